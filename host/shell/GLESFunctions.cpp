@@ -1,0 +1,16 @@
+// The GL entry-point table (see the header).
+#include "host/shell/GLESFunctions.h"
+
+namespace shell {
+
+bool GLESFunctions::load(void* (*resolve)(const char* name)) {
+  bool complete = true;
+#define PLUMO_GLES_RESOLVE(name)                              \
+  name = reinterpret_cast<decltype(&::name)>(resolve(#name)); \
+  complete = complete && name != nullptr;
+  PLUMO_GLES_FUNCTIONS(PLUMO_GLES_RESOLVE)
+#undef PLUMO_GLES_RESOLVE
+  return complete;
+}
+
+}  // namespace shell

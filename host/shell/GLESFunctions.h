@@ -1,0 +1,80 @@
+// The OpenGL ES 1.1 entry points the hardware engine calls, with those of
+// the framebuffer-object extension, as one table of function pointers that
+// the context that resolved them owns: nothing links the GL library, so a
+// host without it still runs (with the software engine).
+//
+// Invariant: a table that load accepted has every entry set; one that it
+// refused is never used to draw.
+#pragma once
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+
+namespace shell {
+
+// Every entry point, once: the table's members and its loader come from it.
+#define PLUMO_GLES_FUNCTIONS(X)   \
+  X(glActiveTexture)              \
+  X(glBindTexture)                \
+  X(glBlendFunc)                  \
+  X(glClear)                      \
+  X(glClearColor)                 \
+  X(glClientActiveTexture)        \
+  X(glColor4f)                    \
+  X(glCopyTexSubImage2D)          \
+  X(glDeleteTextures)             \
+  X(glDisable)                    \
+  X(glDisableClientState)         \
+  X(glDrawArrays)                 \
+  X(glDrawElements)               \
+  X(glEnable)                     \
+  X(glEnableClientState)          \
+  X(glFinish)                     \
+  X(glGenTextures)                \
+  X(glGetError)                   \
+  X(glGetIntegerv)                \
+  X(glGetString)                  \
+  X(glGetTexParameteriv)          \
+  X(glIsEnabled)                  \
+  X(glIsTexture)                  \
+  X(glLoadIdentity)               \
+  X(glLoadMatrixf)                \
+  X(glMatrixMode)                 \
+  X(glPixelStorei)                \
+  X(glPopMatrix)                  \
+  X(glPushMatrix)                 \
+  X(glReadPixels)                 \
+  X(glScissor)                    \
+  X(glTexCoordPointer)            \
+  X(glTexEnvfv)                   \
+  X(glTexEnvi)                    \
+  X(glTexImage2D)                 \
+  X(glTexParameteri)              \
+  X(glTexSubImage2D)              \
+  X(glVertexPointer)              \
+  X(glViewport)                   \
+  X(glBindFramebufferOES)         \
+  X(glBindRenderbufferOES)        \
+  X(glCheckFramebufferStatusOES)  \
+  X(glDeleteFramebuffersOES)      \
+  X(glDeleteRenderbuffersOES)     \
+  X(glFramebufferRenderbufferOES) \
+  X(glFramebufferTexture2DOES)    \
+  X(glGenFramebuffersOES)         \
+  X(glGenRenderbuffersOES)        \
+  X(glIsFramebufferOES)           \
+  X(glIsRenderbufferOES)          \
+  X(glRenderbufferStorageOES)
+
+struct GLESFunctions {
+#define PLUMO_GLES_MEMBER(name) decltype(&::name) name = nullptr;
+  PLUMO_GLES_FUNCTIONS(PLUMO_GLES_MEMBER)
+#undef PLUMO_GLES_MEMBER
+
+  // Resolves every entry through resolve (eglGetProcAddress); false when
+  // one is missing.
+  bool load(void* (*resolve)(const char* name));
+};
+
+}  // namespace shell
