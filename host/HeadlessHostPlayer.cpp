@@ -168,6 +168,8 @@ HeadlessHostPlayer::HeadlessHostPlayer(const ShellLoop& shell, player::DrawHost*
 
 HeadlessHostPlayer::~HeadlessHostPlayer() = default;
 
+void HeadlessHostPlayer::setRenderingEngine(int32_t type) { m_parts->assembly->setRenderingEngineType(type); }
+
 void HeadlessHostPlayer::setAntialiasFactor(int32_t factor) {
   m_parts->assembly->options().quality = factor >= 4 ? 2 : factor >= 2 ? 1 : 0;
 }

@@ -84,6 +84,9 @@ class HeadlessHostPlayer {
   // The anti-alias factor the display list draws at: 1, 2 or 4 (the default,
   // high quality). Set before load.
   void setAntialiasFactor(int32_t factor);
+  // The rendering engine: 1 software (the default), 2 OpenGL ES, which
+  // falls back to 1 where its context cannot be made. Set before load.
+  void setRenderingEngine(int32_t type);
   // Loads the movie (copied) and starts its player; false with the reason
   // in *error when the movie is refused.
   bool load(std::span<const uint8_t> bytes, std::string* error);

@@ -195,6 +195,8 @@ class PlayerAssembly {
   PlayerAssembly& operator=(const PlayerAssembly&) = delete;
 
   AssemblyOptions& options();
+  // The rendering engine asked for (AssemblyDriver's); set before load.
+  void setRenderingEngineType(int32_t type);
   // Loads the movie (copied) and makes its player; false with the reason
   // in *error when the movie is refused.
   bool load(std::span<const uint8_t> bytes, std::string* error);

@@ -83,6 +83,8 @@ ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& s
     m_sockets = std::make_unique<HostSockets>(*this, *queue);
 }
 
+shell::GLESContext* ZVPlayer::glContext() const { return m_input->glContext.get(); }
+
 ZVPlayer::~ZVPlayer() {
   stopClock();
   shutdown();

@@ -58,7 +58,7 @@ void OpenGLESDisplayContext::requestPresent(const player::SRECT* region, uint8_t
 bool OpenGLESDisplayContext::makeCurrent() { return m_gl.makeCurrent(); }
 
 void OpenGLESDisplayContext::logGpu(const char* format, ...) const {
-  if (!m_log) return;
+  if (!hasLog()) return;
   char line[512];
   va_list arguments;
   va_start(arguments, format);

@@ -34,6 +34,8 @@ namespace host {
 class GpuDiagnosticLog {
  public:
   virtual void writeGpuLine(const char* line) = 0;
+  // Whether lines are wanted now (the GPU category is on).
+  virtual bool gpuLinesWanted() const { return true; }
 
  protected:
   ~GpuDiagnosticLog() = default;
@@ -41,7 +43,8 @@ class GpuDiagnosticLog {
 
 class OpenGLESDisplayContext final : public player::DisplayContext,
                                      public player::GPUResourceManager,
-                                     public GLInstrumentable {
+                                     public GLInstrumentable,
+                                     public PresentedFrameSource {
  public:
   // The main canvas of that size without GL names (restoreResources makes
   // them); gl, info, sink (none: frames go nowhere) and log (none: no
@@ -90,10 +93,10 @@ class OpenGLESDisplayContext final : public player::DisplayContext,
   void bindCurrentTarget(OpenGLESCanvas& fallback);
   shell::GLESContext& glContext() const { return m_gl; }
   const shell::PlistValue& info() const { return m_info; }
-  bool hasLog() const { return m_log != nullptr; }
+  bool hasLog() const { return m_log && m_log->gpuLinesWanted(); }
   void logGpu(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   // The frame the last presentation read back (none before one).
-  render::Canvas* presentedFrame() const { return m_frame.get(); }
+  render::Canvas* presentedFrame() const override { return m_frame.get(); }
 
  private:
   void readWindowInto(render::Canvas& frame);
