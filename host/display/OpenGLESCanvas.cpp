@@ -139,7 +139,7 @@ bool OpenGLESCanvas::restoreTextures() {
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  const GLenum format = m_displayContext.glContext().hasBGRA() ? GL_BGRA_EXT : GL_RGBA;
+  const GLenum format = m_displayContext.bgraUploads() ? GL_BGRA_EXT : GL_RGBA;
   gl.glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), m_textureWidth, m_textureHeight, 0, format,
                   GL_UNSIGNED_BYTE, nullptr);
   gl.glBindTexture(GL_TEXTURE_2D, 0);
@@ -272,7 +272,7 @@ void OpenGLESCanvas::uploadPixels(const uint8_t* pixels, int32_t stride, int32_t
   if (width <= 0 || height <= 0) return;
   const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
   gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  if (!m_displayContext.glContext().hasBGRA()) {
+  if (!m_displayContext.bgraUploads()) {
     std::vector<uint8_t> rgba(size_t(width) * 4 * size_t(height));
     for (int32_t row = 0; row < height; ++row) {
       const uint8_t* from = pixels + intptr_t(row) * stride;

@@ -13,7 +13,13 @@ namespace host {
 OpenGLESDisplayContext::OpenGLESDisplayContext(player::DisplayView* view, shell::GLESContext& gl,
                                                const shell::PlistValue& info, int32_t width, int32_t height,
                                                FrameSink* sink, GpuDiagnosticLog* log)
-    : DisplayContext(view), GLInstrumentable(info), m_gl(gl), m_info(info), m_sink(sink), m_log(log) {
+    : DisplayContext(view),
+      GLInstrumentable(info),
+      m_gl(gl),
+      m_info(info),
+      m_sink(sink),
+      m_log(log),
+      m_bgraUploads(gl.hasBGRA()) {
   m_mainCanvas = std::make_unique<OpenGLESCanvas>(*this, width, height, render::kMainGpuCanvasFlags);
   m_width = width;
   m_height = height;

@@ -88,6 +88,12 @@ class OpenGLESDisplayContext final : public player::DisplayContext,
   int32_t backBufferHeight() const { return m_backBufferHeight; }
 
   bool makeCurrent();
+  // Textures take format-8 words as they are (BGRA, when the context has
+  // the BGRA8888 extension), or swizzled to RGBA on the way. Chosen for
+  // the textures made after it: a context without the extension, or a
+  // test of that road, turns it off before restoring resources.
+  bool bgraUploads() const { return m_bgraUploads; }
+  void setBgraUploads(bool on) { m_bgraUploads = on; }
   // Binds the current render target's framebuffer with all its state, or
   // fallback's when no target is set (drawing outside a render pass).
   void bindCurrentTarget(OpenGLESCanvas& fallback);
@@ -105,6 +111,7 @@ class OpenGLESDisplayContext final : public player::DisplayContext,
   const shell::PlistValue& m_info;
   FrameSink* m_sink;
   GpuDiagnosticLog* m_log;
+  bool m_bgraUploads;
   GLuint m_backBufferTexture = 0;
   float m_backBufferScaleX = 0, m_backBufferScaleY = 0;
   int32_t m_width = 0, m_height = 0;

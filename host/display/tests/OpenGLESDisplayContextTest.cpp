@@ -119,15 +119,30 @@ TEST_F(OpenGLESDisplayContextTest, ReleaseThenRestoreMakesNewNamesAndClearsTarge
 }
 
 // Without "ZVTextureUploadTracking" the uploaded words reach the texture
-// as they were written.
-TEST_F(OpenGLESDisplayContextTest, UploadsAreUnchangedWithoutTracking) {
+// as they were written, as BGRA or swizzled to RGBA alike, and a software
+// surface sent row by row (wider than the canvas's upload) arrives whole.
+TEST_F(OpenGLESDisplayContextTest, UploadsAreUnchangedWithoutTrackingInEitherForm) {
   EXPECT_FALSE(display->isTrackingEnabled());
-  auto canvas = makeCanvas(4, 2);
+  EXPECT_EQ(display->bgraUploads(), context()->hasBGRA());
   const std::vector<uint32_t> words = {0x10080402, 0xFFFFFFFF, 0x80402010, 0x00000000,
                                        0x1F0F0F0F, 0xFF000000, 0x20101010, 0x7F7F7F7F};
-  canvas->bindAsTarget(1, nullptr);
-  writePixels(*canvas, 0, 0, 4, words);
-  EXPECT_EQ(readWords(*canvas, 0, 0, 4, 2), words);
+  for (bool bgra : {true, false}) {
+    if (bgra && !context()->hasBGRA()) continue;
+    display->setBgraUploads(bgra);
+    auto canvas = makeCanvas(4, 2);
+    canvas->bindAsTarget(1, nullptr);
+    writePixels(*canvas, 0, 0, 4, words);
+    EXPECT_EQ(readWords(*canvas, 0, 0, 4, 2), words) << bgra;
+    // Rows 8 words apart: each row is its own upload.
+    render::MemoryCanvas source(8, 2, 8, 4);
+    auto* bits = reinterpret_cast<uint32_t*>(source.getBits());
+    for (int32_t i = 0; i < 16; ++i) bits[i] = words[size_t((i % 8) % 4 + 4 * (i / 8))];
+    auto copy = makeCanvas(4, 2);
+    copy->bindAsTarget(1, nullptr);
+    const player::SRECT left{0, 4, 0, 2};
+    ASSERT_TRUE(copy->blitSurface(left, &left, &source, nullptr));
+    EXPECT_EQ(readWords(*copy, 0, 0, 4, 2), words) << bgra;
+  }
 }
 
 class RecordingSink final : public FrameSink {
