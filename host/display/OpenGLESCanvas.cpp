@@ -15,7 +15,7 @@ namespace host {
 
 namespace {
 
-void clearGlErrors(const shell::GLESFunctions& gl) {
+void glResourceClearErrors(const shell::GLESFunctions& gl) {
   while (gl.glGetError() != GL_NO_ERROR) {
   }
 }
@@ -103,7 +103,7 @@ bool OpenGLESCanvas::restore() {
 // upload texture, sized within the GL maximum.
 bool OpenGLESCanvas::restoreTextures() {
   const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
-  clearGlErrors(gl);
+  glResourceClearErrors(gl);
   if (isWindow() && !(flags() & render::kCanvasNoStorage)) {
     gl.glGenFramebuffersOES(1, &m_windowFramebuffer);
     gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, m_windowFramebuffer);
@@ -250,12 +250,12 @@ void OpenGLESCanvas::unmapBits(uint8_t, bool) {
   const player::SRECT& r = lockedRect();
   if (m_uploadTexture && m_displayContext.makeCurrent()) {
     const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
-    clearGlErrors(gl);
+    glResourceClearErrors(gl);
     gl.glActiveTexture(GL_TEXTURE0);
     gl.glBindTexture(GL_TEXTURE_2D, m_uploadTexture);
     uploadPixels(m_mappedBuffer, r.xmax - r.xmin >= 0 ? (r.xmax - r.xmin) * 4 : 0, r.xmin, r.ymin,
                  r.xmax - r.xmin, r.ymax - r.ymin);
-    clearGlErrors(gl);
+    glResourceClearErrors(gl);
     gl.glBindTexture(GL_TEXTURE_2D, 0);
   }
   std::free(m_mappedBuffer);

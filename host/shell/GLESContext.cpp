@@ -1,37 +1,57 @@
-// The OpenGL ES 1 context through EGL (see the header).
+// The OpenGL ES 1 context through EGL (see the header). libEGL is opened
+// at run time, not linked: a host without it starts all the same and
+// draws with the software engine.
 #include "host/shell/GLESContext.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <dlfcn.h>
 
 #include <cstring>
 #include <string_view>
 
 namespace shell {
 
+// The EGL calls the context makes, from the library it opened.
+#define PLUMO_EGL_FUNCTIONS(X) \
+  X(eglBindAPI)                \
+  X(eglChooseConfig)           \
+  X(eglCreateContext)          \
+  X(eglCreatePbufferSurface)   \
+  X(eglDestroyContext)         \
+  X(eglDestroySurface)         \
+  X(eglGetCurrentContext)      \
+  X(eglGetDisplay)             \
+  X(eglGetProcAddress)         \
+  X(eglInitialize)             \
+  X(eglMakeCurrent)            \
+  X(eglQueryString)
+
+struct GLESContext::EglLibrary {
+#define PLUMO_EGL_MEMBER(name) decltype(&::name) name = nullptr;
+  PLUMO_EGL_FUNCTIONS(PLUMO_EGL_MEMBER)
+#undef PLUMO_EGL_MEMBER
+
+  // Opens libEGL and resolves every call; false when either fails. The
+  // library stays loaded for the process: its drivers register hooks of
+  // their own, which unloading would leave dangling.
+  bool open() {
+    void* library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    bool complete = true;
+#define PLUMO_EGL_RESOLVE(name)                                      \
+  name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+  complete = complete && name != nullptr;
+    PLUMO_EGL_FUNCTIONS(PLUMO_EGL_RESOLVE)
+#undef PLUMO_EGL_RESOLVE
+    return complete;
+  }
+};
+
 namespace {
 
-// The default display when it starts, else Mesa's surfaceless one; none
-// when neither does.
-EGLDisplay startDisplay() {
-  EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-  EGLint major = 0, minor = 0;
-  if (display != EGL_NO_DISPLAY && eglInitialize(display, &major, &minor)) return display;
-  const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  if (!clientExtensions || !std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless"))
-    return EGL_NO_DISPLAY;
-  auto platformDisplay =
-      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (!platformDisplay) return EGL_NO_DISPLAY;
-  display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) return EGL_NO_DISPLAY;
-  return display;
-}
-
-void* resolveEntry(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
-
 // Whether the space-separated list holds the name whole.
-bool hasExtension(const char* list, std::string_view name) {
+bool glesHasExtension(const char* list, std::string_view name) {
   if (!list) return false;
   for (std::string_view rest(list); !rest.empty();) {
     const size_t end = rest.find(' ');
@@ -42,17 +62,38 @@ bool hasExtension(const char* list, std::string_view name) {
   return false;
 }
 
-bool fail(std::string* reason, const char* why) {
+std::unique_ptr<GLESContext> glesRefusal(std::string* reason, const char* why) {
   if (reason) *reason = why;
-  return false;
+  return nullptr;
 }
 
 }  // namespace
 
+// The default display when it starts, else Mesa's surfaceless one; none
+// when neither does.
+void* GLESContext::startDisplay() {
+  const EglLibrary& egl = *m_egl;
+  EGLDisplay display = egl.eglGetDisplay(EGL_DEFAULT_DISPLAY);
+  EGLint major = 0, minor = 0;
+  if (display != EGL_NO_DISPLAY && egl.eglInitialize(display, &major, &minor)) return display;
+  const char* clientExtensions = egl.eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!glesHasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) return EGL_NO_DISPLAY;
+  auto platformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(egl.eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!platformDisplay) return EGL_NO_DISPLAY;
+  display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (display == EGL_NO_DISPLAY || !egl.eglInitialize(display, &major, &minor)) return EGL_NO_DISPLAY;
+  return display;
+}
+
+GLESContext::GLESContext() : m_egl(std::make_unique<EglLibrary>()) {}
+
 std::unique_ptr<GLESContext> GLESContext::create(std::string* reason) {
-  EGLDisplay display = startDisplay();
-  if (display == EGL_NO_DISPLAY) return fail(reason, "no EGL display starts"), nullptr;
   std::unique_ptr<GLESContext> made(new GLESContext);
+  if (!made->m_egl->open()) return glesRefusal(reason, "libEGL.so.1 cannot be opened");
+  const EglLibrary& egl = *made->m_egl;
+  EGLDisplay display = made->startDisplay();
+  if (display == EGL_NO_DISPLAY) return glesRefusal(reason, "no EGL display starts");
   made->m_display = display;
   const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
                                EGL_OPENGL_ES_BIT,
@@ -69,26 +110,27 @@ std::unique_ptr<GLESContext> GLESContext::create(std::string* reason) {
                                EGL_NONE};
   EGLConfig config = nullptr;
   EGLint configs = 0;
-  if (!eglBindAPI(EGL_OPENGL_ES_API) || !eglChooseConfig(display, attributes, &config, 1, &configs) ||
+  if (!egl.eglBindAPI(EGL_OPENGL_ES_API) || !egl.eglChooseConfig(display, attributes, &config, 1, &configs) ||
       configs < 1)
-    return fail(reason, "no EGL configuration for OpenGL ES 1"), nullptr;
+    return glesRefusal(reason, "no EGL configuration for OpenGL ES 1");
   const EGLint surfaceSize[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-  EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceSize);
-  if (surface == EGL_NO_SURFACE) return fail(reason, "no EGL pbuffer surface"), nullptr;
+  EGLSurface surface = egl.eglCreatePbufferSurface(display, config, surfaceSize);
+  if (surface == EGL_NO_SURFACE) return glesRefusal(reason, "no EGL pbuffer surface");
   made->m_surface = surface;
   const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
-  if (context == EGL_NO_CONTEXT) return fail(reason, "no OpenGL ES 1 context"), nullptr;
+  EGLContext context = egl.eglCreateContext(display, config, EGL_NO_CONTEXT, version);
+  if (context == EGL_NO_CONTEXT) return glesRefusal(reason, "no OpenGL ES 1 context");
   made->m_context = context;
-  if (!made->makeCurrent()) return fail(reason, "the OpenGL ES 1 context cannot be made current"), nullptr;
-  if (!made->m_gl.load(resolveEntry)) return fail(reason, "an OpenGL ES 1.1 entry point is missing"), nullptr;
+  if (!made->makeCurrent()) return glesRefusal(reason, "the OpenGL ES 1 context cannot be made current");
+  auto resolve = [&egl](const char* name) { return reinterpret_cast<void*>(egl.eglGetProcAddress(name)); };
+  if (!made->m_gl.load(resolve)) return glesRefusal(reason, "an OpenGL ES 1.1 entry point is missing");
   const char* versionText = reinterpret_cast<const char*>(made->m_gl.glGetString(GL_VERSION));
   if (!versionText || !std::strstr(versionText, "ES-CM 1.1"))
-    return fail(reason, "the context is not OpenGL ES 1.1"), nullptr;
+    return glesRefusal(reason, "the context is not OpenGL ES 1.1");
   const char* extensions = reinterpret_cast<const char*>(made->m_gl.glGetString(GL_EXTENSIONS));
-  if (!hasExtension(extensions, "GL_OES_framebuffer_object"))
-    return fail(reason, "the context has no framebuffer objects"), nullptr;
-  made->m_bgra = hasExtension(extensions, "GL_EXT_texture_format_BGRA8888");
+  if (!glesHasExtension(extensions, "GL_OES_framebuffer_object"))
+    return glesRefusal(reason, "the context has no framebuffer objects");
+  made->m_bgra = glesHasExtension(extensions, "GL_EXT_texture_format_BGRA8888");
   const char* renderer = reinterpret_cast<const char*>(made->m_gl.glGetString(GL_RENDERER));
   made->m_renderer = renderer ? renderer : "";
   return made;
@@ -96,17 +138,19 @@ std::unique_ptr<GLESContext> GLESContext::create(std::string* reason) {
 
 GLESContext::~GLESContext() {
   if (!m_display) return;
-  eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  if (m_context) eglDestroyContext(m_display, m_context);
-  if (m_surface) eglDestroySurface(m_display, m_surface);
+  const EglLibrary& egl = *m_egl;
+  egl.eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (m_context) egl.eglDestroyContext(m_display, m_context);
+  if (m_surface) egl.eglDestroySurface(m_display, m_surface);
   // The display stays initialised: another context of the process may be
   // on it, and EGL terminates a display for all of them at once.
 }
 
 bool GLESContext::makeCurrent() {
   if (!m_context) return false;
-  if (eglGetCurrentContext() == m_context) return true;
-  return eglMakeCurrent(m_display, m_surface, m_surface, m_context) == EGL_TRUE;
+  const EglLibrary& egl = *m_egl;
+  if (egl.eglGetCurrentContext() == m_context) return true;
+  return egl.eglMakeCurrent(m_display, m_surface, m_surface, m_context) == EGL_TRUE;
 }
 
 bool GLESContext::attachWindowStorage(int32_t width, int32_t height) {

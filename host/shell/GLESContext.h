@@ -1,4 +1,5 @@
-// The OpenGL ES 1 context of the hardware engine, through EGL: a context of
+// The OpenGL ES 1 context of the hardware engine, through EGL (libEGL opened
+// at run time, so a host without it still runs): a context of
 // client version 1 on the default display, or, where that display cannot
 // start (no X server), on the surfaceless platform, with a small pbuffer
 // surface; its GL entry points resolved through eglGetProcAddress into a
@@ -43,9 +44,13 @@ class GLESContext {
   virtual void presentRenderbuffer() {}
 
  protected:
-  GLESContext() = default;
+  GLESContext();
 
  private:
+  struct EglLibrary;
+  void* startDisplay();
+
+  std::unique_ptr<EglLibrary> m_egl;
   void* m_display = nullptr;
   void* m_surface = nullptr;
   void* m_context = nullptr;

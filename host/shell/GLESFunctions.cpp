@@ -3,7 +3,7 @@
 
 namespace shell {
 
-bool GLESFunctions::load(void* (*resolve)(const char* name)) {
+bool GLESFunctions::load(const std::function<void*(const char* name)>& resolve) {
   bool complete = true;
 #define PLUMO_GLES_RESOLVE(name)                              \
   name = reinterpret_cast<decltype(&::name)>(resolve(#name)); \

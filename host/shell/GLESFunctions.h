@@ -11,6 +11,8 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include <functional>
+
 namespace shell {
 
 // Every entry point, once: the table's members and its loader come from it.
@@ -74,7 +76,7 @@ struct GLESFunctions {
 
   // Resolves every entry through resolve (eglGetProcAddress); false when
   // one is missing.
-  bool load(void* (*resolve)(const char* name));
+  bool load(const std::function<void*(const char* name)>& resolve);
 };
 
 }  // namespace shell

@@ -4,12 +4,14 @@
 // pixels for 1:1 copies and solid fills, at most 1 a channel where rounding
 // differs), first pixel by pixel, then by ImageMagick's compare (AE and
 // PAE) on the PNGs the program's frame writer makes; a context loss in the
-// middle of the movie changes no later frame. Without an OpenGL ES 1.1
-// context the tests skip, saying why.
+// middle of the movie changes no later frame; without an EGL driver the
+// player draws with the software engine and says why. Without an OpenGL
+// ES 1.1 context the GL tests skip, saying so.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -94,7 +96,9 @@ std::vector<Frame> playSample(int32_t engine, int32_t loseAt, const std::string&
     EXPECT_TRUE(gpu);
     if (!gpu) continue;
     gpu->releaseResources();
-    if (rebuild) EXPECT_TRUE(gpu->restoreResources());
+    if (rebuild) {
+      EXPECT_TRUE(gpu->restoreResources());
+    }
   }
   return frames;
 }
@@ -159,3 +163,22 @@ TEST(GpuEnginePlay, AContextLossMidMovieChangesNoLaterFrame) {
 }
 
 }  // namespace
+
+// Where EGL has no driver the hardware engine cannot start: the player
+// draws with the software engine and says so once on its error output. In
+// a process of its own, so EGL starts there without a driver.
+TEST(GpuEnginePlayDeathTest, WithoutAnEGLDriverTheSoftwareEngineDrawsAndSaysWhy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/no_vendor.json", 1);
+        player::test::HeadlessPlayer player;
+        player.setRenderingEngine(2);
+        std::string error;
+        const bool played = player.load(player::test::readFileBytes(PLUMO_SAMPLE_MOVIE), &error) &&
+                            player.playFrame() && engineOf(player) == 1 && !gpuContextOf(player);
+        std::exit(played ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "OpenGL ES is not available \\(no EGL display starts\\): drawing with the software");
+}

@@ -18,7 +18,7 @@
 namespace host::test {
 namespace {
 
-player::ColorTransform transformOf(int16_t alphaMultiplier, int16_t redMultiplier, int16_t redAddition) {
+player::ColorTransform glTestTransform(int16_t alphaMultiplier, int16_t redMultiplier, int16_t redAddition) {
   player::ColorTransform t{};
   t.flags = player::kColorTransformScales | player::kColorTransformAdds;
   for (player::ColorPair& pair : t.pairs) pair = {256, 0};
@@ -31,10 +31,10 @@ using OpenGLESCanvasTest = GLFixture;
 
 TEST_F(OpenGLESCanvasTest, DirectCompositingAndTheBackBufferByMode) {
   auto canvas = makeCanvas(8, 8);
-  const player::ColorTransform half = transformOf(128, 256, 0);
-  const player::ColorTransform redAdd = transformOf(128, 256, 1);
-  const player::ColorTransform redScale = transformOf(256, 128, 0);
-  const player::ColorTransform overOne = transformOf(257, 256, 0);
+  const player::ColorTransform half = glTestTransform(128, 256, 0);
+  const player::ColorTransform redAdd = glTestTransform(128, 256, 1);
+  const player::ColorTransform redScale = glTestTransform(256, 128, 0);
+  const player::ColorTransform overOne = glTestTransform(257, 256, 0);
   struct Row {
     uint8_t mode;
     const player::ColorTransform* transform;
@@ -243,7 +243,7 @@ TEST_F(OpenGLESCanvasTest, OperationsInAnyOrderLeaveTheSamePixels) {
 }
 
 // The software compositing of one premultiplied pixel over another.
-uint32_t softwareComposite(uint32_t source, uint32_t destination, uint8_t mode) {
+uint32_t glTestSoftwareComposite(uint32_t source, uint32_t destination, uint8_t mode) {
   auto lanes = [](uint32_t w) {
     return player::RasterColor{uint16_t(w & 0xFF), uint16_t((w >> 8) & 0xFF), uint16_t((w >> 16) & 0xFF),
                                uint16_t(w >> 24)};
@@ -255,7 +255,7 @@ uint32_t softwareComposite(uint32_t source, uint32_t destination, uint8_t mode) 
   return uint32_t(dst.alpha) << 24 | uint32_t(dst.red) << 16 | uint32_t(dst.green) << 8 | dst.blue;
 }
 
-uint32_t scaledByAlpha(uint32_t word, int32_t multiplier) {
+uint32_t glTestScaledByAlpha(uint32_t word, int32_t multiplier) {
   uint32_t out = 0;
   for (int32_t shift = 0; shift < 32; shift += 8)
     out |= ((((word >> shift) & 0xFF) * uint32_t(multiplier)) >> 8) << shift;
@@ -282,13 +282,13 @@ TEST_F(OpenGLESCanvasTest, BlendModesAgreeWithTheSoftwareCompositing) {
     writePixels(*target, 0, 0, 2, destinations);
     player::DrawState state;
     state.openLayer(r.mode);
-    if (r.alpha != 256) state.colorTransform = transformOf(r.alpha, 256, 0);
+    if (r.alpha != 256) state.colorTransform = glTestTransform(r.alpha, 256, 0);
     const player::SRECT whole{0, 2, 0, 2};
     ASSERT_TRUE(target->blitSurface(whole, &whole, source.get(), &state));
     const std::vector<uint32_t> drawn = readWords(*target, 0, 0, 2, 2);
     for (size_t i = 0; i < 4; ++i) {
       const uint32_t expected =
-          softwareComposite(scaledByAlpha(sources[i], r.alpha), destinations[i], r.mode);
+          glTestSoftwareComposite(glTestScaledByAlpha(sources[i], r.alpha), destinations[i], r.mode);
       EXPECT_TRUE(channelsWithin(drawn[i], expected, 1))
           << "mode " << int(r.mode) << " alpha " << r.alpha << " pixel " << i << ": " << std::hex << drawn[i]
           << " against " << expected;

@@ -145,7 +145,7 @@ TEST_F(OpenGLESDisplayContextTest, UploadsAreUnchangedWithoutTrackingInEitherFor
   }
 }
 
-class RecordingSink final : public FrameSink {
+class GLFrameRecord final : public FrameSink {
  public:
   void presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t count) override {
     ++frames;
@@ -163,7 +163,7 @@ class RecordingSink final : public FrameSink {
 // The window's top row is the frame's first; the frame is in format-8
 // words and locked while the sink has it.
 TEST_F(OpenGLESDisplayContextTest, PresentReadsTheWindowIntoTheSinkTopRowFirst) {
-  RecordingSink sink;
+  GLFrameRecord sink;
   OpenGLESDisplayContext shown(nullptr, *context(), info, 32, 32, &sink, nullptr);
   ASSERT_TRUE(shown.restoreResources());
   ASSERT_TRUE(shown.beginRender(1));
