@@ -162,8 +162,6 @@ TEST(GpuEnginePlay, AContextLossMidMovieChangesNoLaterFrame) {
   }
 }
 
-}  // namespace
-
 // Where EGL has no driver the hardware engine cannot start: the player
 // draws with the software engine and says so once on its error output. In
 // a process of its own, so EGL starts there without a driver.
@@ -172,13 +170,18 @@ TEST(GpuEnginePlayDeathTest, WithoutAnEGLDriverTheSoftwareEngineDrawsAndSaysWhy)
   EXPECT_EXIT(
       {
         setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/no_vendor.json", 1);
-        player::test::HeadlessPlayer player;
-        player.setRenderingEngine(2);
-        std::string error;
-        const bool played = player.load(player::test::readFileBytes(PLUMO_SAMPLE_MOVIE), &error) &&
-                            player.playFrame() && engineOf(player) == 1 && !gpuContextOf(player);
+        bool played = false;
+        {
+          player::test::HeadlessPlayer player;
+          player.setRenderingEngine(2);
+          std::string error;
+          played = player.load(player::test::readFileBytes(PLUMO_SAMPLE_MOVIE), &error) &&
+                   player.playFrame() && engineOf(player) == 1 && !gpuContextOf(player);
+        }
         std::exit(played ? 0 : 1);
       },
       ::testing::ExitedWithCode(0),
       "OpenGL ES is not available \\(no EGL display starts\\): drawing with the software");
 }
+
+}  // namespace
