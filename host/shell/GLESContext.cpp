@@ -7,6 +7,7 @@
 #include <EGL/eglext.h>
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -22,6 +23,7 @@ namespace shell {
   X(eglDestroySurface)         \
   X(eglGetCurrentContext)      \
   X(eglGetDisplay)             \
+  X(eglGetError)               \
   X(eglGetProcAddress)         \
   X(eglInitialize)             \
   X(eglMakeCurrent)            \
@@ -69,32 +71,43 @@ std::unique_ptr<GLESContext> glesRefusal(std::string* reason, const char* why) {
 
 }  // namespace
 
-// The default display when it starts, else Mesa's surfaceless one; none
-// when neither does.
-void* GLESContext::startDisplay() {
+// The default display (an X server's where there is one), initialised;
+// none when it does not start.
+void* GLESContext::defaultDisplay() {
   const EglLibrary& egl = *m_egl;
   EGLDisplay display = egl.eglGetDisplay(EGL_DEFAULT_DISPLAY);
   EGLint major = 0, minor = 0;
-  if (display != EGL_NO_DISPLAY && egl.eglInitialize(display, &major, &minor)) return display;
+  if (display == EGL_NO_DISPLAY || !egl.eglInitialize(display, &major, &minor)) return EGL_NO_DISPLAY;
+  return display;
+}
+
+// Mesa's surfaceless display, initialised; none without it.
+void* GLESContext::surfacelessDisplay() {
+  const EglLibrary& egl = *m_egl;
   const char* clientExtensions = egl.eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!glesHasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) return EGL_NO_DISPLAY;
   auto platformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(egl.eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!platformDisplay) return EGL_NO_DISPLAY;
-  display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLDisplay display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLint major = 0, minor = 0;
   if (display == EGL_NO_DISPLAY || !egl.eglInitialize(display, &major, &minor)) return EGL_NO_DISPLAY;
   return display;
 }
 
-GLESContext::GLESContext() : m_egl(std::make_unique<EglLibrary>()) {}
-
-std::unique_ptr<GLESContext> GLESContext::create(std::string* reason) {
-  std::unique_ptr<GLESContext> made(new GLESContext);
-  if (!made->m_egl->open()) return glesRefusal(reason, "libEGL.so.1 cannot be opened");
-  const EglLibrary& egl = *made->m_egl;
-  EGLDisplay display = made->startDisplay();
-  if (display == EGL_NO_DISPLAY) return glesRefusal(reason, "no EGL display starts");
-  made->m_display = display;
+// A pbuffer surface and a current ES 1 context on the display; false with
+// the reason, nothing of it left behind.
+bool GLESContext::startOn(void* display, std::string* reason) {
+  const EglLibrary& egl = *m_egl;
+  // The reason names EGL's error code.
+  auto refuse = [&](const char* why) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s, EGL error 0x%x", why, unsigned(egl.eglGetError()));
+    dropContext();
+    if (reason) *reason = text;
+    return false;
+  };
+  m_display = display;
   const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
                                EGL_OPENGL_ES_BIT,
                                EGL_SURFACE_TYPE,
@@ -112,16 +125,42 @@ std::unique_ptr<GLESContext> GLESContext::create(std::string* reason) {
   EGLint configs = 0;
   if (!egl.eglBindAPI(EGL_OPENGL_ES_API) || !egl.eglChooseConfig(display, attributes, &config, 1, &configs) ||
       configs < 1)
-    return glesRefusal(reason, "no EGL configuration for OpenGL ES 1");
+    return refuse("no EGL configuration for OpenGL ES 1");
   const EGLint surfaceSize[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-  EGLSurface surface = egl.eglCreatePbufferSurface(display, config, surfaceSize);
-  if (surface == EGL_NO_SURFACE) return glesRefusal(reason, "no EGL pbuffer surface");
-  made->m_surface = surface;
+  m_surface = egl.eglCreatePbufferSurface(display, config, surfaceSize);
+  if (m_surface == EGL_NO_SURFACE) return refuse("no EGL pbuffer surface");
   const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-  EGLContext context = egl.eglCreateContext(display, config, EGL_NO_CONTEXT, version);
-  if (context == EGL_NO_CONTEXT) return glesRefusal(reason, "no OpenGL ES 1 context");
-  made->m_context = context;
-  if (!made->makeCurrent()) return glesRefusal(reason, "the OpenGL ES 1 context cannot be made current");
+  m_context = egl.eglCreateContext(display, config, EGL_NO_CONTEXT, version);
+  if (m_context == EGL_NO_CONTEXT) return refuse("no OpenGL ES 1 context");
+  if (!makeCurrent()) return refuse("the OpenGL ES 1 context cannot be made current");
+  return true;
+}
+
+void GLESContext::dropContext() {
+  if (!m_display) return;
+  const EglLibrary& egl = *m_egl;
+  egl.eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (m_context) egl.eglDestroyContext(m_display, m_context);
+  if (m_surface) egl.eglDestroySurface(m_display, m_surface);
+  m_context = m_surface = m_display = nullptr;
+  // The display stays initialised: another context of the process may be
+  // on it, and EGL terminates a display for all of them at once.
+}
+
+GLESContext::GLESContext() : m_egl(std::make_unique<EglLibrary>()) {}
+
+// The default display first; where it has no display, or cannot give an
+// ES 1 pbuffer context (an X server without direct rendering), the
+// surfaceless one.
+std::unique_ptr<GLESContext> GLESContext::create(std::string* reason) {
+  std::unique_ptr<GLESContext> made(new GLESContext);
+  if (!made->m_egl->open()) return glesRefusal(reason, "libEGL.so.1 cannot be opened");
+  const EglLibrary& egl = *made->m_egl;
+  std::string why = "no EGL display starts";
+  bool started = false;
+  for (void* display : {made->defaultDisplay(), made->surfacelessDisplay()})
+    if (display != EGL_NO_DISPLAY && (started = made->startOn(display, &why))) break;
+  if (!started) return glesRefusal(reason, why.c_str());
   auto resolve = [&egl](const char* name) { return reinterpret_cast<void*>(egl.eglGetProcAddress(name)); };
   if (!made->m_gl.load(resolve)) return glesRefusal(reason, "an OpenGL ES 1.1 entry point is missing");
   const char* versionText = reinterpret_cast<const char*>(made->m_gl.glGetString(GL_VERSION));
@@ -136,15 +175,7 @@ std::unique_ptr<GLESContext> GLESContext::create(std::string* reason) {
   return made;
 }
 
-GLESContext::~GLESContext() {
-  if (!m_display) return;
-  const EglLibrary& egl = *m_egl;
-  egl.eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  if (m_context) egl.eglDestroyContext(m_display, m_context);
-  if (m_surface) egl.eglDestroySurface(m_display, m_surface);
-  // The display stays initialised: another context of the process may be
-  // on it, and EGL terminates a display for all of them at once.
-}
+GLESContext::~GLESContext() { dropContext(); }
 
 bool GLESContext::makeCurrent() {
   if (!m_context) return false;

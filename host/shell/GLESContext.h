@@ -1,11 +1,10 @@
 // The OpenGL ES 1 context of the hardware engine, through EGL (libEGL opened
-// at run time, so a host without it still runs): a context of
-// client version 1 on the default display, or, where that display cannot
-// start (no X server), on the surfaceless platform, with a small pbuffer
-// surface; its GL entry points resolved through eglGetProcAddress into a
-// table it owns. Making one fails (null, with the reason) without a display,
-// an ES 1.1 driver or framebuffer objects; the platform player then draws
-// with the software engine.
+// at run time, so a host without it still runs): a context of client
+// version 1 with a small pbuffer surface on the default display, or, where
+// that display cannot start or give one (no X server, or one without
+// direct rendering), on Mesa's surfaceless platform; its GL entry points resolved through eglGetProcAddress
+// into a table it owns. Making one fails (null, with the reason) without a display, an ES 1.1 driver or
+// framebuffer objects; the platform player then draws with the software engine.
 //
 // Invariant: every GL call of the hardware engine follows a makeCurrent of
 // the context whose table it uses, on the thread that made it.
@@ -48,7 +47,10 @@ class GLESContext {
 
  private:
   struct EglLibrary;
-  void* startDisplay();
+  void* defaultDisplay();
+  void* surfacelessDisplay();
+  bool startOn(void* display, std::string* reason);
+  void dropContext();
 
   std::unique_ptr<EglLibrary> m_egl;
   void* m_display = nullptr;
