@@ -52,6 +52,8 @@ void OpenGLESCanvas::logGpu(const char* format, ...) const {
   m_displayContext.logGpu("%s", line);
 }
 
+GLInstrumentation& OpenGLESCanvas::tracked() { return m_displayContext.instrumentation(); }
+
 void OpenGLESCanvas::textureScale(float* sx, float* sy) {
   *sx = m_textureScaleX;
   *sy = m_textureScaleY;
@@ -127,7 +129,7 @@ bool OpenGLESCanvas::restoreTextures() {
   const TextureSize size = textureSizeForCanvas(m_width, m_height);
   m_textureWidth = size.width;
   m_textureHeight = size.height;
-  gl.glGenTextures(1, &m_uploadTexture);
+  tracked().genTextures(1, &m_uploadTexture);
   if (const GLenum error = gl.glGetError(); error != GL_NO_ERROR || !m_uploadTexture) {
     logGpu("[GPU-BLEND] GL Error %x creating texture\n", error);
     return false;
@@ -140,8 +142,7 @@ bool OpenGLESCanvas::restoreTextures() {
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   const GLenum format = m_displayContext.bgraUploads() ? GL_BGRA_EXT : GL_RGBA;
-  gl.glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), m_textureWidth, m_textureHeight, 0, format,
-                  GL_UNSIGNED_BYTE, nullptr);
+  tracked().texImage2D(GLint(format), m_textureWidth, m_textureHeight, format, nullptr);
   gl.glBindTexture(GL_TEXTURE_2D, 0);
   if (const GLenum error = gl.glGetError(); error != GL_NO_ERROR) {
     logGpu("[GPU-BLEND]Error %d creating back buffer texture\n", int(error));
@@ -158,7 +159,7 @@ bool OpenGLESCanvas::restoreRenderTarget() {
     m_renderTexture = 0;
     return true;
   }
-  gl.glClearColor(0, 0, 0, 0);
+  tracked().clearColor(0, 0, 0, 0);
   if (isWindow()) {
     gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, m_windowFramebuffer);
     gl.glDisable(GL_SCISSOR_TEST);
@@ -166,14 +167,13 @@ bool OpenGLESCanvas::restoreRenderTarget() {
     gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
     return true;
   }
-  gl.glGenTextures(1, &m_renderTexture);
+  tracked().genTextures(1, &m_renderTexture);
   if (!m_renderTexture) {
     logGpu("[GPU-BLEND]Error could not glGenTexture error = %x\n", gl.glGetError());
     return false;
   }
   gl.glBindTexture(GL_TEXTURE_2D, m_renderTexture);
-  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_textureWidth, m_textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                  nullptr);
+  tracked().texImage2D(GL_RGBA, m_textureWidth, m_textureHeight, GL_RGBA, nullptr);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -186,8 +186,7 @@ bool OpenGLESCanvas::restoreRenderTarget() {
   gl.glGenFramebuffersOES(1, &m_offscreenFramebuffer);
   if (!m_offscreenFramebuffer) return false;
   gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, m_offscreenFramebuffer);
-  gl.glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, m_renderTexture,
-                               0);
+  tracked().framebufferTexture2D(m_renderTexture);
   const GLenum status = gl.glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES);
   const GLenum error = gl.glGetError();
   if (status != GL_FRAMEBUFFER_COMPLETE_OES || error != GL_NO_ERROR) {
@@ -209,13 +208,13 @@ void OpenGLESCanvas::release() {
   const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
   if (current && m_offscreenFramebuffer) {
     gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, m_offscreenFramebuffer);
-    gl.glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, 0, 0);
+    tracked().framebufferTexture2D(0);
     gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
     gl.glDeleteFramebuffersOES(1, &m_offscreenFramebuffer);
   }
   m_offscreenFramebuffer = 0;
   if (current && m_renderTexture && m_renderTexture != m_uploadTexture)
-    gl.glDeleteTextures(1, &m_renderTexture);
+    tracked().deleteTextures(1, &m_renderTexture);
   m_renderTexture = 0;
   if (current && m_windowFramebuffer) gl.glDeleteFramebuffersOES(1, &m_windowFramebuffer);
   m_windowFramebuffer = 0;
@@ -223,7 +222,7 @@ void OpenGLESCanvas::release() {
   m_windowRenderbuffer = 0;
   if (m_uploadTexture) {
     logGpu("[GPU-BLEND]Deleting texture %d\n", int(m_uploadTexture));
-    if (current) gl.glDeleteTextures(1, &m_uploadTexture);
+    if (current) tracked().deleteTextures(1, &m_uploadTexture);
   }
   m_uploadTexture = 0;
   m_scissorOn = false;
@@ -284,16 +283,15 @@ void OpenGLESCanvas::uploadPixels(const uint8_t* pixels, int32_t stride, int32_t
         to[3] = from[3];
       }
     }
-    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    tracked().texSubImage2D(x, y, width, height, GL_RGBA, rgba.data());
     return;
   }
   if (stride == width * 4 && m_width >= width) {
-    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels);
+    tracked().texSubImage2D(x, y, width, height, GL_BGRA_EXT, pixels);
     return;
   }
   for (int32_t row = 0; row < height; ++row)
-    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + row, width, 1, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
-                       pixels + intptr_t(row) * stride);
+    tracked().texSubImage2D(x, y + row, width, 1, GL_BGRA_EXT, pixels + intptr_t(row) * stride);
 }
 
 }  // namespace host

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "host/display/GLInstrumentable.h"
+#include "host/display/GLInstrumentation.h"
 #include "player/display/DisplayContext.h"
 #include "player/display/DrawState.h"
 #include "render/raster/Canvas.h"
@@ -194,6 +195,7 @@ class OpenGLESCanvas final : public player::GPUResource,
   void drawSourceQuad(GLuint texture, float scaleX, float scaleY, const player::SRECT& sourceRect,
                       const player::SRECT& destRect);
   void unbindTextureUnits();
+  GLInstrumentation& tracked();
 
   OpenGLESDisplayContext& m_displayContext;
   int32_t m_width, m_height;

@@ -33,9 +33,9 @@ bool glCanvasModeWithoutDestination(uint8_t mode) {
          std::end(kModesWithoutDestination);
 }
 
-void glCanvasColor(const shell::GLESFunctions& gl, uint32_t argb) {
-  gl.glColor4f(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
-               float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
+void glCanvasColor(GLInstrumentation& gl, uint32_t argb) {
+  gl.color(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+           float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
 }
 
 void glCanvasClearErrors(const shell::GLESFunctions& gl) {
@@ -55,8 +55,8 @@ void glCanvasCorners(const player::SRECT& r, float sx, float sy, float* out, int
 
 // Draws a strip of 4 vertices of stride floats: position first, then a
 // coordinate pair for each unit that is given.
-void glCanvasDrawStrip(const shell::GLESFunctions& gl, const float* vertices, int32_t stride, bool unit0,
-                       bool unit1) {
+void glCanvasDrawStrip(const shell::GLESFunctions& gl, GLInstrumentation& draw, const float* vertices,
+                       int32_t stride, bool unit0, bool unit1) {
   const GLsizei bytes = GLsizei(stride * sizeof(float));
   gl.glEnableClientState(GL_VERTEX_ARRAY);
   gl.glVertexPointer(2, GL_FLOAT, bytes, vertices);
@@ -71,7 +71,7 @@ void glCanvasDrawStrip(const shell::GLESFunctions& gl, const float* vertices, in
     gl.glTexCoordPointer(2, GL_FLOAT, bytes, vertices + offset);
     offset += 2;
   }
-  gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  draw.drawArrays(GL_TRIANGLE_STRIP, 0, 4);
   for (int32_t unit = 1; unit >= 0; --unit) {
     gl.glClientActiveTexture(GL_TEXTURE0 + unit);
     gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -157,7 +157,7 @@ void OpenGLESCanvas::applyBlendState(const player::ColorTransform* transform, ui
     const float none[4] = {0, 0, 0, 0};
     gl.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, none);
     gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    gl.glColor4f(1, 1, 1, 1);
+    tracked().color(1, 1, 1, 1);
     return;
   }
   // Premultiplied texels: colour and alpha both scaled by a.
@@ -165,7 +165,7 @@ void OpenGLESCanvas::applyBlendState(const player::ColorTransform* transform, ui
   const float scaled[4] = {a, a, a, 0};
   gl.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, scaled);
   gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
-  gl.glColor4f(0, 0, 0, a);
+  tracked().color(0, 0, 0, a);
 }
 
 void OpenGLESCanvas::prepareBlend(const player::DrawState* renderState, bool blend) {
@@ -279,7 +279,7 @@ bool OpenGLESCanvas::drawTexturedQuad(const player::SRECT& destRect, const playe
   }
   glCanvasCorners(destRect, m_displayContext.backBufferScaleX(), m_displayContext.backBufferScaleY(),
                   vertices + 4, 6);
-  glCanvasDrawStrip(gl, vertices, 6, true, useBackBuffer);
+  glCanvasDrawStrip(gl, tracked(), vertices, 6, true, useBackBuffer);
   glCanvasClearErrors(gl);
   glCanvasTextureUnit(gl, 1, 0);
   glCanvasTextureUnit(gl, 0, 0);
@@ -294,8 +294,8 @@ void OpenGLESCanvas::clear(const player::SRECT& pixelRect, uint32_t argb) {
   if (!m_displayContext.makeCurrent()) return;
   m_displayContext.bindCurrentTarget(*this);
   const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
-  gl.glClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
-                  float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
+  tracked().clearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+                       float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
   gl.glClear(GL_COLOR_BUFFER_BIT);
 }
 
@@ -322,20 +322,20 @@ void OpenGLESCanvas::fillOrOutline(const player::SRECT& pixelRect, uint32_t bord
   unbindTextureUnits();
   gl.glEnableClientState(GL_VERTEX_ARRAY);
   if (withBackground) {
-    glCanvasColor(gl, backgroundArgb);
+    glCanvasColor(tracked(), backgroundArgb);
     float strip[8];
     glCanvasCorners({r.xmin + borderWidth, r.xmax, r.ymin + borderWidth, r.ymax}, 1, 1, strip, 2);
     gl.glVertexPointer(2, GL_FLOAT, 0, strip);
-    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    tracked().drawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }
   if (borderWidth == 1) {
-    glCanvasColor(gl, borderArgb);
+    glCanvasColor(tracked(), borderArgb);
     const float x0 = float(r.xmin + 1), y0 = float(r.ymin + 1), x1 = float(r.xmax), y1 = float(r.ymax);
     const float line[10] = {x0, y0, x1, y0, x1, y1, x0, y1, x0, y0};
     gl.glVertexPointer(2, GL_FLOAT, 0, line);
-    gl.glDrawArrays(GL_LINE_STRIP, 0, 5);
+    tracked().drawArrays(GL_LINE_STRIP, 0, 5);
   } else if (borderWidth > 1) {
-    glCanvasColor(gl, borderArgb);
+    glCanvasColor(tracked(), borderArgb);
     const float ox0 = float(r.xmin), oy0 = float(r.ymin), ox1 = float(r.xmax), oy1 = float(r.ymax);
     const float ix0 = ox0 + float(borderWidth), iy0 = oy0 + float(borderWidth);
     const float ix1 = ox1 - float(borderWidth), iy1 = oy1 - float(borderWidth);
@@ -343,10 +343,10 @@ void OpenGLESCanvas::fillOrOutline(const player::SRECT& pixelRect, uint32_t bord
     const float frame[16] = {ox0, oy0, ox1, oy0, ox1, oy1, ox0, oy1, ix0, iy0, ix1, iy0, ix1, iy1, ix0, iy1};
     const GLubyte sides[24] = {0, 1, 4, 1, 5, 4, 1, 2, 5, 2, 6, 5, 2, 3, 6, 3, 7, 6, 3, 0, 7, 0, 4, 7};
     gl.glVertexPointer(2, GL_FLOAT, 0, frame);
-    gl.glDrawElements(GL_TRIANGLES, 24, GL_UNSIGNED_BYTE, sides);
+    tracked().drawElements(GL_TRIANGLES, 24, sides);
   }
   gl.glDisableClientState(GL_VERTEX_ARRAY);
-  gl.glColor4f(1, 1, 1, 1);
+  tracked().color(1, 1, 1, 1);
 }
 
 bool OpenGLESCanvas::fillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb,
@@ -361,11 +361,11 @@ bool OpenGLESCanvas::fillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ui
   const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
   glCanvasTextureUnit(gl, 0, 0);
   glCanvasTextureUnit(gl, 1, 0);
-  glCanvasColor(gl, argb);
+  glCanvasColor(tracked(), argb);
   float vertices[24];
   glCanvasCorners(r, 1, 1, vertices, 6);
-  glCanvasDrawStrip(gl, vertices, 6, false, false);
-  gl.glColor4f(1, 1, 1, 1);
+  glCanvasDrawStrip(gl, tracked(), vertices, 6, false, false);
+  tracked().color(1, 1, 1, 1);
   return true;
 }
 
@@ -409,7 +409,7 @@ void OpenGLESCanvas::drawSourceQuad(GLuint texture, float scaleX, float scaleY,
   glCanvasCorners(sourceRect, scaleX, scaleY, vertices + 2, 4);
   glCanvasTextureUnit(gl, 1, 0);
   glCanvasTextureUnit(gl, 0, texture);
-  glCanvasDrawStrip(gl, vertices, 4, true, false);
+  glCanvasDrawStrip(gl, tracked(), vertices, 4, true, false);
   glCanvasTextureUnit(gl, 0, 0);
 }
 
@@ -545,7 +545,7 @@ bool OpenGLESCanvas::drawQuad3D(const Quad3D& quad, const player::DrawState* ren
   float vertices[16];
   glCanvasCorners(quad.bounds, 1, 1, vertices, 4);
   glCanvasCorners({0, quad.sourceWidth, 0, quad.sourceHeight}, scaleX, scaleY, vertices + 2, 4);
-  glCanvasDrawStrip(gl, vertices, 4, true, false);
+  glCanvasDrawStrip(gl, tracked(), vertices, 4, true, false);
   glCanvasFilter(gl, GL_NEAREST);
   gl.glMatrixMode(GL_PROJECTION);
   gl.glPopMatrix();

@@ -1,6 +1,7 @@
 // The hardware engine's display context. See OpenGLESDisplayContext.h.
 #include "host/display/OpenGLESDisplayContext.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
@@ -19,7 +20,8 @@ OpenGLESDisplayContext::OpenGLESDisplayContext(player::DisplayView* view, shell:
       m_info(info),
       m_sink(sink),
       m_log(log),
-      m_bgraUploads(gl.hasBGRA()) {
+      m_bgraUploads(gl.hasBGRA()),
+      m_instrumentation(gl.gl(), isTrackingEnabled()) {
   m_mainCanvas = std::make_unique<OpenGLESCanvas>(*this, width, height, render::kMainGpuCanvasFlags);
   m_width = width;
   m_height = height;
@@ -143,6 +145,11 @@ void OpenGLESDisplayContext::present(const player::SRECT*, uint8_t) {
   gl.glMatrixMode(GL_MODELVIEW);
   gl.glLoadIdentity();
   m_gl.presentRenderbuffer();
+  if (m_instrumentation.tracking()) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    m_instrumentation.present(double(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) /
+                              1e6);
+  }
   if (!m_sink || w <= 0 || h <= 0) return;
   if (!m_frame || m_frame->width() != w || m_frame->height() != h)
     m_frame = std::make_unique<render::MemoryCanvas>(w, h, 8, 4);
@@ -173,11 +180,11 @@ bool OpenGLESDisplayContext::restoreResources() { return GPUResourceManager::res
 void OpenGLESDisplayContext::ensureBackBuffer(int32_t w, int32_t h) {
   if (m_backBufferWidth >= w && m_backBufferHeight >= h) return;
   const shell::GLESFunctions& gl = m_gl.gl();
-  if (m_backBufferTexture) gl.glDeleteTextures(1, &m_backBufferTexture);
+  if (m_backBufferTexture) m_instrumentation.deleteTextures(1, &m_backBufferTexture);
   m_backBufferTexture = 0;
   if (w > m_backBufferWidth) m_backBufferWidth = w;
   if (h > m_backBufferHeight) m_backBufferHeight = h;
-  gl.glGenTextures(1, &m_backBufferTexture);
+  m_instrumentation.genTextures(1, &m_backBufferTexture);
   if (!m_backBufferTexture) return;
   gl.glBindTexture(GL_TEXTURE_2D, m_backBufferTexture);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -186,10 +193,9 @@ void OpenGLESDisplayContext::ensureBackBuffer(int32_t w, int32_t h) {
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   while (gl.glGetError() != GL_NO_ERROR) {
   }
-  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_backBufferWidth, m_backBufferHeight, 0, GL_RGBA,
-                  GL_UNSIGNED_BYTE, nullptr);
+  m_instrumentation.texImage2D(GL_RGBA, m_backBufferWidth, m_backBufferHeight, GL_RGBA, nullptr);
   if (gl.glGetError() != GL_NO_ERROR) {
-    gl.glDeleteTextures(1, &m_backBufferTexture);
+    m_instrumentation.deleteTextures(1, &m_backBufferTexture);
     m_backBufferTexture = 0;
     return;
   }
@@ -198,7 +204,7 @@ void OpenGLESDisplayContext::ensureBackBuffer(int32_t w, int32_t h) {
 }
 
 void OpenGLESDisplayContext::releaseBackBuffer() {
-  if (m_backBufferTexture && makeCurrent()) m_gl.gl().glDeleteTextures(1, &m_backBufferTexture);
+  if (m_backBufferTexture && makeCurrent()) m_instrumentation.deleteTextures(1, &m_backBufferTexture);
   m_backBufferTexture = 0;
   m_backBufferWidth = m_backBufferHeight = 0;
 }

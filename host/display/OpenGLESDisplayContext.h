@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "host/display/GLInstrumentable.h"
+#include "host/display/GLInstrumentation.h"
 #include "host/display/OpenGLESCanvas.h"
 #include "host/display/ZVDisplayContext.h"
 #include "player/display/DisplayContext.h"
@@ -88,6 +89,8 @@ class OpenGLESDisplayContext final : public player::DisplayContext,
   int32_t backBufferHeight() const { return m_backBufferHeight; }
 
   bool makeCurrent();
+  // The GL calls that texture-upload tracking watches (plain without it).
+  GLInstrumentation& instrumentation() { return m_instrumentation; }
   // Textures take format-8 words as they are (BGRA, when the context has
   // the BGRA8888 extension), or swizzled to RGBA on the way. Chosen for
   // the textures made after it: a context without the extension, or a
@@ -112,6 +115,7 @@ class OpenGLESDisplayContext final : public player::DisplayContext,
   FrameSink* m_sink;
   GpuDiagnosticLog* m_log;
   bool m_bgraUploads;
+  GLInstrumentation m_instrumentation;
   GLuint m_backBufferTexture = 0;
   float m_backBufferScaleX = 0, m_backBufferScaleY = 0;
   int32_t m_width = 0, m_height = 0;
