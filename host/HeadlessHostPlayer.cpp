@@ -162,6 +162,7 @@ HeadlessHostPlayer::HeadlessHostPlayer(const ShellLoop& shell, player::DrawHost*
   driver.loop = shell.loop;
   driver.wake = shell.wake;
   driver.renderingEngineType = shell.renderingEngineType;
+  driver.info = shell.info;
   p.assembly = std::make_unique<PlayerAssembly>(driver);
   p.assembly->options().draw = draw;
 }

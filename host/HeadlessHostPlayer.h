@@ -38,6 +38,7 @@ class Canvas;
 namespace shell {
 class ApplicationTeardown;
 class FrameTimerHost;
+class PlistValue;
 class RunLoop;
 class ZVWindowPlatform;
 }  // namespace shell
@@ -60,7 +61,8 @@ struct ShellLoop {
   player::PlayerClock* clock = nullptr;
   shell::FrameTimerHost* frameTimer = nullptr;
   player::ASyncHost* wake = nullptr;
-  int32_t renderingEngineType = 1;  // 2: OpenGL ES when its context can be made
+  int32_t renderingEngineType = 1;          // 2: OpenGL ES when its context can be made
+  const shell::PlistValue* info = nullptr;  // the application's Info dictionary (none: no keys)
 };
 
 class HeadlessHostPlayer {

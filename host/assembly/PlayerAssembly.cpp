@@ -151,8 +151,8 @@ struct PlayerAssembly::Parts {
   std::unique_ptr<player::ZVGlobals> globals;
   RootTimeline root;
   ZVPlayer* host = nullptr;
-  // The hardware engine's property list (the application's keys are not
-  // handed to the assembly: texture-upload tracking stays off) and log.
+  // The hardware engine's property list when the driver gives none (no
+  // keys: texture-upload tracking stays off) and its log.
   shell::PlistValue glInfo;
   PlayerGpuLog gpuLog;
   std::unique_ptr<ClassicRequestSide> classic;  // the player's classic request side
@@ -399,7 +399,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   if (shell::GLESContext* gl = p.host->glContext()) {
     p.gpuLog.player = p.host;
     p.gpuLog.globals = p.globals.get();
-    services.setHardwareEngine(gl, &p.glInfo, &p.gpuLog);
+    services.setHardwareEngine(gl, p.driver.info ? p.driver.info : &p.glInfo, &p.gpuLog);
   }
   p.coreOperations.sockets = p.host->socketHost();
   p.securityNames.storageName = p.options.files.storageName;

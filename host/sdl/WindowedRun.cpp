@@ -212,7 +212,7 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     SdlWindowPresenter presenter(window, renderer, seen);
     SdlRunLoopClock clock(wakeEvent);
     shell::RunLoop loop(clock);
-    host::ShellLoop shellLoop{&loop, &clock, nullptr, nullptr, engine};
+    host::ShellLoop shellLoop{&loop, &clock, nullptr, nullptr, engine, &descriptor.info()};
     runtime::ShellRuntime application(runtime::Runtime::instance(), descriptor, std::move(container),
                                       std::move(movie), shellLoop, {}, nullptr);
     host::HeadlessHostPlayer* shown = nullptr;
