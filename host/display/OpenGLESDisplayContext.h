@@ -8,6 +8,7 @@
 // (the headless frames, or the window's).
 //
 // Invariants: every GL call follows a makeCurrent of the one GLES context;
+// the GL canvases it makes go before it (each keeps it as its manager);
 // the back-buffer texture only grows, and goes with releaseResources; the
 // "[GPU-BLEND]" lines are formatted only when a diagnostic log is given.
 #pragma once
