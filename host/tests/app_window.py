@@ -10,7 +10,8 @@ With gpu the application's Info.plist (in a configuration folder of the
 run's own) asks for the render mode "gpu": both the headless journey and
 the window draw with the OpenGL ES engine (llvmpipe), the headless frames
 are first held against a software journey's (within 1 a channel) and any
-line on plumo's error output, the OpenGL ES fallback's among them, fails.
+other line on plumo's error output fails; exit 77 (skip) where the headless
+run finds no OpenGL ES context.
 
 Both roads draw with one rasterizer, so any difference is the window's own:
 its scale, its presenting, its redrawn rectangles or its pointer mapping.
@@ -200,6 +201,9 @@ def main(plumo, journey, xvfb, xdotool, importer, workdir, mode="software"):
         base_env["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")
     failure = play_headless(plumo, journey, frames, headless,
                             dict(base_env, XDG_DATA_HOME=os.path.join(workdir, "headless-data")))
+    if failure and mode == "gpu" and "OpenGL ES is not available" in failure:
+        print("SKIPPED: no OpenGL ES 1.1 context here (%s)" % failure)
+        return 77
     if failure:
         print("FAILED:", failure)
         return 1
