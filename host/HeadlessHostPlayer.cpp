@@ -162,11 +162,14 @@ HeadlessHostPlayer::HeadlessHostPlayer(const ShellLoop& shell, player::DrawHost*
   driver.loop = shell.loop;
   driver.wake = shell.wake;
   driver.renderingEngineType = shell.renderingEngineType;
+  driver.info = shell.info;
   p.assembly = std::make_unique<PlayerAssembly>(driver);
   p.assembly->options().draw = draw;
 }
 
 HeadlessHostPlayer::~HeadlessHostPlayer() = default;
+
+void HeadlessHostPlayer::setRenderingEngine(int32_t type) { m_parts->assembly->setRenderingEngineType(type); }
 
 void HeadlessHostPlayer::setAntialiasFactor(int32_t factor) {
   m_parts->assembly->options().quality = factor >= 4 ? 2 : factor >= 2 ? 1 : 0;

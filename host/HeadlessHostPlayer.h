@@ -38,6 +38,7 @@ class Canvas;
 namespace shell {
 class ApplicationTeardown;
 class FrameTimerHost;
+class PlistValue;
 class RunLoop;
 class ZVWindowPlatform;
 }  // namespace shell
@@ -60,7 +61,8 @@ struct ShellLoop {
   player::PlayerClock* clock = nullptr;
   shell::FrameTimerHost* frameTimer = nullptr;
   player::ASyncHost* wake = nullptr;
-  int32_t renderingEngineType = 1;  // 2: OpenGL ES when its context can be made
+  int32_t renderingEngineType = 1;          // 2: OpenGL ES when its context can be made
+  const shell::PlistValue* info = nullptr;  // the application's Info dictionary (none: no keys)
 };
 
 class HeadlessHostPlayer {
@@ -84,6 +86,9 @@ class HeadlessHostPlayer {
   // The anti-alias factor the display list draws at: 1, 2 or 4 (the default,
   // high quality). Set before load.
   void setAntialiasFactor(int32_t factor);
+  // The rendering engine: 1 software (the default), 2 OpenGL ES, which
+  // falls back to 1 where its context cannot be made. Set before load.
+  void setRenderingEngine(int32_t type);
   // Loads the movie (copied) and starts its player; false with the reason
   // in *error when the movie is refused.
   bool load(std::span<const uint8_t> bytes, std::string* error);

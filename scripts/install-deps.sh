@@ -57,6 +57,8 @@ packages=(
   libsdl2-dev  # the windowed program: SDL2's video, events and sound output
   sox  # the sound output tests measure the written WAV files (stat) against the tone they play
   libegl-dev  # the hardware engine's OpenGL ES 1 context through EGL (Mesa's)
+  libgles-dev  # the OpenGL ES 1.1 headers the hardware engine's canvas is written against (its entry points come through EGL)
+  libegl-mesa0 libgl1-mesa-dri  # Mesa's EGL and its software rasterizers (llvmpipe, softpipe): the GL tests draw headless on the surfaceless platform
   xvfb xauth  # xvfb-run: the windowed program's tests on a virtual display
   libimage-exiftool-perl  # exiftool: writes the XMP packet that the MP4 reader's XMP search must find
   xdotool  # real X pointer events and the window's map and unmap: the calendar's journey through its window

@@ -138,6 +138,15 @@ void HostServices::destroyDisplayList() {
   display.dropDefaultProps();
 }
 
+void HostServices::setHardwareEngine(shell::GLESContext* gl, const shell::PlistValue* info,
+                                     GpuDiagnosticLog* log) {
+  if (!m_view || !m_viewClient) return;
+  m_viewClient->setHardwareEngine(gl, info, log);
+  m_stageView->setDisplayContext(nullptr);
+  m_view->destroyDisplayContext();
+  if (gl) m_view->ensureDisplayContext(false);
+}
+
 void HostServices::stageViewDidLoad(OrientationEvents* events, EditFieldAccess* fields) {
   if (!m_rootView) return;
   m_playerWhole = true;

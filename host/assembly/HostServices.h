@@ -28,7 +28,8 @@
 namespace host {
 
 // The movies and the display list as the player calls them. The list draws
-// through the display host into the 2D display context, whose
+// through the display host into the 2D display context (the GPU one with
+// the hardware engine), whose
 // presentations are the rendered frames. Levels and loads are real movies
 // (LevelMovies); a clip's removal and a movie loaded into a clip replace
 // the clip's node on the list.
@@ -161,6 +162,10 @@ class HostServices : public player::LevelMovies,
   void inspectList(const std::function<void(player::DisplayList&)>& use);
   // The list's nodes live on the collector: the list goes before it.
   void destroyDisplayList();
+  // The view's display context made again with the hardware engine's
+  // context (a 2D one when that cannot be made), or, with none, dropped
+  // (before the GL context goes); gl, info and log outlive the context.
+  void setHardwareEngine(shell::GLESContext* gl, const shell::PlistValue* info, GpuDiagnosticLog* log);
 
   player::ScriptPlayer* movie = nullptr;
   MovieSide* side = nullptr;

@@ -23,7 +23,9 @@
 #include "host/assembly/HostSound.h"
 #include "host/assembly/MovieSide.h"
 #include "host/assembly/ScriptCoreRelay.h"
+#include "host/display/OpenGLESDisplayContext.h"
 #include "host/shell/PlatformScreenManager.h"
+#include "host/shell/PropertyList.h"
 #include "host/shell/ZVAppDescriptor.h"
 #include "media/video/VideoDecompressorFactory.h"
 #include "net/media/local/LocalConnectionSegments.h"
@@ -72,6 +74,21 @@ class ApplicationSecurityNames final : public player::SecurityHost {
   std::optional<std::string> applicationName(int index) override {
     if (index != 1 || storageName.empty()) return std::nullopt;
     return storageName;
+  }
+};
+
+// The "[GPU-BLEND]" lines into the player's diagnostic log, while its GPU
+// category is on.
+class PlayerGpuLog final : public GpuDiagnosticLog {
+ public:
+  CorePlayer* player = nullptr;
+  const player::ZVGlobals* globals = nullptr;
+
+  void writeGpuLine(const char* line) override {
+    if (player) player->logDiagnosticMessage("%s", line);
+  }
+  bool gpuLinesWanted() const override {
+    return globals && globals->diagnosticCategoryEnabled(player::kGpuStats);
   }
 };
 
@@ -134,6 +151,10 @@ struct PlayerAssembly::Parts {
   std::unique_ptr<player::ZVGlobals> globals;
   RootTimeline root;
   ZVPlayer* host = nullptr;
+  // The hardware engine's property list when the driver gives none (no
+  // keys: texture-upload tracking stays off) and its log.
+  shell::PlistValue glInfo;
+  PlayerGpuLog gpuLog;
   std::unique_ptr<ClassicRequestSide> classic;  // the player's classic request side
   int32_t frames = 0;
   bool released = false;  // the player was let go (after a memory abort, or at the teardown)
@@ -175,10 +196,14 @@ void PlayerAssembly::releaseTextServices(bool heapGone) {
   p.textServices.reset();
 }
 
+void PlayerAssembly::setRenderingEngineType(int32_t type) { m_parts->driver.renderingEngineType = type; }
+
 void PlayerAssembly::releasePlayer() {
   Parts& p = *m_parts;
   if (!p.host) return;
   p.released = true;
+  // The GPU display context goes while the player's GL context is there.
+  if (p.services && p.host->glContext()) p.services->setHardwareEngine(nullptr, nullptr, nullptr);
   if (p.collector && p.collector->heapGone()) {
     // The player's memory went with the heap: it is forgotten, not destroyed.
     forgetPlayer();
@@ -371,6 +396,11 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   if (!p.host) {
     *error = "no player";
     return false;
+  }
+  if (shell::GLESContext* gl = p.host->glContext()) {
+    p.gpuLog.player = p.host;
+    p.gpuLog.globals = p.globals.get();
+    services.setHardwareEngine(gl, p.driver.info ? p.driver.info : &p.glInfo, &p.gpuLog);
   }
   p.coreOperations.sockets = p.host->socketHost();
   p.securityNames.storageName = p.options.files.storageName;

@@ -56,6 +56,7 @@ class SObject;
 namespace shell {
 class ApplicationTeardown;
 class FrameTimerHost;
+class PlistValue;
 class RunLoop;
 class RunLoopTimers;
 class SystemWindow;
@@ -128,6 +129,9 @@ struct AssemblyDriver {
   // The rendering engine asked for: 1 software, 2 OpenGL ES (which falls
   // back to 1 when its context cannot be made).
   int32_t renderingEngineType = 1;
+  // The application's Info dictionary, whose keys the hardware engine
+  // reads (none: no keys).
+  const shell::PlistValue* info = nullptr;
   // The process's local-connection areas, which every player of the
   // process shares (none: the assembly's own, so its player meets only
   // itself). It outlives the assembly.
@@ -198,6 +202,8 @@ class PlayerAssembly {
   PlayerAssembly& operator=(const PlayerAssembly&) = delete;
 
   AssemblyOptions& options();
+  // The rendering engine asked for (AssemblyDriver's); set before load.
+  void setRenderingEngineType(int32_t type);
   // Loads the movie (copied) and makes its player; false with the reason
   // in *error when the movie is refused.
   bool load(std::span<const uint8_t> bytes, std::string* error);

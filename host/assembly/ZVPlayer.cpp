@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -68,8 +69,12 @@ ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& s
   // The hardware engine when asked and its context can be made, else the
   // software one.
   if (m_platform.renderingEngineType == kGLEngine) {
-    m_input->glContext = shell::GLESContext::create();
+    std::string reason;
+    m_input->glContext = shell::GLESContext::create(&reason);
     if (m_input->glContext) m_renderingEngine = kGLEngine;
+    else
+      std::fprintf(stderr, "plumo: OpenGL ES is not available (%s): drawing with the software engine\n",
+                   reason.c_str());
   }
   if (m_platform.loop)
     m_glue = std::make_unique<shell::ZVPlayerTimerGlue>(*m_platform.loop, *this,
@@ -77,6 +82,8 @@ ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& s
   if (player::ASyncManager* queue = globals->messageQueue())
     m_sockets = std::make_unique<HostSockets>(*this, *queue);
 }
+
+shell::GLESContext* ZVPlayer::glContext() const { return m_input->glContext.get(); }
 
 ZVPlayer::~ZVPlayer() {
   stopClock();

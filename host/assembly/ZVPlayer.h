@@ -45,6 +45,7 @@ namespace net {
 class PlatformNetworkDetector;
 }
 namespace shell {
+class GLESContext;
 class RunLoop;
 class ZVPlayerTimerGlue;
 }  // namespace shell
@@ -132,6 +133,8 @@ class ZVPlayer : public CorePlayer,
   size_t queuedInputEvents() const;
 
   int32_t renderingEngine() const { return m_renderingEngine; }
+  // The hardware engine's OpenGL ES context (none with the software engine).
+  shell::GLESContext* glContext() const;
   // The network timer of the timer glue (none without a loop); its start
   // also starts the network detector, which the timer serves.
   bool startNetworkTimer();

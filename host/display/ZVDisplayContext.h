@@ -26,6 +26,17 @@ class FrameSink {
   virtual void presentFrame(render::Canvas& canvas, const player::SRECT* rects, int32_t count) = 0;
 };
 
+// A display context whose canvas keeps no pixels in memory (the GPU one)
+// shows the frame it read back at its last presentation instead.
+class PresentedFrameSource {
+ public:
+  // None before the first presentation.
+  virtual render::Canvas* presentedFrame() const = 0;
+
+ protected:
+  ~PresentedFrameSource() = default;
+};
+
 // Adds an area to at most four kept ones: beyond four, the last one grows
 // to hold the rest.
 void keepPresentedArea(player::SRECT (&areas)[4], int32_t& count, const player::SRECT& area);

@@ -41,6 +41,8 @@ void ZVStageView::presentFrame(render::Canvas&, const player::SRECT* rects, int3
 
 void ZVStageView::display() {
   render::Canvas* canvas = m_displayContext ? m_displayContext->canvas() : nullptr;
+  // A GPU canvas's pixels are the frame its context read back.
+  if (auto* frames = dynamic_cast<PresentedFrameSource*>(m_displayContext)) canvas = frames->presentedFrame();
   if (!canvas) return;
   // A resize gives the context a new canvas: all of it is new.
   if (canvas != m_shownCanvas || canvas->width() != m_shownWidth || canvas->height() != m_shownHeight) {

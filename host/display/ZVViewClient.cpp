@@ -1,10 +1,13 @@
 // The host's view client. See ZVViewClient.h.
 #include "host/display/ZVViewClient.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "host/display/OpenGLESDisplayContext.h"
 #include "host/display/ZVCanvas.h"
+#include "player/display/DisplayList.h"
 
 namespace host {
 
@@ -66,9 +69,20 @@ void ZVViewClient::afterScreenUpdate() {
 // is skipped. A context made before it (the assembly makes one with the
 // list, so the first frame has had its render event) skips nothing.
 bool ZVViewClient::skipNextUpdate() {
+  redrawLostContents();
   if (m_firstUpdateDone) return false;
   m_firstUpdateDone = true;
   return view()->displayContext() == nullptr;
+}
+
+// A GPU canvas whose resources were made again (a lost context) holds
+// nothing of what was drawn: the whole stage is drawn again.
+void ZVViewClient::redrawLostContents() {
+  player::DisplayContext* context = view()->displayContext();
+  player::IGPUCompositing* gpu = context ? context->gpuCompositing() : nullptr;
+  if (!gpu || !gpu->contentsInvalid) return;
+  gpu->markContentsValid();
+  if (player::DisplayList* list = view()->displayList()) list->invalidateAll();
 }
 
 void ZVViewClient::getContentBounds(player::SRECT* out) {
@@ -76,11 +90,22 @@ void ZVViewClient::getContentBounds(player::SRECT* out) {
   *out = {0, truncated(size.contentWidth()), 0, truncated(size.contentHeight())};
 }
 
-// Kind and mode are not used. The OpenGL ES display context is not built
-// yet: when it is, the platform player's rendering engine chooses it here;
-// until then every engine draws in 2D.
+// Kind and mode are not used. With the hardware engine the GPU context,
+// unless its resources cannot be made: then, said once on the standard
+// error stream, 2D from here on.
 player::DisplayContext* ZVViewClient::createDisplayContext(int32_t, int32_t, player::CanvasSize,
                                                            player::CanvasSize size) {
+  if (m_gl && m_info) {
+    auto gpu = std::make_unique<OpenGLESDisplayContext>(nullptr, *m_gl, *m_info, size.width, size.height,
+                                                        m_stageView, m_gpuLog);
+    if (gpu->restoreResources()) {
+      m_stageView->setDisplayContext(gpu.get());
+      return gpu.release();
+    }
+    std::fprintf(stderr, "plumo: the OpenGL ES display context of %d x %d cannot be made: drawing in 2D\n",
+                 size.width, size.height);
+    m_gl = nullptr;
+  }
   auto context = std::make_unique<ZVCoreGraphicsDisplayContext>(nullptr, size.width, size.height,
                                                                 m_pixelFormat, m_stageView);
   if (!context->restoreResources()) return nullptr;

@@ -3,7 +3,9 @@
 // context it shows), to the stage layout that owns full screen and the
 // orientation (the root view controller, ZVStandaloneViewController.h) and
 // to the native text editor's notices,
-// and it makes the display contexts and canvases of the 2D back end. The
+// and it makes the display contexts and canvases: those of the 2D back
+// end, or, once the platform player has an OpenGL ES context, the GPU
+// display context (the 2D one again when that cannot be restored). The
 // first screen update is skipped when the view has no context yet, and
 // every update ends by ensuring the display context, so the context is
 // made on the first update with the whole stage drawn into it, and is
@@ -18,7 +20,14 @@
 #include "host/display/ZVStageView.h"
 #include "player/core/View.h"
 
+namespace shell {
+class GLESContext;
+class PlistValue;
+}  // namespace shell
+
 namespace host {
+
+class GpuDiagnosticLog;
 
 // What the view client asks of the stage's layout: full screen and the
 // interface and device orientations as numbers (0 unknown, 1 default, 2
@@ -66,6 +75,15 @@ class ZVViewClient final : public coreplayer::ViewClient {
   const char* platformName() override { return "UNKNOWN"; }
   bool endComposition(bool) override { return false; }
 
+  // The hardware engine's context for the display contexts made from now
+  // on (none: 2D), the application's property list and the log of the
+  // "[GPU-BLEND]" lines (none: no lines); all outlive the client's contexts.
+  void setHardwareEngine(shell::GLESContext* gl, const shell::PlistValue* info, GpuDiagnosticLog* log) {
+    m_gl = gl;
+    m_info = info;
+    m_gpuLog = log;
+  }
+
   // The editor that hears the focused text's notices (none: they go
   // nowhere and no keyboard is active).
   void setTextEdit(TextEditNotices* textEdit) { m_textEdit = textEdit; }
@@ -100,6 +118,7 @@ class ZVViewClient final : public coreplayer::ViewClient {
   // Ensures the display context (drawing what waits), then shows the
   // canvas on the stage view's surface.
   void afterScreenUpdate() override;
+  // Also, first, has a GPU canvas whose resources were rebuilt drawn again.
   bool skipNextUpdate() override;
   void reportUndrawnRect(const player::SRECT&) override {}
   // (0, width, 0, height) of the stage view's content size, truncated.
@@ -111,11 +130,16 @@ class ZVViewClient final : public coreplayer::ViewClient {
   render::Canvas* createCanvas(int32_t width, int32_t height, int32_t pixelFormat, uint32_t flags) override;
 
  private:
+  void redrawLostContents();
+
   ZVStageView* m_stageView;
   StageLayout* m_layout;
   TextEditNotices* m_textEdit;
   int32_t m_pixelFormat;
   bool m_firstUpdateDone = false;
+  shell::GLESContext* m_gl = nullptr;
+  const shell::PlistValue* m_info = nullptr;
+  GpuDiagnosticLog* m_gpuLog = nullptr;
 };
 
 }  // namespace host

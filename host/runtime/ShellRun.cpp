@@ -97,8 +97,12 @@ int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plum
   const std::string name = movie.name;
   shell::VirtualRunLoopClock clock;
   shell::RunLoop loop(clock);
-  host::ShellLoop shellLoop{&loop, &clock, nullptr, nullptr,
-                            shell::ZVPlayerConfiguration::renderingEngineType(descriptor)};
+  host::ShellLoop shellLoop{&loop,
+                            &clock,
+                            nullptr,
+                            nullptr,
+                            shell::ZVPlayerConfiguration::renderingEngineType(descriptor),
+                            &descriptor.info()};
   int32_t wanted = 0, written = 0;
   int64_t passLimit = 0;
   bool writeFailed = false;

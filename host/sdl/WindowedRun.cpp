@@ -191,7 +191,15 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
   }
   SDL_Window* window = SDL_CreateWindow(descriptor.initialWindowTitle().c_str(), SDL_WINDOWPOS_UNDEFINED,
                                         SDL_WINDOWPOS_UNDEFINED, 320, 480, SDL_WINDOW_HIDDEN);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+  // With the hardware engine the window shows the frames its OpenGL ES
+  // context reads back, through SDL's software renderer and a window
+  // surface SDL presents without GL: a GL context of SDL's own, current on
+  // this thread, would keep the engine's EGL context from being made
+  // current here (one GL library's context a thread).
+  const int32_t engine = shell::ZVPlayerConfiguration::renderingEngineType(descriptor);
+  if (engine == 2) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Renderer* renderer =
+      window ? SDL_CreateRenderer(window, -1, engine == 2 ? SDL_RENDERER_SOFTWARE : 0) : nullptr;
   const uint32_t wakeEvent = SDL_RegisterEvents(1);
   if (!window || !renderer || wakeEvent == uint32_t(-1)) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
@@ -204,8 +212,7 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     SdlWindowPresenter presenter(window, renderer, seen);
     SdlRunLoopClock clock(wakeEvent);
     shell::RunLoop loop(clock);
-    host::ShellLoop shellLoop{&loop, &clock, nullptr, nullptr,
-                              shell::ZVPlayerConfiguration::renderingEngineType(descriptor)};
+    host::ShellLoop shellLoop{&loop, &clock, nullptr, nullptr, engine, &descriptor.info()};
     runtime::ShellRuntime application(runtime::Runtime::instance(), descriptor, std::move(container),
                                       std::move(movie), shellLoop, {}, nullptr);
     host::HeadlessHostPlayer* shown = nullptr;

@@ -112,7 +112,7 @@ std::optional<int32_t> intValue(const PlistValue& value) {
   }
 }
 
-ZVAppDescriptor::ZVAppDescriptor(const PlistValue& info, std::string_view bundleDirectory) {
+ZVAppDescriptor::ZVAppDescriptor(const PlistValue& info, std::string_view bundleDirectory) : m_info(info) {
   std::string_view folder = bundleDirectory;
   while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
   const size_t slash = folder.rfind('/');

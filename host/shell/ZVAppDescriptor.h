@@ -59,6 +59,9 @@ class ZVAppDescriptor {
   bool wantsFullScreen() const { return m_wantsFullScreen; }
   bool resolveURLAgainstRootSWF() const { return m_resolveURLAgainstRootSWF; }
   int32_t maxSWFMajorVersion() const { return m_maxSWFMajorVersion; }
+  // The dictionary itself, for the keys other parts read on their own
+  // ("ZVTextureUploadTracking": the hardware engine's).
+  const PlistValue& info() const { return m_info; }
 
   // Set at launch from the process arguments and an opened URL.
   const std::vector<std::string>& args() const { return m_args; }
@@ -88,6 +91,7 @@ class ZVAppDescriptor {
   int32_t m_maxSWFMajorVersion;
   std::vector<std::string> m_args;
   std::optional<std::string> m_urlToOpen;
+  PlistValue m_info;
 };
 
 // The dictionary of the Info.plist built into the executable.

@@ -4,7 +4,14 @@ of its own (Xvfb), driven by real X pointer events at the taps of
 app/journey.input, each screen read back from the X server and held against
 the headless journey's frame at the same point, within 1 a channel.
 
-Usage: app_window.py PLUMO JOURNEY.input XVFB XDOTOOL IMPORT WORKDIR
+Usage: app_window.py PLUMO JOURNEY.input XVFB XDOTOOL IMPORT WORKDIR [gpu]
+
+With gpu the application's Info.plist (in a configuration folder of the
+run's own) asks for the render mode "gpu": both the headless journey and
+the window draw with the OpenGL ES engine (llvmpipe), the headless frames
+are first held against a software journey's (within 1 a channel) and any
+other line on plumo's error output fails; exit 77 (skip) where the headless
+run finds no OpenGL ES context.
 
 Both roads draw with one rasterizer, so any difference is the window's own:
 its scale, its presenting, its redrawn rectangles or its pointer mapping.
@@ -150,7 +157,31 @@ class Window:
         return None
 
 
-def main(plumo, journey, xvfb, xdotool, importer, workdir):
+GPU_INFO_PLIST = """<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+	<key>CFBundleIdentifier</key>
+	<string>dev.plumo.application</string>
+	<key>CFBundleShortVersionString</key>
+	<string>1.0</string>
+	<key>renderMode</key>
+	<string>gpu</string>
+</dict>
+</plist>
+"""
+
+
+def play_headless(plumo, journey, frames, out, env):
+    """The journey's frames into out; a failure text or None."""
+    command = [plumo, "--headless", "--frames", str(frames), "--out", out, "--input", journey]
+    done = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        return " ".join(command)
+    errors = [line for line in done.stderr.splitlines() if not line.startswith("plumo: no sound")]
+    return "headless plumo wrote %s" % "; ".join(errors[:5]) if errors else None
+
+
+def main(plumo, journey, xvfb, xdotool, importer, workdir, mode="software"):
     global XDOTOOL, IMPORT
     XDOTOOL, IMPORT = xdotool, importer
     os.makedirs(workdir, exist_ok=True)
@@ -159,16 +190,40 @@ def main(plumo, journey, xvfb, xdotool, importer, workdir):
     headless = os.path.join(workdir, "headless")
     base_env = dict(os.environ, SDL_AUDIODRIVER="dummy")
     # Each run keeps its application files in a fresh folder of its own.
-    for run in ("headless-data", "window-data", "sigterm-data"):
+    for run in ("headless-data", "software-data", "window-data", "sigterm-data", "config"):
         subprocess.run(["rm", "-rf", os.path.join(workdir, run)], check=True)
-    command = [plumo, "--headless", "--frames", str(frames), "--out", headless, "--input", journey]
-    if subprocess.run(command, env=dict(base_env, XDG_DATA_HOME=os.path.join(workdir, "headless-data")),
-                      stdout=subprocess.DEVNULL).returncode != 0:
-        print("FAILED:", " ".join(command))
+    software_env = dict(base_env)
+    if mode == "gpu":
+        config = os.path.join(workdir, "config", "dev.plumo.application")
+        os.makedirs(config)
+        with open(os.path.join(config, "Info.plist"), "w", encoding="utf-8") as f:
+            f.write(GPU_INFO_PLIST)
+        base_env["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")
+    failure = play_headless(plumo, journey, frames, headless,
+                            dict(base_env, XDG_DATA_HOME=os.path.join(workdir, "headless-data")))
+    if failure and mode == "gpu" and "OpenGL ES is not available" in failure:
+        print("SKIPPED: no OpenGL ES 1.1 context here (%s)" % failure)
+        return 77
+    if failure:
+        print("FAILED:", failure)
         return 1
 
     def frame(n):
         return Image.open(os.path.join(headless, "frame-%04d.png" % n)).convert("RGB")
+
+    if mode == "gpu":
+        software = os.path.join(workdir, "software")
+        failure = play_headless(plumo, journey, frames, software,
+                                dict(software_env, XDG_DATA_HOME=os.path.join(workdir, "software-data")))
+        if failure:
+            print("FAILED:", failure)
+            return 1
+        for n in range(1, frames + 1):
+            drawn = Image.open(os.path.join(software, "frame-%04d.png" % n)).convert("RGB")
+            worst = max(high for _, high in ImageChops.difference(drawn, frame(n)).getextrema())
+            if worst > 1:
+                print("FAILED: the OpenGL ES frame-%04d.png differs from the software one by %d" % (n, worst))
+                return 1
 
     started = start_x_server(xvfb)
     if not started:

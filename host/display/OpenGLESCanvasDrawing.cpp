@@ -1,0 +1,609 @@
+// The GL canvas's drawing: blend state, target binding and scissor, fills
+// and outlines, textured quads, surface blits in tiles, 3D quads, the
+// back-buffer copy, scrolling and reading pixels back. Quads are triangle
+// strips of (xmin, ymin), (xmax, ymin), (xmin, ymax), (xmax, ymax) from
+// client arrays; texture coordinates are texels times the texture's scale.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "host/display/OpenGLESCanvas.h"
+#include "host/display/OpenGLESDisplayContext.h"
+#include "host/shell/GLESContext.h"
+
+namespace host {
+
+namespace {
+
+// The fixed-function blend factors of the modes that need no destination
+// copy: none (0), normal and layer (1, 2), add (8), alpha (11), erase (12).
+struct DirectBlend {
+  uint8_t mode;
+  GLenum source, destination;
+};
+constexpr DirectBlend kDirectBlends[] = {
+    {1, GL_ONE, GL_ONE_MINUS_SRC_ALPHA}, {2, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},   {8, GL_ONE, GL_ONE},
+    {11, GL_ZERO, GL_SRC_ALPHA},         {12, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA},
+};
+// Layer (2) is composited like normal but still reads the destination.
+constexpr uint8_t kModesWithoutDestination[] = {0, 1, 8, 11, 12};
+
+bool glCanvasModeWithoutDestination(uint8_t mode) {
+  return std::find(std::begin(kModesWithoutDestination), std::end(kModesWithoutDestination), mode) !=
+         std::end(kModesWithoutDestination);
+}
+
+void glCanvasColor(GLInstrumentation& gl, uint32_t argb) {
+  gl.color(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+           float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
+}
+
+void glCanvasClearErrors(const shell::GLESFunctions& gl) {
+  while (gl.glGetError() != GL_NO_ERROR) {
+  }
+}
+
+// The strip's corners of a rectangle, scaled.
+void glCanvasCorners(const player::SRECT& r, float sx, float sy, float* out, int32_t stride) {
+  const float xs[4] = {float(r.xmin), float(r.xmax), float(r.xmin), float(r.xmax)};
+  const float ys[4] = {float(r.ymin), float(r.ymin), float(r.ymax), float(r.ymax)};
+  for (int32_t i = 0; i < 4; ++i) {
+    out[i * stride] = xs[i] * sx;
+    out[i * stride + 1] = ys[i] * sy;
+  }
+}
+
+// Draws a strip of 4 vertices of stride floats: position first, then a
+// coordinate pair for each unit that is given.
+void glCanvasDrawStrip(const shell::GLESFunctions& gl, GLInstrumentation& draw, const float* vertices,
+                       int32_t stride, bool unit0, bool unit1) {
+  const GLsizei bytes = GLsizei(stride * sizeof(float));
+  gl.glEnableClientState(GL_VERTEX_ARRAY);
+  gl.glVertexPointer(2, GL_FLOAT, bytes, vertices);
+  const bool units[2] = {unit0, unit1};
+  for (int32_t unit = 0, offset = 2; unit < 2; ++unit) {
+    gl.glClientActiveTexture(GL_TEXTURE0 + unit);
+    if (!units[unit]) {
+      gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+      continue;
+    }
+    gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.glTexCoordPointer(2, GL_FLOAT, bytes, vertices + offset);
+    offset += 2;
+  }
+  draw.drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  for (int32_t unit = 1; unit >= 0; --unit) {
+    gl.glClientActiveTexture(GL_TEXTURE0 + unit);
+    gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  gl.glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void glCanvasTextureUnit(const shell::GLESFunctions& gl, int32_t unit, GLuint texture) {
+  gl.glActiveTexture(GL_TEXTURE0 + unit);
+  gl.glBindTexture(GL_TEXTURE_2D, texture);
+  if (texture) gl.glEnable(GL_TEXTURE_2D);
+  else gl.glDisable(GL_TEXTURE_2D);
+}
+
+void glCanvasFilter(const shell::GLESFunctions& gl, GLint filter) {
+  gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+// Column-major 4 x 4: a times b.
+void glCanvasMultiply(const float* a, const float* b, float* out) {
+  for (int32_t column = 0; column < 4; ++column)
+    for (int32_t row = 0; row < 4; ++row) {
+      float sum = 0;
+      for (int32_t k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[column * 4 + k];
+      out[column * 4 + row] = sum;
+    }
+}
+
+bool glCanvasNear(float value, float target) { return std::fabs(value - target) < 0.00001f; }
+
+}  // namespace
+
+bool quadMapsPixelsOneToOne(const Quad3D& quad) {
+  const float* m = quad.modelView;
+  const float f = quad.focalLength / 20.0f;
+  for (int32_t i : {2, 3, 6, 7, 8, 9, 11})
+    if (!glCanvasNear(m[i], 0)) return false;
+  if (!glCanvasNear(m[15], 1) || !glCanvasNear(m[10], f)) return false;
+  const bool straight = glCanvasNear(std::fabs(m[0]), f) && glCanvasNear(std::fabs(m[5]), f) &&
+                        glCanvasNear(m[1], 0) && glCanvasNear(m[4], 0);
+  const bool quarterTurned = glCanvasNear(std::fabs(m[1]), f) && glCanvasNear(std::fabs(m[4]), f) &&
+                             glCanvasNear(m[0], 0) && glCanvasNear(m[5], 0);
+  return (straight || quarterTurned) && glCanvasNear(m[14] / 20.0f, quad.depth);
+}
+
+OpenGLESCanvas* OpenGLESCanvas::compositingCanvas(render::Canvas* canvas) {
+  auto* gl = dynamic_cast<OpenGLESCanvas*>(canvas);
+  return gl && gl->gpuCompositing() ? gl : nullptr;
+}
+
+bool OpenGLESCanvas::canCompositeDirectly(uint8_t blendMode, const player::ColorTransform* transform) const {
+  if (transform && transform->flags != 0) {
+    const player::ColorPair* p = transform->pairs;
+    if (uint16_t(p[player::kAlphaChannel].multiplier) > 256) return false;
+    for (int32_t c : {player::kRedChannel, player::kGreenChannel, player::kBlueChannel})
+      if (p[c].multiplier != 256) return false;
+    for (int32_t c = 0; c < player::kColorChannels; ++c)
+      if (p[c].addition != 0) return false;
+  }
+  return glCanvasModeWithoutDestination(blendMode);
+}
+
+bool OpenGLESCanvas::needsBackBuffer(uint8_t blendMode) { return !glCanvasModeWithoutDestination(blendMode); }
+
+bool OpenGLESCanvas::canComposeObject(player::SObject*, uint8_t blendMode,
+                                      const player::ColorTransform& transform) {
+  return canCompositeDirectly(blendMode, &transform);
+}
+
+void OpenGLESCanvas::applyBlendState(const player::ColorTransform* transform, uint8_t blendMode) {
+  const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+  if (blendMode == 0) {
+    gl.glDisable(GL_BLEND);
+  } else {
+    gl.glEnable(GL_BLEND);
+    for (const DirectBlend& blend : kDirectBlends)
+      if (blend.mode == blendMode) gl.glBlendFunc(blend.source, blend.destination);
+  }
+  if (isTrackingEnabled()) return;
+  gl.glActiveTexture(GL_TEXTURE0);
+  if (!transform || transform->flags == 0) {
+    const float none[4] = {0, 0, 0, 0};
+    gl.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, none);
+    gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    tracked().color(1, 1, 1, 1);
+    return;
+  }
+  // Premultiplied texels: colour and alpha both scaled by a.
+  const float a = float(transform->pairs[player::kAlphaChannel].multiplier) / 256.0f;
+  const float scaled[4] = {a, a, a, 0};
+  gl.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, scaled);
+  gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
+  tracked().color(0, 0, 0, a);
+}
+
+void OpenGLESCanvas::prepareBlend(const player::DrawState* renderState, bool blend) {
+  const player::ColorTransform* transform = nullptr;
+  uint8_t mode = blend ? 1 : 0;
+  if (renderState) {
+    const render::LayerRecord& layers = renderState->layers;
+    for (int32_t i = layers.count - 1; i >= 0 && !transform; --i)
+      if (layers.transforms[i]) transform = &layers.transforms[i]->transform;
+    if (!transform) transform = &renderState->colorTransform;
+    for (int32_t i = layers.count - 1; blend && i >= 0; --i)
+      if (layers.modes[i] != 1) {
+        mode = layers.modes[i];
+        break;
+      }
+  }
+  m_displayContext.applyRenderTarget(false);
+  m_displayContext.bindCurrentTarget(*this);
+  applyBlendState(transform, mode);
+}
+
+bool OpenGLESCanvas::clipRect(const player::SRECT* rect, const player::SRECT* other,
+                              player::SRECT* out) const {
+  player::SRECT r = rect ? *rect : lockedRect();
+  if (other) {
+    r.xmin = std::max(r.xmin, other->xmin);
+    r.ymin = std::max(r.ymin, other->ymin);
+    r.xmax = std::min(r.xmax, other->xmax);
+    r.ymax = std::min(r.ymax, other->ymax);
+  }
+  if (r.xmin >= r.xmax || r.ymin >= r.ymax) return false;
+  *out = r;
+  return true;
+}
+
+void OpenGLESCanvas::setScissor(const player::SRECT* clip) {
+  const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+  const bool whole =
+      !clip || (clip->xmin <= 0 && clip->ymin <= 0 && clip->xmax >= m_width && clip->ymax >= m_height);
+  if (whole) {
+    if (m_scissorOn) gl.glDisable(GL_SCISSOR_TEST);
+    m_scissorOn = false;
+    return;
+  }
+  if (!m_scissorOn) gl.glEnable(GL_SCISSOR_TEST);
+  const int32_t y = m_offscreenFramebuffer ? clip->ymin : m_height - clip->ymax;
+  gl.glScissor(clip->xmin, y, clip->xmax - clip->xmin, clip->ymax - clip->ymin);
+  m_scissor = *clip;
+  m_scissorOn = true;
+}
+
+void OpenGLESCanvas::bindTarget() {
+  const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+  gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES,
+                          m_offscreenFramebuffer ? m_offscreenFramebuffer : m_windowFramebuffer);
+  gl.glViewport(0, 0, m_width, m_height);
+  gl.glMatrixMode(GL_PROJECTION);
+  gl.glLoadMatrixf(m_projection);
+  gl.glMatrixMode(GL_MODELVIEW);
+  gl.glLoadIdentity();
+  if (!m_scissorOn) {
+    gl.glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  gl.glEnable(GL_SCISSOR_TEST);
+  const int32_t y = m_offscreenFramebuffer ? m_scissor.ymin : m_height - m_scissor.ymax;
+  gl.glScissor(m_scissor.xmin, y, m_scissor.xmax - m_scissor.xmin, m_scissor.ymax - m_scissor.ymin);
+}
+
+// Pixel (0, 0) is the window's top-left corner and an offscreen
+// texture's first texel.
+void OpenGLESCanvas::computeProjection() {
+  const bool window = m_offscreenFramebuffer == 0;
+  std::fill(std::begin(m_projection), std::end(m_projection), 0.0f);
+  m_projection[0] = 2.0f / float(m_width > 0 ? m_width : 1);
+  m_projection[5] = (window ? -2.0f : 2.0f) / float(m_height > 0 ? m_height : 1);
+  m_projection[10] = 1;
+  m_projection[12] = -1;
+  m_projection[13] = window ? 1.0f : -1.0f;
+  m_projection[15] = 1;
+}
+
+void OpenGLESCanvas::bindAsTarget(int32_t antialiasFactor, const player::SRECT* clip) {
+  if (!m_displayContext.makeCurrent()) return;
+  computeProjection();
+  m_scissorOn = false;
+  bindTarget();
+  setScissor(clip);
+  aaFactor = antialiasFactor;
+}
+
+void OpenGLESCanvas::unbindTextureUnits() {
+  const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+  for (int32_t unit : {2, 1, 0}) glCanvasTextureUnit(gl, unit, 0);
+}
+
+bool OpenGLESCanvas::drawTexturedQuad(const player::SRECT& destRect, const player::SRECT& sourceRect,
+                                      bool useBackBuffer) {
+  if (!m_displayContext.makeCurrent()) return false;
+  const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+  float vertices[24];
+  glCanvasCorners(destRect, 1, 1, vertices, 6);
+  glCanvasCorners(sourceRect, m_textureScaleX, m_textureScaleY, vertices + 2, 6);
+  glCanvasClearErrors(gl);
+  glCanvasTextureUnit(gl, 0, m_uploadTexture);
+  if (useBackBuffer) {
+    m_displayContext.ensureBackBuffer(m_width, m_height);
+    glCanvasTextureUnit(gl, 1, m_displayContext.backBufferTexture());
+  } else {
+    glCanvasTextureUnit(gl, 1, 0);
+  }
+  glCanvasCorners(destRect, m_displayContext.backBufferScaleX(), m_displayContext.backBufferScaleY(),
+                  vertices + 4, 6);
+  glCanvasDrawStrip(gl, tracked(), vertices, 6, true, useBackBuffer);
+  glCanvasClearErrors(gl);
+  glCanvasTextureUnit(gl, 1, 0);
+  glCanvasTextureUnit(gl, 0, 0);
+  return true;
+}
+
+void OpenGLESCanvas::clear(const player::SRECT& pixelRect, uint32_t argb) {
+  logGpu("[GPU-BLEND]Clearing buffer %p { %d %d %d %d } with color %x\n",
+         static_cast<void*>(gpuCompositing()), std::max(pixelRect.xmin, 0), std::max(pixelRect.ymin, 0),
+         std::min(pixelRect.xmax, m_width), std::min(pixelRect.ymax, m_height), argb);
+  m_displayContext.applyRenderTarget(false);
+  if (!m_displayContext.makeCurrent()) return;
+  m_displayContext.bindCurrentTarget(*this);
+  const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+  tracked().clearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+                       float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
+  gl.glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void OpenGLESCanvas::composite(const player::SRECT* pixelRect) {
+  if (!pixelRect) return;
+  player::SRECT r;
+  if (!clipRect(pixelRect, nullptr, &r)) return;
+  prepareBlend(nullptr, false);
+  drawTexturedQuad(r, r, false);
+}
+
+void OpenGLESCanvas::fillOrOutline(const player::SRECT& pixelRect, uint32_t borderArgb,
+                                   uint32_t backgroundArgb, int32_t borderWidth, bool withBackground) {
+  player::SRECT r;
+  if (!clipRect(&pixelRect, nullptr, &r)) return;
+  logGpu("[GPU-BLEND]Filling%s%s%s on %p %d %d %d %d with bo:%x, ba:%x\n", borderWidth ? " border" : "",
+         borderWidth && withBackground ? " &" : "", withBackground ? " background" : "",
+         static_cast<void*>(gpuCompositing()), r.xmin, r.ymin, r.xmax, r.ymax, borderArgb, backgroundArgb);
+  m_displayContext.applyRenderTarget(false);
+  if (!m_displayContext.makeCurrent()) return;
+  bindTarget();
+  const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+  gl.glDisable(GL_BLEND);
+  unbindTextureUnits();
+  gl.glEnableClientState(GL_VERTEX_ARRAY);
+  if (withBackground) {
+    glCanvasColor(tracked(), backgroundArgb);
+    float strip[8];
+    glCanvasCorners({r.xmin + borderWidth, r.xmax, r.ymin + borderWidth, r.ymax}, 1, 1, strip, 2);
+    gl.glVertexPointer(2, GL_FLOAT, 0, strip);
+    tracked().drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
+  if (borderWidth == 1) {
+    glCanvasColor(tracked(), borderArgb);
+    const float x0 = float(r.xmin + 1), y0 = float(r.ymin + 1), x1 = float(r.xmax), y1 = float(r.ymax);
+    const float line[10] = {x0, y0, x1, y0, x1, y1, x0, y1, x0, y0};
+    gl.glVertexPointer(2, GL_FLOAT, 0, line);
+    tracked().drawArrays(GL_LINE_STRIP, 0, 5);
+  } else if (borderWidth > 1) {
+    glCanvasColor(tracked(), borderArgb);
+    const float ox0 = float(r.xmin), oy0 = float(r.ymin), ox1 = float(r.xmax), oy1 = float(r.ymax);
+    const float ix0 = ox0 + float(borderWidth), iy0 = oy0 + float(borderWidth);
+    const float ix1 = ox1 - float(borderWidth), iy1 = oy1 - float(borderWidth);
+    // Outer corners 0-3 and inner corners 4-7, clockwise from the top left.
+    const float frame[16] = {ox0, oy0, ox1, oy0, ox1, oy1, ox0, oy1, ix0, iy0, ix1, iy0, ix1, iy1, ix0, iy1};
+    const GLubyte sides[24] = {0, 1, 4, 1, 5, 4, 1, 2, 5, 2, 6, 5, 2, 3, 6, 3, 7, 6, 3, 0, 7, 0, 4, 7};
+    gl.glVertexPointer(2, GL_FLOAT, 0, frame);
+    tracked().drawElements(GL_TRIANGLES, 24, sides);
+  }
+  gl.glDisableClientState(GL_VERTEX_ARRAY);
+  tracked().color(1, 1, 1, 1);
+}
+
+bool OpenGLESCanvas::fillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb,
+                              const player::DrawState* renderState) {
+  logGpu("[GPU-BLEND]Filling rect on %p %d %d %d %d with color %x\n", static_cast<void*>(gpuCompositing()),
+         x0, y0, x1, y1, argb);
+  const player::SRECT ordered{std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1)};
+  player::SRECT r;
+  if (!clipRect(&ordered, nullptr, &r)) return true;
+  prepareBlend(renderState, renderState != nullptr);
+  if (!m_displayContext.makeCurrent()) return false;
+  const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+  glCanvasTextureUnit(gl, 0, 0);
+  glCanvasTextureUnit(gl, 1, 0);
+  glCanvasColor(tracked(), argb);
+  float vertices[24];
+  glCanvasCorners(r, 1, 1, vertices, 6);
+  glCanvasDrawStrip(gl, tracked(), vertices, 6, false, false);
+  tracked().color(1, 1, 1, 1);
+  return true;
+}
+
+bool OpenGLESCanvas::fillRect(const player::SRECT& pixels, uint32_t color, const player::DrawState& state) {
+  return fillRect(pixels.xmin, pixels.ymin, pixels.xmax, pixels.ymax, color, &state);
+}
+
+render::Canvas* OpenGLESCanvas::createCanvas(int32_t width, int32_t height, int32_t format, uint32_t flags) {
+  return m_displayContext.createCanvas(width, height, format, flags);
+}
+
+void OpenGLESCanvas::setRenderTarget(render::Canvas* target, const player::SRECT& pixelClip) {
+  OpenGLESCanvas* gl = compositingCanvas(target);
+  m_displayContext.setRenderTarget(gl ? gl : this, aaFactor, &pixelClip);
+}
+
+void OpenGLESCanvas::blendTexture(render::Canvas* source, render::Canvas* target,
+                                  const player::DrawState& state) {
+  OpenGLESCanvas* onto = compositingCanvas(target);
+  if (!source || !onto) return;
+  const player::SRECT whole{0, source->width(), 0, source->height()};
+  onto->blitSurface(whole, &whole, source, &state);
+}
+
+bool OpenGLESCanvas::blitTexture(const player::SRECT* clip, const player::SRECT* sourceRect,
+                                 const player::DrawState* renderState, bool blend, int32_t dx, int32_t dy) {
+  player::SRECT source;
+  if (!clipRect(clip, sourceRect, &source)) return true;
+  const player::SRECT dest{source.xmin + dx, source.xmax + dx, source.ymin + dy, source.ymax + dy};
+  logGpu("[GPU-BLEND]Blitting Texture on %p %d %d %d %d\n", static_cast<void*>(gpuCompositing()), source.xmin,
+         source.ymin, source.xmax, source.ymax);
+  prepareBlend(renderState, blend);
+  return drawTexturedQuad(dest, source, false);
+}
+
+void OpenGLESCanvas::drawSourceQuad(GLuint texture, float scaleX, float scaleY,
+                                    const player::SRECT& sourceRect, const player::SRECT& destRect) {
+  const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+  float vertices[16];
+  glCanvasCorners(destRect, 1, 1, vertices, 4);
+  glCanvasCorners(sourceRect, scaleX, scaleY, vertices + 2, 4);
+  glCanvasTextureUnit(gl, 1, 0);
+  glCanvasTextureUnit(gl, 0, texture);
+  glCanvasDrawStrip(gl, tracked(), vertices, 4, true, false);
+  glCanvasTextureUnit(gl, 0, 0);
+}
+
+bool OpenGLESCanvas::blitSurface(const player::SRECT& sourceRect, const player::SRECT* destRect,
+                                 render::Canvas* source, const player::DrawState* renderState) {
+  if (!source) return false;
+  OpenGLESCanvas* gpuSource = compositingCanvas(source);
+  const player::SRECT dest = destRect ? *destRect
+                                      : player::SRECT{player::kEmptyCoord, player::kEmptyCoord,
+                                                      player::kEmptyCoord, player::kEmptyCoord};
+  player::SRECT from = sourceRect;
+  GLuint texture = 0;
+  float scaleX = m_textureScaleX, scaleY = m_textureScaleY;
+  if (!gpuSource) {
+    if (!source->lockBits(&sourceRect)) return true;
+    const int32_t sw = sourceRect.xmax - sourceRect.xmin, sh = sourceRect.ymax - sourceRect.ymin;
+    const bool single = m_width >= sw && m_height >= sh;
+    logGpu("[GPU-BLEND]Blitting SOFTWARE Surface %p on %p %d %d %d %d to %d %d %d %d\n",
+           static_cast<void*>(source), static_cast<void*>(gpuCompositing()), sourceRect.xmin, sourceRect.ymin,
+           sourceRect.xmax, sourceRect.ymax, dest.xmin, dest.ymin, dest.xmax, dest.ymax);
+    if (!m_displayContext.makeCurrent()) {
+      source->unlockBits();
+      return false;
+    }
+    const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+    for (int32_t ty = 0; ty < sh; ty += std::max(m_height, 1))
+      for (int32_t tx = 0; tx < sw; tx += std::max(m_width, 1)) {
+        const int32_t tw = std::min(m_width, sw - tx), th = std::min(m_height, sh - ty);
+        const int32_t x = sourceRect.xmin + tx, y = sourceRect.ymin + ty;
+        // A bottom-up source keeps its top row last in memory.
+        const int32_t stride = source->isBottomUp() ? -source->getRowBytes() : source->getRowBytes();
+        const int32_t memoryRow = source->isBottomUp() ? source->height() - 1 - y : y;
+        const uint8_t* pixels =
+            source->getBits() + intptr_t(memoryRow) * source->getRowBytes() + intptr_t(x) * 4;
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindTexture(GL_TEXTURE_2D, m_uploadTexture);
+        uploadPixels(pixels, stride, 0, 0, tw, th);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        glCanvasClearErrors(gl);
+        if (single) continue;
+        const player::SRECT tile{0, tw, 0, th};
+        if (!blitTexture(&tile, nullptr, renderState, true, dest.xmin + tx, dest.ymin + ty)) {
+          source->unlockBits();
+          return false;
+        }
+      }
+    source->unlockBits();
+    if (!single) return true;
+    texture = m_uploadTexture;
+    from = {0, sw, 0, sh};
+  } else {
+    texture = gpuSource->sourceTexture(&scaleX, &scaleY);
+  }
+  logGpu("[GPU-BLEND]Blitting Surface %p on %p %d %d %d %d to %d %d %d %d\n", static_cast<void*>(source),
+         static_cast<void*>(gpuCompositing()), sourceRect.xmin, sourceRect.ymin, sourceRect.xmax,
+         sourceRect.ymax, dest.xmin, dest.ymin, dest.xmax, dest.ymax);
+  if (!destRect) return true;
+  prepareBlend(renderState, true);
+  if (!m_displayContext.makeCurrent()) return false;
+  bindTarget();
+  drawSourceQuad(texture, scaleX, scaleY, from, dest);
+  return true;
+}
+
+// The text was drawn into the mapped bits and uploaded at the unlock; it
+// is composited over rect as it is (the argument's colour is only logged).
+bool OpenGLESCanvas::blitDeviceText(const player::SRECT& rect, uint32_t argb, bool) {
+  player::SRECT r;
+  if (!clipRect(&rect, nullptr, &r)) return true;
+  logGpu("[GPU-BLEND]Blitting GDI Text on %p %d %d %d %d color = %x\n", static_cast<void*>(gpuCompositing()),
+         r.xmin, r.ymin, r.xmax, r.ymax, argb);
+  m_displayContext.applyRenderTarget(false);
+  if (!m_displayContext.makeCurrent()) return false;
+  m_displayContext.bindCurrentTarget(*this);
+  applyBlendState(nullptr, 1);
+  return drawTexturedQuad(r, r, false);
+}
+
+void OpenGLESCanvas::uploadRect(render::Canvas* source, const player::SRECT& rect, int32_t x, int32_t y) {
+  if (!source || !source->lockBits(&rect)) return;
+  if (m_displayContext.makeCurrent()) {
+    const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, m_uploadTexture);
+    const player::SRECT& r = source->lockedRect();
+    const uint8_t* pixels =
+        source->getBits() + intptr_t(r.ymin) * source->getRowBytes() + intptr_t(r.xmin) * 4;
+    uploadPixels(pixels, source->getRowBytes(), x, y, r.xmax - r.xmin, r.ymax - r.ymin);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  source->unlockBits(0);
+}
+
+bool OpenGLESCanvas::drawQuad3D(const Quad3D& quad, const player::DrawState* renderState) {
+  prepareBlend(renderState, true);
+  const GLint filter = isTrackingEnabled() || quadMapsPixelsOneToOne(quad) ? GL_NEAREST : GL_LINEAR;
+  if (!m_displayContext.makeCurrent()) return false;
+  bindTarget();
+  OpenGLESCanvas* source = compositingCanvas(quad.source);
+  if (!source) {
+    logGpu("[GPU-BLEND]Drawing SOFTWARE 3D Surface\n");
+    return true;
+  }
+  const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+  const float aa = float(aaFactor > 0 ? aaFactor : 1);
+  float translate[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  translate[12] = -aa * float(m_width) / 2 - float(quad.offsetX);
+  translate[13] = -aa * float(m_height) / 2 - float(quad.offsetY);
+  float scale[16] = {
+      2 / (aa * float(m_width)), 0, 0, 0, 0, -2 / (aa * float(m_height)), 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float shifted[16], projection[16];
+  glCanvasMultiply(quad.projection, translate, shifted);
+  glCanvasMultiply(shifted, scale, projection);
+  projection[14] = -2 * quad.depth - 2;
+  gl.glMatrixMode(GL_PROJECTION);
+  gl.glPushMatrix();
+  gl.glLoadMatrixf(projection);
+  gl.glMatrixMode(GL_MODELVIEW);
+  gl.glPushMatrix();
+  gl.glLoadMatrixf(quad.modelView);
+  float scaleX = 0, scaleY = 0;
+  const GLuint texture = source->sourceTexture(&scaleX, &scaleY);
+  glCanvasTextureUnit(gl, 0, texture);
+  glCanvasFilter(gl, filter);
+  logGpu(
+      "[GPU-BLEND]Drawing 3D Quad %p (%p) on %p filter=%s bnds= { %d %d %d %d } offset = { %d, %d }, src = "
+      "{%d, "
+      "%d }\n",
+      static_cast<const void*>(&quad), static_cast<void*>(source->gpuCompositing()),
+      static_cast<void*>(gpuCompositing()), filter == GL_LINEAR ? "LINEAR" : "NEAREST", quad.bounds.xmin,
+      quad.bounds.ymin, quad.bounds.xmax, quad.bounds.ymax, quad.offsetX, quad.offsetY, quad.sourceWidth,
+      quad.sourceHeight);
+  float vertices[16];
+  glCanvasCorners(quad.bounds, 1, 1, vertices, 4);
+  glCanvasCorners({0, quad.sourceWidth, 0, quad.sourceHeight}, scaleX, scaleY, vertices + 2, 4);
+  glCanvasDrawStrip(gl, tracked(), vertices, 4, true, false);
+  glCanvasFilter(gl, GL_NEAREST);
+  gl.glMatrixMode(GL_PROJECTION);
+  gl.glPopMatrix();
+  gl.glMatrixMode(GL_MODELVIEW);
+  gl.glPopMatrix();
+  glCanvasTextureUnit(gl, 1, 0);
+  glCanvasTextureUnit(gl, 0, 0);
+  return true;
+}
+
+void OpenGLESCanvas::copyBackBuffer(const player::SRECT& rect) {
+  logGpu("[GPU-BLEND]    Copying back buffer %d %d %d %d\n", rect.xmin, rect.ymin, rect.xmax, rect.ymax);
+  if (!m_displayContext.makeCurrent()) return;
+  const int32_t x0 = std::max(rect.xmin, 0), y0 = std::max(rect.ymin, 0);
+  const int32_t x1 = std::min(rect.xmax, m_width), y1 = std::min(rect.ymax, m_height);
+  bindTarget();
+  m_displayContext.ensureBackBuffer(m_width, m_height);
+  if (x1 <= x0 || y1 <= y0) return;
+  const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+  gl.glActiveTexture(GL_TEXTURE0);
+  gl.glBindTexture(GL_TEXTURE_2D, m_displayContext.backBufferTexture());
+  gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x0, y0, x1 - x0, y1 - y0);
+  gl.glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+bool OpenGLESCanvas::scrollContent(int32_t dx, int32_t dy, int32_t height, int32_t width) {
+  player::SRECT source{0, width, 0, height};
+  player::SRECT dest{dx, width + dx, dy, height + dy};
+  // Where the destination leaves the canvas, both are cut alike.
+  if (dest.xmin < 0) source.xmin -= dest.xmin, dest.xmin = 0;
+  if (dest.ymin < 0) source.ymin -= dest.ymin, dest.ymin = 0;
+  if (dest.xmax > width) source.xmax -= dest.xmax - width, dest.xmax = width;
+  if (dest.ymax > height) source.ymax -= dest.ymax - height, dest.ymax = height;
+  if (!m_displayContext.makeCurrent()) return false;
+  copyBackBuffer(source);
+  bindTarget();
+  const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+  m_displayContext.ensureBackBuffer(m_width, m_height);
+  gl.glDisable(GL_BLEND);
+  applyBlendState(nullptr, 0);
+  drawSourceQuad(m_displayContext.backBufferTexture(), m_displayContext.backBufferScaleX(),
+                 m_displayContext.backBufferScaleY(), source, dest);
+  return true;
+}
+
+bool OpenGLESCanvas::readPixels(uint8_t* destination, int32_t destinationStride, int32_t x, int32_t y,
+                                int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return true;
+  if (!m_displayContext.makeCurrent()) return false;
+  bindTarget();
+  const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+  gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  std::vector<uint8_t> rows(size_t(width) * 4 * size_t(height));
+  gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  for (int32_t row = 0; row < height; ++row)
+    std::copy_n(rows.data() + size_t(row) * size_t(width) * 4, size_t(width) * 4,
+                destination + intptr_t(row) * destinationStride);
+  return true;
+}
+
+}  // namespace host

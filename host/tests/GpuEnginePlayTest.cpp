@@ -1,0 +1,187 @@
+// The sample movie played by both rendering engines: the software one and
+// OpenGL ES (llvmpipe here), whose frames are read back from the window's
+// renderbuffer. Every frame agrees by the rule of the two back ends (equal
+// pixels for 1:1 copies and solid fills, at most 1 a channel where rounding
+// differs), first pixel by pixel, then by ImageMagick's compare (AE and
+// PAE) on the PNGs the program's frame writer makes; a context loss in the
+// middle of the movie changes no later frame; without an EGL driver the
+// player draws with the software engine and says why. Without an OpenGL
+// ES 1.1 context the GL tests skip, saying so.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/HeadlessHost.h"
+#include "host/assembly/ZVPlayer.h"
+#include "host/display/OpenGLESDisplayContext.h"
+#include "host/shell/GLESContext.h"
+#include "host/tests/HeadlessPlayer.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/testsupport/FixtureMovies.h"
+#include "render/raster/Canvas.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Frame = std::vector<uint32_t>;
+
+Frame pixelsOf(render::Canvas& canvas) {
+  Frame pixels;
+  canvas.lockBits();
+  for (int32_t y = 0; y < canvas.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(canvas.getBits() + y * canvas.getRowBytes());
+    pixels.insert(pixels.end(), row, row + canvas.width());
+  }
+  canvas.unlockBits();
+  return pixels;
+}
+
+// The largest difference of one channel between two frames.
+int32_t largestChannelDifference(const Frame& a, const Frame& b) {
+  int32_t largest = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (int32_t shift = 0; shift < 32; shift += 8) {
+      const int32_t d = int32_t((a[i] >> shift) & 0xFF) - int32_t((b[i] >> shift) & 0xFF);
+      largest = std::max(largest, d < 0 ? -d : d);
+    }
+  return largest;
+}
+
+// The rendering engine the played movie's player ended up with.
+int32_t engineOf(player::test::HeadlessPlayer& player) {
+  int32_t engine = 0;
+  player.usePlayer([&](CorePlayer& core) { engine = static_cast<host::ZVPlayer&>(core).renderingEngine(); });
+  return engine;
+}
+
+host::OpenGLESDisplayContext* gpuContextOf(player::test::HeadlessPlayer& player) {
+  host::OpenGLESDisplayContext* found = nullptr;
+  player.usePlayer([&](CorePlayer& core) {
+    if (player::DisplayList* list = core.displayList())
+      found = dynamic_cast<host::OpenGLESDisplayContext*>(list->displayContext());
+  });
+  return found;
+}
+
+// Plays the sample with the engine; loseAt (0: never) drops every GL
+// resource of the display context once that frame is shown, as a lost
+// context does, and with rebuild makes them again at once. Frames go to
+// folder as PNGs when one is named.
+std::vector<Frame> playSample(int32_t engine, int32_t loseAt, const std::string& folder, bool* gpuUsed,
+                              bool rebuild = false) {
+  player::test::HeadlessPlayer player;
+  player.setRenderingEngine(engine);
+  std::string error;
+  const std::vector<uint8_t> movie = player::test::readFileBytes(PLUMO_SAMPLE_MOVIE);
+  EXPECT_TRUE(player.load(movie, &error)) << error;
+  *gpuUsed = engineOf(player) == 2 && gpuContextOf(player) != nullptr;
+  if (!folder.empty()) fs::create_directories(folder);
+  plumohost::FrameWriter writer(folder);
+  std::vector<Frame> frames;
+  for (int32_t n = 1; n <= player.frameCount() && player.playFrame(); ++n) {
+    frames.push_back(pixelsOf(*player.frame()));
+    if (!folder.empty()) {
+      EXPECT_TRUE(writer.write(*player.frame(), n, true, &error)) << error;
+    }
+    if (n != loseAt) continue;
+    host::OpenGLESDisplayContext* gpu = gpuContextOf(player);
+    EXPECT_TRUE(gpu);
+    if (!gpu) continue;
+    gpu->releaseResources();
+    if (rebuild) {
+      EXPECT_TRUE(gpu->restoreResources());
+    }
+  }
+  return frames;
+}
+
+bool hasGLES() {
+  static const bool made = shell::GLESContext::create() != nullptr;
+  return made;
+}
+
+// ImageMagick's count of differing pixels (AE) and largest channel
+// difference in its 16-bit scale (PAE) of two PNGs.
+bool magickCompare(const std::string& metric, const std::string& a, const std::string& b, double* value) {
+  const std::string command = "compare -metric " + metric + " '" + a + "' '" + b + "' null: 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char text[128] = {};
+  const size_t read = fread(text, 1, sizeof text - 1, pipe);
+  const int status = pclose(pipe);
+  text[read] = 0;
+  // 0: alike, 1: different; anything else is an error of the tool.
+  if (status == -1 || WEXITSTATUS(status) > 1) return false;
+  return std::sscanf(text, "%lf", value) == 1;
+}
+
+TEST(GpuEnginePlay, BothEnginesDrawTheSampleAlike) {
+  if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
+  const std::string folder = player::test::makeTestFolder("gpu-engine");
+  bool gpuUsed = false;
+  const std::vector<Frame> software = playSample(1, 0, folder + "/software", &gpuUsed);
+  EXPECT_FALSE(gpuUsed);
+  const std::vector<Frame> gpu = playSample(2, 0, folder + "/gpu", &gpuUsed);
+  ASSERT_TRUE(gpuUsed) << "the hardware engine drew the movie";
+  ASSERT_EQ(software.size(), 48u);
+  ASSERT_EQ(gpu.size(), software.size());
+  for (size_t i = 0; i < software.size(); ++i)
+    EXPECT_LE(largestChannelDifference(software[i], gpu[i]), 1) << "frame " << i + 1;
+  for (int32_t n : {1, 12, 24, 36, 48}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.png", n);
+    double differing = -1, peak = -1;
+    ASSERT_TRUE(magickCompare("AE", folder + "/software" + name, folder + "/gpu" + name, &differing)) << name;
+    ASSERT_TRUE(magickCompare("PAE", folder + "/software" + name, folder + "/gpu" + name, &peak)) << name;
+    EXPECT_EQ(differing, 0) << name;
+    EXPECT_LE(peak, 257) << name;  // 1 of 255 on ImageMagick's 16-bit scale
+  }
+  if (!HasFailure()) fs::remove_all(folder);
+}
+
+TEST(GpuEnginePlay, AContextLossMidMovieChangesNoLaterFrame) {
+  if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
+  bool gpuUsed = false;
+  const std::vector<Frame> whole = playSample(2, 0, "", &gpuUsed);
+  ASSERT_TRUE(gpuUsed);
+  // Left released, the view makes a new context; rebuilt, the same one
+  // draws the whole stage again.
+  for (bool rebuild : {false, true}) {
+    const std::vector<Frame> lost = playSample(2, 20, "", &gpuUsed, rebuild);
+    ASSERT_EQ(lost.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i)
+      EXPECT_EQ(lost[i], whole[i]) << "frame " << i + 1 << " " << rebuild;
+  }
+}
+
+// Where EGL has no driver the hardware engine cannot start: the player
+// draws with the software engine and says so once on its error output. In
+// a process of its own, so EGL starts there without a driver.
+TEST(GpuEnginePlayDeathTest, WithoutAnEGLDriverTheSoftwareEngineDrawsAndSaysWhy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/no_vendor.json", 1);
+        bool played = false;
+        {
+          player::test::HeadlessPlayer player;
+          player.setRenderingEngine(2);
+          std::string error;
+          played = player.load(player::test::readFileBytes(PLUMO_SAMPLE_MOVIE), &error) &&
+                   player.playFrame() && engineOf(player) == 1 && !gpuContextOf(player);
+        }
+        std::exit(played ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "OpenGL ES is not available \\(no EGL display starts\\): drawing with the software");
+}
+
+}  // namespace
