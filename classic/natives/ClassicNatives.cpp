@@ -142,7 +142,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(9),
     later(700),
     later(800),
-    later(900),
+    entry<movieClipNatives>(900),
     entry<mouseVisibilityNative>(5),
     later(11),
     later(500),

@@ -46,6 +46,7 @@ class ClassicSharedObjects;
 class ClassicNatives;
 class ClassicXMLSockets;
 class SharedArrayOwners;
+class TargetPaths;
 
 // The object kinds the natives of this folder give their objects.
 enum ClassicObjectKind : uint8_t {
@@ -161,6 +162,12 @@ class ClassicNativeHost {
   // The classic checker's answer for outbound scripting: the player's
   // sandbox decision for the context (ExternalInterfaceNatives.cpp).
   virtual bool outboundScriptingAllowed(CorePlayer* player, player::SecurityContext* context);
+  // The player whose display lists the movie-clip and button natives (ids
+  // 900 and 105) and the display lookups (DisplayLookups.h) work on, and
+  // the target paths that find its clips by text; null: none, and those
+  // natives do nothing.
+  virtual CorePlayer* displayPlayer() { return nullptr; }
+  virtual TargetPaths* targetPaths() { return nullptr; }
 
  private:
   bool m_mouseVisible = true;
@@ -307,6 +314,9 @@ void netStreamPropertyAccessor(ScriptObject* function, void* record);
 // The LocalConnection natives of id 2200 (LocalConnectionNatives.h),
 // through ClassicNativeHost::localConnections.
 void localConnectionNatives(ClassicNativeCall* call);
+// The movie-clip natives of id 900 (MovieClipNatives.cpp), through
+// ClassicNativeHost::displayPlayer.
+void movieClipNatives(ClassicNativeCall* call);
 
 // Calls the target's handler of that name with one argument, its result
 // into out (owned); false when the target has no function of that name.

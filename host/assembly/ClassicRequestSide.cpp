@@ -182,6 +182,11 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   void setLocalConnections(classic::ClassicLocalConnections* local) { m_localConnections = local; }
   classic::ClassicXMLSockets* xmlSockets() override { return m_xmlSockets; }
   void setXMLSockets(classic::ClassicXMLSockets* sockets) { m_xmlSockets = sockets; }
+  // The movie-clip and button natives work on the player's display list
+  // while the side's paths live.
+  CorePlayer* displayPlayer() override { return m_paths ? &m_player : nullptr; }
+  classic::TargetPaths* targetPaths() override { return m_paths; }
+  void setPaths(classic::TargetPaths* paths) { m_paths = paths; }
 
   // The NetGroup native on the player's media connections, with the
   // default group policy.
@@ -275,6 +280,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicSharedObjects* m_sharedObjects = nullptr;
   classic::SharedArrayOwners* m_arrayOwners = nullptr;
   classic::ClassicXMLSockets* m_xmlSockets = nullptr;
+  classic::TargetPaths* m_paths = nullptr;
   classic::ClassicLocalConnections* m_localConnections = nullptr;
   ClassicTextHost m_text;
 };
@@ -531,6 +537,7 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
   m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
   m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
   static_cast<ClassicSideNames&>(*m_names).setPaths(m_paths.get());
+  m_nativeHost->setPaths(m_paths.get());
   m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls, m_globals.get());
   player.requests().setRequestTargets(m_targets.get());
 }
@@ -562,6 +569,7 @@ void ClassicRequestSide::release() {
   releaseLocalConnections();
   if (m_names) static_cast<ClassicSideNames&>(*m_names).setPaths(nullptr);
   m_targets.reset();
+  if (m_nativeHost) m_nativeHost->setPaths(nullptr);
   m_paths.reset();
   m_boundFields.clear();
   m_pathHost.reset();

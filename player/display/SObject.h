@@ -301,6 +301,8 @@ class SObject : public gc::GCFinalizedTracedObject {
   static bool setMask(SObject* masked, SObject* mask);
 
   // --- the own cached surface (Surface.h) ---
+  // The own surface, made for the object's list when missing.
+  coreplayer::Surface* ensureOwnSurface();
   // The activation setters: each makes the own surface when needed (none
   // when clearing a state the object never had), changes its state,
   // invalidates the object when the state changed and marks the surface
@@ -543,8 +545,6 @@ class SObject : public gc::GCFinalizedTracedObject {
   bool matrix3DInParent(Matrix3D* out, const SPOINT* point, Viewport3D* viewport);
   // The own surface, when it is active in the render state.
   coreplayer::Surface* activeSurface() const;
-  // The own surface, made for the object's list when missing.
-  coreplayer::Surface* ensureOwnSurface();
   // The pattern every activation setter ends with.
   void surfaceStateChanged(coreplayer::Surface* surface, bool changed);
   // Hit tests shared by hitTestPoint and findMouseTarget: a masked object's

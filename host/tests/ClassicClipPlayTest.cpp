@@ -1,0 +1,629 @@
+// The classic movie-clip natives (id 900) and the display lookups in the
+// assembled player: a movie-writer stage with two box clips "a" and "b"
+// side by side and a three-frame clip "c" with a label, played headless;
+// each case runs a native on a receiver the way a movie's script calls it
+// and reads the display list that results.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classic/calls/ClassicCalls.h"
+#include "classic/natives/ClassicNatives.h"
+#include "classic/natives/DisplayLookups.h"
+#include "classic/paths/TargetPaths.h"
+#include "classic/values/ScriptAtom.h"
+#include "classic/values/ScriptObject.h"
+#include "gc/roots/GCRoot.h"
+#include "host/assembly/PlayerAssembly.h"
+#include "host/tests/BoxSprite.h"
+#include "host/tests/HeadlessPlayer.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/display/ScriptBitmapPart.h"
+#include "render/bitmap/BitmapDataCore.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace player::test {
+namespace {
+
+namespace mw = moviewriter;
+using classic::ScriptAtom;
+using classic::ScriptObject;
+
+constexpr int32_t kTwips = 20;
+
+// The stage of the version: box clips "a" at (100, 50) and "b" at (115, 50)
+// pixels, their 15-pixel squares touching at x 115; "c", three frames with
+// the label "two" on the second, at depth 3; the box exported as "Box".
+std::vector<uint8_t> clipMovie(int32_t version) {
+  mw::Movie m(uint8_t(version), mw::Rect{0, 240 * kTwips, 0, 180 * kTwips}, 12.0);
+  const uint16_t box = defineBoxSprite(m);
+  m.add(mw::exportAssets(std::vector<mw::Symbol>{{box, "Box"}}));
+  mw::Timeline counter;
+  counter.place(1, box);
+  counter.showFrame();
+  counter.add(mw::frameLabel("two"));
+  counter.showFrame();
+  counter.showFrame();
+  const uint16_t clock = m.defineSprite(counter);
+  m.frame().place(1, box).at(100 * kTwips, 50 * kTwips).name("a");
+  m.frame().place(2, box).at(115 * kTwips, 50 * kTwips).name("b");
+  m.frame().place(3, clock).name("c");
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+class ClassicClipPlay : public ::testing::Test {
+ protected:
+  void start(int32_t version) {
+    if (played) played->usePlayer([&](CorePlayer&) { release(); });
+    played = std::make_unique<HeadlessPlayer>();
+    std::string error;
+    ASSERT_TRUE(played->load(clipMovie(version), &error)) << error;
+    ASSERT_TRUE(played->playFrame());
+  }
+  // Runs the case inside the player's heap entry.
+  void run(const std::function<void()>& body) {
+    played->useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+      m_player = &player;
+      m_calls = &paths.calls();
+      if (!m_keepRoot) {
+        m_keep.reserve(kKept);
+        m_keepRoot = std::make_unique<gc::GCRoot>(services().gc(), m_keep.data(), kKept * sizeof(void*));
+      }
+      body();
+    });
+  }
+  classic::ClassicPlayerServices& services() { return m_calls->services(); }
+
+  SObject* rootNode() { return host::rootMovieNode(*m_player->displayList()); }
+  // The root's child at the display depth; null: none.
+  SObject* childAt(int32_t depth, SObject* parent = nullptr) {
+    for (SObject* node = (parent ? parent : rootNode())->firstChild(); node; node = node->nextSibling())
+      if (node->depth() == depth) return node;
+    return nullptr;
+  }
+  SObject* named(const char* name) {
+    for (SObject* node = rootNode()->firstChild(); node; node = node->nextSibling())
+      if (node->timeline() &&
+          m_calls->services().targetPathOf(node->timeline()) == std::string("_level0.") + name)
+        return node;
+    return nullptr;
+  }
+  ScriptAtom clip(SObject* node) {
+    ScriptAtom atom;
+    ScriptAtom::initHandle(atom, services(), node->timeline());
+    return atom;
+  }
+  ScriptAtom rootClip() {
+    ScriptAtom atom;
+    ScriptAtom::initHandle(atom, services(), m_player->rootPlayer());
+    return atom;
+  }
+  // The values a case makes stay alive until its end: the fixture's
+  // vectors are no memory the collector scans, so their collected parts
+  // are kept in a root.
+  void keep(const ScriptAtom& atom) {
+    if (atom.kind() != classic::kAtomString && atom.kind() != classic::kAtomNumber &&
+        atom.kind() != classic::kAtomObject)
+      return;
+    if (m_keep.size() < kKept) m_keep.push_back(atom.untaggedPointer());
+  }
+  ScriptAtom text(const char* value) {
+    ScriptAtom atom;
+    ScriptAtom::initStringFromText(atom, services(), value, services().codeVersion());
+    keep(atom);
+    return atom;
+  }
+  ScriptAtom number(double value) {
+    ScriptAtom atom;
+    ScriptAtom::setNumber(atom, value, services());
+    keep(atom);
+    return atom;
+  }
+  ScriptAtom null() {
+    ScriptAtom atom;
+    ScriptAtom::setNull(atom);
+    return atom;
+  }
+  ScriptAtom object(ScriptObject* o) {
+    ScriptAtom atom;
+    ScriptAtom::setObject(atom, o, services());
+    return atom;
+  }
+  // A plain object with the numbers.
+  ScriptObject* numbers(std::vector<std::pair<const char*, double>> values) {
+    // Counted before its first store: a new object waits in the collector's
+    // zero-count table until something holds it.
+    ScriptObject* o = classic::newScriptObject(services(), 0);
+    held.push_back(std::make_unique<classic::HeldAtom>());
+    ScriptAtom::setObject(held.back()->atom, o, services());
+    keep(held.back()->atom);
+    for (auto& [name, value] : values) o->setNumberNamed(name, value);
+    return o;
+  }
+  double numberOf(ScriptObject* o, const char* name) {
+    classic::ScriptProperty* p = o->findVariableNamed(name);
+    return p ? p->valueAtom().numberValue() : NAN;
+  }
+
+  // The native of id 900 at the index on the receiver, from the root
+  // timeline; the result as the script would print it. The arguments and
+  // the receiver are released.
+  std::string call(int32_t index, ScriptAtom self, std::vector<ScriptAtom> args = {}) {
+    ScriptAtom result = callValue(index, self, std::move(args));
+    std::string out = show(result);
+    ScriptAtom::setUndefined(result);
+    return out;
+  }
+  ScriptAtom callValue(int32_t index, ScriptAtom self, std::vector<ScriptAtom> args = {}) {
+    classic::ClassicNativeCall record;
+    record.player = m_calls->natives();
+    record.timeline = m_player->rootPlayer();
+    record.argc = int32_t(args.size());
+    record.argv = args.data();
+    record.methodIndex = index;
+    ScriptAtom::assign(record.thisValue, self);
+    classic::movieClipNatives(&record);
+    ScriptAtom result;
+    ScriptAtom::assign(result, record.result);
+    ScriptAtom::setUndefined(record.result);
+    ScriptAtom::setUndefined(record.thisValue);
+    ScriptAtom::setUndefined(self);
+    for (ScriptAtom& arg : args) ScriptAtom::setUndefined(arg);
+    return result;
+  }
+  std::string show(const ScriptAtom& value) {
+    if (value.kind() == classic::kAtomUndefined) return "undefined";
+    if (value.kind() == classic::kAtomNull) return "null";
+    if (value.kind() == classic::kAtomHandle)
+      return "clip " + services().targetPathOf(ScriptAtom::toScriptThread(value));
+    char* t = m_calls->atomToNewText(value);
+    std::string out = t ? t : "";
+    gc::freeIfNotNull(t);
+    return out;
+  }
+
+  void release() {
+    held.clear();
+    m_keepRoot.reset();
+    m_keep.clear();
+  }
+
+  static constexpr size_t kKept = 1 << 16;
+  std::unique_ptr<HeadlessPlayer> played;
+  std::vector<std::unique_ptr<classic::HeldAtom>> held;
+  std::vector<void*> m_keep;
+  std::unique_ptr<gc::GCRoot> m_keepRoot;
+  CorePlayer* m_player = nullptr;
+  classic::ClassicCalls* m_calls = nullptr;
+  void TearDown() override {
+    if (played) played->usePlayer([&](CorePlayer&) { release(); });
+  }
+};
+
+// attachMovie: the exported symbol at script depth d lands at display
+// depth d + 16384, replacing what stood there; the display depth
+// 2130706428 is the last one script may use, and depths below -16384 are
+// refused to code newer than version 5.
+TEST_F(ClassicClipPlay, AttachSymbolPlacesAtScriptDepthsWithinTheLimit) {
+  start(8);
+  run([&] {
+    EXPECT_EQ(call(0, rootClip(), {text("Box"), text("first"), number(0)}), "clip _level0.first");
+    SObject* first = childAt(16384);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(call(0, rootClip(), {text("Box"), text("second"), number(0)}), "clip _level0.second");
+    EXPECT_NE(named("second"), nullptr);
+    EXPECT_EQ(named("first"), nullptr) << "the occupied depth is replaced";
+    EXPECT_EQ(call(0, rootClip(), {text("Box"), text("top"), number(2130706428 - 16384)}),
+              "clip _level0.top");
+    EXPECT_EQ(call(0, rootClip(), {text("Box"), text("over"), number(2130706429 - 16384)}), "undefined");
+    EXPECT_EQ(call(0, rootClip(), {text("Box"), text("low"), number(-16385)}), "undefined");
+    EXPECT_EQ(call(0, rootClip(), {text("Missing"), text("none"), number(3)}), "undefined");
+    EXPECT_EQ(named("over"), nullptr);
+    EXPECT_EQ(named("low"), nullptr);
+  });
+}
+
+// The initial properties of attachMovie: display properties go to the
+// node, the rest become variables of the clip.
+TEST_F(ClassicClipPlay, AttachSymbolAppliesInitialProperties) {
+  start(8);
+  run([&] {
+    ScriptObject* init = numbers({{"_x", 30}, {"_alpha", 50}, {"plain", 7}});
+    EXPECT_EQ(call(0, rootClip(), {text("Box"), text("set"), number(1), object(init)}), "clip _level0.set");
+    SObject* node = named("set");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->matrix().tx, 600);
+    EXPECT_DOUBLE_EQ(m_player->getDisplayProperty(node, m_player->specialPropertyIndex("_alpha")), 50);
+    auto* object = dynamic_cast<ScriptObject*>(node->timeline()->scriptObject());
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->findVariableNamed("_x"), nullptr);
+    EXPECT_EQ(object->findVariableNamed("_alpha"), nullptr);
+    EXPECT_NE(object->findVariableNamed("plain"), nullptr);
+  });
+}
+
+// duplicateMovieClip copies the clip's character and place at the new
+// depth, takes initial properties, and refuses the root timeline.
+TEST_F(ClassicClipPlay, DuplicateCopiesTheClip) {
+  start(8);
+  run([&] {
+    EXPECT_EQ(call(18, clip(named("a")), {text("copy"), number(2), object(numbers({{"_y", 5}}))}),
+              "clip _level0.copy");
+    SObject* copy = named("copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->depth(), 16386);
+    EXPECT_EQ(copy->character(), named("a")->character());
+    EXPECT_EQ(copy->matrix().tx, 2000);
+    EXPECT_EQ(copy->matrix().ty, 100);
+    EXPECT_EQ(call(18, rootClip(), {text("rootCopy"), number(3)}), "undefined");
+    EXPECT_EQ(call(18, clip(named("a")), {text("under"), number(-16385)}), "undefined");
+  });
+}
+
+// attachBitmap places a bitmap of a BitmapData object's pixels; the
+// snapping names compare case included, and script depth -16384 is the
+// lowest.
+TEST_F(ClassicClipPlay, AttachBitmapPlacesThePixels) {
+  start(8);
+  run([&] {
+    render::BitmapDataCore* pixels = render::BitmapDataCore::createForBitmapData(
+        rootNode()->host()->playerRole().rasterPlayer(), 4, 3, true, 0xFF00FF00);
+    ASSERT_NE(pixels, nullptr);
+    ScriptObject* data = numbers({});
+    data->replaceNativeData(classic::kBitmapDataObjectKind, pixels, classic::releaseBitmapCore);
+    EXPECT_EQ(call(25, rootClip(), {object(data), number(-16385)}), "undefined");
+    EXPECT_EQ(childAt(-1), nullptr);
+    call(25, rootClip(), {object(data), number(-16384), text("Always"), number(1)});
+    SObject* shown = childAt(0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->character()->kind, kBitmapObjectCharacter);
+    EXPECT_EQ(shown->character()->bounds.xmax, 80);
+    auto* part = scriptBitmapPart(shown->character());
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->core(), pixels);
+    EXPECT_EQ(part->pixelSnapping, ScriptBitmapPart::kSnapAuto);
+    EXPECT_TRUE(part->smoothing);
+    call(25, rootClip(), {object(data), number(1), text("always")});
+    EXPECT_EQ(scriptBitmapPart(childAt(16385)->character())->pixelSnapping, ScriptBitmapPart::kSnapAlways);
+  });
+}
+
+// An empty clip's character (id 65530) is made once per movie; a child of
+// a clip with a clip depth inherits it.
+TEST_F(ClassicClipPlay, EmptyClipsShareOneCharacter) {
+  start(8);
+  run([&] {
+    auto empty = [&](const char* name, int32_t depth) {
+      std::vector<ScriptAtom> args{text(name), number(depth)};
+      classic::ClassicNativeCall record;
+      record.player = m_calls->natives();
+      record.timeline = m_player->rootPlayer();
+      record.argc = 2;
+      record.argv = args.data();
+      SObject* node = classic::placeChildClip(&record, classic::kEmptyChildClip, m_player->rootPlayer());
+      ScriptAtom::setUndefined(record.result);
+      for (ScriptAtom& arg : args) ScriptAtom::setUndefined(arg);
+      return node;
+    };
+    SObject* one = empty("one", 1);
+    SObject* two = empty("two", 2);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(one->character(), two->character());
+    EXPECT_EQ(one->character()->id, kScriptSpriteId);
+    EXPECT_EQ(m_player->rootPlayer()->findCharacter(kScriptSpriteId), one->character());
+    EXPECT_EQ(one->depth(), 16385);
+  });
+}
+
+// localToGlobal converts in place through twips: 1.26 pixels are 25.2
+// twips, truncated to 25, so 1.25; a string receiver names its clip by
+// path; a point whose "x" is text is left alone.
+TEST_F(ClassicClipPlay, PointConversionTruncatesToTwips) {
+  start(8);
+  run([&] {
+    ScriptObject* point = numbers({{"x", 1.26}, {"y", 0}});
+    EXPECT_EQ(call(2, rootClip(), {object(point)}), "undefined");
+    EXPECT_DOUBLE_EQ(numberOf(point, "x"), 1.25);
+    call(2, text("a"), {object(point)});
+    EXPECT_DOUBLE_EQ(numberOf(point, "x"), 101.25);
+    EXPECT_DOUBLE_EQ(numberOf(point, "y"), 50);
+    call(3, clip(named("a")), {object(point)});
+    EXPECT_DOUBLE_EQ(numberOf(point, "x"), 1.25);
+    ScriptObject* textual = numbers({{"y", 0}});
+    textual->setNumberNamed("x", 0);
+    ScriptAtom ten = text("10");
+    ScriptAtom::assign(textual->findVariableNamed("x")->valueAtom(), ten);
+    ScriptAtom::setUndefined(ten);
+    call(2, text("a"), {object(textual)});
+    EXPECT_DOUBLE_EQ(numberOf(textual, "y"), 0);
+  });
+}
+
+// Unlisted methods and the Surface properties on a receiver that is no
+// clip do nothing; on a clip they read back what was written.
+TEST_F(ClassicClipPlay, SurfacePropertiesReadBackAndNeedAClip) {
+  start(9);
+  run([&] {
+    EXPECT_EQ(call(9, clip(named("a"))), "undefined");
+    EXPECT_EQ(call(502, clip(named("a")), {text("add")}), "undefined");
+    for (int32_t index = 401; index <= 406; ++index)
+      EXPECT_EQ(call(index, object(numbers({})), {number(1)}), "undefined") << index;
+    for (SObject* node = rootNode()->firstChild(); node; node = node->nextSibling())
+      EXPECT_EQ(node->props().surface, nullptr);
+
+    SObject* a = named("a");
+    call(404, clip(a), {number(1193046)});
+    EXPECT_EQ(call(403, clip(a)), "1193046");
+    call(404, clip(a), {number(double(0x1FF0000))});
+    EXPECT_EQ(call(403, clip(a)), "16711680");
+    call(404, clip(a), {text("255")});
+    EXPECT_EQ(call(403, clip(a)), "undefined");
+    EXPECT_TRUE(a->hasFlag(kNotTimelineControlled)) << "a version-9 change";
+
+    call(406, clip(a), {object(numbers({{"x", 10.7}, {"y", 0}, {"width", 100.9}, {"height", 50}}))});
+    // The stored rectangle, in twips: 10.7 + 100.9 = 110.9 truncates to 110.
+    const SurfaceState& state = a->props().surface->m_state;
+    EXPECT_EQ(state.scrollX, 200);
+    EXPECT_EQ(state.scrollWidth, 2000);
+    EXPECT_EQ(state.scrollHeight, 1000);
+    call(406, clip(a), {null()});
+    EXPECT_EQ(call(405, clip(a)), "undefined");
+
+    EXPECT_EQ(call(401, clip(a)), "false");
+    call(402, clip(a), {number(1)});
+    EXPECT_EQ(call(401, clip(a)), "true");
+  });
+}
+
+// tabIndex truncates toward zero, text without a number stores 0, and
+// null unsets it.
+TEST_F(ClassicClipPlay, TabIndexTruncatesAndUnsets) {
+  start(8);
+  run([&] {
+    struct Case {
+      double value;
+      const char* text;
+      const char* reads;
+    };
+    const Case cases[] = {{2.9, nullptr, "2"}, {-2.9, nullptr, "-2"}, {0, "abc", "0"}};
+    EXPECT_EQ(call(200, clip(named("a"))), "undefined");
+    for (const Case& c : cases) {
+      call(201, clip(named("a")), {c.text ? text(c.text) : number(c.value)});
+      EXPECT_EQ(call(200, clip(named("a"))), c.reads);
+    }
+    call(201, clip(named("a")), {null()});
+    EXPECT_EQ(call(200, clip(named("a"))), "undefined");
+  });
+}
+
+// Locking the root of "c" drops the cached paths of "c" and of its
+// child, and of no other timeline.
+TEST_F(ClassicClipPlay, RootLockDropsCachedPathsBelowTheClipOnly) {
+  start(8);
+  run([&] {
+    SObject* c = named("c");
+    SObject* inner = c->firstChild();
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner->timeline(), nullptr);
+    SObject* a = named("a");
+    for (ScriptThread* t : {c->timeline(), inner->timeline(), a->timeline()}) {
+      t->classicDotPath = "kept";
+      t->classicSlashPath = "kept";
+    }
+    call(301, clip(c), {number(1)});
+    EXPECT_EQ(call(300, clip(c)), "true");
+    EXPECT_TRUE(c->timeline()->classicDotPath.empty());
+    EXPECT_TRUE(inner->timeline()->classicSlashPath.empty());
+    EXPECT_EQ(a->timeline()->classicDotPath, "kept");
+  });
+}
+
+// Depths as script sees them: the next free depth, the clip at a depth
+// (timeline-placed ones too) and depth swaps with a depth or a sibling.
+TEST_F(ClassicClipPlay, DepthsAndSwaps) {
+  start(8);
+  run([&] {
+    EXPECT_EQ(call(22, rootClip()), "0") << "timeline-placed children only";
+    call(0, rootClip(), {text("Box"), text("z0"), number(0)});
+    call(0, rootClip(), {text("Box"), text("z7"), number(7)});
+    EXPECT_EQ(call(22, rootClip()), "8");
+    EXPECT_EQ(call(23, rootClip(), {number(-16383)}), "clip _level0.a");
+    EXPECT_EQ(call(10, clip(named("a"))), "-16383");
+
+    call(1, clip(named("a")), {number(5)});
+    EXPECT_EQ(named("a")->depth(), 16389);
+    call(1, clip(named("a")), {text("z7")});
+    EXPECT_EQ(named("a")->depth(), 16391);
+    EXPECT_EQ(named("z7")->depth(), 16389);
+    call(1, clip(named("a")), {number(-20000)});
+    EXPECT_EQ(named("a")->depth(), 16391);
+  });
+}
+
+// Timeline control: frames from 1, texts of numbers, labels, an unknown
+// label, and prevFrame on the first frame.
+TEST_F(ClassicClipPlay, GotoTakesNumbersTextsAndLabels) {
+  start(8);
+  run([&] {
+    ScriptThread* c = named("c")->timeline();
+    call(17, clip(named("c")), {number(3)});
+    EXPECT_EQ(c->currentFrame, 2);
+    call(17, clip(named("c")), {text("1")});
+    EXPECT_EQ(c->currentFrame, 0);
+    call(15, clip(named("c")));
+    EXPECT_EQ(c->currentFrame, 0);
+    call(17, clip(named("c")), {text("two")});
+    EXPECT_EQ(c->currentFrame, 1);
+    call(17, clip(named("c")), {text("nowhere")});
+    EXPECT_EQ(c->currentFrame, 1);
+    call(16, rootClip(), {text("c:3")});
+    EXPECT_EQ(c->currentFrame, 2);
+    EXPECT_EQ(call(24, clip(named("c"))), "8");
+    EXPECT_EQ(call(24, number(1)), "-1");
+  });
+}
+
+// Bounds tests are inclusive: a point on the right edge hits, and boxes
+// that only touch overlap; a removed clip hits nothing.
+TEST_F(ClassicClipPlay, HitTestsIncludeEdges) {
+  start(8);
+  run([&] {
+    EXPECT_EQ(call(4, clip(named("a")), {number(115), number(55)}), "true");
+    EXPECT_EQ(call(4, clip(named("a")), {number(115.1), number(55)}), "false");
+    EXPECT_EQ(call(4, text("a"), {number(107), number(57), number(1)}), "true");
+    EXPECT_EQ(call(4, text("a"), {number(130), number(57), number(1)}), "false");
+    EXPECT_EQ(call(4, clip(named("a")), {text("b")}), "true");
+    EXPECT_EQ(call(4, clip(named("a")), {text("c")}), "false");
+    EXPECT_EQ(call(4, clip(named("a")), {text("nothing")}), "false");
+    call(0, rootClip(), {text("Box"), text("gone"), number(4)});
+    ScriptAtom gone = clip(named("gone"));
+    call(19, clip(named("gone")));
+    EXPECT_EQ(named("gone"), nullptr);
+    ScriptAtom held;
+    ScriptAtom::assign(held, gone);
+    EXPECT_EQ(call(4, gone, {number(0), number(0), number(1)}), "false");
+    ScriptAtom::setUndefined(held);
+  });
+}
+
+// removeMovieClip: script depths only, and from 1048576 on only for code
+// of version 9 and later.
+TEST_F(ClassicClipPlay, RemoveClipByDepthAndVersion) {
+  for (int32_t version : {8, 9}) {
+    start(version);
+    run([&] {
+      call(19, clip(named("a")));
+      EXPECT_NE(named("a"), nullptr) << "timeline-placed";
+      call(0, rootClip(), {text("Box"), text("zero"), number(0)});
+      call(19, clip(named("zero")));
+      EXPECT_EQ(named("zero"), nullptr);
+      call(0, rootClip(), {text("Box"), text("far"), number(1048576)});
+      call(19, clip(named("far")));
+      EXPECT_EQ(named("far") == nullptr, version >= 9) << version;
+    });
+  }
+}
+
+// Reading filters makes no Surface; a mask is set by path and removed by null.
+TEST_F(ClassicClipPlay, FiltersReadMakesNoSurfaceAndMasksSet) {
+  start(8);
+  run([&] {
+    ScriptAtom list = callValue(417, clip(named("a")));
+    ScriptObject* array = classic::objectOfAtom(list);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->getLength(), 0);
+    ScriptAtom::setUndefined(list);
+    EXPECT_EQ(named("a")->props().surface, nullptr);
+    EXPECT_EQ(call(11, clip(named("a")), {text("b")}), "true");
+    EXPECT_EQ(named("a")->props().maskPartner, named("b"));
+    EXPECT_TRUE(named("b")->hasFlag(kIsMask));
+    EXPECT_EQ(call(11, clip(named("a")), {null()}), "true");
+    EXPECT_EQ(named("a")->props().maskPartner, nullptr);
+    EXPECT_EQ(call(11, clip(named("a")), {text("missing")}), "false");
+  });
+}
+
+// startDrag takes its bounds with ToInt32; stopDrag ends any drag.
+TEST_F(ClassicClipPlay, DragStartsAndStops) {
+  start(8);
+  run([&] {
+    call(20, clip(named("a")), {number(1), number(10.9)});
+    EXPECT_EQ(m_player->pointer().dragTarget(), named("a"));
+    call(21, number(0));
+    EXPECT_EQ(m_player->pointer().dragTarget(), nullptr);
+  });
+}
+
+// A native that removes its own receiver's clip (removeMovieClip, an
+// attach or duplicate over its depth) reads nothing of it afterwards.
+TEST_F(ClassicClipPlay, NativesRemovingTheirReceiverReadNothingOfIt) {
+  start(9);
+  run([&] {
+    call(0, rootClip(), {text("Box"), text("self"), number(0)});
+    ScriptAtom self = clip(named("self"));
+    ScriptAtom again;
+    ScriptAtom::assign(again, self);
+    call(19, self);
+    EXPECT_EQ(named("self"), nullptr);
+    EXPECT_EQ(call(10, again), "undefined") << "the handle finds no clip";
+    call(0, rootClip(), {text("Box"), text("self"), number(0)});
+    call(0, clip(named("self")), {text("Box"), text("inner"), number(0)});
+    ScriptAtom::setUndefined(again);
+    // Duplicating over the receiver's own depth replaces the receiver.
+    EXPECT_EQ(call(18, clip(named("self")), {text("twin"), number(0)}), "clip _level0.twin");
+    EXPECT_EQ(named("self"), nullptr);
+  });
+}
+
+// Seeded calls of every method on clips, texts, numbers and objects, the
+// clips attached and removed as the calls go: none may fail or leave the
+// list inconsistent.
+TEST_F(ClassicClipPlay, SeededCallsOfEveryMethod) {
+  start(9);
+  run([&] {
+    const int32_t indexes[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,
+                               16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  200, 201, 300, 301,
+                               401, 402, 403, 404, 405, 406, 417, 418, 419, 420, 500, 501, 502, 503, -1};
+    uint32_t seed = 266;
+    auto next = [&] {
+      seed = seed * 1103515245u + 12345u;
+      return seed >> 16;
+    };
+    auto value = [&]() -> ScriptAtom {
+      switch (next() % 10) {
+        case 0:
+          return text("a");
+        case 1:
+          return text("c");
+        case 2:
+          return text("Box");
+        case 3:
+          return number(double(int32_t(next() % 40) - 20));
+        case 4:
+          return number(2130706428.0 - 16384 + double(next() % 3));
+        case 5:
+          return object(numbers({{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}}));
+        case 6:
+          return null();
+        case 7:
+          return rootClip();
+        case 8: {
+          SObject* child = childAt(int32_t(16384 + next() % 4));
+          return child && child->timeline() ? clip(child) : ScriptAtom();
+        }
+        default:
+          return ScriptAtom();
+      }
+    };
+    for (int32_t i = 0; i < 3000; ++i) {
+      const int32_t index = indexes[next() % (sizeof indexes / sizeof indexes[0])];
+      ScriptAtom self = value();
+      std::vector<ScriptAtom> args;
+      const uint32_t count = next() % 5;
+      for (uint32_t k = 0; k < count; ++k) args.push_back(value());
+      ScriptAtom result = callValue(index, self, std::move(args));
+      ScriptAtom::setUndefined(result);
+    }
+    call(21, ScriptAtom());
+    for (SObject* node = rootNode()->firstChild(); node; node = node->nextSibling()) {
+      EXPECT_EQ(node->parent(), rootNode());
+      if (node->nextSibling()) EXPECT_LT(node->depth(), node->nextSibling()->depth());
+    }
+  });
+}
+
+}  // namespace
+}  // namespace player::test
