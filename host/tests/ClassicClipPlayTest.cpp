@@ -103,19 +103,23 @@ class ClassicClipPlay : public ::testing::Test {
   ScriptAtom clip(SObject* node) {
     ScriptAtom atom;
     ScriptAtom::initHandle(atom, services(), node->timeline());
+    keep(atom);
     return atom;
   }
   ScriptAtom rootClip() {
     ScriptAtom atom;
     ScriptAtom::initHandle(atom, services(), m_player->rootPlayer());
+    keep(atom);
     return atom;
   }
   // The values a case makes stay alive until its end: the fixture's
   // vectors are no memory the collector scans, so their collected parts
-  // are kept in a root.
+  // are kept in a root. A clip's handle is collected too, and it is what
+  // keeps the timeline's classic object marked: the timeline's own count
+  // does not, so an unrooted handle dies with that object in a sweep.
   void keep(const ScriptAtom& atom) {
     if (atom.kind() != classic::kAtomString && atom.kind() != classic::kAtomNumber &&
-        atom.kind() != classic::kAtomObject)
+        atom.kind() != classic::kAtomObject && atom.kind() != classic::kAtomHandle)
       return;
     if (m_keep.size() < kKept) m_keep.push_back(atom.untaggedPointer());
   }
