@@ -14,10 +14,10 @@
 #include <cstring>
 #include <string>
 
-#include "classic/calls/FilterScriptArrays.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/DisplayLookups.h"
+#include "classic/natives/DisplayNodeProperties.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptObject.h"
@@ -29,7 +29,6 @@
 #include "player/display/ScriptBitmapPart.h"
 #include "player/display/Surface.h"
 #include "render/bitmap/BitmapDataCore.h"
-#include "render/filters/SurfaceFilter.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 
@@ -55,10 +54,6 @@ struct ClipCall {
 };
 
 // --- depths and hierarchy ---
-
-void scriptDepth(ClipCall& c) {
-  ScriptAtom::setNumber(c.call->result, double(int64_t(c.node->depth()) - kScriptDepthOffset), c.services());
-}
 
 void swapDepthWith(ClipCall& c) {
   if (c.argc() < 1) return;
@@ -276,25 +271,6 @@ void hitTest(ClipCall& c) {
   ScriptAtom::setBoolean(c.call->result, !player::rectIsEmpty(theirs) && player::rectsOverlap(theirs, ours));
 }
 
-// --- filters ---
-
-void filters(ClipCall& c) {
-  coreplayer::Surface* surface = c.node->props().surface;
-  if (!surface) {
-    ScriptObject* array = c.call->player->newArray();
-    ScriptAtom::setObject(c.call->result, array, c.services());
-    return;
-  }
-  filterListToScriptArray(c.call->result, surface->m_filters, c.calls(), c.call->player->seams(), c.clip);
-}
-
-void setFilters(ClipCall& c) {
-  if (c.argc() < 1) return;
-  render::SurfaceFilterList list;
-  filterListFromScriptArray(list, nullptr, c.arg(0));
-  c.node->setFilters(&list);
-}
-
 // --- timeline control and load state ---
 
 void gotoFrame(ClipCall& c, bool play) {
@@ -370,19 +346,7 @@ void startDrag(ClipCall& c) {
   c.player->pointer().startDrag(c.clip, lockCenter, constrained, bounds[0], bounds[1], bounds[2], bounds[3]);
 }
 
-// --- tab index and root lock ---
-
-void tabIndex(ClipCall& c) {
-  const int32_t index = c.node->props().tabIndex;
-  if (index != -1) ScriptAtom::setNumber(c.call->result, index, c.services());
-}
-
-void setTabIndex(ClipCall& c) {
-  if (c.argc() < 1) return;
-  const ScriptAtom& value = c.arg(0);
-  const bool unset = isUndefined(value) || value.value() == kAtomNull;
-  c.node->setTabIndex(unset ? -1 : truncateSaturated(nativeNumber(c.calls(), value)));
-}
+// --- root lock ---
 
 void setRootLocked(ClipCall& c) {
   if (c.argc() < 1) return;
@@ -413,11 +377,10 @@ void surfaceProperty(ClipCall& c) {
   ClassicPlayerServices& services = c.services();
   switch (c.call->methodIndex) {
     case 401:
-      ScriptAtom::setBoolean(
-          c.call->result, (state.flags & (player::SURFACE_CACHE_AS_BITMAP | player::SURFACE_FILTERS)) != 0);
+      readCacheAsBitmap(c.call, c.node);
       return;
     case 402:
-      if (c.argc() > 0) c.node->setCacheAsBitmap(c.calls().atomToBoolean(c.arg(0)));
+      writeCacheAsBitmap(c.call, c.node);
       return;
     case 403:
       if (state.flags & player::SURFACE_OPAQUE_BACKGROUND)
@@ -460,19 +423,6 @@ void surfaceProperty(ClipCall& c) {
   }
 }
 
-// --- blend mode ---
-
-void blendMode(ClipCall& c) {
-  const uint8_t mode = c.node->props().blendMode;
-  const char* name = mode < 16 ? blendModeNames[mode] : nullptr;
-  if (name) ScriptAtom::initStringFromText(c.call->result, c.services(), name, c.services().codeVersion());
-}
-
-void setBlendMode(ClipCall& c) {
-  uint8_t mode = 1;
-  if (c.argc() > 0 && parseBlendMode(*c.call->player, c.arg(0), &mode)) c.node->setBlendMode(mode);
-}
-
 // The requirement of a method: the clip, its display node, or nothing of
 // its own (the method finds what it needs).
 enum Needs : uint8_t { kNeedsNothing, kNeedsClip, kNeedsNode };
@@ -493,7 +443,7 @@ const MethodRow kMethods[] = {
     {5, kNeedsNothing, [](ClipCall& c) { clipBoundsInSpace(c.call, false); }},
     {6, kNeedsClip, bytesTotal},
     {7, kNeedsClip, bytesLoaded},
-    {10, kNeedsNode, scriptDepth},
+    {10, kNeedsNode, [](ClipCall& c) { readScriptDepth(c.call, c.node); }},
     {11, kNeedsClip, setMaskClip},
     {12, kNeedsClip, [](ClipCall& c) { c.clip->play(true); }},
     {13, kNeedsClip, [](ClipCall& c) { c.clip->stopPlaying(); }},
@@ -510,8 +460,8 @@ const MethodRow kMethods[] = {
     {24, kNeedsNothing, swfVersion},
     {25, kNeedsNode, attachBitmapData},
     {26, kNeedsNothing, [](ClipCall& c) { clipBoundsInSpace(c.call, true); }},
-    {200, kNeedsNode, tabIndex},
-    {201, kNeedsNode, setTabIndex},
+    {200, kNeedsNode, [](ClipCall& c) { readTabIndex(c.call, c.node); }},
+    {201, kNeedsNode, [](ClipCall& c) { writeTabIndex(c.call, c.node); }},
     {300, kNeedsNode,
      [](ClipCall& c) { ScriptAtom::setBoolean(c.call->result, c.node->hasFlag(kRootLockFlag)); }},
     {301, kNeedsNode, setRootLocked},
@@ -521,10 +471,10 @@ const MethodRow kMethods[] = {
     {404, kNeedsNode, surfaceProperty},
     {405, kNeedsNode, surfaceProperty},
     {406, kNeedsNode, surfaceProperty},
-    {417, kNeedsNode, filters},
-    {418, kNeedsNode, setFilters},
-    {500, kNeedsNode, blendMode},
-    {501, kNeedsNode, setBlendMode},
+    {417, kNeedsNode, [](ClipCall& c) { readFilters(c.call, c.node, c.clip); }},
+    {418, kNeedsNode, [](ClipCall& c) { writeFilters(c.call, c.node); }},
+    {500, kNeedsNode, [](ClipCall& c) { readBlendMode(c.call, c.node); }},
+    {501, kNeedsNode, [](ClipCall& c) { writeBlendMode(c.call, c.node); }},
     {503, kNeedsNode,
      [](ClipCall& c) {
        if (c.argc() > 0) c.node->setChildShapeFlag(c.calls().atomToBoolean(c.arg(0)));
