@@ -63,13 +63,34 @@ std::vector<uint8_t> clipMovie(int32_t version) {
   return m.fws();
 }
 
+// Two buttons of one square: "plain" placed by the timeline at display
+// depth 1, "grid" at 16384 with the scale-9 grid (20, 220, 40, 140) twips.
+std::vector<uint8_t> buttonMovie(int32_t version) {
+  mw::Movie m(uint8_t(version), mw::Rect{0, 240 * kTwips, 0, 180 * kTwips}, 12.0);
+  mw::ShapeDef square;
+  square.rectangle({0, 300, 0, 300}, square.addFill(mw::FillStyle::solid({0x20, 0x90, 0x20, 0xFF})));
+  const uint16_t squareId = m.defineShape(square);
+  mw::ButtonRecord up;
+  up.states = mw::ButtonRecord::Up | mw::ButtonRecord::HitTest;
+  up.characterId = squareId;
+  const mw::ButtonRecord records[] = {up};
+  const uint16_t plain = m.defineButton2(records);
+  const uint16_t grid = m.defineButton2(records);
+  m.add(mw::defineScalingGrid(grid, mw::Rect{20, 220, 40, 140}));
+  m.frame().place(1, plain).name("plain");
+  m.frame().place(16384, grid).at(50 * kTwips, 0).name("grid");
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
 class ClassicClipPlay : public ::testing::Test {
  protected:
-  void start(int32_t version) {
+  void start(int32_t version, std::vector<uint8_t> (*movie)(int32_t) = clipMovie) {
     if (played) played->usePlayer([&](CorePlayer&) { release(); });
     played = std::make_unique<HeadlessPlayer>();
     std::string error;
-    ASSERT_TRUE(played->load(clipMovie(version), &error)) << error;
+    ASSERT_TRUE(played->load(movie(version), &error)) << error;
     ASSERT_TRUE(played->playFrame());
   }
   // Runs the case inside the player's heap entry.
@@ -161,8 +182,8 @@ class ClassicClipPlay : public ::testing::Test {
     return p ? p->valueAtom().numberValue() : NAN;
   }
 
-  // The native of id 900 at the index on the receiver, from the root
-  // timeline; the result as the script would print it. The arguments and
+  // The native (id 900 unless a case picks another) at the index on the
+  // receiver, from the root timeline; the result as the script would print it. The arguments and
   // the receiver are released.
   std::string call(int32_t index, ScriptAtom self, std::vector<ScriptAtom> args = {}) {
     ScriptAtom result = callValue(index, self, std::move(args));
@@ -177,8 +198,9 @@ class ClassicClipPlay : public ::testing::Test {
     record.argc = int32_t(args.size());
     record.argv = args.data();
     record.methodIndex = index;
+    record.isConstructing = m_constructing;
     ScriptAtom::assign(record.thisValue, self);
-    classic::movieClipNatives(&record);
+    m_handler(&record);
     ScriptAtom result;
     ScriptAtom::assign(result, record.result);
     ScriptAtom::setUndefined(record.result);
@@ -211,6 +233,9 @@ class ClassicClipPlay : public ::testing::Test {
   std::unique_ptr<gc::GCRoot> m_keepRoot;
   CorePlayer* m_player = nullptr;
   classic::ClassicCalls* m_calls = nullptr;
+  // The native the calls run, and whether they construct.
+  classic::ClassicNativeHandler m_handler = classic::movieClipNatives;
+  bool m_constructing = false;
   void TearDown() override {
     if (played) played->usePlayer([&](CorePlayer&) { release(); });
   }
@@ -551,6 +576,25 @@ TEST_F(ClassicClipPlay, DragStartsAndStops) {
   });
 }
 
+// An undefined second argument means no bounds, whatever follows it; any
+// other value there constrains the drag to the four pixel bounds.
+TEST_F(ClassicClipPlay, DragBoundsNeedADefinedSecondArgument) {
+  for (bool constrained : {false, true}) {
+    SCOPED_TRACE(constrained);
+    start(8);
+    run([&] {
+      call(20, clip(named("a")),
+           {number(0), constrained ? number(0) : ScriptAtom(), number(5), number(5), number(5)});
+      ASSERT_EQ(m_player->pointer().dragTarget(), named("a"));
+      m_player->pointer().dragTo({4000, 3000});
+      const int32_t x = named("a")->matrix().tx;
+      if (constrained) EXPECT_LE(x, 5 * kTwips);
+      else EXPECT_GT(x, 100 * kTwips);
+      call(21, number(0));
+    });
+  }
+}
+
 // A native that removes its own receiver's clip (removeMovieClip, an
 // attach or duplicate over its depth) reads nothing of it afterwards.
 TEST_F(ClassicClipPlay, NativesRemovingTheirReceiverReadNothingOfIt) {
@@ -624,8 +668,144 @@ TEST_F(ClassicClipPlay, SeededCallsOfEveryMethod) {
     call(21, ScriptAtom());
     for (SObject* node = rootNode()->firstChild(); node; node = node->nextSibling()) {
       EXPECT_EQ(node->parent(), rootNode());
-      if (node->nextSibling()) EXPECT_LT(node->depth(), node->nextSibling()->depth());
+      if (node->nextSibling()) {
+        EXPECT_LT(node->depth(), node->nextSibling()->depth());
+      }
     }
+  });
+}
+
+// The button natives (id 105) on the buttons of buttonMovie: a button's
+// handle as the receiver, its object made a button by the constructor.
+class ClassicButtonPlay : public ClassicClipPlay {
+ protected:
+  void startButtons(int32_t version) {
+    start(version, buttonMovie);
+    m_handler = classic::buttonNatives;
+  }
+  ScriptAtom button(int32_t depth) {
+    SObject* node = childAt(depth);
+    EXPECT_NE(node, nullptr);
+    EXPECT_NE(node ? node->timeline() : nullptr, nullptr);
+    if (!node || !node->timeline()) return ScriptAtom();
+    EXPECT_EQ(m_player->movies().timelineObject(node->timeline()), node) << "the button's own timeline";
+    return clip(node);
+  }
+  // Index 0 as the Button class's constructor runs it: on an object whose
+  // prototype takes the accessors.
+  void construct(int32_t depth) {
+    ScriptAtom self = button(depth);
+    ScriptObject* object = classic::objectOfAtom(self);
+    ASSERT_NE(object, nullptr);
+    object->setVariableNamed("__proto__", this->object(numbers({})), 0);
+    m_constructing = true;
+    call(0, self);
+    m_constructing = false;
+  }
+  // "tabIndex" read as the prototype's getter runs it: the accessor's
+  // native code with its number (1) as the function's data. (The headless
+  // player's natives have no variable lookup, so the property is not read
+  // by name here.)
+  std::string tabIndexProperty(int32_t depth) {
+    ScriptAtom self = button(depth);
+    ScriptObject* object = classic::objectOfAtom(self);
+    ScriptObject* prototype = object ? object->getPrototype() : nullptr;
+    EXPECT_NE(prototype ? prototype->findVariableNamed("tabIndex") : nullptr, nullptr);
+    ScriptObject* getter = numbers({})->defineNativeFunction("get", classic::buttonPropertyAccessor,
+                                                             reinterpret_cast<void*>(uintptr_t(1)));
+    if (!getter) return "no getter";
+    classic::NativeCallInfo info;
+    info.player = m_calls;
+    info.timeline = m_player->rootPlayer();
+    ScriptAtom::assign(info.thisValue, self);
+    classic::buttonPropertyAccessor(getter, &info);
+    std::string shown = show(info.result);
+    ScriptAtom::setUndefined(info.result);
+    ScriptAtom::setUndefined(info.thisValue);
+    return shown;
+  }
+};
+
+// Only a constructed button answers; its depths are script depths, and
+// the tab index is read through its accessor, truncated, never clamped,
+// and unset by null.
+TEST_F(ClassicButtonPlay, ConstructedButtonsAnswerDepthsAndTabIndexes) {
+  startButtons(8);
+  run([&] {
+    EXPECT_EQ(call(3, button(1)), "undefined") << "no button object yet";
+    m_constructing = true;
+    EXPECT_EQ(call(0, number(1)), "undefined");
+    m_constructing = false;
+    call(0, button(1));
+    EXPECT_EQ(call(3, button(1)), "undefined") << "index 0 constructs only in a construction";
+    construct(1);
+    construct(16384);
+    EXPECT_EQ(call(3, button(1)), "-16383");
+    EXPECT_EQ(call(3, button(16384)), "0");
+    EXPECT_EQ(call(12, button(1)), "undefined");
+
+    EXPECT_EQ(tabIndexProperty(1), "undefined");
+    struct Case {
+      double value;
+      const char* reads;
+    };
+    const Case cases[] = {{3, "3"}, {2.9, "2"}, {-5, "-5"}, {-2.9, "-2"}};
+    for (const Case& c : cases) {
+      call(2, button(1), {number(c.value)});
+      EXPECT_EQ(tabIndexProperty(1), c.reads) << c.value;
+      EXPECT_EQ(call(1, button(1)), c.reads) << c.value;
+    }
+    call(2, button(1), {null()});
+    EXPECT_EQ(tabIndexProperty(1), "undefined");
+    call(2, button(1));
+    EXPECT_EQ(tabIndexProperty(1), "undefined") << "no argument changes nothing";
+  });
+}
+
+// A button without a scale-9 grid reads undefined; a rectangle written
+// is stored in twips. (The headless player's natives have no variable
+// lookup, so no geometry class makes the grid's rectangle object, and its
+// node movie versions all read 10, so the version-7 refusal is not reached.)
+TEST_F(ClassicButtonPlay, ScaleNineGridIsStoredInTwips) {
+  startButtons(8);
+  run([&] {
+    construct(1);
+    construct(16384);
+    ASSERT_FALSE(rectIsEmpty(childAt(16384)->props().scale9Grid));
+    EXPECT_EQ(call(4, button(1)), "undefined");
+    const std::string wrote =
+        call(5, button(1), {object(numbers({{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}}))});
+    EXPECT_TRUE(wrote == "true" || wrote == "false") << wrote;
+    const SRECT set = childAt(1)->props().scale9Grid;
+    EXPECT_EQ(set.xmin, 20);
+    EXPECT_EQ(set.xmax, 80);
+    EXPECT_EQ(set.ymin, 40);
+    EXPECT_EQ(set.ymax, 120);
+    call(5, button(1), {number(3)});
+    EXPECT_TRUE(rectIsEmpty(childAt(1)->props().scale9Grid)) << "no rectangle clears the grid";
+  });
+}
+
+// Filters, bitmap caching and blend mode: the reads make no surface, the
+// writes store what the movie clips store.
+TEST_F(ClassicButtonPlay, FiltersCachingAndBlendModeLikeClips) {
+  startButtons(8);
+  run([&] {
+    construct(1);
+    ScriptAtom list = callValue(6, button(1));
+    ScriptObject* array = classic::objectOfAtom(list);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->getLength(), 0);
+    ScriptAtom::setUndefined(list);
+    EXPECT_EQ(call(8, button(1)), "false");
+    EXPECT_EQ(childAt(1)->props().surface, nullptr) << "reads make no surface";
+    call(9, button(1), {number(1)});
+    EXPECT_EQ(call(8, button(1)), "true");
+    EXPECT_EQ(call(10, button(1)), "normal");
+    call(11, button(1), {text("multiply")});
+    EXPECT_EQ(call(10, button(1)), "multiply");
+    call(11, button(1), {text("nothing")});
+    EXPECT_EQ(call(10, button(1)), "multiply");
   });
 }
 
