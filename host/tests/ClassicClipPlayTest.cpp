@@ -283,6 +283,30 @@ TEST_F(ClassicClipPlay, GotoTakesNumbersTextsAndLabels) {
   });
 }
 
+// Load state: a sprite in the movie counts its tag data; a movie whose
+// content turned out to be an image answers the image's byte counts and
+// is no movie for swfVersion.
+TEST_F(ClassicClipPlay, LoadStateOfSpritesAndImageContent) {
+  start(8);
+  run([&] {
+    SObject* c = named("c");
+    EXPECT_EQ(call(6, clip(c)), std::to_string(uint32_t(c->character()->dataLength)));
+    ScriptPlayer* root = m_player->rootPlayer();
+    const int32_t kind = root->contentKind, expected = root->expectedLength, received = root->bytesReceived;
+    root->contentKind = kContentJpeg;
+    root->expectedLength = 5000;
+    root->bytesReceived = 1234;
+    EXPECT_EQ(call(6, rootClip()), "5000");
+    EXPECT_EQ(call(7, rootClip()), "1234");
+    EXPECT_EQ(call(7, clip(c)), "1234") << "a clip of the image's movie";
+    EXPECT_EQ(call(24, rootClip()), "-1");
+    root->contentKind = kind;
+    root->expectedLength = expected;
+    root->bytesReceived = received;
+    EXPECT_EQ(call(24, rootClip()), "8");
+  });
+}
+
 // Bounds tests are inclusive: a point on the right edge hits, and boxes
 // that only touch overlap; a removed clip hits nothing.
 TEST_F(ClassicClipPlay, HitTestsIncludeEdges) {
