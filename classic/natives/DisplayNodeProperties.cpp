@@ -75,7 +75,7 @@ void readBlendMode(ClassicNativeCall* call, player::SObject* node) {
 
 void writeBlendMode(ClassicNativeCall* call, player::SObject* node) {
   uint8_t mode = 1;
-  if (call->argc > 0 && parseBlendMode(*call->player, call->arg(0), &mode)) node->setBlendMode(mode);
+  if (call->argc > 0 && parseBlendMode(*call->player, call->arg(0), &mode)) node->setBlendModeByScript(mode);
 }
 
 }  // namespace classic

@@ -34,8 +34,9 @@ void readCacheAsBitmap(ClassicNativeCall* call, player::SObject* node);
 void writeCacheAsBitmap(ClassicNativeCall* call, player::SObject* node);
 // The blend mode's name; a mode without a name leaves the result.
 void readBlendMode(ClassicNativeCall* call, player::SObject* node);
-// Argument 0, a blend-mode name or number; one that reads as no mode
-// changes nothing.
+// Argument 0, a blend-mode name or number, stored as script stores it (a
+// change redraws the node; from version 9 the node leaves its timeline's
+// control); one that reads as no mode changes nothing.
 void writeBlendMode(ClassicNativeCall* call, player::SObject* node);
 
 }  // namespace classic

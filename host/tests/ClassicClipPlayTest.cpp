@@ -195,6 +195,27 @@ TEST_F(ClassicClipPlay, SurfacePropertiesReadBackAndNeedAClip) {
   });
 }
 
+// A blend mode written by script redraws the clip, and from version 9
+// takes the clip out of its timeline's control; a name of no mode changes
+// nothing.
+TEST_F(ClassicClipPlay, BlendModeWriteRedrawsTheClip) {
+  for (int32_t version : {8, 9}) {
+    SCOPED_TRACE(version);
+    start(version);
+    ASSERT_TRUE(played->playFrame());
+    run([&] {
+      SObject* b = named("b");
+      ASSERT_FALSE(b->hasFlag(kChanged)) << "drawn since it was placed";
+      call(501, clip(b), {text("screen")});
+      EXPECT_EQ(call(500, clip(b)), "screen");
+      EXPECT_TRUE(b->hasFlag(kChanged));
+      EXPECT_EQ(b->hasFlag(kNotTimelineControlled), version >= 9);
+      call(501, clip(b), {text("nothing")});
+      EXPECT_EQ(call(500, clip(b)), "screen");
+    });
+  }
+}
+
 // tabIndex truncates toward zero, text without a number stores 0, and
 // null unsets it.
 TEST_F(ClassicClipPlay, TabIndexTruncatesAndUnsets) {

@@ -289,6 +289,9 @@ class SObject : public gc::GCFinalizedTracedObject {
   // The setters that take classic values. False when the blend mode cannot
   // be read (nothing changes then).
   bool setBlendModeFromValue(uintptr_t value);
+  // A blend mode script chose: stored and redrawn when it changes; from
+  // version 9 the node leaves its timeline's control either way.
+  void setBlendModeByScript(uint8_t mode);
   // hasValue false: the call carried no value, and nothing happens.
   void setCacheAsBitmapFromValue(bool hasValue, uintptr_t value);
   void setFiltersFromValue(bool hasValue, uintptr_t array);
