@@ -90,7 +90,7 @@ const ScriptAtom& ClassicNativeCall::arg(int32_t i) const {
 // run the do-nothing handler until then.
 const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {{
     entry<classicObjectNatives>(101),
-    later(105),
+    entry<buttonNatives>(105),
     later(667),
     entry<textFieldNatives>(104),
     entry<styleSheetNatives>(113),
@@ -144,7 +144,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(9),
     later(700),
     later(800),
-    later(900),
+    entry<movieClipNatives>(900),
     entry<mouseVisibilityNative>(5),
     later(11),
     later(500),
@@ -222,6 +222,10 @@ void xmlDocPropertyAccessor(ScriptObject* function, void* record) {
 
 void fileReferencePropertyAccessor(ScriptObject* function, void* record) {
   runAccessor<fileReferenceNatives>(function, record);
+}
+
+void buttonPropertyAccessor(ScriptObject* function, void* record) {
+  runAccessor<buttonNatives>(function, record);
 }
 
 // --- the registry ---

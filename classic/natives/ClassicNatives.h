@@ -51,6 +51,7 @@ class TargetPaths;
 // The object kinds the natives of this folder give their objects.
 enum ClassicObjectKind : uint8_t {
   kPlainObjectKind = 0,
+  kButtonObjectKind = 3,
   kNumberObjectKind = 4,
   kBooleanObjectKind = 5,
   kBitmapDataObjectKind = 27,
@@ -314,6 +315,14 @@ void netStreamPropertyAccessor(ScriptObject* function, void* record);
 // The LocalConnection natives of id 2200 (LocalConnectionNatives.h),
 // through ClassicNativeHost::localConnections.
 void localConnectionNatives(ClassicNativeCall* call);
+// The movie-clip natives of id 900 (MovieClipNatives.cpp), through
+// ClassicNativeHost::displayPlayer.
+void movieClipNatives(ClassicNativeCall* call);
+// The button natives of id 105 (ButtonNatives.cpp); the "tabIndex"
+// accessors of a button object come back to them with their index as the
+// function's native data.
+void buttonNatives(ClassicNativeCall* call);
+void buttonPropertyAccessor(ScriptObject* function, void* record);
 
 // Calls the target's handler of that name with one argument, its result
 // into out (owned); false when the target has no function of that name.

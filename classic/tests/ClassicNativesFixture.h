@@ -239,6 +239,8 @@ class NativesTest : public ClassicCallsTest {
                             : 300) +
                 int32_t(pick >> 3) % 10;                    // methods, creation, settings
       else if (e.classId == 110 && (pick & 1)) index = 43;  // the text extent
+      else if (e.classId == 900 && (pick & 1))
+        index = 100 * (2 + int32_t(pick >> 1) % 4) + int32_t(pick >> 3) % 21;  // the property methods 200-520
       else if (e.classId == 113 && (pick & 1))
         index = 100 + int32_t(pick >> 1) % 4;  // restyle, CSS, font family, colour
       fuzzCall(e.handler, index, in);

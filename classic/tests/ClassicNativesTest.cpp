@@ -64,6 +64,8 @@ TEST_F(NativesTest, ASnativeBindsTheHandlerAndIndexOrLeavesUndefined) {
       {101, 11, classicObjectNatives},
       {106, 2, numberNatives},
       {200, 19, mathNatives},
+      {105, 11, buttonNatives},
+      {900, 503, movieClipNatives},
       {0, 0, nullptr},
       {7, 3, nullptr},
       {4294967295u, 0, nullptr},

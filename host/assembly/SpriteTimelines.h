@@ -129,7 +129,8 @@ class SpriteTimelines : public player::ListTargetHost {
   player::ScriptThread* makeTimeline(player::SObject* object,
                                      const player::PlaceObjectRecord& record) override {
     const player::CharacterDefinition* sprite = record.character;
-    if (sprite && sprite->kind == player::kEditTextCharacter && sprite->movie)
+    if (sprite && (sprite->kind == player::kEditTextCharacter || sprite->kind == player::kButtonCharacter) &&
+        sprite->movie)
       return makeFieldTimeline(object, record);
     if (!sprite || sprite->kind != player::kSpriteCharacter || !sprite->movie) return nullptr;
     auto* timeline = new player::ScriptThread(sprite->movie, m_seams);
@@ -142,8 +143,9 @@ class SpriteTimelines : public player::ListTargetHost {
     m_order.push_back(timeline);
     return timeline;
   }
-  // A text field's own timeline, which its classic TextField object
-  // belongs to: no frames, never played; the node owns it as a sprite's.
+  // A text field's or button's own timeline, which its classic TextField
+  // or button object belongs to: no frames, never played; the node owns it
+  // as a sprite's. A button's actions still run on its parent's timeline.
   player::ScriptThread* makeFieldTimeline(player::SObject* object, const player::PlaceObjectRecord& record) {
     auto* timeline = new player::ScriptThread(record.character->movie, m_seams);
     timeline->attach({}, 0, 0);

@@ -289,6 +289,9 @@ class SObject : public gc::GCFinalizedTracedObject {
   // The setters that take classic values. False when the blend mode cannot
   // be read (nothing changes then).
   bool setBlendModeFromValue(uintptr_t value);
+  // A blend mode script chose: stored and redrawn when it changes; from
+  // version 9 the node leaves its timeline's control either way.
+  void setBlendModeByScript(uint8_t mode);
   // hasValue false: the call carried no value, and nothing happens.
   void setCacheAsBitmapFromValue(bool hasValue, uintptr_t value);
   void setFiltersFromValue(bool hasValue, uintptr_t array);
@@ -301,6 +304,8 @@ class SObject : public gc::GCFinalizedTracedObject {
   static bool setMask(SObject* masked, SObject* mask);
 
   // --- the own cached surface (Surface.h) ---
+  // The own surface, made for the object's list when missing.
+  coreplayer::Surface* ensureOwnSurface();
   // The activation setters: each makes the own surface when needed (none
   // when clearing a state the object never had), changes its state,
   // invalidates the object when the state changed and marks the surface
@@ -543,8 +548,6 @@ class SObject : public gc::GCFinalizedTracedObject {
   bool matrix3DInParent(Matrix3D* out, const SPOINT* point, Viewport3D* viewport);
   // The own surface, when it is active in the render state.
   coreplayer::Surface* activeSurface() const;
-  // The own surface, made for the object's list when missing.
-  coreplayer::Surface* ensureOwnSurface();
   // The pattern every activation setter ends with.
   void surfaceStateChanged(coreplayer::Surface* surface, bool changed);
   // Hit tests shared by hitTestPoint and findMouseTarget: a masked object's

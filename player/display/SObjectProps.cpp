@@ -157,16 +157,19 @@ void SObject::setCacheAsBitmapMatrix(const MATRIX* matrix) {
 }
 
 bool SObject::setBlendModeFromValue(uintptr_t value) {
-  DisplayRoles* player = host();
   uint8_t mode = 0;
-  if (!player->playerRole().readClassicBlendMode(value, &mode)) return false;
+  if (!host()->playerRole().readClassicBlendMode(value, &mode)) return false;
+  setBlendModeByScript(mode);
+  return true;
+}
+
+void SObject::setBlendModeByScript(uint8_t mode) {
   if (mode != m_props->blendMode) {
     setBlendMode(mode);
     invalidate(kChanged);
     if (activeSurface()) m_flags |= kRedrawWhole;
   }
-  if (player->playerRole().effectiveMovieVersion() >= 9) m_flags |= kNotTimelineControlled;
-  return true;
+  if (host()->playerRole().effectiveMovieVersion() >= 9) m_flags |= kNotTimelineControlled;
 }
 
 void SObject::setCacheAsBitmapFromValue(bool hasValue, uintptr_t value) {

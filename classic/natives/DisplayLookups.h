@@ -1,0 +1,105 @@
+// DisplayLookups: what the classic display natives (movie clips, buttons,
+// drawing, bitmap data, filters) share to find and make display objects:
+// the display node or bitmap pixels a value names, the source arguments of
+// the bitmap-data operations, a clip's bounds as script sees them, a new
+// child clip (empty, or an exported symbol) and a point converted between
+// a clip's and the stage's coordinates.
+//
+// Invariants: clips named by text are looked up from the calling timeline
+// with the running code's access check, so a clip the code may not reach
+// looks missing; every failure is silent (null, a status code or an
+// unchanged result). Script depth d is display depth d + 16384, and depth
+// sums are made in 64 bits so no depth overflows.
+#pragma once
+
+#include <cstdint>
+
+#include "classic/natives/ClassicNatives.h"
+#include "render/geometry/Geometry.h"
+
+class CorePlayer;
+
+namespace player {
+struct PlaceObjectRecord;
+class SObject;
+class ScriptThread;
+}  // namespace player
+
+namespace render {
+class BitmapDataCore;
+}
+
+namespace classic {
+
+class TargetPaths;
+
+// Display depth = script depth + kScriptDepthOffset; script may use display
+// depths up to kMaxScriptDisplayDepth.
+inline constexpr int64_t kScriptDepthOffset = 16384;
+inline constexpr int64_t kMaxScriptDisplayDepth = 2130706428;
+
+// The player and target paths the display natives work on (the host's);
+// null without them, and those natives do nothing.
+CorePlayer* displayPlayerOf(const ClassicNativeCall* call);
+TargetPaths* targetPathsOf(const ClassicNativeCall* call);
+
+// The timeline the path text names from the calling timeline, when the
+// running code may access it; null otherwise (and for null text).
+player::ScriptThread* findTargetTimeline(ClassicNativeCall* call, const char* path);
+// The same for the text of a value (a clip's text is its target path).
+player::ScriptThread* findTimelineOfValue(ClassicNativeCall* call, const ScriptAtom& value);
+// The display node a timeline plays on; null without one.
+player::SObject* displayNodeOf(const ClassicNativeCall* call, player::ScriptThread* timeline);
+// The classic object of a timeline, made on first use; null without one.
+ScriptObject* timelineObjectOf(ClassicNativeCall* call, player::ScriptThread* timeline);
+
+// A clip reference's node, or the node of the clip a string names; null
+// for every other value.
+player::SObject* displayNodeOfValue(ClassicNativeCall* call, const ScriptAtom& value);
+// The pixels of a BitmapData object (kind 27) or of a node that shows a
+// bitmap (character kind 12); null otherwise. With reload a bitmap derived
+// from a library bitmap is brought up to date first.
+render::BitmapDataCore* bitmapSourceOfValue(ClassicNativeCall* call, const ScriptAtom& value, bool reload);
+
+// Status codes of readBitmapSourceArgs.
+enum BitmapSourceStatus : int32_t {
+  kBitmapSourceOk = 0,
+  kNoSourceBitmap = -2,
+  kSourceWithoutContent = -3,
+  kNoSourceRectangle = -4,
+};
+// Arguments 0 to 2 of the bitmap-data operations: the source (stored even
+// when it has no content), its pixel rectangle and the destination point
+// ((0, 0) when argument 2 is no point). The caller checked argc >= 3.
+int32_t readBitmapSourceArgs(ClassicNativeCall* call, render::BitmapDataCore** source, player::SRECT* rect,
+                             player::SPOINT* point);
+// The bounds of the node's content and children before its own transform
+// (its own space), in twips.
+void ownSpaceBounds(CorePlayer* player, player::SObject* node, bool edgeBounds, player::SRECT* out);
+// The result becomes an object with "xMin", "xMax", "yMin", "yMax" (pixels):
+// the receiver's bounds in its own space, or in the space of the clip of
+// argument 0. edgeBounds is handed to the node's bounds computation.
+void clipBoundsInSpace(ClassicNativeCall* call, bool edgeBounds);
+
+// Mode of placeChildClip.
+enum ChildClipMode : int32_t {
+  kEmptyChildClip = 0,     // arguments: instance name, depth
+  kExportedChildClip = 1,  // arguments: symbol, instance name, depth, init object
+};
+// Places a new child clip of parent (replacing the child at that depth)
+// and, unless the running code is of version 5 or less, makes the result
+// its handle; the new node, or null.
+player::SObject* placeChildClip(ClassicNativeCall* call, int32_t mode, player::ScriptThread* parent);
+// Places the record (character, depth, flags, matrix filled) as a new child
+// of parentNode named name (replacing the child at that depth), applies the
+// initial properties of the object of *initial (null: none) and makes the
+// result its handle as placeChildClip does; the new node, or null.
+player::SObject* placeScriptClip(ClassicNativeCall* call, player::SObject* parentNode,
+                                 player::PlaceObjectRecord& record, const ScriptAtom& name,
+                                 const ScriptAtom* initial);
+// Converts the "x" and "y" (numbers) of the point object of argument 0 in
+// place: the receiver clip's coordinates to the stage's, or with toLocal the
+// reverse; setters and watch points are not run.
+void convertClipPoint(ClassicNativeCall* call, bool toLocal);
+
+}  // namespace classic
