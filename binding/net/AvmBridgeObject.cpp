@@ -85,7 +85,8 @@ void AvmBridgeObject::setPeer(classic::ScriptObject* peer) { gc::writeBarrierRC(
 
 void AvmBridgeObject::callOnClassicStack(classic::ScriptObject* thisObject, const char* name,
                                          classic::ScriptObject* function, bool construct, const Atom* args,
-                                         int32_t count, const ScriptAtom* last, ScriptAtom& out) {
+                                         int32_t count, const ScriptAtom* last, ScriptAtom& out,
+                                         const ScriptAtom* classicArgs) {
   ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player().requests());
   if (!side) {
     ScriptAtom::setUndefined(out);
@@ -93,7 +94,8 @@ void AvmBridgeObject::callOnClassicStack(classic::ScriptObject* thisObject, cons
   }
   for (int32_t i = count - 1; i >= 0; --i) {
     OwnedAtom value;
-    if (last && i == count - 1 && last->m_data != classic::kAtomUndefined)
+    if (classicArgs) ScriptAtom::assign(value.atom, classicArgs[i]);
+    else if (last && i == count - 1 && last->m_data != classic::kAtomUndefined)
       ScriptAtom::assign(value.atom, *last);
     else convertAtomForBridge(value.atom, this, args[i]);
     side->push(value.atom);
@@ -118,7 +120,11 @@ void AvmBridgeObject::constructPeer(const char* className, int32_t nativeClassId
   }
   OwnedAtom made;
   callOnClassicStack(holder, className, nullptr, true, args, count, nullptr, made.atom);
-  setPeer(classic::objectOfAtom(made.atom));
+  classic::ScriptObject* peer = classic::objectOfAtom(made.atom);
+  // A peer the classic constructor left without a context takes the
+  // running code's, so the code that made it may hand it to the natives.
+  if (peer && !peer->hasSecurityContext()) peer->setSecurityContext(top->currentSecurityContext());
+  setPeer(peer);
 }
 
 void AvmBridgeObject::setPeerVariable(const char* name, Atom value) {
@@ -149,6 +155,15 @@ void AvmBridgeObject::callPeerNative(CorePlayer* player, classic::ClassicNatives
 
 Atom AvmBridgeObject::invokeWithClassicLast(uint32_t index, const Atom* args, int32_t count,
                                             const ScriptAtom& last) {
+  return invokeOnPeer(index, args, count, count > 0 ? &last : nullptr, nullptr);
+}
+
+Atom AvmBridgeObject::invokeWithClassicArguments(uint32_t index, const ScriptAtom* args, int32_t count) {
+  return invokeOnPeer(index, nullptr, count, nullptr, args);
+}
+
+Atom AvmBridgeObject::invokeOnPeer(uint32_t index, const Atom* args, int32_t count, const ScriptAtom* last,
+                                   const ScriptAtom* classicArgs) {
   if (!m_bridgedObject) return kUndefinedAtom;
   CorePlayer& player = PlayerAvmCore::of(core())->player();
   player::SecurityContextScope scope(&player, m_bridgedObject->securityContext());
@@ -161,8 +176,7 @@ Atom AvmBridgeObject::invokeWithClassicLast(uint32_t index, const Atom* args, in
   OwnedAtom held;
   ScriptAtom::setObject(held.atom, function, side->services());
   OwnedAtom result;
-  callOnClassicStack(m_bridgedObject, "", function, false, args, count, count > 0 ? &last : nullptr,
-                     result.atom);
+  callOnClassicStack(m_bridgedObject, "", function, false, args, count, last, result.atom, classicArgs);
   return convertScriptAtomToAtom(static_cast<PlayerToplevel*>(toplevel()), result.atom);
 }
 

@@ -73,6 +73,9 @@ class AvmBridgeObject : public EventDispatcherObject {
   // that is the classic undefined (then the script argument is converted).
   Atom invokeWithClassicLast(uint32_t index, const Atom* args, int32_t count,
                              const classic::ScriptAtom& last);
+  // invoke with arguments that are classic values already, pushed as
+  // they are.
+  Atom invokeWithClassicArguments(uint32_t index, const classic::ScriptAtom* args, int32_t count);
   // The classic function object ASnative gives for the method index into
   // out (owned); undefined without a classic side.
   void classicNativeFunction(int32_t methodIndex, classic::ScriptAtom& out);
@@ -112,9 +115,15 @@ class AvmBridgeObject : public EventDispatcherObject {
   // Pushes the arguments last first, converted for the bridge (the last
   // as the classic value given when that is defined), calls the function
   // on `this` (construct: a new object) and pops the result into out.
+  // With classicArgs, those are pushed as they are instead.
   void callOnClassicStack(classic::ScriptObject* thisObject, const char* name,
                           classic::ScriptObject* function, bool construct, const Atom* args, int32_t count,
-                          const classic::ScriptAtom* last, classic::ScriptAtom& out);
+                          const classic::ScriptAtom* last, classic::ScriptAtom& out,
+                          const classic::ScriptAtom* classicArgs = nullptr);
+  // The peer's native of the index called with the arguments (see the
+  // invoke forms); undefined without a peer or a native.
+  Atom invokeOnPeer(uint32_t index, const Atom* args, int32_t count, const classic::ScriptAtom* last,
+                    const classic::ScriptAtom* classicArgs);
   void setPeer(classic::ScriptObject* peer);
 
   // The player's movies, which gave the handle and take it back; kept so

@@ -176,6 +176,10 @@ bool NetConnectionObject::peerConnected() {
   return atomToBoolean(convertScriptAtomToAtom(static_cast<PlayerToplevel*>(toplevel()), value.atom));
 }
 
+net::NetConnection* NetConnectionObject::coreConnection() const {
+  return classic::classicCoreConnection(bridgedObject());
+}
+
 void NetConnectionObject::requirePeer() {
   if (bridgedObject()) return;
   auto* top = static_cast<PlayerToplevel*>(toplevel());

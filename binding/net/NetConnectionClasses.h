@@ -72,6 +72,11 @@ class NetConnectionObject final : public AvmBridgeObject, public classic::Connec
   Atom invoke(uint32_t index, const Atom* args, uint32_t count);
   Atom invokeWithArgsArray(uint32_t index, ArrayObject* args);
 
+  // The peer's "isConnected", false without a peer (the streams' test).
+  bool peerConnected();
+  // The core connection behind the peer; null before its first connect.
+  net::NetConnection* coreConnection() const;
+
   // The server's calls go to `client`; a "close" (any letter case) that the
   // client does not take closes the connection itself.
   bool callScriptMethod(const char* methodName, const classic::ScriptAtom* args, int32_t count,
@@ -85,8 +90,6 @@ class NetConnectionObject final : public AvmBridgeObject, public classic::Connec
                        const classic::ScriptAtom& value) override;
 
  private:
-  // The peer's "isConnected", false without a peer.
-  bool peerConnected();
   // Error #2158 without a peer.
   void requirePeer();
   // ArgumentError #2126 unless connected (#2158 without a peer).

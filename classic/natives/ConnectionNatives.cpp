@@ -75,6 +75,11 @@ class ClassicValues final : public net::CommandValues {
     return v->numberValue();
   }
   bool isObject(int32_t i) const override { return at(i) && objectOf(*at(i)); }
+  std::optional<bool> boolean(int32_t i) const override {
+    const ScriptAtom* v = at(i);
+    if (!v || v->kind() != kAtomFalse) return std::nullopt;
+    return v->booleanValue();
+  }
   std::optional<std::string> textProperty(int32_t i, std::string_view name) const override {
     HeldAtom value;
     if (!property(i, name, value.atom) || !isStringKind(value.atom)) return std::nullopt;
@@ -135,6 +140,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   };
 
   net::NetConnection* connection() const { return m_connection; }
+  ConnectionScriptSide* scriptSide() const { return m_scriptSide; }
   // Once a script side took the object, what it would hear is dropped
   // after it leaves: the bare peer has no handlers of its own to ask.
   void setScriptSide(ConnectionScriptSide* side) {
@@ -548,6 +554,11 @@ net::NetConnection* classicCoreConnection(ScriptObject* object) {
   if (!object || object->kind() != kNetConnectionObjectKind) return nullptr;
   auto* view = static_cast<ClassicConnectionObject*>(object->nativeData());
   return view ? view->connection() : nullptr;
+}
+
+ConnectionScriptSide* connectionScriptSideOf(const net::NetConnection* connection) {
+  auto* view = connection ? dynamic_cast<ClassicConnectionObject*>(connection->scriptObject()) : nullptr;
+  return view ? view->scriptSide() : nullptr;
 }
 
 void netConnectionNative(ClassicNativeCall* call) {

@@ -52,6 +52,9 @@ void clearConnectionScriptSide(ScriptObject* object);
 // The core connection of a classic NetConnection object (kind 15) once it
 // has connected; null for any other object and before its first connect.
 net::NetConnection* classicCoreConnection(ScriptObject* object);
+// The script side a core connection's classic object works for; null when
+// it has none (a classic movie's connection, or the side left).
+ConnectionScriptSide* connectionScriptSideOf(const net::NetConnection* connection);
 
 // The responder record of a call made on a connection or one of its
 // streams, holding the responder object while the call waits; the

@@ -1093,6 +1093,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::SharedObject_get_data, m::SharedObject_static_set_defaultObjectEncoding},
       {m::NetGroup_ctorNative, m::NetGroup_get_localCoverageTo},
       {m::NetConnection_get_connected, m::NetConnection_static_set_defaultObjectEncoding},
+      {m::NetStream_ctorNative, m::NetStream_appendBytesAction},
       {m::BitmapData_native_ctor, m::BitmapData_histogram},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
       {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
@@ -1206,6 +1207,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {14, "SharedObject"},
       {6, "NetGroup"},
       {23, "NetConnection"},
+      {44, "NetStream"},
       {1, "FSCommand"},
       {14, "the sampler's functions"},
       {2, "NewObjectSample's object and size"},
@@ -1304,7 +1306,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 10u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 9u);
 }
 
 }  // namespace
