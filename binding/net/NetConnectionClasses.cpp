@@ -352,4 +352,16 @@ bool NetConnectionObject::deliverResponse(const ScriptAtom& responder, bool isRe
   return object->invoke(isResult ? object->result() : object->status(), convertScriptAtomToAtom(top, value));
 }
 
+bool NetConnectionObject::reportCallProhibited(const ScriptAtom& responder, const char* requester,
+                                               const char* target) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  const Atom object = convertScriptAtomToAtom(top, responder);
+  if (!atomIsObject(object) || atomIsNull(object)) return false;
+  if (!dynamic_cast<ResponderObject*>(static_cast<ScriptObject*>(atomPtr(object)))) return false;
+  AvmCore* vm = ScriptObject::core();
+  dispatchSecurityErrorEvent(kSecuritySandboxViolationLoadError, connectionString(vm, requester),
+                             connectionString(vm, target));
+  return true;
+}
+
 }  // namespace velmora

@@ -88,6 +88,10 @@ class NetConnectionObject final : public AvmBridgeObject, public classic::Connec
                   classic::ScriptAtom* result) override;
   bool deliverResponse(const classic::ScriptAtom& responder, bool isResult,
                        const classic::ScriptAtom& value) override;
+  // A script Responder's call refused across domains: a "securityError"
+  // event (#2048 naming the requester and the target) on this object.
+  bool reportCallProhibited(const classic::ScriptAtom& responder, const char* requester,
+                            const char* target) override;
 
  private:
   // Error #2158 without a peer.

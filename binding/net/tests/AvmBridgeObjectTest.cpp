@@ -652,6 +652,20 @@ TEST_F(AvmBridgeObjectTest, TheNetConnectionCarriesStatusCallsAndAnswersToScript
     EXPECT_FALSE(nc->deliverResponse(wrapped, false, argument)) << "no status function";
     EXPECT_FALSE(nc->deliverResponse(argument, true, argument)) << "not a responder";
     EXPECT_EQ(answered, std::vector<std::string>{"result 5"});
+
+    // A Responder's call refused across domains is a securityError event
+    // of the connection naming both sides; any other call is not its.
+    std::vector<std::string> refused;
+    top->callMethodWithSignature(nc->asAtom(), "addEventListener", str("securityError"),
+                                 listener([&](EventObject* e) {
+                                   refused.push_back(show(top->getPublicProperty(e->asAtom(), "text")));
+                                 }));
+    EXPECT_TRUE(nc->reportCallProhibited(wrapped, "http://a.example/m.swf", "http://b.example/gw"));
+    EXPECT_FALSE(nc->reportCallProhibited(argument, "x", "y")) << "not a responder";
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("2048"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[0].find("http://a.example/m.swf"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[0].find("http://b.example/gw"), std::string::npos) << refused[0];
     for (ScriptAtom* a : {&wrapped, &argument, &result}) ScriptAtom::setUndefined(*a);
   });
 }
