@@ -23,6 +23,7 @@
 #include "net/media/connection/CommandValues.h"
 #include "library/player/playerAbc.h"
 #include "media/sound/tests/SoundScratch.h"
+#include "gc/collector/GC.h"
 #include "player/core/CorePlayer.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/core/strings/String.h"
@@ -241,6 +242,30 @@ TEST(NetStreamScriptPlay, TheStreamsStatusesDataMessagesAndPicturesReachTheScrip
     }
     EXPECT_NE(all.find("NetStream.Buffer.Full\n"), std::string::npos) << all;
     EXPECT_NE(all.find("onMetaData duration=1.5\nNetStream.Play.Start\n"), std::string::npos) << all;
+  }));
+}
+
+// The stream object nobody holds is collected: its core stream leaves the
+// connection with it, while the connection lives on.
+TEST(NetStreamScriptPlay, ACollectedStreamObjectTakesItsCoreStreamWithIt) {
+  ScriptHarness run(&fx::kDescriptor, documentMovie());
+  ASSERT_TRUE(run.step(1));
+  net::NetConnection* core = nullptr;
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    MadeStream made = makeStream(s);
+    s.set(s.document(), "kept", made.connection);
+    core = made.nc->coreConnection();
+    ASSERT_NE(core, nullptr);
+    EXPECT_TRUE(core->hasStreams());
+  }));
+  for (int i = 0; i < 3; ++i) {
+    run.player.usePlayer([](CorePlayer& player) { player.collector()->collect(false); });
+    ASSERT_TRUE(run.step(1));
+  }
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    auto* nc = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(s.get(s.document(), "kept")));
+    ASSERT_EQ(nc->coreConnection(), core) << "the connection lives on";
+    EXPECT_FALSE(core->hasStreams()) << "the stream went with its object";
   }));
 }
 
