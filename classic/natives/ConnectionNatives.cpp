@@ -154,7 +154,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     Pin pin(*this);
     HeldAtom value;
     ScriptAtom::setBoolean(value.atom, connected ? 1 : 0);
-    m_object->setVariableNamed("isConnected", value.atom, 0);
+    m_object->setVariableNamed("isConnected", value.atom, kOverrideReadOnly);
   }
   bool isConnected() override {
     HeldAtom value;

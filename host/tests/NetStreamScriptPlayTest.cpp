@@ -1,10 +1,12 @@
 // The script NetStream on the assembled player, over the real classic
 // NetStream natives (2101), a script NetConnection connected to null and
 // the player's connections: the core stream made for the script object
-// reports to it, the refusals of the natives come before the peer, bytes
-// of an ffmpeg-made FLV appended after play(null) reach the client's
-// onMetaData and the statuses arrive as "netStatus" events, and the
-// connection's close leaves the stream's connection lookups refused.
+// reports to it, the refusals of the natives come before the peer, the
+// statuses of an ffmpeg-made FLV appended after play(null) arrive as
+// "netStatus" events and the stream's data messages reach the client, and
+// the connection's close leaves the stream's connection lookups refused; end to
+// end, a script stream plays an ffmpeg-made FLV from nginx's RTMP module on
+// the loopback; a stream object nobody holds takes its core stream along.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +18,9 @@
 #include "binding/net/NetConnectionClasses.h"
 #include "binding/net/NetStreamClasses.h"
 #include "host/tests/ScriptHarness.h"
+#include "binding/net/ClassicPeerCalls.h"
+#include "classic/values/ScriptObject.h"
+#include "player/core/PlayerRequests.h"
 #include "host/tests/sharedobjectplayfixturesAbc.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
@@ -23,6 +28,8 @@
 #include "net/media/connection/CommandValues.h"
 #include "library/player/playerAbc.h"
 #include "media/sound/tests/SoundScratch.h"
+#include "net/media/rtmp/tests/NginxRtmpServer.h"
+#include "vm/builtins/ArrayObject.h"
 #include "gc/collector/GC.h"
 #include "player/core/CorePlayer.h"
 #include "tools/moviewriter/Movie.h"
@@ -243,6 +250,124 @@ TEST(NetStreamScriptPlay, TheStreamsStatusesDataMessagesAndPicturesReachTheScrip
     EXPECT_NE(all.find("NetStream.Buffer.Full\n"), std::string::npos) << all;
     EXPECT_NE(all.find("onMetaData duration=1.5\nNetStream.Play.Start\n"), std::string::npos) << all;
   }));
+}
+
+// What the document recorded, one a line: the code of each netStatus
+// event, "onMetaData" with the first digit of the duration, and any other
+// value by its text.
+std::string recorded(ScriptAccess& s) {
+  const Atom events = s.get(s.document(), "events");
+  std::string all;
+  const int length = std::stoi(s.text(s.get(events, "length")));
+  for (int i = 0; i < length; ++i) {
+    const Atom event = s.get(events, std::to_string(i).c_str());
+    if (!velmora::atomIsObject(event)) {
+      all += s.text(event) + "\n";
+      continue;
+    }
+    const Atom info = s.get(event, "info");
+    if (info != velmora::kUndefinedAtom) all += s.text(s.get(info, "code")) + "\n";
+    else all += "onMetaData " + s.text(s.get(event, "duration")).substr(0, 1) + "\n";
+  }
+  return all;
+}
+
+// End to end against nginx's RTMP module on the loopback: the script
+// connection connects, createStream's answer reaches a script Responder
+// (the document's record), and the script stream plays an FLV that ffmpeg
+// made (two seconds of a 440 Hz tone): the statuses arrive as netStatus
+// events and the file's onMetaData reaches the client. The compiled
+// members that would make these calls are not written, so the test makes
+// them through the natives they use.
+TEST(NetStreamScriptPlay, AScriptStreamPlaysAnFfmpegFileFromNginx) {
+  if (!net::rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  media::test::Scratch scratch;
+  scratch.run(
+      "ffmpeg -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=2\" -c:a adpcm_swf "
+      "-ar 44100 -ac 1 -f flv clip.flv");
+  ASSERT_GT(scratch.read("clip.flv").size(), 1000u);
+  net::rtmptest::NginxRtmpServer server("vod", 4096, scratch.path(""));
+  ASSERT_GT(server.port(), 0) << server.errorLog();
+  const std::string url = "rtmp://127.0.0.1:" + std::to_string(server.port()) + "/vod";
+  {
+    ScriptHarness run(&fx::kDescriptor, documentMovie(), Content::kRemote, nullptr,
+                      "http://127.0.0.1/movie.swf");
+    ASSERT_TRUE(run.step(1));
+    auto playUntil = [&](const std::function<bool(ScriptAccess&)>& done) {
+      bool reached = false;
+      for (int i = 0; i < 1000 && !reached; ++i) {
+        run.step(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        run.script([&](ScriptAccess& s) { reached = done(s); });
+      }
+      return reached;
+    };
+    auto heard = [](const char* line) {
+      return [line](ScriptAccess& s) { return recorded(s).find(line) != std::string::npos; };
+    };
+
+    ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+      s.set(s.document(), "events", s.construct("Array"));
+      const Atom nc = s.construct("plumo.net.NetConnection");
+      s.set(s.document(), "kept", nc);
+      s.call(nc, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+      s.call(nc, "connect", {s.string(url.c_str())});
+    }));
+    ASSERT_TRUE(playUntil(heard("NetConnection.Connect.Success\n"))) << server.errorLog();
+
+    // createStream (the compiled call's command 2), answered to a script
+    // Responder whose result function records the stream id.
+    ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+      const Atom nc = s.get(s.document(), "kept");
+      const Atom call = s.construct("Array");
+      s.set(call, "0", s.string("createStream"));
+      s.set(call, "1", s.construct("plumo.net.Responder", {s.get(s.document(), "record")}));
+      static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc))
+          ->invokeWithArgsArray(2, static_cast<velmora::ArrayObject*>(velmora::atomPtr(call)));
+    }));
+    int32_t streamId = 0;
+    ASSERT_TRUE(playUntil([&](ScriptAccess& s) {
+      const Atom events = s.get(s.document(), "events");
+      const int length = std::stoi(s.text(s.get(events, "length")));
+      for (int i = 0; i < length; ++i) {
+        const Atom event = s.get(events, std::to_string(i).c_str());
+        if (velmora::atomIsObject(event)) continue;
+        streamId = std::stoi(s.text(event));
+        return true;
+      }
+      return false;
+    })) << server.errorLog();
+    EXPECT_GT(streamId, 0);
+
+    ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+      const Atom nc = s.get(s.document(), "kept");
+      const Atom stream = s.construct("plumo.net.NetStream", {nc});
+      auto* ns = static_cast<velmora::NetStreamObject*>(velmora::atomPtr(stream));
+      ns->ctor(static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc)), text(s, "connectToJXM"));
+      ASSERT_NE(ns->nativeStream(), nullptr);
+      s.set(s.document(), "kept", stream);
+      const Atom record = s.get(s.document(), "record");
+      s.call(stream, "addEventListener", {s.string("netStatus"), record});
+      const Atom client = s.construct("Object");
+      s.set(client, "onMetaData", record);
+      s.set(stream, "client", client);
+      ns->onResult(streamId);  // what the compiled constructor's responder does
+      s.call(stream, "play", {s.string("clip.flv")});
+    }));
+    ASSERT_TRUE(playUntil(heard("NetStream.Play.Start\n"))) << server.errorLog();
+    EXPECT_TRUE(playUntil(heard("onMetaData 2\n")));
+    run.script([&](ScriptAccess& s) {
+      // The connection's status, the stream id, then the stream's statuses
+      // from the server and the file's metadata.
+      const std::string all = recorded(s);
+      const std::string head = "NetConnection.Connect.Success\n" + std::to_string(streamId) + "\n";
+      EXPECT_EQ(all.rfind(head, 0), 0u) << all;
+      const size_t start = all.find("NetStream.Play.Start\n");
+      EXPECT_NE(start, std::string::npos) << all;
+      EXPECT_GT(all.find("onMetaData 2\n"), start) << all;
+    });
+  }
 }
 
 // The stream object nobody holds is collected: its core stream leaves the
