@@ -29,6 +29,7 @@
 #include "library/player/playerAbc.h"
 #include "media/sound/tests/SoundScratch.h"
 #include "net/media/rtmp/tests/NginxRtmpServer.h"
+#include "platform/curl/tests/LoopbackServer.h"
 #include "vm/builtins/ArrayObject.h"
 #include "gc/collector/GC.h"
 #include "player/core/CorePlayer.h"
@@ -392,6 +393,66 @@ TEST(NetStreamScriptPlay, ACollectedStreamObjectTakesItsCoreStreamWithIt) {
     ASSERT_EQ(nc->coreConnection(), core) << "the connection lives on";
     EXPECT_FALSE(core->hasStreams()) << "the stream went with its object";
   }));
+}
+
+// A movie of another host makes remote calls on a script connection to a
+// loopback gateway that serves no policy file: the request is refused, a
+// call with a script Responder hears one securityError #2048 naming the
+// requester and the target, a call without one the connection's
+// NetConnection.Call.Prohibited status.
+TEST(NetStreamScriptPlay, ARemoteCallRefusedAcrossDomainsIsASecurityErrorOrTheProhibitedStatus) {
+  media::test::Scratch scratch;
+  platform::curl::test::LoopbackServer gateway(PLUMO_REMOTING_GATEWAY, "serve", scratch.path("posts.txt"));
+  ASSERT_GT(gateway.port(), 0);
+  const std::string target = gateway.url("/echo");
+  ScriptHarness run(&fx::kDescriptor, documentMovie(), Content::kRemote, nullptr,
+                    "http://other.plumo.invalid/movie.swf");
+  ASSERT_TRUE(run.step(1));
+  struct Row {
+    bool withResponder;
+    const char* expected;
+  } rows[] = {{true, "securityError 2048"}, {false, "NetConnection.Call.Prohibited"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.expected);
+    ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+      s.set(s.document(), "events", s.construct("Array"));
+      const Atom nc = s.construct("plumo.net.NetConnection");
+      s.set(s.document(), "kept", nc);
+      const Atom record = s.get(s.document(), "record");
+      s.call(nc, "addEventListener", {s.string("netStatus"), record});
+      s.call(nc, "addEventListener", {s.string("securityError"), record});
+      s.call(nc, "connect", {s.string(target.c_str())});
+      const Atom call = s.construct("Array");
+      s.set(call, "0", s.string("ask"));
+      s.set(call, "1",
+            row.withResponder ? s.construct("plumo.net.Responder", {record}) : velmora::kNullObjectAtom);
+      static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc))
+          ->invokeWithArgsArray(2, static_cast<velmora::ArrayObject*>(velmora::atomPtr(call)));
+    }));
+    std::vector<std::string> heard;
+    for (int i = 0; i < 600 && heard.empty(); ++i) {
+      run.step(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      run.script([&](ScriptAccess& s) {
+        const Atom events = s.get(s.document(), "events");
+        const int length = std::stoi(s.text(s.get(events, "length")));
+        for (int j = 0; j < length; ++j) {
+          const Atom event = s.get(events, std::to_string(j).c_str());
+          if (s.text(s.get(event, "type")) == "netStatus") {
+            heard.push_back(s.text(s.get(s.get(event, "info"), "code")));
+            continue;
+          }
+          const std::string text = s.text(s.get(event, "text"));
+          const bool names = text.find("other.plumo.invalid") != std::string::npos &&
+                             text.find(std::to_string(gateway.port())) != std::string::npos;
+          heard.push_back(s.text(s.get(event, "type")) + " " + s.text(s.get(event, "errorID")) +
+                          (names ? "" : " (" + text + ")"));
+        }
+      });
+    }
+    for (int i = 0; i < 5; ++i) run.step(1);
+    EXPECT_EQ(heard, std::vector<std::string>{row.expected});
+  }
 }
 
 }  // namespace
