@@ -354,10 +354,13 @@ TEST(NetStreamScriptPlay, AScriptStreamPlaysAnFfmpegFileFromNginx) {
       s.set(client, "onMetaData", record);
       s.set(stream, "client", client);
       ns->onResult(streamId);  // what the compiled constructor's responder does
-      s.call(stream, "play", {s.string("clip.flv")});
+      // Start and length in seconds; the server hears milliseconds.
+      s.call(stream, "play", {s.string("clip.flv"), s.number(0.5), s.number(1)});
     }));
     ASSERT_TRUE(playUntil(heard("NetStream.Play.Start\n"))) << server.errorLog();
     EXPECT_TRUE(playUntil(heard("onMetaData 2\n")));
+    const std::string log = server.errorLog();
+    EXPECT_NE(log.find("play: name='clip.flv' args='' start=500 duration=1000"), std::string::npos) << log;
     run.script([&](ScriptAccess& s) {
       // The connection's status, the stream id, then the stream's statuses
       // from the server and the file's metadata.
