@@ -66,6 +66,15 @@ struct OwnedAtom {
 
 }  // namespace
 
+void throwBridgeError(PlayerToplevel* top, ClassClosure* errorClass, int32_t id, const char* first,
+                      const char* second) {
+  PlayerAvmCore* core = PlayerAvmCore::of(top->core());
+  PlayerErrorArguments arguments{};
+  if (first) arguments[0] = core->newStringFromUtf8Z(first);
+  if (second) arguments[1] = core->newStringFromUtf8Z(second);
+  core->throwPlayerError(errorClass, id, arguments);
+}
+
 AvmBridgeObject::AvmBridgeObject(VTable* ivtable, ScriptObject* prototype)
     : EventDispatcherObject(ivtable, prototype) {
   // The bridged object, the class id and the flag hold their empty values

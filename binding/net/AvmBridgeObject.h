@@ -38,6 +38,15 @@ struct ScriptPlayerHandle;
 
 namespace velmora {
 
+class ClassClosure;
+class PlayerToplevel;
+
+// Throws the player error of the id in the error class, its %1 and %2
+// the texts given (UTF-8; null: none): the refusals of the bridge
+// classes' natives.
+[[noreturn]] void throwBridgeError(PlayerToplevel* top, ClassClosure* errorClass, int32_t id,
+                                   const char* first = nullptr, const char* second = nullptr);
+
 class AvmBridgeObject : public EventDispatcherObject {
  public:
   // Attached to the movie of the running code, with no bridged object yet.

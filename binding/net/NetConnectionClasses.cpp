@@ -63,15 +63,6 @@ String* connectionString(AvmCore* core, const char* text) {
   return core->newStringFromUtf8Z(text ? text : "");
 }
 
-[[noreturn]] void refuseConnection(PlayerToplevel* top, ClassClosure* errorClass, int32_t id,
-                                   const char* first = nullptr, const char* second = nullptr) {
-  PlayerAvmCore* core = PlayerAvmCore::of(top->core());
-  PlayerErrorArguments arguments{};
-  if (first) arguments[0] = connectionString(core, first);
-  if (second) arguments[1] = connectionString(core, second);
-  core->throwPlayerError(errorClass, id, arguments);
-}
-
 CorePlayer& connectionPlayer(AvmCore* core) { return PlayerAvmCore::of(core)->player(); }
 
 }  // namespace
@@ -85,7 +76,7 @@ ScriptObject* NetConnectionClass::createInstance(VTable* ivtable, ScriptObject* 
 void NetConnectionClass::setDefaultObjectEncoding(uint32_t version) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (version != kConnectionAmf0 && version != kConnectionAmf3)
-    refuseConnection(top, top->argumentErrorClass(), kInvalidEnumError, "defaultObjectEncoding");
+    throwBridgeError(top, top->argumentErrorClass(), kInvalidEnumError, "defaultObjectEncoding");
   m_defaultObjectEncoding = version;
 }
 
@@ -122,7 +113,7 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
   std::string callerUrl;
   if (hasCommand) {
     player::SecurityContext* caller = top->currentSecurityContext();
-    if (!caller) refuseConnection(top, top->securityErrorClass(), kNoSecurityContextError);
+    if (!caller) throwBridgeError(top, top->securityErrorClass(), kNoSecurityContextError);
     callerUrl = caller->urlText() ? caller->urlText() : "";
     net::UrlResolution base;
     base.resolve(callerUrl.c_str(), nullptr, false);
@@ -134,9 +125,9 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
                                                  player::kRequestData, false);
   }
   if (hasCommand && player::beginsWithIgnoringCase(text.c_str(), "asfunction:"))
-    refuseConnection(top, top->securityErrorClass(), kRejectingURLBecauseAsfunctionError, text.c_str());
+    throwBridgeError(top, top->securityErrorClass(), kRejectingURLBecauseAsfunctionError, text.c_str());
   if (!accepted && !player::equalsIgnoreCase(text.c_str(), "rtmfp:"))
-    refuseConnection(top, top->argumentErrorClass(), kParametersInvalidError);
+    throwBridgeError(top, top->argumentErrorClass(), kParametersInvalidError);
   if (classification != player::kUrlAllowed)
     top->throwSecurityRefusal(classification, connectionString(vm, "NetConnection.connect"),
                               connectionString(vm, callerUrl.c_str()), command);
@@ -145,7 +136,7 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
   // The command, the rest, and last the carrier of this object as the
   // connection's script side.
   ClassicPeerCalls* side = classicPeerCallsOf(connectionPlayer(vm).requests());
-  if (!side) refuseConnection(top, top->errorClass(), kNetConnectionObjectInvalidDueError);
+  if (!side) throwBridgeError(top, top->errorClass(), kNetConnectionObjectInvalidDueError);
   std::vector<Atom> args;
   args.reserve(count + 2);
   args.push_back(hasCommand ? command->asAtom() : kNullObjectAtom);
@@ -160,9 +151,9 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
   carrierObject->replaceNativeData(0, nullptr, nullptr);
 
   ClassClosure* ioError = top->getClassById(p::cls::IOError);
-  if (result == kUndefinedAtom) refuseConnection(top, ioError, kNetConnectionConnectCalledNetStatusError);
+  if (result == kUndefinedAtom) throwBridgeError(top, ioError, kNetConnectionConnectCalledNetStatusError);
   if (!atomToBoolean(result))
-    refuseConnection(top, ioError, kConnectionFailedError, hasCommand ? text.c_str() : "null");
+    throwBridgeError(top, ioError, kConnectionFailedError, hasCommand ? text.c_str() : "null");
 }
 
 bool NetConnectionObject::peerVariable(const char* name, ScriptAtom& out) {
@@ -183,13 +174,13 @@ net::NetConnection* NetConnectionObject::coreConnection() const {
 void NetConnectionObject::requirePeer() {
   if (bridgedObject()) return;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  refuseConnection(top, top->errorClass(), kNetConnectionObjectInvalidDueError);
+  throwBridgeError(top, top->errorClass(), kNetConnectionObjectInvalidDueError);
 }
 
 void NetConnectionObject::requireConnected() {
   if (peerConnected()) return;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  refuseConnection(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
+  throwBridgeError(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
 }
 
 AotBool NetConnectionObject::connected() {
@@ -210,7 +201,7 @@ Atom NetConnectionObject::client() const { return atomIsNull(m_client) ? asAtom(
 void NetConnectionObject::setClient(Atom value) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (!atomIsObject(value) || atomIsNull(value))
-    refuseConnection(top, top->typeErrorClass(), kParametersInvalidError);
+    throwBridgeError(top, top->typeErrorClass(), kParametersInvalidError);
   // The object itself is kept as null, so that it counts no reference to
   // itself.
   writeBarrierAtom(ScriptObject::core()->gc(), this, &m_client,
@@ -220,9 +211,9 @@ void NetConnectionObject::setClient(Atom value) {
 void NetConnectionObject::setObjectEncoding(uint32_t version) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (version != kConnectionAmf0 && version != kConnectionAmf3)
-    refuseConnection(top, top->argumentErrorClass(), kInvalidEnumError, "objectEncoding");
+    throwBridgeError(top, top->argumentErrorClass(), kInvalidEnumError, "objectEncoding");
   if (peerConnected())
-    refuseConnection(top, top->referenceErrorClass(), kWriteToReadOnly, "objectEncoding",
+    throwBridgeError(top, top->referenceErrorClass(), kWriteToReadOnly, "objectEncoding",
                      "plumo.net.NetConnection");
   m_objectEncoding = version;
 }

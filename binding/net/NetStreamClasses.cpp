@@ -70,23 +70,12 @@ struct StreamHeldValue {
   ~StreamHeldValue() { ScriptAtom::setUndefined(atom); }
 };
 
-[[noreturn]] void refuseStream(PlayerToplevel* top, ClassClosure* errorClass, int32_t id,
-                               const char* first = nullptr, const char* second = nullptr) {
-  PlayerAvmCore* core = PlayerAvmCore::of(top->core());
-  PlayerErrorArguments arguments{};
-  if (first) arguments[0] = core->newStringFromUtf8Z(first);
-  if (second) arguments[1] = core->newStringFromUtf8Z(second);
-  core->throwPlayerError(errorClass, id, arguments);
-}
-
 // Whether the core connection's peer-to-peer side is up: an interface
 // that runs.
 bool streamPeerLinkUp(const net::NetConnection* connection) {
   net::PeerGroupInterface* peer = connection ? connection->peerGroupInterface() : nullptr;
   return peer && peer->isRunning();
 }
-
-bool isStreamTextAtom(Atom value) { return atomIsString(value); }
 
 }  // namespace
 
@@ -124,11 +113,11 @@ void NetStreamObject::ctor(ScriptObject* connection, String* peerID) {
   top->checkNullArgument(connection ? connection->asAtom() : kNullObjectAtom, "connection");
   auto* nc = dynamic_cast<NetConnectionObject*>(connection);
   if (!nc || !nc->peerConnected())
-    refuseStream(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
+    throwBridgeError(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
   const std::string peerText = peerID ? toUtf8String(peerID) : std::string("null");
   const bool peerToPeer = streamPeerLinkUp(nc->coreConnection());
   if (peerToPeer ? peerID == nullptr : peerText != "connectToJXM")
-    refuseStream(top, top->argumentErrorClass(), kConnectionFailedError, peerText.c_str());
+    throwBridgeError(top, top->argumentErrorClass(), kConnectionFailedError, peerText.c_str());
 
   CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->player();
   player::SecurityContextScope scope(&player, top->currentSecurityContext());
@@ -165,13 +154,13 @@ void NetStreamObject::ctor(ScriptObject* connection, String* peerID) {
 net::NetStream& NetStreamObject::requireStream() {
   if (bridgedObject() && m_nativeStream) return *m_nativeStream;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  refuseStream(top, top->errorClass(), kNetStreamObjectInvalidDueError);
+  throwBridgeError(top, top->errorClass(), kNetStreamObjectInvalidDueError);
 }
 
 NetConnectionObject* NetStreamObject::connectionObject() {
   if (!bridgedObject()) {
     auto* top = static_cast<PlayerToplevel*>(toplevel());
-    refuseStream(top, top->errorClass(), kNetStreamObjectInvalidDueError);
+    throwBridgeError(top, top->errorClass(), kNetStreamObjectInvalidDueError);
   }
   net::NetConnection* connection = m_nativeStream ? m_nativeStream->connection() : nullptr;
   return dynamic_cast<NetConnectionObject*>(classic::connectionScriptSideOf(connection));
@@ -181,7 +170,7 @@ NetConnectionObject& NetStreamObject::connectedConnection() {
   NetConnectionObject* connection = connectionObject();
   if (connection && connection->peerConnected()) return *connection;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  refuseStream(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
+  throwBridgeError(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
 }
 
 void NetStreamObject::onResult(int32_t streamId) {
@@ -206,7 +195,7 @@ void NetStreamObject::checkLocalName(String* name) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   const std::string text = name ? toUtf8String(name) : std::string("null");
   if (player::beginsWithIgnoringCase(text.c_str(), "asfunction:"))
-    refuseStream(top, top->securityErrorClass(), kRejectingURLBecauseAsfunctionError, text.c_str());
+    throwBridgeError(top, top->securityErrorClass(), kRejectingURLBecauseAsfunctionError, text.c_str());
   player::SecurityContext* caller = top->currentSecurityContext();
   CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->player();
   const int32_t classification = player::classifyUrlProtocol(player.securityContexts(), text.c_str(), caller,
@@ -220,14 +209,15 @@ void NetStreamObject::checkLocalName(String* name) {
 
 void NetStreamObject::play(const Atom* args, uint32_t count) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  if (count == 0) refuseStream(top, top->argumentErrorClass(), kArgumentCountError, "0", "1");
+  if (count == 0) throwBridgeError(top, top->argumentErrorClass(), kArgumentCountError, "0", "1");
   net::NetStream& stream = requireStream();
   net::NetConnection* connection = stream.connection();
   if (connection && connection->isServerless()) {
+    // A name is checked when it is a text; an older movie's first
+    // argument always is, as its text.
     player::SecurityContext* caller = top->currentSecurityContext();
     const bool oldMovie = caller && caller->version() < 10;
-    if (isStreamTextAtom(args[0])) checkLocalName(atomToString(ScriptObject::core(), args[0]));
-    else if (oldMovie) checkLocalName(atomToString(ScriptObject::core(), args[0]));
+    if (atomIsString(args[0]) || oldMovie) checkLocalName(atomToString(ScriptObject::core(), args[0]));
   }
   // The name as given, start and length in milliseconds, the reset flag.
   std::vector<Atom> values(args, args + std::min<uint32_t>(count, 4));
@@ -239,7 +229,7 @@ void NetStreamObject::play(const Atom* args, uint32_t count) {
 
 void NetStreamObject::play2(ScriptObject* param) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  if (!param) refuseStream(top, top->argumentErrorClass(), kArgumentCountError, "0", "1");
+  if (!param) throwBridgeError(top, top->argumentErrorClass(), kArgumentCountError, "0", "1");
   StreamHeldValue options;
   convertObjectToClassic(options.atom, this, param->asAtom());
   const Atom transition = top->getPublicProperty(param->asAtom(), "transition");
@@ -255,13 +245,13 @@ void NetStreamObject::play2(ScriptObject* param) {
 
 void NetStreamObject::preloadEmbeddedData(ScriptObject* param) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  if (!param) refuseStream(top, top->argumentErrorClass(), kArgumentCountError, "0", "1");
+  if (!param) throwBridgeError(top, top->argumentErrorClass(), kArgumentCountError, "0", "1");
   StreamHeldValue options;
   convertObjectToClassic(options.atom, this, param->asAtom());
   if (options.atom.kind() != classic::kAtomObject) return;
   net::NetStream& stream = requireStream();
   if (!stream.connection() || !stream.connection()->isServerless())
-    refuseStream(top, top->errorClass(), kFunctionsCalledIncorrectSequenceError);
+    throwBridgeError(top, top->errorClass(), kFunctionsCalledIncorrectSequenceError);
   stream.fields().loadMetadata = true;
   const Atom value = param->asAtom();
   sendNamedCall("loadMetadata", &value, 1, &options.atom);
@@ -269,7 +259,7 @@ void NetStreamObject::preloadEmbeddedData(ScriptObject* param) {
 
 ScriptObject* NetStreamObject::info() {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  if (!bridgedObject()) refuseStream(top, top->errorClass(), kNetStreamObjectInvalidDueError);
+  if (!bridgedObject()) throwBridgeError(top, top->errorClass(), kNetStreamObjectInvalidDueError);
   if (!m_nativeStream) return nullptr;
   const std::array<double, 20> figures = m_nativeStream->infoFigures();
   Atom argv[1 + net::kStreamInfoCount] = {kNullObjectAtom};
@@ -282,7 +272,7 @@ ScriptObject* NetStreamObject::info() {
 // groups carry streams, so a stream has no record to show.
 ScriptObject* NetStreamObject::multicastInfo() {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  if (!bridgedObject()) refuseStream(top, top->errorClass(), kNetStreamObjectInvalidDueError);
+  if (!bridgedObject()) throwBridgeError(top, top->errorClass(), kNetStreamObjectInvalidDueError);
   return nullptr;
 }
 
@@ -322,7 +312,7 @@ Atom NetStreamObject::client() const { return atomIsNull(m_client) ? asAtom() : 
 void NetStreamObject::setClient(Atom value) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (!atomIsObject(value) || atomIsNull(value))
-    refuseStream(top, top->typeErrorClass(), kParametersInvalidError);
+    throwBridgeError(top, top->typeErrorClass(), kParametersInvalidError);
   // The object itself is kept as null, so that it counts no reference to
   // itself.
   writeBarrierAtom(ScriptObject::core()->gc(), this, &m_client,
@@ -352,7 +342,7 @@ bool& NetStreamObject::sampleAccessFlag(bool audio) {
   net::NetStream* stream = m_nativeStream;
   if (!stream || !streamPeerLinkUp(connection.coreConnection()) || !stream->hasPeerStream()) {
     auto* top = static_cast<PlayerToplevel*>(toplevel());
-    refuseStream(top, top->argumentErrorClass(), kNetStreamObjectInvalidDueError);
+    throwBridgeError(top, top->argumentErrorClass(), kNetStreamObjectInvalidDueError);
   }
   return audio ? stream->fields().audioSampleAccess : stream->fields().videoSampleAccess;
 }
@@ -366,7 +356,7 @@ void NetStreamObject::appendBytes(ScriptObject* bytes) {
   auto* array = dynamic_cast<ByteArrayObject*>(bytes);
   if (!m_nativeStream || !m_nativeStream->fields().inputActive || !array) {
     auto* top = static_cast<PlayerToplevel*>(toplevel());
-    refuseStream(top, top->typeErrorClass(), kParametersInvalidError);
+    throwBridgeError(top, top->typeErrorClass(), kParametersInvalidError);
   }
   ByteArrayFile& file = array->file();
   m_nativeStream->byteInput().appendBytes(std::span<const uint8_t>(file.data(), file.length()));
@@ -378,7 +368,7 @@ void NetStreamObject::appendBytesAction(String* action) {
     for (const AppendAction& known : kAppendActions)
       if (text == known.name) return (m_nativeStream->byteInput().*known.apply)();
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  refuseStream(top, top->typeErrorClass(), kParametersInvalidError);
+  throwBridgeError(top, top->typeErrorClass(), kParametersInvalidError);
 }
 
 String* NetStreamObject::peerText(uint32_t index) {
