@@ -3,6 +3,7 @@
 #include "binding/net/AvmBridgeObject.h"
 
 #include <array>
+#include <string>
 
 #include "classic/calls/ScriptConversions.h"
 #include "classic/natives/ClassicNatives.h"
@@ -11,13 +12,16 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/collector/GC.h"
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/UncaughtErrorReport.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/ClassicValueBridge.h"
+#include "net/media/connection/NetConnection.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityScopes.h"
+#include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ErrorMessages.h"
 #include "vm/core/errors/ExceptionFrame.h"
@@ -73,6 +77,25 @@ void throwBridgeError(PlayerToplevel* top, ClassClosure* errorClass, int32_t id,
   if (first) arguments[0] = core->newStringFromUtf8Z(first);
   if (second) arguments[1] = core->newStringFromUtf8Z(second);
   core->throwPlayerError(errorClass, id, arguments);
+}
+
+ArrayObject* presentEntriesOf(PlayerToplevel* top, ArrayObject* list) {
+  ArrayObject* made = top->arrayClass()->newArray(0);
+  const uint32_t length = list ? list->getLength() : 0;
+  for (uint32_t i = 0, j = 0; i < length; ++i) {
+    const Atom entry = list->getUintProperty(i);
+    if (entry == kUndefinedAtom || atomIsNull(entry)) continue;
+    made->setUintProperty(j++, entry);
+  }
+  return made;
+}
+
+void AvmBridgeObject::storeClient(Atom* slot, Atom value) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (!atomIsObject(value) || atomIsNull(value))
+    throwBridgeError(top, top->typeErrorClass(), kParametersInvalidError);
+  writeBarrierAtom(core()->gc(), this, slot,
+                   atomPtr(value) == static_cast<ScriptObject*>(this) ? kNullObjectAtom : value);
 }
 
 AvmBridgeObject::AvmBridgeObject(VTable* ivtable, ScriptObject* prototype)
@@ -268,6 +291,16 @@ bool AvmBridgeObject::dispatchNetStatus(const char* code, const char* level, con
         dispatched = false;
       });
   return dispatched;
+}
+
+bool AvmBridgeObject::dispatchCoreStatus(const net::StatusEvent& event, Atom fieldValue) {
+  const std::string code(event.code);
+  const std::string level(event.level);
+  const std::string description(event.description);
+  const std::string field(event.field);
+  const char* names[2] = {field.empty() ? nullptr : field.c_str(), nullptr};
+  return dispatchNetStatus(code.c_str(), level.c_str(), description.empty() ? nullptr : description.c_str(),
+                           nullptr, names, &fieldValue, false, nullptr);
 }
 
 }  // namespace velmora

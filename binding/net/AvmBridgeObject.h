@@ -31,6 +31,10 @@ struct ClassicNativeCall;
 struct ScriptAtom;
 }  // namespace classic
 
+namespace net {
+struct StatusEvent;
+}  // namespace net
+
 namespace player {
 class PlayerMovies;
 struct ScriptPlayerHandle;
@@ -38,6 +42,7 @@ struct ScriptPlayerHandle;
 
 namespace velmora {
 
+class ArrayObject;
 class ClassClosure;
 class PlayerToplevel;
 
@@ -46,6 +51,9 @@ class PlayerToplevel;
 // classes' natives.
 [[noreturn]] void throwBridgeError(PlayerToplevel* top, ClassClosure* errorClass, int32_t id,
                                    const char* first = nullptr, const char* second = nullptr);
+// A new Array of the entries of the list, in order, that are neither
+// undefined nor null (the peer-stream lists the getters answer).
+ArrayObject* presentEntriesOf(PlayerToplevel* top, ArrayObject* list);
 
 class AvmBridgeObject : public EventDispatcherObject {
  public:
@@ -106,6 +114,10 @@ class AvmBridgeObject : public EventDispatcherObject {
   bool dispatchNetStatus(const char* code, const char* level, const char* description, const char* details,
                          const char* const* extraNames, const Atom* extraValues, bool cancelable,
                          const classic::ScriptAtom* info);
+  // A status event of the core as a "netStatus" event: its code, level,
+  // description when not empty, and its field (when it has one) holding
+  // fieldValue.
+  bool dispatchCoreStatus(const net::StatusEvent& event, Atom fieldValue);
 
   // Takes a classic object made elsewhere as the peer, reached through
   // the natives of that class id.
@@ -113,6 +125,13 @@ class AvmBridgeObject : public EventDispatcherObject {
     m_classicNativeClassId = nativeClassId;
     setPeer(peer);
   }
+
+  // The client of the objects that have one: the one kept in the slot,
+  // this object while the slot is null. storeClient takes a non-null
+  // object (else TypeError #2004) and keeps this object itself as null,
+  // so that it counts no reference to itself.
+  Atom clientIn(Atom slot) const { return atomIsNull(slot) ? asAtom() : slot; }
+  void storeClient(Atom* slot, Atom value);
 
   player::ScriptPlayerHandle* movieHandle() const { return m_movieHandle; }
   classic::ScriptObject* bridgedObject() const { return m_bridgedObject; }

@@ -196,17 +196,9 @@ String* NetConnectionObject::uri() {
                       convertScriptAtomToAtom(static_cast<PlayerToplevel*>(toplevel()), value.atom));
 }
 
-Atom NetConnectionObject::client() const { return atomIsNull(m_client) ? asAtom() : m_client; }
+Atom NetConnectionObject::client() const { return clientIn(m_client); }
 
-void NetConnectionObject::setClient(Atom value) {
-  auto* top = static_cast<PlayerToplevel*>(toplevel());
-  if (!atomIsObject(value) || atomIsNull(value))
-    throwBridgeError(top, top->typeErrorClass(), kParametersInvalidError);
-  // The object itself is kept as null, so that it counts no reference to
-  // itself.
-  writeBarrierAtom(ScriptObject::core()->gc(), this, &m_client,
-                   atomPtr(value) == static_cast<ScriptObject*>(this) ? kNullObjectAtom : value);
-}
+void NetConnectionObject::setClient(Atom value) { storeClient(&m_client, value); }
 
 void NetConnectionObject::setObjectEncoding(uint32_t version) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
@@ -291,16 +283,8 @@ String* NetConnectionObject::farNonce() {
 
 ArrayObject* NetConnectionObject::unconnectedPeerStreams() {
   requireConnected();
-  auto* top = static_cast<PlayerToplevel*>(toplevel());
-  ArrayObject* made = top->arrayClass()->newArray(0);
-  auto* streams = static_cast<ArrayObject*>(atomPtr(m_unconnectedPeerStreams));
-  const uint32_t length = streams->getLength();
-  for (uint32_t i = 0, j = 0; i < length; ++i) {
-    const Atom entry = streams->getUintProperty(i);
-    if (entry == kUndefinedAtom || atomIsNull(entry)) continue;
-    made->setUintProperty(j++, entry);
-  }
-  return made;
+  return presentEntriesOf(static_cast<PlayerToplevel*>(toplevel()),
+                          static_cast<ArrayObject*>(atomPtr(m_unconnectedPeerStreams)));
 }
 
 Atom NetConnectionObject::invoke(uint32_t index, const Atom* args, uint32_t count) {

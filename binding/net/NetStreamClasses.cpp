@@ -16,6 +16,7 @@
 #include "binding/net/ClassicValueBridge.h"
 #include "binding/net/NetConnectionClasses.h"
 #include "binding/net/NetStreamPlayOptionsClasses.h"
+#include "classic/calls/ScriptConversions.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ConnectionNatives.h"
 #include "classic/natives/StreamNatives.h"
@@ -59,15 +60,6 @@ constexpr AppendAction kAppendActions[] = {
     {"resetBegin", &net::StreamByteBuffer::resetBegin},
     {"resetSeek", &net::StreamByteBuffer::resetSeek},
     {"endSequence", &net::StreamByteBuffer::endSequence},
-};
-
-// A classic value released when it goes.
-struct StreamHeldValue {
-  ScriptAtom atom;
-  StreamHeldValue() = default;
-  StreamHeldValue(const StreamHeldValue&) = delete;
-  StreamHeldValue& operator=(const StreamHeldValue&) = delete;
-  ~StreamHeldValue() { ScriptAtom::setUndefined(atom); }
 };
 
 // Whether the core connection's peer-to-peer side is up: an interface
@@ -130,7 +122,7 @@ void NetStreamObject::ctor(ScriptObject* connection, String* peerID) {
   // peer, the classic peer, the connection's classic object and the peer
   // id.
   classic::ClassicPlayerServices& services = side->services();
-  StreamHeldValue args[4];
+  classic::HeldAtom args[4];
   classic::ScriptObject* carrier = classic::newScriptObject(services, 0);
   if (!carrier) return;
   ScriptAtom::setObject(args[0].atom, carrier, services);
@@ -230,7 +222,7 @@ void NetStreamObject::play(const Atom* args, uint32_t count) {
 void NetStreamObject::play2(ScriptObject* param) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (!param) throwBridgeError(top, top->argumentErrorClass(), kArgumentCountError, "0", "1");
-  StreamHeldValue options;
+  classic::HeldAtom options;
   convertObjectToClassic(options.atom, this, param->asAtom());
   const Atom transition = top->getPublicProperty(param->asAtom(), "transition");
   const Atom name = top->getPublicProperty(param->asAtom(), "streamName");
@@ -246,7 +238,7 @@ void NetStreamObject::play2(ScriptObject* param) {
 void NetStreamObject::preloadEmbeddedData(ScriptObject* param) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (!param) throwBridgeError(top, top->argumentErrorClass(), kArgumentCountError, "0", "1");
-  StreamHeldValue options;
+  classic::HeldAtom options;
   convertObjectToClassic(options.atom, this, param->asAtom());
   if (options.atom.kind() != classic::kAtomObject) return;
   net::NetStream& stream = requireStream();
@@ -307,17 +299,9 @@ AotBool NetStreamObject::checkPolicyFile() { return requireStream().fields().scr
 
 void NetStreamObject::setCheckPolicyFile(AotBool state) { requireStream().fields().scriptFlag = state != 0; }
 
-Atom NetStreamObject::client() const { return atomIsNull(m_client) ? asAtom() : m_client; }
+Atom NetStreamObject::client() const { return clientIn(m_client); }
 
-void NetStreamObject::setClient(Atom value) {
-  auto* top = static_cast<PlayerToplevel*>(toplevel());
-  if (!atomIsObject(value) || atomIsNull(value))
-    throwBridgeError(top, top->typeErrorClass(), kParametersInvalidError);
-  // The object itself is kept as null, so that it counts no reference to
-  // itself.
-  writeBarrierAtom(ScriptObject::core()->gc(), this, &m_client,
-                   atomPtr(value) == static_cast<ScriptObject*>(this) ? kNullObjectAtom : value);
-}
+void NetStreamObject::setClient(Atom value) { storeClient(&m_client, value); }
 
 uint32_t NetStreamObject::objectEncodingOfConnection() {
   net::NetConnection* connection = m_nativeStream ? m_nativeStream->connection() : nullptr;
@@ -382,16 +366,8 @@ String* NetStreamObject::nearNonce() { return peerText(net::kGetNearNonce); }
 String* NetStreamObject::farNonce() { return peerText(net::kGetFarNonce); }
 
 ArrayObject* NetStreamObject::peerStreams() {
-  auto* top = static_cast<PlayerToplevel*>(toplevel());
-  ArrayObject* made = top->arrayClass()->newArray(0);
-  auto* streams = static_cast<ArrayObject*>(atomPtr(m_peerStreams));
-  const uint32_t length = streams->getLength();
-  for (uint32_t i = 0, j = 0; i < length; ++i) {
-    const Atom entry = streams->getUintProperty(i);
-    if (entry == kUndefinedAtom || atomIsNull(entry)) continue;
-    made->setUintProperty(j++, entry);
-  }
-  return made;
+  return presentEntriesOf(static_cast<PlayerToplevel*>(toplevel()),
+                          static_cast<ArrayObject*>(atomPtr(m_peerStreams)));
 }
 
 double NetStreamObject::multicastParameter(MulticastParameter selector) {
@@ -418,28 +394,18 @@ bool NetStreamObject::callScriptMethod(const char* methodName, const ScriptAtom*
 // --- net::StreamScriptPeer ---
 
 void NetStreamObject::deliverStatus(const net::StatusEvent& event) {
-  const std::string code(event.code);
-  const std::string level(event.level);
-  const std::string description(event.description);
-  const std::string field(event.field);
-  const char* names[2] = {nullptr, nullptr};
-  Atom values[1] = {kUndefinedAtom};
-  if (!field.empty()) {
-    names[0] = field.c_str();
-    // A field naming a stream holds that stream's script object.
-    auto* target = dynamic_cast<net::NetStream*>(event.fieldTarget);
-    auto* targetObject = target ? dynamic_cast<NetStreamObject*>(target->scriptPeer()) : nullptr;
-    values[0] = targetObject ? targetObject->asAtom()
-                             : core()->newStringFromUtf8WithLength(std::string(event.fieldText))->asAtom();
-  }
-  dispatchNetStatus(code.c_str(), level.c_str(), description.empty() ? nullptr : description.c_str(), nullptr,
-                    names, values, false, nullptr);
+  // A field naming a stream holds that stream's script object.
+  auto* target = dynamic_cast<net::NetStream*>(event.fieldTarget);
+  auto* targetObject = target ? dynamic_cast<NetStreamObject*>(target->scriptPeer()) : nullptr;
+  dispatchCoreStatus(
+      event, targetObject ? targetObject->asAtom()
+                          : core()->newStringFromUtf8WithLength(std::string(event.fieldText))->asAtom());
 }
 
 void NetStreamObject::onSeekPoint(double seconds, double position) {
   ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player().requests());
   if (!side) return;
-  StreamHeldValue args[2];
+  classic::HeldAtom args[2];
   ScriptAtom::setNumber(args[0].atom, seconds, side->services());
   ScriptAtom::setNumber(args[1].atom, position, side->services());
   callScriptMethod("onSeekPoint", &args[0].atom, 2, nullptr, nullptr);

@@ -33,24 +33,17 @@
 #include "vm/builtins/ArrayObject.h"
 #include "gc/collector/GC.h"
 #include "player/core/CorePlayer.h"
-#include "tools/moviewriter/Movie.h"
+#include "player/testsupport/FixtureMovies.h"
 #include "vm/core/strings/String.h"
 
 namespace player::test {
 namespace {
 
-namespace mw = moviewriter;
 namespace fx = velmora::abc::sharedobjectplayfixtures;
 using velmora::Atom;
 
 std::vector<uint8_t> documentMovie() {
-  mw::Movie m(10, {0, 2000, 0, 1000}, 24.0);
-  m.add(mw::fileAttributes(mw::ActionScript3));
-  m.add(mw::doAbc2(0, "", fx::kStub));
-  const mw::Symbol symbols[] = {{0, "fx.sharedobject.Document"}};
-  m.add(mw::symbolClass(symbols));
-  for (int i = 0; i < 4; ++i) m.showFrame();
-  return m.fws();
+  return fixtureBlockMovie(fx::kStub, "fx.sharedobject.Document", 100, 50, 4);
 }
 
 velmora::String* text(ScriptAccess& s, const char* value) {
