@@ -7,6 +7,7 @@
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/loading/LoaderClasses.h"
+#include "binding/net/NetStreamClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
@@ -110,6 +111,19 @@ bool DisplayScriptSeams::readClientGetter(ScriptObject* client, const char* name
   if (!getter) return false;
   *result = getter->callWithReceiver(client->asAtom(), 0, nullptr);
   return true;
+}
+
+// ---- streams ----
+
+net::VideoConsumerThreadList* DisplayScriptSeams::videoConsumersOf(ScriptObject* netStream) {
+  auto* stream = dynamic_cast<NetStreamObject*>(netStream);
+  return stream ? stream->nativeStream() : nullptr;
+}
+
+bool DisplayScriptSeams::videoSampleAccess(ScriptObject* netStream) {
+  auto* stream = dynamic_cast<NetStreamObject*>(netStream);
+  net::NetStream* native = stream ? stream->nativeStream() : nullptr;
+  return native && native->fields().videoSampleAccess;
 }
 
 }  // namespace velmora

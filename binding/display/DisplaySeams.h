@@ -72,11 +72,11 @@ class DisplayScriptSeams {
 
   // ---- streams ----
   // The video consumer list of a script NetStream's native stream; null
-  // when it has none. The base knows no native streams.
-  virtual net::VideoConsumerThreadList* videoConsumersOf(ScriptObject* /*netStream*/) { return nullptr; }
+  // for any other object and when it has none.
+  virtual net::VideoConsumerThreadList* videoConsumersOf(ScriptObject* netStream);
   // Whether the stream's server granted reading its video's pixels (the
-  // "|RtmpSampleAccess" message); the base grants nothing.
-  virtual bool videoSampleAccess(ScriptObject* /*netStream*/) { return false; }
+  // "|RtmpSampleAccess" message); false without a native stream.
+  virtual bool videoSampleAccess(ScriptObject* netStream);
 
   // ---- the default context menu's text queries ----
   enum class TextQuery : uint8_t { kCanCut, kCanCopy, kCanPaste, kCanClear };

@@ -3,6 +3,7 @@
 #include "binding/net/AvmBridgeObject.h"
 
 #include <array>
+#include <string>
 
 #include "classic/calls/ScriptConversions.h"
 #include "classic/natives/ClassicNatives.h"
@@ -11,13 +12,16 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/collector/GC.h"
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/UncaughtErrorReport.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/ClassicValueBridge.h"
+#include "net/media/connection/NetConnection.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityScopes.h"
+#include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ErrorMessages.h"
 #include "vm/core/errors/ExceptionFrame.h"
@@ -66,6 +70,34 @@ struct OwnedAtom {
 
 }  // namespace
 
+void throwBridgeError(PlayerToplevel* top, ClassClosure* errorClass, int32_t id, const char* first,
+                      const char* second) {
+  PlayerAvmCore* core = PlayerAvmCore::of(top->core());
+  PlayerErrorArguments arguments{};
+  if (first) arguments[0] = core->newStringFromUtf8Z(first);
+  if (second) arguments[1] = core->newStringFromUtf8Z(second);
+  core->throwPlayerError(errorClass, id, arguments);
+}
+
+ArrayObject* presentEntriesOf(PlayerToplevel* top, ArrayObject* list) {
+  ArrayObject* made = top->arrayClass()->newArray(0);
+  const uint32_t length = list ? list->getLength() : 0;
+  for (uint32_t i = 0, j = 0; i < length; ++i) {
+    const Atom entry = list->getUintProperty(i);
+    if (entry == kUndefinedAtom || atomIsNull(entry)) continue;
+    made->setUintProperty(j++, entry);
+  }
+  return made;
+}
+
+void AvmBridgeObject::storeClient(Atom* slot, Atom value) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (!atomIsObject(value) || atomIsNull(value))
+    throwBridgeError(top, top->typeErrorClass(), kParametersInvalidError);
+  writeBarrierAtom(core()->gc(), this, slot,
+                   atomPtr(value) == static_cast<ScriptObject*>(this) ? kNullObjectAtom : value);
+}
+
 AvmBridgeObject::AvmBridgeObject(VTable* ivtable, ScriptObject* prototype)
     : EventDispatcherObject(ivtable, prototype) {
   // The bridged object, the class id and the flag hold their empty values
@@ -85,7 +117,8 @@ void AvmBridgeObject::setPeer(classic::ScriptObject* peer) { gc::writeBarrierRC(
 
 void AvmBridgeObject::callOnClassicStack(classic::ScriptObject* thisObject, const char* name,
                                          classic::ScriptObject* function, bool construct, const Atom* args,
-                                         int32_t count, const ScriptAtom* last, ScriptAtom& out) {
+                                         int32_t count, const ScriptAtom* last, ScriptAtom& out,
+                                         const ScriptAtom* classicArgs) {
   ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player().requests());
   if (!side) {
     ScriptAtom::setUndefined(out);
@@ -93,7 +126,8 @@ void AvmBridgeObject::callOnClassicStack(classic::ScriptObject* thisObject, cons
   }
   for (int32_t i = count - 1; i >= 0; --i) {
     OwnedAtom value;
-    if (last && i == count - 1 && last->m_data != classic::kAtomUndefined)
+    if (classicArgs) ScriptAtom::assign(value.atom, classicArgs[i]);
+    else if (last && i == count - 1 && last->m_data != classic::kAtomUndefined)
       ScriptAtom::assign(value.atom, *last);
     else convertAtomForBridge(value.atom, this, args[i]);
     side->push(value.atom);
@@ -118,7 +152,11 @@ void AvmBridgeObject::constructPeer(const char* className, int32_t nativeClassId
   }
   OwnedAtom made;
   callOnClassicStack(holder, className, nullptr, true, args, count, nullptr, made.atom);
-  setPeer(classic::objectOfAtom(made.atom));
+  classic::ScriptObject* peer = classic::objectOfAtom(made.atom);
+  // A peer the classic constructor left without a context takes the
+  // running code's, so the code that made it may hand it to the natives.
+  if (peer && !peer->hasSecurityContext()) peer->setSecurityContext(top->currentSecurityContext());
+  setPeer(peer);
 }
 
 void AvmBridgeObject::setPeerVariable(const char* name, Atom value) {
@@ -149,6 +187,15 @@ void AvmBridgeObject::callPeerNative(CorePlayer* player, classic::ClassicNatives
 
 Atom AvmBridgeObject::invokeWithClassicLast(uint32_t index, const Atom* args, int32_t count,
                                             const ScriptAtom& last) {
+  return invokeOnPeer(index, args, count, count > 0 ? &last : nullptr, nullptr);
+}
+
+Atom AvmBridgeObject::invokeWithClassicArguments(uint32_t index, const ScriptAtom* args, int32_t count) {
+  return invokeOnPeer(index, nullptr, count, nullptr, args);
+}
+
+Atom AvmBridgeObject::invokeOnPeer(uint32_t index, const Atom* args, int32_t count, const ScriptAtom* last,
+                                   const ScriptAtom* classicArgs) {
   if (!m_bridgedObject) return kUndefinedAtom;
   CorePlayer& player = PlayerAvmCore::of(core())->player();
   player::SecurityContextScope scope(&player, m_bridgedObject->securityContext());
@@ -161,8 +208,7 @@ Atom AvmBridgeObject::invokeWithClassicLast(uint32_t index, const Atom* args, in
   OwnedAtom held;
   ScriptAtom::setObject(held.atom, function, side->services());
   OwnedAtom result;
-  callOnClassicStack(m_bridgedObject, "", function, false, args, count, count > 0 ? &last : nullptr,
-                     result.atom);
+  callOnClassicStack(m_bridgedObject, "", function, false, args, count, last, result.atom, classicArgs);
   return convertScriptAtomToAtom(static_cast<PlayerToplevel*>(toplevel()), result.atom);
 }
 
@@ -245,6 +291,16 @@ bool AvmBridgeObject::dispatchNetStatus(const char* code, const char* level, con
         dispatched = false;
       });
   return dispatched;
+}
+
+bool AvmBridgeObject::dispatchCoreStatus(const net::StatusEvent& event, Atom fieldValue) {
+  const std::string code(event.code);
+  const std::string level(event.level);
+  const std::string description(event.description);
+  const std::string field(event.field);
+  const char* names[2] = {field.empty() ? nullptr : field.c_str(), nullptr};
+  return dispatchNetStatus(code.c_str(), level.c_str(), description.empty() ? nullptr : description.c_str(),
+                           nullptr, names, &fieldValue, false, nullptr);
 }
 
 }  // namespace velmora

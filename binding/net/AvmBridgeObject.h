@@ -31,12 +31,29 @@ struct ClassicNativeCall;
 struct ScriptAtom;
 }  // namespace classic
 
+namespace net {
+struct StatusEvent;
+}  // namespace net
+
 namespace player {
 class PlayerMovies;
 struct ScriptPlayerHandle;
 }  // namespace player
 
 namespace velmora {
+
+class ArrayObject;
+class ClassClosure;
+class PlayerToplevel;
+
+// Throws the player error of the id in the error class, its %1 and %2
+// the texts given (UTF-8; null: none): the refusals of the bridge
+// classes' natives.
+[[noreturn]] void throwBridgeError(PlayerToplevel* top, ClassClosure* errorClass, int32_t id,
+                                   const char* first = nullptr, const char* second = nullptr);
+// A new Array of the entries of the list, in order, that are neither
+// undefined nor null (the peer-stream lists the getters answer).
+ArrayObject* presentEntriesOf(PlayerToplevel* top, ArrayObject* list);
 
 class AvmBridgeObject : public EventDispatcherObject {
  public:
@@ -73,6 +90,9 @@ class AvmBridgeObject : public EventDispatcherObject {
   // that is the classic undefined (then the script argument is converted).
   Atom invokeWithClassicLast(uint32_t index, const Atom* args, int32_t count,
                              const classic::ScriptAtom& last);
+  // invoke with arguments that are classic values already, pushed as
+  // they are.
+  Atom invokeWithClassicArguments(uint32_t index, const classic::ScriptAtom* args, int32_t count);
   // The classic function object ASnative gives for the method index into
   // out (owned); undefined without a classic side.
   void classicNativeFunction(int32_t methodIndex, classic::ScriptAtom& out);
@@ -94,6 +114,10 @@ class AvmBridgeObject : public EventDispatcherObject {
   bool dispatchNetStatus(const char* code, const char* level, const char* description, const char* details,
                          const char* const* extraNames, const Atom* extraValues, bool cancelable,
                          const classic::ScriptAtom* info);
+  // A status event of the core as a "netStatus" event: its code, level,
+  // description when not empty, and its field (when it has one) holding
+  // fieldValue.
+  bool dispatchCoreStatus(const net::StatusEvent& event, Atom fieldValue);
 
   // Takes a classic object made elsewhere as the peer, reached through
   // the natives of that class id.
@@ -101,6 +125,13 @@ class AvmBridgeObject : public EventDispatcherObject {
     m_classicNativeClassId = nativeClassId;
     setPeer(peer);
   }
+
+  // The client of the objects that have one: the one kept in the slot,
+  // this object while the slot is null. storeClient takes a non-null
+  // object (else TypeError #2004) and keeps this object itself as null,
+  // so that it counts no reference to itself.
+  Atom clientIn(Atom slot) const { return atomIsNull(slot) ? asAtom() : slot; }
+  void storeClient(Atom* slot, Atom value);
 
   player::ScriptPlayerHandle* movieHandle() const { return m_movieHandle; }
   classic::ScriptObject* bridgedObject() const { return m_bridgedObject; }
@@ -112,9 +143,15 @@ class AvmBridgeObject : public EventDispatcherObject {
   // Pushes the arguments last first, converted for the bridge (the last
   // as the classic value given when that is defined), calls the function
   // on `this` (construct: a new object) and pops the result into out.
+  // With classicArgs, those are pushed as they are instead.
   void callOnClassicStack(classic::ScriptObject* thisObject, const char* name,
                           classic::ScriptObject* function, bool construct, const Atom* args, int32_t count,
-                          const classic::ScriptAtom* last, classic::ScriptAtom& out);
+                          const classic::ScriptAtom* last, classic::ScriptAtom& out,
+                          const classic::ScriptAtom* classicArgs = nullptr);
+  // The peer's native of the index called with the arguments (see the
+  // invoke forms); undefined without a peer or a native.
+  Atom invokeOnPeer(uint32_t index, const Atom* args, int32_t count, const classic::ScriptAtom* last,
+                    const classic::ScriptAtom* classicArgs);
   void setPeer(classic::ScriptObject* peer);
 
   // The player's movies, which gave the handle and take it back; kept so

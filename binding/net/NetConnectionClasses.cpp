@@ -63,15 +63,6 @@ String* connectionString(AvmCore* core, const char* text) {
   return core->newStringFromUtf8Z(text ? text : "");
 }
 
-[[noreturn]] void refuseConnection(PlayerToplevel* top, ClassClosure* errorClass, int32_t id,
-                                   const char* first = nullptr, const char* second = nullptr) {
-  PlayerAvmCore* core = PlayerAvmCore::of(top->core());
-  PlayerErrorArguments arguments{};
-  if (first) arguments[0] = connectionString(core, first);
-  if (second) arguments[1] = connectionString(core, second);
-  core->throwPlayerError(errorClass, id, arguments);
-}
-
 CorePlayer& connectionPlayer(AvmCore* core) { return PlayerAvmCore::of(core)->player(); }
 
 }  // namespace
@@ -85,7 +76,7 @@ ScriptObject* NetConnectionClass::createInstance(VTable* ivtable, ScriptObject* 
 void NetConnectionClass::setDefaultObjectEncoding(uint32_t version) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (version != kConnectionAmf0 && version != kConnectionAmf3)
-    refuseConnection(top, top->argumentErrorClass(), kInvalidEnumError, "defaultObjectEncoding");
+    throwBridgeError(top, top->argumentErrorClass(), kInvalidEnumError, "defaultObjectEncoding");
   m_defaultObjectEncoding = version;
 }
 
@@ -122,7 +113,7 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
   std::string callerUrl;
   if (hasCommand) {
     player::SecurityContext* caller = top->currentSecurityContext();
-    if (!caller) refuseConnection(top, top->securityErrorClass(), kNoSecurityContextError);
+    if (!caller) throwBridgeError(top, top->securityErrorClass(), kNoSecurityContextError);
     callerUrl = caller->urlText() ? caller->urlText() : "";
     net::UrlResolution base;
     base.resolve(callerUrl.c_str(), nullptr, false);
@@ -134,9 +125,9 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
                                                  player::kRequestData, false);
   }
   if (hasCommand && player::beginsWithIgnoringCase(text.c_str(), "asfunction:"))
-    refuseConnection(top, top->securityErrorClass(), kRejectingURLBecauseAsfunctionError, text.c_str());
+    throwBridgeError(top, top->securityErrorClass(), kRejectingURLBecauseAsfunctionError, text.c_str());
   if (!accepted && !player::equalsIgnoreCase(text.c_str(), "rtmfp:"))
-    refuseConnection(top, top->argumentErrorClass(), kParametersInvalidError);
+    throwBridgeError(top, top->argumentErrorClass(), kParametersInvalidError);
   if (classification != player::kUrlAllowed)
     top->throwSecurityRefusal(classification, connectionString(vm, "NetConnection.connect"),
                               connectionString(vm, callerUrl.c_str()), command);
@@ -145,7 +136,7 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
   // The command, the rest, and last the carrier of this object as the
   // connection's script side.
   ClassicPeerCalls* side = classicPeerCallsOf(connectionPlayer(vm).requests());
-  if (!side) refuseConnection(top, top->errorClass(), kNetConnectionObjectInvalidDueError);
+  if (!side) throwBridgeError(top, top->errorClass(), kNetConnectionObjectInvalidDueError);
   std::vector<Atom> args;
   args.reserve(count + 2);
   args.push_back(hasCommand ? command->asAtom() : kNullObjectAtom);
@@ -160,9 +151,9 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
   carrierObject->replaceNativeData(0, nullptr, nullptr);
 
   ClassClosure* ioError = top->getClassById(p::cls::IOError);
-  if (result == kUndefinedAtom) refuseConnection(top, ioError, kNetConnectionConnectCalledNetStatusError);
+  if (result == kUndefinedAtom) throwBridgeError(top, ioError, kNetConnectionConnectCalledNetStatusError);
   if (!atomToBoolean(result))
-    refuseConnection(top, ioError, kConnectionFailedError, hasCommand ? text.c_str() : "null");
+    throwBridgeError(top, ioError, kConnectionFailedError, hasCommand ? text.c_str() : "null");
 }
 
 bool NetConnectionObject::peerVariable(const char* name, ScriptAtom& out) {
@@ -176,16 +167,20 @@ bool NetConnectionObject::peerConnected() {
   return atomToBoolean(convertScriptAtomToAtom(static_cast<PlayerToplevel*>(toplevel()), value.atom));
 }
 
+net::NetConnection* NetConnectionObject::coreConnection() const {
+  return classic::classicCoreConnection(bridgedObject());
+}
+
 void NetConnectionObject::requirePeer() {
   if (bridgedObject()) return;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  refuseConnection(top, top->errorClass(), kNetConnectionObjectInvalidDueError);
+  throwBridgeError(top, top->errorClass(), kNetConnectionObjectInvalidDueError);
 }
 
 void NetConnectionObject::requireConnected() {
   if (peerConnected()) return;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  refuseConnection(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
+  throwBridgeError(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
 }
 
 AotBool NetConnectionObject::connected() {
@@ -201,24 +196,16 @@ String* NetConnectionObject::uri() {
                       convertScriptAtomToAtom(static_cast<PlayerToplevel*>(toplevel()), value.atom));
 }
 
-Atom NetConnectionObject::client() const { return atomIsNull(m_client) ? asAtom() : m_client; }
+Atom NetConnectionObject::client() const { return clientIn(m_client); }
 
-void NetConnectionObject::setClient(Atom value) {
-  auto* top = static_cast<PlayerToplevel*>(toplevel());
-  if (!atomIsObject(value) || atomIsNull(value))
-    refuseConnection(top, top->typeErrorClass(), kParametersInvalidError);
-  // The object itself is kept as null, so that it counts no reference to
-  // itself.
-  writeBarrierAtom(ScriptObject::core()->gc(), this, &m_client,
-                   atomPtr(value) == static_cast<ScriptObject*>(this) ? kNullObjectAtom : value);
-}
+void NetConnectionObject::setClient(Atom value) { storeClient(&m_client, value); }
 
 void NetConnectionObject::setObjectEncoding(uint32_t version) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (version != kConnectionAmf0 && version != kConnectionAmf3)
-    refuseConnection(top, top->argumentErrorClass(), kInvalidEnumError, "objectEncoding");
+    throwBridgeError(top, top->argumentErrorClass(), kInvalidEnumError, "objectEncoding");
   if (peerConnected())
-    refuseConnection(top, top->referenceErrorClass(), kWriteToReadOnly, "objectEncoding",
+    throwBridgeError(top, top->referenceErrorClass(), kWriteToReadOnly, "objectEncoding",
                      "plumo.net.NetConnection");
   m_objectEncoding = version;
 }
@@ -296,16 +283,8 @@ String* NetConnectionObject::farNonce() {
 
 ArrayObject* NetConnectionObject::unconnectedPeerStreams() {
   requireConnected();
-  auto* top = static_cast<PlayerToplevel*>(toplevel());
-  ArrayObject* made = top->arrayClass()->newArray(0);
-  auto* streams = static_cast<ArrayObject*>(atomPtr(m_unconnectedPeerStreams));
-  const uint32_t length = streams->getLength();
-  for (uint32_t i = 0, j = 0; i < length; ++i) {
-    const Atom entry = streams->getUintProperty(i);
-    if (entry == kUndefinedAtom || atomIsNull(entry)) continue;
-    made->setUintProperty(j++, entry);
-  }
-  return made;
+  return presentEntriesOf(static_cast<PlayerToplevel*>(toplevel()),
+                          static_cast<ArrayObject*>(atomPtr(m_unconnectedPeerStreams)));
 }
 
 Atom NetConnectionObject::invoke(uint32_t index, const Atom* args, uint32_t count) {
@@ -346,6 +325,18 @@ bool NetConnectionObject::deliverResponse(const ScriptAtom& responder, bool isRe
   auto* object = dynamic_cast<ResponderObject*>(static_cast<ScriptObject*>(atomPtr(target)));
   if (!object) return false;
   return object->invoke(isResult ? object->result() : object->status(), convertScriptAtomToAtom(top, value));
+}
+
+bool NetConnectionObject::reportCallProhibited(const ScriptAtom& responder, const char* requester,
+                                               const char* target) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  const Atom object = convertScriptAtomToAtom(top, responder);
+  if (!atomIsObject(object) || atomIsNull(object)) return false;
+  if (!dynamic_cast<ResponderObject*>(static_cast<ScriptObject*>(atomPtr(object)))) return false;
+  AvmCore* vm = ScriptObject::core();
+  dispatchSecurityErrorEvent(kSecuritySandboxViolationLoadError, connectionString(vm, requester),
+                             connectionString(vm, target));
+  return true;
 }
 
 }  // namespace velmora

@@ -72,6 +72,11 @@ class NetConnectionObject final : public AvmBridgeObject, public classic::Connec
   Atom invoke(uint32_t index, const Atom* args, uint32_t count);
   Atom invokeWithArgsArray(uint32_t index, ArrayObject* args);
 
+  // The peer's "isConnected", false without a peer (the streams' test).
+  bool peerConnected();
+  // The core connection behind the peer; null before its first connect.
+  net::NetConnection* coreConnection() const;
+
   // The server's calls go to `client`; a "close" (any letter case) that the
   // client does not take closes the connection itself.
   bool callScriptMethod(const char* methodName, const classic::ScriptAtom* args, int32_t count,
@@ -83,10 +88,12 @@ class NetConnectionObject final : public AvmBridgeObject, public classic::Connec
                   classic::ScriptAtom* result) override;
   bool deliverResponse(const classic::ScriptAtom& responder, bool isResult,
                        const classic::ScriptAtom& value) override;
+  // A script Responder's call refused across domains: a "securityError"
+  // event (#2048 naming the requester and the target) on this object.
+  bool reportCallProhibited(const classic::ScriptAtom& responder, const char* requester,
+                            const char* target) override;
 
  private:
-  // The peer's "isConnected", false without a peer.
-  bool peerConnected();
   // Error #2158 without a peer.
   void requirePeer();
   // ArgumentError #2126 unless connected (#2158 without a peer).

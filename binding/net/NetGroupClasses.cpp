@@ -103,21 +103,11 @@ String* NetGroupObject::convertPeerIDToGroupAddress(String* peerID) {
 }
 
 void NetGroupObject::dispatchGroupStatus(const net::StatusEvent& event) {
-  const std::string code(event.code);
-  const std::string level(event.level);
-  const std::string description(event.description);
-  const std::string field(event.field);
-  const std::string fieldText(event.fieldText);
-  const char* names[2] = {nullptr, nullptr};
-  Atom values[1] = {kUndefinedAtom};
-  if (!field.empty()) {
-    names[0] = field.c_str();
-    // A field naming a group or stream holds its script object: a group's
-    // own field is this object.
-    values[0] = event.fieldTarget ? asAtom() : core()->newStringFromUtf8WithLength(fieldText)->asAtom();
-  }
-  dispatchNetStatus(code.c_str(), level.c_str(), description.empty() ? nullptr : description.c_str(), nullptr,
-                    names, values, false, nullptr);
+  // A field naming a group or stream holds its script object: a group's
+  // own field is this object.
+  dispatchCoreStatus(
+      event, event.fieldTarget ? asAtom()
+                               : core()->newStringFromUtf8WithLength(std::string(event.fieldText))->asAtom());
 }
 
 }  // namespace velmora

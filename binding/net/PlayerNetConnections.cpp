@@ -108,9 +108,16 @@ void PlayerNetConnections::reportCallFailed(uintptr_t token, const char* descrip
   reportCallStatus(token, "error", "NetConnection.Call.Failed", description);
 }
 
-// A classic connection's calls have no script responder of the newer
-// machine, so a refusal is always the status.
-void PlayerNetConnections::reportCallProhibited(uintptr_t token, const char*, const char*) {
+// A script connection's call with a script Responder hears the refusal as
+// a security error; any other call (a classic connection's always) as the
+// connection's status.
+void PlayerNetConnections::reportCallProhibited(uintptr_t token, const char* requester, const char* target) {
+  net::NetConnection* connection = m_connections.connectionOfToken(token);
+  if (connection &&
+      connection->reportCallProhibited(token, requester ? requester : "", target ? target : "")) {
+    if (m_poster) m_poster->release(token);
+    return;
+  }
   reportCallStatus(token, "error", "NetConnection.Call.Prohibited", nullptr);
 }
 

@@ -100,9 +100,9 @@ bool ClassicVariableLookup::lookupVariable(ScriptObject* object, const ScriptAto
   return false;
 }
 
-ScriptObject* ClassicNativeClasses::newObject(ClassicPlayerNames& names) {
-  return new (names.gc()) ScriptObject(names, 0);
-}
+// A new object takes the running context, as every new classic object
+// does, so the code that constructs it may reach it.
+ScriptObject* ClassicNativeClasses::newObject(ClassicPlayerNames& names) { return newScriptObject(names, 0); }
 
 ScriptObject* ClassicNativeClasses::newArray(ClassicPlayerNames& names, std::span<const ScriptAtom> values) {
   auto* array = new (names.gc()) ScriptObject(names, int32_t(values.size()));

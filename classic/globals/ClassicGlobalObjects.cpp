@@ -182,6 +182,10 @@ void ClassicGlobalObjects::defineClassicGlobals(player::ScriptThread*, ScriptObj
   defineNetConnection(global);
   makeNativeClass(constructor, constructNothing, 0, nullptr);
   global->setVariableNamed("SharedObject", constructor, 0);
+  // A plain object: the stream natives (2101) make it a stream when a
+  // stream is constructed on it.
+  makeNativeClass(constructor, constructNothing, 0, nullptr);
+  global->setVariableNamed("NetStream", constructor, 0);
 }
 
 void ClassicGlobalObjects::defineCapabilities(ScriptObject* system) {

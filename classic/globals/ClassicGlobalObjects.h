@@ -1,7 +1,7 @@
 // ClassicGlobalObjects: the classic global object of each security context
 // of the player, made on first use ("Object", "Function", "NaN",
 // "Infinity", "Date", "System" with "capabilities", "NetConnection",
-// "SharedObject"), the native classes (a constructor function object with
+// "SharedObject", "NetStream"), the native classes (a constructor function object with
 // its native code and a prototype), the class of a global constructor
 // given to new objects, classic Array objects, and the classes registered
 // by linkage name in each domain's table (player/security ClassNameTable). It serves the classic
@@ -58,7 +58,8 @@ class ClassicGlobalObjects : public ClassicGlobals, public ClassicNativeClasses 
   // even with create; with create, built when missing.
   ScriptObject* getGlobalObject(bool create);
   ScriptObject* createGlobalObject();
-  // "Date", "System" and its "capabilities", "NetConnection", "SharedObject".
+  // "Date", "System" and its "capabilities", "NetConnection", "SharedObject",
+  // "NetStream".
   void defineClassicGlobals(player::ScriptThread* timeline, ScriptObject* global);
   // A native class: its constructor (also as an object atom) and prototype.
   ScriptObject* makeNativeClass(ScriptAtom& outConstructorAtom, ScriptNativeFunction function,

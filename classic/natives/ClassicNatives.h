@@ -63,6 +63,10 @@ enum ClassicObjectKind : uint8_t {
   // The last argument of the script connect (method 300), for that call
   // only: native data the ConnectionScriptSide of the script connection.
   kConnectionScriptSideKind = 43,
+  // The first argument of a script stream's construction (method 203),
+  // for that call only: native data the net::StreamScriptPeer the new
+  // stream reports to.
+  kStreamScriptPeerKind = 44,
 };
 
 // The record every classic native handler receives. result and thisValue

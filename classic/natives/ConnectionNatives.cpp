@@ -75,6 +75,11 @@ class ClassicValues final : public net::CommandValues {
     return v->numberValue();
   }
   bool isObject(int32_t i) const override { return at(i) && objectOf(*at(i)); }
+  std::optional<bool> boolean(int32_t i) const override {
+    const ScriptAtom* v = at(i);
+    if (!v || v->kind() != kAtomFalse) return std::nullopt;
+    return v->booleanValue();
+  }
   std::optional<std::string> textProperty(int32_t i, std::string_view name) const override {
     HeldAtom value;
     if (!property(i, name, value.atom) || !isStringKind(value.atom)) return std::nullopt;
@@ -135,6 +140,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   };
 
   net::NetConnection* connection() const { return m_connection; }
+  ConnectionScriptSide* scriptSide() const { return m_scriptSide; }
   // Once a script side took the object, what it would hear is dropped
   // after it leaves: the bare peer has no handlers of its own to ask.
   void setScriptSide(ConnectionScriptSide* side) {
@@ -148,7 +154,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     Pin pin(*this);
     HeldAtom value;
     ScriptAtom::setBoolean(value.atom, connected ? 1 : 0);
-    m_object->setVariableNamed("isConnected", value.atom, 0);
+    m_object->setVariableNamed("isConnected", value.atom, kOverrideReadOnly);
   }
   bool isConnected() override {
     HeldAtom value;
@@ -219,6 +225,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     if (reader.readValue(value.atom, true) == TCScriptVariableParser::kRefused || reader.buffer().failed())
       return delivery;
     delivery.consumed = reader.buffer().position();
+    if (m_forScript) return deliverRemotingToScript(connection, target, value.atom, delivery);
     const size_t slash = target.rfind('/');
     const std::string method(slash == std::string_view::npos ? target : target.substr(slash + 1));
     const std::string_view path =
@@ -251,6 +258,13 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     if (error) delivery.handled = deliverInfo(value.atom, true);
     return delivery;
   }
+  bool reportCallProhibited(net::ResponderRecord& record, std::string_view requester,
+                            std::string_view target) override {
+    if (!m_forScript || !m_scriptSide) return false;
+    Pin pin(*this);
+    return m_scriptSide->reportCallProhibited(static_cast<ClassicResponder&>(record).responder,
+                                              std::string(requester).c_str(), std::string(target).c_str());
+  }
   void setUri(const std::string* uri) override {
     Pin pin(*this);
     HeldAtom value;
@@ -276,6 +290,31 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   }
 
  private:
+  // A reply's value on the script side, by its response path: the
+  // client's method, or "onResult"/"onStatus" (exactly) of the script
+  // responder of the call whose id the path names; anything else goes
+  // nowhere. Delivered or not, the value is taken.
+  net::RemotingClient::Delivery deliverRemotingToScript(net::NetConnection& connection,
+                                                        std::string_view target, const ScriptAtom& value,
+                                                        net::RemotingClient::Delivery delivery) {
+    delivery.handled = true;
+    if (!m_scriptSide) return delivery;
+    const ScriptResponsePath path = scriptResponsePath(target);
+    if (path.kind == ScriptResponsePath::kClient) {
+      m_scriptSide->callMethod(path.method.c_str(), &value, 1, nullptr);
+      return delivery;
+    }
+    if (path.kind != ScriptResponsePath::kResponder) return delivery;
+    for (net::ResponderRecord* record = *connection.responders(); record; record = record->next) {
+      if (record->callId != path.callId) continue;
+      delivery.answeredCallId = path.callId;
+      const bool isResult = path.method == "onResult";
+      if (isResult || path.method == "onStatus")
+        m_scriptSide->deliverResponse(static_cast<ClassicResponder*>(record)->responder, isResult, value);
+      break;
+    }
+    return delivery;
+  }
   // A server's call on the script side: paths are not followed, as on the
   // classic object.
   bool invokeScriptSide(std::string_view name, const net::CommandValues& values, int32_t first,
@@ -548,6 +587,35 @@ net::NetConnection* classicCoreConnection(ScriptObject* object) {
   if (!object || object->kind() != kNetConnectionObjectKind) return nullptr;
   auto* view = static_cast<ClassicConnectionObject*>(object->nativeData());
   return view ? view->connection() : nullptr;
+}
+
+ScriptResponsePath scriptResponsePath(std::string_view target) {
+  ScriptResponsePath path;
+  const size_t last = target.rfind('/');
+  if (last == std::string_view::npos) {
+    path.kind = ScriptResponsePath::kClient;
+    path.method = std::string(target);
+    return path;
+  }
+  path.method = std::string(target.substr(last + 1));
+  const std::string_view head = target.substr(0, last);
+  const size_t before = head.rfind('/');
+  const std::string_view digits = before == std::string_view::npos ? head : head.substr(before + 1);
+  // At most nine digits keep the id an int; a longer one names no call.
+  if (digits.empty() || digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return path;
+  int32_t id = 0;
+  for (char c : digits) id = id * 10 + (c - '0');
+  if (id == 0) return path;
+  path.kind = ScriptResponsePath::kResponder;
+  path.callId = id;
+  return path;
+}
+
+ConnectionScriptSide* connectionScriptSideOf(const net::NetConnection* connection) {
+  auto* view = connection ? dynamic_cast<ClassicConnectionObject*>(connection->scriptObject()) : nullptr;
+  return view ? view->scriptSide() : nullptr;
 }
 
 void netConnectionNative(ClassicNativeCall* call) {

@@ -2,6 +2,9 @@
 // player, given through ClassicNativeHost::mediaConnections.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "classic/sharedobjects/AmfValueHost.h"
 #include "net/media/connection/ConnectionList.h"
 
@@ -43,7 +46,26 @@ class ConnectionScriptSide {
   // The answer to a call made with that responder (the classic value the
   // call was given); true when a responder function ran.
   virtual bool deliverResponse(const ScriptAtom& responder, bool isResult, const ScriptAtom& value) = 0;
+  // A call made with that responder was refused across domains: true when
+  // the side reported it (the responder is one of its own).
+  virtual bool reportCallProhibited(const ScriptAtom& /*responder*/, const char* /*requester*/,
+                                    const char* /*target*/) {
+    return false;
+  }
 };
+
+// Where a remoting reply's value goes for a script connection, by its
+// response path: a path without "/" names a method of the client; else the
+// text after the last "/" is the method of the responder of the call whose
+// id is the text between the "/" before it (or the start) and the last,
+// which must be decimal digits naming an id above 0, or it goes nowhere.
+struct ScriptResponsePath {
+  enum Kind { kNowhere, kClient, kResponder };
+  Kind kind = kNowhere;
+  std::string method;
+  int32_t callId = 0;
+};
+ScriptResponsePath scriptResponsePath(std::string_view target);
 
 // The script side leaves the object: what it would have heard is dropped
 // from now on; nothing for an object that never connected.
@@ -52,6 +74,9 @@ void clearConnectionScriptSide(ScriptObject* object);
 // The core connection of a classic NetConnection object (kind 15) once it
 // has connected; null for any other object and before its first connect.
 net::NetConnection* classicCoreConnection(ScriptObject* object);
+// The script side a core connection's classic object works for; null when
+// it has none (a classic movie's connection, or the side left).
+ConnectionScriptSide* connectionScriptSideOf(const net::NetConnection* connection);
 
 // The responder record of a call made on a connection or one of its
 // streams, holding the responder object while the call waits; the

@@ -187,13 +187,24 @@ void applyPeerId(NetStream& stream, const std::string& peerId) {
   connection->queueStatusEvent("NetStream.Connect.Failed", "error", &stream);
 }
 
+// A script stream's construction carries the script object the stream
+// reports to in its first argument (a NetStreamPlus is made for it); a
+// classic movie's has none.
+net::StreamScriptPeer* scriptPeerOf(const StreamCall& in) {
+  if (in.first < 2) return nullptr;
+  ScriptObject* carrier = objectOf(in.call->arg(0));
+  if (!carrier || carrier->kind() != kStreamScriptPeerKind) return nullptr;
+  return static_cast<net::StreamScriptPeer*>(carrier->nativeData());
+}
+
 void construct(const StreamCall& in, ClassicMediaStreams& streams) {
   ClassicNatives& natives = *in.call->player;
   ScriptObject* object = in.object;
   ScriptObject* connectionObject = objectOf(in.arg(0));
   net::NetConnection* connection = classicCoreConnection(connectionObject);
   if (!object || !connection || streamView(object)) return;
-  NetStream* stream = NetStream::create(connection, streams.streamEnvironment(object, in.call->timeline));
+  NetStream* stream =
+      NetStream::create(connection, streams.streamEnvironment(object, in.call->timeline), scriptPeerOf(in));
   if (!stream) return;
   auto* view = new ClassicStreamObject(natives, object);
   view->setStream(stream);
@@ -459,6 +470,10 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
 net::NetStream* classicCoreStream(ScriptObject* object) {
   ClassicStreamObject* view = streamView(object);
   return view ? view->stream() : nullptr;
+}
+
+void releaseClassicStream(ScriptObject* object) {
+  if (streamView(object)) object->replaceNativeData(kNetStreamObjectKind, nullptr, nullptr);
 }
 
 void netStreamNative(ClassicNativeCall* call) {

@@ -27,5 +27,9 @@ class ClassicMediaStreams {
 // The core stream of a classic NetStream object (kind 16); null for any
 // other object and once its stream is gone.
 net::NetStream* classicCoreStream(ScriptObject* object);
+// The script side of the object leaves: its view and stream are destroyed
+// now (the stream leaves its connection), so nothing the stream does later
+// reaches a script object that is gone. Nothing for any other object.
+void releaseClassicStream(ScriptObject* object);
 
 }  // namespace classic

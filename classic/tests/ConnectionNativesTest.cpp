@@ -199,6 +199,10 @@ struct RecordingScriptSide final : ConnectionScriptSide {
     heard.push_back(isResult ? "result" : "status");
     return true;
   }
+  bool reportCallProhibited(const ScriptAtom&, const char* requester, const char* target) override {
+    heard.push_back(std::string("prohibited ") + requester + " " + target);
+    return true;
+  }
   std::function<std::string(const ScriptAtom&)> describe;  // an information object as "code level"
   std::vector<std::string> heard;
 };
@@ -283,6 +287,85 @@ TEST_F(ConnectionNativesTest, RemotingCallsAndHeadersGoToTheGatewayAndItsAnswers
   ASSERT_TRUE(media.list->receiveCallResponse(1));
   EXPECT_EQ(events, (std::vector<std::string>{"onResult 3"}));
   EXPECT_EQ(*connection->responders(), nullptr);
+}
+
+TEST(ScriptResponsePath, NamesTheClientTheResponderOfACallOrNothing) {
+  const struct {
+    const char* target;
+    ScriptResponsePath::Kind kind;
+    const char* method;
+    int32_t callId;
+  } rows[] = {
+      {"/12/onResult", ScriptResponsePath::kResponder, "onResult", 12},
+      {"/12/onStatus", ScriptResponsePath::kResponder, "onStatus", 12},
+      {"gateway/7/onResult", ScriptResponsePath::kResponder, "onResult", 7},
+      {"3/onResult", ScriptResponsePath::kResponder, "onResult", 3},
+      {"/0/onResult", ScriptResponsePath::kNowhere, "onResult", 0},
+      {"/1x/onResult", ScriptResponsePath::kNowhere, "onResult", 0},
+      {"/-1/onResult", ScriptResponsePath::kNowhere, "onResult", 0},
+      {"//onResult", ScriptResponsePath::kNowhere, "onResult", 0},
+      {"/12345678901/onResult", ScriptResponsePath::kNowhere, "onResult", 0},
+      {"onBWDone", ScriptResponsePath::kClient, "onBWDone", 0},
+      {"", ScriptResponsePath::kClient, "", 0},
+  };
+  for (const auto& row : rows) {
+    const ScriptResponsePath path = scriptResponsePath(row.target);
+    EXPECT_EQ(path.kind, row.kind) << row.target;
+    EXPECT_EQ(path.method, row.method) << row.target;
+    EXPECT_EQ(path.callId, row.callId) << row.target;
+  }
+}
+
+TEST_F(ConnectionNativesTest, AScriptConnectionsRemotingAnswersGoByTheirResponsePath) {
+  ScriptObject* self = connectionObject();
+  RecordingScriptSide side;
+  ScriptObject* carrier = object();
+  made.push_back(carrier);
+  carrier->replaceNativeData(kConnectionScriptSideKind, static_cast<ConnectionScriptSide*>(&side), nullptr);
+  EXPECT_EQ(run2100(self, 300, {string("http://gateway.example/amf"), value(carrier)}), "true");
+  net::NetConnection* connection = media.list->front();
+  for (const char* method : {"svc.a", "svc.b", "svc.c"})
+    run2100(self, 2, {string(method), value(recordingResponder())});
+  media.list->serviceCallQueues();
+  ASSERT_EQ(poster.bodies.size(), 1u);
+
+  // Calls 1 to 3 wait; the reply answers them by path, in this order.
+  const char* targets[] = {"/1/onResult", "/2/onStatus", "/0/onResult", "/x3/onResult",
+                           "/3/other",    "onBWDone",    "/5/onResult"};
+  std::vector<uint8_t> reply = {0, 0, 0, 0, 0, uint8_t(std::size(targets))};
+  for (const std::string target : targets) {
+    for (const std::string text : {target, std::string("null")}) {
+      reply.push_back(0);
+      reply.push_back(uint8_t(text.size()));
+      reply.insert(reply.end(), text.begin(), text.end());
+    }
+    reply.insert(reply.end(), {0, 0, 0, 9, 0, 0x40, 0x08, 0, 0, 0, 0, 0, 0});  // the number 3
+  }
+  ASSERT_TRUE(media.list->deliverCallData(1, reply.data(), int32_t(reply.size())));
+  ASSERT_TRUE(media.list->receiveCallResponse(1));
+  EXPECT_EQ(side.heard, (std::vector<std::string>{"result", "status", "call onBWDone 1"}));
+  EXPECT_TRUE(events.empty()) << "the classic responders' own handlers are not asked";
+  EXPECT_EQ(*connection->responders(), nullptr) << "calls 1, 2 and 3 were answered";
+
+  // A refused request: its first call with a responder is reported to the
+  // script side, once; a request of calls without one is not.
+  side.heard.clear();
+  run2100(self, 2, {string("svc.d")});
+  run2100(self, 2, {string("svc.e"), value(recordingResponder())});
+  run2100(self, 2, {string("svc.f"), value(recordingResponder())});
+  media.list->serviceCallQueues();
+  ASSERT_EQ(poster.bodies.size(), 2u);
+  EXPECT_TRUE(
+      connection->reportCallProhibited(2, "http://other.example/a.swf", "http://gateway.example/amf"));
+  EXPECT_EQ(side.heard,
+            std::vector<std::string>{"prohibited http://other.example/a.swf http://gateway.example/amf"});
+  run2100(self, 2, {string("svc.g")});
+  media.list->serviceCallQueues();
+  ASSERT_EQ(poster.bodies.size(), 3u);
+  EXPECT_FALSE(connection->reportCallProhibited(3, "a", "b"));
+  EXPECT_FALSE(connection->reportCallProhibited(99, "a", "b")) << "no such request";
+  clearConnectionScriptSide(self);
+  carrier->replaceNativeData(0, nullptr, nullptr);
 }
 
 // The script group a NetGroup native call makes a group for.

@@ -26,6 +26,7 @@
 #include "binding/net/ClassicValueBridge.h"
 #include "binding/net/NetConnectionClasses.h"
 #include "binding/net/NetGroupClasses.h"
+#include "binding/net/NetStreamClasses.h"
 #include "binding/net/NetStreamPlayOptionsClasses.h"
 #include "binding/text/tests/TextClassesFixture.h"
 #include "net/media/connection/tests/ConnectionFakes.h"
@@ -652,7 +653,115 @@ TEST_F(AvmBridgeObjectTest, TheNetConnectionCarriesStatusCallsAndAnswersToScript
     EXPECT_FALSE(nc->deliverResponse(wrapped, false, argument)) << "no status function";
     EXPECT_FALSE(nc->deliverResponse(argument, true, argument)) << "not a responder";
     EXPECT_EQ(answered, std::vector<std::string>{"result 5"});
+
+    // A Responder's call refused across domains is a securityError event
+    // of the connection naming both sides; any other call is not its.
+    std::vector<std::string> refused;
+    top->callMethodWithSignature(nc->asAtom(), "addEventListener", str("securityError"),
+                                 listener([&](EventObject* e) {
+                                   refused.push_back(show(top->getPublicProperty(e->asAtom(), "text")));
+                                 }));
+    EXPECT_TRUE(nc->reportCallProhibited(wrapped, "http://a.example/m.swf", "http://b.example/gw"));
+    EXPECT_FALSE(nc->reportCallProhibited(argument, "x", "y")) << "not a responder";
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("2048"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[0].find("http://a.example/m.swf"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[0].find("http://b.example/gw"), std::string::npos) << refused[0];
     for (ScriptAtom* a : {&wrapped, &argument, &result}) ScriptAtom::setUndefined(*a);
+  });
+}
+
+TEST_F(AvmBridgeObjectTest, TheNetStreamsConstructionReachesItsPeerOnlyPastTheRefusals) {
+  EXPECT_EQ(std::count(p::kPendingNativeClasses.begin(), p::kPendingNativeClasses.end(),
+                       uint32_t(p::cls::NetStream)),
+            0);
+  run([&] {
+    auto code = runAs(ownContext);
+    side->set(side->global, "NetConnection", side->function("NetConnection"));
+    side->set(side->global, "NetStream", side->function("NetStream"));
+    Atom receiver[1] = {kNullObjectAtom};
+    auto* nc = pin(static_cast<NetConnectionObject*>(
+        atomPtr(top->getClassById(p::cls::NetConnection)->construct(0, receiver))));
+    ClassClosure* cls = top->getClassById(p::cls::NetStream);
+    auto make = [&] {
+      return static_cast<NetStreamObject*>(
+          pin(cls->createInstance(cls->instanceVTable(), cls->prototypePtr())));
+    };
+    NetStreamObject* ns = make();
+    side->calls.clear();
+    EXPECT_EQ(error([&] { ns->ctor(nullptr, nullptr); }).find("TypeError 2007: 2007:connection"), 0u);
+    EXPECT_EQ(error([&] { ns->ctor(nc, str("connectToJXM")); }).find("ArgumentError 2126"), 0u);
+    ScriptAtom yes;
+    ScriptAtom::setBoolean(yes, 1);
+    nc->bridgedObject()->setVariableNamed("isConnected", yes, 0);
+    EXPECT_EQ(error([&] {
+                ns->ctor(nc, str("directConnections"));
+              }).find("ArgumentError 2129: 2129:directConnections"),
+              0u);
+    EXPECT_EQ(error([&] { ns->ctor(nc, nullptr); }).find("ArgumentError 2129: 2129:null"), 0u);
+    EXPECT_TRUE(side->calls.empty()) << "nothing reached a peer";
+
+    // The peer is made on the global object, then the construction (203)
+    // gets the carrier of the stream, the peer, the connection's peer and
+    // the peer id.
+    ns->ctor(nc, str("connectToJXM"));
+    classic::ScriptObject* peer = ns->bridgedObject();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(ns->classicNativeClassId(), 2101);
+    ASSERT_EQ(side->calls.size(), 2u);
+    EXPECT_EQ(side->calls[0].function, "NetStream");
+    EXPECT_TRUE(side->calls[0].construct);
+    EXPECT_EQ(side->calls[1].function, "2101/203");
+    EXPECT_EQ(side->calls[1].self, peer);
+    ASSERT_EQ(side->calls[1].args.size(), 4u);
+    EXPECT_EQ(side->calls[1].args[3], "connectToJXM");
+    EXPECT_EQ(peer->securityContext(), top->currentSecurityContext()) << "the running code's";
+
+    // The recording natives make no core stream: the stream is invalid.
+    struct Refusal {
+      const char* what;
+      std::function<void()> call;
+      const char* error;
+    } refusals[] = {
+        {"play()", [&] { ns->play(nullptr, 0); }, "ArgumentError 2001: 2001:0|1"},
+        {"play(name)",
+         [&] {
+           Atom name = string("clip");
+           ns->play(&name, 1);
+         },
+         "Error 2154"},
+        {"onResult", [&] { ns->onResult(3); }, "Error 2154"},
+        {"checkPolicyFile", [&] { ns->checkPolicyFile(); }, "Error 2154"},
+        {"audioReliable", [&] { ns->setAudioReliable(0); }, "Error 2154"},
+        {"soundTransform", [&] { ns->soundTransform(); }, "Error 2154"},
+        {"farID", [&] { ns->farID(); }, "ArgumentError 2126"},
+        {"multicastFetchPeriod", [&] { ns->multicastFetchPeriod(); }, "ArgumentError 2126"},
+        {"appendBytesAction", [&] { ns->appendBytesAction(str("resetBegin")); }, "TypeError 2004"},
+        {"client = null", [&] { ns->setClient(kNullObjectAtom); }, "TypeError 2004"},
+    };
+    side->calls.clear();
+    for (const Refusal& r : refusals)
+      EXPECT_EQ(error(r.call).find(r.error), 0u) << r.what << ": " << error(r.call);
+    EXPECT_TRUE(side->calls.empty()) << "nothing reached the peer";
+    EXPECT_EQ(ns->info(), nullptr) << "a peer without a core stream";
+    EXPECT_EQ(ns->objectEncodingOfConnection(), 3u) << "the class default";
+    EXPECT_EQ(ns->client(), ns->asAtom());
+
+    // The compiled members' invoke forms reach the peer's natives.
+    ns->invoke(0, nullptr, 0);
+    ns->invokeWithArgsArray(4, array(1));
+    ASSERT_EQ(side->calls.size(), 2u);
+    EXPECT_EQ(side->calls[0].function, "2101/0");
+    EXPECT_EQ(side->calls[0].self, peer);
+    EXPECT_EQ(side->calls[1].function, "2101/4");
+    EXPECT_EQ(joined(side->calls[1].args), "0");
+
+    // Without a peer every native that needs one refuses.
+    NetStreamObject* orphan = make();
+    EXPECT_EQ(error([&] { orphan->info(); }).find("Error 2154"), 0u);
+    EXPECT_EQ(error([&] { orphan->multicastInfo(); }).find("Error 2154"), 0u);
+    EXPECT_EQ(error([&] { orphan->multicastWindowDuration(); }).find("Error 2154"), 0u);
+    ScriptAtom::setUndefined(yes);
   });
 }
 

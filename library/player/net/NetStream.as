@@ -28,7 +28,7 @@ package plumo.net {
     [Name("level")] [Name("code")] [Name("call")] [Name("time")]
 
     [ClassId(343)] [StoreConstants]
-    [native(cls="NetStreamClass", instance="NetStreamObject", pending)]
+    [native(cls="NetStreamClass", instance="NetStreamObject")]
     [Event(name="netStatus", type="plumo.events.NetStatusEvent")]
     [Event(name="status", type="plumo.events.StatusEvent")]
     [Event(name="ioError", type="plumo.events.IOErrorEvent")]
@@ -125,49 +125,93 @@ package plumo.net {
         [ApiVersion(662)] public function onPeerConnect(subscriber:NetStream):Boolean;
         private static function createOnPlayStatusCompleteObject():Object;
 
+        [Handler(member="NetStreamObject::ctor")]
         [CppName("NetStream_ctorNative")] private native function ctor(connection:NetConnection, peerID:String):void;
+        [Handler(member="NetStreamObject::onResult")]
         private native function onResult(streamId:int):void;
+        [Handler(member="NetStreamObject::play")]
         public native function play(...rest):void;
+        [Handler(member="NetStreamObject::play2")]
         [ApiVersion(662)] public native function play2(param:NetStreamPlayOptions):void;
+        [Handler(member="NetStreamObject::preloadEmbeddedData")]
         [ApiVersion(663)] public native function preloadEmbeddedData(param:NetStreamPlayOptions):void;
+        [Handler(member="NetStreamObject::info")]
         [ApiVersion(662)] public native function get info():NetStreamInfo;
+        [Handler(member="NetStreamObject::multicastInfo")]
         [ApiVersion(667)] public native function get multicastInfo():NetStreamMulticastInfo;
+        [Handler(member="NetStreamObject::invoke")]
         private native function invoke(index:uint, ...rest):*;
+        [Handler(member="NetStreamObject::invokeWithArgsArray")]
         private native function invokeWithArgsArray(index:uint, args:Array):*;
+        [Handler(member="NetStreamObject::soundTransform")]
         public native function get soundTransform():SoundTransform;
+        [Handler(member="NetStreamObject::setSoundTransform")]
         public native function set soundTransform(sndTransform:SoundTransform):void;
+        [Handler(member="NetStreamObject::checkPolicyFile")]
         public native function get checkPolicyFile():Boolean;
+        [Handler(member="NetStreamObject::setCheckPolicyFile")]
         public native function set checkPolicyFile(state:Boolean):void;
+        [Handler(member="NetStreamObject::client")]
         public native function get client():Object;
+        [Handler(member="NetStreamObject::setClient")]
         public native function set client(object:Object):void;
+        [Handler(member="NetStreamObject::objectEncodingOfConnection")]
         public native function get objectEncoding():uint;
+        [Handler(member="NetStreamObject::multicastPushNeighborLimit")]
         [ApiVersion(667)] public native function get multicastPushNeighborLimit():Number;
+        [Handler(member="NetStreamObject::setMulticastPushNeighborLimit")]
         [ApiVersion(667)] public native function set multicastPushNeighborLimit(value:Number):void;
+        [Handler(member="NetStreamObject::multicastWindowDuration")]
         [ApiVersion(667)] public native function get multicastWindowDuration():Number;
+        [Handler(member="NetStreamObject::setMulticastWindowDuration")]
         [ApiVersion(667)] public native function set multicastWindowDuration(value:Number):void;
+        [Handler(member="NetStreamObject::multicastRelayMarginDuration")]
         [ApiVersion(667)] public native function get multicastRelayMarginDuration():Number;
+        [Handler(member="NetStreamObject::setMulticastRelayMarginDuration")]
         [ApiVersion(667)] public native function set multicastRelayMarginDuration(value:Number):void;
+        [Handler(member="NetStreamObject::multicastAvailabilityUpdatePeriod")]
         [ApiVersion(667)] public native function get multicastAvailabilityUpdatePeriod():Number;
+        [Handler(member="NetStreamObject::setMulticastAvailabilityUpdatePeriod")]
         [ApiVersion(667)] public native function set multicastAvailabilityUpdatePeriod(value:Number):void;
+        [Handler(member="NetStreamObject::multicastFetchPeriod")]
         [ApiVersion(667)] public native function get multicastFetchPeriod():Number;
+        [Handler(member="NetStreamObject::setMulticastFetchPeriod")]
         [ApiVersion(667)] public native function set multicastFetchPeriod(value:Number):void;
+        [Handler(member="NetStreamObject::multicastAvailabilitySendToAll")]
         [ApiVersion(667)] public native function get multicastAvailabilitySendToAll():Boolean;
+        [Handler(member="NetStreamObject::setMulticastAvailabilitySendToAll")]
         [ApiVersion(667)] public native function set multicastAvailabilitySendToAll(value:Boolean):void;
+        [Handler(member="NetStreamObject::farID")]
         [ApiVersion(662)] public native function get farID():String;
+        [Handler(member="NetStreamObject::nearNonce")]
         [ApiVersion(662)] public native function get nearNonce():String;
+        [Handler(member="NetStreamObject::farNonce")]
         [ApiVersion(662)] public native function get farNonce():String;
+        [Handler(member="NetStreamObject::peerStreams")]
         [ApiVersion(662)] public native function get peerStreams():Array;
+        [Handler(member="NetStreamObject::audioReliable")]
         [ApiVersion(667)] public native function get audioReliable():Boolean;
+        [Handler(member="NetStreamObject::setAudioReliable")]
         [ApiVersion(667)] public native function set audioReliable(value:Boolean):void;
+        [Handler(member="NetStreamObject::videoReliable")]
         [ApiVersion(667)] public native function get videoReliable():Boolean;
+        [Handler(member="NetStreamObject::setVideoReliable")]
         [ApiVersion(667)] public native function set videoReliable(value:Boolean):void;
+        [Handler(member="NetStreamObject::dataReliable")]
         [ApiVersion(667)] public native function get dataReliable():Boolean;
+        [Handler(member="NetStreamObject::setDataReliable")]
         [ApiVersion(667)] public native function set dataReliable(value:Boolean):void;
+        [Handler(member="NetStreamObject::audioSampleAccess")]
         [ApiVersion(667)] public native function get audioSampleAccess():Boolean;
+        [Handler(member="NetStreamObject::setAudioSampleAccess")]
         [ApiVersion(667)] public native function set audioSampleAccess(value:Boolean):void;
+        [Handler(member="NetStreamObject::videoSampleAccess")]
         [ApiVersion(667)] public native function get videoSampleAccess():Boolean;
+        [Handler(member="NetStreamObject::setVideoSampleAccess")]
         [ApiVersion(667)] public native function set videoSampleAccess(value:Boolean):void;
+        [Handler(member="NetStreamObject::appendBytes")]
         [ApiVersion(667)] public native function appendBytes(bytes:ByteArray):void;
+        [Handler(member="NetStreamObject::appendBytesAction")]
         [ApiVersion(667)] public native function appendBytesAction(netStreamAppendBytesAction:String):void;
     }
 }

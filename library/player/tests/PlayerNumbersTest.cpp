@@ -431,6 +431,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::SharedObject,
       p::cls::NetGroup,
       p::cls::NetConnection,
+      p::cls::NetStream,
       p::cls::BitmapFilter,
       p::cls::BevelFilter,
       p::cls::BlurFilter,

@@ -100,6 +100,13 @@ class ConnectionScriptObject {
   // the object dies.
   virtual NetConnection* boundConnection() { return nullptr; }
   virtual void bindConnection(NetConnection* /*connection*/) {}
+  // A remote call of the object, waiting on the responder, was refused
+  // across domains: true when the object's script side reported it (a
+  // script responder's call); false leaves the connection's status.
+  virtual bool reportCallProhibited(ResponderRecord& /*responder*/, std::string_view /*requester*/,
+                                    std::string_view /*target*/) {
+    return false;
+  }
   // A header or message value of a remoting reply, decoded and delivered
   // to its handler (FAPPacket's client). Without a script world that reads
   // replies, nothing is decoded and the reply stops there.
@@ -310,6 +317,10 @@ class NetConnection : public TransportConnection, public RemotingClient {
   bool finishCall(uintptr_t token);
   // Whether a packet of this connection waits on the request of the token.
   bool hasCallToken(uintptr_t token) const { return packetOfToken(token) != nullptr; }
+  // The request of the token was refused across domains: the bound
+  // object hears it for the first of the request's calls that waits on a
+  // responder it reports for; false when none did.
+  bool reportCallProhibited(uintptr_t token, std::string_view requester, std::string_view target);
 
   // --- RemotingClient ---
   uint16_t packetVersion() override { return uint16_t(outgoingAmfVersion()); }

@@ -66,6 +66,17 @@ void NetConnection::closeFromScript(RemotingPoster* poster) {
   closeRemoting(poster);
 }
 
+bool NetConnection::reportCallProhibited(uintptr_t token, std::string_view requester,
+                                         std::string_view target) {
+  const FAPPacket* packet = packetOfToken(token);
+  if (!packet || !m_scriptObject) return false;
+  for (int32_t id : packet->requestCallIds())
+    for (ResponderRecord* record = m_responders; record; record = record->next)
+      if (record->callId == id && m_scriptObject->reportCallProhibited(*record, requester, target))
+        return true;
+  return false;
+}
+
 FAPPacket* NetConnection::packetOfToken(uintptr_t token) const {
   if (!token) return nullptr;
   for (const std::unique_ptr<FAPPacket>& packet : m_packets)

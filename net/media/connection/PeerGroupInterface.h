@@ -72,6 +72,14 @@ class PeerGroupInterface {
   // Whether it took the peer.
   virtual bool addNeighbor(PeerGroupHandle* group, std::string_view peerId) = 0;
   virtual bool addMemberHint(PeerGroupHandle* group, std::string_view peerId) = 0;
+
+  // The multicast parameters of a stream's peer-to-peer stream (the
+  // stream's id on the connection), by selector: 0 push neighbour limit,
+  // 1 window duration, 2 relay margin duration, 3 availability update
+  // period, 4 fetch period, 5 availability send-to-all (1 or 0). An
+  // interface that knows no such stream answers 0 and keeps nothing.
+  virtual double streamMulticastParameter(uint32_t /*streamId*/, int32_t /*selector*/) { return 0; }
+  virtual void setStreamMulticastParameter(uint32_t /*streamId*/, int32_t /*selector*/, double /*value*/) {}
 };
 
 // The send modes an interface knows; any other answers "error" unsent.

@@ -1,6 +1,7 @@
 // The remoting packet's request body, its headers and the reply parse.
 #include "net/media/remoting/FAPPacket.h"
 
+#include <charconv>
 #include <algorithm>
 
 #include "media/messages/TCBuffer.h"
@@ -74,6 +75,11 @@ void FAPPacket::addMessage(std::string_view target, std::string_view response, c
   appendCounted(entry.data, target);
   appendCounted(entry.data, response);
   appendValue(entry.data, value, length);
+  if (response.size() > 1 && response[0] == '/') {
+    int32_t id = 0;
+    const auto [end, error] = std::from_chars(response.data() + 1, response.data() + response.size(), id);
+    if (error == std::errc() && end == response.data() + response.size() && id > 0) entry.callId = id;
+  }
   m_messages.push_back(std::move(entry));
 }
 
@@ -87,7 +93,11 @@ std::vector<uint8_t> FAPPacket::takeRequestBody() {
     body.insert(body.end(), header.data.begin(), header.data.end());
   }
   appendU16(body, uint32_t(m_messages.size()));
-  for (const Entry& message : m_messages) body.insert(body.end(), message.data.begin(), message.data.end());
+  m_requestCallIds.clear();
+  for (const Entry& message : m_messages) {
+    body.insert(body.end(), message.data.begin(), message.data.end());
+    if (message.callId > 0) m_requestCallIds.push_back(message.callId);
+  }
   m_messages.clear();
   ++m_inFlight;
   return body;

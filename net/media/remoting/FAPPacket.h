@@ -70,6 +70,8 @@ class FAPPacket : public PendingPacket {
   // The request body of the queued messages, which it empties; one more
   // request is then in flight. Empty without messages.
   std::vector<uint8_t> takeRequestBody();
+  // The call ids (from response paths "/N") of the request last taken.
+  const std::vector<int32_t>& requestCallIds() const { return m_requestCallIds; }
   // The packet that collects the next calls: same URL, client and headers.
   std::unique_ptr<FAPPacket> makeSuccessor() const;
   // A request that the player refused is not in flight.
@@ -96,6 +98,7 @@ class FAPPacket : public PendingPacket {
   struct Entry {
     std::string name;  // headers only
     std::vector<uint8_t> data;
+    int32_t callId = 0;  // messages: the id of a response path "/N", else 0
   };
   int32_t parseHeader(const uint8_t* bytes, int32_t remaining);
   int32_t parseMessage(const uint8_t* bytes, int32_t remaining, std::vector<int32_t>& answered);
@@ -106,6 +109,7 @@ class FAPPacket : public PendingPacket {
   std::vector<Entry> m_headers;
   std::vector<Entry> m_messages;
   std::vector<uint8_t> m_response;
+  std::vector<int32_t> m_requestCallIds;
   int32_t m_inFlight = 0;
   bool m_closed = false;
   uintptr_t m_loader = 0;

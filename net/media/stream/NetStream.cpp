@@ -524,13 +524,19 @@ void NetStream::onUserControlEvent(int32_t eventType, uint32_t value, bool hasVa
 // --- NetStreamPlus ---
 
 NetStreamPlus::~NetStreamPlus() {
-  // Out of every list while this is still the whole object.
+  // The script object stops reaching this stream first; then out of every
+  // list while this is still the whole object.
+  if (StreamScriptPeer* peer = std::exchange(m_peer, nullptr)) peer->nativeStreamGone();
   close();
-  m_peer = nullptr;
 }
 
 void NetStreamPlus::deliverStatus(const StatusEvent& event) {
-  if (m_peer) m_peer->deliverStatus(event);
+  if (!m_peer) return;
+  NetStreamFields& state = fields();
+  const bool outerDeferral = std::exchange(state.deferral, true);
+  m_peer->deliverStatus(event);
+  state.deferral = outerDeferral;
+  if (!outerDeferral && std::exchange(state.resetRequested, false)) reset();
 }
 
 }  // namespace net

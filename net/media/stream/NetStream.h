@@ -141,6 +141,9 @@ class StreamScriptPeer : public StreamCommandTarget {
   // leaving the connection's unconnected peer streams (the first equal
   // element) once a publisher claimed it.
   virtual NetStream* nativeStream() { return nullptr; }
+  // The object's native stream is being destroyed: the object no longer
+  // reaches it.
+  virtual void nativeStreamGone() {}
   virtual void appendPeerStream(StreamScriptPeer* /*subscriber*/) {}
   virtual void leaveUnconnectedPeerStreams() {}
 };
@@ -265,6 +268,13 @@ struct NetStreamFields {
   uint32_t pendingBufferTime = 0;
   bool audioSampleAccess = false;
   bool videoSampleAccess = false;
+  // The script's reliability choices for a stream on peer-to-peer flows
+  // (single bytes the transport's thread reads without a lock; the audio
+  // one a word of 0 or 1). A stream is fully reliable until a script says
+  // otherwise.
+  bool dataReliable = true;
+  bool videoReliable = true;
+  uint32_t audioReliable = 1;
   double droppedFrames = 0;
   // The peer-to-peer side: carried by the peer transport, the setting and
   // the four options, receive audio and video, subscriber paused.
@@ -904,7 +914,12 @@ class NetStreamPlus final : public NetStream {
   ~NetStreamPlus() override;
   StreamScriptPeer* scriptPeer() override { return m_peer; }
   StreamCommandTarget* commandTarget() override { return m_peer; }
+  // To the script object, marked as inside its status handler meanwhile
+  // (a close it asks for runs once the outermost handler returned);
+  // dropped once the object is gone.
   void deliverStatus(const StatusEvent& event) override;
+  // The script object goes: nothing reaches it from now on.
+  void forgetScriptPeer() { m_peer = nullptr; }
 
  private:
   friend class NetStream;

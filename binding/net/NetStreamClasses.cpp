@@ -1,0 +1,439 @@
+// The script NetStream over its classic peer and its core stream (see the
+// header).
+#include "binding/net/NetStreamClasses.h"
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerErrorIds.h"
+#include "binding/core/PlayerToplevel.h"
+#include "binding/data/ByteArrayObject.h"
+#include "binding/media/SoundTransformClasses.h"
+#include "binding/net/ClassicPeerCalls.h"
+#include "binding/net/ClassicValueBridge.h"
+#include "binding/net/NetConnectionClasses.h"
+#include "binding/net/NetStreamPlayOptionsClasses.h"
+#include "classic/calls/ScriptConversions.h"
+#include "classic/natives/ClassicNatives.h"
+#include "classic/natives/ConnectionNatives.h"
+#include "classic/natives/StreamNatives.h"
+#include "classic/values/ScriptAtom.h"
+#include "classic/values/ScriptObject.h"
+#include "gc/collector/GC.h"
+#include "library/player/playerAbc/net/NetConnection.h"
+#include "library/player/playerAbc/net/NetStream.h"
+#include "library/player/playerAbc/system/MediaClasses.h"
+#include "net/media/connection/PeerGroupInterface.h"
+#include "net/media/stream/StreamMethods.h"
+#include "player/core/CorePlayer.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityScopes.h"
+#include "player/security/SecurityUrl.h"
+#include "player/util/TextHelpers.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/core/strings/Utf8Text.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora {
+
+namespace p = abc::player;
+using classic::ScriptAtom;
+
+namespace {
+
+// The order of NetStreamInfo's constructor by index of the stream's info
+// figures (net::kStreamInfoNames): the playback rate comes before the
+// dropped frames there.
+constexpr std::array<int32_t, net::kStreamInfoCount> kInfoConstructorOrder = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+
+// The append actions and what each does to the stream's input.
+struct AppendAction {
+  const char* name;
+  void (net::StreamByteBuffer::*apply)();
+};
+constexpr AppendAction kAppendActions[] = {
+    {"resetBegin", &net::StreamByteBuffer::resetBegin},
+    {"resetSeek", &net::StreamByteBuffer::resetSeek},
+    {"endSequence", &net::StreamByteBuffer::endSequence},
+};
+
+// Whether the core connection's peer-to-peer side is up: an interface
+// that runs.
+bool streamPeerLinkUp(const net::NetConnection* connection) {
+  net::PeerGroupInterface* peer = connection ? connection->peerGroupInterface() : nullptr;
+  return peer && peer->isRunning();
+}
+
+}  // namespace
+
+// --- the class ---
+
+ScriptObject* NetStreamClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
+  return ScriptObject::createSized<NetStreamObject>(ivtable, ivtable, prototype);
+}
+
+// --- the instance ---
+
+NetStreamObject::NetStreamObject(VTable* ivtable, ScriptObject* prototype)
+    : AvmBridgeObject(ivtable, prototype) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  ArrayObject* streams = top->arrayClass()->newArray(0);
+  writeBarrierAtom(ScriptObject::core()->gc(), this, &m_peerStreams, streams->asAtom());
+}
+
+NetStreamObject::~NetStreamObject() {
+  // The stream forgets this object first; then the peer destroys it. A
+  // collection may have finalized an unmarked peer before this object
+  // (its stream went with it and told this object), and the collector's
+  // teardown finalizes everything: only a live peer is told.
+  if (auto* plus = dynamic_cast<net::NetStreamPlus*>(m_nativeStream)) plus->forgetScriptPeer();
+  m_nativeStream = nullptr;
+  classic::ScriptObject* peer = bridgedObject();
+  const bool peerLive = peer && !gc()->destroying() && (!gc()->sweeping() || gc::GC::isMarked(peer));
+  if (peerLive) classic::releaseClassicStream(peer);
+  releaseAtomSlot(&m_peerStreams);
+  releaseAtomSlot(&m_client);
+}
+
+void NetStreamObject::ctor(ScriptObject* connection, String* peerID) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  top->checkNullArgument(connection ? connection->asAtom() : kNullObjectAtom, "connection");
+  auto* nc = dynamic_cast<NetConnectionObject*>(connection);
+  if (!nc || !nc->peerConnected())
+    throwBridgeError(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
+  const std::string peerText = peerID ? toUtf8String(peerID) : std::string("null");
+  const bool peerToPeer = streamPeerLinkUp(nc->coreConnection());
+  if (peerToPeer ? peerID == nullptr : peerText != "connectToJXM")
+    throwBridgeError(top, top->argumentErrorClass(), kConnectionFailedError, peerText.c_str());
+
+  CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->player();
+  player::SecurityContextScope scope(&player, top->currentSecurityContext());
+  constructPeer("NetStream", kClassicNativeId, nullptr, 0);
+  ClassicPeerCalls* side = classicPeerCallsOf(player.requests());
+  classic::ScriptObject* peer = bridgedObject();
+  if (!side || !peer) return;
+
+  // The construction: the carrier of this object as the stream's script
+  // peer, the classic peer, the connection's classic object and the peer
+  // id.
+  classic::ClassicPlayerServices& services = side->services();
+  classic::HeldAtom args[4];
+  classic::ScriptObject* carrier = classic::newScriptObject(services, 0);
+  if (!carrier) return;
+  ScriptAtom::setObject(args[0].atom, carrier, services);
+  carrier->replaceNativeData(classic::kStreamScriptPeerKind, static_cast<net::StreamScriptPeer*>(this),
+                             nullptr);
+  ScriptAtom::setObject(args[1].atom, peer, services);
+  if (classic::ScriptObject* connectionPeer = nc->bridgedObject())
+    ScriptAtom::setObject(args[2].atom, connectionPeer, services);
+  if (peerID)
+    ScriptAtom::initStringFromText(args[3].atom, services, peerText.c_str(), services.codeVersion());
+  else ScriptAtom::setNull(args[3].atom);
+  invokeWithClassicArguments(net::kConstructForPeer, &args[0].atom, 4);
+  carrier->replaceNativeData(0, nullptr, nullptr);
+
+  m_nativeStream = classic::classicCoreStream(peer);
+  if (m_nativeStream && peerToPeer && !m_nativeStream->groupSpecifier().empty())
+    if (net::NetConnection* core = nc->coreConnection())
+      core->queueStatusEvent("NetStream.Connect.Success", "status", m_nativeStream);
+}
+
+net::NetStream& NetStreamObject::requireStream() {
+  if (bridgedObject() && m_nativeStream) return *m_nativeStream;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  throwBridgeError(top, top->errorClass(), kNetStreamObjectInvalidDueError);
+}
+
+NetConnectionObject* NetStreamObject::connectionObject() {
+  if (!bridgedObject()) {
+    auto* top = static_cast<PlayerToplevel*>(toplevel());
+    throwBridgeError(top, top->errorClass(), kNetStreamObjectInvalidDueError);
+  }
+  net::NetConnection* connection = m_nativeStream ? m_nativeStream->connection() : nullptr;
+  return dynamic_cast<NetConnectionObject*>(classic::connectionScriptSideOf(connection));
+}
+
+NetConnectionObject& NetStreamObject::connectedConnection() {
+  NetConnectionObject* connection = connectionObject();
+  if (connection && connection->peerConnected()) return *connection;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  throwBridgeError(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
+}
+
+void NetStreamObject::onResult(int32_t streamId) {
+  requireStream();
+  const Atom args[] = {asAtom(), ScriptObject::core()->intToAtom(streamId)};
+  AvmBridgeObject::invoke(net::kStreamIdAssigned, args, 2);
+}
+
+void NetStreamObject::sendNamedCall(const char* name, const Atom* values, int32_t count,
+                                    const ScriptAtom* last) {
+  std::vector<Atom> record = {asAtom(), ScriptObject::core()->newStringFromUtf8Z(name)->asAtom(),
+                              kNullObjectAtom};
+  record.insert(record.end(), values, values + count);
+  if (last) {
+    invokeWithClassicLast(net::kCall, record.data(), int32_t(record.size()), *last);
+    return;
+  }
+  AvmBridgeObject::invoke(net::kCall, record.data(), int32_t(record.size()));
+}
+
+void NetStreamObject::checkLocalName(String* name) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  const std::string text = name ? toUtf8String(name) : std::string("null");
+  if (player::beginsWithIgnoringCase(text.c_str(), "asfunction:"))
+    throwBridgeError(top, top->securityErrorClass(), kRejectingURLBecauseAsfunctionError, text.c_str());
+  player::SecurityContext* caller = top->currentSecurityContext();
+  CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->player();
+  const int32_t classification = player::classifyUrlProtocol(player.securityContexts(), text.c_str(), caller,
+                                                             &player, player::kRequestData, false);
+  if (classification == player::kUrlAllowed) return;
+  AvmCore* vm = ScriptObject::core();
+  const char* callerUrl = caller && caller->urlText() ? caller->urlText() : "";
+  top->throwSecurityRefusal(classification, vm->newStringFromUtf8Z("NetStream.play"),
+                            vm->newStringFromUtf8Z(callerUrl), vm->newStringFromUtf8Z(text.c_str()));
+}
+
+void NetStreamObject::play(const Atom* args, uint32_t count) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (count == 0) throwBridgeError(top, top->argumentErrorClass(), kArgumentCountError, "0", "1");
+  net::NetStream& stream = requireStream();
+  net::NetConnection* connection = stream.connection();
+  if (connection && connection->isServerless()) {
+    // A name is checked when it is a text; an older movie's first
+    // argument always is, as its text.
+    player::SecurityContext* caller = top->currentSecurityContext();
+    const bool oldMovie = caller && caller->version() < 10;
+    if (atomIsString(args[0]) || oldMovie) checkLocalName(atomToString(ScriptObject::core(), args[0]));
+  }
+  // The name as given, start and length in milliseconds, the reset flag.
+  std::vector<Atom> values(args, args + std::min<uint32_t>(count, 4));
+  AvmCore* vm = ScriptObject::core();
+  for (size_t i = 1; i < values.size() && i < 3; ++i)
+    values[i] = vm->doubleToAtom(atomToNumber(values[i]) * 1000.0);
+  sendNamedCall("play", values.data(), int32_t(values.size()));
+}
+
+void NetStreamObject::play2(ScriptObject* param) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (!param) throwBridgeError(top, top->argumentErrorClass(), kArgumentCountError, "0", "1");
+  classic::HeldAtom options;
+  convertObjectToClassic(options.atom, this, param->asAtom());
+  const Atom transition = top->getPublicProperty(param->asAtom(), "transition");
+  const Atom name = top->getPublicProperty(param->asAtom(), "streamName");
+  const bool stop = atomIsString(transition) && toUtf8String(atomToString(core(), transition)) == "stop";
+  if (!stop && !atomIsString(name)) return;
+  net::NetStream& stream = requireStream();
+  if (!stop && stream.connection() && stream.connection()->isServerless())
+    checkLocalName(atomToString(core(), name));
+  const Atom value = param->asAtom();
+  sendNamedCall("play2", &value, 1, &options.atom);
+}
+
+void NetStreamObject::preloadEmbeddedData(ScriptObject* param) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (!param) throwBridgeError(top, top->argumentErrorClass(), kArgumentCountError, "0", "1");
+  classic::HeldAtom options;
+  convertObjectToClassic(options.atom, this, param->asAtom());
+  if (options.atom.kind() != classic::kAtomObject) return;
+  net::NetStream& stream = requireStream();
+  if (!stream.connection() || !stream.connection()->isServerless())
+    throwBridgeError(top, top->errorClass(), kFunctionsCalledIncorrectSequenceError);
+  stream.fields().loadMetadata = true;
+  const Atom value = param->asAtom();
+  sendNamedCall("loadMetadata", &value, 1, &options.atom);
+}
+
+ScriptObject* NetStreamObject::info() {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (!bridgedObject()) throwBridgeError(top, top->errorClass(), kNetStreamObjectInvalidDueError);
+  if (!m_nativeStream) return nullptr;
+  const std::array<double, 20> figures = m_nativeStream->infoFigures();
+  Atom argv[1 + net::kStreamInfoCount] = {kNullObjectAtom};
+  for (int32_t i = 0; i < net::kStreamInfoCount; ++i)
+    argv[i + 1] = core()->doubleToAtom(figures[size_t(kInfoConstructorOrder[size_t(i)])]);
+  return atomObjectOrNull(top->getClassById(p::cls::NetStreamInfo)->construct(net::kStreamInfoCount, argv));
+}
+
+// The core streams keep no multicast statistics until the peer-to-peer
+// groups carry streams, so a stream has no record to show.
+ScriptObject* NetStreamObject::multicastInfo() {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (!bridgedObject()) throwBridgeError(top, top->errorClass(), kNetStreamObjectInvalidDueError);
+  return nullptr;
+}
+
+Atom NetStreamObject::invoke(uint32_t index, const Atom* args, uint32_t count) {
+  return AvmBridgeObject::invoke(index, args, int32_t(count));
+}
+
+Atom NetStreamObject::invokeWithArgsArray(uint32_t index, ArrayObject* args) {
+  return AvmBridgeObject::invokeWithArgsArray(index, args);
+}
+
+ScriptObject* NetStreamObject::soundTransform() {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  auto* made = static_cast<SoundTransformObject*>(
+      top->constructWithSignature(top->getClassById(p::cls::SoundTransform)));
+  net::NetStream& stream = requireStream();
+  if (const media::SoundXform* current = stream.soundTransform()) xformToTransform(*current, *made);
+  return made;
+}
+
+void NetStreamObject::setSoundTransform(ScriptObject* transform) {
+  if (!transform) return;
+  net::NetStream& stream = requireStream();
+  auto* sound = dynamic_cast<SoundTransformObject*>(transform);
+  if (!sound) return;
+  const media::SoundXform xform = transformToXform(*sound);
+  const int32_t values[5] = {xform.volume, xform.ll, xform.lr, xform.rl, xform.rr};
+  stream.setSoundTransform(values);
+}
+
+AotBool NetStreamObject::checkPolicyFile() { return requireStream().fields().scriptFlag ? 1 : 0; }
+
+void NetStreamObject::setCheckPolicyFile(AotBool state) { requireStream().fields().scriptFlag = state != 0; }
+
+Atom NetStreamObject::client() const { return clientIn(m_client); }
+
+void NetStreamObject::setClient(Atom value) { storeClient(&m_client, value); }
+
+uint32_t NetStreamObject::objectEncodingOfConnection() {
+  net::NetConnection* connection = m_nativeStream ? m_nativeStream->connection() : nullptr;
+  if (auto* nc = dynamic_cast<NetConnectionObject*>(classic::connectionScriptSideOf(connection)))
+    return nc->objectEncoding();
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  auto* cls = static_cast<NetConnectionClass*>(top->getClassById(p::cls::NetConnection));
+  return cls ? cls->defaultObjectEncoding() : 3;
+}
+
+AotBool NetStreamObject::dataReliable() { return requireStream().fields().dataReliable ? 1 : 0; }
+void NetStreamObject::setDataReliable(AotBool value) { requireStream().fields().dataReliable = value != 0; }
+AotBool NetStreamObject::videoReliable() { return requireStream().fields().videoReliable ? 1 : 0; }
+void NetStreamObject::setVideoReliable(AotBool value) { requireStream().fields().videoReliable = value != 0; }
+AotBool NetStreamObject::audioReliable() { return requireStream().fields().audioReliable != 0 ? 1 : 0; }
+void NetStreamObject::setAudioReliable(AotBool value) {
+  requireStream().fields().audioReliable = value != 0 ? 1 : 0;
+}
+
+bool& NetStreamObject::sampleAccessFlag(bool audio) {
+  NetConnectionObject& connection = connectedConnection();
+  net::NetStream* stream = m_nativeStream;
+  if (!stream || !streamPeerLinkUp(connection.coreConnection()) || !stream->hasPeerStream()) {
+    auto* top = static_cast<PlayerToplevel*>(toplevel());
+    throwBridgeError(top, top->argumentErrorClass(), kNetStreamObjectInvalidDueError);
+  }
+  return audio ? stream->fields().audioSampleAccess : stream->fields().videoSampleAccess;
+}
+
+AotBool NetStreamObject::audioSampleAccess() { return sampleAccessFlag(true) ? 1 : 0; }
+void NetStreamObject::setAudioSampleAccess(AotBool value) { sampleAccessFlag(true) = value != 0; }
+AotBool NetStreamObject::videoSampleAccess() { return sampleAccessFlag(false) ? 1 : 0; }
+void NetStreamObject::setVideoSampleAccess(AotBool value) { sampleAccessFlag(false) = value != 0; }
+
+void NetStreamObject::appendBytes(ScriptObject* bytes) {
+  auto* array = dynamic_cast<ByteArrayObject*>(bytes);
+  if (!m_nativeStream || !m_nativeStream->fields().inputActive || !array) {
+    auto* top = static_cast<PlayerToplevel*>(toplevel());
+    throwBridgeError(top, top->typeErrorClass(), kParametersInvalidError);
+  }
+  ByteArrayFile& file = array->file();
+  m_nativeStream->byteInput().appendBytes(std::span<const uint8_t>(file.data(), file.length()));
+}
+
+void NetStreamObject::appendBytesAction(String* action) {
+  const std::string text = action ? toUtf8String(action) : std::string();
+  if (m_nativeStream && m_nativeStream->fields().inputActive && action)
+    for (const AppendAction& known : kAppendActions)
+      if (text == known.name) return (m_nativeStream->byteInput().*known.apply)();
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  throwBridgeError(top, top->typeErrorClass(), kParametersInvalidError);
+}
+
+String* NetStreamObject::peerText(uint32_t index) {
+  connectedConnection();
+  const Atom result = AvmBridgeObject::invoke(index, nullptr, 0);
+  return atomIsString(result) ? atomToString(ScriptObject::core(), result) : nullptr;
+}
+
+String* NetStreamObject::farID() { return peerText(net::kGetFarID); }
+String* NetStreamObject::nearNonce() { return peerText(net::kGetNearNonce); }
+String* NetStreamObject::farNonce() { return peerText(net::kGetFarNonce); }
+
+ArrayObject* NetStreamObject::peerStreams() {
+  return presentEntriesOf(static_cast<PlayerToplevel*>(toplevel()),
+                          static_cast<ArrayObject*>(atomPtr(m_peerStreams)));
+}
+
+double NetStreamObject::multicastParameter(MulticastParameter selector) {
+  NetConnectionObject& connection = connectedConnection();
+  net::NetConnection* core = connection.coreConnection();
+  if (!m_nativeStream || !streamPeerLinkUp(core)) return 0;
+  return core->peerGroupInterface()->streamMulticastParameter(m_nativeStream->streamId(), selector);
+}
+
+void NetStreamObject::setMulticastParameter(MulticastParameter selector, double value) {
+  NetConnectionObject& connection = connectedConnection();
+  net::NetConnection* core = connection.coreConnection();
+  if (!m_nativeStream || !streamPeerLinkUp(core)) return;
+  core->peerGroupInterface()->setStreamMulticastParameter(m_nativeStream->streamId(), selector, value);
+}
+
+bool NetStreamObject::callScriptMethod(const char* methodName, const ScriptAtom* args, int32_t count,
+                                       ScriptObject* receiver, ScriptAtom* result) {
+  if (!receiver || receiver == this)
+    receiver = atomIsObject(client()) ? static_cast<ScriptObject*>(atomPtr(client())) : this;
+  return AvmBridgeObject::callScriptMethod(methodName, args, count, receiver, result);
+}
+
+// --- net::StreamScriptPeer ---
+
+void NetStreamObject::deliverStatus(const net::StatusEvent& event) {
+  // A field naming a stream holds that stream's script object.
+  auto* target = dynamic_cast<net::NetStream*>(event.fieldTarget);
+  auto* targetObject = target ? dynamic_cast<NetStreamObject*>(target->scriptPeer()) : nullptr;
+  dispatchCoreStatus(
+      event, targetObject ? targetObject->asAtom()
+                          : core()->newStringFromUtf8WithLength(std::string(event.fieldText))->asAtom());
+}
+
+void NetStreamObject::onSeekPoint(double seconds, double position) {
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player().requests());
+  if (!side) return;
+  classic::HeldAtom args[2];
+  ScriptAtom::setNumber(args[0].atom, seconds, side->services());
+  ScriptAtom::setNumber(args[1].atom, position, side->services());
+  callScriptMethod("onSeekPoint", &args[0].atom, 2, nullptr, nullptr);
+}
+
+// The classic peer's view decodes, so the values are the classic ones
+// that the calls below read.
+std::unique_ptr<net::CommandValues> NetStreamObject::decodeValues(const uint8_t* data, int32_t length,
+                                                                  int32_t maxValues) {
+  net::StreamClient* view = m_nativeStream ? m_nativeStream->client() : nullptr;
+  return view ? view->decodeValues(data, length, maxValues) : nullptr;
+}
+
+void NetStreamObject::deliverStatusInfo(const net::CommandValues& values, int32_t index) {
+  if (index < 0 || index >= values.count()) return;
+  if (const ScriptAtom* info = classic::classicValueAt(values, index))
+    dispatchNetStatus(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, info);
+}
+
+// A call of the server or a data message: the client's method of that
+// name with the values from first on. Its result is not sent back.
+bool NetStreamObject::invokeCommandHandler(std::string_view name, const net::CommandValues& values,
+                                           int32_t first, net::TCBuffer* /*answer*/) {
+  std::vector<ScriptAtom> arguments;
+  for (int32_t i = std::max(first, 0); i < values.count(); ++i)
+    if (const ScriptAtom* value = classic::classicValueAt(values, i)) arguments.push_back(*value);
+  return callScriptMethod(std::string(name).c_str(), arguments.data(), int32_t(arguments.size()), nullptr,
+                          nullptr);
+}
+
+}  // namespace velmora
