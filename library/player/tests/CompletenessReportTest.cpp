@@ -1308,7 +1308,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 9u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 8u);
 }
 
 }  // namespace
