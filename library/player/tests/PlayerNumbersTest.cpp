@@ -377,7 +377,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::FileStream,
       p::cls::File,  // data and files
       p::cls::Security,
-      p::cls::ProductManager,  // security and updates
+      p::cls::ProductManager,
+      p::cls::SystemUpdater,  // security and updates
       p::cls::ObjectInput,
       p::cls::ObjectOutput,
       p::cls::DynamicPropertyOutput,
