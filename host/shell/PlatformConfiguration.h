@@ -18,6 +18,7 @@
 #include "host/shell/PropertyList.h"
 #include "host/shell/ZVAppDescriptor.h"
 #include "player/util/LocaleIdParts.h"
+#include "player/runtime/VirtualGlobals.h"
 #include "player/runtime/ZVGlobals.h"
 #include "services/files/ZVFileManager.h"
 

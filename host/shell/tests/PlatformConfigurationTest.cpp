@@ -40,7 +40,8 @@ TEST_F(PlatformGlobalsTest, StartReadsTheApplicationDirectoryAndTeardownLeavesNo
   ASSERT_NE(dynamic_cast<ZVVirtualGlobals*>(globals.virtualGlobals()), nullptr);
   EXPECT_FALSE(globals.virtualGlobals()->accelerometerSupported());
   EXPECT_FALSE(globals.virtualGlobals()->geolocationSupported());
-  EXPECT_EQ(globals.virtualGlobals()->createAccelerometerSource(), nullptr);
+  EXPECT_EQ(globals.virtualGlobals()->accelerometerSource(), nullptr);
+  EXPECT_EQ(globals.virtualGlobals()->geolocationSource(), nullptr);
   globals.release();
   EXPECT_EQ(host.globals(), nullptr);
   EXPECT_EQ(globals.virtualGlobals(), nullptr);
