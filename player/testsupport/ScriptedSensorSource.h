@@ -53,6 +53,10 @@ class ScriptedGeolocationSource final : public GeolocationEventSource {
   ScriptedGeolocationSource(VirtualGlobals* globals, ScriptedSensorLog& log)
       : GeolocationEventSource(globals), m_log(log) {}
   bool running() const { return m_running; }
+  // A stopped platform reports nothing.
+  void setReading(const SensorEventInfo& reading) override {
+    if (m_running) GeolocationEventSource::setReading(reading);
+  }
 
  protected:
   void start() override {

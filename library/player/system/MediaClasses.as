@@ -100,10 +100,13 @@ package plumo.media {
 [InitScript]
 package plumo.sensors {
     import plumo.events.EventDispatcher;
-    [ClassId(333)] [StoreConstants] [ConstructSuper] [native(cls="AccelerometerClass", pending)]
+    [ClassId(333)] [StoreConstants] [ConstructSuper] [native(cls="AccelerometerClass", instance="AccelerometerObject")]
     public class Accelerometer extends EventDispatcher {
+        [Handler(member="AccelerometerClass::isSupported")]
         public static native function get isSupported():Boolean;
+        [Handler(member="SensorObject::muted")]
         public native function get muted():Boolean;
+        [Handler(member="SensorObject::setRequestedUpdateInterval")]
         public native function setRequestedUpdateInterval(interval:Number):void;
     }
 }
@@ -112,10 +115,13 @@ package plumo.sensors {
 [InitScript]
 package plumo.sensors {
     import plumo.events.EventDispatcher;
-    [ClassId(334)] [StoreConstants] [ConstructSuper] [native(cls="GeolocationClass", pending)]
+    [ClassId(334)] [StoreConstants] [ConstructSuper] [native(cls="GeolocationClass", instance="GeolocationObject")]
     public class Geolocation extends EventDispatcher {
+        [Handler(member="GeolocationClass::isSupported")]
         public static native function get isSupported():Boolean;
+        [Handler(member="SensorObject::muted")]
         public native function get muted():Boolean;
+        [Handler(member="SensorObject::setRequestedUpdateInterval")]
         public native function setRequestedUpdateInterval(interval:Number):void;
     }
 }

@@ -1186,6 +1186,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::SoundChannel_get_position, m::SoundChannel_get_rightPeak},
       {m::Sound__load, m::Sound_get_bytesTotal},
       {m::Sound_get_id3, m::Sound_extract},
+      {m::Accelerometer_static_get_isSupported, m::Accelerometer_setRequestedUpdateInterval},
+      {m::Geolocation_static_get_isSupported, m::Geolocation_setRequestedUpdateInterval},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -1325,6 +1327,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {11, "Sound's load, url, length, buffering, byte counts, id3, play, close and extract"},
       {10, "Video"},
       {2, "CameraRoll"},
+      {6, "Accelerometer and Geolocation"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -1333,7 +1336,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 8u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 6u);
 }
 
 }  // namespace

@@ -379,6 +379,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Security,
       p::cls::ProductManager,
       p::cls::SystemUpdater,  // security and updates
+      p::cls::Accelerometer,
+      p::cls::Geolocation,  // sensors
       p::cls::ObjectInput,
       p::cls::ObjectOutput,
       p::cls::DynamicPropertyOutput,
