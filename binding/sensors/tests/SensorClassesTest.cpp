@@ -226,7 +226,7 @@ TEST_F(SensorClassesTest, LocationFailuresReportMutedAndDenialStops) {
 
 TEST_F(SensorClassesTest, OnlyApplicationContentMakesASensor) {
   run([&] {
-    test::RunningCode code(core, movie(), firstSite.securityContext(), domainEnv);
+    test::RunningCode code(core, movie(), security().remote(), domainEnv);
     ClassClosure* type = top->getClassById(p::cls::Accelerometer);
     EXPECT_EQ(error([&] { type->createInstance(type->instanceVTable(), type->prototypePtr()); }),
               "SecurityError 3205: 3205:");
