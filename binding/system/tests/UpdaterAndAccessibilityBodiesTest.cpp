@@ -125,8 +125,15 @@ TEST_F(UpdaterBodiesTest, TheBaseAccessibilityImplementationAnswersEmptyValues) 
       EXPECT_EQ(test::text(atomToString(core, value)), "") << text;
     }
     const Atom facade = top->getClassById(cls::Accessibility)->asAtom();
+    EXPECT_EQ(top->getPublicProperty(facade, "active"), kFalseAtom);
     EXPECT_EQ(error([&] { top->callMethodWithSignature(facade, "updateProperties"); }),
               "IllegalOperationError 2014: 2014:");
+    EXPECT_EQ(error([&] {
+                top->callMethodWithSignature(facade, "sendEvent", static_cast<ScriptObject*>(nullptr),
+                                             uint32_t(0), uint32_t(0), false);
+              }),
+              "IllegalOperationError 2014: 2014:")
+        << "even while accessibility is not active";
   });
 }
 
