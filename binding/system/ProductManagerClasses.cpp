@@ -3,11 +3,17 @@
 #include "binding/system/ProductManagerClasses.h"
 
 #include "library/player/playerAbc/system/SystemUpdater.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/core/runtime/AvmCore.h"
 
 namespace velmora {
 
 ScriptObject* ProductManagerClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   return ScriptObject::createSized<ProductManagerObject>(ivtable, ivtable, prototype);
+}
+
+ScriptObject* SystemUpdaterClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
+  return ScriptObject::createSized<EventDispatcherObject>(ivtable, ivtable, prototype);
 }
 
 void ProductManagerObject::ctor(String*, AotBool shared) { m_shared = shared != 0; }
@@ -16,8 +22,15 @@ void ProductManagerObject::ctor(String*, AotBool shared) { m_shared = shared != 
 
 namespace velmora::abc::player {
 
-// No update is ever started, and there is none to cancel.
-AotBool Methods::SystemUpdater__update(MethodEnv*, ScriptObject*, String*, ScriptObject*) { return false; }
+// No update is ever started: the updater hears why, and there is none to
+// cancel.
+AotBool Methods::SystemUpdater__update(MethodEnv* env, ScriptObject* self, String*, ScriptObject*) {
+  if (!self) return false;
+  String* status = env->core()->internLatin1("status");
+  static_cast<EventDispatcherObject*>(self)->dispatchStatusEvent(status, false, false,
+                                                                 "DRM.UpdateFailedNotSupported", "error");
+  return false;
+}
 
 void Methods::SystemUpdater__cancel(MethodEnv*, ScriptObject*, AotBool, ScriptObject*) {}
 

@@ -1,7 +1,9 @@
 // ProductManagerClass and ProductManagerObject: vantric.utils.ProductManager
 // (player class 345), which names a companion product of the player, and
-// the two natives of plumo.system.SystemUpdater (class 346), which would
-// update the player through one.
+// SystemUpdaterClass with its two natives (plumo.system.SystemUpdater, class
+// 346), which would update the player through one: an update request is
+// refused with one "status" event ("DRM.UpdateFailedNotSupported", level
+// "error") on the updater.
 //
 // Invariant: on this platform nothing is installed, launched, downloaded or
 // upgraded: every member answers locally (false, null or nothing) and no
@@ -42,6 +44,14 @@ class ProductManagerObject final : public EventDispatcherObject {
 
  private:
   bool m_shared = false;
+};
+
+class SystemUpdaterClass final : public PlayerClassClosure {
+ public:
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::SystemUpdater;
+
+  explicit SystemUpdaterClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
+  ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
 };
 
 }  // namespace velmora

@@ -25,7 +25,9 @@ bool makeFolders(const std::string& folder) {
 
 void ZVPlatformGlobals::initPlatformGlobals(player::ZVGlobals& globals) {
   m_globals = &globals;
-  globals.setVirtualGlobals(new ZVVirtualGlobals(&globals));
+  auto* virtualGlobals = new ZVVirtualGlobals(&globals);
+  virtualGlobals->accelerometerMutedByUser = m_accelerometerMutedByUser;
+  globals.setVirtualGlobals(virtualGlobals);
   platform::setTimerBase();
   services::ZVFileManager files(m_container);
   player::PlumoFileString directory;

@@ -18,6 +18,7 @@
 #include "host/shell/PropertyList.h"
 #include "host/shell/ZVAppDescriptor.h"
 #include "player/util/LocaleIdParts.h"
+#include "player/runtime/VirtualGlobals.h"
 #include "player/runtime/ZVGlobals.h"
 #include "services/files/ZVFileManager.h"
 
@@ -52,10 +53,14 @@ class ZVPlatformGlobals final : public player::ZVGlobalsPlatform {
 
   // The globals between start and teardown, else null.
   player::ZVGlobals* globals() const { return m_globals; }
+  // The user's "PPIsAccelerometerMuted" default, which the next start hands
+  // to the virtual globals.
+  void setAccelerometerMutedByUser(bool muted) { m_accelerometerMutedByUser = muted; }
 
  private:
   services::FileContainer m_container;
   player::ZVGlobals* m_globals = nullptr;
+  bool m_accelerometerMutedByUser = false;
 };
 
 // The user defaults: the "defaults.plist" dictionary of the application's

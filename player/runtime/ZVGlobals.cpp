@@ -2,6 +2,8 @@
 // restriction queries and the logs.
 #include "player/runtime/ZVGlobals.h"
 
+#include "player/runtime/VirtualGlobals.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -148,20 +150,6 @@ uint32_t hardLimitFromMegabytes(int32_t megabytes) {
 }
 
 }  // namespace
-
-VirtualGlobals::~VirtualGlobals() {
-  delete m_accelerometer;
-  delete m_geolocation;
-}
-
-void VirtualGlobals::releaseSensorSource(SensorEventSource* source) {
-  if (source == m_accelerometer) {
-    m_accelerometer = nullptr;
-  } else {
-    m_geolocation = nullptr;
-  }
-  delete source;
-}
 
 void CoreGlobals::OOMListener::memoryStatus(gc::MemoryStatus, gc::MemoryStatus newStatus) {
   if (newStatus == gc::MemoryStatus::Abort) m_globals->outOfMemory = true;

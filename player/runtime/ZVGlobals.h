@@ -63,33 +63,7 @@ struct LocalSecurityEnforcement {
   bool m_locked = false;
 };
 
-class SensorEventSource {
- public:
-  virtual ~SensorEventSource() = default;
-};
-
-// Which sensors the platform has; this base has none.
-class VirtualGlobals {
- public:
-  explicit VirtualGlobals(ZVGlobals* globals) : m_globals(globals) {}
-  virtual ~VirtualGlobals();
-  VirtualGlobals(const VirtualGlobals&) = delete;
-  VirtualGlobals& operator=(const VirtualGlobals&) = delete;
-
-  virtual bool accelerometerSupported() { return m_accelerometerSupported; }
-  virtual bool geolocationSupported() { return m_geolocationSupported; }
-  virtual void releaseSensorSource(SensorEventSource* source);
-  virtual SensorEventSource* createAccelerometerSource() { return nullptr; }
-  virtual SensorEventSource* createGeolocationSource() { return nullptr; }
-  ZVGlobals* globals() const { return m_globals; }
-
- protected:
-  ZVGlobals* m_globals;
-  SensorEventSource* m_accelerometer = nullptr;
-  SensorEventSource* m_geolocation = nullptr;
-  bool m_accelerometerSupported = false;
-  bool m_geolocationSupported = false;
-};
+class VirtualGlobals;
 
 namespace CoreGlobals {
 // Tells the globals when the heap runs out of memory.

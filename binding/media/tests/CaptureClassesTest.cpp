@@ -38,3 +38,27 @@ TEST_F(CaptureClassesTest, EveryInstanceIsRefused) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The static answers of the two capture classes, compiled: nothing is
+// supported, there is no device and no list of names.
+TEST_F(CaptureClassesTest, TheStaticMembersAnswerThatNoDeviceExists) {
+  run([&] {
+    for (uint32_t id : {p::cls::Camera, p::cls::Microphone}) {
+      const Atom device = top->getClassById(id)->asAtom();
+      EXPECT_EQ(top->getPublicProperty(device, "isSupported"), kFalseAtom) << id;
+      EXPECT_TRUE(atomIsNull(top->getPublicProperty(device, "names"))) << id;
+    }
+    const Atom camera = top->getClassById(p::cls::Camera)->asAtom();
+    EXPECT_TRUE(atomIsNull(top->callMethodWithSignature(camera, "getCamera", str("0"))));
+    const Atom microphone = top->getClassById(p::cls::Microphone)->asAtom();
+    EXPECT_TRUE(atomIsNull(top->callMethodWithSignature(microphone, "getMicrophone", int32_t(-1))));
+    const Atom codec = top->getClassById(p::cls::SoundCodec)->asAtom();
+    EXPECT_EQ(test::text(atomToString(core, top->getPublicProperty(codec, "NELLYMOSER"))), "NellyMoser");
+  });
+}
+
+}  // namespace
+}  // namespace velmora

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "library/player/playerAbc/system/MediaClasses.h"
+#include "base/tests/ExternalTool.h"
 #include "binding/events/tests/EventFixture.h"
 #include "vm/core/values/AtomConversions.h"
 
@@ -72,6 +76,40 @@ TEST_F(SoundTransformTest, StoredValuesAreKeptAsGiven) {
     EXPECT_EQ(read(o, "rightToRight"), 2);
     write(o, "volume", -7.5);
     EXPECT_EQ(read(o, "volume"), -7.5);
+  });
+}
+
+// The pan arithmetic bit for bit against python3's doubles: for each pan
+// the four weights and the pan read back, then with leftToRight 0.2 the
+// pan reads 0. python3 prints each double as its hexadecimal text.
+TEST_F(SoundTransformTest, PanArithmeticEqualsPythonsDoubles) {
+  const std::vector<std::string> lines = base::test::runToolLines(
+      "python3 -c \"import math\n"
+      "def f(v):\n"
+      "    return 'nan' if v != v else float.hex(v)\n"
+      "for p in (1.0, -1.0, 0.5, 2.0):\n"
+      "    ll = math.sqrt(1 - p) if 1 - p >= 0 else float('nan')\n"
+      "    rr = math.sqrt(1 + p) if 1 + p >= 0 else float('nan')\n"
+      "    print(f(ll), f(rr), f(1 - ll * ll))\"");
+  ASSERT_EQ(lines.size(), 4u);
+  const double pans[] = {1, -1, 0.5, 2};
+  run([&] {
+    for (size_t i = 0; i < std::size(pans); ++i) {
+      ScriptObject* o = top->constructWithSignature(top->getClassById(p::cls::SoundTransform));
+      write(o, "pan", pans[i]);
+      const double have[3] = {read(o, "leftToLeft"), read(o, "rightToRight"), read(o, "pan")};
+      const std::vector<std::string> want = base::test::splitFields(lines[i]);
+      ASSERT_EQ(want.size(), 3u);
+      for (size_t k = 0; k < 3; ++k) {
+        if (want[k] == "nan") {
+          EXPECT_TRUE(std::isnan(have[k])) << pans[i] << " field " << k;
+          continue;
+        }
+        EXPECT_EQ(have[k], std::strtod(want[k].c_str(), nullptr)) << pans[i] << " field " << k;
+      }
+      write(o, "leftToRight", 0.2);
+      EXPECT_EQ(read(o, "pan"), 0) << pans[i];
+    }
   });
 }
 

@@ -14,6 +14,7 @@
 #include "library/player/playerAbc/desktop/FileStreams.h"
 #include "library/player/playerAbc/system/ByteArrays.h"
 #include "library/player/playerAbc/system/Sampling.h"
+#include "binding/events/tests/EventFixture.h"
 #include "binding/net/tests/RequestHostFakes.h"
 #include "player/security/SecurityDomain.h"
 #include "vm/abc/MethodEnv.h"
@@ -353,6 +354,79 @@ TEST_F(SamplerFunctionsTest, TraceLevelsAndListenerLiveInTheDebugger) {
               EXPECT_EQ(call(cls::Trace, "getListener", {}), kNullObjectAtom);
             }),
             "");
+  test::clearNativeListeners();
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The compiled half: a frame's text, the three counts over the one native,
+// and the callback's wrapper, which reports a throwing callback as false.
+TEST_F(SamplerFunctionsTest, FrameTextsCountsAndTheCallbackWrapper) {
+  player::SecurityContext* local = trusted();
+  EXPECT_EQ(
+      asCode(
+          [&] {
+            ClassClosure* frameClass = classOf(cls::StackFrame);
+            const struct {
+              Atom name, file;
+              uint32_t line;
+              const char* text;
+            } cases[] = {
+                {str("m")->asAtom(), str("f")->asAtom(), 12, "m()[f:12]"},
+                {str("m")->asAtom(), str("")->asAtom(), 12, "m()"},
+                {str("m")->asAtom(), kNullStringAtom, 3, "m()"},
+                {str("g")->asAtom(), str("a.as")->asAtom(), 0, "g()[a.as:0]"},
+                {kNullStringAtom, kNullStringAtom, 0, "null()"},
+            };
+            for (const auto& c : cases) {
+              ScriptObject* frame = top->constructWithSignature(frameClass);
+              EXPECT_TRUE(std::isnan(atomToNumber(top->getPublicProperty(frame->asAtom(), "scriptID"))));
+              frame->coerceAndSetSlotAtom(abc::player::slot::StackFrame_name - 1, c.name);
+              frame->coerceAndSetSlotAtom(abc::player::slot::StackFrame_file - 1, c.file);
+              frame->coerceAndSetSlotAtom(abc::player::slot::StackFrame_line - 1, Atom(c.line << 3 | 6));
+              const Atom text = top->callMethodWithSignature(frame->asAtom(), "toString");
+              EXPECT_EQ(test::text(atomToString(core, text)), c.text);
+            }
+            ScriptObject* deleted = top->constructWithSignature(classOf(cls::DeleteObjectSample));
+            for (const char* slot : {"id", "size", "time"})
+              EXPECT_TRUE(std::isnan(atomToNumber(top->getPublicProperty(deleted->asAtom(), slot)))) << slot;
+
+            ScriptObject* volume = storageVolume();
+            EXPECT_GE(atomToNumber(sampler("getGetterInvocationCount", {volume->asAtom(), qname("name")})),
+                      0);
+            EXPECT_EQ(atomToNumber(sampler("getInvocationCount", {volume->asAtom(), qname("name")})), -1);
+            EXPECT_EQ(atomToNumber(sampler("getSetterInvocationCount", {volume->asAtom(), qname("name")})),
+                      -1);
+
+            int calls = 0;
+            ScriptObject* throwing = test::makeNativeFunction(top, [&](int32_t, Atom*) -> Atom {
+              ++calls;
+              top->throwTypeError(1009);
+              return kUndefinedAtom;
+            });
+            sampler("setSamplerCallback", {throwing->asAtom()});
+            ScriptObject* wrapper = core->sampler()->callback();
+            ASSERT_NE(wrapper, nullptr);
+            Atom none[1] = {kNullObjectAtom};
+            EXPECT_EQ(wrapper->call(0, none), kFalseAtom);
+            EXPECT_EQ(calls, 1);
+            ScriptObject* quiet =
+                test::makeNativeFunction(top, [&](int32_t, Atom*) -> Atom { return kUndefinedAtom; });
+            sampler("setSamplerCallback", {quiet->asAtom()});
+            EXPECT_EQ(core->sampler()->callback()->call(0, none), kTrueAtom);
+            for (Atom cleared : {kNullObjectAtom, kUndefinedAtom}) {
+              sampler("setSamplerCallback", {quiet->asAtom()});
+              sampler("setSamplerCallback", {cleared});
+              EXPECT_EQ(core->sampler()->callback(), nullptr);
+            }
+          },
+          local),
+      "");
+  test::clearNativeListeners();
 }
 
 }  // namespace

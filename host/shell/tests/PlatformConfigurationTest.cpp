@@ -40,14 +40,19 @@ TEST_F(PlatformGlobalsTest, StartReadsTheApplicationDirectoryAndTeardownLeavesNo
   ASSERT_NE(dynamic_cast<ZVVirtualGlobals*>(globals.virtualGlobals()), nullptr);
   EXPECT_FALSE(globals.virtualGlobals()->accelerometerSupported());
   EXPECT_FALSE(globals.virtualGlobals()->geolocationSupported());
-  EXPECT_EQ(globals.virtualGlobals()->createAccelerometerSource(), nullptr);
+  EXPECT_EQ(globals.virtualGlobals()->accelerometerSource(), nullptr);
+  EXPECT_EQ(globals.virtualGlobals()->geolocationSource(), nullptr);
+  EXPECT_FALSE(globals.virtualGlobals()->accelerometerMutedByUser);
   globals.release();
   EXPECT_EQ(host.globals(), nullptr);
   EXPECT_EQ(globals.virtualGlobals(), nullptr);
   // A second start makes everything afresh (the leak check of a sanitizer
-  // build sees anything either pass left behind).
+  // build sees anything either pass left behind), with the user's
+  // accelerometer default.
+  host.setAccelerometerMutedByUser(true);
   globals.acquire();
-  EXPECT_NE(globals.virtualGlobals(), nullptr);
+  ASSERT_NE(globals.virtualGlobals(), nullptr);
+  EXPECT_TRUE(globals.virtualGlobals()->accelerometerMutedByUser);
   globals.release();
 }
 

@@ -27,19 +27,19 @@ package plumo.accessibility {
     public class AccessibilityImplementation {
         public var stub:Boolean = false;
         public var errno:uint = 0;
-        public function AccessibilityImplementation();
-        public function get_accRole(childID:uint):uint;
-        public function get_accState(childID:uint):uint;
-        public function get_accName(childID:uint):String;
-        public function get_accValue(childID:uint):String;
-        public function get_accDefaultAction(childID:uint):String;
-        public function accDoDefaultAction(childID:uint):void;
-        public function isLabeledBy(labelBounds:Rectangle):Boolean;
-        public function getChildIDArray():Array;
-        public function accLocation(childID:uint):*;
-        public function get_accSelection():Array;
-        public function get_accFocus():uint;
-        public function accSelect(operation:uint, childID:uint):void;
+        [Body] public function AccessibilityImplementation();
+        [Body] public function get_accRole(childID:uint):uint;
+        [Body] public function get_accState(childID:uint):uint;
+        [Body] public function get_accName(childID:uint):String;
+        [Body] public function get_accValue(childID:uint):String;
+        [Body] public function get_accDefaultAction(childID:uint):String;
+        [Body] public function accDoDefaultAction(childID:uint):void;
+        [Body] public function isLabeledBy(labelBounds:Rectangle):Boolean;
+        [Body] public function getChildIDArray():Array;
+        [Body] public function accLocation(childID:uint):*;
+        [Body] public function get_accSelection():Array;
+        [Body] public function get_accFocus():uint;
+        [Body] public function accSelect(operation:uint, childID:uint):void;
     }
 }
 
@@ -54,7 +54,7 @@ package plumo.accessibility {
         public var silent:Boolean = false;
         public var forceSimple:Boolean = false;
         public var noAutoLabeling:Boolean = false;
-        public function AccessibilityProperties();
+        [Body] public function AccessibilityProperties();
     }
 }
 

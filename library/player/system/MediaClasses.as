@@ -100,10 +100,13 @@ package plumo.media {
 [InitScript]
 package plumo.sensors {
     import plumo.events.EventDispatcher;
-    [ClassId(333)] [StoreConstants] [ConstructSuper] [native(cls="AccelerometerClass", pending)]
+    [ClassId(333)] [StoreConstants] [ConstructSuper] [native(cls="AccelerometerClass", instance="AccelerometerObject")]
     public class Accelerometer extends EventDispatcher {
+        [Handler(member="AccelerometerClass::isSupported")]
         public static native function get isSupported():Boolean;
+        [Handler(member="SensorObject::muted")]
         public native function get muted():Boolean;
+        [Handler(member="SensorObject::setRequestedUpdateInterval")]
         public native function setRequestedUpdateInterval(interval:Number):void;
     }
 }
@@ -112,10 +115,13 @@ package plumo.sensors {
 [InitScript]
 package plumo.sensors {
     import plumo.events.EventDispatcher;
-    [ClassId(334)] [StoreConstants] [ConstructSuper] [native(cls="GeolocationClass", pending)]
+    [ClassId(334)] [StoreConstants] [ConstructSuper] [native(cls="GeolocationClass", instance="GeolocationObject")]
     public class Geolocation extends EventDispatcher {
+        [Handler(member="GeolocationClass::isSupported")]
         public static native function get isSupported():Boolean;
+        [Handler(member="SensorObject::muted")]
         public native function get muted():Boolean;
+        [Handler(member="SensorObject::setRequestedUpdateInterval")]
         public native function setRequestedUpdateInterval(interval:Number):void;
     }
 }
@@ -127,30 +133,30 @@ package plumo.media {
     // No camera on this platform: every member answers its fixed value.
     [ClassId(335)] [StoreConstants] [ConstructSuper] [native(cls="CameraClass")]
     public final class Camera extends EventDispatcher {
-        public static function get isSupported():Boolean;
-        public static function getCamera(name:String = null):Camera;
-        public static function get names():Array;
-        internal static function _scanHardware():void;
-        public function get activityLevel():Number;
-        public function get bandwidth():int;
-        public function get currentFPS():Number;
-        public function get fps():Number;
-        public function get height():int;
-        public function get index():int;
-        public function get keyFrameInterval():int;
-        public function get loopback():Boolean;
-        public function get motionLevel():int;
-        public function get motionTimeout():int;
-        public function get muted():Boolean;
-        public function get name():String;
-        public function get quality():int;
-        public function get width():int;
-        public function setCursor(value:Boolean):*;
-        public function setKeyFrameInterval(keyFrameInterval:int):*;
-        public function setLoopback(compress:Boolean = false):*;
-        public function setMode(width:int, height:int, fps:Number, favorArea:Boolean = true):*;
-        public function setMotionLevel(motionLevel:int, timeout:int = 2000):*;
-        public function setQuality(bandwidth:int, quality:int):*;
+        [Body] public static function get isSupported():Boolean;
+        [Body] public static function getCamera(name:String = null):Camera;
+        [Body] public static function get names():Array;
+        [Body] internal static function _scanHardware():void;
+        [Body] public function get activityLevel():Number;
+        [Body] public function get bandwidth():int;
+        [Body] public function get currentFPS():Number;
+        [Body] public function get fps():Number;
+        [Body] public function get height():int;
+        [Body] public function get index():int;
+        [Body] public function get keyFrameInterval():int;
+        [Body] public function get loopback():Boolean;
+        [Body] public function get motionLevel():int;
+        [Body] public function get motionTimeout():int;
+        [Body] public function get muted():Boolean;
+        [Body] public function get name():String;
+        [Body] public function get quality():int;
+        [Body] public function get width():int;
+        [Body] public function setCursor(value:Boolean):*;
+        [Body] public function setKeyFrameInterval(keyFrameInterval:int):*;
+        [Body] public function setLoopback(compress:Boolean = false):*;
+        [Body] public function setMode(width:int, height:int, fps:Number, favorArea:Boolean = true):*;
+        [Body] public function setMotionLevel(motionLevel:int, timeout:int = 2000):*;
+        [Body] public function setQuality(bandwidth:int, quality:int):*;
     }
 }
 
@@ -162,35 +168,35 @@ package plumo.media {
     // and the setters store nothing.
     [ClassId(340)] [StoreConstants] [ConstructSuper] [native(cls="MicrophoneClass")]
     public final class Microphone extends EventDispatcher {
-        public static function get isSupported():Boolean;
-        public static function getMicrophone(index:int = -1):Microphone;
-        public static function get names():Array;
-        public function get activityLevel():Number;
-        public function get gain():Number;
-        public function set gain(gain:Number):void;
-        public function get index():int;
-        public function get muted():Boolean;
-        public function get name():String;
-        public function get rate():int;
-        public function set rate(rate:int):void;
-        public function get silenceLevel():Number;
-        public function get silenceTimeout():int;
-        public function get useEchoSuppression():Boolean;
-        public function get soundTransform():SoundTransform;
-        public function set soundTransform(sndTransform:SoundTransform):void;
-        public function get codec():String;
-        public function set codec(codec:String):void;
-        public function get framesPerPacket():int;
-        public function set framesPerPacket(frames:int):void;
-        public function get encodeQuality():int;
-        public function set encodeQuality(quality:int):void;
-        public function get noiseSuppressionLevel():int;
-        public function set noiseSuppressionLevel(level:int):void;
-        public function get enableVAD():Boolean;
-        public function set enableVAD(enable:Boolean):void;
-        public function setSilenceLevel(silenceLevel:Number, timeout:int = -1):*;
-        public function setUseEchoSuppression(useEchoSuppression:Boolean):*;
-        public function setLoopBack(state:Boolean = true):*;
+        [Body] public static function get isSupported():Boolean;
+        [Body] public static function getMicrophone(index:int = -1):Microphone;
+        [Body] public static function get names():Array;
+        [Body] public function get activityLevel():Number;
+        [Body] public function get gain():Number;
+        [Body] public function set gain(gain:Number):void;
+        [Body] public function get index():int;
+        [Body] public function get muted():Boolean;
+        [Body] public function get name():String;
+        [Body] public function get rate():int;
+        [Body] public function set rate(rate:int):void;
+        [Body] public function get silenceLevel():Number;
+        [Body] public function get silenceTimeout():int;
+        [Body] public function get useEchoSuppression():Boolean;
+        [Body] public function get soundTransform():SoundTransform;
+        [Body] public function set soundTransform(sndTransform:SoundTransform):void;
+        [Body] public function get codec():String;
+        [Body] public function set codec(codec:String):void;
+        [Body] public function get framesPerPacket():int;
+        [Body] public function set framesPerPacket(frames:int):void;
+        [Body] public function get encodeQuality():int;
+        [Body] public function set encodeQuality(quality:int):void;
+        [Body] public function get noiseSuppressionLevel():int;
+        [Body] public function set noiseSuppressionLevel(level:int):void;
+        [Body] public function get enableVAD():Boolean;
+        [Body] public function set enableVAD(enable:Boolean):void;
+        [Body] public function setSilenceLevel(silenceLevel:Number, timeout:int = -1):*;
+        [Body] public function setUseEchoSuppression(useEchoSuppression:Boolean):*;
+        [Body] public function setLoopBack(state:Boolean = true):*;
     }
 }
 

@@ -2,7 +2,6 @@
 // records and constant classes behave fully; PrintJob, which has a native
 // side but no native member, answers every query with a fixed value and
 // throws when a job would start, take a page or be sent.
-[NoBody]
 [Script(73)]
 [InitScript]
 package plumo.printing {
@@ -43,6 +42,9 @@ package plumo.printing {
 [InitScript]
 package plumo.printing {
     [String(id="printMethodName", value="printMethod")]
+    // The accepted print methods, tested in this order.
+    [String(id="printMethodAuto", value="auto")] [String(id="printMethodBitmap", value="bitmap")]
+    [String(id="printMethodVector", value="vector")]
     [ClassId(81)] [StoreConstants]
     public class PrintJobOptions {
         public var printAsBitmap:Boolean = false;

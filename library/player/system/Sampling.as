@@ -5,10 +5,12 @@
 // setSamplerCallback keeps its function and the wrapper it makes in its
 // activation, so the wrapper can reach the function later; the wrapper
 // starts undefined.
-[NoBody]
 [Script(137)]
 [InitScript]
 package plumo.sampler {
+    // The parts of a frame's text: name(), then [file:line] with a file.
+    [String(id="stackFrameCall", value="()")] [String(id="stackFrameOpen", value="[")]
+    [String(id="stackFrameColon", value=":")] [String(id="stackFrameClose", value="]")]
     [ClassId(143)] [StoreConstants] [native(cls="StackFrameClass", instance="StackFrameObject")]
     public final class StackFrame {
         public const name:String = null;

@@ -2,7 +2,6 @@
 // and the system updater that drives an update through a private one,
 // listening to six of its event types; the update and product operations
 // are natives. ProductManager's download checks and joins the path first.
-[NoBody]
 [Script(329)]
 [InitScript]
 package vantric.utils {
@@ -43,7 +42,8 @@ package plumo.system {
     [String(id="pmCancel", value="cancel")] [String(id="pmComplete", value="complete")]
     [String(id="pmNetworkError", value="networkError")] [String(id="pmDiskError", value="diskError")]
     [String(id="pmVerifyError", value="verifyError")] [String(id="pmError", value="error")]
-    [ClassId(346)] [StoreConstants] [native(cls="SystemUpdaterClass", pending)]
+    [Name("IO_ERROR")]
+    [ClassId(346)] [StoreConstants] [native(cls="SystemUpdaterClass", instance="EventDispatcherObject")]
     public class SystemUpdater extends EventDispatcher {
         private var _pm:ProductManager;
         public function SystemUpdater();

@@ -177,6 +177,26 @@ constexpr uint32_t kBodies[] = {
     m::PrintJob_ctor,
     m::SoundCodec_cinit,
     m::Camera_ctor,
+    // The sampler records, the updater and product manager, accessibility,
+    // printing and the capture classes' compiled halves.
+    m::StackFrame_ctor,
+    m::StackFrame_toString,
+    m::Sample_ctor,
+    m::NewObjectSample_ctor,
+    m::DeleteObjectSample_ctor,
+    m::setSamplerCallback,
+    m::script137_closure_0,
+    m::getInvocationCount,
+    m::getSetterInvocationCount,
+    m::getGetterInvocationCount,
+    m::ProductManager_ctor,
+    m::ProductManager_download,
+    m::ProductManager_validate,
+    m::SystemUpdater_ctor,
+    m::SystemUpdater_update,
+    m::SystemUpdater_cancel,
+    m::SystemUpdater_onProductManagerEvent,
+    m::AccessibilityProperties_ctor,
     m::script41_init,
     m::script290_init,
     // The event base classes, the text, data and error events, the uncaught
@@ -952,6 +972,13 @@ constexpr std::pair<uint32_t, uint32_t> kBodyRuns[] = {
     {m::HTMLPDFCapability_cinit, m::HTMLLoader_ctor},
     {m::EncryptedLocalStore_cinit, m::NativeProcess_ctor},
     {m::ContextMenuBuiltInItems_cinit, m::ContextMenuItem_set_visible},
+    // AccessibilityImplementation, PrintJobOptions, PrintJob, Camera and
+    // Microphone: every compiled member.
+    {m::AccessibilityImplementation_ctor, m::AccessibilityImplementation_accSelect},
+    {m::PrintJobOptions_ctor, m::PrintJobOptions_set_printMethod},
+    {m::PrintJob_static_get_isSupported, m::PrintJob_addPage},
+    {m::Camera_static_get_isSupported, m::Camera_setQuality},
+    {m::Microphone_static_get_isSupported, m::Microphone_setLoopBack},
     // XMLNode's tree, clone, lookups and serialisation; XMLDocument's parse.
     {m::XMLNode_ctor, m::XMLNode_get_namespaceURI},
     {m::XMLDocument_ctor, m::XMLDocument_parseXML},
@@ -1160,6 +1187,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::SoundChannel_get_position, m::SoundChannel_get_rightPeak},
       {m::Sound__load, m::Sound_get_bytesTotal},
       {m::Sound_get_id3, m::Sound_extract},
+      {m::Accelerometer_static_get_isSupported, m::Accelerometer_setRequestedUpdateInterval},
+      {m::Geolocation_static_get_isSupported, m::Geolocation_setRequestedUpdateInterval},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -1300,6 +1329,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {11, "Sound's load, url, length, buffering, byte counts, id3, play, close and extract"},
       {10, "Video"},
       {2, "CameraRoll"},
+      {6, "Accelerometer and Geolocation"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -1308,7 +1338,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 8u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 5u);
 }
 
 }  // namespace

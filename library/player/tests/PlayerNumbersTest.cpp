@@ -377,7 +377,10 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::FileStream,
       p::cls::File,  // data and files
       p::cls::Security,
-      p::cls::ProductManager,  // security and updates
+      p::cls::ProductManager,
+      p::cls::SystemUpdater,  // security and updates
+      p::cls::Accelerometer,
+      p::cls::Geolocation,  // sensors
       p::cls::ObjectInput,
       p::cls::ObjectOutput,
       p::cls::DynamicPropertyOutput,

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gc/heap/GCHeap.h"
+#include "player/runtime/VirtualGlobals.h"
 #include "gc/heap/HeapEntry.h"
 #include "gc/tests/GCFixture.h"
 #include "media/mix/tests/MixTestKit.h"

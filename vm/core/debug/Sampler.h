@@ -108,6 +108,7 @@ class Sampler : public gc::GCRoot, public gc::GCSampler {
   void beforeSweep();
 
   void setCallback(ScriptObject* callback);
+  ScriptObject* callback() const { return m_callback; }
   void setSampleAllAllocations(bool all) { m_sampleAllAllocations = all; }
   const uint8_t* getSamples(uint64_t* count) const {
     *count = m_sampleCount;
