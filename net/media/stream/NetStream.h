@@ -56,6 +56,7 @@ class SecurityContext;
 namespace net {
 
 class NetStream;
+class StreamDownloads;
 
 // What the stream's command messages need of the script object they reach
 // (the classic client, or the ActionScript 3 peer): values of scripts stay
@@ -236,6 +237,10 @@ struct StreamEnvironment {
   StreamGroupHooks* groupHooks = nullptr;
   // Files on a serverless connection (null: none play).
   StreamFileAccess* fileAccess = nullptr;
+  // The player's URL streams a serverless stream downloads network URLs
+  // through (null: such URLs answer false). Files come first: without
+  // fileAccess nothing plays.
+  StreamDownloads* downloads = nullptr;
 };
 
 // The stream's figures and bytes that the stream's other operations keep
@@ -891,6 +896,9 @@ class NetStream : public AudioConsumerThreadList,
   StreamCallOutcome localCall(std::string_view name, StreamCallArguments& arguments);
   StreamCallOutcome serverCall(std::string_view name, StreamCallArguments& arguments);
   StreamCallOutcome playLocally(StreamCallArguments& arguments);
+  // Opens the URL in the stream's media file: a file road at once, any
+  // other URL as a download through the environment's URL streams.
+  bool playUrl(const UrlResolution& url, bool fromStart);
   StreamCallOutcome playOnServer(StreamCallArguments& arguments);
   StreamCallOutcome play2OnServer(StreamCallArguments& arguments);
   StreamCallOutcome publish(StreamCallArguments& arguments);
