@@ -5,13 +5,15 @@
 // made to null (the file read by the stream's file reader, served by the
 // player's connection pass) through the player's mix to its end; the same
 // file served by a python3 HTTP server on the loopback interface downloads
-// through the player's own URL streams and plays to its end, an address
+// through the player's own URL streams and plays to its end (after the
+// server's policy file when the stream asks for one), an address
 // nobody answers is a stream not found, and a scripting URL answers false.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -121,8 +123,8 @@ class NetStreamPlay : public ::testing::Test {
   }
   // Inside usePlayer: a stream on a connection made to null, both in the
   // movie's context, the stream's "onStatus" recording.
-  ScriptObject* stream() {
-    const std::string movieUrl = "file://" + folder.file("movie.swf");
+  ScriptObject* stream() { return stream("file://" + folder.file("movie.swf")); }
+  ScriptObject* stream(const std::string& movieUrl) {
     ScriptObject* connection = object();
     native(kConnectionNative, 200, nullptr, {atom(connection)});
     connection->setSecurityContext(contexts->make(movieUrl.c_str()));
@@ -173,6 +175,32 @@ TEST_F(NetStreamPlay, AnFlvDownloadedFromAServerPlaysOnANullConnection) {
   platform::curl::test::LoopbackServer server(PLUMO_MEDIA_SERVER, folder.file(""));
   ASSERT_GT(server.port(), 0);
   playsToItsEnd(server.url("/clip.flv"));
+}
+
+// With the check-policy-file flag the player's policy files are asked
+// first: a movie of another host has the clip's server's master file
+// requested before the clip (it has none, and the clip plays all the same:
+// the file grants access to the data, it does not decide the load).
+TEST_F(NetStreamPlay, ACheckedDownloadAsksForThePolicyFileFirst) {
+  platform::curl::test::LoopbackServer server(PLUMO_MEDIA_SERVER, folder.file(""),
+                                              folder.file("requests.log"));
+  ASSERT_GT(server.port(), 0);
+  played.usePlayer([&](CorePlayer&) {
+    // A movie of another host than the clip's: the clip's host speaks for
+    // itself in its policy file.
+    ScriptObject* made = stream("http://localhost:" + std::to_string(server.port()) + "/movie.swf");
+    ScriptAtom yes;
+    ScriptAtom::setBoolean(yes, 1);
+    native(kStreamNative, net::kSetCheckPolicyFile, made, {yes});
+    EXPECT_EQ(play(made, server.url("/clip.flv")), "true");
+  });
+  ASSERT_TRUE(playUntil([&] {
+    return std::find(events.begin(), events.end(), "NetStream.Play.Start status") != events.end();
+  })) << ::testing::PrintToString(events);
+  std::ifstream log(folder.file("requests.log"));
+  std::vector<std::string> requests;
+  for (std::string line; std::getline(log, line);) requests.push_back(line);
+  EXPECT_EQ(requests, (std::vector<std::string>{"GET /crossdomain.xml HTTP/1.1", "GET /clip.flv HTTP/1.1"}));
 }
 
 TEST_F(NetStreamPlay, WhatTheStreamDoesNotPlayAnswersFalse) {
