@@ -651,6 +651,9 @@ class NetStream : public AudioConsumerThreadList,
   void sendTransmitRequest(bool start);
   StreamOutgoingQueue& outgoingQueue() { return m_outgoing; }
   bool publishesDirectly() const { return m_directPublish; }
+  // Whether the subscriber's script peer is in this stream's list of peer
+  // streams.
+  bool listsPeerStream(NetStream& subscriber);
   // The flow a subscriber's media goes on, and those of the stream's
   // channels (null: none; not owned).
   void setPeerFlow(StreamPeerFlow* flow) { m_peerFlow = flow; }
@@ -875,6 +878,16 @@ class NetStream : public AudioConsumerThreadList,
   // event to the publisher's status.
   void replyPeerPlay(NetStream& publisher, const char* code, const std::string& description);
   void stopPeerPlay();
+  // A direct publisher lets every subscriber in its list go (each hears an
+  // "onStatus" of the code and description, and joins its connection's
+  // unconnected peer streams); how many there were.
+  int32_t releasePeerStreams(std::string_view code, std::string_view description);
+  // A direct publisher of a new name offers itself to the connection's
+  // streams that wait for it: those it accepts are attached, started and
+  // hear "NetStream.Play.PublishNotify", the refused ones
+  // "NetStream.Play.Failed"; how many were attached (-1: this stream left
+  // its connection while the script answered, and is not to be touched).
+  int32_t offerToWaitingSubscribers(const std::string& name, const std::string& description);
   StreamOutgoingQueue m_outgoing;
   StreamPeerFlow* m_peerFlow = nullptr;
   StreamPeerFlow* m_channelFlows[kMediaKinds] = {};

@@ -368,7 +368,10 @@ StreamCallOutcome NetStream::publish(StreamCallArguments& arguments) {
 void NetStream::unpublishDirectly() {
   std::string& published = m_fields.streamNames[0];
   const std::string description = shownName(published) + " is now unpublished.";
-  sendStatusCommand("status", "NetStream.Play.UnpublishNotify", description);
+  // The subscribers of the name leave and hear it; then the publisher's own
+  // subscribers, when there were any.
+  if (releasePeerStreams("NetStream.Play.UnpublishNotify", description) > 0)
+    sendStatusCommand("status", "NetStream.Play.UnpublishNotify", description);
   published.clear();
   deliverStatus({.code = "NetStream.Unpublish.Success", .level = "status", .description = description});
 }
@@ -388,9 +391,13 @@ void NetStream::publishDirectly(const std::string& name) {
   }
   if (!m_fields.streamNames[0].empty()) unpublishDirectly();
   m_fields.streamNames[0] = normalized;
-  deliverStatus({.code = "NetStream.Publish.Start",
-                 .level = "status",
-                 .description = normalized.substr(1) + " is now published."});
+  releasePeerStreams("NetStream.Play.UnpublishNotify", {});
+  // The peers that asked for the name before it was published get it now.
+  const std::string description = normalized.substr(1) + " is now published.";
+  const int32_t attached = offerToWaitingSubscribers(normalized, description);
+  if (attached < 0) return;
+  if (attached > 0) sendStatusCommand("status", "NetStream.Play.PublishNotify", description);
+  deliverStatus({.code = "NetStream.Publish.Start", .level = "status", .description = description});
 }
 
 // --- The file's owner and the per-tick pass ---
