@@ -30,6 +30,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "media/mix/CoreSoundMix.h"
 #include "media/video/VideoDecompressorFactory.h"
+#include "net/media/stream/StreamDownload.h"
 #include "net/media/transport/TransportOptionReader.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "binding/net/ClassicPeerCalls.h"
@@ -330,7 +331,8 @@ class ClassicTransportOptionSource final : public net::TransportOptionSource {
 // mix, the built-in video decoders, and for files on a serverless
 // connection names resolved against the object's context (else the root
 // movie's) and the player's URL classification of a data request in that
-// context (the sandbox rules and scripting URLs refused).
+// context (the sandbox rules and scripting URLs refused); network URLs it
+// downloads through the player's own URL streams.
 class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnections,
                                             public classic::ClassicMediaStreams {
  public:
@@ -357,6 +359,7 @@ class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnecti
       m_fileAccess.emplace_back(
           std::make_unique<FileAccess>(m_player, environment.securityContext, *m_streamParts.files));
       environment.fileAccess = m_fileAccess.back().get();
+      environment.downloads = &m_downloads;
     }
     return environment;
   }
@@ -427,6 +430,9 @@ class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnecti
   classic::ClassicCalls& m_calls;
   StreamParts m_streamParts;
   media::VideoDecompressorFactory m_videoDecoders{media::VideoDecompressorFactory::builtInMakers()};
+  // Network URLs on a serverless connection download through the player's
+  // own URL streams.
+  net::PlayerStreamDownloads m_downloads{m_player};
   // Each stream's file roads, kept while the side lives (a stream outlives
   // the call that made it).
   std::vector<std::unique_ptr<FileAccess>> m_fileAccess;

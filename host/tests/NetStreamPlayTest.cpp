@@ -3,14 +3,17 @@
 // that the stream gets the assembled player's parts: an ffmpeg-made FLV of
 // a tone next to the movie plays from its relative URL on a connection
 // made to null (the file read by the stream's file reader, served by the
-// player's connection pass) through the player's mix to its end, and a
-// scripting URL or a download, which the stream does not play, answer
-// false.
+// player's connection pass) through the player's mix to its end; the same
+// file served by a python3 HTTP server on the loopback interface downloads
+// through the player's own URL streams and plays to its end (after the
+// server's policy file when the stream asks for one), an address
+// nobody answers is a stream not found, and a scripting URL answers false.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +31,7 @@
 #include "host/tests/ClassicNativeCalls.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "net/media/stream/StreamMethods.h"
+#include "platform/curl/tests/LoopbackServer.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/tests/StreamTestFiles.h"
 #include "player/testsupport/TestSecurityContexts.h"
@@ -119,8 +123,8 @@ class NetStreamPlay : public ::testing::Test {
   }
   // Inside usePlayer: a stream on a connection made to null, both in the
   // movie's context, the stream's "onStatus" recording.
-  ScriptObject* stream() {
-    const std::string movieUrl = "file://" + folder.file("movie.swf");
+  ScriptObject* stream() { return stream("file://" + folder.file("movie.swf")); }
+  ScriptObject* stream(const std::string& movieUrl) {
     ScriptObject* connection = object();
     native(kConnectionNative, 200, nullptr, {atom(connection)});
     connection->setSecurityContext(contexts->make(movieUrl.c_str()));
@@ -138,6 +142,10 @@ class NetStreamPlay : public ::testing::Test {
   std::string play(ScriptObject* self, const std::string& url) {
     return native(kStreamNative, net::kCall, nullptr, {atom(self), text("play"), null(), text(url)});
   }
+  // Plays the URL on a new stream until its end: Play.Start first, the
+  // buffer time of a serverless stream, then Play.Stop with the whole file
+  // loaded and the buffer empty.
+  void playsToItsEnd(const std::string& url);
   bool playUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -159,18 +167,73 @@ class NetStreamPlay : public ::testing::Test {
   std::vector<std::string> events;
 };
 
-TEST_F(NetStreamPlay, AnFlvBesideTheMoviePlaysOnANullConnection) {
+TEST_F(NetStreamPlay, AnFlvBesideTheMoviePlaysOnANullConnection) { playsToItsEnd("clip.flv"); }
+
+// The same clip downloaded from the loopback server through the player's
+// own URL streams.
+TEST_F(NetStreamPlay, AnFlvDownloadedFromAServerPlaysOnANullConnection) {
+  platform::curl::test::LoopbackServer server(PLUMO_MEDIA_SERVER, folder.file(""));
+  ASSERT_GT(server.port(), 0);
+  playsToItsEnd(server.url("/clip.flv"));
+}
+
+// With the check-policy-file flag the player's policy files are asked
+// first: a movie of another host has the clip's server's master file
+// requested before the clip (it has none, and the clip plays all the same:
+// the file grants access to the data, it does not decide the load).
+TEST_F(NetStreamPlay, ACheckedDownloadAsksForThePolicyFileFirst) {
+  platform::curl::test::LoopbackServer server(PLUMO_MEDIA_SERVER, folder.file(""),
+                                              folder.file("requests.log"));
+  ASSERT_GT(server.port(), 0);
+  played.usePlayer([&](CorePlayer&) {
+    // A movie of another host than the clip's: the clip's host speaks for
+    // itself in its policy file.
+    ScriptObject* made = stream("http://localhost:" + std::to_string(server.port()) + "/movie.swf");
+    ScriptAtom yes;
+    ScriptAtom::setBoolean(yes, 1);
+    native(kStreamNative, net::kSetCheckPolicyFile, made, {yes});
+    EXPECT_EQ(play(made, server.url("/clip.flv")), "true");
+  });
+  ASSERT_TRUE(playUntil([&] {
+    return std::find(events.begin(), events.end(), "NetStream.Play.Start status") != events.end();
+  })) << ::testing::PrintToString(events);
+  std::ifstream log(folder.file("requests.log"));
+  std::vector<std::string> requests;
+  for (std::string line; std::getline(log, line);) requests.push_back(line);
+  EXPECT_EQ(requests, (std::vector<std::string>{"GET /crossdomain.xml HTTP/1.1", "GET /clip.flv HTTP/1.1"}));
+}
+
+TEST_F(NetStreamPlay, WhatTheStreamDoesNotPlayAnswersFalse) {
+  played.usePlayer([&](CorePlayer&) {
+    ScriptObject* made = stream();
+    EXPECT_EQ(play(made, "asfunction:_root.f"), "false");
+  });
+}
+
+TEST_F(NetStreamPlay, ADownloadNobodyAnswersIsAStreamNotFound) {
+  // A port that was free a moment ago: the connection is refused.
+  const int port = platform::curl::test::LoopbackServer(PLUMO_LOOPBACK_SERVER, "refuse").port();
+  ASSERT_GT(port, 0);
+  played.usePlayer([&](CorePlayer&) {
+    ScriptObject* made = stream();
+    EXPECT_EQ(play(made, "http://127.0.0.1:" + std::to_string(port) + "/clip.flv"), "true");
+  });
+  ASSERT_TRUE(playUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events, std::vector<std::string>{"NetStream.Play.StreamNotFound error"});
+}
+
+void NetStreamPlay::playsToItsEnd(const std::string& url) {
   ScriptObject* playing = nullptr;
   played.usePlayer([&](CorePlayer&) {
     playing = stream();
-    EXPECT_EQ(play(playing, "clip.flv"), "true");
+    EXPECT_EQ(play(playing, url), "true");
   });
   const auto heard = [&](const std::string& event) {
     return std::find(events.begin(), events.end(), event) != events.end();
   };
   ASSERT_TRUE(playUntil([&] { return heard("NetStream.Play.Start status"); }))
       << ::testing::PrintToString(events);
-  EXPECT_EQ(events.front(), "NetStream.Play.Start status");
+  EXPECT_EQ(events.front(), "NetStream.Play.Start status") << ::testing::PrintToString(events);
   played.usePlayer([&](CorePlayer&) {
     // The buffer holds the file's media, at least the 200 ms a serverless
     // stream asks for.
@@ -193,14 +256,6 @@ TEST_F(NetStreamPlay, AnFlvBesideTheMoviePlaysOnANullConnection) {
       EXPECT_EQ(bytes.numberValue(), size) << method;
       ScriptAtom::setUndefined(bytes);
     }
-  });
-}
-
-TEST_F(NetStreamPlay, WhatTheStreamDoesNotPlayAnswersFalse) {
-  played.usePlayer([&](CorePlayer&) {
-    ScriptObject* made = stream();
-    EXPECT_EQ(play(made, "asfunction:_root.f"), "false");
-    EXPECT_EQ(play(made, "http://127.0.0.1:1/clip.flv"), "false");
   });
 }
 

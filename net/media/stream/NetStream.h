@@ -56,6 +56,7 @@ class SecurityContext;
 namespace net {
 
 class NetStream;
+class StreamDownloads;
 
 // What the stream's command messages need of the script object they reach
 // (the classic client, or the ActionScript 3 peer): values of scripts stay
@@ -239,6 +240,10 @@ struct StreamEnvironment {
   StreamGroupHooks* groupHooks = nullptr;
   // Files on a serverless connection (null: none play).
   StreamFileAccess* fileAccess = nullptr;
+  // The player's URL streams a serverless stream downloads network URLs
+  // through (null: such URLs answer false). Files come first: without
+  // fileAccess nothing plays.
+  StreamDownloads* downloads = nullptr;
 };
 
 // The stream's figures and bytes that the stream's other operations keep
@@ -656,6 +661,9 @@ class NetStream : public AudioConsumerThreadList,
   void sendTransmitRequest(bool start);
   StreamOutgoingQueue& outgoingQueue() { return m_outgoing; }
   bool publishesDirectly() const { return m_directPublish; }
+  // Whether the subscriber's script peer is in this stream's list of peer
+  // streams.
+  bool listsPeerStream(NetStream& subscriber);
   // The flow a subscriber's media goes on, and those of the stream's
   // channels (null: none; not owned).
   void setPeerFlow(StreamPeerFlow* flow) { m_peerFlow = flow; }
@@ -880,6 +888,16 @@ class NetStream : public AudioConsumerThreadList,
   // event to the publisher's status.
   void replyPeerPlay(NetStream& publisher, const char* code, const std::string& description);
   void stopPeerPlay();
+  // A direct publisher lets every subscriber in its list go (each hears an
+  // "onStatus" of the code and description, and joins its connection's
+  // unconnected peer streams); how many there were.
+  int32_t releasePeerStreams(std::string_view code, std::string_view description);
+  // A direct publisher of a new name offers itself to the connection's
+  // streams that wait for it: those it accepts are attached, started and
+  // hear "NetStream.Play.PublishNotify", the refused ones
+  // "NetStream.Play.Failed"; how many were attached (-1: this stream left
+  // its connection while the script answered, and is not to be touched).
+  int32_t offerToWaitingSubscribers(const std::string& name, const std::string& description);
   StreamOutgoingQueue m_outgoing;
   StreamPeerFlow* m_peerFlow = nullptr;
   StreamPeerFlow* m_channelFlows[kMediaKinds] = {};
@@ -901,6 +919,9 @@ class NetStream : public AudioConsumerThreadList,
   StreamCallOutcome localCall(std::string_view name, StreamCallArguments& arguments);
   StreamCallOutcome serverCall(std::string_view name, StreamCallArguments& arguments);
   StreamCallOutcome playLocally(StreamCallArguments& arguments);
+  // Opens the URL in the stream's media file: a file road at once, any
+  // other URL as a download through the environment's URL streams.
+  bool playUrl(const UrlResolution& url, bool fromStart);
   StreamCallOutcome playOnServer(StreamCallArguments& arguments);
   StreamCallOutcome play2OnServer(StreamCallArguments& arguments);
   StreamCallOutcome publish(StreamCallArguments& arguments);

@@ -79,17 +79,9 @@ void NetStream::closeFromScript() {
     sendStatusCommand("status", "NetStream.Play.UnpublishNotify", description);
     deliverStatus({.code = "NetStream.Unpublish.Success", .level = "status", .description = description});
     published.clear();
-    // A direct publisher's subscribers leave it, stamped with its clock,
-    // for the connection's unconnected peer streams.
-    StreamScriptPeer* peer = scriptPeer();
-    if (!inGroup() && peer) {
-      platform::CriticalSectionScope subscribers(m_subscriberLock);
-      for (int32_t i = peer->peerStreamCount(); i-- > 0;) {
-        StreamScriptPeer* subscriber = peer->peerStreamAt(i);
-        peer->removePeerStreamAt(i);
-        if (subscriber) subscriber->joinUnconnectedPeerStreams();
-      }
-    }
+    // A direct publisher's subscribers leave it for the connection's
+    // unconnected peer streams.
+    if (!inGroup()) releasePeerStreams({}, {});
   }
   if (m_fields.peerCarried) deliverStatus({.code = "NetStream.Play.Stop", .level = "status"});
   if (m_fields.deferral) {

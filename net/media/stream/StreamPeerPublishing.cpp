@@ -47,7 +47,88 @@ bool stillListed(NetConnection& connection, const NetStream* stream) {
   return found;
 }
 
+// The stand-ins of subscribing peers that play the name without being in
+// any direct publisher's list of peer streams yet.
+std::vector<NetStream*> waitingSubscribers(NetConnection& connection, const std::string& name) {
+  std::vector<NetStream*> publishers = directPublishers(connection);
+  std::vector<NetStream*> waiting;
+  connection.forEachStream([&](TransportStream& candidate) {
+    auto* stream = dynamic_cast<NetStream*>(&candidate);
+    if (stream && !stream->publishesDirectly() && stream->scriptPeer() &&
+        stream->fields().streamNames[1] == name)
+      waiting.push_back(stream);
+  });
+  std::erase_if(waiting, [&](NetStream* subscriber) {
+    return std::any_of(publishers.begin(), publishers.end(),
+                       [&](NetStream* publisher) { return publisher->listsPeerStream(*subscriber); });
+  });
+  return waiting;
+}
+
 }  // namespace
+
+bool NetStream::listsPeerStream(NetStream& subscriber) {
+  StreamScriptPeer* peer = scriptPeer();
+  StreamScriptPeer* self = subscriber.scriptPeer();
+  if (!peer || !self) return false;
+  platform::CriticalSectionScope hold(m_subscriberLock);
+  for (int32_t i = 0; i < peer->peerStreamCount(); ++i)
+    if (peer->peerStreamAt(i) == self) return true;
+  return false;
+}
+
+int32_t NetStream::releasePeerStreams(std::string_view code, std::string_view description) {
+  StreamScriptPeer* peer = scriptPeer();
+  if (!peer) return 0;
+  std::vector<StreamScriptPeer*> released;
+  {
+    platform::CriticalSectionScope hold(m_subscriberLock);
+    for (int32_t i = peer->peerStreamCount(); i-- > 0;) {
+      StreamScriptPeer* subscriber = peer->peerStreamAt(i);
+      peer->removePeerStreamAt(i);
+      if (subscriber) released.insert(released.begin(), subscriber);
+    }
+  }
+  // Told outside the lock, in list order.
+  for (StreamScriptPeer* subscriber : released) {
+    if (!code.empty())
+      if (NetStream* stream = subscriber->nativeStream())
+        stream->sendStatusCommand("status", code, description);
+    subscriber->joinUnconnectedPeerStreams();
+  }
+  return int32_t(released.size());
+}
+
+int32_t NetStream::offerToWaitingSubscribers(const std::string& name, const std::string& description) {
+  if (!m_connection) return 0;
+  NetConnection& connection = *m_connection;
+  int32_t attached = 0;
+  for (NetStream* subscriber : waitingSubscribers(connection, name)) {
+    const bool accepted = askPeerConnect(*this, *subscriber);
+    // Script ran: either side may have gone.
+    if (!stillListed(connection, this)) return -1;
+    if (!stillListed(connection, subscriber)) continue;
+    if (!accepted) {
+      subscriber->sendStatusCommand("error", "NetStream.Play.Failed", {});
+      continue;
+    }
+    const double position = m_clock.position(nowMs()) / 1000.0;
+    subscriber->m_fields.timeOrigin = position;
+    subscriber->m_fields.finalTime = position;
+    {
+      platform::CriticalSectionScope hold(m_subscriberLock);
+      StreamScriptPeer* peer = scriptPeer();
+      StreamScriptPeer* self = subscriber->scriptPeer();
+      if (!peer || !self) continue;
+      peer->appendPeerStream(self);
+      self->leaveUnconnectedPeerStreams();
+    }
+    subscriber->sendStreamBegin();
+    subscriber->sendStatusCommand("status", "NetStream.Play.PublishNotify", description);
+    ++attached;
+  }
+  return attached;
+}
 
 void NetStream::handlePeerPlay(const CommandValues& values) {
   const int32_t count = values.count();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "net/media/stream/NetStream.h"
+#include "net/media/stream/StreamDownload.h"
 #include "player/util/TextHelpers.h"
 #include "vm/core/values/AtomConversions.h"
 
@@ -41,10 +42,21 @@ std::string shownName(const std::string& published) {
   return published.empty() ? "NULL" : published.substr(1);
 }
 
-class FileStreamInput final : public StreamFileInput {
+// The stream's media file, and the download that feeds it when the file
+// comes from a network URL.
+class FileStreamInput final : public StreamFileInput, public StreamDownloadFeed {
  public:
   FileStreamInput(player::FileStreamOwner& owner, int32_t movieVersion) : stream(owner, movieVersion) {}
+  ~FileStreamInput() override {
+    if (download) download->detach();
+  }
+  void downloadData(const uint8_t* data, uint32_t length, int64_t totalLength) override {
+    stream.onDownloadData(data, length, totalLength);
+  }
+  void downloadGone() override { download = nullptr; }
+
   player::FileStream stream;
+  StreamDownloadURLStream* download = nullptr;
 };
 
 }  // namespace
@@ -144,18 +156,40 @@ StreamCallOutcome NetStream::playLocally(StreamCallArguments& arguments) {
     result = false;
     if (startsWithIgnoringCase(*name, "asfunction:")) {
       m_transitionPending = true;
-    } else if (player::FileStream* file = fileStream()) {
+    } else if (fileStream()) {
       const UrlResolution url = m_environment.fileAccess->resolve(*name);
-      // Only file roads play here; a download through the player's URL
-      // streams is not built yet.
-      const bool local = url.m_protocol == kProtocolFile || url.m_protocol == kProtocolNetworkShare ||
-                         url.m_protocol == kProtocolApp || url.m_protocol == kProtocolAppStorage;
-      if (local && m_environment.fileAccess->mayPlay(url)) result = file->play(url);
-      (void)fromStart;
+      if (m_environment.fileAccess->mayPlay(url)) result = playUrl(url, fromStart);
     }
   }
   m_paused = false;
   return result ? StreamCallOutcome::answered(*result) : StreamCallOutcome::done();
+}
+
+bool NetStream::playUrl(const UrlResolution& url, bool fromStart) {
+  auto* input = static_cast<FileStreamInput*>(m_fileInput.get());
+  const bool fileRoad = url.m_protocol == kProtocolFile || url.m_protocol == kProtocolNetworkShare ||
+                        url.m_protocol == kProtocolApp || url.m_protocol == kProtocolAppStorage;
+  if (fileRoad) return input->stream.play(url);
+  if (!m_environment.downloads) return false;
+  const uint32_t flags = kDownloadRequestFlags | (fromStart ? 0 : kDownloadWithoutStartFlag);
+  StreamDownloadURLStream* download =
+      StreamDownloadURLStream::open(m_environment.downloads->downloadRoad(), url, flags, *input);
+  if (!download) return false;
+  input->download = download;
+  // The media file waits for the download's first bytes.
+  input->stream.play(url);
+  if (!m_fields.scriptFlag) {
+    download->startLoad();
+    return true;
+  }
+  // The check's completion finds the download again by its id: the stream
+  // may have played something else, or gone, meanwhile.
+  player::ASyncManager* queue = &download->manager();
+  const int32_t id = download->targetId();
+  m_environment.downloads->checkPolicyFile(m_environment.securityContext, url, [queue, id] {
+    if (StreamDownloadURLStream* waiting = StreamDownloadURLStream::find(*queue, id)) waiting->startLoad();
+  });
+  return true;
 }
 
 // --- Server connections ---
@@ -334,7 +368,10 @@ StreamCallOutcome NetStream::publish(StreamCallArguments& arguments) {
 void NetStream::unpublishDirectly() {
   std::string& published = m_fields.streamNames[0];
   const std::string description = shownName(published) + " is now unpublished.";
-  sendStatusCommand("status", "NetStream.Play.UnpublishNotify", description);
+  // The subscribers of the name leave and hear it; then the publisher's own
+  // subscribers, when there were any.
+  if (releasePeerStreams("NetStream.Play.UnpublishNotify", description) > 0)
+    sendStatusCommand("status", "NetStream.Play.UnpublishNotify", description);
   published.clear();
   deliverStatus({.code = "NetStream.Unpublish.Success", .level = "status", .description = description});
 }
@@ -354,9 +391,13 @@ void NetStream::publishDirectly(const std::string& name) {
   }
   if (!m_fields.streamNames[0].empty()) unpublishDirectly();
   m_fields.streamNames[0] = normalized;
-  deliverStatus({.code = "NetStream.Publish.Start",
-                 .level = "status",
-                 .description = normalized.substr(1) + " is now published."});
+  releasePeerStreams("NetStream.Play.UnpublishNotify", {});
+  // The peers that asked for the name before it was published get it now.
+  const std::string description = normalized.substr(1) + " is now published.";
+  const int32_t attached = offerToWaitingSubscribers(normalized, description);
+  if (attached < 0) return;
+  if (attached > 0) sendStatusCommand("status", "NetStream.Play.PublishNotify", description);
+  deliverStatus({.code = "NetStream.Publish.Start", .level = "status", .description = description});
 }
 
 // --- The file's owner and the per-tick pass ---

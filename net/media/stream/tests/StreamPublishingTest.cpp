@@ -23,6 +23,7 @@
 #include "net/media/rtmp/tests/NginxRtmpServer.h"
 #include "net/media/stream/NetStream.h"
 #include "net/media/stream/tests/StreamChannelDrain.h"
+#include "net/media/stream/tests/StreamFilePlayRig.h"
 #include "net/media/stream/tests/StreamServerSession.h"
 
 namespace net::publishingtest {
@@ -73,6 +74,7 @@ struct PeerObject : StreamScriptPeer {
   PeerConnectAnswer answer = PeerConnectAnswer::kNoHandler;
   std::vector<std::string> heard;
   int32_t asked = 0;
+  StreamScriptPeer* refused = nullptr;  // the one subscriber it answers false
 
   int32_t objectEncoding() override { return encoding; }
   void deliverStatus(const StatusEvent& event) override {
@@ -83,9 +85,9 @@ struct PeerObject : StreamScriptPeer {
                                               int32_t maxValues) override {
     return std::make_unique<Values>(Reader(data, length).readAll(maxValues));
   }
-  PeerConnectAnswer askPeerConnect(NetStream&) override {
+  PeerConnectAnswer askPeerConnect(NetStream& subscriber) override {
     ++asked;
-    return answer;
+    return subscriber.scriptPeer() == refused ? PeerConnectAnswer::kFalse : answer;
   }
   int32_t peerStreamCount() override { return int32_t(peers.size()); }
   StreamScriptPeer* peerStreamAt(int32_t index) override { return peers[size_t(index)]; }
@@ -377,6 +379,58 @@ TEST(StreamPublishingTest, ARefusingPublisherAnswersFailedAndTheNextOfTheNameIsA
   play(*subscriber.stream, playOf(boolean(false)));
   EXPECT_EQ(subscriber.heard.size(), 1u);
   EXPECT_TRUE(commands(*subscriber.stream).empty());
+}
+
+// A script's "publish" on the publisher.
+void publish(NetStream& stream, Value name) {
+  filetest::Call call("publish", {std::move(name)});
+  stream.interceptCall("publish", call);
+}
+
+// The peers that asked for a name before it was published: publishing it
+// offers the stream to each (the accepted attached, started and told, the
+// refused told it failed, a peer of another name left alone); unpublishing
+// lets the attached go again with the news.
+TEST(StreamPublishingTest, APublishedNameIsOfferedToThePeersWaitingForIt) {
+  Rig rig;
+  PeerObject& publisher = rig.add(1);
+  publisher.stream->setDirectPublish(true);
+  PeerObject& accepted = rig.add(2);
+  PeerObject& refused = rig.add(3);
+  PeerObject& otherName = rig.add(4);
+  publisher.refused = &refused;
+  rig.unconnected = {&accepted, &refused, &otherName};
+  for (PeerObject* peer : {&accepted, &refused}) play(*peer->stream, playOf(text("live1")));
+  play(*otherName.stream, playOf(text("other")));
+  for (PeerObject* peer : {&accepted, &refused, &otherName})
+    EXPECT_TRUE(commands(*peer->stream).empty()) << "nobody publishes the names yet";
+
+  publish(*publisher.stream, text("live1"));
+  EXPECT_EQ(publisher.asked, 2);
+  EXPECT_EQ(publisher.peers, std::vector<StreamScriptPeer*>{&accepted});
+  EXPECT_EQ(rig.unconnected, (std::vector<StreamScriptPeer*>{&refused, &otherName}));
+  const std::string published =
+      "20:onStatus,0,null,NetStream.Play.PublishNotify status (live1 is now published.)";
+  // The publisher's own notice reaches its new subscriber as well.
+  EXPECT_EQ(commands(*accepted.stream),
+            (std::vector<std::string>{"18:|RtmpSampleAccess,false,false", "4:", published, published}));
+  EXPECT_EQ(commands(*refused.stream),
+            std::vector<std::string>{"20:onStatus,0,null,NetStream.Play.Failed error"});
+  EXPECT_TRUE(commands(*otherName.stream).empty());
+  const double position = publisher.stream->clock().position(publisher.stream->nowMs()) / 1000.0;
+  EXPECT_NEAR(accepted.stream->fields().timeOrigin, position, 1.0);
+  EXPECT_EQ(publisher.heard,
+            std::vector<std::string>{"NetStream.Publish.Start status (live1 is now published.)"});
+
+  publisher.heard.clear();
+  publish(*publisher.stream, boolean(false));
+  EXPECT_TRUE(publisher.peers.empty());
+  EXPECT_EQ(rig.unconnected, (std::vector<StreamScriptPeer*>{&refused, &otherName, &accepted}));
+  EXPECT_EQ(commands(*accepted.stream),
+            std::vector<std::string>{
+                "20:onStatus,0,null,NetStream.Play.UnpublishNotify status (live1 is now unpublished.)"});
+  EXPECT_EQ(publisher.heard,
+            std::vector<std::string>{"NetStream.Unpublish.Success status (live1 is now unpublished.)"});
 }
 
 // --- Against a media server ---
