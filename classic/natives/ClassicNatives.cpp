@@ -9,6 +9,7 @@
 
 #include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/NativeConversions.h"
+#include "classic/natives/SoundNatives.h"
 #include "classic/values/ClassicDate.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
@@ -145,7 +146,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(900),
     entry<mouseVisibilityNative>(5),
     later(11),
-    later(500),
+    entry<classicSoundNatives>(500),
     entry<classicXmlTokenizeNative>(300),
     later(301),
     entry<xmlSocketNatives>(400),
@@ -216,6 +217,10 @@ void xmlNodePropertyAccessor(ScriptObject* function, void* record) {
 
 void xmlDocPropertyAccessor(ScriptObject* function, void* record) {
   runAccessor<classicXMLDocPropertyNative>(function, record);
+}
+
+void soundPropertyAccessor(ScriptObject* function, void* record) {
+  runAccessor<classicSoundNatives>(function, record);
 }
 
 void fileReferencePropertyAccessor(ScriptObject* function, void* record) {

@@ -43,6 +43,7 @@ class ClassicLocalConnections;
 class ClassicMediaConnections;
 class ClassicMediaStreams;
 class ClassicSharedObjects;
+class ClassicSoundHost;
 class ClassicNatives;
 class ClassicXMLSockets;
 class SharedArrayOwners;
@@ -155,6 +156,9 @@ class ClassicNativeHost {
   // The player's XML sockets (id 400, XMLScriptSocket.h); null: none, and
   // those natives do nothing.
   virtual ClassicXMLSockets* xmlSockets() { return nullptr; }
+  // The player's sounds as the Sound natives (id 500, SoundNatives.h) see
+  // them; null: none, and a Sound is made but does nothing else.
+  virtual ClassicSoundHost* sounds() { return nullptr; }
   // The player's external callbacks (id 14); null: none, and registration
   // and host calls answer as refused.
   virtual player::ExternalCallbacks* externalCallbacks() { return nullptr; }

@@ -249,6 +249,7 @@ class NativesTest : public ClassicCallsTest {
     ScriptObject* array = objects->newArrayObject();
     gc::rcIncrement(array);
     array->pushValue(number(1), 0);
+    fuzzArray = array;
     fuzzPool = {ScriptAtom(),
                 ScriptAtom{kAtomNull},
                 ScriptAtom{kAtomTrue},
@@ -271,11 +272,13 @@ class NativesTest : public ClassicCallsTest {
     if (!fuzzReady) return;
     releaseNative(fuzzPlain);
     releaseNative(fuzzFilter);
+    releaseNative(fuzzArray);
   }
 
   bool fuzzReady = false;
   ScriptObject* fuzzPlain = nullptr;
   ScriptObject* fuzzFilter = nullptr;
+  ScriptObject* fuzzArray = nullptr;  // a receiver a constructor may give native data
   std::vector<ScriptAtom> fuzzPool;
 
   TestHost host;

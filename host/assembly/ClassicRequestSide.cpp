@@ -4,12 +4,15 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "binding/net/PlayerNetConnections.h"
 #include "host/assembly/ClassicTextHost.h"
+#include "host/assembly/HostClassicSounds.h"
+#include "host/assembly/HostSound.h"
 #include "host/assembly/HostLocalConnections.h"
 #include "host/assembly/HostSharedObjects.h"
 #include "classic/calls/ClassicCalls.h"
@@ -17,6 +20,7 @@
 #include "classic/calls/ScriptConversions.h"
 #include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/ClassicNatives.h"
+#include "classic/natives/ClassicSoundRecord.h"
 #include "classic/natives/ConnectionNatives.h"
 #include "classic/natives/NetGroupNatives.h"
 #include "classic/natives/StreamNatives.h"
@@ -180,6 +184,8 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   }
   classic::ClassicLocalConnections* localConnections() override { return m_localConnections; }
   void setLocalConnections(classic::ClassicLocalConnections* local) { m_localConnections = local; }
+  classic::ClassicSoundHost* sounds() override { return m_sounds; }
+  void setSounds(classic::ClassicSoundHost* sounds) { m_sounds = sounds; }
   classic::ClassicXMLSockets* xmlSockets() override { return m_xmlSockets; }
   void setXMLSockets(classic::ClassicXMLSockets* sockets) { m_xmlSockets = sockets; }
 
@@ -275,6 +281,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicSharedObjects* m_sharedObjects = nullptr;
   classic::SharedArrayOwners* m_arrayOwners = nullptr;
   classic::ClassicXMLSockets* m_xmlSockets = nullptr;
+  classic::ClassicSoundHost* m_sounds = nullptr;
   classic::ClassicLocalConnections* m_localConnections = nullptr;
   ClassicTextHost m_text;
 };
@@ -531,12 +538,29 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
   m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
   m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
   static_cast<ClassicSideNames&>(*m_names).setPaths(m_paths.get());
+  m_sounds = std::make_unique<HostClassicSounds>(player, *m_paths);
+  m_nativeHost->setSounds(m_sounds.get());
   m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls, m_globals.get());
   player.requests().setRequestTargets(m_targets.get());
 }
 
 void ClassicRequestSide::setStreamParts(const StreamParts& parts) {
   if (m_mediaHost) m_mediaHost->setStreamParts(parts);
+  if (m_sounds) m_sounds->setSound(parts.sound);
+  releaseId3Reader();
+  m_hostSound = parts.sound;
+  if (!m_hostSound) return;
+  classic::ClassicNatives* natives = m_natives.get();
+  m_hostSound->setId3Reader([natives](player::ScriptSoundObject* sound, std::span<const uint8_t> bytes,
+                                      int32_t phase) {
+    // A classic sound load names its Sound object by identity.
+    classic::updateSoundId3(*natives, reinterpret_cast<classic::ScriptObject*>(sound), bytes, phase);
+  });
+}
+
+void ClassicRequestSide::releaseId3Reader() {
+  if (m_hostSound) m_hostSound->setId3Reader(nullptr);
+  m_hostSound = nullptr;
 }
 
 ClassicRequestSide::~ClassicRequestSide() {
@@ -558,6 +582,9 @@ void ClassicRequestSide::releaseLocalConnections() {
 }
 
 void ClassicRequestSide::release() {
+  releaseId3Reader();
+  if (m_nativeHost) m_nativeHost->setSounds(nullptr);
+  m_sounds.reset();
   releaseXMLSockets();
   releaseLocalConnections();
   if (m_names) static_cast<ClassicSideNames&>(*m_names).setPaths(nullptr);
@@ -602,6 +629,8 @@ void ClassicRequestSide::detachMedia() {
 }
 
 void ClassicRequestSide::detach() {
+  releaseId3Reader();
+  if (m_sounds) m_sounds->setSound(nullptr);
   if (m_sharedObjects) m_sharedObjects->close();
   releaseXMLSockets();
   releaseLocalConnections();
