@@ -8,6 +8,7 @@
 #include <span>
 
 #include "classic/intervals/ClassicIntervals.h"
+#include "classic/natives/ClassicLoadHost.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/natives/SoundNatives.h"
 #include "classic/values/ClassicDate.h"
@@ -148,12 +149,12 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(11),
     entry<classicSoundNatives>(500),
     entry<classicXmlTokenizeNative>(300),
-    later(301),
+    entry<classicSendAndLoadNative>(301),
     entry<xmlSocketNatives>(400),
     later(600),
     later(112),
     entry<classicExternalInterfaceNative>(14),
-    later(15),
+    entry<classicUrlResolveNative>(15),
 }};
 
 const ClassicNativeEntry* findClassicNative(uint32_t classId) {

@@ -11,6 +11,7 @@
 
 #include "binding/net/PlayerNetConnections.h"
 #include "host/assembly/ClassicTextHost.h"
+#include "host/assembly/HostClassicLoads.h"
 #include "host/assembly/HostClassicSounds.h"
 #include "host/assembly/HostSound.h"
 #include "host/assembly/HostLocalConnections.h"
@@ -186,6 +187,8 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   void setLocalConnections(classic::ClassicLocalConnections* local) { m_localConnections = local; }
   classic::ClassicSoundHost* sounds() override { return m_sounds; }
   void setSounds(classic::ClassicSoundHost* sounds) { m_sounds = sounds; }
+  classic::ClassicLoadHost* loads() override { return m_loads; }
+  void setLoads(classic::ClassicLoadHost* loads) { m_loads = loads; }
   classic::ClassicXMLSockets* xmlSockets() override { return m_xmlSockets; }
   void setXMLSockets(classic::ClassicXMLSockets* sockets) { m_xmlSockets = sockets; }
 
@@ -282,6 +285,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::SharedArrayOwners* m_arrayOwners = nullptr;
   classic::ClassicXMLSockets* m_xmlSockets = nullptr;
   classic::ClassicSoundHost* m_sounds = nullptr;
+  classic::ClassicLoadHost* m_loads = nullptr;
   classic::ClassicLocalConnections* m_localConnections = nullptr;
   ClassicTextHost m_text;
 };
@@ -540,6 +544,8 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
   static_cast<ClassicSideNames&>(*m_names).setPaths(m_paths.get());
   m_sounds = std::make_unique<HostClassicSounds>(player, *m_paths);
   m_nativeHost->setSounds(m_sounds.get());
+  m_loads = std::make_unique<HostClassicLoads>(player, *m_paths);
+  m_nativeHost->setLoads(m_loads.get());
   m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls, m_globals.get());
   player.requests().setRequestTargets(m_targets.get());
 }
@@ -551,11 +557,11 @@ void ClassicRequestSide::setStreamParts(const StreamParts& parts) {
   m_hostSound = parts.sound;
   if (!m_hostSound) return;
   classic::ClassicNatives* natives = m_natives.get();
-  m_hostSound->setId3Reader([natives](player::ScriptSoundObject* sound, std::span<const uint8_t> bytes,
-                                      int32_t phase) {
-    // A classic sound load names its Sound object by identity.
-    classic::updateSoundId3(*natives, reinterpret_cast<classic::ScriptObject*>(sound), bytes, phase);
-  });
+  m_hostSound->setId3Reader(
+      [natives](player::ScriptSoundObject* sound, std::span<const uint8_t> bytes, int32_t phase) {
+        // A classic sound load names its Sound object by identity.
+        classic::updateSoundId3(*natives, reinterpret_cast<classic::ScriptObject*>(sound), bytes, phase);
+      });
 }
 
 void ClassicRequestSide::releaseId3Reader() {
@@ -585,6 +591,8 @@ void ClassicRequestSide::release() {
   releaseId3Reader();
   if (m_nativeHost) m_nativeHost->setSounds(nullptr);
   m_sounds.reset();
+  if (m_nativeHost) m_nativeHost->setLoads(nullptr);
+  m_loads.reset();
   releaseXMLSockets();
   releaseLocalConnections();
   if (m_names) static_cast<ClassicSideNames&>(*m_names).setPaths(nullptr);

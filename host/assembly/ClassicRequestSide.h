@@ -71,6 +71,7 @@ class RequestQueuePoster;
 
 namespace host {
 
+class HostClassicLoads;
 class HostClassicSounds;
 class HostLocalConnections;
 class HostSharedObjects;
@@ -167,6 +168,7 @@ class ClassicRequestSide final : public FieldVariables {
   std::unique_ptr<PathHost> m_pathHost;
   std::unique_ptr<classic::TargetPaths> m_paths;
   std::unique_ptr<HostClassicSounds> m_sounds;  // over the paths
+  std::unique_ptr<HostClassicLoads> m_loads;    // over the paths
   HostSound* m_hostSound = nullptr;
   std::unique_ptr<classic::ClassicRequestTargets> m_targets;
   // Each bound field's record in the paths' table, with its path.

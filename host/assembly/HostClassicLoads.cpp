@@ -1,0 +1,125 @@
+// The assembled player's classic data requests and URL permission
+// questions (see the header).
+#include "host/assembly/HostClassicLoads.h"
+
+#include <string>
+
+#include "classic/calls/ClassicCalls.h"
+#include "classic/paths/TargetPaths.h"
+#include "classic/paths/UrlVariables.h"
+#include "classic/values/ScriptObject.h"
+#include "gc/roots/GCRoot.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/PlayerRequests.h"
+#include "player/core/UrlRequests.h"
+#include "player/security/SecurityCallbackData.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityScopes.h"
+#include "player/url/HttpHeaders.h"
+
+namespace host {
+
+namespace {
+
+// A data request waiting for the decision on its headers and parts.
+struct WaitingDataRequest final : player::SecurityCallbackAttachment {
+  explicit WaitingDataRequest(player::URLRequest* waiting) : request(waiting) {}
+  ~WaitingDataRequest() override { delete request; }
+  player::URLRequest* request;
+};
+
+// A permission question: the receiver by a weak handle (rooted here, so
+// the handle outlives collections until the answer) and the URL text.
+struct WaitingQuestion final : player::SecurityCallbackAttachment {
+  WaitingQuestion(gc::GC* gc, classic::ScriptObjectHandle* receiver, std::string text)
+      : handle(receiver), url(std::move(text)), root(gc, &handle, sizeof handle) {}
+  classic::ScriptObjectHandle* handle;
+  std::string url;
+  gc::GCRoot root;
+};
+
+uintptr_t objectWord(classic::ScriptObject* object) {
+  return object ? classic::ScriptAtom::taggedWord(object, classic::kAtomObject) : 0;
+}
+
+}  // namespace
+
+HostClassicLoads::HostClassicLoads(CorePlayer& player, classic::TargetPaths& paths)
+    : m_player(player), m_paths(paths), m_cell(std::make_shared<HostClassicLoads*>(this)) {}
+
+HostClassicLoads::~HostClassicLoads() { *m_cell = nullptr; }
+
+void HostClassicLoads::submitDataRequest(classic::ClassicDataRequest& data) {
+  auto* request = new player::URLRequest(m_player);
+  request->setUrl(data.url.c_str());
+  if (data.window) request->setTarget(data.window->c_str());
+  if (data.body)
+    request->setPostData(reinterpret_cast<const uint8_t*>(data.body->data()), int32_t(data.body->size()));
+  if (data.headerText) request->setHeaders(data.headerText->c_str());
+  request->flags = data.flags;
+  request->targetObject = objectWord(data.target);
+  player::SecurityContext* context = m_player.currentContext();
+  request->securityContext = context;
+  if (!data.customHeaders && data.multipartParts <= 0) {
+    m_player.requests().queueUrlRequest(request);
+    return;
+  }
+  std::shared_ptr<HostClassicLoads*> cell = m_cell;
+  auto decided = [cell](player::SecurityCallbackData* record, bool allowed) {
+    auto* waiting = static_cast<WaitingDataRequest*>(record->attachment());
+    HostClassicLoads* host = *cell;
+    if (!waiting || !waiting->request || !host) return;
+    if (allowed) {
+      host->m_player.requests().queueUrlRequest(waiting->request);
+      waiting->request = nullptr;
+      return;
+    }
+    if (waiting->request->targetObject)
+      host->m_player.requests().requestTargets().callDataHandler(waiting->request->targetObject);
+  };
+  auto* record = new player::SecurityCallbackData(
+      &m_player, context, decided, context ? context->urlText() : "", data.url.c_str(),
+      context ? context->effectiveUrlText() : "", data.url.c_str(),
+      player::SecurityCallbackData::kDomainExact, data.multipartParts > 0, data.customHeaders);
+  if (data.customHeaders) {
+    record->setWantsHeaderPermission(true);
+    std::unique_ptr<net::HttpHeaderName> names(net::HttpHeaders(data.headerText->c_str(), 2).parseFields());
+    for (const net::HttpHeaderName* n = names.get(); n; n = n->next)
+      record->headerNames().push_back(n->name.textOrEmpty());
+  }
+  record->attach(std::make_unique<WaitingDataRequest>(request));
+  player::checkUrlStreamSecurity(m_player.securityContexts(), record);
+}
+
+void HostClassicLoads::decodeVariables(classic::ScriptObject* object, const char* text) {
+  if (!object || !text) return;
+  classic::decodeUrlVariables(m_paths, object, text, false, m_paths.calls().services().codeVersion(), false,
+                              nullptr);
+}
+
+void HostClassicLoads::resolveUrl(classic::ScriptObject* object, const char* url) {
+  player::SecurityContext* context = object ? object->securityContext() : nullptr;
+  if (!context || !url) return;
+  std::shared_ptr<HostClassicLoads*> cell = m_cell;
+  auto answered = [cell](player::SecurityCallbackData* record, bool allowed) {
+    auto* waiting = static_cast<WaitingQuestion*>(record->attachment());
+    HostClassicLoads* host = *cell;
+    if (!waiting || !host) return;
+    classic::ScriptObject* receiver = waiting->handle ? waiting->handle->getObject(true) : nullptr;
+    if (!receiver) return;  // collected before the answer
+    classic::ClassicCalls& calls = host->m_paths.calls();
+    player::SecurityContextScope scope(&host->m_player, record->requester());
+    classic::HeldAtom keep, text;
+    classic::ScriptAtom::setObject(keep.atom, receiver, calls.services());
+    classic::ScriptAtom::initStringFromText(text.atom, calls.services(), waiting->url.c_str(),
+                                            calls.services().codeVersion());
+    calls.callMethodNamed(receiver, allowed ? "onResolveSuccess" : "onResolveFailure", &text.atom, 1, false);
+  };
+  auto* record = new player::SecurityCallbackData(&m_player, context, answered, context->urlText(), url,
+                                                  context->effectiveUrlText(), url,
+                                                  player::SecurityCallbackData::kDomainExact, true, false);
+  record->attach(std::make_unique<WaitingQuestion>(m_player.collector(), object->handle(), url));
+  player::checkUrlStreamSecurity(m_player.securityContexts(), record);
+}
+
+}  // namespace host
