@@ -1,0 +1,251 @@
+// The classic send-and-load natives (ASnative 301) on the assembled player
+// against a python3 http.server on 127.0.0.1 that logs every request: a
+// GET sends the receiver's text after a second "?" ('page?x=1?a=1') and no
+// header text; a POST sends it as the body with the receiver's content
+// type; custom headers go only with a POST and only after the policy
+// decision allowed them; header text of 8192 bytes never leaves; a load
+// and decode put 'a=1&b=x%20y' on the receiver as a = '1', b = 'x y'.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/tests/ExternalTool.h"
+#include "classic/calls/ClassicCalls.h"
+#include "classic/natives/ClassicNatives.h"
+#include "classic/paths/TargetPaths.h"
+#include "classic/values/ScriptObject.h"
+#include "gc/alloc/SystemMemory.h"
+#include "gc/roots/GCRoot.h"
+#include "host/tests/BoxSprite.h"
+#include "host/tests/ClassicNativeCalls.h"
+#include "host/tests/HeadlessPlayer.h"
+#include "platform/curl/tests/LoopbackServer.h"
+#include "player/core/CorePlayer.h"
+#include "player/testsupport/TestSecurityContexts.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace player::test {
+namespace {
+
+namespace mw = moviewriter;
+using classic::ScriptAtom;
+using classic::ScriptObject;
+
+constexpr int32_t kSendAndLoad = 301;
+enum : int32_t { kLoad = 0, kSend = 1, kSendAndReceive = 2, kDecode = 3 };
+
+// The receiver's text, as a LoadVars object's toString gives it.
+void variablesText(ScriptObject*, void* record) {
+  auto* call = static_cast<classic::NativeCallInfo*>(record);
+  ScriptAtom::initStringFromText(call->result, call->player->services(), "a=1", 8);
+}
+
+class ClassicLoadPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::remove(log.c_str());
+    mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
+    m.frame().place(5, defineBoxSprite(m)).at(200, 100).name("box");
+    m.showFrame();
+    m.showFrame();
+    std::string error;
+    ASSERT_TRUE(played.load(m.fws(), &error)) << error;
+    ASSERT_TRUE(played.playFrame());
+    played.usePlayer([&](CorePlayer& player) {
+      side = velmora::classicPeerCallsOf(player.requests());
+      contexts = std::make_unique<TestSecurityContexts>(player);
+      objectRoot = std::make_unique<gc::GCRoot>(player.collector(), objects, sizeof objects);
+    });
+    ASSERT_NE(side, nullptr);
+  }
+  void TearDown() override {
+    played.usePlayer([&](CorePlayer& player) {
+      player.policyFileManager().clear();
+      player.setCurrentContext(nullptr);
+      for (int i = 0; i < objectCount; ++i) ScriptAtom::setUndefined(objects[i]);
+      objectRoot.reset();
+      contexts.reset();
+    });
+  }
+  void serve(const char* mode) {
+    server = std::make_unique<platform::curl::test::LoopbackServer>(PLUMO_CLASSIC_LOAD_SERVER, mode, log);
+    ASSERT_GT(server->port(), 0);
+  }
+  // Inside usePlayer: a variables object of a remote movie's context, held
+  // until the test ends.
+  ScriptObject* variables() {
+    classic::ClassicPlayerServices& services = side->services();
+    ScriptObject* made = classic::newScriptObject(services, 0);
+    EXPECT_LT(objectCount, kObjectCapacity);
+    ScriptAtom::setObject(objects[objectCount++], made, services);
+    made->setSecurityContext(requester);
+    ScriptObject* toString = classic::newScriptObject(services, 0);
+    toString->setNativeFunction(variablesText);
+    ScriptAtom function = classicObjectAtom(*side, toString);
+    made->setVariableNamed("toString", function, 0);
+    ScriptAtom::setUndefined(function);
+    return made;
+  }
+  void setText(ScriptObject* on, const char* name, const std::string& value) {
+    ScriptAtom text = classicText(*side, value);
+    on->setVariableNamed(name, text, 0);
+    ScriptAtom::setUndefined(text);
+  }
+  // Runs the native with the remote context as the running code's.
+  std::string native(int32_t index, ScriptObject* self, std::vector<ScriptAtom> args) {
+    std::string out;
+    played.usePlayer([&](CorePlayer& player) {
+      player.setCurrentContext(requester);
+      out = booleanText(callClassicNative(*side, kSendAndLoad, index, self, std::move(args)), "undefined");
+    });
+    return out;
+  }
+  // The variable's text as the classic conversion gives it; "<none>".
+  std::string variable(ScriptObject* on, const char* name) {
+    std::string out = "<none>";
+    played.useClassicPaths([&](CorePlayer&, classic::TargetPaths& paths) {
+      classic::ScriptProperty* p = on->findVariableNamed(name);
+      if (!p) return;
+      char* text = paths.calls().atomToNewText(p->valueAtom());
+      out = text ? text : "";
+      gc::freeIfNotNull(text);
+    });
+    return out;
+  }
+  // The logged requests, each its request line, headers and BODY line.
+  std::vector<std::string> requests() {
+    std::ifstream in(log);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::vector<std::string> out;
+    const std::string text = all.str();
+    for (size_t at = 0, end; (end = text.find("=====\n", at)) != std::string::npos; at = end + 6)
+      out.push_back(text.substr(at, end - at));
+    return out;
+  }
+  // The logged request whose request line starts so, "" when none.
+  std::string request(const std::string& line) {
+    for (const std::string& r : requests())
+      if (r.rfind(line, 0) == 0) return r;
+    return "";
+  }
+  bool tickUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      played.tick();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  ScriptAtom text(const std::string& value) { return classicText(*side, value); }
+  ScriptAtom atom(ScriptObject* object) { return classicObjectAtom(*side, object); }
+
+  const std::string log = base::test::scratchPath("classic_load_play_requests.txt");
+  HeadlessPlayer played;
+  std::unique_ptr<platform::curl::test::LoopbackServer> server;
+  velmora::ClassicPeerCalls* side = nullptr;
+  std::unique_ptr<TestSecurityContexts> contexts;
+  SecurityContext* requester = nullptr;
+  static constexpr int kObjectCapacity = 16;
+  ScriptAtom objects[kObjectCapacity] = {};
+  int objectCount = 0;
+  std::unique_ptr<gc::GCRoot> objectRoot;
+};
+
+TEST_F(ClassicLoadPlay, GetAndPostCarryTheReceiversText) {
+  serve("plain");
+  ScriptObject *sender = nullptr, *answer = nullptr, *other = nullptr;
+  played.usePlayer([&](CorePlayer&) {
+    requester = contexts->remote();
+    sender = variables();
+    answer = variables();
+    other = variables();
+    setText(sender, "contentType", "text/xml");
+  });
+  // Each with its own answer object: a newer request replaces a queued one
+  // for the same object.
+  EXPECT_EQ(native(kSendAndReceive, sender, {text(server->url("/page?x=1")), atom(answer), text("GET")}),
+            "true");
+  EXPECT_EQ(native(kSendAndReceive, sender, {text(server->url("/post")), atom(other)}), "true");
+  ASSERT_TRUE(tickUntil([&] { return !request("GET /page").empty() && !request("POST /post").empty(); }))
+      << ::testing::PrintToString(requests());
+  const std::string get = request("GET /page");
+  EXPECT_EQ(get.rfind("GET /page?x=1?a=1 HTTP", 0), 0u) << get;
+  EXPECT_EQ(get.find("text/xml"), std::string::npos) << get;
+  EXPECT_NE(get.find("BODY \n"), std::string::npos) << get;
+  const std::string post = request("POST /post");
+  EXPECT_NE(post.find("Content-Type: text/xml"), std::string::npos) << post;
+  EXPECT_NE(post.find("BODY 613d31"), std::string::npos) << post;  // "a=1"
+}
+
+TEST_F(ClassicLoadPlay, CustomHeadersGoOnlyWithAPostThePolicyAllowed) {
+  serve("headers");
+  ScriptObject *sender = nullptr, *answer = nullptr, *other = nullptr, *third = nullptr, *tooLong = nullptr;
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    requester = contexts->remote();
+    player.setCurrentContext(requester);  // the arrays' elements are stored as the movie's code stores them
+    sender = variables();
+    answer = variables();
+    other = variables();
+    third = variables();
+    tooLong = variables();
+    // The header arrays as the classic scripts make them: Arrays of names
+    // and values.
+    const std::pair<ScriptObject*, std::string> arrays[] = {{sender, "1"}, {tooLong, std::string(8192, 'v')}};
+    for (const auto& [owner, value] : arrays) {
+      ScriptObject* list = paths.calls().natives()->newArray();
+      ScriptAtom held = atom(list);
+      owner->setVariableNamed("_customHeaders", held, 0);
+      ScriptAtom::setUndefined(held);
+      for (const std::string& element : {std::string("X-A"), value}) {
+        ScriptAtom item = text(element);
+        list->pushValue(item, 0);
+        ScriptAtom::setUndefined(item);
+      }
+    }
+  });
+  EXPECT_EQ(native(kSendAndReceive, sender, {text(server->url("/get")), atom(answer), text("GET")}), "true");
+  EXPECT_EQ(native(kSendAndReceive, tooLong, {text(server->url("/long")), atom(other)}), "true");
+  EXPECT_EQ(native(kSendAndReceive, sender, {text(server->url("/headed")), atom(third)}), "true");
+  ASSERT_TRUE(tickUntil([&] { return !request("POST /headed").empty() && !request("GET /get").empty(); }))
+      << ::testing::PrintToString(requests());
+  EXPECT_NE(request("POST /headed").find("X-A: 1"), std::string::npos) << request("POST /headed");
+  EXPECT_EQ(request("GET /get").find("X-A"), std::string::npos) << request("GET /get");
+  for (int i = 0; i < 20; ++i) played.tick();
+  EXPECT_EQ(request("POST /long"), "") << "the long header text is dropped unsent";
+  // The policy file came first: the header decision asked for it.
+  const std::vector<std::string> all = requests();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.front().rfind("GET /crossdomain.xml", 0), 0u) << all.front();
+}
+
+TEST_F(ClassicLoadPlay, LoadAndDecodePutThePairsOnTheReceiver) {
+  serve("plain");
+  ScriptObject *loaded = nullptr, *decoded = nullptr;
+  played.usePlayer([&](CorePlayer&) {
+    requester = contexts->remote();
+    loaded = variables();
+    decoded = variables();
+  });
+  EXPECT_EQ(native(kDecode, decoded, {text("a=1&b=x%20y")}), "undefined");
+  EXPECT_EQ(variable(decoded, "a"), "1");
+  EXPECT_EQ(variable(decoded, "b"), "x y");
+  EXPECT_EQ(native(kLoad, loaded, {text("asfunction:trace,x")}), "false");
+  EXPECT_EQ(native(kLoad, loaded, {text(server->url("/vars.txt"))}), "true");
+  EXPECT_EQ(variable(loaded, "loaded"), "false");
+  ASSERT_TRUE(tickUntil([&] { return variable(loaded, "b") == "x y"; }))
+      << ::testing::PrintToString(requests());
+  EXPECT_EQ(variable(loaded, "a"), "1");
+}
+
+}  // namespace
+}  // namespace player::test
