@@ -152,7 +152,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<classicSendAndLoadNative>(301),
     entry<xmlSocketNatives>(400),
     later(600),
-    later(112),
+    entry<movieClipLoaderNatives>(112),
     entry<classicExternalInterfaceNative>(14),
     entry<classicUrlResolveNative>(15),
 }};

@@ -196,3 +196,112 @@ TEST_F(LoadNativesTest, ResolveAsksOnlyForAStringUrlOfAnObjectWithAContext) {
 
 }  // namespace
 }  // namespace classic::test
+
+namespace classic::test {
+namespace {
+
+// The movie-clip loader over a load host that resolves every text to
+// itself and whose root access a test sets.
+struct ClipLoadHost final : ClassicLoadHost {
+  void submitClipLoad(ClassicClipLoad& load) override { loads.push_back(load); }
+  void submitUnload(const std::string& target, uint32_t) override { unloads.push_back(target); }
+  std::optional<std::string> resolveLoadTarget(const char* text, player::ScriptThread*, uint32_t*) override {
+    if (std::string(text) == "nowhere") return std::nullopt;
+    return std::string(text);
+  }
+  bool mayAccessRoot() override { return rootAccess; }
+  std::vector<ClassicClipLoad> loads;
+  std::vector<std::string> unloads;
+  bool rootAccess = true;
+};
+
+struct ClipTestHost final : TestHost {
+  ClassicLoadHost* loads() override { return &load; }
+  ClipLoadHost load;
+};
+
+class ClipLoaderNativesTest : public NativesTest {
+ protected:
+  void SetUp() override {
+    NativesTest::SetUp();
+    makeNatives(clipHost);
+  }
+  ScriptObject* newLoader(int32_t version) {
+    ScriptObject* loader = object();
+    loader->setSecurityContext(contexts->make("http://example.org/movie.swf", version));
+    direct(movieClipLoaderNatives, 0, value(loader), {}, true);
+    return loader;
+  }
+  std::string call(ScriptObject* loader, int32_t index, std::vector<ScriptAtom> args) {
+    const ScriptAtom& r = direct(movieClipLoaderNatives, index, value(loader), std::move(args));
+    if (r.kind() == kAtomUndefined) return "undefined";
+    if (r.kind() == kAtomObject) return "object";
+    return r.kind() == kAtomFalse ? (r.booleanValue() ? "true" : "false") : text(r);
+  }
+  ClipLoadHost& host() { return clipHost.load; }
+  ClipTestHost clipHost;
+};
+
+TEST_F(ClipLoaderNativesTest, TheConstructorGivesListenersAndFromVersion9ThePolicyFlag) {
+  for (int32_t version : {8, 9}) {
+    ScriptObject* loader = newLoader(version);
+    EXPECT_EQ(loader->kind(), kMovieClipLoaderObjectKind);
+    ScriptObject* listeners = objectOfAtom(get(loader, "_listeners"));
+    ASSERT_NE(listeners, nullptr);
+    ASSERT_EQ(listeners->getLength(), 1);
+    EXPECT_EQ(objectOfAtom(get(listeners, "0")), loader);
+    EXPECT_EQ(loader->findVariableNamed("checkPolicyFile") != nullptr, version == 9) << version;
+  }
+}
+
+TEST_F(ClipLoaderNativesTest, LevelsByNumberAndByNameAndTheRefusals) {
+  ScriptObject* loader = newLoader(9);
+  EXPECT_EQ(call(loader, 100, {string("a.swf"), number(3)}), "true");
+  ASSERT_EQ(host().loads.size(), 1u);
+  EXPECT_EQ(host().loads[0].requestTarget, "_level3");
+  EXPECT_EQ(host().loads[0].level, 3);
+  EXPECT_FALSE(host().loads[0].targetPath);
+  EXPECT_EQ(host().loads[0].loader, loader);
+  EXPECT_EQ(host().loads[0].flags & 0x40, 0x40u);
+  EXPECT_EQ(call(loader, 100, {string("a.swf"), string("_level3")}), "true");
+  ASSERT_EQ(host().loads.size(), 2u);
+  EXPECT_EQ(host().loads[1].targetPath, "_level3");
+  EXPECT_EQ(host().loads[1].requestTarget, "_level3");
+  const struct {
+    const char* what;
+    std::vector<ScriptAtom> args;
+    bool rootAccess;
+  } refused[] = {
+      {"a scripting URL", {string("ASFunction:foo"), string("box")}, true},
+      {"a number as the URL", {number(7), string("box")}, true},
+      {"a target that names nothing", {string("a.swf"), string("nowhere")}, true},
+      {"a boolean target", {string("a.swf"), ScriptAtom{kAtomTrue}}, true},
+      {"a level number without root access", {string("a.swf"), number(3)}, false},
+      {"a level name without root access", {string("a.swf"), string("_level3")}, false},
+  };
+  for (const auto& r : refused) {
+    host().rootAccess = r.rootAccess;
+    EXPECT_EQ(call(loader, 100, r.args), "false") << r.what;
+  }
+  EXPECT_EQ(host().loads.size(), 2u);
+  host().rootAccess = true;
+  EXPECT_EQ(call(loader, 100, {string("a.swf")}), "undefined") << "one argument";
+}
+
+TEST_F(ClipLoaderNativesTest, ProgressOfNothingIsAnEmptyObjectAndUnloadTakesItsKinds) {
+  ScriptObject* loader = newLoader(9);
+  EXPECT_EQ(call(loader, 101, {string("nowhere")}), "object");
+  ScriptObject* progress = objectOfAtom(last);
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->findVariableNamed("bytesLoaded"), nullptr);
+  EXPECT_EQ(call(loader, 101, {ScriptAtom{kAtomTrue}}), "undefined");
+  EXPECT_EQ(call(loader, 102, {ScriptAtom{kAtomTrue}}), "false");
+  EXPECT_EQ(call(loader, 102, {number(2)}), "true");
+  EXPECT_EQ(call(loader, 102, {string("box")}), "true");
+  EXPECT_EQ(host().unloads, (std::vector<std::string>{"_level2", "box"}));
+  ScriptObject* plain = object();
+  EXPECT_EQ(call(plain, 102, {number(2)}), "undefined") << "not a loader";
+}
+
+}  // namespace
+}  // namespace classic::test

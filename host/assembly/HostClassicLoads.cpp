@@ -16,6 +16,10 @@
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
 #include "player/url/HttpHeaders.h"
+#include "player/url/MovieClipLoader.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "classic/paths/VariablePaths.h"
 
 namespace host {
 
@@ -36,6 +40,27 @@ struct WaitingQuestion final : player::SecurityCallbackAttachment {
   classic::ScriptObjectHandle* handle;
   std::string url;
   gc::GCRoot root;
+};
+
+// A movie-clip loader's record with its listener held: the word the
+// stream's events name it by, rooted here while the record lives.
+class HostClipLoader final : public net::MovieClipLoader {
+ public:
+  HostClipLoader(gc::GC* gc, classic::ScriptObject* listener, int32_t level, const char* path)
+      : MovieClipLoader(classic::ScriptAtom::taggedWord(listener, classic::kAtomObject), level, path),
+        m_listener(listener),
+        m_root(gc, &m_listener, sizeof m_listener) {}
+
+ private:
+  classic::ScriptObject* m_listener;
+  gc::GCRoot m_root;
+};
+
+// A request that starts whatever the policy decision says.
+struct WaitingClipLoad final : player::SecurityCallbackAttachment {
+  explicit WaitingClipLoad(player::URLRequest* waiting) : request(waiting) {}
+  ~WaitingClipLoad() override { delete request; }
+  player::URLRequest* request;
 };
 
 uintptr_t objectWord(classic::ScriptObject* object) {
@@ -120,6 +145,92 @@ void HostClassicLoads::resolveUrl(classic::ScriptObject* object, const char* url
                                                   player::SecurityCallbackData::kDomainExact, true, false);
   record->attach(std::make_unique<WaitingQuestion>(m_player.collector(), object->handle(), url));
   player::checkUrlStreamSecurity(m_player.securityContexts(), record);
+}
+
+}  // namespace host
+
+namespace host {
+
+classic::ScriptObject* HostClassicLoads::startObject(player::ScriptThread* from) {
+  classic::ClassicPlayerServices& services = m_paths.calls().services();
+  if (from) return classic::timelineScriptObject(services, from);
+  return m_player.rootPlayer() ? classic::timelineScriptObject(services, m_player.rootPlayer()) : nullptr;
+}
+
+void HostClassicLoads::startRequest(player::URLRequest* request, bool afterPolicy) {
+  if (!afterPolicy) {
+    m_player.requests().queueUrlRequest(request);
+    return;
+  }
+  player::SecurityContext* context = request->securityContext;
+  std::shared_ptr<HostClassicLoads*> cell = m_cell;
+  auto decided = [cell](player::SecurityCallbackData* record, bool) {
+    auto* waiting = static_cast<WaitingClipLoad*>(record->attachment());
+    HostClassicLoads* host = *cell;
+    if (!waiting || !waiting->request || !host) return;
+    host->m_player.requests().queueUrlRequest(waiting->request);
+    waiting->request = nullptr;
+  };
+  const char* url = request->url ? request->url : "";
+  auto* record =
+      new player::SecurityCallbackData(&m_player, context, decided, context ? context->urlText() : "", url,
+                                       context ? context->effectiveUrlText() : "", url,
+                                       player::SecurityCallbackData::kDomainExact, true, false);
+  record->attach(std::make_unique<WaitingClipLoad>(request));
+  player::checkUrlStreamSecurity(m_player.securityContexts(), record);
+}
+
+void HostClassicLoads::submitClipLoad(classic::ClassicClipLoad& load) {
+  auto* request = new player::URLRequest(m_player);
+  request->setUrl(load.url.c_str());
+  request->setTarget(load.requestTarget.c_str());
+  request->flags = load.flags;
+  request->securityContext = m_player.currentContext();
+  request->clipLoader = new HostClipLoader(m_player.collector(), load.loader, load.level,
+                                           load.targetPath ? load.targetPath->c_str() : nullptr);
+  startRequest(request, load.checkPolicy);
+}
+
+void HostClassicLoads::submitUnload(const std::string& target, uint32_t flags) {
+  auto* request = new player::URLRequest(m_player);
+  request->setUrl("");
+  request->setTarget(target.c_str());
+  request->flags = flags;
+  request->securityContext = m_player.currentContext();
+  m_player.requests().queueUrlRequest(request);
+}
+
+std::optional<std::string> HostClassicLoads::timelinePath(player::ScriptThread* timeline, char separator) {
+  std::string out;
+  if (!m_paths.getTargetPath(out, timeline, separator, false)) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> HostClassicLoads::resolveLoadTarget(const char* text, player::ScriptThread* from,
+                                                               uint32_t* flags) {
+  if (!text) return std::nullopt;
+  std::string resolved = m_paths.canonicalTargetPath(text, startObject(from), flags);
+  if (resolved.empty() && *text) return std::nullopt;
+  return resolved;
+}
+
+player::ScriptThread* HostClassicLoads::findTargetTimeline(const char* path, player::ScriptThread* from) {
+  classic::ScriptObject* start = startObject(from);
+  if (!path || !*path || !start) return nullptr;
+  return classic::findTargetObjectChecked(m_paths, start, path, true, m_player.currentContext());
+}
+
+bool HostClassicLoads::mayAccessRoot() {
+  player::SecurityContext* context = m_player.currentContext();
+  return !context || context->canAccessRootMovie();
+}
+
+std::pair<double, double> HostClassicLoads::loadProgress(player::ScriptThread* timeline) {
+  player::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+  if (!movie) return {0, 0};
+  const double loaded = double(movie->loadedByteCount());
+  const double total = movie->expectedLength > 0 ? movie->expectedLength : std::max(movie->declaredLength, 0);
+  return {loaded < 0 ? 0 : loaded, total};
 }
 
 }  // namespace host

@@ -6,6 +6,10 @@
 // stream decision allows them (a refusal is the target's "onData" with
 // undefined); a permission question is the same decision, answered on the
 // receiver's "onResolveSuccess" or "onResolveFailure" inside its context.
+// A movie-clip loader's load is a URL request carrying the loader's record
+// (net's MovieClipLoader, the listener rooted while the record lives), which
+// the stream that serves the load takes; its events reach the listener
+// through the classic request targets.
 //
 // Invariant: lives inside the classic request side; a decision that
 // completes after the side went finds its host gone through the shared
@@ -15,10 +19,18 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "classic/natives/ClassicLoadHost.h"
 
 class CorePlayer;
+
+namespace player {
+class ScriptThread;
+struct URLRequest;
+}  // namespace player
 
 namespace classic {
 class ClassicCalls;
@@ -37,8 +49,20 @@ class HostClassicLoads final : public classic::ClassicLoadHost {
   void submitDataRequest(classic::ClassicDataRequest& request) override;
   void decodeVariables(classic::ScriptObject* object, const char* text) override;
   void resolveUrl(classic::ScriptObject* object, const char* url) override;
+  void submitClipLoad(classic::ClassicClipLoad& load) override;
+  void submitUnload(const std::string& target, uint32_t flags) override;
+  std::optional<std::string> timelinePath(player::ScriptThread* timeline, char separator) override;
+  std::optional<std::string> resolveLoadTarget(const char* text, player::ScriptThread* from,
+                                               uint32_t* flags) override;
+  player::ScriptThread* findTargetTimeline(const char* path, player::ScriptThread* from) override;
+  bool mayAccessRoot() override;
+  std::pair<double, double> loadProgress(player::ScriptThread* timeline) override;
 
  private:
+  // Queues the request now, or once a decision that can only start it came.
+  void startRequest(player::URLRequest* request, bool afterPolicy);
+  classic::ScriptObject* startObject(player::ScriptThread* from);
+
   CorePlayer& m_player;
   classic::TargetPaths& m_paths;
   std::shared_ptr<HostClassicLoads*> m_cell;  // this, null once gone
