@@ -2,6 +2,7 @@
 // questions (see the header).
 #include "host/assembly/HostClassicLoads.h"
 
+#include <span>
 #include <string>
 
 #include "classic/calls/ClassicCalls.h"
@@ -138,7 +139,15 @@ void HostClassicLoads::resolveUrl(classic::ScriptObject* object, const char* url
     classic::ScriptAtom::setObject(keep.atom, receiver, calls.services());
     classic::ScriptAtom::initStringFromText(text.atom, calls.services(), waiting->url.c_str(),
                                             calls.services().codeVersion());
-    calls.callMethodNamed(receiver, allowed ? "onResolveSuccess" : "onResolveFailure", &text.atom, 1, false);
+    // The object's own method, not a broadcast.
+    classic::HeldAtom handler, result;
+    if (!calls.getVariableNamed(receiver, allowed ? "onResolveSuccess" : "onResolveFailure", handler.atom, 0,
+                                nullptr))
+      return;
+    classic::ScriptObject* function = classic::objectOfAtom(handler.atom);
+    if (function)
+      calls.callFunction(function, receiver, std::span<const classic::ScriptAtom>(&text.atom, 1),
+                         result.atom);
   };
   auto* record = new player::SecurityCallbackData(&m_player, context, answered, context->urlText(), url,
                                                   context->effectiveUrlText(), url,

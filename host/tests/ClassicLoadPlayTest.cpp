@@ -4,9 +4,14 @@
 // header text; a POST sends it as the body with the receiver's content
 // type; custom headers go only with a POST and only after the policy
 // decision allowed them; header text of 8192 bytes never leaves; a load
-// and decode put 'a=1&b=x%20y' on the receiver as a = '1', b = 'x y'.
+// and decode put 'a=1&b=x%20y' on the receiver as a = '1', b = 'x y'. A
+// movie-clip loader (ASnative 112) hears a 404 as "URLNotFound" without
+// "onLoadStart", and a body cut short as "onLoadStart", "onLoadProgress"
+// and "LoadNeverCompleted". A URL permission request (ASnative 15) answers
+// its object once, and an object collected before the answer hears nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -27,8 +32,12 @@
 #include "host/tests/BoxSprite.h"
 #include "host/tests/ClassicNativeCalls.h"
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/PlayedObjects.h"
 #include "platform/curl/tests/LoopbackServer.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptThread.h"
 #include "player/testsupport/TestSecurityContexts.h"
 #include "tools/moviewriter/Movie.h"
 
@@ -48,9 +57,35 @@ void variablesText(ScriptObject*, void* record) {
   ScriptAtom::initStringFromText(call->result, call->player->services(), "a=1", 8);
 }
 
+// What the loader's and the asker's handlers heard, in order.
+std::vector<std::string>* g_heard = nullptr;
+constexpr const char* kHandlerNames[] = {"onResolveSuccess", "onResolveFailure", "broadcastMessage"};
+constexpr int32_t kBroadcast = 2;
+
+// "name(a,b)": a resolve handler's name and its one argument; for the
+// loader's broadcast (its events reach the content's broadcaster, as the
+// classic MovieClipLoader class inherits it), the event's name and its
+// arguments after the target.
+void recordHandler(ScriptObject* function, void* record) {
+  auto* call = static_cast<classic::NativeCallInfo*>(record);
+  const bool broadcast = function->nativeIndex() == kBroadcast;
+  auto textOf = [&](int32_t i) {
+    char* text = call->player->atomToNewText(call->args[i]);
+    std::string out = text ? text : "";
+    gc::freeIfNotNull(text);
+    return out;
+  };
+  std::string line = broadcast ? (call->argc > 0 ? textOf(0) : "") : kHandlerNames[function->nativeIndex()];
+  line += "(";
+  for (int32_t i = broadcast ? 2 : 0; i < call->argc; ++i)
+    line += (line.back() == '(' ? "" : ",") + textOf(i);
+  if (g_heard) g_heard->push_back(line + ")");
+}
+
 class ClassicLoadPlay : public ::testing::Test {
  protected:
   void SetUp() override {
+    g_heard = &events;
     std::remove(log.c_str());
     mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
     m.frame().place(5, defineBoxSprite(m)).at(200, 100).name("box");
@@ -74,6 +109,7 @@ class ClassicLoadPlay : public ::testing::Test {
       objectRoot.reset();
       contexts.reset();
     });
+    g_heard = nullptr;
   }
   void serve(const char* mode) {
     server = std::make_unique<platform::curl::test::LoopbackServer>(PLUMO_CLASSIC_LOAD_SERVER, mode, log);
@@ -148,6 +184,40 @@ class ClassicLoadPlay : public ::testing::Test {
   }
   ScriptAtom text(const std::string& value) { return classicText(*side, value); }
   ScriptAtom atom(ScriptObject* object) { return classicObjectAtom(*side, object); }
+  // Inside usePlayer: the handlers that record what they hear.
+  void recordHandlers(ScriptObject* on) {
+    for (int32_t i = 0; i < int32_t(std::size(kHandlerNames)); ++i) {
+      ScriptObject* handler = classic::newScriptObject(side->services(), 0);
+      handler->setNativeFunction(recordHandler);
+      handler->setNativeIndex(i);
+      ScriptAtom function = atom(handler);
+      on->setVariableNamed(kHandlerNames[i], function, 0);
+      ScriptAtom::setUndefined(function);
+    }
+  }
+  // Inside useClassicPaths: new MovieClipLoader(), held until the test ends.
+  ScriptObject* newLoader(classic::ClassicCalls& calls) {
+    ScriptObject* function = calls.natives()->builtinFunction(112, 0, true);
+    ScriptObject* self = variables();
+    side->callEventHandler(self, nullptr, "", 0, true, function);
+    ScriptAtom ignored;
+    side->pop(ignored);
+    ScriptAtom::setUndefined(ignored);
+    recordHandlers(self);
+    return self;
+  }
+  std::string loaderCall(int32_t id, int32_t index, ScriptObject* self, std::vector<ScriptAtom> args) {
+    std::string out;
+    played.usePlayer([&](CorePlayer& player) {
+      player.setCurrentContext(requester);
+      out = booleanText(callClassicNative(*side, id, index, self, std::move(args)), "undefined");
+    });
+    return out;
+  }
+  bool heard(const std::string& line) {
+    return std::find(events.begin(), events.end(), line) != events.end();
+  }
+  std::vector<std::string> events;
 
   const std::string log = base::test::scratchPath("classic_load_play_requests.txt");
   HeadlessPlayer played;
@@ -245,6 +315,65 @@ TEST_F(ClassicLoadPlay, LoadAndDecodePutThePairsOnTheReceiver) {
   ASSERT_TRUE(tickUntil([&] { return variable(loaded, "b") == "x y"; }))
       << ::testing::PrintToString(requests());
   EXPECT_EQ(variable(loaded, "a"), "1");
+}
+
+TEST_F(ClassicLoadPlay, AMovieClipLoaderHearsNotFoundAndNeverCompleted) {
+  serve("plain");
+  ScriptObject *missing = nullptr, *cut = nullptr;
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    requester = contexts->remote();
+    player.setCurrentContext(requester);
+    missing = newLoader(paths.calls());
+    cut = newLoader(paths.calls());
+    // The movie's timelines as the requester's movie: its code reaches them.
+    ScriptThread* root = player.rootPlayer();
+    classic::timelineScriptObject(side->services(), root)->setSecurityContext(requester);
+    for (SObject* child = host::rootMovieNode(*player.displayList())->firstChild(); child;
+         child = child->nextSibling())
+      if (child->timeline())
+        classic::timelineScriptObject(side->services(), child->timeline())->setSecurityContext(requester);
+  });
+  EXPECT_EQ(loaderCall(112, 100, missing, {text(server->url("/missing")), text("box")}), "true");
+  ASSERT_TRUE(tickUntil([&] { return heard("onLoadError(URLNotFound,404)"); }))
+      << ::testing::PrintToString(events) << ::testing::PrintToString(requests());
+  EXPECT_FALSE(heard("onLoadStart()")) << ::testing::PrintToString(events);
+  events.clear();
+  EXPECT_EQ(loaderCall(112, 100, cut, {text(server->url("/cut")), text("box")}), "true");
+  ASSERT_TRUE(tickUntil([&] { return heard("onLoadError(LoadNeverCompleted,200)"); }))
+      << ::testing::PrintToString(events);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "onLoadStart()") << ::testing::PrintToString(events);
+  EXPECT_NE(std::find_if(events.begin(), events.end(),
+                         [](const std::string& e) { return e.rfind("onLoadProgress(", 0) == 0; }),
+            events.end())
+      << ::testing::PrintToString(events);
+  EXPECT_FALSE(heard("onLoadComplete(200)"));
+}
+
+TEST_F(ClassicLoadPlay, AResolveAnswersItsObjectOnceAndACollectedOneNever) {
+  serve("plain");
+  ScriptObject* asker = nullptr;
+  played.usePlayer([&](CorePlayer& player) {
+    requester = contexts->remote();
+    player.setCurrentContext(requester);
+    asker = variables();
+    recordHandlers(asker);
+    // One whose only hold is the question: the collection before the
+    // answer takes it.
+    classic::ScriptObject* dropped = classic::newScriptObject(side->services(), 0);
+    dropped->setSecurityContext(requester);
+    recordHandlers(dropped);
+    ScriptAtom url = text(server->url("/other"));
+    ScriptAtom result = callClassicNative(*side, 15, 0, dropped, {url});
+    ScriptAtom::setUndefined(result);
+  });
+  played.usePlayer([&](CorePlayer& player) { player.collector()->collect(false); });
+  const std::string url = server->url("/page");
+  EXPECT_EQ(loaderCall(15, 0, asker, {text(url)}), "undefined");
+  EXPECT_EQ(loaderCall(15, 0, asker, {classicNumber(*side, 3)}), "undefined");
+  ASSERT_TRUE(tickUntil([&] { return events.size() >= 1; })) << ::testing::PrintToString(requests());
+  for (int i = 0; i < 20; ++i) played.tick();
+  EXPECT_EQ(events, std::vector<std::string>{"onResolveSuccess(" + url + ")"});
 }
 
 }  // namespace

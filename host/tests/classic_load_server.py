@@ -5,7 +5,9 @@ classic_load_server.py MODE LOG prints "PORT <n>" and serves until its
 standard input closes. Every GET and POST is appended to LOG as its request
 line, its header lines, a line "BODY <hex of the body>" and "=====".
 /vars.txt answers "a=1&b=x%20y"; /crossdomain.xml grants every domain and,
-in MODE "headers", the request headers "X-A"; anything else answers "ok".
+in MODE "headers", the request headers "X-A"; /missing answers 404; /cut
+sends a movie header and 200 of the 4000 bytes its Content-Length claims,
+then closes; anything else answers "ok".
 """
 import http.server
 import socketserver
@@ -21,6 +23,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(self.server.log, "a", encoding="latin-1") as log:
             log.write(self.requestline + "\r\n" + str(self.headers) + "BODY " + body.hex() + "\n=====\n")
         path = self.path.split("?")[0]
+        if path == "/missing":
+            self.send_response(404)
+            self.send_header("Content-Length", "9")
+            self.end_headers()
+            self.wfile.write(b"not found")
+            return
+        if path == "/cut":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/x-shockwave-flash")
+            self.send_header("Content-Length", "4000")
+            self.end_headers()
+            self.wfile.write(b"FWS\x08" + (4000).to_bytes(4, "little") + bytes(192))
+            self.wfile.flush()
+            self.close_connection = True
+            return
         kind, text = "text/plain", b"ok"
         if path == "/vars.txt":
             text = b"a=1&b=x%20y"
