@@ -26,10 +26,11 @@ namespace host {
 
 namespace {
 
-// A data request waiting for the decision on its headers and parts.
-struct WaitingDataRequest final : player::SecurityCallbackAttachment {
-  explicit WaitingDataRequest(player::URLRequest* waiting) : request(waiting) {}
-  ~WaitingDataRequest() override { delete request; }
+// A request waiting for its decision (a data request's headers and parts,
+// a clip load's policy file); deleted with the record unless started.
+struct WaitingRequest final : player::SecurityCallbackAttachment {
+  explicit WaitingRequest(player::URLRequest* waiting) : request(waiting) {}
+  ~WaitingRequest() override { delete request; }
   player::URLRequest* request;
 };
 
@@ -55,13 +56,6 @@ class HostClipLoader final : public net::MovieClipLoader {
  private:
   classic::ScriptObject* m_listener;
   gc::GCRoot m_root;
-};
-
-// A request that starts whatever the policy decision says.
-struct WaitingClipLoad final : player::SecurityCallbackAttachment {
-  explicit WaitingClipLoad(player::URLRequest* waiting) : request(waiting) {}
-  ~WaitingClipLoad() override { delete request; }
-  player::URLRequest* request;
 };
 
 uintptr_t objectWord(classic::ScriptObject* object) {
@@ -90,30 +84,16 @@ void HostClassicLoads::submitDataRequest(classic::ClassicDataRequest& data) {
     m_player.requests().queueUrlRequest(request);
     return;
   }
-  std::shared_ptr<HostClassicLoads*> cell = m_cell;
-  auto decided = [cell](player::SecurityCallbackData* record, bool allowed) {
-    auto* waiting = static_cast<WaitingDataRequest*>(record->attachment());
-    HostClassicLoads* host = *cell;
-    if (!waiting || !waiting->request || !host) return;
-    if (allowed) {
-      host->m_player.requests().queueUrlRequest(waiting->request);
-      waiting->request = nullptr;
-      return;
-    }
-    if (waiting->request->targetObject)
-      host->m_player.requests().requestTargets().callDataHandler(waiting->request->targetObject);
-  };
-  auto* record = new player::SecurityCallbackData(
-      &m_player, context, decided, context ? context->urlText() : "", data.url.c_str(),
-      context ? context->effectiveUrlText() : "", data.url.c_str(),
-      player::SecurityCallbackData::kDomainExact, data.multipartParts > 0, data.customHeaders);
+  player::SecurityCallbackData* record =
+      newDecision(context, data.url.c_str(), &HostClassicLoads::loadDecisionCallback, data.multipartParts > 0,
+                  data.customHeaders);
   if (data.customHeaders) {
     record->setWantsHeaderPermission(true);
     std::unique_ptr<net::HttpHeaderName> names(net::HttpHeaders(data.headerText->c_str(), 2).parseFields());
     for (const net::HttpHeaderName* n = names.get(); n; n = n->next)
       record->headerNames().push_back(n->name.textOrEmpty());
   }
-  record->attach(std::make_unique<WaitingDataRequest>(request));
+  record->attach(std::make_unique<WaitingRequest>(request));
   player::checkUrlStreamSecurity(m_player.securityContexts(), record);
 }
 
@@ -126,39 +106,64 @@ void HostClassicLoads::decodeVariables(classic::ScriptObject* object, const char
 void HostClassicLoads::resolveUrl(classic::ScriptObject* object, const char* url) {
   player::SecurityContext* context = object ? object->securityContext() : nullptr;
   if (!context || !url) return;
-  std::shared_ptr<HostClassicLoads*> cell = m_cell;
-  auto answered = [cell](player::SecurityCallbackData* record, bool allowed) {
-    auto* waiting = static_cast<WaitingQuestion*>(record->attachment());
-    HostClassicLoads* host = *cell;
-    if (!waiting || !host) return;
-    classic::ScriptObject* receiver = waiting->handle ? waiting->handle->getObject(true) : nullptr;
-    if (!receiver) return;  // collected before the answer
-    classic::ClassicCalls& calls = host->m_paths.calls();
-    player::SecurityContextScope scope(&host->m_player, record->requester());
-    classic::HeldAtom keep, text;
-    classic::ScriptAtom::setObject(keep.atom, receiver, calls.services());
-    classic::ScriptAtom::initStringFromText(text.atom, calls.services(), waiting->url.c_str(),
-                                            calls.services().codeVersion());
-    // The object's own method, not a broadcast.
-    classic::HeldAtom handler, result;
-    if (!calls.getVariableNamed(receiver, allowed ? "onResolveSuccess" : "onResolveFailure", handler.atom, 0,
-                                nullptr))
-      return;
-    classic::ScriptObject* function = classic::objectOfAtom(handler.atom);
-    if (function)
-      calls.callFunction(function, receiver, std::span<const classic::ScriptAtom>(&text.atom, 1),
-                         result.atom);
-  };
-  auto* record = new player::SecurityCallbackData(&m_player, context, answered, context->urlText(), url,
-                                                  context->effectiveUrlText(), url,
-                                                  player::SecurityCallbackData::kDomainExact, true, false);
+  player::SecurityCallbackData* record =
+      newDecision(context, url, &HostClassicLoads::resolveDecisionCallback, true, false);
   record->attach(std::make_unique<WaitingQuestion>(m_player.collector(), object->handle(), url));
   player::checkUrlStreamSecurity(m_player.securityContexts(), record);
 }
 
-}  // namespace host
+player::SecurityCallbackData* HostClassicLoads::newDecision(player::SecurityContext* context, const char* url,
+                                                            Callback callback, bool flag0, bool flag1) {
+  std::shared_ptr<HostClassicLoads*> cell = m_cell;
+  auto completion = [cell, callback](player::SecurityCallbackData* record, bool allowed) {
+    if (HostClassicLoads* host = *cell) (host->*callback)(record, allowed);
+  };
+  return new player::SecurityCallbackData(&m_player, context, completion, context ? context->urlText() : "",
+                                          url, context ? context->effectiveUrlText() : "", url,
+                                          player::SecurityCallbackData::kDomainExact, flag0, flag1);
+}
 
-namespace host {
+// Allowed: the request is queued. Refused: its target object hears
+// "onData" with undefined; the request goes with the record.
+void HostClassicLoads::loadDecisionCallback(player::SecurityCallbackData* record, bool allowed) {
+  auto* waiting = static_cast<WaitingRequest*>(record->attachment());
+  if (!waiting || !waiting->request) return;
+  if (allowed) {
+    m_player.requests().queueUrlRequest(waiting->request);
+    waiting->request = nullptr;
+    return;
+  }
+  if (waiting->request->targetObject)
+    m_player.requests().requestTargets().callDataHandler(waiting->request->targetObject);
+}
+
+// The question's object, while it lives, hears its own method of the
+// answer with the URL text, inside the asker's context.
+void HostClassicLoads::resolveDecisionCallback(player::SecurityCallbackData* record, bool allowed) {
+  auto* waiting = static_cast<WaitingQuestion*>(record->attachment());
+  classic::ScriptObject* receiver = waiting && waiting->handle ? waiting->handle->getObject(true) : nullptr;
+  if (!receiver) return;  // collected before the answer
+  classic::ClassicCalls& calls = m_paths.calls();
+  player::SecurityContextScope scope(&m_player, record->requester());
+  classic::HeldAtom keep, text, handler, result;
+  classic::ScriptAtom::setObject(keep.atom, receiver, calls.services());
+  classic::ScriptAtom::initStringFromText(text.atom, calls.services(), waiting->url.c_str(),
+                                          calls.services().codeVersion());
+  // The object's own method, not a broadcast.
+  if (!calls.getVariableNamed(receiver, allowed ? "onResolveSuccess" : "onResolveFailure", handler.atom, 0,
+                              nullptr))
+    return;
+  if (classic::ScriptObject* function = classic::objectOfAtom(handler.atom))
+    calls.callFunction(function, receiver, std::span<const classic::ScriptAtom>(&text.atom, 1), result.atom);
+}
+
+// The clip load starts whatever the decision says.
+void HostClassicLoads::startStreamCallback(player::SecurityCallbackData* record, bool) {
+  auto* waiting = static_cast<WaitingRequest*>(record->attachment());
+  if (!waiting || !waiting->request) return;
+  m_player.requests().queueUrlRequest(waiting->request);
+  waiting->request = nullptr;
+}
 
 classic::ScriptObject* HostClassicLoads::startObject(player::ScriptThread* from) {
   classic::ClassicPlayerServices& services = m_paths.calls().services();
@@ -171,21 +176,10 @@ void HostClassicLoads::startRequest(player::URLRequest* request, bool afterPolic
     m_player.requests().queueUrlRequest(request);
     return;
   }
-  player::SecurityContext* context = request->securityContext;
-  std::shared_ptr<HostClassicLoads*> cell = m_cell;
-  auto decided = [cell](player::SecurityCallbackData* record, bool) {
-    auto* waiting = static_cast<WaitingClipLoad*>(record->attachment());
-    HostClassicLoads* host = *cell;
-    if (!waiting || !waiting->request || !host) return;
-    host->m_player.requests().queueUrlRequest(waiting->request);
-    waiting->request = nullptr;
-  };
-  const char* url = request->url ? request->url : "";
-  auto* record =
-      new player::SecurityCallbackData(&m_player, context, decided, context ? context->urlText() : "", url,
-                                       context ? context->effectiveUrlText() : "", url,
-                                       player::SecurityCallbackData::kDomainExact, true, false);
-  record->attach(std::make_unique<WaitingClipLoad>(request));
+  player::SecurityCallbackData* record =
+      newDecision(request->securityContext, request->url ? request->url : "",
+                  &HostClassicLoads::startStreamCallback, true, false);
+  record->attach(std::make_unique<WaitingRequest>(request));
   player::checkUrlStreamSecurity(m_player.securityContexts(), record);
 }
 

@@ -29,6 +29,8 @@ class CorePlayer;
 
 namespace player {
 class ScriptThread;
+class SecurityCallbackData;
+class SecurityContext;
 struct URLRequest;
 }  // namespace player
 
@@ -59,6 +61,15 @@ class HostClassicLoads final : public classic::ClassicLoadHost {
   std::pair<double, double> loadProgress(player::ScriptThread* timeline) override;
 
  private:
+  using Callback = void (HostClassicLoads::*)(player::SecurityCallbackData*, bool);
+  // A decision record for the running code's URL whose verdict goes to the
+  // callback while this host lives.
+  player::SecurityCallbackData* newDecision(player::SecurityContext* context, const char* url,
+                                            Callback callback, bool flag0, bool flag1);
+  // The three verdicts: a data request's, a question's, a clip load's.
+  void loadDecisionCallback(player::SecurityCallbackData* record, bool allowed);
+  void resolveDecisionCallback(player::SecurityCallbackData* record, bool allowed);
+  void startStreamCallback(player::SecurityCallbackData* record, bool allowed);
   // Queues the request now, or once a decision that can only start it came.
   void startRequest(player::URLRequest* request, bool afterPolicy);
   classic::ScriptObject* startObject(player::ScriptThread* from);
