@@ -24,9 +24,14 @@ namespace classic {
 
 namespace {
 
-enum ClipLoaderMethod : int32_t { kConstruct = 0, kLoadClip = 100, kGetProgress = 101, kUnloadClip = 102 };
-constexpr uint32_t kHiddenAttributes = 3;
-constexpr uint32_t kTargetIsClip = 0x40;
+enum ClipLoaderMethod : int32_t {
+  kLoaderConstruct = 0,
+  kLoadClip = 100,
+  kGetProgress = 101,
+  kUnloadClip = 102
+};
+constexpr uint32_t kLoaderAttributes = 3;
+constexpr uint32_t kLoaderTargetIsClip = 0x40;
 
 std::optional<std::string> loaderText(ClassicCalls& calls, const ScriptAtom& value) {
   char* text = calls.atomToNewText(value);
@@ -36,7 +41,7 @@ std::optional<std::string> loaderText(ClassicCalls& calls, const ScriptAtom& val
   return out;
 }
 
-bool isNumberKind(const ScriptAtom& value) {
+bool isLevelNumberValue(const ScriptAtom& value) {
   return value.kind() == kAtomInteger || value.kind() == kAtomNumber;
 }
 
@@ -47,7 +52,7 @@ player::ScriptThread* clipOf(ClassicCalls& calls, const ScriptAtom& value) {
   return object ? object->getScriptThread() : nullptr;
 }
 
-void construct(ClassicNatives& natives, ScriptObject* self) {
+void constructClipLoader(ClassicNatives& natives, ScriptObject* self) {
   self->setKind(kMovieClipLoaderObjectKind);
   ScriptObject* listeners = natives.newArray();
   if (listeners) {
@@ -55,20 +60,20 @@ void construct(ClassicNatives& natives, ScriptObject* self) {
     ScriptAtom::setObject(list.atom, listeners, natives.services());
     ScriptAtom::setObject(itself.atom, self, natives.services());
     listeners->pushValue(itself.atom, 0);
-    self->setVariableNamed("_listeners", list.atom, kHiddenAttributes);
+    self->setVariableNamed("_listeners", list.atom, kLoaderAttributes);
   }
   player::SecurityContext* context = self->securityContext();
   if (context && context->version() > 8) {
     HeldAtom no;
     ScriptAtom::setBoolean(no.atom, false);
-    self->setVariableNamed("checkPolicyFile", no.atom, kHiddenAttributes);
+    self->setVariableNamed("checkPolicyFile", no.atom, kLoaderAttributes);
   }
 }
 
 // The target of a load: the request's target text and the record's path
 // or level; false refuses.
-bool loadTarget(ClassicNativeCall* call, ClassicLoadHost& host, const ScriptAtom& target,
-                ClassicClipLoad& load) {
+bool clipLoadTarget(ClassicNativeCall* call, ClassicLoadHost& host, const ScriptAtom& target,
+                    ClassicClipLoad& load) {
   ClassicCalls& calls = call->player->calls();
   if (player::ScriptThread* clip = clipOf(calls, target)) {
     const std::string dotted = host.timelinePath(clip, '.').value_or("");
@@ -87,7 +92,7 @@ bool loadTarget(ClassicNativeCall* call, ClassicLoadHost& host, const ScriptAtom
     load.requestTarget = *resolved;
     return true;
   }
-  if (isNumberKind(target)) {
+  if (isLevelNumberValue(target)) {
     if (!host.mayAccessRoot()) return false;
     load.level = nativeInteger(calls, target);
     load.requestTarget = "_level" + std::to_string(load.level);
@@ -96,12 +101,12 @@ bool loadTarget(ClassicNativeCall* call, ClassicLoadHost& host, const ScriptAtom
   return false;
 }
 
-bool loadClip(ClassicNativeCall* call, ClassicLoadHost& host, ScriptObject* self) {
+bool startClipLoad(ClassicNativeCall* call, ClassicLoadHost& host, ScriptObject* self) {
   if (!isStringKind(call->argv[0])) return false;
   ClassicClipLoad load;
   load.url = loaderText(call->player->calls(), call->argv[0]).value_or("");
   if (strncasecmp(load.url.c_str(), "asfunction:", 11) == 0) return false;
-  if (!loadTarget(call, host, call->argv[1], load)) return false;
+  if (!clipLoadTarget(call, host, call->argv[1], load)) return false;
   load.loader = self;
   if (ScriptProperty* own = self->findVariableNamed("checkPolicyFile"))
     load.checkPolicy = call->player->calls().atomToBoolean(own->valueAtom());
@@ -110,8 +115,8 @@ bool loadClip(ClassicNativeCall* call, ClassicLoadHost& host, ScriptObject* self
 }
 
 // The timeline the progress or unload target names; null for none.
-player::ScriptThread* progressTimeline(ClassicNativeCall* call, ClassicLoadHost& host,
-                                       const ScriptAtom& target, bool* known) {
+player::ScriptThread* clipProgressTimeline(ClassicNativeCall* call, ClassicLoadHost& host,
+                                           const ScriptAtom& target, bool* known) {
   ClassicCalls& calls = call->player->calls();
   *known = true;
   if (target.kind() == kAtomHandle) return clipOf(calls, target);
@@ -122,7 +127,7 @@ player::ScriptThread* progressTimeline(ClassicNativeCall* call, ClassicLoadHost&
         text ? host.resolveLoadTarget(text->c_str(), call->timeline, &flags) : std::nullopt;
     return resolved ? host.findTargetTimeline(resolved->c_str(), call->timeline) : nullptr;
   }
-  if (isNumberKind(target)) {
+  if (isLevelNumberValue(target)) {
     const std::string level = "_level" + std::to_string(nativeInteger(calls, target));
     return host.findTargetTimeline(level.c_str(), call->timeline);
   }
@@ -130,9 +135,9 @@ player::ScriptThread* progressTimeline(ClassicNativeCall* call, ClassicLoadHost&
   return nullptr;
 }
 
-void getProgress(ClassicNativeCall* call, ClassicLoadHost& host) {
+void clipProgress(ClassicNativeCall* call, ClassicLoadHost& host) {
   bool known = false;
-  player::ScriptThread* timeline = progressTimeline(call, host, call->argv[0], &known);
+  player::ScriptThread* timeline = clipProgressTimeline(call, host, call->argv[0], &known);
   if (!known) return;
   ScriptObject* result = call->player->newPlainObject();
   if (!result) return;
@@ -144,10 +149,10 @@ void getProgress(ClassicNativeCall* call, ClassicLoadHost& host) {
   result->setNumberNamed("bytesTotal", total);
 }
 
-bool unloadClip(ClassicNativeCall* call, ClassicLoadHost& host) {
+bool clipUnload(ClassicNativeCall* call, ClassicLoadHost& host) {
   ClassicCalls& calls = call->player->calls();
   const ScriptAtom& target = call->argv[0];
-  uint32_t flags = kTargetIsClip;
+  uint32_t flags = kLoaderTargetIsClip;
   std::string text;
   if (player::ScriptThread* clip = clipOf(calls, target)) {
     text = host.timelinePath(clip, '/').value_or("");
@@ -157,7 +162,7 @@ bool unloadClip(ClassicNativeCall* call, ClassicLoadHost& host) {
         given ? host.resolveLoadTarget(given->c_str(), call->timeline, &flags) : std::nullopt;
     if (!resolved) return false;
     text = *resolved;
-  } else if (isNumberKind(target)) {
+  } else if (isLevelNumberValue(target)) {
     text = "_level" + std::to_string(nativeInteger(calls, target));
   } else {
     return false;
@@ -173,8 +178,8 @@ void movieClipLoaderNatives(ClassicNativeCall* call) {
   if (!self) return;
   HeldAtom hold;
   ScriptAtom::setObject(hold.atom, self, call->player->services());
-  if (call->methodIndex == kConstruct) {
-    if (call->isConstructing) construct(*call->player, self);
+  if (call->methodIndex == kLoaderConstruct) {
+    if (call->isConstructing) constructClipLoader(*call->player, self);
     return;
   }
   if (self->kind() != kMovieClipLoaderObjectKind) return;
@@ -184,13 +189,13 @@ void movieClipLoaderNatives(ClassicNativeCall* call) {
   if (!host || call->argc < needed) return;
   switch (index) {
     case kLoadClip:
-      ScriptAtom::setBoolean(call->result, loadClip(call, *host, self));
+      ScriptAtom::setBoolean(call->result, startClipLoad(call, *host, self));
       return;
     case kGetProgress:
-      getProgress(call, *host);
+      clipProgress(call, *host);
       return;
     case kUnloadClip:
-      ScriptAtom::setBoolean(call->result, unloadClip(call, *host));
+      ScriptAtom::setBoolean(call->result, clipUnload(call, *host));
       return;
     default:
       return;

@@ -25,7 +25,12 @@ namespace classic {
 
 namespace {
 
-enum SendAndLoadMethod : int32_t { kLoad = 0, kSend = 1, kSendAndReceive = 2, kDecode = 3 };
+enum SendAndLoadMethod : int32_t {
+  kSendAndLoadLoad = 0,
+  kSendAndLoadSend = 1,
+  kSendAndLoadReceive = 2,
+  kSendAndLoadDecode = 3
+};
 // The attributes of the progress properties: hidden and undeletable.
 constexpr uint32_t kProgressAttributes = 3;
 
@@ -42,14 +47,14 @@ bool beginsWithNoCase(const std::string& text, const char* prefix) {
   return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
 }
 
-bool isObject(const ScriptAtom& value) { return value.kind() == kAtomObject && objectOfAtom(value); }
+bool isObjectValue(const ScriptAtom& value) { return value.kind() == kAtomObject && objectOfAtom(value); }
 
 // The POST parts of the request: the receiver's text as the body, its
 // content type and custom headers as the header text; false when the
 // receiver is no object.
 bool preparePost(ClassicNativeCall* call, ClassicDataRequest& request,
                  const std::optional<std::string>& body) {
-  if (!isObject(call->thisValue)) return false;
+  if (!isObjectValue(call->thisValue)) return false;
   ScriptObject* receiver = objectOfAtom(call->thisValue);
   ClassicCalls& calls = call->player->calls();
   request.body = body.value_or("");
@@ -63,7 +68,8 @@ bool preparePost(ClassicNativeCall* call, ClassicDataRequest& request,
   }
   HeldAtom headers;
   ScriptObject* headerArray = nullptr;
-  if (calls.getVariableNamed(receiver, "_customHeaders", headers.atom, 0, nullptr) && isObject(headers.atom))
+  if (calls.getVariableNamed(receiver, "_customHeaders", headers.atom, 0, nullptr) &&
+      isObjectValue(headers.atom))
     headerArray = objectOfAtom(headers.atom);
   char* text = buildRequestHeaderText(contentType ? contentType->c_str() : nullptr, headerArray, nullptr,
                                       nullptr, nullptr);
@@ -81,17 +87,18 @@ void setProgressProperties(ClassicNatives& natives, ScriptObject* target) {
   target->setVariableNamed("_bytesTotal", undefined.atom, kProgressAttributes);
 }
 
-void refuse(ClassicNativeCall* call) { ScriptAtom::setBoolean(call->result, false); }
+void refuseSendAndLoad(ClassicNativeCall* call) { ScriptAtom::setBoolean(call->result, false); }
 
 }  // namespace
 
 void classicSendAndLoadNative(ClassicNativeCall* call) {
   const int32_t index = call->methodIndex;
-  const bool enough = index == kSendAndReceive ? call->argc >= 2 && isObject(call->argv[1]) : call->argc >= 1;
-  if (!enough) return refuse(call);
+  const bool enough =
+      index == kSendAndLoadReceive ? call->argc >= 2 && isObjectValue(call->argv[1]) : call->argc >= 1;
+  if (!enough) return refuseSendAndLoad(call);
   ClassicCalls& calls = call->player->calls();
   ClassicLoadHost* host = call->player->host().loads();
-  if (index == kDecode) {
+  if (index == kSendAndLoadDecode) {
     ScriptObject* receiver = calls.toObject(call->thisValue);
     const std::optional<std::string> text = dataText(calls, call->argv[0]);
     if (receiver && text && host) host->decodeVariables(receiver, text->c_str());
@@ -99,9 +106,9 @@ void classicSendAndLoadNative(ClassicNativeCall* call) {
   }
   ClassicDataRequest request;
   request.url = dataText(calls, call->argv[0]).value_or("");
-  if (beginsWithNoCase(request.url, "asfunction:")) return refuse(call);
+  if (beginsWithNoCase(request.url, "asfunction:")) return refuseSendAndLoad(call);
   request.flags = 2;
-  if (index == kSend || index == kSendAndReceive) {
+  if (index == kSendAndLoadSend || index == kSendAndLoadReceive) {
     std::optional<std::string> method = call->argc > 2 ? dataText(calls, call->argv[2]) : std::nullopt;
     const bool get = method && strcasecmp(method->c_str(), "GET") == 0;
     const std::optional<std::string> text = dataText(calls, call->thisValue);
@@ -109,21 +116,21 @@ void classicSendAndLoadNative(ClassicNativeCall* call) {
       request.flags = 1;
       if (text) request.url += "?" + *text;  // even after a query of the URL's own
     } else if (!preparePost(call, request, text)) {
-      return refuse(call);
+      return refuseSendAndLoad(call);
     }
   }
   switch (index) {
-    case kLoad:
+    case kSendAndLoadLoad:
       request.flags = 0xC0;
-      request.target = isObject(call->thisValue) ? objectOfAtom(call->thisValue) : nullptr;
+      request.target = isObjectValue(call->thisValue) ? objectOfAtom(call->thisValue) : nullptr;
       break;
-    case kSend: {
+    case kSendAndLoadSend: {
       const uintptr_t kind = call->argc > 1 ? call->argv[1].kind() : kAtomUndefined;
       if (kind == kAtomUndefined || kind == kAtomNull) request.flags |= 0x40;
       else request.window = dataText(calls, call->argv[1]).value_or("");
       break;
     }
-    case kSendAndReceive:
+    case kSendAndLoadReceive:
       request.flags |= 0xC0;
       request.target = objectOfAtom(call->argv[1]);
       break;
@@ -133,7 +140,7 @@ void classicSendAndLoadNative(ClassicNativeCall* call) {
   if (request.target) setProgressProperties(*call->player, request.target);
   if (request.headerText)
     request.customHeaders = net::HttpHeaders(request.headerText->c_str(), 2).hasHeaders();
-  if (!host) return refuse(call);
+  if (!host) return refuseSendAndLoad(call);
   HeldAtom keepTarget;
   if (request.target) ScriptAtom::setObject(keepTarget.atom, request.target, call->player->services());
   host->submitDataRequest(request);

@@ -67,7 +67,7 @@ struct SoundCall {
 };
 
 // A value's text (none for no text).
-std::optional<std::string> textOf(ClassicCalls& calls, const ScriptAtom& value) {
+std::optional<std::string> soundText(ClassicCalls& calls, const ScriptAtom& value) {
   char* text = calls.atomToNewText(value);
   if (!text) return std::nullopt;
   std::string out(text);
@@ -75,13 +75,13 @@ std::optional<std::string> textOf(ClassicCalls& calls, const ScriptAtom& value) 
   return out;
 }
 
-media::SoundXform readTransform(SoundCall& c) {
+media::SoundXform readSoundTransform(SoundCall& c) {
   if (!c.scope.transformOwner) return c.host.globalTransform();
   const int32_t* t = c.scope.transformOwner->soundState()->transform;  // volume, ll, lr, rl, rr
   return {t[0], t[1], t[2], t[3], t[4]};
 }
 
-void writeTransform(SoundCall& c, const media::SoundXform& x) {
+void writeSoundTransform(SoundCall& c, const media::SoundXform& x) {
   if (!c.scope.transformOwner) {
     c.host.setGlobalTransform(x);
     return;
@@ -93,7 +93,7 @@ void writeTransform(SoundCall& c, const media::SoundXform& x) {
 
 // False: the record's target names no timeline now, and the call does
 // nothing at all.
-bool resolveScope(SoundCall& c) {
+bool resolveSoundScope(SoundCall& c) {
   SoundScope& s = c.scope;
   s.context = c.host.rootContext();
   if (c.record.level >= 0) s.levelMovie = c.host.privateMovie(c.record.level);
@@ -120,23 +120,23 @@ void installSoundAccessors(SoundCall& c) {
   prototype->addNativeAccessorList(kTimingAccessors, &soundPropertyAccessor, kSoundGetDuration);
 }
 
-int32_t panOf(const media::SoundXform& x) {
+int32_t soundPanOf(const media::SoundXform& x) {
   if (x.ll != 100) return 100 - std::abs(x.ll);
   if (x.rr != 100) return std::abs(x.rr) - 100;
   return 0;
 }
 
-void setPan(SoundCall& c) {
+void soundSetPan(SoundCall& c) {
   const int32_t p = truncateSaturated(c.a0);
-  media::SoundXform x = readTransform(c);
+  media::SoundXform x = readSoundTransform(c);
   x.ll = p > 0 ? 100 - p : 100;
   x.rr = p < 0 ? 100 + p : 100;
   x.lr = x.rl = 0;
-  writeTransform(c, x);
+  writeSoundTransform(c, x);
 }
 
-void getTransform(SoundCall& c) {
-  const media::SoundXform x = readTransform(c);
+void soundGetTransform(SoundCall& c) {
+  const media::SoundXform x = readSoundTransform(c);
   ScriptObject* object = c.call->player->newPlainObject();
   if (!object) return;
   ScriptAtom::setObject(c.call->result, object, c.services());
@@ -148,13 +148,13 @@ void getTransform(SoundCall& c) {
   c.call->player->setInstanceOfGlobalClass(object, "Object", false);
 }
 
-void setTransform(SoundCall& c) {
+void soundSetTransform(SoundCall& c) {
   if (c.call->argc < 1) return;
   ScriptObject* gains = c.calls().toObject(c.call->argv[0]);
   if (!gains) return;
   HeldAtom hold;
   ScriptAtom::setObject(hold.atom, gains, c.services());
-  media::SoundXform x = readTransform(c);
+  media::SoundXform x = readSoundTransform(c);
   const struct {
     const char* name;
     int32_t media::SoundXform::*gain;
@@ -169,12 +169,12 @@ void setTransform(SoundCall& c) {
     ScriptAtom::assign(value.atom, property->valueAtom());
     x.*n.gain = nativeInteger(c.calls(), value.atom);
   }
-  writeTransform(c, x);
+  writeSoundTransform(c, x);
 }
 
-void stop(SoundCall& c) {
+void soundStop(SoundCall& c) {
   const std::optional<std::string> name =
-      c.call->argc > 0 ? textOf(c.calls(), c.call->argv[0]) : std::optional<std::string>();
+      c.call->argc > 0 ? soundText(c.calls(), c.call->argv[0]) : std::optional<std::string>();
   player::ScriptThread* timeline = c.scope.target;
   if (c.record.level >= 0) {
     timeline = c.scope.levelMovie;
@@ -190,9 +190,9 @@ void stop(SoundCall& c) {
   c.host.stopTimelineSounds(timeline, exportName);
 }
 
-void attach(SoundCall& c) {
+void soundAttach(SoundCall& c) {
   if (c.call->argc < 1) return;
-  const std::optional<std::string> name = textOf(c.calls(), c.call->argv[0]);
+  const std::optional<std::string> name = soundText(c.calls(), c.call->argv[0]);
   if (!name) return;
   player::ScriptThread* where = c.record.level < 0 && c.scope.target ? c.scope.target : c.host.rootTimeline();
   player::ScriptPlayer* movie = where ? where->movie() : nullptr;
@@ -204,19 +204,19 @@ void attach(SoundCall& c) {
 
 // The movie's frame length and frames loaded, as start() on a streamed
 // sound load reads them.
-double frameMilliseconds(const player::ScriptPlayer& movie) {
+double streamFrameMilliseconds(const player::ScriptPlayer& movie) {
   return movie.frameRate > 0 ? 1000.0 / movie.frameRate : 0.0;
 }
 
-int32_t framesLoaded(const player::ScriptPlayer& movie) {
+int32_t streamFramesLoaded(const player::ScriptPlayer& movie) {
   return movie.lastLoadedFrame < 0 ? movie.frameCount : movie.lastLoadedFrame + 1;
 }
 
-void start(SoundCall& c) {
+void soundStart(SoundCall& c) {
   if (c.record.soundId == -1) return;
   player::ScriptPlayer* level = c.scope.levelMovie;
   if (level && (level->requestFlags & player::kRequestStreamSound)) {
-    const auto placed = streamedSoundStart(c.a0, frameMilliseconds(*level), framesLoaded(*level));
+    const auto placed = streamedSoundStart(c.a0, streamFrameMilliseconds(*level), streamFramesLoaded(*level));
     if (!placed) return;
     c.self->setSoundHandle(placed->soundWord);
     level->gotoFrameAndStop(placed->frame);
@@ -228,7 +228,7 @@ void start(SoundCall& c) {
   c.host.startEventSound(timeline, c.self, c.record.soundId, c.a0, truncateSaturated(c.a1));
 }
 
-void duration(SoundCall& c) {
+void soundDuration(SoundCall& c) {
   if (c.record.soundId == -1) return;
   const player::CharacterDefinition* sound = c.soundIn(c.scopeTimeline());
   if (sound && sound->kind == player::kSoundCharacter) {
@@ -244,7 +244,7 @@ void duration(SoundCall& c) {
                           c.services());
 }
 
-void position(SoundCall& c) {
+void soundPosition(SoundCall& c) {
   if (c.record.soundId == -1) return;
   double p = std::trunc(double(c.self->soundHandle()) / kSamplesPerSecond * 1000.0 + 0.5);
   if (player::ScriptPlayer* level = c.scope.levelMovie) {
@@ -258,9 +258,9 @@ void position(SoundCall& c) {
   if (sound && sound->kind == player::kSoundCharacter) ScriptAtom::setNumber(c.call->result, p, c.services());
 }
 
-void load(SoundCall& c) {
+void soundLoad(SoundCall& c) {
   if (c.call->argc < 1) return;
-  const std::optional<std::string> url = textOf(c.calls(), c.call->argv[0]);
+  const std::optional<std::string> url = soundText(c.calls(), c.call->argv[0]);
   if (!url) return;
   c.record.soundId = 1;
   const bool streamed = c.call->argc == 2 && c.calls().atomToBoolean(c.call->argv[1]);
@@ -281,7 +281,7 @@ void load(SoundCall& c) {
                         c.record.policyCheck);
 }
 
-void bytesLoaded(SoundCall& c) {
+void soundBytesLoaded(SoundCall& c) {
   const player::ScriptPlayer* level = c.scope.levelMovie;
   if (!level) return;
   const int64_t received = level->loadedByteCount();
@@ -291,14 +291,14 @@ void bytesLoaded(SoundCall& c) {
   ScriptAtom::setNumber(c.call->result, double(n), c.services());
 }
 
-void bytesTotal(SoundCall& c) {
+void soundBytesTotal(SoundCall& c) {
   const player::ScriptPlayer* level = c.scope.levelMovie;
   const int64_t total =
       level ? (level->expectedLength > 0 ? level->expectedLength : level->declaredLength) : 0;
   if (total > 0) ScriptAtom::setNumber(c.call->result, double(total), c.services());
 }
 
-void id3(SoundCall& c) {
+void soundId3(SoundCall& c) {
   if (c.record.soundId == 0) return;
   player::ScriptThread* timeline = c.scope.levelMovie ? c.scope.levelMovie : c.scope.target;
   const player::CharacterDefinition* sound = nullptr;
@@ -316,13 +316,13 @@ void id3(SoundCall& c) {
 
 // `new` gives an object receiver; a primitive's wrapper never becomes a
 // Sound.
-void construct(ClassicNativeCall* call, ScriptObject* self) {
+void constructSound(ClassicNativeCall* call, ScriptObject* self) {
   if (!call->isConstructing || call->thisValue.kind() != kAtomObject) return;
   auto* record = new ClassicSoundRecord;
   if (ClassicSoundHost* host = call->player->host().sounds()) record->host = host->cell();
   const ScriptAtom& target = call->arg(0);
   if (call->argc > 0 && target.kind() != kAtomUndefined && target.kind() != kAtomNull)
-    record->targetPath = textOf(call->player->calls(), target).value_or("");
+    record->targetPath = soundText(call->player->calls(), target).value_or("");
   self->replaceNativeData(ScriptObject::kSoundKind, record, releaseSoundRecord);
 }
 
@@ -335,29 +335,31 @@ struct SoundMethodEntry {
 };
 constexpr SoundMethodEntry kSoundMethods[] = {
     {kSoundGetPan,
-     [](SoundCall& c) { ScriptAtom::setNumber(c.call->result, panOf(readTransform(c)), c.services()); },
+     [](SoundCall& c) {
+       ScriptAtom::setNumber(c.call->result, soundPanOf(readSoundTransform(c)), c.services());
+     },
      false},
-    {kSoundGetTransform, getTransform, false},
+    {kSoundGetTransform, soundGetTransform, false},
     {kSoundGetVolume,
-     [](SoundCall& c) { ScriptAtom::setNumber(c.call->result, readTransform(c).volume, c.services()); },
+     [](SoundCall& c) { ScriptAtom::setNumber(c.call->result, readSoundTransform(c).volume, c.services()); },
      false},
-    {kSoundSetPan, setPan, true},
-    {kSoundSetTransform, setTransform, true},
+    {kSoundSetPan, soundSetPan, true},
+    {kSoundSetTransform, soundSetTransform, true},
     {kSoundSetVolume,
      [](SoundCall& c) {
-       media::SoundXform x = readTransform(c);
+       media::SoundXform x = readSoundTransform(c);
        x.volume = truncateSaturated(c.a0);
-       writeTransform(c, x);
+       writeSoundTransform(c, x);
      },
      true},
-    {kSoundStop, stop, true},
-    {kSoundAttach, attach, false},
-    {kSoundStart, start, false},
-    {kSoundGetDuration, duration, false},
-    {kSoundGetPosition, position, false},
-    {kSoundLoad, load, false},
-    {kSoundBytesLoaded, bytesLoaded, false},
-    {kSoundBytesTotal, bytesTotal, false},
+    {kSoundStop, soundStop, true},
+    {kSoundAttach, soundAttach, false},
+    {kSoundStart, soundStart, false},
+    {kSoundGetDuration, soundDuration, false},
+    {kSoundGetPosition, soundPosition, false},
+    {kSoundLoad, soundLoad, false},
+    {kSoundBytesLoaded, soundBytesLoaded, false},
+    {kSoundBytesTotal, soundBytesTotal, false},
     {kSoundsInaccessible,
      [](SoundCall& c) {
        ScriptAtom::setBoolean(c.call->result, c.host.hasInaccessibleSounds(c.host.currentContext()));
@@ -370,7 +372,7 @@ constexpr SoundMethodEntry kSoundMethods[] = {
        if (c.call->argc > 0) c.record.policyCheck = c.calls().atomToBoolean(c.call->argv[0]);
      },
      false},
-    {kSoundGetId3, id3, false},
+    {kSoundGetId3, soundId3, false},
 };
 
 }  // namespace
@@ -391,7 +393,7 @@ void classicSoundNatives(ClassicNativeCall* call) {
   HeldAtom hold;
   ScriptAtom::setObject(hold.atom, self, call->player->services());
   if (call->methodIndex == kSoundConstruct) {
-    construct(call, self);
+    constructSound(call, self);
     return;
   }
   ClassicSoundRecord* record = soundRecordOf(self);
@@ -402,7 +404,7 @@ void classicSoundNatives(ClassicNativeCall* call) {
   c.a0 = call->argc > 0 ? nativeNumber(calls, call->argv[0]) : 0;
   c.a1 = call->argc > 1 ? nativeNumber(calls, call->argv[1]) : 0;
   // The conversions ran script: the object's record may have changed.
-  if (soundRecordOf(self) != record || !resolveScope(c)) return;
+  if (soundRecordOf(self) != record || !resolveSoundScope(c)) return;
   for (const SoundMethodEntry& m : kSoundMethods) {
     if (m.index != call->methodIndex) continue;
     if (m.checked && c.scope.checked && !host->mayAccess(host->currentContext(), c.scope.context)) return;
