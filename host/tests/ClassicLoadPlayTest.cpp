@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -135,14 +136,40 @@ class ClassicLoadPlay : public ::testing::Test {
     on->setVariableNamed(name, text, 0);
     ScriptAtom::setUndefined(text);
   }
-  // Runs the native with the remote context as the running code's.
-  std::string native(int32_t index, ScriptObject* self, std::vector<ScriptAtom> args) {
+  // An argument, made into a classic value inside the heap entry (values
+  // made outside it would wait unrooted for the call).
+  struct Arg {
+    Arg(const char* value) : text(value) {}
+    Arg(std::string value) : text(std::move(value)) {}
+    Arg(ScriptObject* value) : object(value) {}
+    static Arg number(double value) {
+      Arg made("");
+      made.numeric = value;
+      return made;
+    }
+    std::string text;
+    ScriptObject* object = nullptr;
+    std::optional<double> numeric;
+  };
+  // Runs ASnative(id, index) on the object with the remote context as the
+  // running code's, its arguments rooted until the call took them.
+  std::string callNative(int32_t id, int32_t index, ScriptObject* self, const std::vector<Arg>& args) {
     std::string out;
     played.usePlayer([&](CorePlayer& player) {
       player.setCurrentContext(requester);
-      out = booleanText(callClassicNative(*side, kSendAndLoad, index, self, std::move(args)), "undefined");
+      std::vector<ScriptAtom> values(args.size());
+      gc::GCRoot root(player.collector(), values.data(), values.size() * sizeof(ScriptAtom));
+      for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i].object) values[i] = atom(args[i].object);
+        else if (args[i].numeric) values[i] = classicNumber(*side, *args[i].numeric);
+        else values[i] = text(args[i].text);
+      }
+      out = booleanText(callClassicNative(*side, id, index, self, values), "undefined");
     });
     return out;
+  }
+  std::string native(int32_t index, ScriptObject* self, const std::vector<Arg>& args) {
+    return callNative(kSendAndLoad, index, self, args);
   }
   // The variable's text as the classic conversion gives it; "<none>".
   std::string variable(ScriptObject* on, const char* name) {
@@ -206,14 +233,6 @@ class ClassicLoadPlay : public ::testing::Test {
     recordHandlers(self);
     return self;
   }
-  std::string loaderCall(int32_t id, int32_t index, ScriptObject* self, std::vector<ScriptAtom> args) {
-    std::string out;
-    played.usePlayer([&](CorePlayer& player) {
-      player.setCurrentContext(requester);
-      out = booleanText(callClassicNative(*side, id, index, self, std::move(args)), "undefined");
-    });
-    return out;
-  }
   bool heard(const std::string& line) {
     return std::find(events.begin(), events.end(), line) != events.end();
   }
@@ -243,11 +262,13 @@ TEST_F(ClassicLoadPlay, GetAndPostCarryTheReceiversText) {
   });
   // Each with its own answer object: a newer request replaces a queued one
   // for the same object.
-  EXPECT_EQ(native(kSendAndReceive, sender, {text(server->url("/page?x=1")), atom(answer), text("GET")}),
-            "true");
-  EXPECT_EQ(native(kSendAndReceive, sender, {text(server->url("/post")), atom(other)}), "true");
+  EXPECT_EQ(native(kSendAndReceive, sender, {server->url("/page?x=1"), answer, "GET"}), "true");
+  EXPECT_EQ(native(kSendAndReceive, sender, {server->url("/post"), other}), "true");
   ASSERT_TRUE(tickUntil([&] { return !request("GET /page").empty() && !request("POST /post").empty(); }))
       << ::testing::PrintToString(requests());
+  // The answers ("ok") arrive on their objects before the player goes.
+  EXPECT_TRUE(
+      tickUntil([&] { return variable(answer, "ok") != "<none>" && variable(other, "ok") != "<none>"; }));
   const std::string get = request("GET /page");
   EXPECT_EQ(get.rfind("GET /page?x=1?a=1 HTTP", 0), 0u) << get;
   EXPECT_EQ(get.find("text/xml"), std::string::npos) << get;
@@ -283,11 +304,13 @@ TEST_F(ClassicLoadPlay, CustomHeadersGoOnlyWithAPostThePolicyAllowed) {
       }
     }
   });
-  EXPECT_EQ(native(kSendAndReceive, sender, {text(server->url("/get")), atom(answer), text("GET")}), "true");
-  EXPECT_EQ(native(kSendAndReceive, tooLong, {text(server->url("/long")), atom(other)}), "true");
-  EXPECT_EQ(native(kSendAndReceive, sender, {text(server->url("/headed")), atom(third)}), "true");
+  EXPECT_EQ(native(kSendAndReceive, sender, {server->url("/get"), answer, "GET"}), "true");
+  EXPECT_EQ(native(kSendAndReceive, tooLong, {server->url("/long"), other}), "true");
+  EXPECT_EQ(native(kSendAndReceive, sender, {server->url("/headed"), third}), "true");
   ASSERT_TRUE(tickUntil([&] { return !request("POST /headed").empty() && !request("GET /get").empty(); }))
       << ::testing::PrintToString(requests());
+  EXPECT_TRUE(
+      tickUntil([&] { return variable(answer, "ok") != "<none>" && variable(third, "ok") != "<none>"; }));
   EXPECT_NE(request("POST /headed").find("X-A: 1"), std::string::npos) << request("POST /headed");
   EXPECT_EQ(request("GET /get").find("X-A"), std::string::npos) << request("GET /get");
   for (int i = 0; i < 20; ++i) played.tick();
@@ -306,11 +329,11 @@ TEST_F(ClassicLoadPlay, LoadAndDecodePutThePairsOnTheReceiver) {
     loaded = variables();
     decoded = variables();
   });
-  EXPECT_EQ(native(kDecode, decoded, {text("a=1&b=x%20y")}), "undefined");
+  EXPECT_EQ(native(kDecode, decoded, {"a=1&b=x%20y"}), "undefined");
   EXPECT_EQ(variable(decoded, "a"), "1");
   EXPECT_EQ(variable(decoded, "b"), "x y");
-  EXPECT_EQ(native(kLoad, loaded, {text("asfunction:trace,x")}), "false");
-  EXPECT_EQ(native(kLoad, loaded, {text(server->url("/vars.txt"))}), "true");
+  EXPECT_EQ(native(kLoad, loaded, {"asfunction:trace,x"}), "false");
+  EXPECT_EQ(native(kLoad, loaded, {server->url("/vars.txt")}), "true");
   EXPECT_EQ(variable(loaded, "loaded"), "false");
   ASSERT_TRUE(tickUntil([&] { return variable(loaded, "b") == "x y"; }))
       << ::testing::PrintToString(requests());
@@ -326,19 +349,23 @@ TEST_F(ClassicLoadPlay, AMovieClipLoaderHearsNotFoundAndNeverCompleted) {
     missing = newLoader(paths.calls());
     cut = newLoader(paths.calls());
     // The movie's timelines as the requester's movie: its code reaches them.
-    ScriptThread* root = player.rootPlayer();
-    classic::timelineScriptObject(side->services(), root)->setSecurityContext(requester);
+    // Their objects are held, so no collection makes them anew without it.
+    std::vector<ScriptThread*> timelines = {player.rootPlayer()};
     for (SObject* child = host::rootMovieNode(*player.displayList())->firstChild(); child;
          child = child->nextSibling())
-      if (child->timeline())
-        classic::timelineScriptObject(side->services(), child->timeline())->setSecurityContext(requester);
+      if (child->timeline()) timelines.push_back(child->timeline());
+    for (ScriptThread* timeline : timelines) {
+      ScriptObject* object = classic::timelineScriptObject(side->services(), timeline);
+      object->setSecurityContext(requester);
+      ScriptAtom::setObject(objects[objectCount++], object, side->services());
+    }
   });
-  EXPECT_EQ(loaderCall(112, 100, missing, {text(server->url("/missing")), text("box")}), "true");
+  EXPECT_EQ(callNative(112, 100, missing, {server->url("/missing"), "box"}), "true");
   ASSERT_TRUE(tickUntil([&] { return heard("onLoadError(URLNotFound,404)"); }))
       << ::testing::PrintToString(events) << ::testing::PrintToString(requests());
   EXPECT_FALSE(heard("onLoadStart()")) << ::testing::PrintToString(events);
   events.clear();
-  EXPECT_EQ(loaderCall(112, 100, cut, {text(server->url("/cut")), text("box")}), "true");
+  EXPECT_EQ(callNative(112, 100, cut, {server->url("/cut"), "box"}), "true");
   ASSERT_TRUE(tickUntil([&] { return heard("onLoadError(LoadNeverCompleted,200)"); }))
       << ::testing::PrintToString(events);
   ASSERT_FALSE(events.empty());
@@ -363,14 +390,14 @@ TEST_F(ClassicLoadPlay, AResolveAnswersItsObjectOnceAndACollectedOneNever) {
     classic::ScriptObject* dropped = classic::newScriptObject(side->services(), 0);
     dropped->setSecurityContext(requester);
     recordHandlers(dropped);
-    ScriptAtom url = text(server->url("/other"));
+    ScriptAtom url = text(server->url("/other"));  // on the stack: scanned
     ScriptAtom result = callClassicNative(*side, 15, 0, dropped, {url});
     ScriptAtom::setUndefined(result);
   });
   played.usePlayer([&](CorePlayer& player) { player.collector()->collect(false); });
   const std::string url = server->url("/page");
-  EXPECT_EQ(loaderCall(15, 0, asker, {text(url)}), "undefined");
-  EXPECT_EQ(loaderCall(15, 0, asker, {classicNumber(*side, 3)}), "undefined");
+  EXPECT_EQ(callNative(15, 0, asker, {url}), "undefined");
+  EXPECT_EQ(callNative(15, 0, asker, {Arg::number(3)}), "undefined");
   ASSERT_TRUE(tickUntil([&] { return events.size() >= 1; })) << ::testing::PrintToString(requests());
   for (int i = 0; i < 20; ++i) played.tick();
   EXPECT_EQ(events, std::vector<std::string>{"onResolveSuccess(" + url + ")"});
