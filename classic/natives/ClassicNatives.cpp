@@ -10,7 +10,9 @@
 #include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/ClassicDrawingNatives.h"
 #include "classic/natives/ClassicFilterNatives.h"
+#include "classic/natives/ClassicLoadHost.h"
 #include "classic/natives/NativeConversions.h"
+#include "classic/natives/SoundNatives.h"
 #include "classic/values/ClassicDate.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
@@ -147,14 +149,14 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<movieClipNatives>(900),
     entry<mouseVisibilityNative>(5),
     later(11),
-    later(500),
+    entry<classicSoundNatives>(500),
     entry<classicXmlTokenizeNative>(300),
-    later(301),
+    entry<classicSendAndLoadNative>(301),
     entry<xmlSocketNatives>(400),
     later(600),
-    later(112),
+    entry<movieClipLoaderNatives>(112),
     entry<classicExternalInterfaceNative>(14),
-    later(15),
+    entry<classicUrlResolveNative>(15),
 }};
 
 const ClassicNativeEntry* findClassicNative(uint32_t classId) {
@@ -218,6 +220,10 @@ void xmlNodePropertyAccessor(ScriptObject* function, void* record) {
 
 void xmlDocPropertyAccessor(ScriptObject* function, void* record) {
   runAccessor<classicXMLDocPropertyNative>(function, record);
+}
+
+void soundPropertyAccessor(ScriptObject* function, void* record) {
+  runAccessor<classicSoundNatives>(function, record);
 }
 
 void fileReferencePropertyAccessor(ScriptObject* function, void* record) {

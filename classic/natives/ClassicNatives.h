@@ -43,6 +43,8 @@ class ClassicLocalConnections;
 class ClassicMediaConnections;
 class ClassicMediaStreams;
 class ClassicSharedObjects;
+class ClassicLoadHost;
+class ClassicSoundHost;
 class ClassicNatives;
 class ClassicXMLSockets;
 class SharedArrayOwners;
@@ -161,6 +163,13 @@ class ClassicNativeHost {
   // The player's XML sockets (id 400, XMLScriptSocket.h); null: none, and
   // those natives do nothing.
   virtual ClassicXMLSockets* xmlSockets() { return nullptr; }
+  // The player's sounds as the Sound natives (id 500, SoundNatives.h) see
+  // them; null: none, and a Sound is made but does nothing else.
+  virtual ClassicSoundHost* sounds() { return nullptr; }
+  // The player's request side as the send-and-load (id 301) and URL
+  // permission (id 15) natives see it (ClassicLoadHost.h); null: none, and
+  // those natives load and ask nothing.
+  virtual ClassicLoadHost* loads() { return nullptr; }
   // The player's external callbacks (id 14); null: none, and registration
   // and host calls answer as refused.
   virtual player::ExternalCallbacks* externalCallbacks() { return nullptr; }

@@ -281,12 +281,14 @@ class NativesTest : public ClassicCallsTest {
     releaseNative(fuzzPlain);
     releaseNative(fuzzArray);
     releaseNative(fuzzFilter);
+    releaseNative(fuzzArray);
   }
 
   bool fuzzReady = false;
   ScriptObject* fuzzPlain = nullptr;
   ScriptObject* fuzzArray = nullptr;
   ScriptObject* fuzzFilter = nullptr;
+  ScriptObject* fuzzArray = nullptr;  // a receiver a constructor may give native data
   std::vector<ScriptAtom> fuzzPool;
 
   TestHost host;

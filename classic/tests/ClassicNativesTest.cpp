@@ -18,6 +18,7 @@
 #include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/NativeConversions.h"
+#include "classic/natives/ClassicLoadHost.h"
 #include "classic/tests/ClassicNativesFixture.h"
 #include "classic/values/ScriptAccessors.h"
 #include "classic/values/ScriptProperty.h"
@@ -50,7 +51,7 @@ TEST_F(NativesTest, ASnativeBindsTheHandlerAndIndexOrLeavesUndefined) {
     int32_t index;
     ClassicNativeHandler handler;  // null: no entry
   } cases[] = {
-      {15, 0, unservedNative},
+      {15, 0, classicUrlResolveNative},
       {400, 1, xmlSocketNatives},
       {1109, 17, convolutionFilterNatives},
       {107, 2, booleanNatives},

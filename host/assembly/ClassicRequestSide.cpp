@@ -4,12 +4,16 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "binding/net/PlayerNetConnections.h"
 #include "host/assembly/ClassicTextHost.h"
+#include "host/assembly/HostClassicLoads.h"
+#include "host/assembly/HostClassicSounds.h"
+#include "host/assembly/HostSound.h"
 #include "host/assembly/HostLocalConnections.h"
 #include "host/assembly/HostSharedObjects.h"
 #include "classic/calls/ClassicCalls.h"
@@ -17,6 +21,7 @@
 #include "classic/calls/ScriptConversions.h"
 #include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/ClassicNatives.h"
+#include "classic/natives/ClassicSoundRecord.h"
 #include "classic/natives/ConnectionNatives.h"
 #include "classic/natives/NetGroupNatives.h"
 #include "classic/natives/StreamNatives.h"
@@ -181,6 +186,10 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   }
   classic::ClassicLocalConnections* localConnections() override { return m_localConnections; }
   void setLocalConnections(classic::ClassicLocalConnections* local) { m_localConnections = local; }
+  classic::ClassicSoundHost* sounds() override { return m_sounds; }
+  void setSounds(classic::ClassicSoundHost* sounds) { m_sounds = sounds; }
+  classic::ClassicLoadHost* loads() override { return m_loads; }
+  void setLoads(classic::ClassicLoadHost* loads) { m_loads = loads; }
   classic::ClassicXMLSockets* xmlSockets() override { return m_xmlSockets; }
   void setXMLSockets(classic::ClassicXMLSockets* sockets) { m_xmlSockets = sockets; }
   // The movie-clip and button natives work on the player's display list
@@ -282,6 +291,8 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::SharedArrayOwners* m_arrayOwners = nullptr;
   classic::ClassicXMLSockets* m_xmlSockets = nullptr;
   classic::TargetPaths* m_paths = nullptr;
+  classic::ClassicSoundHost* m_sounds = nullptr;
+  classic::ClassicLoadHost* m_loads = nullptr;
   classic::ClassicLocalConnections* m_localConnections = nullptr;
   ClassicTextHost m_text;
 };
@@ -544,12 +555,31 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
   m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
   static_cast<ClassicSideNames&>(*m_names).setPaths(m_paths.get());
   m_nativeHost->setPaths(m_paths.get());
+  m_sounds = std::make_unique<HostClassicSounds>(player, *m_paths);
+  m_nativeHost->setSounds(m_sounds.get());
+  m_loads = std::make_unique<HostClassicLoads>(player, *m_paths);
+  m_nativeHost->setLoads(m_loads.get());
   m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls, m_globals.get());
   player.requests().setRequestTargets(m_targets.get());
 }
 
 void ClassicRequestSide::setStreamParts(const StreamParts& parts) {
   if (m_mediaHost) m_mediaHost->setStreamParts(parts);
+  if (m_sounds) m_sounds->setSound(parts.sound);
+  releaseId3Reader();
+  m_hostSound = parts.sound;
+  if (!m_hostSound) return;
+  classic::ClassicNatives* natives = m_natives.get();
+  m_hostSound->setId3Reader(
+      [natives](player::ScriptSoundObject* sound, std::span<const uint8_t> bytes, int32_t phase) {
+        // A classic sound load names its Sound object by identity.
+        classic::updateSoundId3(*natives, reinterpret_cast<classic::ScriptObject*>(sound), bytes, phase);
+      });
+}
+
+void ClassicRequestSide::releaseId3Reader() {
+  if (m_hostSound) m_hostSound->setId3Reader(nullptr);
+  m_hostSound = nullptr;
 }
 
 ClassicRequestSide::~ClassicRequestSide() {
@@ -571,6 +601,11 @@ void ClassicRequestSide::releaseLocalConnections() {
 }
 
 void ClassicRequestSide::release() {
+  releaseId3Reader();
+  if (m_nativeHost) m_nativeHost->setSounds(nullptr);
+  m_sounds.reset();
+  if (m_nativeHost) m_nativeHost->setLoads(nullptr);
+  m_loads.reset();
   releaseXMLSockets();
   releaseLocalConnections();
   if (m_names) static_cast<ClassicSideNames&>(*m_names).setPaths(nullptr);
@@ -616,6 +651,8 @@ void ClassicRequestSide::detachMedia() {
 }
 
 void ClassicRequestSide::detach() {
+  releaseId3Reader();
+  if (m_sounds) m_sounds->setSound(nullptr);
   if (m_sharedObjects) m_sharedObjects->close();
   releaseXMLSockets();
   releaseLocalConnections();

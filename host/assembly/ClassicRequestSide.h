@@ -71,8 +71,11 @@ class RequestQueuePoster;
 
 namespace host {
 
+class HostClassicLoads;
+class HostClassicSounds;
 class HostLocalConnections;
 class HostSharedObjects;
+class HostSound;
 class HostTextFields;
 
 class ClassicRequestSide final : public FieldVariables {
@@ -110,6 +113,9 @@ class ClassicRequestSide final : public FieldVariables {
     media::CoreSoundMix* mix = nullptr;
     media::SoundMixPlayer* soundPlayer = nullptr;
     platform::FileManagerFactory* files = nullptr;
+    // The host sound, whose transform and mix the classic Sound natives
+    // use and whose ID3 bytes reach their records (null: none).
+    HostSound* sound = nullptr;
   };
   void setStreamParts(const StreamParts& parts);
   // The player no longer asks this side (it is about to go): the shared
@@ -134,6 +140,8 @@ class ClassicRequestSide final : public FieldVariables {
   void releaseXMLSockets();
   // The local-connection managers go, their connections closed.
   void releaseLocalConnections();
+  // The host sound no longer hands ID3 bytes to the classic records.
+  void releaseId3Reader();
 
   class BoundField;
   class MediaHost;
@@ -159,6 +167,9 @@ class ClassicRequestSide final : public FieldVariables {
   std::unique_ptr<classic::ClassicXMLSockets> m_xmlSockets;
   std::unique_ptr<PathHost> m_pathHost;
   std::unique_ptr<classic::TargetPaths> m_paths;
+  std::unique_ptr<HostClassicSounds> m_sounds;  // over the paths
+  std::unique_ptr<HostClassicLoads> m_loads;    // over the paths
+  HostSound* m_hostSound = nullptr;
   std::unique_ptr<classic::ClassicRequestTargets> m_targets;
   // Each bound field's record in the paths' table, with its path.
   std::unordered_map<text::RichEdit*, std::unique_ptr<BoundField>> m_boundFields;

@@ -12,7 +12,9 @@
 // detached every call answers as a player without sound output.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <span>
 
 #include "binding/media/SoundSeams.h"
 #include "media/mix/SoundMixRoles.h"
@@ -64,6 +66,14 @@ class HostSound final : public player::MovieSoundSeam,
   void setGlobalTransform(const media::SoundXform& transform) override;
   media::SoundXform globalSoundTransform() const override { return m_globalTransform; }
 
+  // The ID3 bytes of a classic sound load go to the reader the classic
+  // side sets (none: dropped), until it clears it.
+  using Id3Reader = std::function<void(player::ScriptSoundObject*, std::span<const uint8_t>, int32_t)>;
+  void setId3Reader(Id3Reader reader) { m_id3Reader = std::move(reader); }
+  void offerId3(player::ScriptSoundObject* sound, std::span<const uint8_t> bytes, int32_t phase) override {
+    if (m_id3Reader && sound) m_id3Reader(sound, bytes, phase);
+  }
+
   player::StreamAudioPlayer* createStreamAudioPlayer(player::StreamAudioSource* source) override;
   uint32_t nowMilliseconds() const override;
   std::unique_ptr<media::PlatformSpeakerBase> makeSpeaker(media::StreamSoundPlayer& owner) override;
@@ -76,6 +86,7 @@ class HostSound final : public player::MovieSoundSeam,
   std::optional<player::MixMovieSound> m_movieSound;
   std::optional<player::MixSoundStarter> m_starter;
   player::MixPlayerSound m_playerSound{*this};
+  Id3Reader m_id3Reader;
 };
 
 }  // namespace host

@@ -418,7 +418,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     gc::GCScope scope(p.collector);
     p.classic = std::make_unique<ClassicRequestSide>(*p.host, &SpriteTimelines::nameText, &p.connections,
                                                      p.host->socketHost(), p.driver.localAreas);
-    p.classic->setStreamParts({p.sound.mix(), &p.sound, p.platform.get()});
+    p.classic->setStreamParts({p.sound.mix(), &p.sound, p.platform.get(), &p.sound});
     p.coreOperations.text.shareNames(&p.classic->names());
     p.services->classicSide = p.classic.get();
     p.intervals.setClassicIntervals(&p.classic->intervals());

@@ -337,6 +337,8 @@ bool PlayerRequests::openLoadStream(const net::UrlResolution& location, const ne
   // From here the stream owns the security object, opened or not.
   open.security = *security;
   *security = nullptr;
+  open.loader = request.clipLoader;
+  request.clipLoader = nullptr;
   if (!stream->open(open)) {
     stream->close();
     return false;

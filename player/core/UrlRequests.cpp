@@ -8,6 +8,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/runtime/ASyncManager.h"
+#include "player/url/MovieClipLoader.h"
 #include "player/util/TextHelpers.h"
 
 using namespace player;
@@ -21,6 +22,7 @@ URLRequest::URLRequest(CorePlayer& player)
                  player.requests().privilegedFor(player.securityContexts().existingPlayerUIContext())) {}
 
 URLRequest::~URLRequest() {
+  delete clipLoader;
   gc::systemDelete(url);
   gc::systemDelete(target);
   gc::systemDelete(headers);

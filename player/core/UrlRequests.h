@@ -22,6 +22,7 @@
 class CorePlayer;
 
 namespace net {
+class MovieClipLoader;
 class URLStream;
 struct ClassicArgument;
 }  // namespace net
@@ -103,6 +104,9 @@ struct URLRequest : gc::GCRoot {
   // The classic loader listener whose clip hears "onLoadError"; the classic
   // side releases it (RequestTargets::releaseListener).
   void* loaderListener = nullptr;
+  // The classic movie-clip loader's record of the load, owned until the
+  // stream that carries the load takes it (null: none).
+  net::MovieClipLoader* clipLoader = nullptr;
   // Set only for the requests of the movie's own text-field links.
   bool asFunctionAllowed = false;
   // The request counts as user-initiated (see the constructor).

@@ -416,11 +416,11 @@ void ScriptPlayer::convertEventSound() {
   writeEmptyTag(writer, kEndTag);
   finishMadeMovie(writer);
   pushData(writer.buffer, writer.length);
-  if (m_seams.sound) m_seams.sound->offerId3(classicTarget, rawBytes);
+  if (m_seams.sound) m_seams.sound->offerId3(classicTarget, rawBytes, 3);
 }
 
 void ScriptPlayer::convertStreamChunk(const uint8_t* bytes, int32_t length, int32_t skip) {
-  if (m_seams.sound) m_seams.sound->offerId3(classicTarget, {bytes, static_cast<size_t>(length)});
+  if (m_seams.sound) m_seams.sound->offerId3(classicTarget, {bytes, static_cast<size_t>(length)}, 2);
   if (!mp3Ring) mp3Ring = std::make_unique<Mp3Ring>();
   Mp3Ring& ring = *mp3Ring;
   MovieWriter writer;
@@ -435,7 +435,7 @@ void ScriptPlayer::convertStreamChunk(const uint8_t* bytes, int32_t length, int3
       Mp3Ring view = ring;  // the 128 bytes before the write position
       view.skip(view.size - kId3Window);
       view.read(window, kId3Window, false);
-      m_seams.sound->offerId3(classicTarget, window);
+      m_seams.sound->offerId3(classicTarget, window, 4);
     }
     while (ring.size >= media::kMp3HeaderLength) {
       const int32_t held = ring.read(frame, kLargestStreamFrame, false);

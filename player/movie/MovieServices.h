@@ -220,8 +220,10 @@ class MovieSoundSeam {
   virtual void stopChannel(CSoundChannel*) {}
   // The decoded length of a sound character's samples.
   virtual double decodedLength(const StreamFormat&) { return 0.0; }
-  // Bytes for the script sound object's ID3 reader.
-  virtual void offerId3(ScriptSoundObject*, std::span<const uint8_t>) {}
+  // Bytes for the script sound object's ID3 reader, by phase: 2 a chunk of
+  // a streaming load, 3 the whole file of a completed load, 4 the file's
+  // last bytes so far, read for a version 1 tag only.
+  virtual void offerId3(ScriptSoundObject*, std::span<const uint8_t>, int32_t /*phase*/) {}
   // The stream audio player of a timeline for the source (null: none made),
   // and the source's own audio state.
   virtual StreamAudioPlayer* createStreamAudioPlayer(StreamAudioSource*) { return nullptr; }

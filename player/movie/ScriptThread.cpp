@@ -1,5 +1,6 @@
 // The timeline's small tag handlers and its reset.
 #include "player/movie/ScriptThread.h"
+#include "player/movie/ThreadRefList.h"
 
 #include <algorithm>
 
@@ -22,6 +23,7 @@ ScriptThread::~ScriptThread() {
   stopStreamSound();
   if (m_seams.player) m_seams.player->timelineEnding(this);
   setScriptObject(nullptr, nullptr);
+  ScriptThreadHandle::timelineGone(threadHandle);
 }
 
 void ScriptThread::setScriptObject(gc::RCObject* object, ScriptThreadObjectLink* link) {

@@ -35,6 +35,8 @@ class Window;
 
 namespace player {
 
+struct ScriptThreadHandle;
+
 // The timeline's side of its classic object: told when the timeline goes,
 // so that handles to the object stop leading to the timeline.
 class ScriptThreadObjectLink {
@@ -209,6 +211,9 @@ class ScriptThread : public SParser {
   // The classic layer's cached target paths with '.' and with '/' (empty: not made yet).
   std::string classicDotPath;
   std::string classicSlashPath;
+  // The weak handle through which timeline reference lists name the
+  // timeline (ThreadRefList.h); made by the first entry, let go here.
+  ScriptThreadHandle* threadHandle = nullptr;
 
  protected:
   void dispatchFrameTag(int32_t code);

@@ -26,14 +26,28 @@ bool endsWithXxx(const char* id) { return std::memcmp(id + 1, "XXX", 3) == 0; }
 
 }  // namespace
 
+bool ID3V2::acceptableHeader(std::span<const uint8_t> data) {
+  if (data.size() <= 9 || std::memcmp(data.data(), "ID3", 3) != 0) return false;
+  const uint8_t version = data[3], flags = data[5];
+  if (version < 2 || version > 4) return false;
+  return (flags & ~(kTagUnsync | kTagExtendedHeader | kTagFooter)) == 0;
+}
+
+int32_t ID3V2::declaredTagSize(std::span<const uint8_t> data) {
+  if (!acceptableHeader(data)) return -1;
+  for (size_t i = 6; i < 10; ++i)
+    if (data[i] & 0x80) return -1;  // not a syncsafe number
+  Id3TextReader header(data);
+  header.setPosition(6);
+  return int32_t(header.readSyncsafe(4)) + kHeaderBytes;
+}
+
 int32_t ID3V2::readHeader(std::span<const uint8_t> data) {
   m_tagEnd = -1;
   m_version = 4;
   m_reader = Id3TextReader(std::span<const uint8_t>{});
-  if (data.size() <= 9 || std::memcmp(data.data(), "ID3", 3) != 0) return -1;
+  if (!acceptableHeader(data)) return -1;
   const uint8_t version = data[3], flags = data[5];
-  if (version < 2 || version > 4) return -1;
-  if (flags & ~(kTagUnsync | kTagExtendedHeader | kTagFooter)) return -1;
   Id3TextReader header(data);
   header.setPosition(6);
   const int32_t tagEnd = int32_t(header.readSyncsafe(4)) + kHeaderBytes;

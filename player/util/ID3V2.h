@@ -30,6 +30,10 @@ class ID3V2 {
   // (not "ID3", a major version other than 2, 3 or 4, undefined flags), 0
   // when the tag is longer than the data, otherwise the tag's whole size.
   int32_t readHeader(std::span<const uint8_t> data);
+  // The whole size (header included) that the tag header at the start of
+  // data declares, however little of the tag the data holds; -1 when the
+  // header is not acceptable or its size is no syncsafe number.
+  static int32_t declaredTagSize(std::span<const uint8_t> data);
   // The next text frame: 1 with its id and text (valid until the next call
   // or the tag's end), 0 when no further frame can be delivered (version
   // 2.2 tags deliver none). From movie version 9 a description-carrying
@@ -39,6 +43,8 @@ class ID3V2 {
   int32_t majorVersion() const { return m_version; }
 
  private:
+  // "ID3", a major version of 2 to 4 and only defined flags.
+  static bool acceptableHeader(std::span<const uint8_t> data);
   // Reads one frame's header and body; false ends the walk. A frame that is
   // not delivered leaves *deliver false.
   bool readFrame(bool* deliver, int32_t movieVersion);

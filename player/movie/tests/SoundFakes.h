@@ -50,7 +50,9 @@ struct RecordingMix : MovieSoundSeam {
     ++stops;
   }
   double decodedLength(const StreamFormat& format) override { return format.dataLength; }
-  void offerId3(ScriptSoundObject*, std::span<const uint8_t> bytes) override { id3Bytes += bytes.size(); }
+  void offerId3(ScriptSoundObject*, std::span<const uint8_t> bytes, int32_t) override {
+    id3Bytes += bytes.size();
+  }
   // One pull of every stream channel, as the mix's thread makes it.
   std::vector<Pull> pull() {
     std::lock_guard<std::recursive_mutex> hold(mutex);

@@ -1,0 +1,109 @@
+// The assembled player's classic sounds (see the header).
+#include "host/assembly/HostClassicSounds.h"
+
+#include "classic/paths/TargetPaths.h"
+#include "classic/paths/VariablePaths.h"
+#include "classic/values/ScriptObject.h"
+#include "host/assembly/HostSound.h"
+#include "media/mix/CoreSoundMix.h"
+#include "player/core/CorePlayer.h"
+#include "player/movie/MixMovieSound.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityUrl.h"
+
+namespace host {
+
+namespace {
+
+// May the running code reach a sound made for the owner context? A sound
+// of no context, or code of none, is reachable.
+class ClassicSoundAccess final : public media::SoundOwnerAccess {
+ public:
+  bool canAccessSound(const void* context, const void* owner) const override {
+    const auto* caller = static_cast<const player::SecurityContext*>(context);
+    const auto* target = static_cast<const player::SecurityContext*>(owner);
+    return !target || !caller || caller == target || caller->canAccess(target, 0);
+  }
+  const void* firstListedMovie(const void*) const override { return nullptr; }
+};
+
+}  // namespace
+
+media::SoundXform HostClassicSounds::globalTransform() {
+  return m_sound ? m_sound->globalSoundTransform() : ClassicSoundHost::globalTransform();
+}
+
+void HostClassicSounds::setGlobalTransform(const media::SoundXform& transform) {
+  if (m_sound) m_sound->setGlobalTransform(transform);
+  else ClassicSoundHost::setGlobalTransform(transform);
+}
+
+player::ScriptThread* HostClassicSounds::rootTimeline() { return m_player.rootPlayer(); }
+
+player::ScriptThread* HostClassicSounds::findTargetTimeline(const char* path, player::ScriptThread* from) {
+  if (!path || !*path) return nullptr;
+  classic::ClassicCalls& calls = m_paths.calls();
+  classic::ScriptObject* start = from ? classic::timelineScriptObject(calls.services(), from) : nullptr;
+  if (!start && m_player.rootPlayer())
+    start = classic::timelineScriptObject(calls.services(), m_player.rootPlayer());
+  if (!start) return nullptr;
+  return classic::findTargetObjectChecked(m_paths, start, path, true, m_player.currentContext());
+}
+
+player::SecurityContext* HostClassicSounds::currentContext() { return m_player.currentContext(); }
+
+player::SecurityContext* HostClassicSounds::rootContext() { return m_player.rootSecurityContext(); }
+
+player::SecurityContext* HostClassicSounds::timelineContext(player::ScriptThread* timeline) {
+  classic::ScriptObject* object =
+      timeline ? classic::timelineScriptObject(m_paths.calls().services(), timeline) : nullptr;
+  return object ? object->securityContext() : nullptr;
+}
+
+bool HostClassicSounds::mayAccess(player::SecurityContext* from, player::SecurityContext* to) {
+  return ClassicSoundAccess().canAccessSound(from, to);
+}
+
+void HostClassicSounds::stopAllSounds() {
+  if (media::CoreSoundMix* mix = m_sound ? m_sound->mix() : nullptr) mix->stopAll();
+}
+
+// The channels a timeline's movie started (of the exported sound only,
+// when named) are asked to stop; the mix lets them go at its reap.
+void HostClassicSounds::stopTimelineSounds(player::ScriptThread* timeline, const char* exportName) {
+  media::CoreSoundMix* mix = m_sound ? m_sound->mix() : nullptr;
+  player::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+  if (!mix || !movie) return;
+  const player::CharacterDefinition* named = exportName ? movie->findExportedCharacter(exportName) : nullptr;
+  if (exportName && !named) return;
+  {
+    platform::CriticalSectionScope hold(mix->soundLock());
+    for (media::CSoundChannel* c = mix->channels(); c; c = c->next) {
+      const auto* owned = dynamic_cast<const player::SoundFormatChannel*>(c);
+      if (!owned || owned->movie() != movie) continue;
+      if (named && c->character != named) continue;
+      c->stopRequested.store(true, std::memory_order_release);
+    }
+  }
+  mix->reap();
+}
+
+void HostClassicSounds::startEventSound(player::ScriptThread* timeline, classic::ScriptObject* sound,
+                                        int32_t id, double seconds, int32_t loops) {
+  if (!timeline || id < 0 || id > 0xFFFF) return;
+  // The classic object is the channel's sound object by identity only.
+  timeline->startSound(*timeline, reinterpret_cast<player::ScriptSoundObject*>(sound), id, seconds, loops);
+}
+
+bool HostClassicSounds::hasInaccessibleSounds(player::SecurityContext* context) {
+  media::CoreSoundMix* mix = m_sound ? m_sound->mix() : nullptr;
+  return mix && mix->hasInaccessibleSounds(context, ClassicSoundAccess());
+}
+
+int32_t HostClassicSounds::classifySoundUrl(const char* url) {
+  return player::classifyUrlProtocol(m_player.securityContexts(), url, m_player.currentContext(), &m_player,
+                                     player::kRequestData, false);
+}
+
+}  // namespace host

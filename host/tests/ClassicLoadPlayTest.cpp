@@ -1,0 +1,407 @@
+// The classic send-and-load natives (ASnative 301) on the assembled player
+// against a python3 http.server on 127.0.0.1 that logs every request: a
+// GET sends the receiver's text after a second "?" ('page?x=1?a=1') and no
+// header text; a POST sends it as the body with the receiver's content
+// type; custom headers go only with a POST and only after the policy
+// decision allowed them; header text of 8192 bytes never leaves; a load
+// and decode put 'a=1&b=x%20y' on the receiver as a = '1', b = 'x y'. A
+// movie-clip loader (ASnative 112) hears a 404 as "URLNotFound" without
+// "onLoadStart", and a body cut short as "onLoadStart", "onLoadProgress"
+// and "LoadNeverCompleted". A URL permission request (ASnative 15) answers
+// its object once, and an object collected before the answer hears nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/tests/ExternalTool.h"
+#include "classic/calls/ClassicCalls.h"
+#include "classic/natives/ClassicNatives.h"
+#include "classic/paths/TargetPaths.h"
+#include "classic/values/ScriptObject.h"
+#include "gc/alloc/SystemMemory.h"
+#include "gc/roots/GCRoot.h"
+#include "host/tests/BoxSprite.h"
+#include "host/tests/ClassicNativeCalls.h"
+#include "host/tests/HeadlessPlayer.h"
+#include "host/tests/PlayedObjects.h"
+#include "platform/curl/tests/LoopbackServer.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptThread.h"
+#include "player/testsupport/TestSecurityContexts.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace player::test {
+namespace {
+
+namespace mw = moviewriter;
+using classic::ScriptAtom;
+using classic::ScriptObject;
+
+constexpr int32_t kSendAndLoad = 301;
+enum : int32_t { kLoad = 0, kSend = 1, kSendAndReceive = 2, kDecode = 3 };
+
+// The receiver's text, as a LoadVars object's toString gives it.
+void variablesText(ScriptObject*, void* record) {
+  auto* call = static_cast<classic::NativeCallInfo*>(record);
+  ScriptAtom::initStringFromText(call->result, call->player->services(), "a=1", 8);
+}
+
+// What the loader's and the asker's handlers heard, in order.
+std::vector<std::string>* g_heard = nullptr;
+constexpr const char* kHandlerNames[] = {"onResolveSuccess", "onResolveFailure", "broadcastMessage"};
+constexpr int32_t kBroadcast = 2;
+
+// "name(a,b)": a resolve handler's name and its one argument; for the
+// loader's broadcast (its events reach the content's broadcaster, as the
+// classic MovieClipLoader class inherits it), the event's name and its
+// arguments after the target.
+void recordHandler(ScriptObject* function, void* record) {
+  auto* call = static_cast<classic::NativeCallInfo*>(record);
+  const bool broadcast = function->nativeIndex() == kBroadcast;
+  auto textOf = [&](int32_t i) {
+    char* text = call->player->atomToNewText(call->args[i]);
+    std::string out = text ? text : "";
+    gc::freeIfNotNull(text);
+    return out;
+  };
+  std::string line = broadcast ? (call->argc > 0 ? textOf(0) : "") : kHandlerNames[function->nativeIndex()];
+  line += "(";
+  for (int32_t i = broadcast ? 2 : 0; i < call->argc; ++i)
+    line += (line.back() == '(' ? "" : ",") + textOf(i);
+  if (g_heard) g_heard->push_back(line + ")");
+}
+
+class ClassicLoadPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_heard = &events;
+    std::remove(log.c_str());
+    mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
+    m.frame().place(5, defineBoxSprite(m)).at(200, 100).name("box");
+    m.showFrame();
+    m.showFrame();
+    std::string error;
+    ASSERT_TRUE(played.load(m.fws(), &error)) << error;
+    ASSERT_TRUE(played.playFrame());
+    played.usePlayer([&](CorePlayer& player) {
+      side = velmora::classicPeerCallsOf(player.requests());
+      contexts = std::make_unique<TestSecurityContexts>(player);
+      objectRoot = std::make_unique<gc::GCRoot>(player.collector(), objects, sizeof objects);
+    });
+    ASSERT_NE(side, nullptr);
+  }
+  void TearDown() override {
+    played.usePlayer([&](CorePlayer& player) {
+      player.policyFileManager().clear();
+      player.setCurrentContext(nullptr);
+      for (int i = 0; i < objectCount; ++i) ScriptAtom::setUndefined(objects[i]);
+      objectRoot.reset();
+      contexts.reset();
+    });
+    g_heard = nullptr;
+  }
+  void serve(const char* mode) {
+    server = std::make_unique<platform::curl::test::LoopbackServer>(PLUMO_CLASSIC_LOAD_SERVER, mode, log);
+    ASSERT_GT(server->port(), 0);
+  }
+  // Inside usePlayer: a variables object of a remote movie's context, held
+  // until the test ends.
+  ScriptObject* variables() {
+    classic::ClassicPlayerServices& services = side->services();
+    ScriptObject* made = classic::newScriptObject(services, 0);
+    EXPECT_LT(objectCount, kObjectCapacity);
+    ScriptAtom::setObject(objects[objectCount++], made, services);
+    made->setSecurityContext(requester);
+    ScriptObject* toString = classic::newScriptObject(services, 0);
+    toString->setNativeFunction(variablesText);
+    ScriptAtom function = classicObjectAtom(*side, toString);
+    made->setVariableNamed("toString", function, 0);
+    ScriptAtom::setUndefined(function);
+    return made;
+  }
+  void setText(ScriptObject* on, const char* name, const std::string& value) {
+    ScriptAtom text = classicText(*side, value);
+    on->setVariableNamed(name, text, 0);
+    ScriptAtom::setUndefined(text);
+  }
+  // An argument, made into a classic value inside the heap entry (values
+  // made outside it would wait unrooted for the call).
+  struct Arg {
+    Arg(const char* value) : text(value) {}
+    Arg(std::string value) : text(std::move(value)) {}
+    Arg(ScriptObject* value) : object(value) {}
+    static Arg number(double value) {
+      Arg made("");
+      made.numeric = value;
+      return made;
+    }
+    std::string text;
+    ScriptObject* object = nullptr;
+    std::optional<double> numeric;
+  };
+  // Runs ASnative(id, index) on the object with the remote context as the
+  // running code's, its arguments rooted until the call took them.
+  std::string callNative(int32_t id, int32_t index, ScriptObject* self, const std::vector<Arg>& args) {
+    std::string out;
+    played.usePlayer([&](CorePlayer& player) {
+      player.setCurrentContext(requester);
+      std::vector<ScriptAtom> values(args.size());
+      gc::GCRoot root(player.collector(), values.data(), values.size() * sizeof(ScriptAtom));
+      for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i].object) values[i] = atom(args[i].object);
+        else if (args[i].numeric) values[i] = classicNumber(*side, *args[i].numeric);
+        else values[i] = text(args[i].text);
+      }
+      out = booleanText(callClassicNative(*side, id, index, self, values), "undefined");
+    });
+    return out;
+  }
+  std::string native(int32_t index, ScriptObject* self, const std::vector<Arg>& args) {
+    return callNative(kSendAndLoad, index, self, args);
+  }
+  // The variable's text as the classic conversion gives it; "<none>".
+  std::string variable(ScriptObject* on, const char* name) {
+    std::string out = "<none>";
+    played.useClassicPaths([&](CorePlayer&, classic::TargetPaths& paths) {
+      classic::ScriptProperty* p = on->findVariableNamed(name);
+      if (!p) return;
+      char* text = paths.calls().atomToNewText(p->valueAtom());
+      out = text ? text : "";
+      gc::freeIfNotNull(text);
+    });
+    return out;
+  }
+  // The logged requests, each its request line, headers and BODY line.
+  std::vector<std::string> requests() {
+    std::ifstream in(log);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::vector<std::string> out;
+    const std::string text = all.str();
+    for (size_t at = 0, end; (end = text.find("=====\n", at)) != std::string::npos; at = end + 6)
+      out.push_back(text.substr(at, end - at));
+    return out;
+  }
+  // The logged request whose request line starts so, "" when none.
+  std::string request(const std::string& line) {
+    for (const std::string& r : requests())
+      if (r.rfind(line, 0) == 0) return r;
+    return "";
+  }
+  bool tickUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      played.tick();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  ScriptAtom text(const std::string& value) { return classicText(*side, value); }
+  ScriptAtom atom(ScriptObject* object) { return classicObjectAtom(*side, object); }
+  // Inside usePlayer: the handlers that record what they hear.
+  void recordHandlers(ScriptObject* on) {
+    for (int32_t i = 0; i < int32_t(std::size(kHandlerNames)); ++i) {
+      ScriptObject* handler = classic::newScriptObject(side->services(), 0);
+      handler->setNativeFunction(recordHandler);
+      handler->setNativeIndex(i);
+      ScriptAtom function = atom(handler);
+      on->setVariableNamed(kHandlerNames[i], function, 0);
+      ScriptAtom::setUndefined(function);
+    }
+  }
+  // Inside useClassicPaths: new MovieClipLoader(), held until the test ends.
+  ScriptObject* newLoader(classic::ClassicCalls& calls) {
+    ScriptObject* function = calls.natives()->builtinFunction(112, 0, true);
+    ScriptObject* self = variables();
+    side->callEventHandler(self, nullptr, "", 0, true, function);
+    ScriptAtom ignored;
+    side->pop(ignored);
+    ScriptAtom::setUndefined(ignored);
+    recordHandlers(self);
+    return self;
+  }
+  bool heard(const std::string& line) {
+    return std::find(events.begin(), events.end(), line) != events.end();
+  }
+  std::vector<std::string> events;
+
+  const std::string log = base::test::scratchPath("classic_load_play_requests.txt");
+  HeadlessPlayer played;
+  std::unique_ptr<platform::curl::test::LoopbackServer> server;
+  velmora::ClassicPeerCalls* side = nullptr;
+  std::unique_ptr<TestSecurityContexts> contexts;
+  SecurityContext* requester = nullptr;
+  static constexpr int kObjectCapacity = 16;
+  ScriptAtom objects[kObjectCapacity] = {};
+  int objectCount = 0;
+  std::unique_ptr<gc::GCRoot> objectRoot;
+};
+
+TEST_F(ClassicLoadPlay, GetAndPostCarryTheReceiversText) {
+  serve("plain");
+  ScriptObject *sender = nullptr, *answer = nullptr, *other = nullptr;
+  played.usePlayer([&](CorePlayer&) {
+    requester = contexts->remote();
+    sender = variables();
+    answer = variables();
+    other = variables();
+    setText(sender, "contentType", "text/xml");
+  });
+  // Each with its own answer object: a newer request replaces a queued one
+  // for the same object.
+  EXPECT_EQ(native(kSendAndReceive, sender, {server->url("/page?x=1"), answer, "GET"}), "true");
+  EXPECT_EQ(native(kSendAndReceive, sender, {server->url("/post"), other}), "true");
+  ASSERT_TRUE(tickUntil([&] { return !request("GET /page").empty() && !request("POST /post").empty(); }))
+      << ::testing::PrintToString(requests());
+  // The answers ("ok") arrive on their objects before the player goes.
+  EXPECT_TRUE(
+      tickUntil([&] { return variable(answer, "ok") != "<none>" && variable(other, "ok") != "<none>"; }));
+  const std::string get = request("GET /page");
+  EXPECT_EQ(get.rfind("GET /page?x=1?a=1 HTTP", 0), 0u) << get;
+  EXPECT_EQ(get.find("text/xml"), std::string::npos) << get;
+  EXPECT_NE(get.find("BODY \n"), std::string::npos) << get;
+  const std::string post = request("POST /post");
+  EXPECT_NE(post.find("Content-Type: text/xml"), std::string::npos) << post;
+  EXPECT_NE(post.find("BODY 613d31"), std::string::npos) << post;  // "a=1"
+}
+
+TEST_F(ClassicLoadPlay, CustomHeadersGoOnlyWithAPostThePolicyAllowed) {
+  serve("headers");
+  ScriptObject *sender = nullptr, *answer = nullptr, *other = nullptr, *third = nullptr, *tooLong = nullptr;
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    requester = contexts->remote();
+    player.setCurrentContext(requester);  // the arrays' elements are stored as the movie's code stores them
+    sender = variables();
+    answer = variables();
+    other = variables();
+    third = variables();
+    tooLong = variables();
+    // The header arrays as the classic scripts make them: Arrays of names
+    // and values.
+    const std::pair<ScriptObject*, std::string> arrays[] = {{sender, "1"}, {tooLong, std::string(8192, 'v')}};
+    for (const auto& [owner, value] : arrays) {
+      ScriptObject* list = paths.calls().natives()->newArray();
+      ScriptAtom held = atom(list);
+      owner->setVariableNamed("_customHeaders", held, 0);
+      ScriptAtom::setUndefined(held);
+      for (const std::string& element : {std::string("X-A"), value}) {
+        ScriptAtom item = text(element);
+        list->pushValue(item, 0);
+        ScriptAtom::setUndefined(item);
+      }
+    }
+  });
+  EXPECT_EQ(native(kSendAndReceive, sender, {server->url("/get"), answer, "GET"}), "true");
+  EXPECT_EQ(native(kSendAndReceive, tooLong, {server->url("/long"), other}), "true");
+  EXPECT_EQ(native(kSendAndReceive, sender, {server->url("/headed"), third}), "true");
+  ASSERT_TRUE(tickUntil([&] { return !request("POST /headed").empty() && !request("GET /get").empty(); }))
+      << ::testing::PrintToString(requests());
+  EXPECT_TRUE(
+      tickUntil([&] { return variable(answer, "ok") != "<none>" && variable(third, "ok") != "<none>"; }));
+  EXPECT_NE(request("POST /headed").find("X-A: 1"), std::string::npos) << request("POST /headed");
+  EXPECT_EQ(request("GET /get").find("X-A"), std::string::npos) << request("GET /get");
+  for (int i = 0; i < 20; ++i) played.tick();
+  EXPECT_EQ(request("POST /long"), "") << "the long header text is dropped unsent";
+  // The policy file came first: the header decision asked for it.
+  const std::vector<std::string> all = requests();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.front().rfind("GET /crossdomain.xml", 0), 0u) << all.front();
+}
+
+TEST_F(ClassicLoadPlay, LoadAndDecodePutThePairsOnTheReceiver) {
+  serve("plain");
+  ScriptObject *loaded = nullptr, *decoded = nullptr;
+  played.usePlayer([&](CorePlayer&) {
+    requester = contexts->remote();
+    loaded = variables();
+    decoded = variables();
+  });
+  EXPECT_EQ(native(kDecode, decoded, {"a=1&b=x%20y"}), "undefined");
+  EXPECT_EQ(variable(decoded, "a"), "1");
+  EXPECT_EQ(variable(decoded, "b"), "x y");
+  EXPECT_EQ(native(kLoad, loaded, {"asfunction:trace,x"}), "false");
+  EXPECT_EQ(native(kLoad, loaded, {server->url("/vars.txt")}), "true");
+  EXPECT_EQ(variable(loaded, "loaded"), "false");
+  ASSERT_TRUE(tickUntil([&] { return variable(loaded, "b") == "x y"; }))
+      << ::testing::PrintToString(requests());
+  EXPECT_EQ(variable(loaded, "a"), "1");
+}
+
+TEST_F(ClassicLoadPlay, AMovieClipLoaderHearsNotFoundAndNeverCompleted) {
+  serve("plain");
+  ScriptObject *missing = nullptr, *cut = nullptr;
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    requester = contexts->remote();
+    player.setCurrentContext(requester);
+    missing = newLoader(paths.calls());
+    cut = newLoader(paths.calls());
+    // The movie's timelines as the requester's movie: its code reaches them.
+    // Their objects are held, so no collection makes them anew without it.
+    std::vector<ScriptThread*> timelines = {player.rootPlayer()};
+    for (SObject* child = host::rootMovieNode(*player.displayList())->firstChild(); child;
+         child = child->nextSibling())
+      if (child->timeline()) timelines.push_back(child->timeline());
+    for (ScriptThread* timeline : timelines) {
+      ScriptObject* object = classic::timelineScriptObject(side->services(), timeline);
+      object->setSecurityContext(requester);
+      ScriptAtom::setObject(objects[objectCount++], object, side->services());
+    }
+  });
+  EXPECT_EQ(callNative(112, 100, missing, {server->url("/missing"), "box"}), "true");
+  ASSERT_TRUE(tickUntil([&] { return heard("onLoadError(URLNotFound,404)"); }))
+      << ::testing::PrintToString(events) << ::testing::PrintToString(requests());
+  EXPECT_FALSE(heard("onLoadStart()")) << ::testing::PrintToString(events);
+  events.clear();
+  EXPECT_EQ(callNative(112, 100, cut, {server->url("/cut"), "box"}), "true");
+  ASSERT_TRUE(tickUntil([&] { return heard("onLoadError(LoadNeverCompleted,200)"); }))
+      << ::testing::PrintToString(events);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "onLoadStart()") << ::testing::PrintToString(events);
+  EXPECT_NE(std::find_if(events.begin(), events.end(),
+                         [](const std::string& e) { return e.rfind("onLoadProgress(", 0) == 0; }),
+            events.end())
+      << ::testing::PrintToString(events);
+  EXPECT_FALSE(heard("onLoadComplete(200)"));
+}
+
+TEST_F(ClassicLoadPlay, AResolveAnswersItsObjectOnceAndACollectedOneNever) {
+  serve("plain");
+  ScriptObject* asker = nullptr;
+  played.usePlayer([&](CorePlayer& player) {
+    requester = contexts->remote();
+    player.setCurrentContext(requester);
+    asker = variables();
+    recordHandlers(asker);
+    // One whose only hold is the question: the collection before the
+    // answer takes it.
+    classic::ScriptObject* dropped = classic::newScriptObject(side->services(), 0);
+    dropped->setSecurityContext(requester);
+    recordHandlers(dropped);
+    ScriptAtom url = text(server->url("/other"));  // on the stack: scanned
+    ScriptAtom result = callClassicNative(*side, 15, 0, dropped, {url});
+    ScriptAtom::setUndefined(result);
+  });
+  played.usePlayer([&](CorePlayer& player) { player.collector()->collect(false); });
+  const std::string url = server->url("/page");
+  EXPECT_EQ(callNative(15, 0, asker, {url}), "undefined");
+  EXPECT_EQ(callNative(15, 0, asker, {Arg::number(3)}), "undefined");
+  ASSERT_TRUE(tickUntil([&] { return events.size() >= 1; })) << ::testing::PrintToString(requests());
+  for (int i = 0; i < 20; ++i) played.tick();
+  EXPECT_EQ(events, std::vector<std::string>{"onResolveSuccess(" + url + ")"});
+}
+
+}  // namespace
+}  // namespace player::test
