@@ -281,14 +281,12 @@ class NativesTest : public ClassicCallsTest {
     releaseNative(fuzzPlain);
     releaseNative(fuzzArray);
     releaseNative(fuzzFilter);
-    releaseNative(fuzzArray);
   }
 
   bool fuzzReady = false;
   ScriptObject* fuzzPlain = nullptr;
-  ScriptObject* fuzzArray = nullptr;
-  ScriptObject* fuzzFilter = nullptr;
   ScriptObject* fuzzArray = nullptr;  // a receiver a constructor may give native data
+  ScriptObject* fuzzFilter = nullptr;
   std::vector<ScriptAtom> fuzzPool;
 
   TestHost host;
