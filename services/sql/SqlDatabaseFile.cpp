@@ -88,16 +88,18 @@ bool isClearDatabaseFile(const std::string& path) {
   return read == sizeof header && std::memcmp(header, kClearHeader, sizeof header) == 0;
 }
 
-std::unique_ptr<DialectConnection> openSqlDatabase(CodecVfs& vfs, const SqlOpenRequest& request,
+std::unique_ptr<DialectConnection> openSqlDatabase(std::shared_ptr<CodecVfs> vfs,
+                                                   const SqlOpenRequest& request,
                                                    SqlOperationOutcome& outcome) {
   outcome = SqlOperationOutcome{};
   int rc = SQLITE_OK;
   std::unique_ptr<DialectConnection> connection = DialectConnection::open(
-      sqlDatabaseUri(request.path), request.openFlags | SQLITE_OPEN_URI, vfs.name(), &rc);
+      sqlDatabaseUri(request.path), request.openFlags | SQLITE_OPEN_URI, vfs->name(), &rc);
   if (!connection) {
     outcome.failWith(SQLITE_CANTOPEN, sqlDetailId(1001));
     return nullptr;
   }
+  connection->holdUntilClosed(std::move(vfs));
   connection->setCompatibilityValue(0);
   if (!request.key.empty()) {
     if (request.fileExisted && isClearDatabaseFile(request.path)) {

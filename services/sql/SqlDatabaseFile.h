@@ -65,7 +65,9 @@ struct SqlOpenRequest {
 // 1011 for a key on a clear file, 14 when the key is refused, 14 and 1005 or
 // 1006 when auto-vacuum or the page size cannot be set, the engine's code
 // and details when the schema cannot be read: 26 for a wrong key).
-std::unique_ptr<DialectConnection> openSqlDatabase(CodecVfs& vfs, const SqlOpenRequest& request,
+// The connection keeps the VFS alive until it is closed.
+std::unique_ptr<DialectConnection> openSqlDatabase(std::shared_ptr<CodecVfs> vfs,
+                                                   const SqlOpenRequest& request,
                                                    SqlOperationOutcome& outcome);
 
 // Attaches a further file under `schema`, bound as parameters (the name and

@@ -76,7 +76,7 @@ TEST(SqlConnectionStatementTexts, NamesAreQuotedIdentifiers) {
 class SqlDatabaseFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(vfs_.valid());
+    ASSERT_TRUE(vfs_->valid());
     path_ = base::test::scratchPath(
         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db");
     removeFiles(path_);
@@ -125,7 +125,7 @@ class SqlDatabaseFileTest : public ::testing::Test {
     return rows;
   }
 
-  CodecVfs vfs_;
+  std::shared_ptr<CodecVfs> vfs_ = std::make_shared<CodecVfs>();
   std::string path_;
   std::unique_ptr<DialectConnection> connection_;
 };
@@ -197,7 +197,7 @@ TEST_F(SqlDatabaseFileTest, AttachStampsNewFilesOnlyAndTakesANameAsData) {
   // A name that would end the statement and start another attaches one
   // database under exactly that name, and nothing else runs.
   const std::string name = "x\"; DROP TABLE t; --';";
-  SqlOperationOutcome outcome = attachSqlDatabase(connection_.get(), vfs_, otherPath(), name, false, {});
+  SqlOperationOutcome outcome = attachSqlDatabase(connection_.get(), *vfs_, otherPath(), name, false, {});
   ASSERT_FALSE(outcome.failed()) << outcome.resultCode;
   EXPECT_EQ(count("t"), 0);
   EXPECT_EQ(count("pragma_database_list"), 2);
@@ -207,23 +207,23 @@ TEST_F(SqlDatabaseFileTest, AttachStampsNewFilesOnlyAndTakesANameAsData) {
   EXPECT_EQ(commandLine(otherPath(), "PRAGMA user_version;"), std::vector<std::string>{"200000"});
 
   commandLine(otherPath(), "PRAGMA user_version = 5;");
-  ASSERT_FALSE(attachSqlDatabase(connection_.get(), vfs_, otherPath(), "other", true, {}).failed());
+  ASSERT_FALSE(attachSqlDatabase(connection_.get(), *vfs_, otherPath(), "other", true, {}).failed());
   ASSERT_FALSE(run(detachStatementText("other")).failed());
   EXPECT_EQ(commandLine(otherPath(), "PRAGMA user_version;"), std::vector<std::string>{"5"});
 
-  outcome = attachSqlDatabase(nullptr, vfs_, otherPath(), "other", true, {});
+  outcome = attachSqlDatabase(nullptr, *vfs_, otherPath(), "other", true, {});
   EXPECT_EQ(outcome.resultCode, SQLITE_ERROR);
   EXPECT_EQ(outcome.detailId, 1002);
   // The generic error of a second attach under one name reads as "cannot open".
-  ASSERT_FALSE(attachSqlDatabase(connection_.get(), vfs_, otherPath(), "other", true, {}).failed());
-  EXPECT_EQ(attachSqlDatabase(connection_.get(), vfs_, otherPath(), "other", true, {}).resultCode,
+  ASSERT_FALSE(attachSqlDatabase(connection_.get(), *vfs_, otherPath(), "other", true, {}).failed());
+  EXPECT_EQ(attachSqlDatabase(connection_.get(), *vfs_, otherPath(), "other", true, {}).resultCode,
             SQLITE_CANTOPEN);
 }
 
 TEST_F(SqlDatabaseFileTest, KeyedAttachEncryptsTheNewFile) {
   ASSERT_FALSE(open().failed());
   ASSERT_FALSE(
-      attachSqlDatabase(connection_.get(), vfs_, otherPath(), "other", false, bytesOf("sixteen byte key"))
+      attachSqlDatabase(connection_.get(), *vfs_, otherPath(), "other", false, bytesOf("sixteen byte key"))
           .failed());
   ASSERT_FALSE(run("CREATE TABLE other.t (a);").failed());
   connection_.reset();
