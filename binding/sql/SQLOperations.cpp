@@ -54,13 +54,13 @@ void BackgroundSQLOperation::unlinkConnection() {
   if (m_connection && m_connection->runningOperation() == this) m_connection->setRunningOperation(nullptr);
 }
 
+// The connection is looked at under the lock, so a cancel from the
+// shutdown either waits for the execute or finds it never started.
 void BackgroundSQLOperation::run(platform::BackgroundServices&) {
+  platform::CriticalSectionScope hold(m_lock);
   if (!m_connection) return;
   linkConnection();
-  {
-    platform::CriticalSectionScope hold(m_lock);
-    execute();
-  }
+  execute();
   unlinkConnection();
 }
 
@@ -122,8 +122,14 @@ CloseSQLConnection::CloseSQLConnection(SQLConnectionObject& connection, ScriptOb
     : BackgroundSQLOperation(connection, responder, "CLOSE", true),
       m_closingHandle(std::move(closingHandle)) {}
 
-// A close that never ran (cancelled at shutdown) still closes its database.
-CloseSQLConnection::~CloseSQLConnection() = default;
+// A close that never ran (cancelled at shutdown) still closes its database,
+// and takes it out of the worker's record first, so the shutdown does not
+// close it a second time.
+CloseSQLConnection::~CloseSQLConnection() {
+  services::sql::BackgroundSQLWorkManager* worker = manager();
+  if (m_closingHandle && worker && worker->openDatabase() == m_closingHandle.get())
+    worker->setOpenDatabase(nullptr);
+}
 
 void CloseSQLConnection::execute() {
   if (!m_closingHandle) return;
