@@ -11,6 +11,7 @@
 #include "services/sql/DialectConnection.h"
 #include "services/sql/SqlConnectionStatements.h"
 #include "services/sql/SqlDatabaseFile.h"
+#include "services/sql/SqlErrorIds.h"
 
 namespace velmora {
 
@@ -23,6 +24,20 @@ namespace {
 int32_t runningMovieVersion(SQLConnectionObject& connection) {
   PlayerCodeContext* running = static_cast<PlayerToplevel*>(connection.toplevel())->currentCodeContext();
   return running && running->securityContext ? running->securityContext->version() : 0;
+}
+
+// A file the engine cannot open (detail 2201) names the file in its
+// message and as its one argument: its last component only, so a report
+// never shows the folders above it.
+void nameUnopenedFile(services::sql::SqlOperationOutcome& outcome, const std::string& path) {
+  if (outcome.detailId != 2201) return;
+  const size_t cut = path.find_last_of(":/");
+  const std::string shown = cut == std::string::npos ? path : path.substr(cut + 1);
+  // The list's text: the installed engine's own message holds the full path.
+  std::string message = services::sql::sqlErrorIdText(2201);
+  message.append(": '").append(shown).append("'");
+  outcome.message = std::move(message);
+  outcome.arguments = std::vector<std::string>{shown};
 }
 
 void wipeKey(std::vector<uint8_t>& key) {
@@ -164,6 +179,11 @@ void AttachOperation::execute() {
   wipeKey(m_key);
 }
 
+void AttachOperation::dispatchResult() {
+  nameUnopenedFile(m_outcome, m_path);
+  BackgroundSQLOperation::dispatchResult();
+}
+
 OpenSQLConnection::OpenSQLConnection(SQLConnectionObject& connection, ScriptObject* responder,
                                      std::string path, bool fileExisted, std::vector<uint8_t> key,
                                      bool autoCompact, int openFlags, int32_t pageSize)
@@ -191,6 +211,11 @@ void OpenSQLConnection::execute() {
   DialectConnection* handle = opened.release();
   if (services::sql::BackgroundSQLWorkManager* worker = manager()) worker->setOpenDatabase(handle);
   connection()->storeHandle(handle);
+}
+
+void OpenSQLConnection::dispatchResult() {
+  nameUnopenedFile(m_outcome, m_path);
+  BackgroundSQLOperation::dispatchResult();
 }
 
 RekeySQLOperation::RekeySQLOperation(SQLConnectionObject& connection, ScriptObject* responder,

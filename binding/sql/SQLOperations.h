@@ -113,6 +113,7 @@ class AttachOperation final : public BackgroundSQLOperation {
 
  protected:
   void execute() override;
+  void dispatchResult() override;
 
  private:
   services::sql::DialectConnection* m_databaseHandle;
@@ -132,6 +133,7 @@ class OpenSQLConnection final : public BackgroundSQLOperation {
 
  protected:
   void execute() override;
+  void dispatchResult() override;
 
  private:
   std::string m_path;
