@@ -104,6 +104,13 @@ TEST_F(SQLConnectionTest, SynchronousOperationsThrowTheirErrors) {
     EXPECT_EQ(begin(c, "insert into t values (1)"), "");
     EXPECT_EQ(begin(c, "insert into t values (1)").rfind("SQLError 3131", 0), 0u);
     EXPECT_EQ(c->totalChanges(), 1.0);
+    // A cancel inside a transaction rolls it back.
+    EXPECT_EQ(begin(c, "begin;"), "");
+    EXPECT_EQ(begin(c, "insert into t values (2)"), "");
+    EXPECT_EQ(simple(c, p::mn::SQLConnection_internalCancel), "");
+    EXPECT_EQ(c->inTransaction(), 0);
+    EXPECT_EQ(c->totalChanges(), 2.0);
+    EXPECT_EQ(begin(c, "insert into t values (2)"), "") << "the rolled-back row is gone";
     EXPECT_EQ(simple(c, p::mn::SQLConnection_internalClose), "");
     EXPECT_EQ(simple(c, p::mn::SQLConnection_internalCommit).rfind("SQLError 3115", 0), 0u);
     // A cancel outside a transaction reports nothing.
