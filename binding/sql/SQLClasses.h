@@ -1,18 +1,23 @@
-// The native side of plumo.data.SQLConnection and plumo.data.SQLStatement:
-// the fields their one-field natives read, and the statement's completeness
-// test of a text. The database handle, the engine statement, the attached
-// connection and the state flags are set by the open and execute operations
-// of the SQL classes; until those run, a connection reads as not connected
-// and a statement as idle: not prepared, complete, not executing, with the
-// class Object for its rows.
+// The native side of plumo.data.SQLConnection and plumo.data.SQLStatement.
+// A connection's natives answer its properties from the engine handle and
+// make one operation (SQLOperations.h) per request, run inline on a
+// synchronous connection or queued on the connection's own worker; the
+// statement's fields are set by the execute operation (issue 274). Until an
+// open succeeds a connection reads as not connected, and a statement as
+// idle: not prepared, complete, not executing, with the class Object for
+// its rows.
 //
 // Invariant: a statement's connection and item class are counted
 // references, released when the statement is finalized; the item class is
-// never null. The engine handles are owned by the operations that open
-// them, never by these accessors.
+// never null. A synchronous connection owns its open database and closes it
+// when it is destroyed; an asynchronous one leaves it to its worker, which
+// closes the database it recorded when it shuts down.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/events/EventDispatcherClasses.h"
@@ -20,32 +25,109 @@
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
 
-struct sqlite3;
 struct sqlite3_stmt;
 
+namespace services::sql {
+class BackgroundSQLWorkManager;
+class CodecVfs;
+class DialectConnection;
+struct SqlOperationOutcome;
+}  // namespace services::sql
+
 namespace velmora {
+
+class BackgroundSQLOperation;
 
 class String;
 
 class SQLConnectionObject final : public EventDispatcherObject {
  public:
   using EventDispatcherObject::EventDispatcherObject;
+  ~SQLConnectionObject() override;
 
   // ---- natives ----
-  // True while the engine's database handle is open; otherwise the
-  // connected flag the asynchronous open sets before its handle exists.
-  AotBool connected() const { return m_handle ? 1 : AotBool(m_connected); }
+  // While the database handle is open, and from a close's posting until
+  // its completion.
+  AotBool connected() const { return (handle() || m_closing) ? 1 : 0; }
+  AotBool autoCompact();
+  uint32_t cacheSize();
+  uint32_t pageSize();
+  double totalChanges();
+  AotBool inTransaction();
+  double lastInsertRowID();
+  void setCacheSize(uint32_t value);
+  String* columnNameStyle();
+  void setColumnNameStyle(String* style);
   // One more listener wants the update notices of the database.
   void registerUpdateNotification() { ++m_updateListeners; }
+  void unregisterUpdateNotification() {
+    if (m_updateListeners > 0) --m_updateListeners;
+  }
+  void open(Atom reference, String* openMode, AotBool autoCompact, int32_t pageSize, ScriptObject* key);
+  void openAsync(Atom reference, String* openMode, ScriptObject* responder, AotBool autoCompact,
+                 int32_t pageSize, ScriptObject* key);
+  void close(ScriptObject* responder);
+  void begin(String* sql, ScriptObject* responder);
+  void commit(ScriptObject* responder);
+  void rollback(ScriptObject* responder);
+  void setSavepoint(String* sql, ScriptObject* responder);
+  void releaseSavepoint(String* sql, ScriptObject* responder);
+  void rollbackToSavepoint(String* sql, ScriptObject* responder);
+  void attach(String* name, Atom reference, ScriptObject* responder, ScriptObject* key);
+  void detach(String* name, ScriptObject* responder);
+  void analyze(String* resourceName, ScriptObject* responder);
+  void deanalyze(ScriptObject* responder);
+  void clean(ScriptObject* responder);
+  void cancel(ScriptObject* responder);
+  void rekey(ScriptObject* newKey, ScriptObject* responder);
 
   // ---- what the SQL operations use ----
-  sqlite3* handle() const { return m_handle; }
+  services::sql::DialectConnection* handle() const { return m_handle.load(std::memory_order_acquire); }
+  // The open stores the handle it opened (null after a failure).
+  void storeHandle(services::sql::DialectConnection* handle) {
+    m_handle.store(handle, std::memory_order_release);
+  }
+  bool isSynchronous() const { return m_synchronous; }
+  void setClosing(bool closing) { m_closing = closing; }
   uint32_t updateListenerCount() const { return m_updateListeners; }
+  BackgroundSQLOperation* runningOperation() const { return m_runningOperation.load(); }
+  void setRunningOperation(BackgroundSQLOperation* operation) { m_runningOperation.store(operation); }
+  const std::shared_ptr<services::sql::CodecVfs>& codecVfs() const { return m_codecVfs; }
+  // Runs the operation inline (synchronous connection; a script error
+  // passes on after the operation is deleted) or queues it on the worker.
+  void runOperation(BackgroundSQLOperation* operation);
+  // The worker of an asynchronous connection, made when allowed; null for a
+  // synchronous one or while the player's core goes away.
+  services::sql::BackgroundSQLWorkManager* getWorkManager(bool create);
+
+  // ---- the reports (SQLConnectionReports.cpp) ----
+  // A responder's result call with a value; else an SQLEvent of the
+  // operation's type, to the responder or dispatched here.
+  void reportSuccess(const char* operationName, ScriptObject* responder, Atom value);
+  // The SQLError of the failure: to the responder's status, thrown
+  // (throwError), or in an SQLErrorEvent on the target, with the trace line
+  // when nobody handles it.
+  void reportError(EventDispatcherObject* target, const services::sql::SqlOperationOutcome& outcome,
+                   const char* operationName, bool throwError, ScriptObject* responder);
 
  private:
-  sqlite3* m_handle = nullptr;  // owned by the open operation
-  uint8_t m_connected = 0;
+  void commonOpen(Atom reference, String* openMode, ScriptObject* responder, bool autoCompact,
+                  int32_t pageSize, ScriptObject* key);
+  // The native path of a File reference (":memory:" for null), whether a
+  // file exists there; ArgumentError 3113 for anything else.
+  std::string resolveDatabasePath(Atom reference, bool* fileExisted);
+  void postStatement(const char* operationName, std::string text, ScriptObject* responder,
+                     bool wantErrorDetails = true);
+  std::shared_ptr<services::sql::CodecVfs> ensureCodecVfs();
+
+  std::atomic<services::sql::DialectConnection*> m_handle{nullptr};  // see the destructor
+  std::atomic<BackgroundSQLOperation*> m_runningOperation{nullptr};
+  std::shared_ptr<services::sql::CodecVfs> m_codecVfs;
+  int32_t m_workerId = -1;
+  int32_t m_columnNameStyle = 0;
   uint32_t m_updateListeners = 0;
+  bool m_synchronous = false;
+  bool m_closing = false;
 };
 
 class SQLStatementObject final : public EventDispatcherObject {

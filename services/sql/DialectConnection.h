@@ -39,6 +39,9 @@ class DialectConnection final : private SqlSchemaServices {
   DialectConnection& operator=(const DialectConnection&) = delete;
 
   sqlite3* handle() const { return db_; }
+  // Keeps an object (the VFS the connection was opened through) alive
+  // until the engine connection is closed.
+  void holdUntilClosed(std::shared_ptr<void> owner) { heldUntilClosed_ = std::move(owner); }
 
   // Stores the compatibility value (the database's user version, 200000 for
   // a database this system created): 199999 or less lets a double-quoted
@@ -101,6 +104,7 @@ class DialectConnection final : private SqlSchemaServices {
   std::optional<RecordedDetail> refusal_;
   bool refusalIsRead_ = false;
   sqlite3_stmt* julianDayStatement_ = nullptr;
+  std::shared_ptr<void> heldUntilClosed_;  // released after the close
 };
 
 // The message of the last failure: the refusal's or conversion's own text,

@@ -35,16 +35,21 @@ package plumo.data {
         public function SQLConnection();
 
         // State of the open database.
+        [Handler(member="SQLConnectionObject::autoCompact")]
         public native function get autoCompact():Boolean;
+        [Handler(member="SQLConnectionObject::cacheSize")]
         public native function get cacheSize():uint;
         public function set cacheSize(value:uint):void;
         public function get columnNameStyle():String;
         public function set columnNameStyle(value:String):void;
         [Handler(member="SQLConnectionObject::connected")]
         public native function get connected():Boolean;
+        [Handler(member="SQLConnectionObject::inTransaction")]
         public native function get inTransaction():Boolean;
         public function get lastInsertRowID():Number;
+        [Handler(member="SQLConnectionObject::pageSize")]
         public native function get pageSize():uint;
+        [Handler(member="SQLConnectionObject::totalChanges")]
         public native function get totalChanges():Number;
         public native function getSchemaResult():SQLSchemaResult;
 
@@ -83,33 +88,54 @@ package plumo.data {
         private function getSavepointName(name:String, create:Boolean = true):String;
 
         // The native side.
+        [Handler(member="SQLConnectionObject::open")]
         private native function internalOpen(reference:*, openMode:String, autoCompact:Boolean, pageSize:int,
                                              encryptionKey:ByteArray):void;
+        [Handler(member="SQLConnectionObject::openAsync")]
         private native function internalOpenAsync(reference:*, openMode:String, responder:Responder,
                                                   autoCompact:Boolean, pageSize:int, encryptionKey:ByteArray):void;
+        [Handler(member="SQLConnectionObject::close")]
         private native function internalClose(responder:Responder):void;
+        [Handler(member="SQLConnectionObject::begin")]
         private native function internalBegin(sql:String, responder:Responder):void;
+        [Handler(member="SQLConnectionObject::commit")]
         private native function internalCommit(responder:Responder):void;
+        [Handler(member="SQLConnectionObject::rollback")]
         private native function internalRollback(responder:Responder):void;
+        [Handler(member="SQLConnectionObject::setSavepoint")]
         private native function internalSetSavepoint(sql:String, responder:Responder):void;
+        [Handler(member="SQLConnectionObject::releaseSavepoint")]
         private native function internalReleaseSavepoint(sql:String, responder:Responder):void;
+        [Handler(member="SQLConnectionObject::rollbackToSavepoint")]
         private native function internalRollbackSavepoint(sql:String, responder:Responder):void;
+        [Handler(member="SQLConnectionObject::attach")]
         private native function internalAttach(name:String, reference:*, responder:Responder,
                                                encryptionKey:ByteArray):void;
+        [Handler(member="SQLConnectionObject::detach")]
         private native function internalDetach(name:String, responder:Responder):void;
+        [Handler(member="SQLConnectionObject::analyze")]
         private native function internalAnalyze(resourceName:String, responder:Responder):void;
+        [Handler(member="SQLConnectionObject::deanalyze")]
         private native function internalDeanalyze(responder:Responder):void;
+        [Handler(member="SQLConnectionObject::clean")]
         private native function internalClean(responder:Responder):void;
+        [Handler(member="SQLConnectionObject::cancel")]
         private native function internalCancel(responder:Responder):void;
+        [Handler(member="SQLConnectionObject::rekey")]
         private native function internalRekey(encryptionKey:ByteArray, responder:Responder):void;
         private native function internalLoadSchema(kind:String, name:String, database:String,
                                                    includeColumnSchema:Boolean, responder:Responder):void;
+        [Handler(member="SQLConnectionObject::setCacheSize")]
         private native function internalSetCacheSize(value:uint):void;
+        [Handler(member="SQLConnectionObject::setColumnNameStyle")]
         private native function internalSetColumnNameStyle(value:String):void;
+        [Handler(member="SQLConnectionObject::columnNameStyle")]
         private native function internalGetColumnNameStyle():String;
+        [Handler(member="SQLConnectionObject::lastInsertRowID")]
         private native function internalGetLastInsertRowID():Number;
         [Handler(member="SQLConnectionObject::registerUpdateNotification")]
         private native function registerUpdateNotification():void;
+        [Handler(member="SQLConnectionObject::unregisterUpdateNotification")]
         private native function unregisterUpdateNotification():void;
     }
 }
