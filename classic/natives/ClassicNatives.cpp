@@ -10,6 +10,9 @@
 #include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/ClassicDrawingNatives.h"
 #include "classic/natives/ClassicFilterNatives.h"
+#include "classic/natives/ColorObjectNatives.h"
+#include "classic/natives/ColorTransformNatives.h"
+#include "classic/natives/TransformNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ClassicDate.h"
 #include "classic/values/ScriptObject.h"
@@ -120,8 +123,8 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<dropShadowFilterNatives>(1101),
     entry<blurFilterNatives>(1102),
     entry<glowFilterNatives>(1103),
-    later(1105),
-    later(1106),
+    entry<colorTransformNatives>(1105),
+    entry<transformNatives>(1106),
     entry<bevelFilterNatives>(1107),
     entry<gradientFilterNatives>(1108),
     entry<convolutionFilterNatives>(1109),
@@ -142,7 +145,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<propertyFlagsNative>(1),
     entry<installNativesNative>(4),
     later(9),
-    later(700),
+    entry<colorObjectNatives>(700),
     later(800),
     later(900),
     entry<mouseVisibilityNative>(5),

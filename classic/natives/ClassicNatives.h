@@ -55,7 +55,7 @@ enum ClassicObjectKind : uint8_t {
   kBooleanObjectKind = 5,
   kBitmapDataObjectKind = 27,
   kConvolutionFilterObjectKind = 34,
-  kFileReferenceObjectKind = 38,
+  kFileReferenceObjectKind = 44,  // 38 is the Transform (TransformNatives.h)
   kNetConnectionObjectKind = 15,
   kNetStreamObjectKind = 16,
   kNetGroupObjectKind = 41,  // native data: the native group (net's NetGroup)
