@@ -12,6 +12,7 @@
 #include "classic/natives/ClassicFilterNatives.h"
 #include "classic/natives/ColorObjectNatives.h"
 #include "classic/natives/ColorTransformNatives.h"
+#include "classic/natives/TextSnapshotNatives.h"
 #include "classic/natives/TransformNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ClassicDate.h"
@@ -136,7 +137,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<textConversionNatives>(100),
     later(1021),
     later(1066),
-    later(1067),
+    entry<textSnapshotNatives>(1067),
     entry<dateNative>(kDateNativeClass),
     entry<mathNatives>(200),
     entry<stringCaseNative>(102),
