@@ -71,18 +71,6 @@ player::SRECT pixelRect(PlayerToplevel* top, ScriptObject* rect, const char* nam
   return {roundedCoordinate(x), roundedCoordinate(x + w), roundedCoordinate(y), roundedCoordinate(y + h)};
 }
 
-// The straight colour premultiplied by its own alpha.
-uint32_t premultipliedWord(uint32_t argb) {
-  return player::premultiplyColor(player::SRGB::fromWord(argb | 0xFF000000u), uint8_t(argb >> 24)).word();
-}
-
-// The word a straight colour is stored as: premultiplied on a transparent
-// bitmap, alpha forced on an opaque one.
-uint32_t storedWord(const render::BitmapDataCore& core, uint32_t argb) {
-  return core.canvas->formatCode() == render::kFormat32Premultiplied ? premultipliedWord(argb)
-                                                                     : argb | 0xFF000000u;
-}
-
 // The point truncated toward zero; TypeError #2007 naming it for null.
 player::SPOINT pixelPoint(PlayerToplevel* top, ScriptObject* point, const char* name) {
   if (!point) top->checkNullArgument(kNullObjectAtom, name);
@@ -179,7 +167,7 @@ void BitmapDataObject::fillRect(ScriptObject* rect, uint32_t color) {
   r.xmax = std::min(r.xmax, core.width());
   r.ymax = std::min(r.ymax, core.height());
   if (r.xmin >= r.xmax || r.ymin >= r.ymax) return;
-  render::bitmapFillRect(core.canvas, r, storedWord(core, color));
+  render::bitmapFillRect(core.canvas, r, render::bitmapStoredWord(core, color));
   core.markRectChanged(r);
 }
 
@@ -278,7 +266,7 @@ void BitmapDataObject::setPixels(ScriptObject* rect, ScriptObject* inputByteArra
   for (int32_t y = r.ymin; y < r.ymax; ++y) {
     for (int32_t x = r.xmin; x < r.xmax; ++x) {
       const uint32_t argb = bytes.readU32();
-      *core.pixel(x, y) = storedWord(core, argb);
+      *core.pixel(x, y) = render::bitmapStoredWord(core, argb);
     }
   }
 }
@@ -344,7 +332,7 @@ void BitmapDataObject::writeVector(ScriptObject* vector, int32_t x, int32_t y, i
   uint32_t i = 0;
   for (int32_t row = r.ymin; row < r.ymax; ++row) {
     for (int32_t column = r.xmin; column < r.xmax; ++column)
-      *core.pixel(column, row) = storedWord(core, v.elementAt(i++));
+      *core.pixel(column, row) = render::bitmapStoredWord(core, v.elementAt(i++));
   }
   core.markRectChanged(r);
 }
@@ -379,9 +367,9 @@ uint32_t BitmapDataObject::threshold(ScriptObject* sourceBitmapData, ScriptObjec
   if (operation < 0)
     top->throwErrorOfClass(ErrorClass::kArgumentError, kWrongArgumentTypeError,
                            top->core()->internIntString(0), top->core()->internLatin1("Operation"));
-  const uint32_t matches =
-      uint32_t(render::bitmapThreshold(o.source.canvas, o.core.canvas, o.rect, o.at, threshold,
-                                       premultipliedWord(color), mask, operation, copySource != 0));
+  const uint32_t matches = uint32_t(render::bitmapThreshold(o.source.canvas, o.core.canvas, o.rect, o.at,
+                                                            threshold, render::premultipliedColorWord(color),
+                                                            mask, operation, copySource != 0));
   o.core.markRectChanged(render::copyTargetRect(o.at, o.rect));
   return matches;
 }
@@ -390,12 +378,6 @@ namespace {
 
 // A colour compared with or written as stored words: premultiplied on a
 // transparent bitmap, as given on an opaque one.
-uint32_t searchWord(const render::BitmapDataCore& core, uint32_t argb) {
-  return core.canvas->formatCode() == render::kFormat32Premultiplied ? premultipliedWord(argb) : argb;
-}
-
-player::SRECT wholeRect(const render::BitmapDataCore& core) { return {0, core.width(), 0, core.height()}; }
-
 int32_t saturated(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // r moved by (dx, dy), each edge saturated.
@@ -475,7 +457,8 @@ void BitmapDataObject::floodFill(int32_t x, int32_t y, uint32_t color) {
   render::BitmapDataCore& core = checkedCore(true);
   player::SRECT changed;
   player::rectSetEmpty(&changed);
-  if (render::bitmapFloodFill(core.canvas, wholeRect(core), x, y, searchWord(core, color), &changed) &&
+  if (render::bitmapFloodFill(core.canvas, render::bitmapWholeRect(core), x, y,
+                              render::bitmapSearchWord(core, color), &changed) &&
       render::rectHasArea(changed))
     core.markRectChanged(changed);
 }
@@ -484,8 +467,8 @@ ScriptObject* BitmapDataObject::getColorBoundsRect(uint32_t mask, uint32_t color
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   render::BitmapDataCore& core = checkedCore(true);
   player::SRECT found{0, 0, 0, 0};
-  if (!render::bitmapGetColorBoundsRect(core.canvas, wholeRect(core), mask, searchWord(core, color), &found,
-                                        findColor != 0))
+  if (!render::bitmapGetColorBoundsRect(core.canvas, render::bitmapWholeRect(core), mask,
+                                        render::bitmapSearchWord(core, color), &found, findColor != 0))
     return nullptr;
   return top->newRectangle(found.xmin, found.ymin, found.xmax - found.xmin, found.ymax - found.ymin);
 }
@@ -554,7 +537,7 @@ void BitmapDataObject::perlinNoise(double baseX, double baseY, uint32_t numOctav
     offsetsX[i] = atomToNumber(top->getPublicProperty(element, "x"));
     offsetsY[i] = atomToNumber(top->getPublicProperty(element, "y"));
   }
-  const player::SRECT whole = wholeRect(core);
+  const player::SRECT whole = render::bitmapWholeRect(core);
   if (render::bitmapPerlinNoise(core.canvas, whole, baseX, baseY, int32_t(octaves), randomSeed, stitch != 0,
                                 fractalNoise != 0, int32_t(channelOptions), grayScale != 0, offsetsX,
                                 offsetsY))
@@ -573,9 +556,9 @@ int32_t BitmapDataObject::pixelDissolve(ScriptObject* sourceBitmapData, ScriptOb
   const SourceOperands o = sourceOperands(sourceBitmapData, sourceRect, destPoint);
   render::RasterPlayer* raster = o.core.player;
   const bool premultiplies = !raster || raster->effectiveMovieVersion() >= 10;
-  const int32_t next =
-      render::bitmapPixelDissolve(o.source.canvas, o.rect, o.core.canvas, o.at, randomSeed, numPixels,
-                                  premultiplies ? premultipliedWord(fillColor) : fillColor, raster);
+  const int32_t next = render::bitmapPixelDissolve(
+      o.source.canvas, o.rect, o.core.canvas, o.at, randomSeed, numPixels,
+      premultiplies ? render::premultipliedColorWord(fillColor) : fillColor, raster);
   o.core.markRectChanged(render::copyTargetRect(o.at, o.rect));
   return next;
 }
@@ -586,14 +569,14 @@ void BitmapDataObject::unlock(ScriptObject* changeRect) {
   render::BitmapDataCore& core = checkedCore(false);
   core.locked = false;
   core.markRectChanged(changeRect ? pixelRect(static_cast<PlayerToplevel*>(toplevel()), changeRect)
-                                  : wholeRect(core));
+                                  : render::bitmapWholeRect(core));
 }
 
 ScriptObject* BitmapDataObject::histogram(ScriptObject* hRect) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   render::BitmapDataCore& core = checkedCore(true);
   const player::SRECT r =
-      render::rectInsideCanvas(*core.canvas, hRect ? pixelRect(top, hRect) : wholeRect(core));
+      render::rectInsideCanvas(*core.canvas, hRect ? pixelRect(top, hRect) : render::bitmapWholeRect(core));
   std::vector<double> counts(4 * 256, 0.0);  // red, green, blue, alpha
   if (render::rectHasArea(r)) {
     for (int32_t y = r.ymin; y < r.ymax; ++y) {
@@ -623,7 +606,7 @@ ScriptObject* BitmapDataObject::generateFilterRect(ScriptObject* sourceRect, Scr
   const player::SRECT given = pixelRect(top, sourceRect, "sourceRect");
   if (!filterObject) top->checkNullArgument(kNullObjectAtom, "filterObject");
   auto* filter = static_cast<BitmapFilterObject*>(top->toBitmapFilter(filterObject->asAtom()));
-  const player::SRECT whole = wholeRect(core);
+  const player::SRECT whole = render::bitmapWholeRect(core);
   player::SRECT r;
   player::rectIntersect(given, whole, &r);
   player::SRECT grown;
@@ -639,7 +622,7 @@ void BitmapDataObject::applyFilter(ScriptObject* sourceBitmapData, ScriptObject*
   auto* filter = static_cast<BitmapFilterObject*>(top->toBitmapFilter(filterObject->asAtom()));
   filter->prepareFilter();
   render::SurfaceFilter* record = filter->surfaceFilter();
-  const player::SRECT bounds = wholeRect(o.source);
+  const player::SRECT bounds = render::bitmapWholeRect(o.source);
   player::SRECT grown;
   record->growBounds(bounds, o.rect, &grown, 1, {});
   const int64_t dx = int64_t(grown.xmin) - o.rect.xmin, dy = int64_t(grown.ymin) - o.rect.ymin;
@@ -703,7 +686,7 @@ void BitmapDataObject::draw(ScriptObject* source, ScriptObject* matrix, ScriptOb
       params.blend = &blend;
     }
   }
-  const player::SRECT clip = clipRect ? pixelRect(top, clipRect, "clipRect") : wholeRect(core);
+  const player::SRECT clip = clipRect ? pixelRect(top, clipRect, "clipRect") : render::bitmapWholeRect(core);
   if (data) {
     render::BitmapDataCore* from = data->bitmapCore();
     // A bitmap drawn into itself is drawn from a copy of its pixels.
@@ -715,7 +698,7 @@ void BitmapDataObject::draw(ScriptObject* source, ScriptObject* matrix, ScriptOb
     }
     // The raster context is attached to what of the clip lies on the canvas.
     player::SRECT onCanvas;
-    player::rectIntersect(clip, wholeRect(core), &onCanvas);
+    player::rectIntersect(clip, render::bitmapWholeRect(core), &onCanvas);
     player::drawBitmapIntoBitmap(&core, copy ? copy : from, params, onCanvas, smoothing != 0, q);
     if (copy) render::BitmapDataCore::release(copy, nullptr);
     return;

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "classic/intervals/ClassicIntervals.h"
+#include "classic/natives/BitmapDataNatives.h"
 #include "classic/natives/ClassicDrawingNatives.h"
 #include "classic/natives/ClassicFilterNatives.h"
 #include "classic/natives/ColorObjectNatives.h"
@@ -120,7 +121,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(12),
     later(666),
     entry<classicDrawingNative>(901),
-    later(1100),
+    entry<bitmapDataNatives>(1100),
     entry<dropShadowFilterNatives>(1101),
     entry<blurFilterNatives>(1102),
     entry<glowFilterNatives>(1103),

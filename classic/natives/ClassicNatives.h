@@ -27,6 +27,10 @@
 
 class CorePlayer;
 
+namespace render {
+class RasterPlayer;
+}
+
 namespace player {
 class ClassicFileList;
 class ExternalCallbacks;
@@ -168,6 +172,10 @@ class ClassicNativeHost {
   // natives do nothing.
   virtual CorePlayer* displayPlayer() { return nullptr; }
   virtual TargetPaths* targetPaths() { return nullptr; }
+  // The raster player that makes the pixels of the bitmap-data natives
+  // (id 1100, BitmapDataNatives.cpp): the display player's list's by
+  // default; null: none, and no bitmap is made.
+  virtual render::RasterPlayer* rasterPlayer();
 
  private:
   bool m_mouseVisible = true;

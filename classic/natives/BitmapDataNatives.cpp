@@ -1,0 +1,409 @@
+// The classic bitmap-data natives (see the header): the common steps, the
+// constructor, the properties, clone and dispose, and the pixel, copy,
+// colour, noise and comparison methods. Each method is a row of one table
+// (index, fewest arguments, whether it reloads library pixels, body); the
+// conversions are the classic ones: integers modulo 2^32, rectangles and
+// points from "x", "y", "width", "height" truncated.
+#include "classic/natives/BitmapDataNatives.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "classic/natives/ClassicGeometry.h"
+#include "classic/natives/ColorTransformNatives.h"
+#include "classic/natives/NativeConversions.h"
+#include "classic/values/ScriptObject.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "render/bitmap/BitmapDataCore.h"
+#include "render/bitmap/BitmapNoise.h"
+#include "render/bitmap/BitmapSearch.h"
+#include "render/bitmap/PixelCombine.h"
+#include "render/bitmap/PixelCopy.h"
+#include "render/raster/Canvas.h"
+#include "render/raster/PixelFormats.h"
+
+namespace classic {
+
+namespace {
+
+constexpr int32_t kNoSource = -2, kSourceWithoutContent = -3, kNoSourceRect = -4;
+constexpr int32_t kMaxPerlinOctaves = 30;
+
+// One call's receiver and its converted arguments.
+struct BitmapCall {
+  ClassicNativeCall* call;
+  ScriptObject* self;
+  render::BitmapDataCore* core;
+
+  ClassicNatives& natives() const { return *call->player; }
+  ClassicCalls& calls() const { return call->player->calls(); }
+  int32_t argc() const { return call->argc; }
+  int32_t integer(int32_t i) const { return nativeInteger(calls(), call->arg(i)); }
+  double number(int32_t i) const { return nativeNumber(calls(), call->arg(i)); }
+  bool boolean(int32_t i) const { return calls().atomToBoolean(call->arg(i)); }
+  bool rect(int32_t i, player::SRECT* out) const { return calls().readRect(call->arg(i), out); }
+  bool point(int32_t i, player::SPOINT* out) const { return calls().readPoint(call->arg(i), out); }
+  void setInteger(int32_t value) const { ScriptAtom::setInt(call->result, value, natives().services()); }
+  void setBoolean(bool value) const { ScriptAtom::setBoolean(call->result, value ? 1 : 0); }
+  bool transparent() const {
+    return core->canvas && core->canvas->formatCode() == render::kFormat32Premultiplied;
+  }
+};
+
+// Source bitmap, source rectangle and destination point of arguments 0 to
+// 2; status 0, or -2, -3, -4 (stored as the result by the caller).
+struct SourceTriple {
+  render::BitmapDataCore* source = nullptr;
+  player::SRECT rect{};
+  player::SPOINT at{0, 0};
+  int32_t status = 0;
+};
+
+SourceTriple readSourceTriple(const BitmapCall& b) {
+  SourceTriple t;
+  t.source = bitmapDataCoreOfValue(b.natives(), b.call->arg(0), true);
+  if (!t.source) t.status = kNoSource;
+  else if (!t.source->hasContent() || !t.source->canvas) t.status = kSourceWithoutContent;
+  else if (!b.rect(1, &t.rect)) t.status = kNoSourceRect;
+  else if (!b.point(2, &t.at)) t.at = {0, 0};
+  return t;
+}
+
+// --- properties, clone, dispose ---
+
+void bitmapWidth(const BitmapCall& b) { b.setInteger(b.core->width()); }
+void bitmapHeight(const BitmapCall& b) { b.setInteger(b.core->height()); }
+void bitmapRect(const BitmapCall& b) { makeRectangleObject(b.call, 0, 0, b.core->width(), b.core->height()); }
+void bitmapTransparent(const BitmapCall& b) {
+  const render::SBitmapCore* shown = render::shownBitmap(b.core);
+  b.setBoolean(b.transparent() || (!b.core->canvas && shown && shown->hasAlpha));
+}
+
+void bitmapDispose(const BitmapCall& b) {
+  const player::SRECT whole = render::bitmapWholeRect(*b.core);
+  b.core->markRectChanged(whole);
+  b.core->dispose();
+}
+
+void bitmapClone(const BitmapCall& b) {
+  render::BitmapDataCore* copy = render::BitmapDataCore::cloneFrom(b.core->player, *b.core);
+  if (!copy || !copy->hasContent()) {
+    releaseBitmapCore(nullptr, copy);
+    return;
+  }
+  ClassicPlayerServices& services = b.natives().services();
+  ScriptObject* made = b.natives().newPlainObject();
+  HeldAtom held;
+  ScriptAtom::setObject(held.atom, made, services);
+  if (ScriptProperty* proto = b.self->findVariableNamed("__proto__"))
+    made->setVariableNamed("__proto__", proto->value, 0);
+  made->replaceNativeData(kBitmapDataObjectKind, copy, releaseBitmapCore);
+  ScriptAtom::assign(b.call->result, held.atom);
+}
+
+// --- pixels, fills and scrolling ---
+
+void bitmapGetPixel(const BitmapCall& b) {
+  b.setInteger(int32_t(render::bitmapGetPixel32(*b.core, b.integer(0), b.integer(1)) & 0xFFFFFF));
+}
+void bitmapGetPixel32(const BitmapCall& b) {
+  b.setInteger(int32_t(render::bitmapGetPixel32(*b.core, b.integer(0), b.integer(1))));
+}
+void bitmapSetPixel(const BitmapCall& b) {
+  render::bitmapSetPixel(*b.core, b.integer(0), b.integer(1), uint32_t(b.integer(2)));
+  b.setInteger(0);
+}
+void bitmapSetPixel32(const BitmapCall& b) {
+  render::bitmapSetPixel32(*b.core, b.integer(0), b.integer(1), uint32_t(b.integer(2)));
+  b.setInteger(0);
+}
+
+void bitmapFill(const BitmapCall& b) {
+  player::SRECT r;
+  if (!b.rect(0, &r)) return;
+  const uint32_t color = uint32_t(b.integer(1));
+  render::bitmapFillRect(b.core->canvas, r, render::bitmapStoredWord(*b.core, color));
+  b.core->markRectChanged(r);
+  b.setInteger(0);
+}
+
+void bitmapScrollPixels(const BitmapCall& b) {
+  render::bitmapScroll(*b.core, b.integer(0), b.integer(1));
+  b.core->markRectChanged(render::bitmapWholeRect(*b.core));
+  b.setInteger(0);
+}
+
+void bitmapFlood(const BitmapCall& b) {
+  const int32_t x = b.integer(0), y = b.integer(1);
+  const uint32_t color = uint32_t(b.integer(2));
+  player::SRECT changed;
+  player::rectSetEmpty(&changed);
+  b.setInteger(0);
+  if (render::bitmapFloodFill(b.core->canvas, render::bitmapWholeRect(*b.core), x, y,
+                              render::bitmapSearchWord(*b.core, color), &changed) &&
+      render::rectHasArea(changed)) {
+    b.core->markRectChanged(changed);
+    b.setInteger(1);
+  }
+}
+
+void bitmapColorBounds(const BitmapCall& b) {
+  uint32_t mask = uint32_t(b.integer(0));
+  uint32_t color = uint32_t(b.integer(1));
+  const bool findColor = b.argc() < 3 || b.boolean(2);
+  if (!b.transparent()) {
+    mask |= 0xFF000000u;
+    color |= 0xFF000000u;
+  }
+  player::SRECT found{0, 0, 0, 0};
+  if (!render::bitmapGetColorBoundsRect(b.core->canvas, render::bitmapWholeRect(*b.core), mask,
+                                        render::bitmapSearchWord(*b.core, color), &found, findColor))
+    return;
+  makeRectangleObject(b.call, found.xmin, found.ymin, found.xmax - found.xmin, found.ymax - found.ymin);
+}
+
+// --- copies, merges, channels, colour transform ---
+
+void bitmapCopy(const BitmapCall& b) {
+  const SourceTriple t = readSourceTriple(b);
+  if (t.status) return b.setInteger(t.status);
+  render::CopyAlphaSource alpha;
+  if (b.argc() >= 5) {
+    render::BitmapDataCore* a = bitmapDataCoreOfValue(b.natives(), b.call->arg(3), true);
+    if (a && a->width() > 0 && a->height() > 0 && a->canvas &&
+        a->canvas->formatCode() == render::kFormat32Premultiplied) {
+      alpha.alpha = a->canvas;
+      if (!b.point(4, &alpha.point)) alpha.point = {0, 0};
+    }
+  }
+  const bool mergeAlpha = b.argc() >= 6 && b.boolean(5);
+  // Conversions may have run script: the receiver's canvas is read now.
+  if (!b.core->canvas || !t.source->canvas) return;
+  render::BitmapAccess access;
+  render::bitmapAccessInit(&access, t.source->canvas);
+  player::SRECT changed;
+  player::rectSetEmpty(&changed);
+  render::bitmapCopyPixels(&access, b.core->canvas, t.rect, t.at, !mergeAlpha, &changed,
+                           alpha.alpha ? &alpha : nullptr);
+  if (render::rectHasArea(changed)) b.core->markRectChanged(changed);
+  b.setInteger(0);
+}
+
+player::SRECT placedRect(const SourceTriple& t) {
+  return {t.at.x, t.at.x + (t.rect.xmax - t.rect.xmin), t.at.y, t.at.y + (t.rect.ymax - t.rect.ymin)};
+}
+
+void bitmapMergePixels(const BitmapCall& b) {
+  const SourceTriple t = readSourceTriple(b);
+  if (t.status) return b.setInteger(t.status);
+  uint32_t m[4];
+  for (int32_t i = 0; i < 4; ++i)
+    m[i] = uint32_t(clampInteger(i == 3 && b.argc() < 7 ? 256 : b.integer(3 + i), 0, 256));
+  render::bitmapMerge(b.core->canvas, t.source->canvas, t.rect, t.at, m[0], m[1], m[2], m[3]);
+  b.core->markRectChanged(placedRect(t));
+}
+
+void bitmapCopyChannelPixels(const BitmapCall& b) {
+  const SourceTriple t = readSourceTriple(b);
+  if (t.status) return b.setInteger(t.status);
+  render::bitmapCopyChannel(b.core->canvas, t.source->canvas, t.rect, t.at, b.integer(3), b.integer(4));
+  b.core->markRectChanged(placedRect(t));
+}
+
+void bitmapColorTransformPixels(const BitmapCall& b) {
+  player::SRECT r;
+  if (!b.rect(0, &r)) return b.setInteger(-2);
+  ColorTransformDoubles values;
+  colorTransformDoublesSetIdentity(&values);
+  if (!readColorTransformObject(b.natives(), b.call->arg(1), &values)) return b.setInteger(-3);
+  player::ColorTransform xform;
+  player::colorTransformSetIdentity(&xform);
+  render::bitmapColorTransform(b.core->canvas, r, *colorTransformFromDoubles(&xform, values));
+  b.core->markRectChanged(r);
+}
+
+// --- noise ---
+
+void bitmapNoisePixels(const BitmapCall& b) {
+  const int32_t seed = b.integer(0);
+  const int32_t low = b.argc() >= 2 ? clampInteger(b.integer(1), 0, 255) : 0;
+  const int32_t high = b.argc() >= 3 ? clampInteger(b.integer(2), low, 255) : 255;
+  const int32_t channels = b.argc() >= 4 ? b.integer(3) : 7;
+  const bool grey = b.argc() >= 5 && b.boolean(4);
+  const player::SRECT whole = render::bitmapWholeRect(*b.core);
+  render::bitmapNoise(b.core->canvas, whole, seed, uint32_t(low), uint32_t(high), channels, grey);
+  b.core->markRectChanged(whole);
+  b.setInteger(0);
+}
+
+// The offsets argument: one point for every octave, or an array of points.
+void readPerlinOffsets(const BitmapCall& b, int32_t octaves, std::vector<double>& xs,
+                       std::vector<double>& ys) {
+  if (b.argc() < 9 || b.call->arg(8).kind() != kAtomObject) return;
+  ScriptObject* offsets = b.calls().toObject(b.call->arg(8));
+  if (!offsets) return;
+  HeldAtom held;
+  ScriptAtom::setObject(held.atom, offsets, b.natives().services());
+  const auto numberOf = [&](ScriptObject* o, const char* name, double* out) {
+    ScriptProperty* p = o->findVariableNamed(name);
+    if (p) *out = nativeNumber(b.calls(), p->value);
+    return p != nullptr;
+  };
+  double x = 0, y = 0;
+  if (offsets->findVariableNamed("x") && offsets->findVariableNamed("y")) {
+    numberOf(offsets, "x", &x);
+    numberOf(offsets, "y", &y);
+    std::fill(xs.begin(), xs.begin() + octaves, x);
+    std::fill(ys.begin(), ys.begin() + octaves, y);
+    return;
+  }
+  const int32_t count = std::min(offsets->getLength(), octaves);
+  for (int32_t i = 0; i < count; ++i) {
+    HeldAtom element;
+    offsets->getElement(i, element.atom);
+    ScriptObject* point = element.atom.kind() == kAtomObject ? b.calls().toObject(element.atom) : nullptr;
+    if (!point) continue;
+    numberOf(point, "x", &xs[size_t(i)]);
+    numberOf(point, "y", &ys[size_t(i)]);
+  }
+}
+
+void bitmapPerlin(const BitmapCall& b) {
+  const double baseX = b.number(0), baseY = b.number(1);
+  const int32_t octaves = clampInteger(b.integer(2), 0, kMaxPerlinOctaves);
+  const int32_t seed = b.integer(3);
+  const bool stitch = b.boolean(4), fractal = b.boolean(5);
+  const int32_t channels = b.argc() >= 7 ? b.integer(6) : 7;
+  const bool grey = b.argc() >= 8 && b.boolean(7);
+  std::vector<double> xs(size_t(octaves) + 1, 0.0), ys(size_t(octaves) + 1, 0.0);
+  readPerlinOffsets(b, octaves, xs, ys);
+  if (!b.core->canvas) return;
+  const player::SRECT whole = render::bitmapWholeRect(*b.core);
+  if (!render::bitmapPerlinNoise(b.core->canvas, whole, baseX, baseY, octaves, seed, stitch, fractal,
+                                 channels, grey, xs, ys))
+    return;
+  b.core->markRectChanged(whole);
+  b.setInteger(0);
+}
+
+void bitmapDissolve(const BitmapCall& b) {
+  const SourceTriple t = readSourceTriple(b);
+  if (t.status) return b.setInteger(t.status);
+  const int32_t seed = b.integer(3), count = b.integer(4);
+  uint32_t fill = b.argc() >= 6 ? uint32_t(b.integer(5)) : 0;
+  if (!b.transparent()) fill |= 0xFF000000u;
+  const int32_t next = render::bitmapPixelDissolve(t.source->canvas, t.rect, b.core->canvas, t.at, seed,
+                                                   count, fill, b.core->player);
+  b.core->markRectChanged(placedRect(t));
+  b.setInteger(next);
+}
+
+// --- comparison and hit tests ---
+
+void bitmapCompareWith(const BitmapCall& b) {
+  render::BitmapDataCore* other = bitmapDataCoreOfValue(b.natives(), b.call->arg(0), true);
+  if (!other || !other->canvas) return b.setInteger(-2);
+  if (other->width() != b.core->width()) return b.setInteger(-3);
+  if (other->height() != b.core->height()) return b.setInteger(-4);
+  render::BitmapDataCore* difference = render::bitmapCompare(*b.core, *other);
+  if (!difference) return b.setInteger(0);
+  makeBitmapDataObject(b.call->result, b.call, difference);
+}
+
+void bitmapHitTestWith(const BitmapCall& b) {
+  player::SPOINT first;
+  if (!b.point(0, &first)) return b.setInteger(-2);
+  const uint32_t firstThreshold = uint32_t(clampInteger(b.integer(1), 0, 255));
+  player::SRECT r;
+  if (b.rect(2, &r)) return b.setBoolean(render::bitmapHitTestRect(*b.core, firstThreshold, first, r));
+  player::SPOINT p;
+  if (b.point(2, &p)) return b.setBoolean(render::bitmapHitTestPoint(*b.core, firstThreshold, first, p));
+  render::BitmapDataCore* other = bitmapDataCoreOfValue(b.natives(), b.call->arg(2), true);
+  if (!other || !other->hasContent()) return b.setInteger(-3);
+  player::SPOINT second{0, 0};
+  if (b.argc() >= 4 && !b.point(3, &second)) return b.setInteger(-4);
+  const uint32_t secondThreshold = b.argc() >= 5 ? uint32_t(clampInteger(b.integer(4), 0, 255)) : 1;
+  b.setBoolean(render::bitmapHitTestBitmap(*b.core, firstThreshold, first, *other, secondThreshold, second));
+}
+
+struct BitmapMethod {
+  int32_t index;
+  int32_t fewest;
+  bool reload;
+  void (*run)(const BitmapCall& b);
+};
+
+constexpr BitmapMethod kBitmapMethods[] = {
+    {1, 2, true, bitmapGetPixel},       {2, 3, true, bitmapSetPixel},
+    {3, 2, true, bitmapFill},           {4, 3, true, bitmapCopy},
+    {6, 2, true, bitmapScrollPixels},   {9, 5, true, bitmapDissolve},
+    {10, 2, true, bitmapGetPixel32},    {11, 3, true, bitmapSetPixel32},
+    {12, 3, true, bitmapFlood},         {13, 2, true, bitmapColorBounds},
+    {14, 6, true, bitmapPerlin},        {15, 2, true, bitmapColorTransformPixels},
+    {16, 3, true, bitmapHitTestWith},   {18, 6, true, bitmapMergePixels},
+    {19, 1, true, bitmapNoisePixels},   {20, 5, true, bitmapCopyChannelPixels},
+    {21, 0, true, bitmapClone},         {22, 0, false, bitmapDispose},
+    {24, 1, true, bitmapCompareWith},   {100, 0, false, bitmapWidth},
+    {102, 0, false, bitmapHeight},      {104, 0, false, bitmapRect},
+    {106, 0, false, bitmapTransparent},
+};
+
+void constructBitmapData(ClassicNativeCall* call, ScriptObject* self) {
+  if (!call->isConstructing) return;
+  if (call->argc < 2) {
+    ScriptAtom::setUndefined(call->thisValue);
+    return;
+  }
+  ClassicCalls& calls = call->player->calls();
+  const int32_t width = nativeInteger(calls, call->argv[0]);
+  const int32_t height = nativeInteger(calls, call->argv[1]);
+  const bool transparent = call->argc < 3 || calls.atomToBoolean(call->argv[2]);
+  const uint32_t fill = call->argc < 4 ? 0xFFFFFFFFu : uint32_t(nativeInteger(calls, call->argv[3]));
+  render::BitmapDataCore* core = render::BitmapDataCore::createForBitmapData(
+      call->player->host().rasterPlayer(), width, height, transparent, fill);
+  if (!core || !core->hasContent()) {
+    releaseBitmapCore(nullptr, core);
+    ScriptAtom::setUndefined(call->thisValue);
+    return;
+  }
+  self->replaceNativeData(kBitmapDataObjectKind, core, releaseBitmapCore);
+}
+
+}  // namespace
+
+render::RasterPlayer* ClassicNativeHost::rasterPlayer() {
+  CorePlayer* display = displayPlayer();
+  player::DisplayList* list = display ? display->displayList() : nullptr;
+  return list ? list->m_raster.player() : nullptr;
+}
+
+render::BitmapDataCore* bitmapDataCoreOfValue(ClassicNatives& natives, const ScriptAtom& value, bool reload) {
+  if (value.kind() != kAtomObject) return nullptr;
+  ScriptObject* object = natives.calls().toObject(value);
+  if (!object || object->kind() != kBitmapDataObjectKind) return nullptr;
+  auto* core = static_cast<render::BitmapDataCore*>(object->nativeData());
+  if (core && reload && core->source) core->reloadFromSource();
+  return core;
+}
+
+void bitmapDataNatives(ClassicNativeCall* call) {
+  if (call->thisValue.kind() != kAtomObject) return;
+  ScriptObject* self = call->player->calls().toObject(call->thisValue);
+  if (!self) return;
+  HeldAtom held;
+  ScriptAtom::setObject(held.atom, self, call->player->services());
+  if (call->methodIndex == 0) return constructBitmapData(call, self);
+  ScriptAtom::setInt(call->result, -1, call->player->services());
+  const BitmapMethod* method = nullptr;
+  for (const BitmapMethod& m : kBitmapMethods)
+    if (m.index == call->methodIndex) method = &m;
+  if (!method || call->argc < method->fewest) return;
+  render::BitmapDataCore* core = bitmapDataCoreOfValue(*call->player, call->thisValue, method->reload);
+  if (!core || !core->hasContent()) return;
+  // Methods that touch pixels need the core's own canvas.
+  if (method->reload && !core->canvas) return;
+  method->run(BitmapCall{call, self, core});
+}
+
+}  // namespace classic
