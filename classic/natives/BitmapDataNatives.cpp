@@ -7,6 +7,8 @@
 #include "classic/natives/BitmapDataNatives.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "classic/natives/ClassicGeometry.h"
@@ -223,6 +225,67 @@ void bitmapColorTransformPixels(const BitmapCall& b) {
   b.core->markRectChanged(r);
 }
 
+// The threshold operations by the index the bitmap operation takes.
+constexpr const char* kThresholdOperations[] = {"<", ">", "==", "!=", "<=", ">="};
+constexpr int32_t kPremultipliedThresholdVersion = 9;
+
+// An unknown operation text is "<".
+int32_t thresholdOperationOf(const BitmapCall& b, const ScriptAtom& value) {
+  NativeText text(b.calls().atomToNewText(value));
+  for (int32_t i = 0; text.text && i < int32_t(std::size(kThresholdOperations)); ++i)
+    if (std::strcmp(text.text, kThresholdOperations[i]) == 0) return i;
+  return 0;
+}
+
+void bitmapThresholdPixels(const BitmapCall& b) {
+  const SourceTriple t = readSourceTriple(b);
+  if (t.status) return b.setInteger(t.status);
+  const int32_t operation = thresholdOperationOf(b, b.call->arg(3));
+  const uint32_t threshold = uint32_t(b.integer(4));
+  uint32_t color = 0;
+  if (b.argc() >= 6) {
+    color = uint32_t(b.integer(5));
+    if (b.core->player && b.core->player->effectiveMovieVersion() >= kPremultipliedThresholdVersion)
+      color = render::premultipliedColorWord(color);
+  }
+  const uint32_t mask = b.argc() >= 7 ? uint32_t(b.integer(6)) : 0xFFFFFFFFu;
+  const bool copySource = b.argc() >= 8 && b.boolean(7);
+  if (!b.core->canvas || !t.source->canvas) return;
+  const int32_t count = render::bitmapThreshold(t.source->canvas, b.core->canvas, t.rect, t.at, threshold,
+                                                color, mask, operation, copySource);
+  b.core->markRectChanged(placedRect(t));
+  b.setInteger(count);
+}
+
+// Arguments 3 to 6 as the red, green, blue and alpha tables: an object's
+// first (at most 256) elements, the rest 0; no table for a non-object.
+void bitmapPalettePixels(const BitmapCall& b) {
+  const SourceTriple t = readSourceTriple(b);
+  if (t.status) return b.setInteger(t.status);
+  std::vector<int32_t> tables(4 * 256, 0);
+  const int32_t* channels[4] = {};
+  for (int32_t i = 0; i < 4; ++i) {
+    const ScriptAtom& argument = b.call->arg(3 + i);
+    if (3 + i >= b.argc() || argument.kind() != kAtomObject) continue;
+    ScriptObject* array = b.calls().toObject(argument);
+    if (!array) continue;
+    HeldAtom held;
+    ScriptAtom::setObject(held.atom, array, b.natives().services());
+    int32_t* table = tables.data() + 256 * i;
+    const int32_t length = std::min(array->getLength(), 256);
+    for (int32_t k = 0; k < length; ++k) {
+      HeldAtom element;
+      array->getElement(k, element.atom);
+      table[k] = nativeInteger(b.calls(), element.atom);
+    }
+    channels[i] = table;
+  }
+  if (!b.core->canvas || !t.source->canvas) return;
+  render::bitmapPaletteMap(t.source->canvas, b.core->canvas, t.rect, t.at, channels[0], channels[1],
+                           channels[2], channels[3]);
+  b.core->markRectChanged(placedRect(t));
+}
+
 // --- noise ---
 
 void bitmapNoisePixels(const BitmapCall& b) {
@@ -335,17 +398,30 @@ struct BitmapMethod {
 };
 
 constexpr BitmapMethod kBitmapMethods[] = {
-    {1, 2, true, bitmapGetPixel},       {2, 3, true, bitmapSetPixel},
-    {3, 2, true, bitmapFill},           {4, 3, true, bitmapCopy},
-    {6, 2, true, bitmapScrollPixels},   {9, 5, true, bitmapDissolve},
-    {10, 2, true, bitmapGetPixel32},    {11, 3, true, bitmapSetPixel32},
-    {12, 3, true, bitmapFlood},         {13, 2, true, bitmapColorBounds},
-    {14, 6, true, bitmapPerlin},        {15, 2, true, bitmapColorTransformPixels},
-    {16, 3, true, bitmapHitTestWith},   {18, 6, true, bitmapMergePixels},
-    {19, 1, true, bitmapNoisePixels},   {20, 5, true, bitmapCopyChannelPixels},
-    {21, 0, true, bitmapClone},         {22, 0, false, bitmapDispose},
-    {24, 1, true, bitmapCompareWith},   {100, 0, false, bitmapWidth},
-    {102, 0, false, bitmapHeight},      {104, 0, false, bitmapRect},
+    {1, 2, true, bitmapGetPixel},
+    {2, 3, true, bitmapSetPixel},
+    {3, 2, true, bitmapFill},
+    {4, 3, true, bitmapCopy},
+    {6, 2, true, bitmapScrollPixels},
+    {7, 5, true, bitmapThresholdPixels},
+    {9, 5, true, bitmapDissolve},
+    {10, 2, true, bitmapGetPixel32},
+    {11, 3, true, bitmapSetPixel32},
+    {12, 3, true, bitmapFlood},
+    {13, 2, true, bitmapColorBounds},
+    {14, 6, true, bitmapPerlin},
+    {15, 2, true, bitmapColorTransformPixels},
+    {16, 3, true, bitmapHitTestWith},
+    {17, 4, true, bitmapPalettePixels},
+    {18, 6, true, bitmapMergePixels},
+    {19, 1, true, bitmapNoisePixels},
+    {20, 5, true, bitmapCopyChannelPixels},
+    {21, 0, true, bitmapClone},
+    {22, 0, false, bitmapDispose},
+    {24, 1, true, bitmapCompareWith},
+    {100, 0, false, bitmapWidth},
+    {102, 0, false, bitmapHeight},
+    {104, 0, false, bitmapRect},
     {106, 0, false, bitmapTransparent},
 };
 

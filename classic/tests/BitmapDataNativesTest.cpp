@@ -48,6 +48,7 @@ enum : int32_t {
   kSetPixel = 2,
   kFillRect = 3,
   kCopyPixels = 4,
+  kThreshold = 7,
   kPixelDissolve = 9,
   kGetPixel32 = 10,
   kSetPixel32 = 11,
@@ -56,6 +57,7 @@ enum : int32_t {
   kPerlinNoise = 14,
   kColorTransform = 15,
   kHitTest = 16,
+  kPaletteMap = 17,
   kMerge = 18,
   kNoise = 19,
   kClone = 21,
@@ -277,6 +279,50 @@ TEST_F(BitmapDataNativesTest, ColorTransformTakesOnlyColorTransformObjects) {
   EXPECT_EQ(result(o, kColorTransform, {rectAt(0, 0, 1, 2), value(ct)}), -1);
   EXPECT_EQ(pixel32(o, 0, 0), 0xFFFF8080u);
   EXPECT_EQ(pixel32(o, 1, 0), 0xFF808080u);
+}
+
+TEST_F(BitmapDataNativesTest, ThresholdOperationsDefaultsAndPremultiplicationByVersion) {
+  ScriptObject* source = bitmap(4, 1, false, 0xFF000010);
+  call(source, kSetPixel32, {number(3), number(0), number(0xFF000090)});
+  const auto threshold = [&](ScriptObject* target, std::vector<ScriptAtom> extra) {
+    std::vector<ScriptAtom> args = {value(source), rectAt(0, 0, 4, 1), pointAt(0, 0)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return result(target, kThreshold, args);
+  };
+  ScriptObject* o = bitmap(4, 1, false, 0xFF00FF00);
+  // Five arguments: colour 0 (stored as given), mask 0xFFFFFFFF, no copy
+  // of the source.
+  EXPECT_EQ(threshold(o, {string(">"), number(0xFF000050)}), 1);
+  EXPECT_EQ(*coreOf(o)->pixel(3, 0), 0u);
+  EXPECT_EQ(pixel32(o, 0, 0), 0xFF00FF00u);
+  // "=>" is no operation: it acts as "<".
+  EXPECT_EQ(threshold(o, {string("=>"), number(0xFF000050)}), 3);
+  EXPECT_EQ(threshold(o, {string("<")}), -1);  // too few arguments
+  EXPECT_EQ(threshold(o, {string("=="), number(0xFF000010), number(0xFFFFFFFF), number(0xFFFFFFFF),
+                          ScriptAtom{kAtomTrue}}),
+            3);
+  // Half-transparent red: premultiplied from version 9, even on an opaque bitmap.
+  for (int32_t version : {8, 9}) {
+    ScriptObject* t = bitmap(4, 1, true, 0);
+    rasterHost.raster.version = version;
+    EXPECT_EQ(threshold(t, {string(">="), number(0), number(0x80FF0000)}), 4);
+    const uint32_t stored = *coreOf(t)->pixel(0, 0);
+    EXPECT_EQ(stored, version >= 9 ? 0x80800000u : 0x80FF0000u) << version;
+  }
+}
+
+TEST_F(BitmapDataNativesTest, PaletteMapTablesFromArraysEmptyArraysAndNumbers) {
+  ScriptObject* source = bitmap(1, 1, false, 0xFF030201);
+  std::vector<ScriptAtom> red;
+  for (int32_t i = 0; i < 300; ++i) red.push_back(number(i < 256 ? (i << 16) : 0x7FFFFFFF));
+  ScriptObject* reds = arrayOf(red);
+  ScriptObject* empty = arrayOf({});
+  ScriptObject* o = bitmap(1, 1, false, 0);
+  EXPECT_EQ(result(o, kPaletteMap,
+                   {value(source), rectAt(0, 0, 1, 1), pointAt(0, 0), value(reds), value(empty), number(5)}),
+            -1);
+  // red 3 -> 0x030000; green from the empty table 0; blue and alpha pass through.
+  EXPECT_EQ(*coreOf(o)->pixel(0, 0), 0x00030000u + 0x01u + 0xFF000000u);
 }
 
 TEST_F(BitmapDataNativesTest, NoiseAndPerlinNoiseClampTheirArguments) {
