@@ -31,6 +31,7 @@
 #include "player/movie/BitmapTags.h"
 #include "binding/data/ByteArrayObject.h"
 #include "render/bitmap/BitmapDataCore.h"
+#include "render/bitmap/BitmapFilterApply.h"
 #include "render/bitmap/BitmapNoise.h"
 #include "render/bitmap/BitmapSearch.h"
 #include "render/bitmap/PixelCombine.h"
@@ -376,48 +377,7 @@ uint32_t BitmapDataObject::threshold(ScriptObject* sourceBitmapData, ScriptObjec
 
 namespace {
 
-// A colour compared with or written as stored words: premultiplied on a
-// transparent bitmap, as given on an opaque one.
 int32_t saturated(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
-// r moved by (dx, dy), each edge saturated.
-player::SRECT movedBy(const player::SRECT& r, int64_t dx, int64_t dy) {
-  return {saturated(r.xmin + dx), saturated(r.xmax + dx), saturated(r.ymin + dy), saturated(r.ymax + dy)};
-}
-
-// What a filter run over a bitmap asks of the player: the movie version,
-// the size rule and work canvases, all from the bitmap's raster player.
-class RasterFilterHost final : public render::FilterHost {
- public:
-  explicit RasterFilterHost(render::RasterPlayer* raster) : m_raster(raster) {}
-  int32_t effectiveMovieVersion() const override { return m_raster ? m_raster->effectiveMovieVersion() : 10; }
-  bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
-    return m_raster && m_raster->isBitmapSizeAllowed(width, height);
-  }
-  std::unique_ptr<render::Canvas> createCanvas(int32_t width, int32_t height, int32_t format) override {
-    if (!m_raster || !m_raster->isBitmapSizeAllowed(width, height)) return nullptr;
-    std::unique_ptr<render::Canvas> made(
-        m_raster->createBitmapCanvas(width, height, format, render::kBitmapCanvasFlags));
-    if (made && !made->getBits()) made.reset();
-    return made;
-  }
-
- private:
-  render::RasterPlayer* m_raster;
-};
-
-// A copy of the whole canvas, for operations that read a bitmap while
-// writing it; null when none can be made.
-std::unique_ptr<render::Canvas> snapshotOf(render::RasterPlayer* raster, render::Canvas* canvas) {
-  RasterFilterHost host(raster);
-  std::unique_ptr<render::Canvas> copy =
-      host.createCanvas(canvas->width(), canvas->height(), canvas->formatCode());
-  if (!copy) return nullptr;
-  render::BitmapAccess access;
-  render::bitmapAccessInit(&access, canvas);
-  render::bitmapCopyPixels(&access, copy.get(), {0, canvas->width(), 0, canvas->height()}, {0, 0}, true);
-  return copy;
-}
 
 // The 256 entries of a palette table from an Array: ToInt32 of each
 // element below min(length, 256), 0 after.
@@ -606,11 +566,7 @@ ScriptObject* BitmapDataObject::generateFilterRect(ScriptObject* sourceRect, Scr
   const player::SRECT given = pixelRect(top, sourceRect, "sourceRect");
   if (!filterObject) top->checkNullArgument(kNullObjectAtom, "filterObject");
   auto* filter = static_cast<BitmapFilterObject*>(top->toBitmapFilter(filterObject->asAtom()));
-  const player::SRECT whole = render::bitmapWholeRect(core);
-  player::SRECT r;
-  player::rectIntersect(given, whole, &r);
-  player::SRECT grown;
-  filter->surfaceFilter()->growBounds(whole, r, &grown, 1, {});
+  const player::SRECT grown = render::bitmapFilterRect(core, given, *filter->surfaceFilter());
   return top->newRectangle(grown.xmin, grown.ymin, grown.xmax - grown.xmin, grown.ymax - grown.ymin);
 }
 
@@ -621,30 +577,8 @@ void BitmapDataObject::applyFilter(ScriptObject* sourceBitmapData, ScriptObject*
   if (!filterObject) top->checkNullArgument(kNullObjectAtom, "filterObject");
   auto* filter = static_cast<BitmapFilterObject*>(top->toBitmapFilter(filterObject->asAtom()));
   filter->prepareFilter();
-  render::SurfaceFilter* record = filter->surfaceFilter();
-  const player::SRECT bounds = render::bitmapWholeRect(o.source);
-  player::SRECT grown;
-  record->growBounds(bounds, o.rect, &grown, 1, {});
-  const int64_t dx = int64_t(grown.xmin) - o.rect.xmin, dy = int64_t(grown.ymin) - o.rect.ymin;
-  const player::SRECT changed =
-      render::copyTargetRect({saturated(o.at.x + dx), saturated(o.at.y + dy)}, grown);
-  // The filters' apply operations take the destination moved once more by
-  // the growth and move it back themselves.
-  const player::SRECT target = movedBy(changed, dx, dy);
-  // A filter may read pixels it has already written: one over its own
-  // bitmap reads from a copy.
-  render::Canvas* source = o.source.canvas;
-  std::unique_ptr<render::Canvas> snapshot;
-  if (&o.source == &o.core) {
-    snapshot = snapshotOf(o.core.player, source);
-    if (!snapshot)
-      PlayerAvmCore::of(top->core())
-          ->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
-                             kFilterOperationPerformedSpecifiedError);
-    source = snapshot.get();
-  }
-  RasterFilterHost host(o.core.player);
-  if (!record->apply(source, o.rect, o.core.canvas, target, bounds, {}, host))
+  player::SRECT changed;
+  if (!render::bitmapApplyFilter(o.core, o.source, o.rect, o.at, *filter->surfaceFilter(), &changed))
     PlayerAvmCore::of(top->core())
         ->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
                            kFilterOperationPerformedSpecifiedError);

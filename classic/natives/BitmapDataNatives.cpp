@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "classic/calls/FilterScriptArrays.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/ColorTransformNatives.h"
 #include "classic/natives/NativeConversions.h"
@@ -18,6 +19,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "render/bitmap/BitmapDataCore.h"
+#include "render/bitmap/BitmapFilterApply.h"
 #include "render/bitmap/BitmapNoise.h"
 #include "render/bitmap/BitmapSearch.h"
 #include "render/bitmap/PixelCombine.h"
@@ -286,6 +288,39 @@ void bitmapPalettePixels(const BitmapCall& b) {
   b.core->markRectChanged(placedRect(t));
 }
 
+// --- filters ---
+
+// The filter of a classic filter object (kinds 28 to 36); null otherwise.
+render::SurfaceFilter* filterOfValue(const BitmapCall& b, const ScriptAtom& value) {
+  if (value.kind() != kAtomObject) return nullptr;
+  ScriptObject* object = b.calls().toObject(value);
+  if (!object || object->kind() < kFirstFilterObjectKind || object->kind() > kLastFilterObjectKind)
+    return nullptr;
+  return static_cast<render::SurfaceFilter*>(object->nativeData());
+}
+
+void bitmapApplyFilterPixels(const BitmapCall& b) {
+  const SourceTriple t = readSourceTriple(b);
+  if (t.status) return b.setInteger(t.status);
+  render::SurfaceFilter* filter = filterOfValue(b, b.call->arg(3));
+  if (!filter) return b.setInteger(-5);
+  player::SRECT changed;
+  if (!b.core->canvas || !t.source->canvas ||
+      !render::bitmapApplyFilter(*b.core, *t.source, t.rect, t.at, *filter, &changed))
+    return b.setInteger(-6);
+  b.core->markRectChanged(changed);
+  b.setInteger(0);
+}
+
+void bitmapGenerateFilterRect(const BitmapCall& b) {
+  player::SRECT r;
+  if (!b.rect(0, &r)) return;
+  render::SurfaceFilter* filter = filterOfValue(b, b.call->arg(1));
+  if (!filter) return b.setInteger(-2);
+  const player::SRECT grown = render::bitmapFilterRect(*b.core, r, *filter);
+  makeRectangleObject(b.call, grown.xmin, grown.ymin, grown.xmax - grown.xmin, grown.ymax - grown.ymin);
+}
+
 // --- noise ---
 
 void bitmapNoisePixels(const BitmapCall& b) {
@@ -402,6 +437,7 @@ constexpr BitmapMethod kBitmapMethods[] = {
     {2, 3, true, bitmapSetPixel},
     {3, 2, true, bitmapFill},
     {4, 3, true, bitmapCopy},
+    {5, 4, true, bitmapApplyFilterPixels},
     {6, 2, true, bitmapScrollPixels},
     {7, 5, true, bitmapThresholdPixels},
     {9, 5, true, bitmapDissolve},
@@ -418,6 +454,7 @@ constexpr BitmapMethod kBitmapMethods[] = {
     {20, 5, true, bitmapCopyChannelPixels},
     {21, 0, true, bitmapClone},
     {22, 0, false, bitmapDispose},
+    {23, 2, false, bitmapGenerateFilterRect},
     {24, 1, true, bitmapCompareWith},
     {100, 0, false, bitmapWidth},
     {102, 0, false, bitmapHeight},

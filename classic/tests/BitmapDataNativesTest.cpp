@@ -48,6 +48,7 @@ enum : int32_t {
   kSetPixel = 2,
   kFillRect = 3,
   kCopyPixels = 4,
+  kApplyFilter = 5,
   kThreshold = 7,
   kPixelDissolve = 9,
   kGetPixel32 = 10,
@@ -62,6 +63,7 @@ enum : int32_t {
   kNoise = 19,
   kClone = 21,
   kDispose = 22,
+  kGenerateFilterRect = 23,
   kCompare = 24,
   kWidth = 100,
   kHeight = 102,
@@ -323,6 +325,41 @@ TEST_F(BitmapDataNativesTest, PaletteMapTablesFromArraysEmptyArraysAndNumbers) {
             -1);
   // red 3 -> 0x030000; green from the empty table 0; blue and alpha pass through.
   EXPECT_EQ(*coreOf(o)->pixel(0, 0), 0x00030000u + 0x01u + 0xFF000000u);
+}
+
+TEST_F(BitmapDataNativesTest, FiltersGrowTheirRectangleAndOnlyFilterObjectsApply) {
+  const auto held = [&](ScriptObject* o) {
+    gc::rcIncrement(o);
+    made.push_back(o);
+    return o;
+  };
+  ScriptObject* blur =
+      held(objectOfAtom(run(asnative(1102, 0), nullptr, {number(4), number(4), number(1)}, true)));
+  ScriptObject* matrix = held(objectOfAtom(run(asnative(1110, 0), nullptr, {}, true)));
+  ScriptObject* ct = held(objectOfAtom(run(asnative(1105, 0), nullptr, {}, true)));
+  ASSERT_TRUE(blur && matrix && ct);
+  ScriptObject* o = bitmap(30, 30, true, 0);
+  // A colour matrix does not grow: the rectangle cut to the bitmap.
+  call(o, kGenerateFilterRect, {rectAt(25, -5, 10, 10), value(matrix)});
+  EXPECT_EQ(lastRect(), (std::vector<double>{25, 0, 5, 5}));
+  // The blur grows by the same margin on every side.
+  call(o, kGenerateFilterRect, {rectAt(10, 10, 4, 4), value(blur)});
+  const std::vector<double> grown = lastRect();
+  ASSERT_EQ(grown.size(), 4u);
+  const double margin = 10 - grown[0];
+  EXPECT_GT(margin, 0);
+  EXPECT_EQ(grown, (std::vector<double>{10 - margin, 10 - margin, 4 + 2 * margin, 4 + 2 * margin}));
+  EXPECT_EQ(result(o, kGenerateFilterRect, {rectAt(0, 0, 4, 4), value(ct)}), -2);
+  // applyFilter: a colour transform is no filter; a blurred dot at (10, 10)
+  // spreads left of and above it.
+  ScriptObject* dot = bitmap(4, 4, true, 0);
+  call(dot, kSetPixel32, {number(0), number(0), number(0xFFFFFFFF)});
+  EXPECT_EQ(result(o, kApplyFilter, {value(dot), rectAt(0, 0, 4, 4), pointAt(10, 10), value(ct)}), -5);
+  EXPECT_EQ(result(o, kApplyFilter, {value(dot), rectAt(0, 0, 4, 4), pointAt(10, 10), value(blur)}), 0);
+  EXPECT_NE(*coreOf(o)->pixel(9, 9), 0u);
+  EXPECT_NE(*coreOf(o)->pixel(10 - int32_t(margin) + 1, 10), 0u);
+  EXPECT_EQ(*coreOf(o)->pixel(10 - int32_t(margin) - 1, 10), 0u);
+  EXPECT_EQ(result(o, kApplyFilter, {number(1), rectAt(0, 0, 4, 4), pointAt(0, 0), value(blur)}), -2);
 }
 
 TEST_F(BitmapDataNativesTest, NoiseAndPerlinNoiseClampTheirArguments) {
