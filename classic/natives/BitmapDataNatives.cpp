@@ -18,6 +18,10 @@
 #include "classic/values/ScriptObject.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/movie/BitmapTags.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "player/util/PlayerChecks.h"
 #include "render/bitmap/BitmapDataCore.h"
 #include "render/bitmap/BitmapFilterApply.h"
 #include "render/bitmap/BitmapNoise.h"
@@ -33,6 +37,14 @@ namespace {
 
 constexpr int32_t kNoSource = -2, kSourceWithoutContent = -3, kNoSourceRect = -4;
 constexpr int32_t kMaxPerlinOctaves = 30;
+constexpr int32_t kCreateFromLibrary = 40;
+
+// The movie version of the running code: the display player's, else the
+// raster player's.
+int32_t runningMovieVersion(ClassicNatives& natives, render::RasterPlayer* raster) {
+  if (CorePlayer* display = natives.host().displayPlayer()) return display->effectiveMovieVersion();
+  return raster ? raster->effectiveMovieVersion() : 0;
+}
 
 // One call's receiver and its converted arguments.
 struct BitmapCall {
@@ -247,7 +259,7 @@ void bitmapThresholdPixels(const BitmapCall& b) {
   uint32_t color = 0;
   if (b.argc() >= 6) {
     color = uint32_t(b.integer(5));
-    if (b.core->player && b.core->player->effectiveMovieVersion() >= kPremultipliedThresholdVersion)
+    if (runningMovieVersion(b.natives(), b.core->player) >= kPremultipliedThresholdVersion)
       color = render::premultipliedColorWord(color);
   }
   const uint32_t mask = b.argc() >= 7 ? uint32_t(b.integer(6)) : 0xFFFFFFFFu;
@@ -462,6 +474,38 @@ constexpr BitmapMethod kBitmapMethods[] = {
     {106, 0, false, bitmapTransparent},
 };
 
+// Index 40, static: a new object over the exported library bitmap, sharing
+// its pixels until the first write; the result stays as it was without one.
+void createFromLibrary(ClassicNativeCall* call, ScriptObject* classObject) {
+  if (call->argc < 1 || !call->timeline || !call->timeline->movie()) return;
+  ClassicNatives& natives = *call->player;
+  player::CharacterDefinition* character = nullptr;
+  {
+    NativeText name(natives.calls().atomToNewText(call->argv[0]));
+    if (!name.text) return;
+    character = call->timeline->movie()->findExportedCharacter(name.text);
+  }
+  render::SBitmapCore* pixels = character ? player::bitmapCoreOf(character) : nullptr;
+  if (!pixels) return;
+  // A bitmap nothing has drawn yet is decoded now, as a draw would.
+  if (!pixels->bits && !pixels->external && !pixels->cacheItem)
+    player::decodeBitmapCharacter(*pixels, *call->timeline->movie(), false);
+  render::BitmapDataCore* core =
+      render::BitmapDataCore::initForLibraryBitmap(natives.host().rasterPlayer(), pixels);
+  if (!core || !core->hasContent()) {
+    releaseBitmapCore(nullptr, core);
+    return;
+  }
+  ClassicPlayerServices& services = natives.services();
+  ScriptObject* made = natives.newPlainObject();
+  HeldAtom held;
+  ScriptAtom::setObject(held.atom, made, services);
+  if (ScriptProperty* prototype = classObject->findVariableNamed("prototype"))
+    made->setVariableNamed("__proto__", prototype->value, 0);
+  made->replaceNativeData(kBitmapDataObjectKind, core, releaseBitmapCore);
+  ScriptAtom::assign(call->result, held.atom);
+}
+
 void constructBitmapData(ClassicNativeCall* call, ScriptObject* self) {
   if (!call->isConstructing) return;
   if (call->argc < 2) {
@@ -473,8 +517,13 @@ void constructBitmapData(ClassicNativeCall* call, ScriptObject* self) {
   const int32_t height = nativeInteger(calls, call->argv[1]);
   const bool transparent = call->argc < 3 || calls.atomToBoolean(call->argv[2]);
   const uint32_t fill = call->argc < 4 ? 0xFFFFFFFFu : uint32_t(nativeInteger(calls, call->argv[3]));
-  render::BitmapDataCore* core = render::BitmapDataCore::createForBitmapData(
-      call->player->host().rasterPlayer(), width, height, transparent, fill);
+  // The size rule of the running code's version, checked before any size
+  // is multiplied.
+  render::RasterPlayer* raster = call->player->host().rasterPlayer();
+  const bool allowed = player::isBitmapSizeAllowed(runningMovieVersion(*call->player, raster), width, height);
+  render::BitmapDataCore* core =
+      allowed ? render::BitmapDataCore::createForBitmapData(raster, width, height, transparent, fill)
+              : nullptr;
   if (!core || !core->hasContent()) {
     releaseBitmapCore(nullptr, core);
     ScriptAtom::setUndefined(call->thisValue);
@@ -507,6 +556,7 @@ void bitmapDataNatives(ClassicNativeCall* call) {
   HeldAtom held;
   ScriptAtom::setObject(held.atom, self, call->player->services());
   if (call->methodIndex == 0) return constructBitmapData(call, self);
+  if (call->methodIndex == kCreateFromLibrary) return createFromLibrary(call, self);
   ScriptAtom::setInt(call->result, -1, call->player->services());
   const BitmapMethod* method = nullptr;
   for (const BitmapMethod& m : kBitmapMethods)
