@@ -14,10 +14,16 @@
 #include "classic/calls/FilterScriptArrays.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/ColorTransformNatives.h"
+#include "classic/natives/DisplayArguments.h"
+#include "classic/natives/TransformNatives.h"
+#include "classic/paths/TargetPaths.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/BitmapDraw.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayObjectDraw.h"
+#include "player/display/DrawAccess.h"
 #include "player/movie/BitmapTags.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -29,6 +35,7 @@
 #include "render/bitmap/PixelCombine.h"
 #include "render/bitmap/PixelCopy.h"
 #include "render/raster/Canvas.h"
+#include "render/raster/Composite.h"
 #include "render/raster/PixelFormats.h"
 
 namespace classic {
@@ -333,6 +340,78 @@ void bitmapGenerateFilterRect(const BitmapCall& b) {
   makeRectangleObject(b.call, grown.xmin, grown.ymin, grown.xmax - grown.xmin, grown.ymax - grown.ymin);
 }
 
+// --- drawing ---
+
+constexpr int32_t kDrawRefused = -5;
+
+// The display node a draw source names: a clip reference, or a target path
+// resolved from the calling timeline (with the access check).
+player::SObject* drawSourceNode(const BitmapCall& b, const ScriptAtom& value) {
+  ClassicNatives& natives = b.natives();
+  if (value.kind() == kAtomHandle) return timelineDisplayNode(natives, ScriptAtom::toScriptThread(value));
+  if (value.kind() != kAtomString && value.kind() != kAtomName) return nullptr;
+  TargetPaths* paths = natives.host().targetPaths();
+  if (!paths) return nullptr;
+  NativeText path(b.calls().atomToNewText(value));
+  if (!path.text) return nullptr;
+  ScriptObject* from =
+      b.call->timeline ? timelineScriptObject(natives.services(), b.call->timeline) : nullptr;
+  return timelineDisplayNode(natives, paths->findTargetObject(from, path.text, nullptr));
+}
+
+void bitmapDraw(const BitmapCall& b) {
+  b.setInteger(0);
+  render::BitmapDataCore* source = bitmapDataCoreOfValue(b.natives(), b.call->arg(0), false);
+  CorePlayer* display = b.natives().host().displayPlayer();
+  const int32_t factor = display ? player::displayListAntialiasFactor(display->displayList()) : 2;
+  player::BitmapDrawParams params;
+  player::colorTransformSetIdentity(&params.colourTransform);
+  if (b.argc() >= 2) {
+    if (!scaledMatrixFromScript(b.natives(), b.call->arg(1), &params.matrix, factor)) return b.setInteger(-4);
+  } else {
+    player::matrixSetFromDoubles(&params.matrix, factor / 20.0, 0, 0, factor / 20.0, 0, 0);
+  }
+  if (b.argc() >= 3) {
+    ColorTransformDoubles values;
+    colorTransformDoublesSetIdentity(&values);
+    if (readColorTransformObject(b.natives(), b.call->arg(2), &values))
+      colorTransformFromDoubles(&params.colourTransform, values);
+  }
+  render::LayerRecord blend;
+  uint8_t mode = 1;
+  if (b.argc() >= 4 && parseBlendMode(b.natives(), b.call->arg(3), &mode) && mode != 1) {
+    blend.count = 1;
+    blend.modes[0] = mode;
+    params.blend = &blend;
+  }
+  player::SRECT clip = render::bitmapWholeRect(*b.core);
+  player::SRECT given;
+  if (b.argc() >= 5 && b.rect(4, &given)) clip = given;
+  const bool smoothing = b.argc() >= 6 && b.boolean(5);
+  // The conversions may have run script: the receiver's pixels are checked
+  // again.
+  if (!b.core->canvas) return b.setInteger(-1);
+  if (source) {
+    if (!source->hasContent()) return b.setInteger(-3);
+    // A bitmap drawn into itself is drawn from a copy of its pixels.
+    render::BitmapDataCore* copy =
+        source == b.core ? render::BitmapDataCore::cloneFrom(b.core->player, *b.core) : nullptr;
+    player::SRECT onCanvas;
+    player::rectIntersect(clip, render::bitmapWholeRect(*b.core), &onCanvas);
+    if (!copy || copy->hasContent())
+      player::drawBitmapIntoBitmap(b.core, copy ? copy : source, params, onCanvas, smoothing, factor);
+    releaseBitmapCore(nullptr, copy);
+    return;
+  }
+  player::SObject* node = drawSourceNode(b, b.call->arg(0));
+  if (!node) return b.setInteger(-2);
+  player::DrawAccessPolicy* policy = b.natives().host().drawAccessPolicy();
+  if (!policy) return b.setInteger(kDrawRefused);
+  player::DrawAccessError refused;
+  b.setInteger(player::drawDisplayObject(b.core, *policy, b.natives().services().currentSecurityContext(),
+                                         node, params.matrix, clip, &refused));
+}
+
 // --- noise ---
 
 void bitmapNoisePixels(const BitmapCall& b) {
@@ -451,6 +530,7 @@ constexpr BitmapMethod kBitmapMethods[] = {
     {4, 3, true, bitmapCopy},
     {5, 4, true, bitmapApplyFilterPixels},
     {6, 2, true, bitmapScrollPixels},
+    {8, 1, true, bitmapDraw},
     {7, 5, true, bitmapThresholdPixels},
     {9, 5, true, bitmapDissolve},
     {10, 2, true, bitmapGetPixel32},

@@ -33,6 +33,7 @@ class RasterPlayer;
 
 namespace player {
 class ClassicFileList;
+class DrawAccessPolicy;
 class ExternalCallbacks;
 class SecurityContext;
 class ClassicFileObject;
@@ -176,6 +177,9 @@ class ClassicNativeHost {
   // (id 1100, BitmapDataNatives.cpp): the display player's list's by
   // default; null: none, and no bitmap is made.
   virtual render::RasterPlayer* rasterPlayer();
+  // The security side of drawing a display object into a bitmap (id
+  // 1100's draw); null: none, and every display object is refused (-5).
+  virtual player::DrawAccessPolicy* drawAccessPolicy() { return nullptr; }
 
  private:
   bool m_mouseVisible = true;

@@ -50,6 +50,7 @@ enum : int32_t {
   kCopyPixels = 4,
   kApplyFilter = 5,
   kThreshold = 7,
+  kDraw = 8,
   kPixelDissolve = 9,
   kGetPixel32 = 10,
   kSetPixel32 = 11,
@@ -360,6 +361,43 @@ TEST_F(BitmapDataNativesTest, FiltersGrowTheirRectangleAndOnlyFilterObjectsApply
   EXPECT_NE(*coreOf(o)->pixel(10 - int32_t(margin) + 1, 10), 0u);
   EXPECT_EQ(*coreOf(o)->pixel(10 - int32_t(margin) - 1, 10), 0u);
   EXPECT_EQ(result(o, kApplyFilter, {number(1), rectAt(0, 0, 4, 4), pointAt(0, 0), value(blur)}), -2);
+}
+
+TEST_F(BitmapDataNativesTest, DrawOfABitmapAndItsStatuses) {
+  ScriptObject* source = bitmap(4, 4, false, 0xFFFF0000);
+  ScriptObject* identity = object();
+  for (auto [name, v] : {std::pair{"a", 1.0}, {"b", 0.0}, {"c", 0.0}, {"d", 1.0}, {"tx", 2.0}, {"ty", 1.0}})
+    identity->setNumberNamed(name, v);
+  ScriptObject* partial = object();
+  partial->setNumberNamed("a", 1);
+  const auto count = [&](ScriptObject* o, uint32_t word) {
+    int32_t n = 0;
+    for (uint32_t p : pixels(o)) n += p == word;
+    return n;
+  };
+  // One argument: one source pixel to one destination pixel.
+  ScriptObject* o = bitmap(8, 8, false, 0xFF000000);
+  EXPECT_EQ(result(o, kDraw, {value(source)}), 0);
+  EXPECT_EQ(count(o, 0xFFFF0000u), 16);
+  EXPECT_EQ(pixel32(o, 3, 3), 0xFFFF0000u);
+  EXPECT_EQ(pixel32(o, 4, 4), 0xFF000000u);
+  // A matrix lacking fields draws nothing.
+  ScriptObject* p = bitmap(8, 8, false, 0xFF000000);
+  EXPECT_EQ(result(p, kDraw, {value(source), value(partial)}), -4);
+  EXPECT_EQ(count(p, 0xFFFF0000u), 0);
+  // A colour transform argument that is none is the identity; the clip
+  // rectangle cuts the drawing.
+  EXPECT_EQ(result(p, kDraw,
+                   {value(source), value(identity), number(5), ScriptAtom{kAtomNull}, rectAt(0, 0, 4, 2)}),
+            0);
+  EXPECT_EQ(count(p, 0xFFFF0000u), 2 * 1);
+  EXPECT_EQ(pixel32(p, 2, 1), 0xFFFF0000u);
+  ScriptObject* gone = bitmap(2, 2, false, 0);
+  call(gone, kDispose);
+  EXPECT_EQ(result(p, kDraw, {value(gone)}), -3);
+  EXPECT_EQ(result(p, kDraw, {number(42)}), -2);
+  EXPECT_EQ(result(p, kDraw, {string("_root.nowhere")}), -2);
+  EXPECT_EQ(result(p, kDraw), -1);
 }
 
 TEST_F(BitmapDataNativesTest, NoiseAndPerlinNoiseClampTheirArguments) {
