@@ -105,10 +105,12 @@ player::TextSnapshot* snapshotOf(ScriptObject* self) {
 
 }  // namespace
 
-void destroyNativeTextSnapshot(ScriptObject* object, void*) {
-  // The selections stay: the release may run in the sweep that finalizes
-  // the snapshot's nodes. The next snapshot of the clip clears them.
-  if (object) object->setNativeData(nullptr);
+void destroyNativeTextSnapshot(ScriptObject*, void*) {
+  // Nothing to free: the snapshot is collected memory, and the callback
+  // runs when the object goes or after its native data was replaced, so
+  // the object no longer names it. The selections stay too: the release may
+  // run in the sweep that finalizes the snapshot's nodes; the next snapshot
+  // of the clip clears them.
 }
 
 void textSnapshotNatives(ClassicNativeCall* call) {

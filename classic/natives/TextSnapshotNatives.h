@@ -6,8 +6,7 @@
 // past the last character; getTextRunInfo takes the last character itself.
 //
 // Invariant: the snapshot is collected memory that the object only
-// references; the release callback drops that reference once and the
-// collector frees the snapshot, never the callback.
+// references; the collector frees it once, never the release callback.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +19,8 @@ inline constexpr uint8_t kTextSnapshotObjectKind = 26;
 
 void textSnapshotNatives(ClassicNativeCall* call);  // id 1067
 
-// The release callback of a snapshot object: its native data becomes none.
+// The release callback of a snapshot object: it lets the snapshot go to
+// the collector and frees nothing itself.
 void destroyNativeTextSnapshot(ScriptObject* object, void* data);
 
 }  // namespace classic

@@ -262,6 +262,29 @@ TEST_F(ClassicSnapshotPlay, RangesEndOnePastButRunInfoIncludesTheEnd) {
   });
 }
 
+// Snapshot objects dropped, replaced by another native data or collected
+// leave the collector to free their snapshots (held under AddressSanitizer).
+TEST_F(ClassicSnapshotPlay, DroppedSnapshotObjectsLeaveTheirSnapshotsToTheCollector) {
+  start(8);
+  run([&] {
+    for (int i = 0; i < 20; ++i) ASSERT_NE(snapshot(), nullptr);
+    ScriptObject* replaced = snapshot();
+    ASSERT_NE(replaced, nullptr);
+    replaced->replaceNativeData(0, nullptr, nullptr);
+    EXPECT_EQ(replaced->nativeData(), nullptr);
+    held.clear();
+  });
+  played->usePlayer([](CorePlayer& player) { player.collector()->collect(false); });
+  // The clip's text is still there for a new snapshot.
+  run([&] {
+    ScriptObject* again = snapshot();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(on(again, kCharCount), "5");
+    held.clear();
+  });
+  played->usePlayer([](CorePlayer& player) { player.collector()->collect(false); });
+}
+
 TEST_F(ClassicSnapshotPlay, SetSelectColorIgnoresTheTopByte) {
   start(8);
   run([&] {
