@@ -40,6 +40,7 @@ constexpr int32_t kBitmapData = 1100;
 enum : int32_t {
   kGetPixel32 = 10,
   kSetPixel32 = 11,
+  kDraw = 8,
   kWidth = 100,
   kTransparent = 106,
   kCreateFromLibrary = 40,
@@ -247,6 +248,21 @@ TEST_F(ClassicBitmapPlay, ALibraryBitmapIsCopiedOnItsFirstWriteOnly) {
     on(first, kSetPixel32, {number(0), number(0), number(0xFF123456)});
     EXPECT_EQ(uint32_t(int64_t(on(first, kGetPixel32, {number(0), number(0)}))), 0xFF123456u);
     EXPECT_EQ(uint32_t(int64_t(on(second, kGetPixel32, {number(0), number(0)}))), 0xFFFF0000u);
+  });
+}
+
+// The assembly gives the natives no draw access policy yet (the lead joins
+// the player's own at the merge): every display object is refused, before
+// any pixel is read; a path that names no clip is no source.
+TEST_F(ClassicBitmapPlay, DrawingAClipNeedsTheHostsAccessPolicy) {
+  start(8);
+  run([&] {
+    ScriptObject* o = construct({number(4), number(4), ScriptAtom{classic::kAtomFalse}, number(0xFF000000)});
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(on(o, kDraw, {clipHandle()}), -5);
+    EXPECT_EQ(on(o, kDraw, {text("a")}), -5);
+    EXPECT_EQ(on(o, kDraw, {text("nowhere")}), -2);
+    EXPECT_EQ(uint32_t(int64_t(on(o, kGetPixel32, {number(0), number(0)}))), 0xFF000000u);
   });
 }
 
