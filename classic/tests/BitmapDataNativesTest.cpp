@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "classic/natives/BitmapDataNatives.h"
 #include "classic/natives/ColorTransformNatives.h"
 #include "classic/tests/ClassicNativesFixture.h"
@@ -398,6 +399,28 @@ TEST_F(BitmapDataNativesTest, DrawOfABitmapAndItsStatuses) {
   EXPECT_EQ(result(p, kDraw, {number(42)}), -2);
   EXPECT_EQ(result(p, kDraw, {string("_root.nowhere")}), -2);
   EXPECT_EQ(result(p, kDraw), -1);
+}
+
+// ImageMagick makes the source and the expected images: a gradient drawn
+// at twice its size without smoothing is its point-sampled enlargement; a
+// rectangle filled and then copied matches ImageMagick's drawing.
+TEST_F(BitmapDataNativesTest, DrawAndCopiesMatchImageMagick) {
+  const std::vector<uint32_t> gradient = base::test::magickPixels("-size 4x3 gradient:red-blue");
+  ASSERT_EQ(gradient.size(), 12u);
+  ScriptObject* source = bitmap(4, 3, false, 0);
+  for (int32_t i = 0; i < 12; ++i)
+    call(source, kSetPixel32, {number(i % 4), number(i / 4), number(gradient[size_t(i)])});
+  ScriptObject* twice = object();
+  for (auto [name, v] : {std::pair{"a", 2.0}, {"b", 0.0}, {"c", 0.0}, {"d", 2.0}, {"tx", 0.0}, {"ty", 0.0}})
+    twice->setNumberNamed(name, v);
+  ScriptObject* drawn = bitmap(8, 6, false, 0);
+  EXPECT_EQ(result(drawn, kDraw, {value(source), value(twice)}), 0);
+  EXPECT_EQ(pixels(drawn), base::test::magickPixels("-size 4x3 gradient:red-blue -filter point -resize 8x6"));
+  ScriptObject* painted = bitmap(6, 4, false, 0xFF000000);
+  call(painted, kFillRect, {rectAt(1, 1, 2, 2), number(0xFFFF8040)});
+  call(painted, kCopyPixels, {value(painted), rectAt(1, 1, 2, 2), pointAt(3, 0)});
+  EXPECT_EQ(pixels(painted), base::test::magickPixels("-size 6x4 xc:black +antialias -fill 'rgb(255,128,64)' "
+                                                      "-draw 'rectangle 1,1 2,2' -draw 'rectangle 3,0 4,1'"));
 }
 
 TEST_F(BitmapDataNativesTest, NoiseAndPerlinNoiseClampTheirArguments) {
