@@ -56,6 +56,21 @@ inline std::string runToolLine(const std::string& command) {
   return lines.size() == 1 ? lines[0] : std::string();
 }
 
+// The straight 0xAARRGGBB words of an image ImageMagick makes from its
+// arguments, row by row.
+inline std::vector<uint32_t> magickPixels(const std::string& arguments) {
+  const std::vector<std::string> lines =
+      runToolLines("convert " + arguments +
+                   " -depth 8 rgba:- | python3 -c \"import sys; print(sys.stdin.buffer.read().hex())\"");
+  std::vector<uint32_t> words;
+  if (lines.empty()) return words;
+  const std::vector<uint8_t> bytes = bytesFromHex(lines[0]);
+  for (size_t i = 0; i + 3 < bytes.size(); i += 4)
+    words.push_back(uint32_t(bytes[i + 3]) << 24 | uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 |
+                    bytes[i + 2]);
+  return words;
+}
+
 // A scratch file for a tool's input or output: in the tests' temporary
 // folder, named by the process as well, so the same test run at once by
 // another process (a second checkout's suite, a repeat beside ctest) never

@@ -31,6 +31,7 @@
 #include "player/movie/BitmapTags.h"
 #include "binding/data/ByteArrayObject.h"
 #include "render/bitmap/BitmapDataCore.h"
+#include "render/bitmap/BitmapFilterApply.h"
 #include "render/bitmap/BitmapNoise.h"
 #include "render/bitmap/BitmapSearch.h"
 #include "render/bitmap/PixelCombine.h"
@@ -69,18 +70,6 @@ player::SRECT pixelRect(PlayerToplevel* top, ScriptObject* rect, const char* nam
   const double w = atomToNumber(top->getPublicProperty(r, "width"));
   const double h = atomToNumber(top->getPublicProperty(r, "height"));
   return {roundedCoordinate(x), roundedCoordinate(x + w), roundedCoordinate(y), roundedCoordinate(y + h)};
-}
-
-// The straight colour premultiplied by its own alpha.
-uint32_t premultipliedWord(uint32_t argb) {
-  return player::premultiplyColor(player::SRGB::fromWord(argb | 0xFF000000u), uint8_t(argb >> 24)).word();
-}
-
-// The word a straight colour is stored as: premultiplied on a transparent
-// bitmap, alpha forced on an opaque one.
-uint32_t storedWord(const render::BitmapDataCore& core, uint32_t argb) {
-  return core.canvas->formatCode() == render::kFormat32Premultiplied ? premultipliedWord(argb)
-                                                                     : argb | 0xFF000000u;
 }
 
 // The point truncated toward zero; TypeError #2007 naming it for null.
@@ -179,7 +168,7 @@ void BitmapDataObject::fillRect(ScriptObject* rect, uint32_t color) {
   r.xmax = std::min(r.xmax, core.width());
   r.ymax = std::min(r.ymax, core.height());
   if (r.xmin >= r.xmax || r.ymin >= r.ymax) return;
-  render::bitmapFillRect(core.canvas, r, storedWord(core, color));
+  render::bitmapFillRect(core.canvas, r, render::bitmapStoredWord(core, color));
   core.markRectChanged(r);
 }
 
@@ -278,7 +267,7 @@ void BitmapDataObject::setPixels(ScriptObject* rect, ScriptObject* inputByteArra
   for (int32_t y = r.ymin; y < r.ymax; ++y) {
     for (int32_t x = r.xmin; x < r.xmax; ++x) {
       const uint32_t argb = bytes.readU32();
-      *core.pixel(x, y) = storedWord(core, argb);
+      *core.pixel(x, y) = render::bitmapStoredWord(core, argb);
     }
   }
 }
@@ -344,7 +333,7 @@ void BitmapDataObject::writeVector(ScriptObject* vector, int32_t x, int32_t y, i
   uint32_t i = 0;
   for (int32_t row = r.ymin; row < r.ymax; ++row) {
     for (int32_t column = r.xmin; column < r.xmax; ++column)
-      *core.pixel(column, row) = storedWord(core, v.elementAt(i++));
+      *core.pixel(column, row) = render::bitmapStoredWord(core, v.elementAt(i++));
   }
   core.markRectChanged(r);
 }
@@ -379,63 +368,16 @@ uint32_t BitmapDataObject::threshold(ScriptObject* sourceBitmapData, ScriptObjec
   if (operation < 0)
     top->throwErrorOfClass(ErrorClass::kArgumentError, kWrongArgumentTypeError,
                            top->core()->internIntString(0), top->core()->internLatin1("Operation"));
-  const uint32_t matches =
-      uint32_t(render::bitmapThreshold(o.source.canvas, o.core.canvas, o.rect, o.at, threshold,
-                                       premultipliedWord(color), mask, operation, copySource != 0));
+  const uint32_t matches = uint32_t(render::bitmapThreshold(o.source.canvas, o.core.canvas, o.rect, o.at,
+                                                            threshold, render::premultipliedColorWord(color),
+                                                            mask, operation, copySource != 0));
   o.core.markRectChanged(render::copyTargetRect(o.at, o.rect));
   return matches;
 }
 
 namespace {
 
-// A colour compared with or written as stored words: premultiplied on a
-// transparent bitmap, as given on an opaque one.
-uint32_t searchWord(const render::BitmapDataCore& core, uint32_t argb) {
-  return core.canvas->formatCode() == render::kFormat32Premultiplied ? premultipliedWord(argb) : argb;
-}
-
-player::SRECT wholeRect(const render::BitmapDataCore& core) { return {0, core.width(), 0, core.height()}; }
-
 int32_t saturated(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
-// r moved by (dx, dy), each edge saturated.
-player::SRECT movedBy(const player::SRECT& r, int64_t dx, int64_t dy) {
-  return {saturated(r.xmin + dx), saturated(r.xmax + dx), saturated(r.ymin + dy), saturated(r.ymax + dy)};
-}
-
-// What a filter run over a bitmap asks of the player: the movie version,
-// the size rule and work canvases, all from the bitmap's raster player.
-class RasterFilterHost final : public render::FilterHost {
- public:
-  explicit RasterFilterHost(render::RasterPlayer* raster) : m_raster(raster) {}
-  int32_t effectiveMovieVersion() const override { return m_raster ? m_raster->effectiveMovieVersion() : 10; }
-  bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
-    return m_raster && m_raster->isBitmapSizeAllowed(width, height);
-  }
-  std::unique_ptr<render::Canvas> createCanvas(int32_t width, int32_t height, int32_t format) override {
-    if (!m_raster || !m_raster->isBitmapSizeAllowed(width, height)) return nullptr;
-    std::unique_ptr<render::Canvas> made(
-        m_raster->createBitmapCanvas(width, height, format, render::kBitmapCanvasFlags));
-    if (made && !made->getBits()) made.reset();
-    return made;
-  }
-
- private:
-  render::RasterPlayer* m_raster;
-};
-
-// A copy of the whole canvas, for operations that read a bitmap while
-// writing it; null when none can be made.
-std::unique_ptr<render::Canvas> snapshotOf(render::RasterPlayer* raster, render::Canvas* canvas) {
-  RasterFilterHost host(raster);
-  std::unique_ptr<render::Canvas> copy =
-      host.createCanvas(canvas->width(), canvas->height(), canvas->formatCode());
-  if (!copy) return nullptr;
-  render::BitmapAccess access;
-  render::bitmapAccessInit(&access, canvas);
-  render::bitmapCopyPixels(&access, copy.get(), {0, canvas->width(), 0, canvas->height()}, {0, 0}, true);
-  return copy;
-}
 
 // The 256 entries of a palette table from an Array: ToInt32 of each
 // element below min(length, 256), 0 after.
@@ -475,7 +417,8 @@ void BitmapDataObject::floodFill(int32_t x, int32_t y, uint32_t color) {
   render::BitmapDataCore& core = checkedCore(true);
   player::SRECT changed;
   player::rectSetEmpty(&changed);
-  if (render::bitmapFloodFill(core.canvas, wholeRect(core), x, y, searchWord(core, color), &changed) &&
+  if (render::bitmapFloodFill(core.canvas, render::bitmapWholeRect(core), x, y,
+                              render::bitmapSearchWord(core, color), &changed) &&
       render::rectHasArea(changed))
     core.markRectChanged(changed);
 }
@@ -484,8 +427,8 @@ ScriptObject* BitmapDataObject::getColorBoundsRect(uint32_t mask, uint32_t color
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   render::BitmapDataCore& core = checkedCore(true);
   player::SRECT found{0, 0, 0, 0};
-  if (!render::bitmapGetColorBoundsRect(core.canvas, wholeRect(core), mask, searchWord(core, color), &found,
-                                        findColor != 0))
+  if (!render::bitmapGetColorBoundsRect(core.canvas, render::bitmapWholeRect(core), mask,
+                                        render::bitmapSearchWord(core, color), &found, findColor != 0))
     return nullptr;
   return top->newRectangle(found.xmin, found.ymin, found.xmax - found.xmin, found.ymax - found.ymin);
 }
@@ -554,7 +497,7 @@ void BitmapDataObject::perlinNoise(double baseX, double baseY, uint32_t numOctav
     offsetsX[i] = atomToNumber(top->getPublicProperty(element, "x"));
     offsetsY[i] = atomToNumber(top->getPublicProperty(element, "y"));
   }
-  const player::SRECT whole = wholeRect(core);
+  const player::SRECT whole = render::bitmapWholeRect(core);
   if (render::bitmapPerlinNoise(core.canvas, whole, baseX, baseY, int32_t(octaves), randomSeed, stitch != 0,
                                 fractalNoise != 0, int32_t(channelOptions), grayScale != 0, offsetsX,
                                 offsetsY))
@@ -573,9 +516,9 @@ int32_t BitmapDataObject::pixelDissolve(ScriptObject* sourceBitmapData, ScriptOb
   const SourceOperands o = sourceOperands(sourceBitmapData, sourceRect, destPoint);
   render::RasterPlayer* raster = o.core.player;
   const bool premultiplies = !raster || raster->effectiveMovieVersion() >= 10;
-  const int32_t next =
-      render::bitmapPixelDissolve(o.source.canvas, o.rect, o.core.canvas, o.at, randomSeed, numPixels,
-                                  premultiplies ? premultipliedWord(fillColor) : fillColor, raster);
+  const int32_t next = render::bitmapPixelDissolve(
+      o.source.canvas, o.rect, o.core.canvas, o.at, randomSeed, numPixels,
+      premultiplies ? render::premultipliedColorWord(fillColor) : fillColor, raster);
   o.core.markRectChanged(render::copyTargetRect(o.at, o.rect));
   return next;
 }
@@ -586,14 +529,14 @@ void BitmapDataObject::unlock(ScriptObject* changeRect) {
   render::BitmapDataCore& core = checkedCore(false);
   core.locked = false;
   core.markRectChanged(changeRect ? pixelRect(static_cast<PlayerToplevel*>(toplevel()), changeRect)
-                                  : wholeRect(core));
+                                  : render::bitmapWholeRect(core));
 }
 
 ScriptObject* BitmapDataObject::histogram(ScriptObject* hRect) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   render::BitmapDataCore& core = checkedCore(true);
   const player::SRECT r =
-      render::rectInsideCanvas(*core.canvas, hRect ? pixelRect(top, hRect) : wholeRect(core));
+      render::rectInsideCanvas(*core.canvas, hRect ? pixelRect(top, hRect) : render::bitmapWholeRect(core));
   std::vector<double> counts(4 * 256, 0.0);  // red, green, blue, alpha
   if (render::rectHasArea(r)) {
     for (int32_t y = r.ymin; y < r.ymax; ++y) {
@@ -623,11 +566,7 @@ ScriptObject* BitmapDataObject::generateFilterRect(ScriptObject* sourceRect, Scr
   const player::SRECT given = pixelRect(top, sourceRect, "sourceRect");
   if (!filterObject) top->checkNullArgument(kNullObjectAtom, "filterObject");
   auto* filter = static_cast<BitmapFilterObject*>(top->toBitmapFilter(filterObject->asAtom()));
-  const player::SRECT whole = wholeRect(core);
-  player::SRECT r;
-  player::rectIntersect(given, whole, &r);
-  player::SRECT grown;
-  filter->surfaceFilter()->growBounds(whole, r, &grown, 1, {});
+  const player::SRECT grown = render::bitmapFilterRect(core, given, *filter->surfaceFilter());
   return top->newRectangle(grown.xmin, grown.ymin, grown.xmax - grown.xmin, grown.ymax - grown.ymin);
 }
 
@@ -638,30 +577,8 @@ void BitmapDataObject::applyFilter(ScriptObject* sourceBitmapData, ScriptObject*
   if (!filterObject) top->checkNullArgument(kNullObjectAtom, "filterObject");
   auto* filter = static_cast<BitmapFilterObject*>(top->toBitmapFilter(filterObject->asAtom()));
   filter->prepareFilter();
-  render::SurfaceFilter* record = filter->surfaceFilter();
-  const player::SRECT bounds = wholeRect(o.source);
-  player::SRECT grown;
-  record->growBounds(bounds, o.rect, &grown, 1, {});
-  const int64_t dx = int64_t(grown.xmin) - o.rect.xmin, dy = int64_t(grown.ymin) - o.rect.ymin;
-  const player::SRECT changed =
-      render::copyTargetRect({saturated(o.at.x + dx), saturated(o.at.y + dy)}, grown);
-  // The filters' apply operations take the destination moved once more by
-  // the growth and move it back themselves.
-  const player::SRECT target = movedBy(changed, dx, dy);
-  // A filter may read pixels it has already written: one over its own
-  // bitmap reads from a copy.
-  render::Canvas* source = o.source.canvas;
-  std::unique_ptr<render::Canvas> snapshot;
-  if (&o.source == &o.core) {
-    snapshot = snapshotOf(o.core.player, source);
-    if (!snapshot)
-      PlayerAvmCore::of(top->core())
-          ->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
-                             kFilterOperationPerformedSpecifiedError);
-    source = snapshot.get();
-  }
-  RasterFilterHost host(o.core.player);
-  if (!record->apply(source, o.rect, o.core.canvas, target, bounds, {}, host))
+  player::SRECT changed;
+  if (!render::bitmapApplyFilter(o.core, o.source, o.rect, o.at, *filter->surfaceFilter(), &changed))
     PlayerAvmCore::of(top->core())
         ->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
                            kFilterOperationPerformedSpecifiedError);
@@ -703,7 +620,7 @@ void BitmapDataObject::draw(ScriptObject* source, ScriptObject* matrix, ScriptOb
       params.blend = &blend;
     }
   }
-  const player::SRECT clip = clipRect ? pixelRect(top, clipRect, "clipRect") : wholeRect(core);
+  const player::SRECT clip = clipRect ? pixelRect(top, clipRect, "clipRect") : render::bitmapWholeRect(core);
   if (data) {
     render::BitmapDataCore* from = data->bitmapCore();
     // A bitmap drawn into itself is drawn from a copy of its pixels.
@@ -715,7 +632,7 @@ void BitmapDataObject::draw(ScriptObject* source, ScriptObject* matrix, ScriptOb
     }
     // The raster context is attached to what of the clip lies on the canvas.
     player::SRECT onCanvas;
-    player::rectIntersect(clip, wholeRect(core), &onCanvas);
+    player::rectIntersect(clip, render::bitmapWholeRect(core), &onCanvas);
     player::drawBitmapIntoBitmap(&core, copy ? copy : from, params, onCanvas, smoothing != 0, q);
     if (copy) render::BitmapDataCore::release(copy, nullptr);
     return;

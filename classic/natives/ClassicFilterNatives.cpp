@@ -14,6 +14,7 @@
 #include <string>
 
 #include "classic/calls/FilterScriptArrays.h"
+#include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
 #include "render/filters/FilterFieldRules.h"

@@ -8,9 +8,14 @@
 #include <span>
 
 #include "classic/intervals/ClassicIntervals.h"
+#include "classic/natives/BitmapDataNatives.h"
 #include "classic/natives/ClassicDrawingNatives.h"
 #include "classic/natives/ClassicFilterNatives.h"
 #include "classic/natives/ClassicLoadHost.h"
+#include "classic/natives/ColorObjectNatives.h"
+#include "classic/natives/ColorTransformNatives.h"
+#include "classic/natives/TextSnapshotNatives.h"
+#include "classic/natives/TransformNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/natives/SoundNatives.h"
 #include "classic/values/ClassicDate.h"
@@ -118,12 +123,12 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(12),
     later(666),
     entry<classicDrawingNative>(901),
-    later(1100),
+    entry<bitmapDataNatives>(1100),
     entry<dropShadowFilterNatives>(1101),
     entry<blurFilterNatives>(1102),
     entry<glowFilterNatives>(1103),
-    later(1105),
-    later(1106),
+    entry<colorTransformNatives>(1105),
+    entry<transformNatives>(1106),
     entry<bevelFilterNatives>(1107),
     entry<gradientFilterNatives>(1108),
     entry<convolutionFilterNatives>(1109),
@@ -135,7 +140,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<textConversionNatives>(100),
     later(1021),
     later(1066),
-    later(1067),
+    entry<textSnapshotNatives>(1067),
     entry<dateNative>(kDateNativeClass),
     entry<mathNatives>(200),
     entry<stringCaseNative>(102),
@@ -144,7 +149,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<propertyFlagsNative>(1),
     entry<installNativesNative>(4),
     later(9),
-    later(700),
+    entry<colorObjectNatives>(700),
     later(800),
     entry<movieClipNatives>(900),
     entry<mouseVisibilityNative>(5),

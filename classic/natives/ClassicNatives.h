@@ -27,8 +27,13 @@
 
 class CorePlayer;
 
+namespace render {
+class RasterPlayer;
+}
+
 namespace player {
 class ClassicFileList;
+class DrawAccessPolicy;
 class ExternalCallbacks;
 class SecurityContext;
 class ClassicFileObject;
@@ -58,7 +63,7 @@ enum ClassicObjectKind : uint8_t {
   kBooleanObjectKind = 5,
   kBitmapDataObjectKind = 27,
   kConvolutionFilterObjectKind = 34,
-  kFileReferenceObjectKind = 38,
+  kFileReferenceObjectKind = 44,  // 38 is the Transform (TransformNatives.h)
   kNetConnectionObjectKind = 15,
   kNetStreamObjectKind = 16,
   kNetGroupObjectKind = 41,  // native data: the native group (net's NetGroup)
@@ -182,6 +187,13 @@ class ClassicNativeHost {
   // natives do nothing.
   virtual CorePlayer* displayPlayer() { return nullptr; }
   virtual TargetPaths* targetPaths() { return nullptr; }
+  // The raster player that makes the pixels of the bitmap-data natives
+  // (id 1100, BitmapDataNatives.cpp): the display player's list's by
+  // default; null: none, and no bitmap is made.
+  virtual render::RasterPlayer* rasterPlayer();
+  // The security side of drawing a display object into a bitmap (id
+  // 1100's draw); null: none, and every display object is refused (-5).
+  virtual player::DrawAccessPolicy* drawAccessPolicy() { return nullptr; }
 
  private:
   bool m_mouseVisible = true;

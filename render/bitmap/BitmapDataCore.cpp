@@ -315,6 +315,19 @@ void bitmapScroll(BitmapDataCore& core, int32_t dx, int32_t dy) {
   if (core.canvas) canvasScroll(core.canvas, dx, dy, core.canvas->height(), core.canvas->width());
 }
 
+uint32_t premultipliedColorWord(uint32_t argb) {
+  return player::premultiplyColor(player::SRGB::fromWord(argb | 0xFF000000u), uint8_t(argb >> 24)).word();
+}
+
+uint32_t bitmapStoredWord(const BitmapDataCore& core, uint32_t argb) {
+  return core.canvas->formatCode() == kFormat32Premultiplied ? premultipliedColorWord(argb)
+                                                             : argb | 0xFF000000u;
+}
+
+uint32_t bitmapSearchWord(const BitmapDataCore& core, uint32_t argb) {
+  return core.canvas->formatCode() == kFormat32Premultiplied ? premultipliedColorWord(argb) : argb;
+}
+
 void initBitmapReference(BitmapReference* reference, BitmapDataCore* core, BitmapUser* user, void* owner) {
   reference->core = core;
   reference->user = user;

@@ -166,6 +166,19 @@ void bitmapSetPixel32(BitmapDataCore& core, int32_t x, int32_t y, uint32_t argb)
 // Moves the bitmap's pixels by (dx, dy); the caller announces the change.
 void bitmapScroll(BitmapDataCore& core, int32_t dx, int32_t dy);
 
+// The colour words the script layers hand to the pixel operations, from a
+// straight ARGB colour: premultiplied by its own alpha; the word it is
+// stored as in the core's canvas (premultiplied on a transparent bitmap,
+// alpha forced on an opaque one); the word searched for (premultiplied on
+// a transparent bitmap, unchanged on an opaque one). The core has a canvas.
+uint32_t premultipliedColorWord(uint32_t argb);
+uint32_t bitmapStoredWord(const BitmapDataCore& core, uint32_t argb);
+uint32_t bitmapSearchWord(const BitmapDataCore& core, uint32_t argb);
+// (0, 0, width, height) of the core.
+inline player::SRECT bitmapWholeRect(const BitmapDataCore& core) {
+  return {0, core.width(), 0, core.height()};
+}
+
 // Binds a core to something that draws it (a Bitmap object's character
 // record, a bitmap fill): the user registered with the core, and the
 // changes not yet redrawn.

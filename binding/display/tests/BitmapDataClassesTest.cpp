@@ -230,20 +230,7 @@ TEST_F(BitmapDataClassesTest, ThresholdTakesOnlyItsSixOperations) {
   });
 }
 
-// The straight 0xAARRGGBB words of an image ImageMagick makes from its
-// arguments, row by row.
-std::vector<uint32_t> magickPixels(const std::string& arguments) {
-  const auto lines = base::test::runToolLines(
-      "convert " + arguments +
-      " -depth 8 rgba:- | python3 -c \"import sys; print(sys.stdin.buffer.read().hex())\"");
-  std::vector<uint32_t> words;
-  if (lines.empty()) return words;
-  const std::vector<uint8_t> bytes = base::test::bytesFromHex(lines[0]);
-  for (size_t i = 0; i + 3 < bytes.size(); i += 4)
-    words.push_back(uint32_t(bytes[i + 3]) << 24 | uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 |
-                    bytes[i + 2]);
-  return words;
-}
+using base::test::magickPixels;
 
 std::vector<uint32_t> pixelsOf(BitmapDataObject* b) {
   std::vector<uint32_t> out;
