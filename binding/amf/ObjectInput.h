@@ -41,7 +41,7 @@ class HeldAtoms {
   void append(Atom value) {
     // Doubling: a list of every value of a large graph reallocates log times.
     if (m_list.length() == m_list.capacity()) m_list.atomListEnsureCapacity(2 * m_list.length() + 8);
-    m_list.atomListSplice(m_list.length(), 1, 0, &value, 0);
+    m_list.atomListAppend(value);
   }
   // Holds value in place of the entry at index.
   void replace(uint32_t index, Atom value) { m_list.atomListSplice(index, 1, 1, &value, 0); }
