@@ -9,6 +9,8 @@
 // Invariants: `read` either copies exactly the count asked for or raises
 // EOFError #2030, so the typed reads never check on their own; a typed
 // write is one `write` of a local buffer already in the stream's byte order.
+// Over a byte array's stream both move the bytes in place instead, with the
+// same checks, and never keep the buffer's address past the one value.
 // Errors are raised through toplevel(): EOFError (player class 6),
 // MemoryError (class 2), RangeError #2006. No operation allocates for a
 // length before the stream has shown that many bytes.
