@@ -13,6 +13,7 @@ DataInputWrapper::DataInputWrapper(DataInput& stream, Toplevel* toplevel)
       m_toplevel(toplevel) {
   objectEncoding = kAmf3;
   endian = 0;
+  m_inPlaceFile = stream.inPlaceFile();
 }
 
 DataOutputWrapper::DataOutputWrapper(DataOutput& stream, Toplevel* toplevel)
@@ -22,6 +23,7 @@ DataOutputWrapper::DataOutputWrapper(DataOutput& stream, Toplevel* toplevel)
       m_toplevel(toplevel) {
   objectEncoding = kAmf3;
   endian = 0;
+  m_inPlaceFile = stream.inPlaceFile();
 }
 
 Atom DataInput::readObject() {

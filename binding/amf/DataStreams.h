@@ -17,6 +17,7 @@
 #include "binding/amf/ClassicObjectOutput.h"
 #include "binding/amf/VelmoraObjectInput.h"
 #include "binding/amf/VelmoraObjectOutput.h"
+#include "binding/data/ByteArray.h"
 
 namespace velmora {
 
@@ -30,7 +31,10 @@ class DataInputWrapper final : public VelmoraObjectInput, public ClassicObjectIn
   ClassicObjectInput& amf0() { return *this; }
 
   uint32_t available() override { return m_stream.available(); }
-  void read(void* buffer, uint32_t count) override { m_stream.read(buffer, count); }
+  void read(void* buffer, uint32_t count) override {
+    if (m_inPlaceFile && m_inPlaceFile->readInPlace(buffer, count)) return;
+    m_stream.read(buffer, count);
+  }
   Toplevel* toplevel() const override { return m_toplevel; }
   CharsetCodePages& charsetCodePages() override { return m_stream.charsetCodePages(); }
 
@@ -48,7 +52,10 @@ class DataOutputWrapper : public VelmoraObjectOutput, public ClassicObjectOutput
   VelmoraObjectOutput& amf3() { return *this; }
   ClassicObjectOutput& amf0() { return *this; }
 
-  void write(const void* buffer, uint32_t count) override { m_stream.write(buffer, count); }
+  void write(const void* buffer, uint32_t count) override {
+    if (m_inPlaceFile && m_inPlaceFile->writeInPlace(buffer, count)) return;
+    m_stream.write(buffer, count);
+  }
   // Dense arrays go out as ECMA arrays on a data stream.
   bool allowsStrictArrays() override { return false; }
   Toplevel* toplevel() const override { return m_toplevel; }

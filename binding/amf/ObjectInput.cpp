@@ -4,10 +4,13 @@
 #include "binding/core/PlayerToplevel.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/objects/ClassClosure.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/PrintWriter.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -56,7 +59,18 @@ void ObjectInput::setObjectProperty(ScriptObject* object, String* name, Atom val
   setObjectProperty(object, top()->core()->callerPublicNamespace(), name, value);
 }
 
+Traits* ObjectInput::objectTraits() {
+  if (!m_objectTraits) m_objectTraits = top()->objectClass()->instanceVTable()->traits;
+  return m_objectTraits;
+}
+
 void ObjectInput::setObjectProperty(ScriptObject* object, Namespace* ns, String* name, Atom value) {
+  const bool plainName = ns->isPublic() && ns->uri() && ns->uri()->length() == 0;
+  if (plainName && object->traits() == objectTraits()) return object->setAtomProperty(name->asAtom(), value);
+  setObjectPropertyByLookup(object, ns, name, value);
+}
+
+void ObjectInput::setObjectPropertyByLookup(ScriptObject* object, Namespace* ns, String* name, Atom value) {
   Toplevel* toplevel = top();
   AvmCore* core = toplevel->core();
   const Multiname multiname(ns, name);

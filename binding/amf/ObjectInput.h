@@ -41,7 +41,7 @@ class HeldAtoms {
   void append(Atom value) {
     // Doubling: a list of every value of a large graph reallocates log times.
     if (m_list.length() == m_list.capacity()) m_list.atomListEnsureCapacity(2 * m_list.length() + 8);
-    m_list.atomListSplice(m_list.length(), 1, 0, &value, 0);
+    m_list.atomListAppend(value);
   }
   // Holds value in place of the entry at index.
   void replace(uint32_t index, Atom value) { m_list.atomListSplice(index, 1, 1, &value, 0); }
@@ -90,8 +90,12 @@ class ObjectInput : public DataInput {
   // is reported on the console with a newline and the value dropped.
   void setObjectProperty(ScriptObject* object, String* name, Atom value);
   // The same in the given public namespace (the caller's, asked once for
-  // the members of one object).
+  // the members of one object). A member of a plain Object goes straight to
+  // its dynamic table: Object's instance traits bind no public name, so the
+  // full store finds no binding and lands in that table, raising nothing.
   void setObjectProperty(ScriptObject* object, Namespace* ns, String* name, Atom value);
+  // The full store: the binding lookup, setters, and the report of a throw.
+  void setObjectPropertyByLookup(ScriptObject* object, Namespace* ns, String* name, Atom value);
 
  protected:
   // The stream's top level, asked of the stream once: every stream keeps
@@ -111,12 +115,16 @@ class ObjectInput : public DataInput {
 
  private:
   PlayerToplevel* firstTop();
+  // The instance traits of Object, asked once (the class holds them for the
+  // top level's life).
+  Traits* objectTraits();
 
   HeldAtoms m_strings;
   HeldAtoms m_objects;
   HeldAtoms m_kept;
   std::deque<TraitsInfo> m_traits;  // stable addresses while nested reads add more
   PlayerToplevel* m_top = nullptr;
+  Traits* m_objectTraits = nullptr;
 };
 
 }  // namespace velmora

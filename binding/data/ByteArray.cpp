@@ -199,6 +199,7 @@ ByteArrayFile::ByteArrayFile(Toplevel* toplevel, CharsetCodePages& charsets)
     : ByteArray(toplevel), m_charsets(charsets) {
   objectEncoding = kAmf3;
   endian = 0;
+  m_inPlaceFile = this;
 }
 
 ByteArrayFile::~ByteArrayFile() = default;
@@ -209,21 +210,15 @@ void ByteArrayFile::setLength(uint32_t newLength) {
 }
 
 void ByteArrayFile::read(void* buffer, uint32_t count) {
-  if (position <= length() ? length() - position < count : count != 0) throwEOFError();
-  moveBytes(buffer, data() + position, count);
-  position += count;
+  if (!readInPlace(buffer, count)) throwEOFError();
 }
 
 void ByteArrayFile::write(const void* buffer, uint32_t count) {
+  // The bytes fit: no growth, so no old buffer to keep while copying.
+  if (writeInPlace(buffer, count)) return;
   unshare();
+  if (writeInPlace(buffer, count)) return;
   const uint64_t end = uint64_t(position) + count;
-  if (end <= capacity()) {
-    // The bytes fit: no growth, so no old buffer to keep while copying.
-    if (end > length()) lengthField() = uint32_t(end);
-    moveBytes(data() + position, buffer, count);
-    position = uint32_t(end);
-    return;
-  }
   const bool own = inside(buffer, data(), capacity());
   uint8_t* replaced = nullptr;
   if (end >= length()) {

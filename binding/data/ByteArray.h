@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "binding/data/DataIO.h"
 #include "vm/core/runtime/DomainEnv.h"
@@ -111,6 +112,24 @@ class ByteArrayFile : public ByteArray, public DataInput, public DataOutput {
   uint32_t available() override { return position < length() ? length() - position : 0; }
   void read(void* buffer, uint32_t count) override;
   void write(const void* buffer, uint32_t count) override;
+  // read and write without the call: false, with nothing moved, where read
+  // would raise or write would unshare or grow the buffer. The buffer is
+  // asked for afresh on every call, so no address outlives a script call
+  // that resizes the array.
+  bool readInPlace(void* buffer, uint32_t count) {
+    if (position <= length() ? length() - position < count : count != 0) return false;
+    if (count) std::memmove(buffer, data() + position, count);
+    position += count;
+    return true;
+  }
+  bool writeInPlace(const void* buffer, uint32_t count) {
+    const uint64_t end = uint64_t(position) + count;
+    if (external() || end > capacity()) return false;
+    if (end > length()) lengthField() = uint32_t(end);
+    if (count) std::memmove(data() + position, buffer, count);
+    position = uint32_t(end);
+    return true;
+  }
   Toplevel* toplevel() const override { return errorToplevel(); }
   CharsetCodePages& charsetCodePages() override { return m_charsets; }
 

@@ -102,22 +102,27 @@ void DataInput::checkEOF(uint32_t count) {
 
 bool DataInput::readBoolean() { return readU8() != 0; }
 
+inline void DataInput::readRaw(void* buffer, uint32_t count) {
+  if (m_inPlaceFile && m_inPlaceFile->readInPlace(buffer, count)) return;
+  read(buffer, count);
+}
+
 uint8_t DataInput::readU8() {
   uint8_t b = 0;
-  read(&b, 1);
+  readRaw(&b, 1);
   return b;
 }
 
 uint16_t DataInput::readU16() {
   uint16_t v = 0;
-  read(&v, 2);
+  readRaw(&v, 2);
   applyOrder(&v, 2, endian);
   return v;
 }
 
 uint32_t DataInput::readU32() {
   uint32_t v = 0;
-  read(&v, 4);
+  readRaw(&v, 4);
   applyOrder(&v, 4, endian);
   return v;
 }
@@ -126,7 +131,7 @@ float DataInput::readFloat() { return std::bit_cast<float>(readU32()); }
 
 double DataInput::readDouble() {
   uint64_t v = 0;
-  read(&v, 8);
+  readRaw(&v, 8);
   applyOrder(&v, 8, endian);
   return std::bit_cast<double>(v);
 }
@@ -181,16 +186,21 @@ void DataInput::readBytes(ByteArray& target, uint32_t offset, uint32_t length) {
 
 DataOutput::~DataOutput() = default;
 
+inline void DataOutput::writeRaw(const void* buffer, uint32_t count) {
+  if (m_inPlaceFile && m_inPlaceFile->writeInPlace(buffer, count)) return;
+  write(buffer, count);
+}
+
 void DataOutput::writeOrdered(void* bytes, uint32_t width) {
   applyOrder(bytes, width, endian);
-  write(bytes, width);
+  writeRaw(bytes, width);
 }
 
 void DataOutput::writeBoolean(bool value) { writeU8(value ? 1 : 0); }
 
 void DataOutput::writeU8(uint32_t value) {
   const uint8_t b = uint8_t(value);
-  write(&b, 1);
+  writeRaw(&b, 1);
 }
 
 void DataOutput::writeU16(uint32_t value) {

@@ -9,6 +9,8 @@
 // Invariants: `read` either copies exactly the count asked for or raises
 // EOFError #2030, so the typed reads never check on their own; a typed
 // write is one `write` of a local buffer already in the stream's byte order.
+// Over a byte array's stream both move the bytes in place instead, with the
+// same checks, and never keep the buffer's address past the one value.
 // Errors are raised through toplevel(): EOFError (player class 6),
 // MemoryError (class 2), RangeError #2006. No operation allocates for a
 // length before the stream has shown that many bytes.
@@ -26,6 +28,7 @@ class VarHashTable;
 namespace velmora {
 
 class ByteArray;
+class ByteArrayFile;
 class DataInput;
 class DataOutput;
 class String;
@@ -85,10 +88,18 @@ class DataIOBase {
   String* endianName() const { return endianName(toplevel(), endian); }
   void setEndianName(String* type) { endian = endianOfName(toplevel(), type); }
 
+  // The byte array's stream whose bytes the typed values are read and
+  // written in place: the stream itself, or the one an object reader or
+  // writer wraps; null for every other stream, which takes read and write.
+  ByteArrayFile* inPlaceFile() const { return m_inPlaceFile; }
+
   // Below 3 AMF0, from 3 up AMF3; the script setters accept only 0 and 3.
   uint32_t objectEncoding = kAmf3;
   // 1 little-endian; any other value big-endian.
   int32_t endian = 0;
+
+ protected:
+  ByteArrayFile* m_inPlaceFile = nullptr;
 };
 
 class DataInput : public virtual DataIOBase {
@@ -123,6 +134,10 @@ class DataInput : public virtual DataIOBase {
   // One whole value: AMF3 when objectEncoding is above 2, else AMF0, through
   // a reader of its own (binding/amf/DataStreams.cpp).
   Atom readObject();
+
+ private:
+  // count bytes in place when the stream allows, else through read.
+  void readRaw(void* buffer, uint32_t count);
 };
 
 class DataOutput : public virtual DataIOBase {
@@ -155,6 +170,8 @@ class DataOutput : public virtual DataIOBase {
  private:
   // One write of the value's bytes in the stream's byte order.
   void writeOrdered(void* bytes, uint32_t width);
+  // count bytes in place when the stream allows, else through write.
+  void writeRaw(const void* buffer, uint32_t count);
 };
 
 }  // namespace velmora

@@ -492,5 +492,51 @@ TEST_F(AmfCodecTest, AMixedGraphWithCyclesSurvivesBothEncodings) {
   });
 }
 
+// A plain Object's members are stored straight into its dynamic table; the
+// full store through the binding lookup is the reference. Names that
+// Object's traits or prototype know, and names that are array indexes, read
+// back with their values, and the object read holds its members in the
+// table order the full store gives when it stores them in the order they
+// came, so it writes the same bytes again.
+TEST_F(AmfCodecTest, APlainObjectsMembersStoreAsTheFullStoreDoes) {
+  inCore([&] {
+    static const char* const kNames[] = {"toString",
+                                         "hasOwnProperty",
+                                         "isPrototypeOf",
+                                         "propertyIsEnumerable",
+                                         "valueOf",
+                                         "constructor",
+                                         "prototype",
+                                         "length",
+                                         "0",
+                                         "01",
+                                         "-1",
+                                         "4294967295"};
+    for (Encoding encoding : {kAmf0, kAmf3}) {
+      EXPECT_EQ(error([&] {
+                  AmfByteInput reference(top, {});
+                  Namespace* ns = core->callerPublicNamespace();
+                  auto store = [&](ScriptObject* o, Atom name, Atom value) {
+                    reference.amf3().setObjectPropertyByLookup(o, ns, atomToString(core, name), value);
+                  };
+                  ScriptObject* built = object();
+                  int32_t n = 0;
+                  for (const char* name : kNames) store(built, str(name)->asAtom(), core->intToAtom(++n));
+                  // The members as they go out: the order of the built table.
+                  ScriptObject* inWireOrder = object();
+                  for (int32_t i = built->nextNameIndex(0); i; i = built->nextNameIndex(i))
+                    store(inWireOrder, built->nextName(i), built->nextValue(i));
+                  const Atom back = read(encoding, write(encoding, {built->asAtom()}));
+                  EXPECT_EQ(objectOf(back)->traits(), built->traits());
+                  for (const char* name : kNames)
+                    EXPECT_EQ(get(back, name), get(built->asAtom(), name)) << name;
+                  EXPECT_EQ(hex(write(encoding, {back})), hex(write(encoding, {inWireOrder->asAtom()})))
+                      << (encoding == kAmf0 ? "AMF0" : "AMF3");
+                }),
+                "");
+    }
+  });
+}
+
 }  // namespace
 }  // namespace velmora::test
