@@ -26,11 +26,25 @@ RTMFPUtil::Set* newSessionSet() {
 
 }  // namespace
 
-// Kinds 1 to 10 and 14 are the sessions' and the handshake's (issue 280),
-// 11 and 12 the flows' (issue 281); an empty entry ignores its kind.
+// Kinds 3 and 4 are the responder's handshake; 1, 2, 5 to 10 and 14 the
+// sessions' own steps (issue 280), 11 and 12 the flows' (issue 281); an
+// empty entry ignores its kind.
 const Instance::WorkHandler Instance::kWorkHandlers[kWorkKindCount] = {
-    dropWork, nullptr, nullptr, nullptr, nullptr, nullptr,        nullptr, nullptr,
-    nullptr,  nullptr, nullptr, nullptr, nullptr, reportShutdown, nullptr,
+    dropWork,
+    nullptr,
+    nullptr,
+    runVerifyInitiatorKeying,
+    runAcceptInitiator,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    reportShutdown,
+    nullptr,
 };
 
 Instance::Instance(IPlatformAdapter* platform, IAPIAdapter* api, ICryptoAdapter* crypto,

@@ -9,7 +9,10 @@
 
 #include <cstdint>
 
+#include "net/p2p/transport/ICryptoAdapter.h"
 #include "net/p2p/transport/ISession.h"
+#include "net/p2p/transport/util/List.h"
+#include "net/p2p/transport/util/Sockaddr.h"
 
 namespace RTMFP {
 
@@ -43,6 +46,37 @@ class Session : public ISession {
   virtual uint32_t lastSendTime() const = 0;
   // Sent data has waited for an acknowledgement since a recorded time.
   virtual bool hasUnacknowledgedData() const = 0;
+
+  // --- What the session-less handler asks of a session during the
+  // handshake. The base versions refuse; the session's opening and keying
+  // steps answer them.
+  // An RHello whose tag is this opening session's.
+  virtual bool onResponderHello(const uint8_t* cookie, uint32_t cookieLength, const uint8_t* certificate,
+                                uint32_t certificateLength, const RTMFPUtil::Sockaddr* source,
+                                int32_t interfaceId) {
+    (void)cookie, (void)cookieLength, (void)certificate, (void)certificateLength, (void)source,
+        (void)interfaceId;
+    return false;
+  }
+  // A Responder Redirect whose tag is this opening session's; the list
+  // holds `Sockaddr` objects and may be empty.
+  virtual bool onRedirect(const RTMFPUtil::Sockaddr* source, const RTMFPUtil::List* addresses) {
+    (void)source, (void)addresses;
+    return false;
+  }
+  // True when this session was made by exactly this IIKeying (after
+  // answering it again with its RIKeying).
+  virtual bool onDuplicateInitiatorKeying(CryptoCert* certificate, uint32_t initiatorSessionId,
+                                          const RTMFPUtil::Data* initiatorComponent) {
+    (void)certificate, (void)initiatorSessionId, (void)initiatorComponent;
+    return false;
+  }
+  virtual bool isOpeningToAddress(const RTMFPUtil::Sockaddr* address) const {
+    (void)address;
+    return false;
+  }
+  // The peer's certificate once the handshake has one, else null.
+  virtual CryptoCert* farCertificate() const { return nullptr; }
 
   uint32_t sessionId() const { return m_sessionId; }
   void setSessionId(uint32_t sessionId) { m_sessionId = sessionId; }
