@@ -1,8 +1,9 @@
-// The work items that carry a responder's handshake from one deferred step
-// to the next: an IIKeying whose cookie was good waits in an
-// `IIKeyingWorkItem` for its signature check and Diffie-Hellman step (work
-// kind 3) and for its session (kind 4), so a burst of IIKeying packets does
-// not hold up the receive path.
+// The work items that carry a handshake from one deferred step to the next:
+// an IIKeying whose cookie was good waits in an `IIKeyingWorkItem` for its
+// signature check and Diffie-Hellman step (work kind 3), its session (kind
+// 4) and its RIKeying (kinds 5 and 6), so a burst of IIKeying packets does
+// not hold up the receive path; an initiator's RHello, RIKeying and Cookie
+// Change wait in theirs (kinds 1 and 2, 7 and 8, 9 and 10).
 //
 // Invariant: the item hands its certificate and session key back to the
 // crypto adapter that made them unless their ownership flag was cleared
@@ -45,6 +46,43 @@ class IIKeyingWorkItem : public RTMFPUtil::Object {
   ICryptoAdapter* crypto;
   bool ownsCertificate = true;
   bool ownsKey = true;
+};
+
+class RHelloWorkItem : public RTMFPUtil::Object {
+ public:
+  RHelloWorkItem(Session* owner, ICryptoAdapter* adapter);
+  ~RHelloWorkItem() override;
+
+  Session* session;  // retained
+  RTMFPUtil::Sockaddr responder;
+  int32_t interfaceId = -1;
+  RTMFPUtil::Data cookie;
+  RTMFPUtil::Data initiatorComponent;
+  RTMFPUtil::Data keyingPayload;
+  ICryptoAdapter* crypto;
+  CryptoCert* farCertificate = nullptr;
+  bool ownsCertificate = true;
+};
+
+class RIKeyingWorkItem : public RTMFPUtil::Object {
+ public:
+  explicit RIKeyingWorkItem(Session* owner);
+  ~RIKeyingWorkItem() override;
+
+  Session* session;  // retained
+  RTMFPUtil::Data signedBytes;
+  RTMFPUtil::Data responderComponent;
+  RTMFPUtil::Data signature;
+};
+
+class RHelloCookieChangeWorkItem : public RTMFPUtil::Object {
+ public:
+  explicit RHelloCookieChangeWorkItem(Session* owner);
+  ~RHelloCookieChangeWorkItem() override;
+
+  Session* session;  // retained
+  RTMFPUtil::Data cookie;
+  RTMFPUtil::Data keyingPayload;
 };
 
 }  // namespace RTMFP

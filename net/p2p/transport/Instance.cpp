@@ -26,25 +26,25 @@ RTMFPUtil::Set* newSessionSet() {
 
 }  // namespace
 
-// Kinds 3 and 4 are the responder's handshake; 1, 2, 5 to 10 and 14 the
-// sessions' own steps (issue 280), 11 and 12 the flows' (issue 281); an
+// Kinds 1 to 10 are the handshake's steps and 14 a session's address
+// change (InstanceHandshake.cpp), 11 and 12 the flows' (issue 281); an
 // empty entry ignores its kind.
 const Instance::WorkHandler Instance::kWorkHandlers[kWorkKindCount] = {
     dropWork,
-    nullptr,
-    nullptr,
+    runBuildInitiatorKeying,
+    runEnterKeying,
     runVerifyInitiatorKeying,
     runAcceptInitiator,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    runBuildResponderKeying,
+    runSendResponderKeying,
+    runVerifyResponderKeying,
+    runCompleteOpen,
+    runRebuildInitiatorKeying,
+    runRestartInitiatorKeying,
     nullptr,
     nullptr,
     reportShutdown,
-    nullptr,
+    runAddressChanged,
 };
 
 Instance::Instance(IPlatformAdapter* platform, IAPIAdapter* api, ICryptoAdapter* crypto,

@@ -39,9 +39,18 @@ class Instance : public RTMFPUtil::Object {
   // Work kinds (`postWork`, `doWork`); kinds 15 and above are ignored.
   enum WorkKind : int32_t {
     kWorkDrop = 0,
+    kWorkBuildInitiatorKeying = 1,
+    kWorkEnterKeying = 2,
     kWorkVerifyInitiatorKeying = 3,
     kWorkAcceptInitiator = 4,
+    kWorkBuildResponderKeying = 5,
+    kWorkSendResponderKeying = 6,
+    kWorkVerifyResponderKeying = 7,
+    kWorkCompleteOpen = 8,
+    kWorkRebuildInitiatorKeying = 9,
+    kWorkRestartInitiatorKeying = 10,
     kWorkShutdownComplete = 13,
+    kWorkAddressChanged = 14,
     kWorkKindCount = 15,
   };
   static constexpr uint32_t kCookieSecretLength = 64;
@@ -169,6 +178,9 @@ class Instance : public RTMFPUtil::Object {
                   int32_t interfaceId);
   void verifyInitiatorKeying(IIKeyingWorkItem* item);
   void acceptInitiator(IIKeyingWorkItem* item);
+  // A new session in the session list with its ID; null when no ID can be
+  // had. The caller gets one reference.
+  Session* newSession();
   bool onRHello(const uint8_t* tag, uint32_t tagLength, const uint8_t* cookie, uint32_t cookieLength,
                 const uint8_t* certificate, uint32_t certificateLength, const RTMFPUtil::Sockaddr* source,
                 int32_t interfaceId);
@@ -235,6 +247,15 @@ class Instance : public RTMFPUtil::Object {
   static void reportShutdown(Instance& instance, RTMFPUtil::Object* item);
   static void runVerifyInitiatorKeying(Instance& instance, RTMFPUtil::Object* item);
   static void runAcceptInitiator(Instance& instance, RTMFPUtil::Object* item);
+  static void runBuildInitiatorKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runEnterKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runBuildResponderKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runSendResponderKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runVerifyResponderKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runCompleteOpen(Instance& instance, RTMFPUtil::Object* item);
+  static void runRebuildInitiatorKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runRestartInitiatorKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runAddressChanged(Instance& instance, RTMFPUtil::Object* item);
   // An opening session of this endpoint that is opening to the address.
   Session* openingSessionToAddress(const RTMFPUtil::Sockaddr* address);
   static void onTick(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);

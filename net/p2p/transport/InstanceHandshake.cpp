@@ -164,12 +164,45 @@ bool Instance::onIIKeying(const uint8_t* payload, uint32_t payloadLength, uint32
   return made;
 }
 
+// --- The work kinds: each hands its item to the step that owns it.
+
 void Instance::runVerifyInitiatorKeying(Instance& instance, RTMFPUtil::Object* item) {
   if (item) instance.verifyInitiatorKeying(static_cast<IIKeyingWorkItem*>(item));
 }
-
 void Instance::runAcceptInitiator(Instance& instance, RTMFPUtil::Object* item) {
   if (item) instance.acceptInitiator(static_cast<IIKeyingWorkItem*>(item));
+}
+void Instance::runBuildInitiatorKeying(Instance&, RTMFPUtil::Object* item) {
+  if (auto* work = static_cast<RHelloWorkItem*>(item)) work->session->buildInitiatorKeying(work);
+}
+void Instance::runEnterKeying(Instance&, RTMFPUtil::Object* item) {
+  if (auto* work = static_cast<RHelloWorkItem*>(item)) work->session->enterKeying(work);
+}
+void Instance::runBuildResponderKeying(Instance&, RTMFPUtil::Object* item) {
+  auto* work = static_cast<IIKeyingWorkItem*>(item);
+  if (work && work->session) work->session->buildResponderKeying(work);
+}
+void Instance::runSendResponderKeying(Instance&, RTMFPUtil::Object* item) {
+  auto* work = static_cast<IIKeyingWorkItem*>(item);
+  if (work && work->session) work->session->sendResponderKeying(work);
+}
+void Instance::runVerifyResponderKeying(Instance&, RTMFPUtil::Object* item) {
+  if (auto* work = static_cast<RIKeyingWorkItem*>(item)) work->session->verifyResponderKeying(work);
+}
+void Instance::runCompleteOpen(Instance&, RTMFPUtil::Object* item) {
+  if (auto* work = static_cast<RIKeyingWorkItem*>(item)) work->session->completeOpen(work);
+}
+void Instance::runRebuildInitiatorKeying(Instance&, RTMFPUtil::Object* item) {
+  if (auto* work = static_cast<RHelloCookieChangeWorkItem*>(item))
+    work->session->rebuildInitiatorKeying(work);
+}
+void Instance::runRestartInitiatorKeying(Instance&, RTMFPUtil::Object* item) {
+  if (auto* work = static_cast<RHelloCookieChangeWorkItem*>(item))
+    work->session->restartInitiatorKeying(work);
+}
+void Instance::runAddressChanged(Instance& instance, RTMFPUtil::Object* item) {
+  if (auto* session = static_cast<Session*>(item)) session->notifyFlowsOfAddressChange();
+  instance.postWork(kWorkDrop, item, false, nullptr);
 }
 
 void Instance::verifyInitiatorKeying(IIKeyingWorkItem* item) {
@@ -231,12 +264,44 @@ void Instance::acceptInitiator(IIKeyingWorkItem* item) {
     postWork(kWorkDrop, item, false, nullptr);
     return;
   }
-  if (opening) pool.autorelease(opening->retain());
-  // Issue 280 makes the responder session here and hands it the item, which
-  // closes a losing opening to the same peer once the new session exists;
-  // until then the verified IIKeying ends.
-  postWork(kWorkDrop, item, false, nullptr);
+  if (opening) {
+    // The incoming opening wins; ours goes only when it is keying with the
+    // same peer.
+    pool.autorelease(opening->retain());
+    const bool losing = opening->state() == Session::kKeying &&
+                        m_crypto->areCertificatesEqual(opening->farCertificate(), item->farCertificate);
+    if (!losing) opening = nullptr;
+  }
+  Session* session = newSession();
+  if (!session) {
+    postWork(kWorkDrop, item, false, nullptr);
+    return;
+  }
+  pool.autorelease(session);
+  session->acceptInitiatorKeying(item);
+  if (opening) opening->close(Session::kCloseAbort);
 }
+
+Session* Instance::newSession() {
+  auto* session = new Session(this);
+  if (addSession(session) == 0) {
+    session->release();
+    return nullptr;
+  }
+  return session;
+}
+
+RHelloWorkItem::RHelloWorkItem(Session* owner, ICryptoAdapter* adapter)
+    : session(static_cast<Session*>(owner->retain())), crypto(adapter) {}
+RHelloWorkItem::~RHelloWorkItem() {
+  if (ownsCertificate && farCertificate) crypto->releaseCertificate(farCertificate);
+  session->release();
+}
+RIKeyingWorkItem::RIKeyingWorkItem(Session* owner) : session(static_cast<Session*>(owner->retain())) {}
+RIKeyingWorkItem::~RIKeyingWorkItem() { session->release(); }
+RHelloCookieChangeWorkItem::RHelloCookieChangeWorkItem(Session* owner)
+    : session(static_cast<Session*>(owner->retain())) {}
+RHelloCookieChangeWorkItem::~RHelloCookieChangeWorkItem() { session->release(); }
 
 // --- RHello and Responder Redirect.
 

@@ -214,17 +214,41 @@ TEST_F(HandshakeTest, BadIIKeyingIsDroppedSilentlyAndEndsTheWalk) {
   EXPECT_EQ(sent[0].type, kChunkCookieChange);
 }
 
-TEST_F(HandshakeTest, AValidIIKeyingIsVerifiedInPostedWorkAndABadSignatureDropsIt) {
+TEST_F(HandshakeTest, AValidIIKeyingMakesAnOpenResponderAndARepeatGetsTheSameRIKeying) {
   const Bytes cookie = cookieFromRHello();
   Bytes forged = iikeying(9, cookie, "A-cert");
   forged.back() ^= 1;
   receive(handshakeDatagram(kModeStartup, {{kChunkIIKeying, forged}}));
   receive(handshakeDatagram(kModeStartup, {{kChunkIIKeying, iikeying(7, cookie, "A-cert")}}));
   ASSERT_EQ(platform.work.size(), 2u);
-  // The forged one is dropped at its check; the good one goes on to kind 4.
+  // The forged one is dropped at its check; the good one becomes a session.
   platform.runWork(*instance);
   EXPECT_EQ(instance->workCount(), 0);
-  EXPECT_EQ(crypto.decoded, crypto.released);
+  ASSERT_EQ(instance->sessionCount(), 1);
+  auto* session = static_cast<Session*>(instance->sessionForID(2));
+  EXPECT_EQ(session->state(), Session::kOpen);
+  EXPECT_FALSE(session->isInitiator());
+  EXPECT_TRUE(session->keysEstablished());
+
+  auto sent = flush();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].type, kChunkRIKeying);
+  EXPECT_EQ(sent[0].sessionId, 7u);
+  Bytes expected = {2, 0, 0, 0, 11};
+  const Bytes component = textBytes("resp:B-cert");
+  expected.insert(expected.end(), component.begin(), component.end());
+  const Bytes signature = textBytes("sig:16");
+  expected.insert(expected.end(), signature.begin(), signature.end());
+  EXPECT_EQ(sent[0].payload, expected);
+
+  // The initiator did not hear it and sends its IIKeying again.
+  receive(handshakeDatagram(kModeStartup, {{kChunkIIKeying, iikeying(7, cookie, "A-cert")}}));
+  platform.runWork(*instance);
+  EXPECT_EQ(instance->sessionCount(), 1);
+  const auto again = flush();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].payload, expected);
+  EXPECT_EQ(crypto.decoded, crypto.released + 1);
 }
 
 TEST_F(HandshakeTest, RedirectEntriesAreReadToTheByte) {
