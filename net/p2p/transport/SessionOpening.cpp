@@ -442,9 +442,13 @@ void Session::buildResponderKeying(IIKeyingWorkItem* item) {
   putSessionId(id, m_sessionId);
   uint8_t* signature = nullptr;
   uint32_t signatureLength = 0;
-  const bool built = m_nearComponent && keying->appendBytes(id, 4) &&
+  // The signature covers the payload followed by the initiator's component,
+  // the bytes the initiator checks it against.
+  RTMFPUtil::Data signedBytes;
+  const bool built = m_nearComponent && m_farComponent && keying->appendBytes(id, 4) &&
                      appendCounted(keying, m_nearComponent->bytes(), m_nearComponent->length()) &&
-                     crypto->sign(keying->bytes(), keying->length(), &signature, &signatureLength) &&
+                     signedBytes.appendData(keying) && signedBytes.appendData(m_farComponent) &&
+                     crypto->sign(signedBytes.bytes(), signedBytes.length(), &signature, &signatureLength) &&
                      keying->appendBytes(signature, signatureLength);
   rtmfpFree(signature);
   if (!built) {

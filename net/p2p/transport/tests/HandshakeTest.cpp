@@ -237,7 +237,8 @@ TEST_F(HandshakeTest, AValidIIKeyingMakesAnOpenResponderAndARepeatGetsTheSameRIK
   Bytes expected = {2, 0, 0, 0, 11};
   const Bytes component = textBytes("resp:B-cert");
   expected.insert(expected.end(), component.begin(), component.end());
-  const Bytes signature = textBytes("sig:16");
+  // Signed: the payload and the initiator's component ("init:A-cert").
+  const Bytes signature = textBytes("sig:27");
   expected.insert(expected.end(), signature.begin(), signature.end());
   EXPECT_EQ(sent[0].payload, expected);
 
