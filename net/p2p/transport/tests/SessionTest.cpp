@@ -83,6 +83,34 @@ class SessionTest : public RTMFPUtil::test::UtilTest {
     return static_cast<Session*>(endpoint.instance->sessionForID(2));
   }
 
+  // A plain session packet for A's session 2 from the address, as B (the
+  // responder) marks them.
+  void injectIntoA(const std::vector<std::pair<uint8_t, Bytes>>& chunks, const sockaddr_in& from,
+                   uint8_t mode = kModeResponder) {
+    Bytes datagram = {2, 0, 0, 0, uint8_t(kFlagTimestamp | mode), 0, 9};
+    for (const auto& [type, payload] : chunks) {
+      datagram.push_back(type);
+      datagram.push_back(uint8_t(payload.size() >> 8));
+      datagram.push_back(uint8_t(payload.size()));
+      datagram.insert(datagram.end(), payload.begin(), payload.end());
+    }
+    for (size_t i = 0; i < 4; ++i) {
+      const uint8_t first = 4 + i < datagram.size() ? datagram[4 + i] : 0;
+      const uint8_t second = 8 + i < datagram.size() ? datagram[8 + i] : 0;
+      datagram[i] ^= first ^ second;
+    }
+    a->instance->onReceivePacket(datagram.data(), uint32_t(datagram.size()),
+                                 reinterpret_cast<const sockaddr*>(&from), sizeof from,
+                                 stationA->interfaceId());
+  }
+  // Datagrams in the trace from one port to another.
+  int32_t tracedFromTo(const std::string& from, const std::string& to) const {
+    int32_t count = 0;
+    for (const std::string& line : wire->trace())
+      count += line.find(" " + from + ">" + to + " ") != std::string::npos;
+    return count;
+  }
+
   std::unique_ptr<TestWire> wire;
   TestWire::Station* stationA = nullptr;
   TestWire::Station* stationB = nullptr;
@@ -232,6 +260,119 @@ TEST_F(SessionTest, AbortAfterAnOrderlyCloseAcknowledgesAndEndsClosed) {
   session->close(Session::kCloseAbort);
   EXPECT_EQ(session->state(), Session::kClosed);
   EXPECT_EQ(a->instance->sessionCount(), 0);
+  session->release();
+}
+
+TEST_F(SessionTest, APingBeforeOpenEndsTheWalkUnanswered) {
+  Session* session = a->open("C-cert");
+  session->sendKeepalivePing();
+  ASSERT_TRUE(session->keepaliveOutstanding());
+  injectIntoA({{kChunkPing, {1, 2}}, {kChunkPingReply, {}}}, stationB->address(), kModeResponder);
+  EXPECT_TRUE(session->keepaliveOutstanding());
+  injectIntoA({{kChunkPingReply, {}}}, stationB->address(), kModeResponder);
+  EXPECT_FALSE(session->keepaliveOutstanding());
+  // A packet with the initiator's own mark is dropped whole.
+  session->sendKeepalivePing();
+  injectIntoA({{kChunkPingReply, {}}}, stationB->address(), kModeInitiator);
+  EXPECT_TRUE(session->keepaliveOutstanding());
+}
+
+TEST_F(SessionTest, ACloseRequestOnAClosingSessionIsAcknowledgedAndTheStateStays) {
+  Session* session = openAToB();
+  session->retain();
+  TestWire::LinkConditions dead;
+  dead.loss = 1;
+  wire->setLink(stationA, stationB, dead);
+  session->close(Session::kCloseOrderly);
+  wire->run(7000);
+  const int32_t before = tracedFromTo(stationA->name(), stationB->name());
+  injectIntoA({{kChunkSessionCloseRequest, {}}}, stationB->address());
+  wire->run(10);
+  EXPECT_EQ(tracedFromTo(stationA->name(), stationB->name()), before + 1);
+  EXPECT_EQ(session->state(), Session::kClosing);
+  // From another address it is refused.
+  sockaddr_in elsewhere = stationB->address();
+  elsewhere.sin_port = htons(40099);
+  injectIntoA({{kChunkSessionCloseRequest, {}}}, elsewhere);
+  wire->run(10);
+  EXPECT_EQ(tracedFromTo(stationA->name(), stationB->name()), before + 1);
+  session->release();
+}
+
+TEST_F(SessionTest, EchoesStopAfter32SecondsOfPeerSilence) {
+  Session* session = openAToB();
+  ASSERT_EQ(session->state(), Session::kOpen);
+  const struct {
+    uint32_t wait;
+    bool echo;
+  } steps[] = {{100, true}, {29000, true}, {3000, false}};
+  for (const auto& step : steps) {
+    wire->run(step.wait);
+    a->instance->startPacket(kSessionPacketLimit, false);
+    session->fillPacketHeader(false);
+    EXPECT_EQ((a->instance->packetFlags() & kFlagTimestampEcho) != 0, step.echo) << step.wait;
+    EXPECT_EQ(a->instance->packetFlags() & kFlagModeMask, kModeInitiator);
+  }
+}
+
+TEST_F(SessionTest, AMovedPeerIsProbedAtMostOnceASecondAndAnswersHoldFor133Seconds) {
+  Session* session = openAToB();
+  ASSERT_EQ(session->state(), Session::kOpen);
+  sockaddr_in moved = stationB->address();
+  moved.sin_port = htons(40099);
+  for (int i = 0; i < 3; ++i) injectIntoA({{kChunkPing, {}}}, moved);
+  wire->run(10);
+  EXPECT_EQ(tracedFromTo(stationA->name(), "?"), 1);
+  wire->run(1000);
+  injectIntoA({{kChunkPing, {}}}, moved);
+  wire->run(10);
+  EXPECT_EQ(tracedFromTo(stationA->name(), "?"), 2);
+
+  // An answer: header (0, counter, seconds), then the digest over it, the
+  // source's socket address and the endpoint secret.
+  const AddressOf source(moved);
+  auto answer = [&](uint8_t counter, uint32_t seconds) {
+    Bytes probe = {
+        0, counter, uint8_t(seconds), uint8_t(seconds >> 8), uint8_t(seconds >> 16), uint8_t(seconds >> 24)};
+    Bytes input = probe;
+    const auto* raw = reinterpret_cast<const uint8_t*>(source.getSockaddr());
+    input.insert(input.end(), raw, raw + source.sockaddrLength());
+    input.insert(input.end(), a->instance->cookieSecret(),
+                 a->instance->cookieSecret() + Instance::kCookieSecretLength);
+    uint8_t digest[32];
+    a->crypto.computeSHA256(input.data(), uint32_t(input.size()), digest);
+    probe.insert(probe.end(), digest, digest + 32);
+    return probe;
+  };
+  const uint32_t now = a->instance->tickCount();
+  EXPECT_FALSE(session->verifyAddressProbe(answer(9, now - 133).data(), 38, &source));
+  EXPECT_TRUE(session->verifyAddressProbe(answer(9, now - 132).data(), 38, &source));
+  EXPECT_FALSE(session->verifyAddressProbe(answer(9, now).data(), 38, &source));
+  Bytes forged = answer(10, now);
+  forged.back() ^= 1;
+  EXPECT_FALSE(session->verifyAddressProbe(forged.data(), 38, &source));
+  EXPECT_FALSE(session->verifyAddressProbe(answer(10, now).data(), 37, &source));
+
+  // An accepted answer moves the session.
+  injectIntoA({{kChunkPingReply, answer(11, now)}}, moved);
+  const AddressOf movedAddress(moved);
+  EXPECT_TRUE(session->peerAddress().isEqual(&movedAddress));
+  EXPECT_EQ(a->instance->sessionForAddress(&movedAddress), session);
+  EXPECT_FALSE(session->control().rttMeasured());
+}
+
+TEST_F(SessionTest, TheRetransmissionLimitClosesASessionWhateverItsKeepalive) {
+  Session* session = openAToB();
+  session->retain();
+  TestWire::LinkConditions dead;
+  dead.loss = 1;
+  wire->setLink(stationA, stationB, dead);
+  session->sendKeepalivePing();
+  wire->run(119000);
+  EXPECT_EQ(session->state(), Session::kOpen);
+  EXPECT_TRUE(session->keepaliveOutstanding());
+  wire->run(12000);
+  EXPECT_EQ(session->state(), Session::kClosing);
   session->release();
 }
 
