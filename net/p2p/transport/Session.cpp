@@ -32,6 +32,7 @@ struct Session::PacketWalk {
 
 Session::Session(Instance* instance)
     : ISession(instance),
+      m_crypto(instance->cryptoAdapter()),
       m_retransmissionLimit(instance->defaultRetransmissionLimit()),
       m_idleLimit(instance->defaultIdleLimit()),
       m_closeWait(instance->defaultCloseWait()),
@@ -39,9 +40,8 @@ Session::Session(Instance* instance)
       m_lastSendTime(instance->now() - 1) {}
 
 Session::~Session() {
-  ICryptoAdapter* crypto = instance()->cryptoAdapter();
-  if (m_farCertificate) crypto->releaseCertificate(m_farCertificate);
-  if (m_sessionKey) crypto->releaseSessionKey(m_sessionKey);
+  if (m_farCertificate) m_crypto->releaseCertificate(m_farCertificate);
+  if (m_sessionKey) m_crypto->releaseSessionKey(m_sessionKey);
   RTMFPUtil::releaseObject(m_candidates);
   RTMFPUtil::releaseObject(m_discriminator);
   RTMFPUtil::releaseObject(m_tag);

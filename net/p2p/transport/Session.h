@@ -195,6 +195,9 @@ class Session : public ISession {
                                           RTMFPUtil::Object* user);
   static void onTimeCriticalSentTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
 
+  // Kept apart from the endpoint: a session's last reference may go with
+  // the endpoint's timer list, after the rest of the endpoint.
+  ICryptoAdapter* m_crypto;
   int32_t m_state = kNew;
   uint32_t m_sessionId = 0;
   uint32_t m_farSessionId = 0;

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 
 #include "net/p2p/transport/Session.h"
+#include "net/p2p/transport/SessionFlows.h"
 #include "net/p2p/transport/testsupport/TestWire.h"
 #include "net/p2p/transport/testsupport/UdpPlatformAdapter.h"
 #include "net/p2p/transport/tests/EndpointFixture.h"
@@ -49,6 +50,44 @@ struct Endpoint {
 // A station's address as the endpoint keeps addresses.
 struct AddressOf : RTMFPUtil::Sockaddr {
   explicit AddressOf(const sockaddr_in& in) { setSockaddr(reinterpret_cast<const sockaddr*>(&in)); }
+};
+
+// Flows that take every fragment and owe an acknowledgement for it (asking
+// the session to schedule it, as a receive flow does), which they write as
+// one Ack Ranges chunk.
+class OwingFlows : public SessionFlows {
+ public:
+  bool onUserData(Session* session, uint8_t, uint64_t, uint64_t, uint64_t, const uint8_t*,
+                  uint32_t) override {
+    ++fragments;
+    owing = true;
+    session->scheduleAck(false);
+    return true;
+  }
+  bool onAcknowledgement(Session*, uint8_t, uint32_t, uint32_t, uint64_t, const uint8_t*, uint32_t,
+                         uint64_t*) override {
+    return true;
+  }
+  bool onBufferProbe(Session*, uint64_t) override { return true; }
+  bool onFlowException(Session*, uint64_t, uint64_t) override { return true; }
+  bool writeData(Session*, int32_t, uint64_t, uint32_t) override { return false; }
+  bool writeAcknowledgements(Session* session, uint32_t now) override {
+    if (!owing) return false;
+    const uint8_t ack[3] = {1, 1, 0};
+    session->instance()->startChunk(kChunkAckRanges);
+    session->instance()->appendChunkBytes(ack, sizeof ack);
+    owing = false;
+    ackTimes.push_back(now);
+    return true;
+  }
+  bool owesAcknowledgement(Session*) override { return owing; }
+  void onSessionOpen(Session*) override {}
+  void onAddressChanged(Session*) override {}
+  void onSessionClosed(Session*) override {}
+
+  int32_t fragments = 0;
+  bool owing = false;
+  std::vector<uint32_t> ackTimes;
 };
 
 class SessionTest : public RTMFPUtil::test::UtilTest {
@@ -374,6 +413,105 @@ TEST_F(SessionTest, TheRetransmissionLimitClosesASessionWhateverItsKeepalive) {
   wire->run(12000);
   EXPECT_EQ(session->state(), Session::kClosing);
   session->release();
+}
+
+TEST_F(SessionTest, AForwardedIHelloIsAnsweredOnEveryInterface) {
+  ASSERT_GT(stationB->addInterface(3), 0);
+  openAToB();
+  Session* responder = onlySessionOf(*b);
+  ASSERT_EQ(responder->state(), Session::kOpen);
+  // Forwarded by A: the initiator's discriminator, the reply address
+  // 127.0.0.1:40077 and a tag, in a packet with A's mark.
+  Bytes forwarded = {9, 'i', 'd', ':', 'B', '-', 'c', 'e', 'r', 't', 0x02, 127, 0, 0, 1, 0x9C, 0x8D};
+  const Bytes tag = {'t', 'a', 'g'};
+  forwarded.insert(forwarded.end(), tag.begin(), tag.end());
+  Bytes datagram = {2,
+                    0,
+                    0,
+                    0,
+                    uint8_t(kFlagTimestamp | kModeInitiator),
+                    0,
+                    9,
+                    kChunkForwardedIHello,
+                    0,
+                    uint8_t(forwarded.size())};
+  datagram.insert(datagram.end(), forwarded.begin(), forwarded.end());
+  for (size_t i = 0; i < 4; ++i) datagram[i] ^= datagram[4 + i] ^ datagram[8 + i];
+  b->instance->onReceivePacket(datagram.data(), uint32_t(datagram.size()),
+                               reinterpret_cast<const sockaddr*>(&stationA->address()), sizeof(sockaddr_in),
+                               stationB->interfaceId());
+  wire->run(10);
+  int32_t answers = 0;
+  int32_t onKind3 = 0;
+  for (const std::string& line : wire->trace()) {
+    if (line.find(stationB->name() + ">? ") == std::string::npos) continue;
+    ++answers;
+    onKind3 += line.find(" kind 3") != std::string::npos;
+  }
+  EXPECT_EQ(answers, 2);
+  EXPECT_EQ(onKind3, 1);
+}
+
+TEST_F(SessionTest, KeyingAcceptsOneCookieChangeIgnoresEarlyRIKeyingAndHoldsTwelveDatagrams) {
+  Session* session = a->open("B-cert");
+  const AddressOf to(stationB->address());
+  // An RIKeying while still opening ends the walk and changes nothing.
+  const Bytes riKeying = {5, 0, 0, 0, 1, 'R', 'S'};
+  injectIntoA({{kChunkRIKeying, riKeying}}, stationB->address(), kModeStartup);
+  EXPECT_EQ(a->instance->workCount(), 0);
+  EXPECT_EQ(session->state(), Session::kOpening);
+
+  session->addCandidateAddress(&to, 0);
+  for (int i = 0; i < 100 && session->state() != Session::kKeying; ++i) wire->run(1);
+  ASSERT_EQ(session->state(), Session::kKeying);
+  TestWire::LinkConditions dead;
+  dead.loss = 1;
+  wire->setLink(stationA, stationB, dead);
+  wire->setLink(stationB, stationA, dead);
+
+  const Bytes change = {2, 'o', 'l', 'n', 'e', 'w'};
+  injectIntoA({{kChunkCookieChange, change}}, stationB->address(), kModeStartup);
+  EXPECT_EQ(session->keyingPayload(), nullptr);
+  wire->run(10);
+  ASSERT_NE(session->keyingPayload(), nullptr);
+  const Bytes rebuilt(session->keyingPayload()->bytes(),
+                      session->keyingPayload()->bytes() + session->keyingPayload()->length());
+  EXPECT_EQ(Bytes(rebuilt.begin() + 4, rebuilt.begin() + 8), (Bytes{3, 'n', 'e', 'w'}));
+  injectIntoA({{kChunkCookieChange, {2, 'n', 'e', 'w', 'e', 'r'}}}, stationB->address(), kModeStartup);
+  wire->run(10);
+  EXPECT_EQ(Bytes(session->keyingPayload()->bytes(),
+                  session->keyingPayload()->bytes() + session->keyingPayload()->length()),
+            rebuilt);
+
+  const uint8_t datagram[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (int i = 0; i < 15; ++i) session->onUndecryptablePacket(&to, stationA->interfaceId(), datagram, 8);
+  EXPECT_EQ(session->heldDatagramCount(), 12);
+}
+
+TEST_F(SessionTest, OneDataPacketIsAcknowledgedAfterAbout200MsAndTheSecondAtOnce) {
+  Session* session = openAToB();
+  ASSERT_EQ(session->state(), Session::kOpen);
+  OwingFlows flows;
+  session->setFlows(&flows);
+  const Bytes userData = {0x00, 1, 1, 0, 'x'};
+  const uint32_t start = wire->now();
+  injectIntoA({{kChunkUserData, userData}}, stationB->address());
+  wire->run(500);
+  ASSERT_EQ(flows.ackTimes.size(), 1u);
+  EXPECT_GE(flows.ackTimes[0] - start, 199u);
+  EXPECT_LE(flows.ackTimes[0] - start, 201u);
+
+  const uint32_t second = wire->now();
+  injectIntoA({{kChunkUserData, userData}}, stationB->address());
+  injectIntoA({{kChunkUserData, userData}}, stationB->address());
+  wire->run(50);
+  ASSERT_EQ(flows.ackTimes.size(), 2u);
+  EXPECT_LT(flows.ackTimes[1] - second, 5u);
+  EXPECT_EQ(flows.fragments, 3);
+  // Next User Data without a predecessor ends the walk.
+  injectIntoA({{kChunkNextUserData, {0x00, 'y'}}, {kChunkUserData, userData}}, stationB->address());
+  EXPECT_EQ(flows.fragments, 3);
+  session->setFlows(nullptr);
 }
 
 TEST_F(SessionTest, TheHandshakeRunsOverUdpOnLoopback) {
