@@ -59,7 +59,8 @@ class HandshakeTest : public RTMFPUtil::test::UtilTest {
   }
   void TearDown() override {
     instance->release();
-    UtilTest::TearDown();
+    // Every raw buffer the endpoint took went back.
+    EXPECT_EQ(gc::heapDestroy(), 0u);
   }
   void receive(const Bytes& datagram) {
     instance->onReceivePacket(datagram.data(), uint32_t(datagram.size()), reinterpret_cast<sockaddr*>(&peer),

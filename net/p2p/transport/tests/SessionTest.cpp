@@ -108,7 +108,8 @@ class SessionTest : public RTMFPUtil::test::UtilTest {
     a.reset();
     b.reset();
     wire.reset();
-    UtilTest::TearDown();
+    // Every raw buffer the endpoint took went back.
+    EXPECT_EQ(gc::heapDestroy(), 0u);
   }
   // A's session to B, opened.
   Session* openAToB() {
