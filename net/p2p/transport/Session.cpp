@@ -224,7 +224,8 @@ void Session::onPacket(const RTMFPUtil::Sockaddr* source, uint32_t, int32_t inte
   for (;;) {
     const uint8_t* payload = endpoint->readNextChunk(&type, &length);
     if (!payload) {
-      completed = length == 0 && (type == kChunkPadding || type == kChunkPaddingFF);
+      // The end, or 0xFF padding (read as a chunk running past the end).
+      completed = (type == kChunkPadding && length == 0) || type == kChunkPaddingFF;
       break;
     }
     if (type == kChunkPaddingFF) {

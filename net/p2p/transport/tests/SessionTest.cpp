@@ -364,7 +364,8 @@ TEST_F(SessionTest, AMovedPeerIsProbedAtMostOnceASecondAndAnswersHoldFor133Secon
   wire->run(10);
   EXPECT_EQ(tracedFromTo(stationA->name(), "?"), 1);
   wire->run(1000);
-  injectIntoA({{kChunkPing, {}}}, moved);
+  // A walk that ends in 0xFF padding is complete too.
+  injectIntoA({{kChunkPing, {}}, {kChunkPaddingFF, {0xFF, 0xFF}}}, moved);
   wire->run(10);
   EXPECT_EQ(tracedFromTo(stationA->name(), "?"), 2);
 
