@@ -230,6 +230,41 @@ TEST_F(SessionTest, RedirectsAddCandidatesUpToTwentyFour) {
   EXPECT_TRUE(other->isOpeningToAddress(&source));
 }
 
+TEST_F(SessionTest, ARedirectWithA17ByteIPv6EntryEndsTheWalk) {
+  Session* session = a->open("C-cert");
+  const Bytes tag(session->tag()->bytes(), session->tag()->bytes() + 16);
+  // A Responder Redirect for the session's tag, to the session-less handler.
+  auto redirect = [&](const Bytes& entries) {
+    Bytes payload = {16};
+    payload.insert(payload.end(), tag.begin(), tag.end());
+    payload.insert(payload.end(), entries.begin(), entries.end());
+    Bytes datagram = {
+        0, 0, 0, 0, uint8_t(kFlagTimestamp | kModeStartup), 0, 9, kChunkRedirect, 0, uint8_t(payload.size())};
+    datagram.insert(datagram.end(), payload.begin(), payload.end());
+    for (size_t i = 0; i < 4; ++i) datagram[i] ^= datagram[4 + i] ^ datagram[8 + i];
+    a->instance->onReceivePacket(datagram.data(), uint32_t(datagram.size()),
+                                 reinterpret_cast<const sockaddr*>(&stationB->address()), sizeof(sockaddr_in),
+                                 stationA->interfaceId());
+  };
+  Bytes shortV6 = {0x80};
+  shortV6.insert(shortV6.end(), 17, 1);
+  redirect(shortV6);
+  EXPECT_EQ(session->candidateCount(), 0);
+  Bytes v6 = {0x80};
+  v6.insert(v6.end(), 15, 0);
+  v6.insert(v6.end(), {1, 0x9C, 0x42});
+  redirect(
+      {0x01, 127, 0, 0, 1, 0x9C, 0x43, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x9C, 0x42});
+  EXPECT_EQ(session->candidateCount(), 2);
+  sockaddr_in6 loopback6{};
+  loopback6.sin6_family = AF_INET6;
+  loopback6.sin6_addr = in6addr_loopback;
+  loopback6.sin6_port = htons(40002);
+  RTMFPUtil::Sockaddr expected6;
+  expected6.setSockaddr(reinterpret_cast<const sockaddr*>(&loopback6));
+  EXPECT_TRUE(session->isOpeningToAddress(&expected6));
+}
+
 TEST_F(SessionTest, ASimultaneousOpenKeepsTheSessionOfTheLowerCertificate) {
   Session* fromA = a->open("B-cert");
   Session* fromB = b->open("A-cert");
