@@ -250,9 +250,7 @@ TEST_F(SessionTest, ARedirectWithA17ByteIPv6EntryEndsTheWalk) {
   shortV6.insert(shortV6.end(), 17, 1);
   redirect(shortV6);
   EXPECT_EQ(session->candidateCount(), 0);
-  Bytes v6 = {0x80};
-  v6.insert(v6.end(), 15, 0);
-  v6.insert(v6.end(), {1, 0x9C, 0x42});
+  // An IPv4 entry to port 40003 and an IPv6 one to [::1]:40002.
   redirect(
       {0x01, 127, 0, 0, 1, 0x9C, 0x43, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x9C, 0x42});
   EXPECT_EQ(session->candidateCount(), 2);
