@@ -26,11 +26,25 @@ RTMFPUtil::Set* newSessionSet() {
 
 }  // namespace
 
-// Kinds 1 to 10 and 14 are the sessions' and the handshake's (issue 280),
-// 11 and 12 the flows' (issue 281); an empty entry ignores its kind.
+// Kinds 1 to 10 are the handshake's steps and 14 a session's address
+// change (InstanceHandshake.cpp), 11 and 12 the flows' (issue 281); an
+// empty entry ignores its kind.
 const Instance::WorkHandler Instance::kWorkHandlers[kWorkKindCount] = {
-    dropWork, nullptr, nullptr, nullptr, nullptr, nullptr,        nullptr, nullptr,
-    nullptr,  nullptr, nullptr, nullptr, nullptr, reportShutdown, nullptr,
+    dropWork,
+    runBuildInitiatorKeying,
+    runEnterKeying,
+    runVerifyInitiatorKeying,
+    runAcceptInitiator,
+    runBuildResponderKeying,
+    runSendResponderKeying,
+    runVerifyResponderKeying,
+    runCompleteOpen,
+    runRebuildInitiatorKeying,
+    runRestartInitiatorKeying,
+    nullptr,
+    nullptr,
+    reportShutdown,
+    runAddressChanged,
 };
 
 Instance::Instance(IPlatformAdapter* platform, IAPIAdapter* api, ICryptoAdapter* crypto,

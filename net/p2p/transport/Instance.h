@@ -30,6 +30,7 @@
 
 namespace RTMFP {
 
+class IIKeyingWorkItem;
 class Interface;
 class Session;
 
@@ -38,7 +39,18 @@ class Instance : public RTMFPUtil::Object {
   // Work kinds (`postWork`, `doWork`); kinds 15 and above are ignored.
   enum WorkKind : int32_t {
     kWorkDrop = 0,
+    kWorkBuildInitiatorKeying = 1,
+    kWorkEnterKeying = 2,
+    kWorkVerifyInitiatorKeying = 3,
+    kWorkAcceptInitiator = 4,
+    kWorkBuildResponderKeying = 5,
+    kWorkSendResponderKeying = 6,
+    kWorkVerifyResponderKeying = 7,
+    kWorkCompleteOpen = 8,
+    kWorkRebuildInitiatorKeying = 9,
+    kWorkRestartInitiatorKeying = 10,
     kWorkShutdownComplete = 13,
+    kWorkAddressChanged = 14,
     kWorkKindCount = 15,
   };
   static constexpr uint32_t kCookieSecretLength = 64;
@@ -51,6 +63,7 @@ class Instance : public RTMFPUtil::Object {
   static constexpr uint32_t kDefaultCloseWait = 90000;
   static constexpr uint32_t kDefaultKeepalive = 3600000;
   static constexpr uint32_t kMaxMetadataLength = 512;
+  static constexpr uint32_t kCookieEpochSeconds = 75;
 
   // A null adapter, or no random bytes for the cookie secret and tail, ends
   // the process.
@@ -148,6 +161,32 @@ class Instance : public RTMFPUtil::Object {
   void checkShutdownComplete();
   void timersChanged();
 
+  // --- The session-less handshake (InstanceHandshake.cpp). A false answer
+  // ends the walk of the packet that carried the chunk.
+  bool onIHello(const uint8_t* discriminator, uint32_t discriminatorLength, const uint8_t* tag,
+                uint32_t tagLength, const RTMFPUtil::Sockaddr* source, int32_t interfaceId, bool forwarded);
+  // The cookie for a peer address in the current epoch (age 0) or the one
+  // before (age 1), handed to the pool; null when it cannot be made.
+  RTMFPUtil::Data* makeCookie(const RTMFPUtil::Sockaddr* address, uint32_t age, RTMFPUtil::ReleasePool* pool);
+  // A cookie of this endpoint: the digest length plus 32 bytes, ending in
+  // the cookie tail.
+  bool isOurCookie(const uint8_t* cookie, uint32_t length);
+  bool onIIKeying(const uint8_t* payload, uint32_t payloadLength, uint32_t initiatorSessionId,
+                  const uint8_t* cookie, uint32_t cookieLength, const uint8_t* certificate,
+                  uint32_t certificateLength, const uint8_t* component, uint32_t componentLength,
+                  const uint8_t* signature, uint32_t signatureLength, const RTMFPUtil::Sockaddr* source,
+                  int32_t interfaceId);
+  void verifyInitiatorKeying(IIKeyingWorkItem* item);
+  void acceptInitiator(IIKeyingWorkItem* item);
+  // A new session in the session list with its ID; null when no ID can be
+  // had. The caller gets one reference.
+  Session* newSession();
+  bool onRHello(const uint8_t* tag, uint32_t tagLength, const uint8_t* cookie, uint32_t cookieLength,
+                const uint8_t* certificate, uint32_t certificateLength, const RTMFPUtil::Sockaddr* source,
+                int32_t interfaceId);
+  bool onRedirect(const uint8_t* tag, uint32_t tagLength, const RTMFPUtil::Sockaddr* source,
+                  const RTMFPUtil::List* addresses);
+
   uint32_t tickCount() const { return m_tickCount; }
   const uint8_t* cookieSecret() const { return m_cookieSecret; }
   const uint8_t* cookieTail() const { return m_cookieTail; }
@@ -206,6 +245,19 @@ class Instance : public RTMFPUtil::Object {
   static const WorkHandler kWorkHandlers[kWorkKindCount];
   static void dropWork(Instance& instance, RTMFPUtil::Object* item);
   static void reportShutdown(Instance& instance, RTMFPUtil::Object* item);
+  static void runVerifyInitiatorKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runAcceptInitiator(Instance& instance, RTMFPUtil::Object* item);
+  static void runBuildInitiatorKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runEnterKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runBuildResponderKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runSendResponderKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runVerifyResponderKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runCompleteOpen(Instance& instance, RTMFPUtil::Object* item);
+  static void runRebuildInitiatorKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runRestartInitiatorKeying(Instance& instance, RTMFPUtil::Object* item);
+  static void runAddressChanged(Instance& instance, RTMFPUtil::Object* item);
+  // An opening session of this endpoint that is opening to the address.
+  Session* openingSessionToAddress(const RTMFPUtil::Sockaddr* address);
   static void onTick(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
   static void onIdle(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
 

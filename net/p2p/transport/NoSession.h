@@ -61,6 +61,22 @@ class NoSession : public ISession {
   static constexpr int32_t kPriority = 3;
 
  private:
+  // One received handshake chunk's payload and where it came from.
+  struct HandshakeChunk {
+    const uint8_t* begin;
+    const uint8_t* end;
+    const RTMFPUtil::Sockaddr* source;
+    int32_t interfaceId;
+  };
+  // False ends the walk of the packet.
+  bool handleChunk(uint8_t type, const HandshakeChunk& chunk);
+  bool onIHelloChunk(const HandshakeChunk& chunk);
+  bool onIIKeyingChunk(const HandshakeChunk& chunk);
+  bool onRHelloChunk(const HandshakeChunk& chunk);
+  bool onRedirectChunk(const HandshakeChunk& chunk);
+  static bool readCounted(const uint8_t*& at, const uint8_t* end, const uint8_t** bytes, uint32_t* length);
+  static bool setAddressEntry(RTMFPUtil::Sockaddr* address, const uint8_t* bytes, bool v6);
+
   bool queueChunk(uint8_t chunkType, const uint8_t* payload, uint32_t length, ISession* owner,
                   uint32_t sessionId, int32_t interfaceId, const RTMFPUtil::Sockaddr* destination,
                   uint32_t flags, uint32_t echo);
