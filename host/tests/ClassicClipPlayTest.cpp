@@ -61,6 +61,25 @@ TEST_F(ClassicClipPlay, AttachSymbolAppliesInitialProperties) {
   });
 }
 
+// A clip's classic object lives as long as its clip, so the variables
+// script set on it outlast collections however nothing else refers to it.
+TEST_F(ClassicClipPlay, AClipsVariablesOutliveCollections) {
+  start(8);
+  run([&] {
+    EXPECT_EQ(call(0, rootClip(), {text("Box"), text("kept"), number(1)}), "clip _level0.kept");
+    SObject* node = named("kept");
+    ASSERT_NE(node, nullptr);
+    auto* object = dynamic_cast<ScriptObject*>(node->timeline()->scriptObject());
+    ASSERT_NE(object, nullptr);
+    object->setNumberNamed("mark", 7);
+    for (int i = 0; i < 3; ++i) services().gc()->collect(false);
+    EXPECT_EQ(node->timeline()->scriptObject(), object) << "the same object";
+    auto* after = dynamic_cast<ScriptObject*>(node->timeline()->scriptObject());
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after->findVariableNamed("mark"), nullptr);
+  });
+}
+
 // duplicateMovieClip copies the clip's character and place at the new
 // depth, takes initial properties, and refuses the root timeline.
 TEST_F(ClassicClipPlay, DuplicateCopiesTheClip) {

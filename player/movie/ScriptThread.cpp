@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gc/barriers/WriteBarrier.h"
+#include "gc/collector/GC.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/SoundChannel.h"
@@ -28,9 +29,15 @@ ScriptThread::~ScriptThread() {
 
 void ScriptThread::setScriptObject(gc::RCObject* object, ScriptThreadObjectLink* link) {
   if (m_scriptObjectLink && object != m_scriptObject) m_scriptObjectLink->detachScriptThread();
-  // The timeline lives outside the collected heap: a counted store without the slot barrier.
+  // The timeline lives outside the collected heap, so its count alone would
+  // not keep the object through a sweep: the slot is a root's own memory,
+  // and the store is counted without the slot barrier (marking scans every
+  // root again when it finishes).
+  if (object && !m_scriptObjectRoot)
+    m_scriptObjectRoot.emplace(gc::GC::gcOf(object), &m_scriptObject, sizeof m_scriptObject);
   gc::rcSlotAssignPlain(&m_scriptObject, object);
   m_scriptObjectLink = link;
+  if (!object) m_scriptObjectRoot.reset();
 }
 
 void ScriptThread::setMovie(ScriptPlayer* movie, bool create) {

@@ -17,9 +17,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gc/roots/GCRoot.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/PlayerRecords.h"
 #include "player/movie/SParser.h"
@@ -28,7 +30,7 @@
 
 namespace gc {
 class RCObject;
-}
+}  // namespace gc
 namespace coreplayer {
 class Window;
 }
@@ -179,7 +181,8 @@ class ScriptThread : public SParser {
   void setWindow(coreplayer::Window* window, bool create);
   const MovieSeams& seams() const { return m_seams; }
   // The timeline's classic object (null until the classic layer makes it);
-  // the timeline holds one count on it.
+  // the timeline holds one count on it and roots it, so the object and its
+  // variables live as long as the timeline, whatever else refers to it.
   gc::RCObject* scriptObject() const { return m_scriptObject; }
   void setScriptObject(gc::RCObject* object, ScriptThreadObjectLink* link);
   // The object is going first: the slot forgets it without counting.
@@ -243,6 +246,10 @@ class ScriptThread : public SParser {
 
  private:
   gc::RCObject* m_scriptObject = nullptr;
+  // Over m_scriptObject, made with the first object. It lives in the
+  // timeline's own memory: a timeline can outlast its heap at teardown,
+  // when the collector has already let its roots go.
+  std::optional<gc::GCRoot> m_scriptObjectRoot;
   ScriptThreadObjectLink* m_scriptObjectLink = nullptr;
 };
 
