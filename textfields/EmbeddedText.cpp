@@ -92,7 +92,7 @@ CharacterDefinition* exportedFont(player::ScriptThread* timeline, const char* na
   CharacterDefinition* character = timeline->movie()->findExportedCharacter(name);
   if (!character && timeline->secondMovie) character = timeline->secondMovie->findExportedCharacter(name);
   *found = character != nullptr;
-  while (character && character->kind == player::kImportPlaceholder) {
+  while (character && character->kind == player::kUnresolvedImport) {
     character = reinterpret_cast<CharacterDefinition*>(const_cast<uint8_t*>(character->data));
   }
   return character;

@@ -218,10 +218,10 @@ player::SObject* placeChildClip(ClassicNativeCall* call, int32_t mode, player::S
     // An import whose source never arrived has no character to show: the
     // attachment is refused rather than placed as corrupt movie data.
     if (character && player->effectiveMovieVersion() > 5)
-      for (int32_t steps = 0; character && character->kind == player::kImportPlaceholder && steps < 64;
+      for (int32_t steps = 0; character && character->kind == player::kUnresolvedImport && steps < 64;
            ++steps)
         character = reinterpret_cast<player::CharacterDefinition*>(const_cast<uint8_t*>(character->data));
-    if (character && character->kind == player::kImportPlaceholder) character = nullptr;
+    if (character && character->kind == player::kUnresolvedImport) character = nullptr;
   }
   if (!character) return nullptr;
 

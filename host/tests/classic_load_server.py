@@ -31,7 +31,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if path == "/cut":
             self.send_response(200)
-            self.send_header("Content-Type", "application/x-shockwave-flash")
+            self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Length", "4000")
             self.end_headers()
             self.wfile.write(b"FWS\x08" + (4000).to_bytes(4, "little") + bytes(192))

@@ -43,7 +43,7 @@ enum CharacterKind : int32_t {
   kBitmapObjectCharacter = 12,  // the bitmap object of a placed image or of script bitmap data
   kBinaryDataCharacter = 13,
   kTextLineCharacter = 14,
-  kImportPlaceholder = 96,
+  kUnresolvedImport = 96,
   kLoadedMovieRoot = 97,
   kStageCharacter = 98,
 };

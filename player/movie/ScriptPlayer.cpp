@@ -260,7 +260,7 @@ CharacterDefinition* ScriptPlayer::findCharacter(uint16_t id) const {
   CharacterDefinition* record = m_dictionary[id & 0x7f];
   while (record && record->id != id) record = record->nextInBucket;
   // An import placeholder's data is the exported record it stands for.
-  while (record && record->kind == kImportPlaceholder) {
+  while (record && record->kind == kUnresolvedImport) {
     record = reinterpret_cast<CharacterDefinition*>(const_cast<uint8_t*>(record->data));
   }
   return record;
@@ -358,7 +358,7 @@ void ScriptPlayer::readImports(ScriptPlayer* source) {
     CharacterDefinition* exported = source->findExportedCharacter(name);
     if (!exported) continue;
     CharacterDefinition* placeholder = CharacterDefinition::create();
-    placeholder->init(this, id, kImportPlaceholder, 0);
+    placeholder->init(this, id, kUnresolvedImport, 0);
     placeholder->data = reinterpret_cast<const uint8_t*>(exported);
     placeholder->word1 = exported->word1;
     addCharacter(placeholder);

@@ -47,7 +47,7 @@ bool stillListed(NetConnection& connection, const NetStream* stream) {
   return found;
 }
 
-// The stand-ins of subscribing peers that play the name without being in
+// The streams of subscribing peers that play the name without being in
 // any direct publisher's list of peer streams yet.
 std::vector<NetStream*> waitingSubscribers(NetConnection& connection, const std::string& name) {
   std::vector<NetStream*> publishers = directPublishers(connection);

@@ -151,7 +151,7 @@ TEST(MovieDictionary, ChainsPlaceholdersAndExports) {
   EXPECT_EQ(loaded.movie.findExportedCharacter("Nobody"), nullptr);
 
   // A placeholder is followed to what it stands for.
-  CharacterDefinition* placeholder = loaded.define(2, kImportPlaceholder);
+  CharacterDefinition* placeholder = loaded.define(2, kUnresolvedImport);
   placeholder->data = reinterpret_cast<const uint8_t*>(one);
   EXPECT_EQ(loaded.movie.findCharacter(2), one);
 }
