@@ -217,12 +217,22 @@ class SQLStatementObject final : public EventDispatcherObject {
   // responder, else queued and announced by a "result" event.
   void deliverResult(int32_t resultCode, double rowsAffected, double lastInsertRowId,
                      ScriptObject* responder);
+  // What the newest SQLResult was constructed with (its rows counted), so
+  // the natives' results can be read before the class's bodies exist.
+  struct DeliveredResult {
+    ArrayObject* data = nullptr;
+    double rowsAffected = 0;
+    double lastInsertRowId = 0;
+    bool complete = true;
+  };
+  const DeliveredResult& lastDelivered() const { return m_lastDelivered; }
 
  private:
   ScriptObject* m_connection = nullptr;  // counted
   ScriptObject* m_itemClass = nullptr;   // counted
   ArrayObject* m_resultQueue = nullptr;  // counted
   ArrayObject* m_pendingData = nullptr;  // counted, null without rows
+  DeliveredResult m_lastDelivered;       // its data counted
   std::atomic<sqlite3_stmt*> m_prepared{nullptr};
   std::atomic<BackgroundSQLOperation*> m_runningOperation{nullptr};
   int32_t m_statementKind = -1;  // of the prepare that made m_prepared

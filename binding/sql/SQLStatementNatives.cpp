@@ -47,6 +47,7 @@ SQLStatementObject::~SQLStatementObject() {
   gc::releaseRCPointer(&m_itemClass);
   gc::releaseRCPointer(&m_resultQueue);
   gc::releaseRCPointer(&m_pendingData);
+  gc::releaseRCPointer(&m_lastDelivered.data);
 }
 
 void SQLStatementObject::setSqlConnection(ScriptObject* connection) {
@@ -102,6 +103,10 @@ void SQLStatementObject::deliverResult(int32_t resultCode, double rowsAffected, 
   ArrayObject* data = m_pendingData;
   if (data) gc::rcIncrement(data);
   gc::releaseRCPointer(&m_pendingData);
+  gc::writeBarrierRC(&m_lastDelivered.data, data);
+  m_lastDelivered.rowsAffected = rowsAffected;
+  m_lastDelivered.lastInsertRowId = lastInsertRowId;
+  m_lastDelivered.complete = m_complete != 0;
   runProtected(
       core,
       [&] {
