@@ -285,7 +285,6 @@ void ExecuteSQLStatement::collectRows(sql::DialectConnection* database) {
   int32_t rowsStepped = 0;
   const auto post = [&] {
     manager()->postMessage(new DataResultMessage(this, std::move(batch)));
-    ++m_messagesPosted;
     batch = {};
     pendingBytes = 0;
   };

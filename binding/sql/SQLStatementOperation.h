@@ -67,8 +67,6 @@ class ExecuteSQLStatement final : public BackgroundSQLStatementOperation {
   static void sqlUpdateHook(void* operation, int action, const char* database, const char* table,
                             sqlite3_int64 rowId);
 
-  int32_t messagesPosted() const { return m_messagesPosted; }
-
  protected:
   void execute() override;
   void dispatchResult() override;
@@ -84,7 +82,6 @@ class ExecuteSQLStatement final : public BackgroundSQLStatementOperation {
   bool m_updateHook;
   double m_lastInsertRowId = 0;
   double m_changes = 0;
-  int32_t m_messagesPosted = 0;
   std::unique_ptr<services::sql::SQLColumnNameList> m_columnInfo;
   std::optional<services::sql::SqlParameterList> m_parameters;
 };

@@ -259,7 +259,7 @@ class DialectAuthorizer {
   static int authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
     auto* connection = static_cast<DialectConnection*>(self);
     if (!connection->applicationSql_) return SQLITE_OK;
-    connection->recordDataAction(action);
+    connection->recordDataAction(action, a);
     if (connection->refusal_ && !connection->refusalIsRead_) return SQLITE_DENY;
     const std::optional<Refusal> refusal =
         refusalOf(action, a, b, connection->statementKind_, connection->statementText_);
@@ -375,10 +375,17 @@ std::string getErrorMessageCopy(DialectConnection* connection) {
   return message;
 }
 
-void DialectConnection::recordDataAction(int action) {
+// The engine's own writes of the schema table (a CREATE inserts its row)
+// are not the statement's kind: a CREATE counts no changes.
+void DialectConnection::recordDataAction(int action, const char* table) {
   const bool ofData = action == SQLITE_DELETE || action == SQLITE_INSERT || action == SQLITE_SELECT ||
                       action == SQLITE_UPDATE;
-  if (dataAction_ && *dataAction_ == -1 && ofData) *dataAction_ = action;
+  const std::string_view name = table ? table : "";
+  bool ofSchema = false;
+  for (std::string_view schema :
+       {"sqlite_master", "sqlite_temp_master", "sqlite_schema", "sqlite_temp_schema"})
+    ofSchema = ofSchema || (name.size() == schema.size() && startsWithIgnoringCase(name, schema));
+  if (dataAction_ && *dataAction_ == -1 && ofData && !ofSchema) *dataAction_ = action;
 }
 
 int DialectConnection::prepareApplicationSql(const char16_t* sql, int byteLength, sqlite3_stmt** statement,

@@ -92,7 +92,7 @@ class DialectConnection final : private SqlSchemaServices {
   std::optional<double> julianDay(std::u16string_view text) override;
   const RecordedDetail* currentRecordedDetail() const;
   void recordDetail(int32_t id, std::vector<std::string> arguments, std::string message);
-  void recordDataAction(int action);
+  void recordDataAction(int action, const char* table);
   int refuse(int32_t id, std::vector<std::string> arguments, std::string message);
   SqlErrorDetail currentDetail();
 

@@ -233,6 +233,11 @@ TEST_F(SQLStatementTest, ColumnNamesItemClassAndResultsWithoutRows) {
     EXPECT_TRUE(s->lastDelivered().complete);
     EXPECT_EQ(s->lastDelivered().rowsAffected, 1);
     EXPECT_EQ(s->lastDelivered().lastInsertRowId, 0);
+    // A CREATE after the update counts no changes (the engine's own schema
+    // row is not the statement's).
+    ASSERT_EQ(run(s, "create table z (a)"), "");
+    EXPECT_EQ(s->lastDelivered().rowsAffected, 0);
+    EXPECT_EQ(s->lastDelivered().lastInsertRowId, 0);
     while (s->getResult()) {
     }
     // Two results not taken come back newest first.
