@@ -176,7 +176,7 @@ class SQLStatementObject final : public EventDispatcherObject {
   AotBool prepared() const { return m_prepared.load() ? 1 : 0; }
   // True while a run is in progress, and also while a paged result waits
   // for its next batch (the statement is not complete).
-  AotBool isExecuting() const { return (m_executing || !m_complete) ? 1 : 0; }
+  AotBool isExecuting() const { return (m_executing || !m_complete.load()) ? 1 : 0; }
   // Whether the engine sees one or more complete statements in the text
   // (a null text is not complete).
   AotBool isSQLComplete(String* sql) const;
@@ -197,8 +197,8 @@ class SQLStatementObject final : public EventDispatcherObject {
   std::atomic<sqlite3_stmt*>& preparedSlot() { return m_prepared; }
   int32_t statementKind() const { return m_statementKind; }
   void setStatementKind(int32_t kind) { m_statementKind = kind; }
-  bool isComplete() const { return m_complete != 0; }
-  void setComplete(bool complete) { m_complete = complete ? 1 : 0; }
+  bool isComplete() const { return m_complete.load() != 0; }
+  void setComplete(bool complete) { m_complete.store(complete ? 1 : 0); }
   void setExecuting(bool executing) { m_executing = executing ? 1 : 0; }
   bool isCancelled() const { return m_cancelled.load() != 0; }
   void clearCancelled() { m_cancelled.store(0); }
@@ -235,8 +235,8 @@ class SQLStatementObject final : public EventDispatcherObject {
   DeliveredResult m_lastDelivered;       // its data counted
   std::atomic<sqlite3_stmt*> m_prepared{nullptr};
   std::atomic<BackgroundSQLOperation*> m_runningOperation{nullptr};
-  int32_t m_statementKind = -1;  // of the prepare that made m_prepared
-  uint8_t m_complete = 1;        // no result pending
+  int32_t m_statementKind = -1;        // of the prepare that made m_prepared
+  std::atomic<uint8_t> m_complete{1};  // no result pending; finalized on the worker too
   uint8_t m_executing = 0;
   std::atomic<uint8_t> m_cancelled{0};
   bool m_reprepare = false;

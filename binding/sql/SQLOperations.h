@@ -65,6 +65,8 @@ class BackgroundSQLOperation : public gc::GCRoot, public services::sql::Backgrou
 
   ScriptObject* responder() const { return m_responder; }
   bool wantErrorDetails() const { return m_wantErrorDetails; }
+  // Held by run around execute.
+  platform::CriticalSection& lock() { return m_lock; }
   services::sql::SqlOperationOutcome m_outcome;
 
  private:

@@ -38,7 +38,7 @@ SQLStatementObject::SQLStatementObject(VTable* ivtable, ScriptObject* prototype,
 SQLStatementObject::~SQLStatementObject() {
   if (BackgroundSQLOperation* running = runningOperation()) {
     m_cancelled.store(1);
-    running->cancel();
+    static_cast<BackgroundSQLStatementOperation*>(running)->forgetStatement();
   }
   if (SQLConnectionObject* connection = connectionObject()) connection->removeStatement(this);
   finalize();

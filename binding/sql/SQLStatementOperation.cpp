@@ -170,6 +170,13 @@ void BackgroundSQLStatementOperation::releaseStatement() {
   m_statement = nullptr;
 }
 
+void BackgroundSQLStatementOperation::forgetStatement() {
+  platform::CriticalSectionScope hold(lock());
+  if (m_statement && m_statement->runningOperation() == this) m_statement->setRunningOperation(nullptr);
+  m_statement = nullptr;
+  BackgroundSQLOperation::releaseReferences();
+}
+
 void BackgroundSQLStatementOperation::releaseReferences() {
   releaseStatement();
   BackgroundSQLOperation::releaseReferences();

@@ -32,6 +32,9 @@ class BackgroundSQLStatementOperation : public BackgroundSQLOperation {
                                   ScriptObject* responder, const char* operationName);
   ~BackgroundSQLStatementOperation() override;
   void releaseReferences() override;
+  // The statement is being destroyed: waits for a running execute, drops
+  // the statement uncounted and releases the rest.
+  void forgetStatement();
   SQLStatementObject* statement() const { return m_statement; }
 
  protected:
