@@ -10,18 +10,6 @@
 
 namespace velmora {
 
-SQLStatementObject::SQLStatementObject(VTable* ivtable, ScriptObject* prototype, ScriptObject* objectClass)
-    : EventDispatcherObject(ivtable, prototype) {
-  gc::writeBarrierRC(&m_itemClass, objectClass);
-}
-
-SQLStatementObject::~SQLStatementObject() {
-  gc::releaseRCPointer(&m_connection);
-  gc::releaseRCPointer(&m_itemClass);
-  m_connection = nullptr;
-  m_itemClass = nullptr;
-}
-
 AotBool SQLStatementObject::isSQLComplete(String* sql) const {
   if (!sql) return 0;
   const auto length = size_t(sql->length());

@@ -1,15 +1,18 @@
 // The native side of plumo.data.SQLConnection and plumo.data.SQLStatement.
 // A connection's natives answer its properties from the engine handle and
 // make one operation (SQLOperations.h) per request, run inline on a
-// synchronous connection or queued on the connection's own worker; the
-// statement's fields are set by the execute operation (issue 274). Until an
-// open succeeds a connection reads as not connected, and a statement as
+// synchronous connection or queued on the connection's own worker. A
+// statement runs its text as an execute operation (SQLStatementOperation.h)
+// on its connection and turns the rows into objects of its item class. Until
+// an open succeeds a connection reads as not connected, and a statement as
 // idle: not prepared, complete, not executing, with the class Object for
 // its rows.
 //
-// Invariant: a statement's connection and item class are counted
-// references, released when the statement is finalized; the item class is
-// never null. A synchronous connection owns its open database and closes it
+// Invariant: a statement's connection, item class, result queue and
+// pending rows are counted references; the item class is never null. A
+// statement is in its connection's list exactly while its connection field
+// names that connection; the list is changed on the main thread under its
+// lock, which the worker takes to walk it. A synchronous connection owns its open database and closes it
 // when it is destroyed; an asynchronous one leaves it to its worker, which
 // closes the database it recorded when it shuts down.
 #pragma once
@@ -18,9 +21,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/events/EventDispatcherClasses.h"
+#include "platform/threads/PlatformCriticalSection.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
@@ -32,11 +37,14 @@ class BackgroundSQLWorkManager;
 class CodecVfs;
 class DialectConnection;
 struct SqlOperationOutcome;
+struct RowRecord;
 }  // namespace services::sql
 
 namespace velmora {
 
+class ArrayObject;
 class BackgroundSQLOperation;
+class SQLStatementObject;
 
 class String;
 
@@ -110,6 +118,26 @@ class SQLConnectionObject final : public EventDispatcherObject {
   void reportError(EventDispatcherObject* target, const services::sql::SqlOperationOutcome& outcome,
                    const char* operationName, bool throwError, ScriptObject* responder);
 
+  // ---- the statements (SQLStatementNatives.cpp) ----
+  // An execute operation for the statement: its text (none for a next),
+  // the parameters read now, the re-prepare flag, the prefetch.
+  void executeStatement(SQLStatementObject* statement, String* text, Atom parameters, bool reprepare,
+                        int32_t prefetch, ScriptObject* responder);
+  void addStatement(SQLStatementObject* statement);
+  void removeStatement(SQLStatementObject* statement);
+  // Any thread (the close and the cancel run them on the worker): each
+  // listed statement's engine statement finalized.
+  void finalizeStatements();
+  // Main thread: SQLStatementObject::cancel on each listed statement.
+  void cancelStatements();
+  // Main thread, from the destructor: each listed statement cancelled and
+  // left without a connection.
+  void detachStatements();
+  // The column naming changed: each listed statement prepares anew.
+  void requestStatementsReprepare();
+  // An SQLUpdateEvent of the row change on this connection (main thread).
+  void dispatchUpdateEvent(int32_t action, const char* databaseName, const char* tableName, double rowId);
+
  private:
   void commonOpen(Atom reference, String* openMode, ScriptObject* responder, bool autoCompact,
                   int32_t pageSize, ScriptObject* key);
@@ -123,6 +151,8 @@ class SQLConnectionObject final : public EventDispatcherObject {
   std::atomic<services::sql::DialectConnection*> m_handle{nullptr};  // see the destructor
   std::atomic<BackgroundSQLOperation*> m_runningOperation{nullptr};
   std::shared_ptr<services::sql::CodecVfs> m_codecVfs;
+  platform::CriticalSection m_statementsLock;
+  std::vector<SQLStatementObject*> m_statements;  // not counted; removed entries are null
   int32_t m_workerId = -1;
   int32_t m_columnNameStyle = 0;
   uint32_t m_updateListeners = 0;
@@ -133,28 +163,83 @@ class SQLConnectionObject final : public EventDispatcherObject {
 class SQLStatementObject final : public EventDispatcherObject {
  public:
   using EventDispatcherObject::EventDispatcherObject;
-  // The item class starts as the class Object.
+  // The item class starts as the class Object, the result queue empty.
   SQLStatementObject(VTable* ivtable, ScriptObject* prototype, ScriptObject* objectClass);
   ~SQLStatementObject() override;
 
   // ---- natives ----
   ScriptObject* sqlConnection() const { return m_connection; }
+  void setSqlConnection(ScriptObject* connection);
   ScriptObject* itemClass() const { return m_itemClass; }
+  void setItemClass(ScriptObject* itemClass);
   // True while the statement holds an engine statement prepared for its text.
-  AotBool prepared() const { return m_prepared ? 1 : 0; }
+  AotBool prepared() const { return m_prepared.load() ? 1 : 0; }
   // True while a run is in progress, and also while a paged result waits
   // for its next batch (the statement is not complete).
-  AotBool isExecuting() const { return (m_executing || !m_complete) ? 1 : 0; }
+  AotBool isExecuting() const { return (m_executing || !m_complete.load()) ? 1 : 0; }
   // Whether the engine sees one or more complete statements in the text
   // (a null text is not complete).
   AotBool isSQLComplete(String* sql) const;
+  // The newest result not yet taken; null when none waits.
+  ScriptObject* getResult();
+  void internalExecute(String* sql, Atom parameters, AotBool reprepare, int32_t prefetch,
+                       ScriptObject* responder);
+  void internalNext(int32_t prefetch, ScriptObject* responder);
+  void internalCancel() { cancel(); }
+
+  // ---- what the execute operation uses ----
+  // Finalizes the engine statement (any thread; one finalize however many
+  // threads ask), not cancelled, complete.
+  void finalize();
+  // Finalized at once when nothing runs for it, else only flagged for the
+  // running operation to see.
+  void cancel();
+  std::atomic<sqlite3_stmt*>& preparedSlot() { return m_prepared; }
+  int32_t statementKind() const { return m_statementKind; }
+  void setStatementKind(int32_t kind) { m_statementKind = kind; }
+  bool isComplete() const { return m_complete.load() != 0; }
+  void setComplete(bool complete) { m_complete.store(complete ? 1 : 0); }
+  void setExecuting(bool executing) { m_executing = executing ? 1 : 0; }
+  bool isCancelled() const { return m_cancelled.load() != 0; }
+  void clearCancelled() { m_cancelled.store(0); }
+  BackgroundSQLOperation* runningOperation() const { return m_runningOperation.load(); }
+  void setRunningOperation(BackgroundSQLOperation* operation) { m_runningOperation.store(operation); }
+  // The connection's column naming changed: the next execute prepares anew.
+  void requestReprepare() { m_reprepare = true; }
+  SQLConnectionObject* connectionObject() const { return static_cast<SQLConnectionObject*>(m_connection); }
+  // The connection is being destroyed: its reference is dropped uncounted.
+  void forgetConnection() { m_connection = nullptr; }
+
+  // ---- results (main thread) ----
+  // Each row made an item object and appended to the pending rows.
+  void addRows(std::vector<services::sql::RowRecord>& rows);
+  // The SQLResult of the rows gathered since the last one: to the
+  // responder, else queued and announced by a "result" event.
+  void deliverResult(int32_t resultCode, double rowsAffected, double lastInsertRowId,
+                     ScriptObject* responder);
+  // What the newest SQLResult was constructed with (its rows counted), so
+  // the natives' results can be read before the class's bodies exist.
+  struct DeliveredResult {
+    ArrayObject* data = nullptr;
+    double rowsAffected = 0;
+    double lastInsertRowId = 0;
+    bool complete = true;
+  };
+  const DeliveredResult& lastDelivered() const { return m_lastDelivered; }
 
  private:
   ScriptObject* m_connection = nullptr;  // counted
   ScriptObject* m_itemClass = nullptr;   // counted
-  sqlite3_stmt* m_prepared = nullptr;    // owned by the execute operation
-  uint8_t m_complete = 1;                // no result pending
+  ArrayObject* m_resultQueue = nullptr;  // counted
+  ArrayObject* m_pendingData = nullptr;  // counted, null without rows
+  DeliveredResult m_lastDelivered;       // its data counted
+  std::atomic<sqlite3_stmt*> m_prepared{nullptr};
+  std::atomic<BackgroundSQLOperation*> m_runningOperation{nullptr};
+  int32_t m_statementKind = -1;        // of the prepare that made m_prepared
+  std::atomic<uint8_t> m_complete{1};  // no result pending; finalized on the worker too
   uint8_t m_executing = 0;
+  std::atomic<uint8_t> m_cancelled{0};
+  bool m_reprepare = false;
 };
 
 // The class objects: each makes instances of its type.

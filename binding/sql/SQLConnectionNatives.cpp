@@ -67,6 +67,7 @@ constexpr ColumnNameStyleRow kColumnNameStyles[] = {
 
 SQLConnectionObject::~SQLConnectionObject() {
   if (BackgroundSQLOperation* running = runningOperation()) running->releaseReferences();
+  detachStatements();
   // A synchronous connection owns its database; an asynchronous one leaves
   // it to its worker's shutdown.
   if (m_synchronous) sql::closeSqlDatabase(std::unique_ptr<sql::DialectConnection>(handle()), 9);
@@ -118,8 +119,7 @@ void SQLConnectionObject::setColumnNameStyle(String* style) {
   if (sql::runConnectionStatement(handle(), row.shortNames, false).failed() ||
       sql::runConnectionStatement(handle(), row.fullNames, false).failed())
     toplevel()->throwArgumentError(kParametersInvalidError);
-  // Seam: the statements prepare again with the new naming once the
-  // statement front end keeps its list on the connection (issue 274).
+  requestStatementsReprepare();
 }
 
 // ---- opening ----
@@ -243,6 +243,7 @@ void SQLConnectionObject::cancel(ScriptObject* responder) {
         if (m_responder) gc::rcDecrement(m_responder);
       }
       void endConnectionWork() override {
+        m_connection->finalizeStatements();
         sql::DialectConnection* database = m_connection->handle();
         if (database && sql::isAnyDatabaseInTransaction(database))
           sql::runConnectionStatement(database, "rollback;", false);
@@ -254,11 +255,11 @@ void SQLConnectionObject::cancel(ScriptObject* responder) {
       SQLConnectionObject* m_connection;
       ScriptObject* m_responder;
     };
-    // Seam: the statements are cancelled here once the statement front end
-    // keeps its list on the connection (issue 274).
+    cancelStatements();
     worker->requestCancel(std::make_unique<Request>(this, responder));
     return;
   }
+  cancelStatements();
   if (handle() && sql::isAnyDatabaseInTransaction(handle()))
     postStatement("ROLLBACK", "rollback;", responder);
 }

@@ -149,8 +149,8 @@ CloseSQLConnection::~CloseSQLConnection() {
 void CloseSQLConnection::execute() {
   if (!m_closingHandle) return;
   if (services::sql::BackgroundSQLWorkManager* worker = manager()) worker->setOpenDatabase(nullptr);
-  // Seam: the statements' prepared forms are finalized here once the
-  // statement front end keeps its list on the connection (issue 274).
+  // The engine closes only once every statement of it is finalized.
+  connection()->finalizeStatements();
   m_outcome = services::sql::closeSqlDatabase(std::move(m_closingHandle), creatorVersion());
 }
 

@@ -47,7 +47,7 @@ class BackgroundSQLOperation : public gc::GCRoot, public services::sql::Backgrou
   // A synchronous connection's run, on the main thread.
   void runInline();
   // Drops the counted references (main thread).
-  void releaseReferences();
+  virtual void releaseReferences();
 
   SQLConnectionObject* connection() const { return m_connection; }
   const char* operationName() const { return m_operationName; }
@@ -58,15 +58,18 @@ class BackgroundSQLOperation : public gc::GCRoot, public services::sql::Backgrou
   virtual void execute() = 0;
   // Default: success or the failure reported on the connection.
   virtual void dispatchResult();
+  // The connection's running operation (and a statement's), set around
+  // execute.
+  virtual void linkConnection();
+  virtual void unlinkConnection();
 
   ScriptObject* responder() const { return m_responder; }
   bool wantErrorDetails() const { return m_wantErrorDetails; }
+  // Held by run around execute.
+  platform::CriticalSection& lock() { return m_lock; }
   services::sql::SqlOperationOutcome m_outcome;
 
  private:
-  void linkConnection();
-  void unlinkConnection();
-
   SQLConnectionObject* m_connection;  // counted
   ScriptObject* m_responder;          // counted, may be null
   const char* m_operationName;

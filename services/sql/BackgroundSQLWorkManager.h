@@ -90,6 +90,9 @@ class BackgroundSQLWorkManager : public platform::BackgroundWorkManager {
   // The database the open recorded (null clears), on the worker.
   void setOpenDatabase(DialectConnection* database);
   DialectConnection* openDatabase();
+  // Any thread: a message of the connection's work to the main thread,
+  // delivered after the messages posted before it.
+  void postMessage(platform::BackgroundWorkMessage* message) { m_sink.post(message); }
 
   // The base shutdown, then the worker's end, then the recorded database
   // closed: nothing of the worker can touch it any more.

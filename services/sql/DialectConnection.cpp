@@ -259,6 +259,7 @@ class DialectAuthorizer {
   static int authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
     auto* connection = static_cast<DialectConnection*>(self);
     if (!connection->applicationSql_) return SQLITE_OK;
+    connection->recordDataAction(action, a);
     if (connection->refusal_ && !connection->refusalIsRead_) return SQLITE_DENY;
     const std::optional<Refusal> refusal =
         refusalOf(action, a, b, connection->statementKind_, connection->statementText_);
@@ -374,9 +375,28 @@ std::string getErrorMessageCopy(DialectConnection* connection) {
   return message;
 }
 
+// The engine's own writes of the schema table (a CREATE inserts its row)
+// are not the statement's kind: a CREATE counts no changes.
+void DialectConnection::recordDataAction(int action, const char* table) {
+  const bool ofData = action == SQLITE_DELETE || action == SQLITE_INSERT || action == SQLITE_SELECT ||
+                      action == SQLITE_UPDATE;
+  const std::string_view name = table ? table : "";
+  bool ofSchema = false;
+  for (std::string_view schema :
+       {"sqlite_master", "sqlite_temp_master", "sqlite_schema", "sqlite_temp_schema"})
+    ofSchema = ofSchema || (name.size() == schema.size() && startsWithIgnoringCase(name, schema));
+  if (dataAction_ && *dataAction_ == -1 && ofData && !ofSchema) *dataAction_ = action;
+}
+
 int DialectConnection::prepareApplicationSql(const char16_t* sql, int byteLength, sqlite3_stmt** statement,
-                                             const char16_t** tail) {
+                                             const char16_t** tail, int32_t* dataAction) {
   *statement = nullptr;
+  // Watched for this prepare only, on every path out.
+  struct Watch {
+    int32_t*& slot;
+    ~Watch() { slot = nullptr; }
+  } watch{dataAction_};
+  dataAction_ = dataAction;
   if (tail != nullptr) *tail = sql;
   hasRecorded_ = false;
   if (sql == nullptr) return sqlite3_prepare16_v2(db_, sql, byteLength, statement, nullptr);
@@ -541,7 +561,7 @@ int bindDate(sqlite3_stmt* statement, int index, int32_t year, int32_t month, in
   return sqlite3_bind_double(statement, index, double(ms) / 86400000.0);
 }
 
-std::string dateText(double julianDay) {
+SqlDateFields julianDayFields(double julianDay) {
   const int64_t ms = int64_t(std::floor(julianDay * 86400000.0 + 0.5));
   // The engine's computeYMD and computeHMS.
   const int z = int((ms + 43200000) / 86400000);
@@ -552,23 +572,30 @@ std::string dateText(double julianDay) {
   const int d = (36525 * (c & 32767)) / 100;
   const int e = int((b - d) / 30.6001);
   const int x1 = int(30.6001 * e);
-  const int dayOfMonth = b - d - x1;
-  const int month = e < 14 ? e - 1 : e - 13;
-  const int year = month > 2 ? c - 4716 : c - 4715;
+  SqlDateFields fields;
+  fields.day = b - d - x1;
+  fields.month = e < 14 ? e - 1 : e - 13;
+  fields.year = fields.month > 2 ? c - 4716 : c - 4715;
   const int dayMs = int((ms + 43200000) % 86400000);
-  const double s = (dayMs % 60000) / 1000.0;
   const int dayMinutes = dayMs / 60000;
-  const int minute = dayMinutes % 60, hour = dayMinutes / 60;
-  char text[64];
-  if (s == 0.0 && hour == 0 && minute == 0) {
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, dayOfMonth);
-    return text;
-  }
+  fields.minute = dayMinutes % 60;
+  fields.hour = dayMinutes / 60;
   // The milliseconds come from the whole count: the seconds as a double
   // would lose one (15.005 is below 15.005 in binary).
-  const int whole = dayMs % 60000 / 1000, millis = dayMs % 1000;
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, dayOfMonth, hour,
-                minute, whole, millis);
+  fields.second = dayMs % 60000 / 1000;
+  fields.millisecond = dayMs % 1000;
+  return fields;
+}
+
+std::string dateText(double julianDay) {
+  const SqlDateFields f = julianDayFields(julianDay);
+  char text[64];
+  if (f.second == 0 && f.millisecond == 0 && f.hour == 0 && f.minute == 0) {
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", f.year, f.month, f.day);
+    return text;
+  }
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour,
+                f.minute, f.second, f.millisecond);
   return text;
 }
 

@@ -59,8 +59,10 @@ class DialectConnection final : private SqlSchemaServices {
   // text (to its first NUL; `byteLength` -1 for a terminated text) is
   // rewritten for the dialect and prepared with the refusals armed. A
   // refused statement gives SQLITE_ERROR, no statement and its detail.
+  // With `dataAction` (holding -1), the first delete, insert, select or
+  // update action the authorizer sees while compiling is stored there.
   int prepareApplicationSql(const char16_t* sql, int byteLength, sqlite3_stmt** statement,
-                            const char16_t** tail);
+                            const char16_t** tail, int32_t* dataAction = nullptr);
 
   // The affinity code of the table column a result column comes from; None
   // (`b`) for an expression, a view, or a table or column not found.
@@ -90,6 +92,7 @@ class DialectConnection final : private SqlSchemaServices {
   std::optional<double> julianDay(std::u16string_view text) override;
   const RecordedDetail* currentRecordedDetail() const;
   void recordDetail(int32_t id, std::vector<std::string> arguments, std::string message);
+  void recordDataAction(int action, const char* table);
   int refuse(int32_t id, std::vector<std::string> arguments, std::string message);
   SqlErrorDetail currentDetail();
 
@@ -105,6 +108,7 @@ class DialectConnection final : private SqlSchemaServices {
   bool refusalIsRead_ = false;
   sqlite3_stmt* julianDayStatement_ = nullptr;
   std::shared_ptr<void> heldUntilClosed_;  // released after the close
+  int32_t* dataAction_ = nullptr;          // set during one prepare
 };
 
 // The message of the last failure: the refusal's or conversion's own text,
@@ -125,6 +129,13 @@ int bindDate(sqlite3_stmt* statement, int index, int32_t year, int32_t month, in
 // algorithm (its computeJD), without a time-zone offset.
 int64_t julianDayMilliseconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                               double seconds);
+
+// The calendar fields of a Julian day (month 1-12), by the engine's
+// algorithm (its computeYMD and computeHMS), to the whole millisecond.
+struct SqlDateFields {
+  int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+SqlDateFields julianDayFields(double julianDay);
 
 // The text of a DATE value (a Julian day): "YYYY-MM-DD" at midnight,
 // "YYYY-MM-DD HH:MM:SS.mmm" otherwise.

@@ -56,10 +56,13 @@ package plumo.data {
         // The native side.
         [Handler(member="SQLStatementObject::sqlConnection")]
         public native function get sqlConnection():SQLConnection;
+        [Handler(member="SQLStatementObject::setSqlConnection")]
         public native function set sqlConnection(value:SQLConnection):void;
         [Handler(member="SQLStatementObject::itemClass")]
         public native function get itemClass():Class;
+        [Handler(member="SQLStatementObject::setItemClass")]
         public native function set itemClass(value:Class):void;
+        [Handler(member="SQLStatementObject::getResult")]
         public native function getResult():SQLResult;
         [Handler(member="SQLStatementObject::prepared")]
         private native function get prepared():Boolean;
@@ -67,9 +70,12 @@ package plumo.data {
         private native function isExecuting():Boolean;
         [Handler(member="SQLStatementObject::isSQLComplete")]
         private native function isSQLComplete(sql:String):Boolean;
+        [Handler(member="SQLStatementObject::internalExecute")]
         private native function internalExecute(sql:String, parameters:Object, finalize:Boolean, prefetch:int,
                                                 responder:Responder):void;
+        [Handler(member="SQLStatementObject::internalNext")]
         private native function internalNext(prefetch:int, responder:Responder):void;
+        [Handler(member="SQLStatementObject::internalCancel")]
         private native function internalCancel():void;
     }
 }

@@ -1,0 +1,146 @@
+// The rows of a statement's result made script objects on the main thread:
+// one item object a row, one public property a column, each value made from
+// its storage class and the declared type of the column it came from.
+//
+// Invariant: a column whose value cannot be made or set (a sealed item
+// class, a blob that is not an object's AMF form) is reported as uncaught
+// and the row's other columns are still filled; an error of the item
+// class's constructor leaves to the caller.
+#include <cmath>
+#include <vector>
+
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerToplevel.h"
+#include "binding/core/UncaughtErrorReport.h"
+#include "binding/data/ByteArrayObject.h"
+#include "binding/sql/SQLClasses.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
+#include "services/sql/DialectConnection.h"
+#include "services/sql/SqlAffinity.h"
+#include "services/sql/SqlResultRows.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora {
+
+namespace p = abc::player;
+namespace sql = services::sql;
+
+namespace {
+
+using sql::SqlAffinity;
+
+constexpr int32_t code(SqlAffinity affinity) { return int32_t(static_cast<unsigned char>(affinity)); }
+
+// A Date of the local time of a DATE value's calendar fields.
+Atom dateOfJulianDay(PlayerToplevel* top, double julianDay) {
+  const sql::SqlDateFields f = sql::julianDayFields(julianDay);
+  ScriptObject* date = top->constructWithSignature<"nnnnnnn">(
+      top->dateClass(), double(f.year), double(f.month - 1), double(f.day), double(f.hour), double(f.minute),
+      double(f.second), double(f.millisecond));
+  return date ? date->asAtom() : kNullObjectAtom;
+}
+
+// An XML or XMLList of the text, the text itself when it does not parse.
+Atom xmlOfText(PlayerToplevel* top, ClassClosure* xmlClass, String* text) {
+  AvmCore* core = top->core();
+  Atom made = kNullObjectAtom;
+  runProtected(
+      core,
+      [&] {
+        ScriptObject* object = text->length() == 0
+                                   ? top->constructWithSignature<"a">(xmlClass, AtomArgument{kNullObjectAtom})
+                                   : top->constructWithSignature<"S">(xmlClass, text);
+        made = object ? object->asAtom() : text->asAtom();
+      },
+      [&](Exception*) { made = text->asAtom(); });
+  return made;
+}
+
+Atom numberValue(PlayerToplevel* top, int32_t affinity, double value) {
+  AvmCore* core = top->core();
+  if (affinity == code(SqlAffinity::Date)) return dateOfJulianDay(top, value);
+  if (affinity == code(SqlAffinity::Boolean)) return value != 0 ? kTrueAtom : kFalseAtom;
+  const Atom number = core->doubleToAtom(value);
+  if (affinity == code(SqlAffinity::Text)) return atomToString(core, number)->asAtom();
+  return number;
+}
+
+Atom textValue(PlayerToplevel* top, int32_t affinity, std::u16string_view units) {
+  AvmCore* core = top->core();
+  String* text = core->newStringFromUtf16(units);
+  if (affinity == code(SqlAffinity::Xml)) return xmlOfText(top, top->xmlClass(), text);
+  if (affinity == code(SqlAffinity::XmlList)) return xmlOfText(top, top->xmlListClass(), text);
+  if (affinity == code(SqlAffinity::Numeric)) {
+    const double number = atomToNumber(text->asAtom());
+    return std::isnan(number) ? text->asAtom() : core->doubleToAtom(number);
+  }
+  if (affinity == code(SqlAffinity::Date)) {
+    ScriptObject* date = top->constructWithSignature<"S">(top->dateClass(), text);
+    return date ? date->asAtom() : kNullObjectAtom;
+  }
+  if (affinity == code(SqlAffinity::Boolean)) return text->length() != 0 ? kTrueAtom : kFalseAtom;
+  return text->asAtom();
+}
+
+// The object whose AMF form the blob holds (the bind writes that form).
+Atom blobValue(PlayerToplevel* top, const uint8_t* bytes, size_t count) {
+  auto* array =
+      static_cast<ByteArrayObject*>(top->constructWithSignature(top->getClassById(p::cls::ByteArray)));
+  ByteArrayFile& file = array->file();
+  if (count) file.write(bytes, uint32_t(count));
+  file.position = 0;
+  return array->readObject();
+}
+
+Atom columnValue(PlayerToplevel* top, const sql::RowRecord& row, int32_t column) {
+  const int32_t affinity = row.columns->affinities[size_t(column)];
+  switch (row.storageClass(column)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+      return numberValue(top, affinity, row.number(column));
+    case SQLITE_TEXT:
+      return textValue(top, affinity, row.text(column));
+    case SQLITE_BLOB: {
+      const auto [bytes, count] = row.blob(column);
+      return blobValue(top, bytes, count);
+    }
+    default:
+      return kNullObjectAtom;
+  }
+}
+
+void fillRowObject(SQLStatementObject& statement, ScriptObject* item, const sql::RowRecord& row) {
+  auto* top = static_cast<PlayerToplevel*>(statement.toplevel());
+  auto* core = PlayerAvmCore::of(statement.core());
+  for (int32_t column = 0; column < row.columns->count; ++column) {
+    const std::string& name = row.columns->names[size_t(column)];
+    runProtected(
+        core, [&] { top->setPublicProperty(item->asAtom(), name.c_str(), columnValue(top, row, column)); },
+        [&](Exception* exception) {
+          reportUncaughtScriptError(core, exception, statement.creationSecurityContext(), top);
+        });
+  }
+}
+
+}  // namespace
+
+void SQLStatementObject::addRows(std::vector<sql::RowRecord>& rows) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (!m_pendingData) gc::writeBarrierRC(&m_pendingData, top->arrayClass()->newArray(uint32_t(rows.size())));
+  const uint32_t base = m_pendingData->getLength();
+  auto* itemClass = static_cast<ClassClosure*>(m_itemClass);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ScriptObject* item = top->constructWithSignature(itemClass);
+    if (item) fillRowObject(*this, item, rows[i]);
+    m_pendingData->setUintProperty(base + uint32_t(i), item ? item->asAtom() : kNullObjectAtom);
+  }
+  rows.clear();
+}
+
+}  // namespace velmora

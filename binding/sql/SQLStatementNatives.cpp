@@ -1,0 +1,237 @@
+// The natives of plumo.data.SQLStatement and the connection's statement
+// list: attaching, execute and next as operations, cancel and finalize, and
+// the results reaching script; see SQLClasses.h.
+#include <algorithm>
+#include <vector>
+
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerToplevel.h"
+#include "binding/core/UncaughtErrorReport.h"
+#include "binding/net/ResponderClasses.h"
+#include "binding/sql/SQLClasses.h"
+#include "binding/sql/SQLStatementOperation.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "library/player/playerAbc/desktop/SQLStatements.h"
+#include "library/player/playerAbc/events/SQLEvents.h"
+#include "services/sql/DialectConnection.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/strings/String.h"
+
+namespace velmora {
+
+namespace p = abc::player;
+
+// ---- the statement ----
+
+SQLStatementObject::SQLStatementObject(VTable* ivtable, ScriptObject* prototype, ScriptObject* objectClass)
+    : EventDispatcherObject(ivtable, prototype) {
+  gc::writeBarrierRC(&m_itemClass, objectClass);
+  gc::writeBarrierRC(&m_resultQueue, toplevel()->arrayClass()->newArray());
+}
+
+// An operation still running for the statement is cut loose under its lock
+// (so its engine work has ended); nothing then uses the engine statement,
+// which is finalized here rather than left to leak.
+SQLStatementObject::~SQLStatementObject() {
+  if (BackgroundSQLOperation* running = runningOperation()) {
+    m_cancelled.store(1);
+    static_cast<BackgroundSQLStatementOperation*>(running)->forgetStatement();
+  }
+  if (SQLConnectionObject* connection = connectionObject()) connection->removeStatement(this);
+  finalize();
+  m_runningOperation.store(nullptr);
+  gc::releaseRCPointer(&m_connection);
+  gc::releaseRCPointer(&m_itemClass);
+  gc::releaseRCPointer(&m_resultQueue);
+  gc::releaseRCPointer(&m_pendingData);
+  gc::releaseRCPointer(&m_lastDelivered.data);
+}
+
+void SQLStatementObject::setSqlConnection(ScriptObject* connection) {
+  if (connection == m_connection) return;
+  if (SQLConnectionObject* current = connectionObject()) current->removeStatement(this);
+  gc::writeBarrierRC(&m_connection, connection);
+  if (SQLConnectionObject* next = connectionObject()) next->addStatement(this);
+}
+
+void SQLStatementObject::setItemClass(ScriptObject* itemClass) {
+  gc::writeBarrierRC(&m_itemClass, itemClass ? itemClass : toplevel()->objectClass());
+}
+
+ScriptObject* SQLStatementObject::getResult() {
+  if (!m_resultQueue || m_resultQueue->getLength() == 0) return nullptr;
+  const Atom last = m_resultQueue->pop();
+  return atomIsObject(last) && !atomIsNull(last) ? static_cast<ScriptObject*>(atomPtr(last)) : nullptr;
+}
+
+void SQLStatementObject::internalExecute(String* sql, Atom parameters, AotBool reprepare, int32_t prefetch,
+                                         ScriptObject* responder) {
+  m_executing = 1;
+  SQLConnectionObject* connection = connectionObject();
+  if (!connection) return;
+  const bool again = reprepare != 0 || m_reprepare;
+  m_reprepare = false;
+  connection->executeStatement(this, sql ? sql : core()->internLatin1(""), parameters, again, prefetch,
+                               responder);
+}
+
+void SQLStatementObject::internalNext(int32_t prefetch, ScriptObject* responder) {
+  if (SQLConnectionObject* connection = connectionObject())
+    connection->executeStatement(this, nullptr, kUndefinedAtom, false, prefetch, responder);
+}
+
+void SQLStatementObject::finalize() {
+  if (sqlite3_stmt* prepared = m_prepared.exchange(nullptr)) sqlite3_finalize(prepared);
+  m_cancelled.store(0);
+  m_complete = 1;
+}
+
+void SQLStatementObject::cancel() {
+  SQLConnectionObject* connection = connectionObject();
+  if ((connection && connection->isSynchronous()) || !runningOperation()) finalize();
+  if (m_executing || !m_complete) m_cancelled.store(1);
+}
+
+void SQLStatementObject::deliverResult(int32_t resultCode, double rowsAffected, double lastInsertRowId,
+                                       ScriptObject* responder) {
+  m_complete = (resultCode == SQLITE_DONE || resultCode == SQLITE_OK) ? 1 : 0;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  auto* core = PlayerAvmCore::of(this->core());
+  ArrayObject* data = m_pendingData;
+  if (data) gc::rcIncrement(data);
+  gc::releaseRCPointer(&m_pendingData);
+  gc::writeBarrierRC(&m_lastDelivered.data, data);
+  m_lastDelivered.rowsAffected = rowsAffected;
+  m_lastDelivered.lastInsertRowId = lastInsertRowId;
+  m_lastDelivered.complete = m_complete != 0;
+  runProtected(
+      core,
+      [&] {
+        ClassClosure* results = top->getClassById(p::cls::SQLResult);
+        ScriptObject* result = results ? top->constructWithSignature<"anbn">(
+                                             results, AtomArgument{data ? data->asAtom() : kNullObjectAtom},
+                                             rowsAffected, m_complete != 0, lastInsertRowId)
+                                       : nullptr;
+        if (!result) return;
+        if (auto* answer = static_cast<ResponderObject*>(responder)) {
+          answer->invoke(answer->result(), result->asAtom());
+          return;
+        }
+        ClassClosure* events = top->getClassById(p::cls::SQLEvent);
+        ScriptObject* event =
+            events ? top->constructWithSignature<"sbb">(events, "result", false, false) : nullptr;
+        const Atom queued = result->asAtom();
+        m_resultQueue->push(&queued, 1);
+        if (event) dispatchEventFunction(event);
+      },
+      [&](Exception* exception) {
+        reportUncaughtScriptError(core, exception, creationSecurityContext(), top);
+      });
+  if (data) gc::rcDecrement(data);
+}
+
+// ---- the connection's statements ----
+
+void SQLConnectionObject::executeStatement(SQLStatementObject* statement, String* text, Atom parameters,
+                                           bool reprepare, int32_t prefetch, ScriptObject* responder) {
+  std::optional<std::u16string> copy;
+  if (text) {
+    const auto length = size_t(text->length());
+    if (text->is8Bit()) copy.emplace(text->chars8(), text->chars8() + length);
+    else copy.emplace(text->chars16(), length);
+  }
+  const bool hook = m_updateListeners > 0 && handle() != nullptr;
+  auto operation = std::make_unique<ExecuteSQLStatement>(*this, *statement, responder, std::move(copy),
+                                                         reprepare, prefetch, hook);
+  if (text) operation->readParameters(parameters);
+  runOperation(operation.release());
+}
+
+void SQLConnectionObject::addStatement(SQLStatementObject* statement) {
+  platform::CriticalSectionScope hold(m_statementsLock);
+  if (std::find(m_statements.begin(), m_statements.end(), statement) != m_statements.end()) return;
+  m_statements.push_back(statement);
+}
+
+void SQLConnectionObject::removeStatement(SQLStatementObject* statement) {
+  platform::CriticalSectionScope hold(m_statementsLock);
+  std::replace(m_statements.begin(), m_statements.end(), statement,
+               static_cast<SQLStatementObject*>(nullptr));
+}
+
+void SQLConnectionObject::finalizeStatements() {
+  platform::CriticalSectionScope hold(m_statementsLock);
+  for (SQLStatementObject* statement : m_statements)
+    if (statement) statement->finalize();
+}
+
+void SQLConnectionObject::cancelStatements() {
+  std::vector<SQLStatementObject*> listed;
+  {
+    platform::CriticalSectionScope hold(m_statementsLock);
+    listed = m_statements;
+  }
+  for (SQLStatementObject* statement : listed)
+    if (statement) statement->cancel();
+}
+
+// The connection goes away before its statements: each is cancelled and
+// forgets it (the statement's counted reference is the dying object's own).
+void SQLConnectionObject::detachStatements() {
+  std::vector<SQLStatementObject*> listed;
+  {
+    platform::CriticalSectionScope hold(m_statementsLock);
+    listed.swap(m_statements);
+  }
+  for (SQLStatementObject* statement : listed)
+    if (statement) {
+      statement->cancel();
+      statement->forgetConnection();
+    }
+}
+
+void SQLConnectionObject::requestStatementsReprepare() {
+  platform::CriticalSectionScope hold(m_statementsLock);
+  for (SQLStatementObject* statement : m_statements)
+    if (statement) statement->requestReprepare();
+}
+
+namespace {
+
+struct UpdateEventType {
+  int32_t action;
+  const char* constant;
+};
+constexpr UpdateEventType kUpdateEventTypes[] = {
+    {SQLITE_DELETE, "DELETE"}, {SQLITE_INSERT, "INSERT"}, {SQLITE_UPDATE, "UPDATE"}};
+
+}  // namespace
+
+void SQLConnectionObject::dispatchUpdateEvent(int32_t action, const char*, const char* tableName,
+                                              double rowId) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  auto* core = PlayerAvmCore::of(this->core());
+  runProtected(
+      core,
+      [&] {
+        ClassClosure* events = top->getClassById(p::cls::SQLUpdateEvent);
+        if (!events) return;
+        String* type = core->internLatin1("unknown");
+        for (const UpdateEventType& each : kUpdateEventTypes) {
+          if (each.action != action) continue;
+          const Atom value = top->getPublicProperty(events->asAtom(), each.constant);
+          if (atomIsString(value)) type = static_cast<String*>(atomPtr(value));
+        }
+        ScriptObject* event =
+            top->constructWithSignature<"Sbbsn">(events, type, false, false, tableName, rowId);
+        if (event) dispatchEventFunction(event);
+      },
+      [&](Exception* exception) {
+        reportUncaughtScriptError(core, exception, creationSecurityContext(), top);
+      });
+}
+
+}  // namespace velmora

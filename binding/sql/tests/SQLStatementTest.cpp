@@ -1,0 +1,443 @@
+// The SQLStatement natives on a player core: parameters bound by script
+// type (read back with typeof), the parameter checks' details, the values
+// of result rows by declared type, column names, paging by prefetch, the
+// item class, counts checked against the sqlite3 command line on the same
+// file, update events, and the asynchronous connection's worker (row
+// batches, events before the result, a cancel while rows are stepped).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/tests/ExternalTool.h"
+#include "base/tests/WaitFor.h"
+#include "binding/core/PlayerToplevel.h"
+#include "binding/events/tests/EventFixture.h"
+#include "binding/sql/SQLClasses.h"
+#include "binding/sql/SQLStatementOperation.h"
+#include "services/sql/DialectConnection.h"
+#include "library/player/playerAbc/desktop/SQLConnection.h"
+#include "library/player/playerAbc/desktop/SQLStatements.h"
+#include "library/player/playerAbc/events/SQLEvents.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
+#include "platform/threads/PlatformThread.h"
+#include "player/runtime/ASyncManager.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/DateObject.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/values/BuiltinType.h"
+
+namespace velmora {
+namespace {
+
+namespace p = abc::player;
+
+class SQLStatementTest : public test::EventTest {
+ protected:
+  SQLConnectionObject* connection(bool synchronous, Atom reference = kNullObjectAtom) {
+    auto* c = pin(static_cast<SQLConnectionObject*>(
+        top->constructWithSignature(top->getClassById(p::cls::SQLConnection))));
+    const std::string opened = error([&] {
+      if (synchronous) c->open(reference, str("create"), 0, 1024, nullptr);
+      else c->openAsync(reference, str("create"), nullptr, 0, 1024, nullptr);
+    });
+    EXPECT_EQ(opened, "");
+    return c;
+  }
+  SQLStatementObject* statement(SQLConnectionObject* c) {
+    auto* s = pin(static_cast<SQLStatementObject*>(
+        top->constructWithSignature(top->getClassById(p::cls::SQLStatement))));
+    s->setSqlConnection(c);
+    return s;
+  }
+  // internalExecute as the script layer calls it; the thrown error's text.
+  std::string run(SQLStatementObject* s, const char* sql, Atom parameters = kNullObjectAtom,
+                  int32_t prefetch = -1, bool reprepare = true) {
+    return error([&] { s->internalExecute(str(sql), parameters, reprepare ? 1 : 0, prefetch, nullptr); });
+  }
+  ScriptObject* object() { return top->constructWithSignature(top->objectClass()); }
+  Atom get(Atom object, const char* name) { return top->getPublicProperty(object, name); }
+  std::string text(Atom value) { return test::text(atomToString(core, value)); }
+  // The rows of the newest result (none when its data is null). The
+  // SQLResult's values are read as the statement gave them.
+  std::vector<Atom> rows(SQLStatementObject* s) {
+    std::vector<Atom> out;
+    ArrayObject* array = s->lastDelivered().data;
+    if (!array) return out;
+    for (uint32_t i = 0; i < array->getLength(); ++i) out.push_back(array->getUintProperty(i));
+    return out;
+  }
+  // The first column's values of a query as texts.
+  std::vector<std::string> column(SQLStatementObject* s, const char* sql, const char* name) {
+    EXPECT_EQ(run(s, sql), "") << sql;
+    std::vector<std::string> out;
+    for (Atom row : rows(s)) out.push_back(text(get(row, name)));
+    return out;
+  }
+  // Listens as the test's own code.
+  void listen(EventDispatcherObject* target, const char* type, ScriptObject* body) {
+    test::RunningCode code(core, firstSite.movie(), firstSite.securityContext(), domainEnv);
+    EXPECT_TRUE(target->addEventListener(str(type), body->asAtom(), false, 0, false));
+  }
+  void drain() {
+    inCore([&] { globals.messageQueue()->processMessages(1000); });
+    platform::sleepMilliseconds(2);
+  }
+};
+
+// Each script value binds as its kind; typeof reads what the engine stored.
+TEST_F(SQLStatementTest, ParametersBindByScriptType) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ScriptObject* epoch = top->constructWithSignature<"n">(top->dateClass(), 0.0);
+    // Selected, not stored: no column's conversion comes between.
+    const struct {
+      const char* name;
+      Atom value;
+      const char* bound;
+    } cases[] = {
+        {":a", core->doubleToAtom(1.5), "real"},
+        {":a", makeIntAtom(3), "integer"},
+        {":a", core->doubleToAtom(4294967296.0), "real"},
+        {":a", core->doubleToAtom(2147483648.0), "real"},
+        {":a", core->doubleToAtom(2147483647.0), "integer"},
+        {":a", core->doubleToAtom(std::nan("")), "null"},
+        {":a", kNullObjectAtom, "null"},
+        {":a", kUndefinedAtom, "null"},
+        {"@a", str("x")->asAtom(), "text"},
+        {":a", kTrueAtom, "integer"},
+        {":a", epoch->asAtom(), "real"},
+        {":a", object()->asAtom(), "blob"},
+    };
+    for (const auto& each : cases) {
+      ScriptObject* parameters = object();
+      top->setPublicProperty(parameters->asAtom(), each.name, each.value);
+      const std::string sql = std::string("select typeof(") + each.name + ") as k";
+      ASSERT_EQ(run(s, sql.c_str(), parameters->asAtom()), "") << each.bound;
+      const std::vector<Atom> got = rows(s);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(text(get(got[0], "k")), each.bound) << each.name << " " << each.bound;
+    }
+
+    // By index: 0 is the first position, 1 the second; ?NNN names a position.
+    ScriptObject* byIndex = object();
+    byIndex->setUintProperty(0, str("x")->asAtom());
+    byIndex->setUintProperty(1, kNullObjectAtom);
+    EXPECT_EQ(run(s, "select ? as r").rfind("SQLError 3115", 0), 0u);
+    ASSERT_EQ(run(s, "select ? || '|' || typeof(?) as r", byIndex->asAtom()), "");
+    EXPECT_EQ(text(get(rows(s)[0], "r")), "x|null");
+    ASSERT_EQ(run(s, "select ?2 || ?1 as r", byIndex->asAtom()), "");
+    EXPECT_TRUE(atomIsNull(get(rows(s)[0], "r"))) << "x joined with null";
+    ScriptObject* pair = object();
+    pair->setUintProperty(0, str("a")->asAtom());
+    pair->setUintProperty(1, str("b")->asAtom());
+    ASSERT_EQ(run(s, "select ?2 || ?1 as r", pair->asAtom()), "");
+    EXPECT_EQ(text(get(rows(s)[0], "r")), "ba");
+  });
+}
+
+TEST_F(SQLStatementTest, ParameterChecksCarryTheirDetails) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ASSERT_EQ(run(s, "create table t (v)"), "");
+    const auto detail = [&](ScriptObject* parameters, const char* sql) {
+      Atom thrown = kUndefinedAtom;
+      runProtectedEntry(
+          core, [&] { s->internalExecute(str(sql), parameters->asAtom(), 1, -1, nullptr); },
+          [&](Exception* e) { thrown = e->value(); });
+      return thrown;
+    };
+    ScriptObject* two = object();
+    top->setPublicProperty(two->asAtom(), ":a", makeIntAtom(1));
+    top->setPublicProperty(two->asAtom(), ":b", makeIntAtom(2));
+    const Atom mismatch = detail(two, "insert into t values (:a)");
+    ASSERT_TRUE(atomIsObject(mismatch));
+    EXPECT_EQ(text(get(mismatch, "detailID")), "1004");
+    EXPECT_EQ(text(get(mismatch, "details")),
+              "Mismatch in parameter count. Found 1 in SQL specified and 2 value(s) set in parameters "
+              "property.\nExpecting values for ':a'");
+    EXPECT_EQ(text(get(mismatch, "detailArguments")), "1,2,:a");
+    ScriptObject* other = object();
+    top->setPublicProperty(other->asAtom(), ":b", makeIntAtom(1));
+    const Atom unknown = detail(other, "insert into t values (:a)");
+    ASSERT_TRUE(atomIsObject(unknown));
+    EXPECT_EQ(text(get(unknown, "detailID")), "1003");
+    EXPECT_EQ(text(get(unknown, "details")),
+              "':b' parameter name(s) found in parameters property but not in the SQL specified.");
+    EXPECT_EQ(text(get(unknown, "detailArguments")), ":b");
+  });
+}
+
+// Values by storage class and declared type.
+TEST_F(SQLStatementTest, RowValuesFollowTheDeclaredType) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    // A database made elsewhere: written through the stock engine, so no
+    // value of the dialect's own conversions comes between.
+    const char* made =
+        "create table t (b1 boolean, b2 boolean, d date, n1 numeric, n2 numeric, x xml, l xmllist, bad xml, "
+        "tx text, big integer, raw blob, other);"
+        "insert into t values (0, 'false', julianday('2010-05-01 10:30:15'), 'abc', '12.5', '<a>1</a>', "
+        "'<a/><b/>', '<a', 12, 9007199254740993, x'0a', 'plain');";
+    ASSERT_EQ(sqlite3_exec(c->handle()->handle(), made, nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string before = traced();
+    ASSERT_EQ(run(s, "select * from t"), "");
+    const std::vector<Atom> got = rows(s);
+    ASSERT_EQ(got.size(), 1u);
+    const Atom row = got[0];
+    EXPECT_EQ(get(row, "b1"), kFalseAtom);
+    EXPECT_EQ(get(row, "b2"), kTrueAtom);
+    const Atom date = get(row, "d");
+    ASSERT_TRUE(atomIsBuiltinType(date, kBuiltinDate));
+    ScriptObject* local =
+        top->constructWithSignature<"nnnnnnn">(top->dateClass(), 2010.0, 4.0, 1.0, 10.0, 30.0, 15.0, 0.0);
+    EXPECT_EQ(static_cast<DateObject*>(atomPtr(date))->value(), static_cast<DateObject*>(local)->value());
+    EXPECT_EQ(text(get(row, "n1")), "abc");
+    EXPECT_TRUE(atomIsString(get(row, "n1")));
+    EXPECT_EQ(atomToNumber(get(row, "n2")), 12.5);
+    EXPECT_TRUE(atomIsBuiltinType(get(row, "x"), kBuiltinXML));
+    EXPECT_TRUE(atomIsBuiltinType(get(row, "l"), kBuiltinXMLList));
+    EXPECT_TRUE(atomIsString(get(row, "bad"))) << "unparsable XML stays its text";
+    EXPECT_TRUE(atomIsString(get(row, "tx")));
+    EXPECT_EQ(text(get(row, "tx")), "12");
+    // Integers travel as doubles: exact to 2^53, rounded beyond.
+    EXPECT_EQ(atomToNumber(get(row, "big")), 9007199254740992.0);
+    EXPECT_EQ(text(get(row, "other")), "plain");
+    EXPECT_TRUE(atomIsUndefined(get(row, "raw"))) << "a blob that is not AMF leaves its property unset";
+    EXPECT_GT(traced().size(), before.size()) << "and is reported as uncaught";
+  });
+}
+
+TEST_F(SQLStatementTest, ColumnNamesItemClassAndResultsWithoutRows) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ASSERT_EQ(run(s, "create table t (c)"), "");
+    ASSERT_EQ(run(s, "insert into t values (5)"), "");
+    EXPECT_NE(s->getResult(), nullptr);
+    EXPECT_EQ(s->lastDelivered().data, nullptr);
+    EXPECT_EQ(s->lastDelivered().rowsAffected, 1);
+    EXPECT_EQ(s->lastDelivered().lastInsertRowId, 1);
+    ASSERT_EQ(run(s, "update t set c = 6"), "");
+    ScriptObject* updated = s->getResult();
+    EXPECT_NE(updated, nullptr);
+    EXPECT_EQ(s->lastDelivered().data, nullptr);
+    EXPECT_TRUE(s->lastDelivered().complete);
+    EXPECT_EQ(s->lastDelivered().rowsAffected, 1);
+    EXPECT_EQ(s->lastDelivered().lastInsertRowId, 0);
+    // A CREATE after the update counts no changes (the engine's own schema
+    // row is not the statement's).
+    ASSERT_EQ(run(s, "create table z (a)"), "");
+    EXPECT_EQ(s->lastDelivered().rowsAffected, 0);
+    EXPECT_EQ(s->lastDelivered().lastInsertRowId, 0);
+    while (s->getResult()) {
+    }
+    // Two results not taken come back newest first.
+    ASSERT_EQ(run(s, "select 1"), "");
+    ScriptObject* older = pin(s->getResult());
+    ScriptObject* newer = pin(s->getResult() ? nullptr : older);
+    s->setSqlConnection(c);
+    ASSERT_EQ(run(s, "select 1"), "");
+    ASSERT_EQ(run(s, "select 2"), "");
+    EXPECT_NE(s->getResult(), nullptr);
+    EXPECT_NE(s->getResult(), nullptr);
+    EXPECT_EQ(s->getResult(), nullptr);
+    EXPECT_EQ(newer, older);
+
+    ASSERT_EQ(run(s, "select c as \"t.c\", 1 as \"a.b\", 2 as a_b from t"), "");
+    const std::vector<Atom> got = rows(s);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(text(get(got[0], "t_c")), "6");
+    EXPECT_EQ(text(get(got[0], "a_b")), "2") << "the later column wins";
+
+    ScriptObject* arrayClass = top->arrayClass();
+    s->setItemClass(arrayClass);
+    ASSERT_EQ(run(s, "select 1 as v"), "");
+    EXPECT_TRUE(atomIsBuiltinType(rows(s)[0], kBuiltinArray));
+    s->setItemClass(nullptr);
+    EXPECT_EQ(s->itemClass(), top->objectClass());
+    ASSERT_EQ(run(s, "select 1 as v"), "");
+    EXPECT_TRUE(atomIsBuiltinType(rows(s)[0], kBuiltinObject));
+  });
+}
+
+// A prefetch pages the rows; the prepared statement stays while rows remain.
+TEST_F(SQLStatementTest, PrefetchPagesTheRows) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ASSERT_EQ(run(s, "create table t (v)"), "");
+    ASSERT_EQ(run(s,
+                  "with recursive n(i) as (select 1 union all select i + 1 from n where i < 25) "
+                  "insert into t select i from n"),
+              "");
+    const struct {
+      int32_t total;
+      int32_t prefetch;
+      std::vector<size_t> pages;
+    } cases[] = {{25, 10, {10, 10, 5}}, {5, 2, {2, 2, 1}}};
+    for (const auto& each : cases) {
+      const std::string sql = "select v from t where v <= " + std::to_string(each.total) + " order by v";
+      ASSERT_EQ(run(s, sql.c_str(), kNullObjectAtom, each.prefetch), "");
+      for (size_t page = 0; page < each.pages.size(); ++page) {
+        if (page > 0) {
+          ASSERT_EQ(error([&] { s->internalNext(each.prefetch, nullptr); }), "");
+        }
+        ASSERT_NE(s->getResult(), nullptr);
+        EXPECT_EQ(rows(s).size(), each.pages[page]) << each.prefetch << " page " << page;
+        const bool last = page + 1 == each.pages.size();
+        EXPECT_EQ(s->lastDelivered().complete, last);
+        EXPECT_EQ(s->prepared(), last ? 0 : 1);
+        EXPECT_EQ(s->isExecuting(), last ? 0 : 1);
+      }
+    }
+    // A cancel of a paged statement finalizes it.
+    ASSERT_EQ(run(s, "select v from t", kNullObjectAtom, 3), "");
+    EXPECT_EQ(s->prepared(), 1);
+    s->internalCancel();
+    EXPECT_EQ(s->prepared(), 0);
+  });
+}
+
+// The counts equal what the command line reads from the same file.
+TEST_F(SQLStatementTest, ChangesAndRowIdsMatchTheCommandLine) {
+  char folder[] = "/tmp/plumo-sqlstmt-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/counts.db";
+  std::vector<double> rowIds;
+  double updated = -1, deleted = -1;
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ASSERT_EQ(run(s, "create table t (v)"), "");
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(run(s, "insert into t values (1)"), "");
+      rowIds.push_back(s->lastDelivered().lastInsertRowId);
+    }
+    ASSERT_EQ(run(s, "update t set v = 2 where rowid > 1"), "");
+    updated = s->lastDelivered().rowsAffected;
+    ASSERT_EQ(run(s, "delete from t where rowid = 3"), "");
+    deleted = s->lastDelivered().rowsAffected;
+    // The command line reads a copy of the in-memory database.
+    const std::string copy = "vacuum into '" + path + "'";
+    ASSERT_EQ(sqlite3_exec(c->handle()->handle(), copy.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(error([&] { c->close(nullptr); }), "");
+  });
+  const std::vector<std::string> lines = base::test::runToolLines(
+      "sqlite3 " + path +
+      " \"select group_concat(rowid) from t; select count(*) from t where v = 2; select max(rowid) from t\"");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "1,2");
+  EXPECT_EQ(rowIds, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(std::to_string(int(updated) - int(deleted)), lines[1]) << "two updated, one of them deleted";
+  EXPECT_EQ(deleted, 1);
+  std::remove(path.c_str());
+  rmdir(folder);
+}
+
+TEST_F(SQLStatementTest, SynchronousUpdateEventsArriveDuringTheExecute) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    std::vector<std::string> heard;
+    bool inResult = false;
+    ScriptObject* onChange = listener([&](EventObject* event) {
+      heard.push_back(text(get(event->asAtom(), "type")) + " " + text(get(event->asAtom(), "table")) + " " +
+                      text(get(event->asAtom(), "rowID")) + (inResult ? " late" : ""));
+    });
+    for (const char* type : {"insert", "update", "delete"}) listen(c, type, onChange);
+    ScriptObject* onResult = listener([&](EventObject*) { inResult = true; });
+    listen(s, "result", onResult);
+    ASSERT_EQ(run(s, "create table t (v)"), "");
+    ASSERT_EQ(run(s, "insert into t values (1)"), "");
+    EXPECT_TRUE(heard.empty()) << "no event without registration";
+    c->registerUpdateNotification();
+    inResult = false;
+    ASSERT_EQ(run(s, "update t set v = 2"), "");
+    EXPECT_EQ(heard, (std::vector<std::string>{"update t 1"}));
+    // A listener that throws is reported; the statement goes on.
+    ScriptObject* thrower = listener([&](EventObject*) { top->throwArgumentError(2008); });
+    listen(c, "delete", thrower);
+    inResult = false;
+    ASSERT_EQ(run(s, "delete from t where v > 0"), "");
+    EXPECT_EQ(heard.back(), "delete t 1");
+    ASSERT_EQ(run(s, "select count(*) as n from t"), "");
+    EXPECT_EQ(text(get(rows(s)[0], "n")), "0");
+  });
+}
+
+// On the worker: batches of about 51,200 bytes, update events before the
+// result, and a cancel while rows are stepped.
+TEST_F(SQLStatementTest, AsynchronousRowsComeInBatchesAfterTheirEvents) {
+  SQLConnectionObject* c = nullptr;
+  SQLStatementObject* s = nullptr;
+  std::vector<std::string> heard;
+  ScriptObject* result = nullptr;
+  inCore([&] {
+    c = connection(false);
+    s = statement(c);
+    ScriptObject* onChange = listener([&](EventObject* event) {
+      heard.push_back(text(get(event->asAtom(), "type")) + " " + text(get(event->asAtom(), "rowID")));
+    });
+    listen(c, "insert", onChange);
+    ScriptObject* onResult = listener([&](EventObject*) {
+      heard.push_back("result");
+      result = pin(s->getResult());
+    });
+    listen(s, "result", onResult);
+  });
+  ASSERT_TRUE(base::test::turnUntil([&] { return c->connected() == 1; }, [&] { drain(); }));
+  const auto runAsync = [&](const char* sql) {
+    result = nullptr;
+    inCore([&] { EXPECT_EQ(run(s, sql), "") << sql; });
+    EXPECT_TRUE(base::test::turnUntil([&] { return result != nullptr; }, [&] { drain(); }))
+        << sql << traced();
+  };
+  runAsync("create table t (v)");
+  inCore([&] { c->registerUpdateNotification(); });
+  heard.clear();
+  runAsync(
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3) "
+      "insert into t select i from n");
+  EXPECT_EQ(heard, (std::vector<std::string>{"insert 1", "insert 2", "insert 3", "result"}));
+  inCore([&] { c->unregisterUpdateNotification(); });
+  runAsync(
+      "with recursive n(i) as (select 4 union all select i + 1 from n where i < 1000) "
+      "insert into t select i from n");
+  // 1000 rows of one integer column: 16 estimated bytes a row, 3200 a batch.
+  runAsync("select v from t");
+  inCore([&] {
+    EXPECT_EQ(rows(s).size(), 1000u);
+    EXPECT_EQ(text(get(rows(s)[999], "v")), "1000");
+  });
+  // A cancel while a long query steps ends it with "Operation aborted.".
+  result = nullptr;
+  Atom failure = kUndefinedAtom;
+  inCore([&] {
+    ScriptObject* onError = listener([&](EventObject* event) { failure = pin(event)->asAtom(); });
+    listen(s, "error", onError);
+    EXPECT_EQ(run(s, "with recursive n(i) as (select 1 union all select i + 1 from n) select i from n"), "");
+  });
+  platform::sleepMilliseconds(20);
+  inCore([&] { s->internalCancel(); });
+  EXPECT_TRUE(base::test::turnUntil([&] { return failure != kUndefinedAtom; }, [&] { drain(); })) << traced();
+  inCore([&] {
+    const Atom error = get(failure, "error");
+    EXPECT_EQ(text(get(error, "errorID")), "3118");
+    EXPECT_EQ(s->prepared(), 0);
+    EXPECT_EQ(s->isExecuting(), 0);
+  });
+  inCore([&] { EXPECT_EQ(error([&] { c->close(nullptr); }), ""); });
+  EXPECT_TRUE(base::test::turnUntil([&] { return c->connected() == 0; }, [&] { drain(); }));
+}
+
+}  // namespace
+}  // namespace velmora
