@@ -54,7 +54,7 @@ void namedCommand(MethodEnv* env, ScriptObject* self, uint32_t command, A... val
 
 // "pause" with the flag and the public time in milliseconds.
 void pauseCommand(MethodEnv* env, ScriptObject* self, Atom flag) {
-  const double time = callByName<K::kNumber>(env, mn::time, self);
+  const double time = atomToNumber(aotGetPropertyAtom(env, mn::time, self));
   namedCommand(env, self, str::kStreamPauseCommand, flag, numberValue(env, time * 1000));
 }
 
