@@ -43,7 +43,7 @@ double streamNumber(MethodEnv* env, ScriptObject* self, uint32_t slotId) {
 uint32_t streamUint(MethodEnv* env, ScriptObject* self, uint32_t slotId) {
   return atomToUint32(streamInvoke(env, self, slotId));
 }
-Atom numberValue(MethodEnv* env, double value) { return env->core()->doubleToAtom(value); }
+Atom streamNumberAtom(MethodEnv* env, double value) { return env->core()->doubleToAtom(value); }
 
 // this.call(this, <command>, null, values...) through the private call.
 template <class... A>
@@ -55,7 +55,7 @@ void namedCommand(MethodEnv* env, ScriptObject* self, uint32_t command, A... val
 // "pause" with the flag and the public time in milliseconds.
 void pauseCommand(MethodEnv* env, ScriptObject* self, Atom flag) {
   const double time = atomToNumber(aotGetPropertyAtom(env, mn::time, self));
-  namedCommand(env, self, str::kStreamPauseCommand, flag, numberValue(env, time * 1000));
+  namedCommand(env, self, str::kStreamPauseCommand, flag, streamNumberAtom(env, time * 1000));
 }
 
 // connection.call("createStream", new Responder(onResult, onStatus)).
@@ -74,8 +74,7 @@ Atom Methods::NetStream_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* c
   callBlockMethod<K::kVoid>(env, method::NetStream_ctorNative, self, connection, peerID);
   const Atom connectToJxm =
       slotAtom(builtin::definitionByName(env, mn::NetStream), slot::NetStream_static_CONNECT_TO_JXM);
-  if (atomEquals(env->core(), stringAtom(peerID), connectToJxm) == kTrueAtom)
-    askForStreamId(env, self, connection);
+  if (looselyEqual(env, stringAtom(peerID), connectToJxm)) askForStreamId(env, self, connection);
   return kAtomUndefined;
 }
 
@@ -145,7 +144,7 @@ void Methods::NetStream_call(MethodEnv* env, ScriptObject* self, ScriptObject* s
 #define PLUMO_STREAM_NUMBER_SETTER(member, code)                                           \
   void Methods::NetStream_set_##member(MethodEnv* env, ScriptObject* self, double value) { \
     AOT_METHOD_FRAME_CHECKED(env, self);                                                   \
-    streamInvoke(env, self, slot::NetStream_static_##code, numberValue(env, value));       \
+    streamInvoke(env, self, slot::NetStream_static_##code, streamNumberAtom(env, value));  \
   }
 
 PLUMO_STREAM_NUMBER_GETTER(bufferTime, kGetBufferTime)
@@ -194,7 +193,7 @@ void Methods::NetStream_receiveVideo(MethodEnv* env, ScriptObject* self, AotBool
 // The frame rate goes under the name "receiveVideo" too.
 void Methods::NetStream_receiveVideoFPS(MethodEnv* env, ScriptObject* self, double fps) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  namedCommand(env, self, str::kStreamReceiveVideoCommand, numberValue(env, fps));
+  namedCommand(env, self, str::kStreamReceiveVideoCommand, streamNumberAtom(env, fps));
 }
 
 void Methods::NetStream_pause(MethodEnv* env, ScriptObject* self) {
@@ -215,7 +214,7 @@ void Methods::NetStream_togglePause(MethodEnv* env, ScriptObject* self) {
 
 void Methods::NetStream_seek(MethodEnv* env, ScriptObject* self, double offset) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  namedCommand(env, self, str::kStreamSeekCommand, numberValue(env, offset * 1000));
+  namedCommand(env, self, str::kStreamSeekCommand, streamNumberAtom(env, offset * 1000));
 }
 
 // A null or empty type sends the name alone.

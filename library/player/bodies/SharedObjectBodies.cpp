@@ -38,10 +38,6 @@ Atom sharedObjectInvoke(MethodEnv* env, ScriptObject* self, uint32_t slotId, A..
                                    bridgeCommand(env, mn::SharedObject, slotId), values...);
 }
 
-bool looselyEqual(MethodEnv* env, Atom left, Atom right) {
-  return atomEquals(env->core(), left, right) == kTrueAtom;
-}
-
 }  // namespace
 
 void Methods::SharedObject_connect(MethodEnv* env, ScriptObject* self, ScriptObject* myConnection,
