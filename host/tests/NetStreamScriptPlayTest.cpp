@@ -46,12 +46,8 @@ std::vector<uint8_t> documentMovie() {
   return fixtureBlockMovie(fx::kStub, "fx.sharedobject.Document", 100, 50, 4);
 }
 
-velmora::String* text(ScriptAccess& s, const char* value) {
-  return static_cast<velmora::String*>(velmora::atomPtr(s.string(value)));
-}
-
-// A connection connected to null, and a stream made on it by the native
-// constructor (the compiled constructor stands in for the class's own).
+// A connection connected to null, and a stream made on it by the compiled
+// constructor, which runs the native one.
 struct MadeStream {
   Atom connection;
   Atom stream;
@@ -66,7 +62,6 @@ MadeStream makeStream(ScriptAccess& s) {
   made.nc = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(made.connection));
   made.stream = s.construct("plumo.net.NetStream", {made.connection});
   made.ns = static_cast<velmora::NetStreamObject*>(velmora::atomPtr(made.stream));
-  made.ns->ctor(made.nc, text(s, "connectToJXM"));
   return made;
 }
 
@@ -75,18 +70,13 @@ TEST(NetStreamScriptPlay, TheNativesRefuseBeforeThePeerAndTheCoreStreamReportsTo
   ASSERT_TRUE(run.step(1));
   ASSERT_TRUE(run.script([&](ScriptAccess& s) {
     const Atom unconnected = s.construct("plumo.net.NetConnection");
-    const Atom early = s.construct("plumo.net.NetStream", {unconnected});
-    auto* earlyStream = static_cast<velmora::NetStreamObject*>(velmora::atomPtr(early));
-    auto* unconnectedObject = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(unconnected));
-    EXPECT_EQ(s.thrown([&] { earlyStream->ctor(nullptr, nullptr); }).id, 2007);
-    EXPECT_EQ(s.thrown([&] { earlyStream->ctor(unconnectedObject, text(s, "connectToJXM")); }).id, 2126);
-    EXPECT_EQ(s.thrown([&] { s.get(early, "info"); }).id, 2154) << "no peer: the stream is invalid";
+    EXPECT_EQ(s.thrown([&] { s.construct("plumo.net.NetStream", {velmora::kNullObjectAtom}); }).id, 2007);
+    EXPECT_EQ(s.thrown([&] { s.construct("plumo.net.NetStream", {unconnected}); }).id, 2126);
 
     MadeStream made = makeStream(s);
-    const Atom other = s.construct("plumo.net.NetStream", {made.connection});
-    auto* otherStream = static_cast<velmora::NetStreamObject*>(velmora::atomPtr(other));
-    const ScriptAccess::Thrown direct =
-        s.thrown([&] { otherStream->ctor(made.nc, text(s, "directConnections")); });
+    const ScriptAccess::Thrown direct = s.thrown([&] {
+      s.construct("plumo.net.NetStream", {made.connection, s.string("directConnections")});
+    });
     EXPECT_EQ(direct.id, 2129);
     EXPECT_NE(direct.message.find("directConnections"), std::string::npos) << direct.message;
 
@@ -336,9 +326,10 @@ TEST(NetStreamScriptPlay, AScriptStreamPlaysAnFfmpegFileFromNginx) {
 
     ASSERT_TRUE(run.script([&](ScriptAccess& s) {
       const Atom nc = s.get(s.document(), "kept");
+      // The compiled constructor asks for the stream's own id
+      // ("createStream" with a Responder of onResult and onStatus).
       const Atom stream = s.construct("plumo.net.NetStream", {nc});
       auto* ns = static_cast<velmora::NetStreamObject*>(velmora::atomPtr(stream));
-      ns->ctor(static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc)), text(s, "connectToJXM"));
       ASSERT_NE(ns->nativeStream(), nullptr);
       s.set(s.document(), "kept", stream);
       const Atom record = s.get(s.document(), "record");
@@ -346,7 +337,6 @@ TEST(NetStreamScriptPlay, AScriptStreamPlaysAnFfmpegFileFromNginx) {
       const Atom client = s.construct("Object");
       s.set(client, "onMetaData", record);
       s.set(stream, "client", client);
-      ns->onResult(streamId);  // what the compiled constructor's responder does
       // Start and length in seconds; the server hears milliseconds.
       s.call(stream, "play", {s.string("clip.flv"), s.number(0.5), s.number(1)});
     }));

@@ -333,6 +333,43 @@ TEST_F(SharedObjectScriptPlay, ServerEventsBecomeSyncChangeListsAndStatusEvents)
   })) << run->trace();
 }
 
+// setProperty compares with loose equality before it stores; flush of a
+// local object answers "flushed"; send with no values and the other
+// commands of a local object answer nothing.
+TEST_F(SharedObjectScriptPlay, SetPropertyStoresOnlyAChangedValue) {
+  auto run = movie();
+  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+    const Atom so = getLocal(s, "props");
+    const Atom data = s.get(so, "data");
+    s.set(data, "a", s.string("1"));
+    const struct {
+      const char* what;
+      std::initializer_list<Atom> arguments;
+      const char* name;
+      const char* stored;
+    } rows[] = {
+        {"\"1\" == 1 stores nothing", {s.string("a"), s.number(1)}, "a", "1 string"},
+        {"2 is stored", {s.string("a"), s.number(2)}, "a", "2 number"},
+        {"no value stores null", {s.string("a")}, "a", "null object"},
+        {"undefined == null stores nothing", {s.string("b")}, "b", "undefined undefined"},
+        {"a new name is stored", {s.string("c"), s.string("x")}, "c", "x string"},
+    };
+    for (const auto& row : rows) {
+      EXPECT_EQ(s.thrown([&] { s.call(so, "setProperty", row.arguments); }).id, 0) << row.what;
+      const Atom value = s.get(data, row.name);
+      const std::string kind = velmora::atomIsNull(value)         ? "object"
+                               : value == velmora::kUndefinedAtom ? "undefined"
+                               : velmora::atomIsString(value)     ? "string"
+                                                                  : "number";
+      EXPECT_EQ(s.text(value) + " " + kind, row.stored) << row.what;
+    }
+    EXPECT_EQ(s.text(s.call(so, "flush")), "flushed");
+    EXPECT_EQ(s.thrown([&] { s.call(so, "send"); }).id, 0);
+    EXPECT_EQ(s.thrown([&] { s.call(so, "clear"); }).id, 0);
+    EXPECT_EQ(s.text(s.get(s.get(so, "data"), "c")), "undefined") << "clear empties the data";
+  })) << run->trace();
+}
+
 TEST_F(SharedObjectScriptPlay, TheErrorTable) {
   auto run = movie();
   ASSERT_TRUE(run->script([&](ScriptAccess& s) {

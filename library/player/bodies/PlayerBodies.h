@@ -1,5 +1,5 @@
-// What the player block's compiled bodies share: the Object constructor as
-// a constructor's first step, the null check of an argument read directly,
+// What the player block's compiled bodies share: abstract equality, the
+// Object constructor as a constructor's first step, the null check of an argument read directly,
 // the instance test of a class of the block, constructing a class found by
 // its global name and calling a member by name through the property
 // protocol.
@@ -21,6 +21,7 @@
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/core/values/AtomOperators.h"
 
 namespace velmora::abc::player {
 
@@ -32,6 +33,11 @@ inline Atom flagAtom(AotBool value) { return booleanAtom(value); }
 inline Atom textAtom(MethodEnv* env, uint32_t index) { return builtin::blockString(env, index)->asAtom(); }
 // The slot of the id (from 1, the generated slot:: constants) as an atom.
 inline Atom slotAtom(ScriptObject* self, uint32_t slotId) { return self->getSlotAtom(slotId - 1); }
+
+// Abstract equality (==) of two values.
+inline bool looselyEqual(MethodEnv* env, Atom a, Atom b) {
+  return atomEquals(env->core(), a, b) == kTrueAtom;
+}
 
 // The constructors' first step: the Object constructor on the receiver.
 inline void constructBase(MethodEnv* env, ScriptObject* self) {

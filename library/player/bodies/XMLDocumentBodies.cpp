@@ -57,7 +57,6 @@ uint32_t typeOf(ScriptObject* node) { return atomToUint32(slotAtom(node, slot::X
 ArrayObject* cacheOf(ScriptObject* node) {
   return static_cast<ArrayObject*>(nodeAt(node, slot::XMLNode__childNodes));
 }
-bool looselyEqual(MethodEnv* env, Atom a, Atom b) { return atomEquals(env->core(), a, b) == kTrueAtom; }
 
 // Each child from firstChild along nextSibling.
 template <class F>

@@ -37,9 +37,9 @@ package plumo.net {
         public native function get connected():Boolean;
         [Handler(member="NetConnectionObject::uri")]
         public native function get uri():String;
-        public function close():void;
-        public function addHeader(operation:String, mustUnderstand:Boolean = false, param:Object = null):void;
-        public function call(command:String, responder:Responder, ...rest):void;
+        [Body] public function close():void;
+        [Body] public function addHeader(operation:String, mustUnderstand:Boolean = false, param:Object = null):void;
+        [Body] public function call(command:String, responder:Responder, ...rest):void;
         [Handler(member="NetConnectionObject::connect")]
         public native function connect(command:String, ...rest):void;
         [Handler(member="NetConnectionObject::client")]

@@ -84,46 +84,46 @@ package plumo.net {
         public static const DIRECT_CONNECTIONS:String = "directConnections";
         public static const CONNECT_TO_JXM:String = "connectToJXM";
 
-        [ConstructSuper(temporary)]
+        [Body]
         public function NetStream(connection:NetConnection, peerID:String = "connectToJXM");
-        private function onStatus(info:*):void;
-        [ApiVersion(667)] public function attach(connection:NetConnection):void;
-        public function close():void;
-        public function attachAudio(microphone:Microphone):void;
-        public function attachCamera(theCamera:Camera, snapshotMilliseconds:int = -1):void;
-        public function send(handlerName:String, ...rest):void;
-        public function get bufferTime():Number;
-        public function set bufferTime(bufferTime:Number):void;
-        [ApiVersion(662)] public function get maxPauseBufferTime():Number;
-        [ApiVersion(662)] public function set maxPauseBufferTime(pauseBufferTime:Number):void;
-        [ApiVersion(667)] public function get backBufferTime():Number;
-        [ApiVersion(667)] public function set backBufferTime(backBufferTime:Number):void;
-        [ApiVersion(667)] public function get inBufferSeek():Boolean;
-        [ApiVersion(667)] public function set inBufferSeek(value:Boolean):void;
-        [ApiVersion(667)] public function get backBufferLength():Number;
-        [ApiVersion(667)] public function step(frames:int):void;
-        private function call(stream:NetStream, command:String, responder:Responder, ...rest):void;
-        [ApiVersion(667)] public function get bufferTimeMax():Number;
-        [ApiVersion(667)] public function set bufferTimeMax(bufferTimeMax:Number):void;
-        public function receiveAudio(flag:Boolean):void;
-        public function receiveVideo(flag:Boolean):void;
-        public function receiveVideoFPS(FPS:Number):void;
-        public function pause():void;
-        public function resume():void;
-        public function togglePause():void;
-        public function seek(offset:Number):void;
-        public function publish(name:String = null, type:String = null):void;
-        public function get time():Number;
-        public function get currentFPS():Number;
-        public function get bufferLength():Number;
-        public function get liveDelay():Number;
-        public function get bytesLoaded():uint;
-        public function get bytesTotal():uint;
-        public function get decodedFrames():uint;
-        public function get videoCodec():uint;
-        public function get audioCodec():uint;
-        [ApiVersion(662)] public function onPeerConnect(subscriber:NetStream):Boolean;
-        private static function createOnPlayStatusCompleteObject():Object;
+        [Body] private function onStatus(info:*):void;
+        [Body] [ApiVersion(667)] public function attach(connection:NetConnection):void;
+        [Body] public function close():void;
+        [Body] public function attachAudio(microphone:Microphone):void;
+        [Body] public function attachCamera(theCamera:Camera, snapshotMilliseconds:int = -1):void;
+        [Body] public function send(handlerName:String, ...rest):void;
+        [Body] public function get bufferTime():Number;
+        [Body] public function set bufferTime(bufferTime:Number):void;
+        [Body] [ApiVersion(662)] public function get maxPauseBufferTime():Number;
+        [Body] [ApiVersion(662)] public function set maxPauseBufferTime(pauseBufferTime:Number):void;
+        [Body] [ApiVersion(667)] public function get backBufferTime():Number;
+        [Body] [ApiVersion(667)] public function set backBufferTime(backBufferTime:Number):void;
+        [Body] [ApiVersion(667)] public function get inBufferSeek():Boolean;
+        [Body] [ApiVersion(667)] public function set inBufferSeek(value:Boolean):void;
+        [Body] [ApiVersion(667)] public function get backBufferLength():Number;
+        [Body] [ApiVersion(667)] public function step(frames:int):void;
+        [Body] private function call(stream:NetStream, command:String, responder:Responder, ...rest):void;
+        [Body] [ApiVersion(667)] public function get bufferTimeMax():Number;
+        [Body] [ApiVersion(667)] public function set bufferTimeMax(bufferTimeMax:Number):void;
+        [Body] public function receiveAudio(flag:Boolean):void;
+        [Body] public function receiveVideo(flag:Boolean):void;
+        [Body] public function receiveVideoFPS(FPS:Number):void;
+        [Body] public function pause():void;
+        [Body] public function resume():void;
+        [Body] public function togglePause():void;
+        [Body] public function seek(offset:Number):void;
+        [Body] public function publish(name:String = null, type:String = null):void;
+        [Body] public function get time():Number;
+        [Body] public function get currentFPS():Number;
+        [Body] public function get bufferLength():Number;
+        [Body] public function get liveDelay():Number;
+        [Body] public function get bytesLoaded():uint;
+        [Body] public function get bytesTotal():uint;
+        [Body] public function get decodedFrames():uint;
+        [Body] public function get videoCodec():uint;
+        [Body] public function get audioCodec():uint;
+        [Body] [ApiVersion(662)] public function onPeerConnect(subscriber:NetStream):Boolean;
+        [Body] private static function createOnPlayStatusCompleteObject():Object;
 
         [Handler(member="NetStreamObject::ctor")]
         [CppName("NetStream_ctorNative")] private native function ctor(connection:NetConnection, peerID:String):void;
@@ -229,7 +229,7 @@ package plumo.net {
         public var len:Number = -1;
         [ApiVersion(667)] public var offset:Number = -1;
         public var transition:String;
-        [ConstructSuper(temporary)] public function NetStreamPlayOptions();
+        [Body] public function NetStreamPlayOptions();
     }
 }
 
@@ -264,7 +264,8 @@ package plumo.net {
 [Script(220)]
 [InitScript]
 package plumo.net {
-    [String(id="kStreamInfoSrttLabel", value="srtt=")]
+    [String(id="kStreamInfoSrttLabel", value="srtt=")] [String(id="kStatisticsEquals", value="=")]
+    [String(id="kStatisticsSeparator", value=" ")]
     [ClassId(181)] [StoreConstants] [ApiVersion(662)]
     public final class NetStreamInfo {
         private var m_currentBytesPerSecond:Number;
@@ -287,7 +288,7 @@ package plumo.net {
         private var m_srtt:Number;
         private var m_audioLossRate:Number;
         private var m_videoLossRate:Number;
-        [ConstructSuper(temporary)]
+        [Body]
         public function NetStreamInfo(currentBytesPerSecond:Number, byteCount:Number, maxBytesPerSecond:Number,
                                       audioBytesPerSecond:Number, audioByteCount:Number,
                                       videoBytesPerSecond:Number, videoByteCount:Number,
@@ -297,27 +298,27 @@ package plumo.net {
                                       dataBufferByteLength:Number, audioBufferLength:Number,
                                       videoBufferLength:Number, dataBufferLength:Number, srtt:Number,
                                       audioLossRate:Number, videoLossRate:Number);
-        public function get currentBytesPerSecond():Number;
-        public function get byteCount():Number;
-        public function get maxBytesPerSecond():Number;
-        public function get audioBytesPerSecond():Number;
-        public function get audioByteCount():Number;
-        public function get videoBytesPerSecond():Number;
-        public function get videoByteCount():Number;
-        public function get dataBytesPerSecond():Number;
-        public function get dataByteCount():Number;
-        public function get playbackBytesPerSecond():Number;
-        public function get droppedFrames():Number;
-        public function get audioBufferByteLength():Number;
-        public function get videoBufferByteLength():Number;
-        public function get dataBufferByteLength():Number;
-        public function get audioBufferLength():Number;
-        public function get videoBufferLength():Number;
-        public function get dataBufferLength():Number;
-        public function get SRTT():Number;
-        public function get audioLossRate():Number;
-        public function get videoLossRate():Number;
-        public function toString():String;
+        [GetSlot("m_currentBytesPerSecond")] public function get currentBytesPerSecond():Number;
+        [GetSlot("m_byteCount")] public function get byteCount():Number;
+        [GetSlot("m_maxBytesPerSecond")] public function get maxBytesPerSecond():Number;
+        [GetSlot("m_audioBytesPerSecond")] public function get audioBytesPerSecond():Number;
+        [GetSlot("m_audioByteCount")] public function get audioByteCount():Number;
+        [GetSlot("m_videoBytesPerSecond")] public function get videoBytesPerSecond():Number;
+        [GetSlot("m_videoByteCount")] public function get videoByteCount():Number;
+        [GetSlot("m_dataBytesPerSecond")] public function get dataBytesPerSecond():Number;
+        [GetSlot("m_dataByteCount")] public function get dataByteCount():Number;
+        [GetSlot("m_playbackBytesPerSecond")] public function get playbackBytesPerSecond():Number;
+        [GetSlot("m_droppedFrames")] public function get droppedFrames():Number;
+        [GetSlot("m_audioBufferByteLength")] public function get audioBufferByteLength():Number;
+        [GetSlot("m_videoBufferByteLength")] public function get videoBufferByteLength():Number;
+        [GetSlot("m_dataBufferByteLength")] public function get dataBufferByteLength():Number;
+        [GetSlot("m_audioBufferLength")] public function get audioBufferLength():Number;
+        [GetSlot("m_videoBufferLength")] public function get videoBufferLength():Number;
+        [GetSlot("m_dataBufferLength")] public function get dataBufferLength():Number;
+        [GetSlot("m_srtt")] public function get SRTT():Number;
+        [GetSlot("m_audioLossRate")] public function get audioLossRate():Number;
+        [GetSlot("m_videoLossRate")] public function get videoLossRate():Number;
+        [Body] public function toString():String;
     }
 }
 
@@ -345,7 +346,7 @@ package plumo.net {
         private var m_receiveDataBytesPerSecondFromIPMulticast:Number;
         private var m_bytesReceivedFromIPMulticast:Number;
         private var m_fragmentsReceivedFromIPMulticast:Number;
-        [ConstructSuper(temporary)]
+        [Body]
         public function NetStreamMulticastInfo(sendDataBytesPerSecond:Number, sendControlBytesPerSecond:Number,
                                                receiveDataBytesPerSecond:Number,
                                                receiveControlBytesPerSecond:Number, bytesPushedToPeers:Number,
@@ -360,25 +361,25 @@ package plumo.net {
                                                receiveDataBytesPerSecondFromIPMulticast:Number,
                                                bytesReceivedFromIPMulticast:Number,
                                                fragmentsReceivedFromIPMulticast:Number);
-        public function get sendDataBytesPerSecond():Number;
-        public function get sendControlBytesPerSecond():Number;
-        public function get receiveDataBytesPerSecond():Number;
-        public function get receiveControlBytesPerSecond():Number;
-        public function get bytesPushedToPeers():Number;
-        public function get fragmentsPushedToPeers():Number;
-        public function get bytesRequestedByPeers():Number;
-        public function get fragmentsRequestedByPeers():Number;
-        public function get bytesPushedFromPeers():Number;
-        public function get fragmentsPushedFromPeers():Number;
-        public function get bytesRequestedFromPeers():Number;
-        public function get fragmentsRequestedFromPeers():Number;
-        public function get sendControlBytesPerSecondToServer():Number;
-        public function get receiveDataBytesPerSecondFromServer():Number;
-        public function get bytesReceivedFromServer():Number;
-        public function get fragmentsReceivedFromServer():Number;
-        public function get receiveDataBytesPerSecondFromIPMulticast():Number;
-        public function get bytesReceivedFromIPMulticast():Number;
-        public function get fragmentsReceivedFromIPMulticast():Number;
-        public function toString():String;
+        [GetSlot("m_sendDataBytesPerSecond")] public function get sendDataBytesPerSecond():Number;
+        [GetSlot("m_sendControlBytesPerSecond")] public function get sendControlBytesPerSecond():Number;
+        [GetSlot("m_receiveDataBytesPerSecond")] public function get receiveDataBytesPerSecond():Number;
+        [GetSlot("m_receiveControlBytesPerSecond")] public function get receiveControlBytesPerSecond():Number;
+        [GetSlot("m_bytesPushedToPeers")] public function get bytesPushedToPeers():Number;
+        [GetSlot("m_fragmentsPushedToPeers")] public function get fragmentsPushedToPeers():Number;
+        [GetSlot("m_bytesRequestedByPeers")] public function get bytesRequestedByPeers():Number;
+        [GetSlot("m_fragmentsRequestedByPeers")] public function get fragmentsRequestedByPeers():Number;
+        [GetSlot("m_bytesPushedFromPeers")] public function get bytesPushedFromPeers():Number;
+        [GetSlot("m_fragmentsPushedFromPeers")] public function get fragmentsPushedFromPeers():Number;
+        [GetSlot("m_bytesRequestedFromPeers")] public function get bytesRequestedFromPeers():Number;
+        [GetSlot("m_fragmentsRequestedFromPeers")] public function get fragmentsRequestedFromPeers():Number;
+        [GetSlot("m_sendControlBytesPerSecondToServer")] public function get sendControlBytesPerSecondToServer():Number;
+        [GetSlot("m_receiveDataBytesPerSecondFromServer")] public function get receiveDataBytesPerSecondFromServer():Number;
+        [GetSlot("m_bytesReceivedFromServer")] public function get bytesReceivedFromServer():Number;
+        [GetSlot("m_fragmentsReceivedFromServer")] public function get fragmentsReceivedFromServer():Number;
+        [GetSlot("m_receiveDataBytesPerSecondFromIPMulticast")] public function get receiveDataBytesPerSecondFromIPMulticast():Number;
+        [GetSlot("m_bytesReceivedFromIPMulticast")] public function get bytesReceivedFromIPMulticast():Number;
+        [GetSlot("m_fragmentsReceivedFromIPMulticast")] public function get fragmentsReceivedFromIPMulticast():Number;
+        [Body] public function toString():String;
     }
 }

@@ -298,6 +298,15 @@ constexpr uint32_t kBodies[] = {
     m::SharedObject_send,
     m::SharedObject_clear,
     m::SharedObject_setProperty,
+    // NetConnection's command senders; the stream's, the play options' and
+    // the statistics records' constructors, written by hand.
+    m::NetConnection_close,
+    m::NetConnection_addHeader,
+    m::NetConnection_call,
+    m::NetStream_ctor,
+    m::NetStreamPlayOptions_ctor,
+    m::NetStreamInfo_ctor,
+    m::NetStreamMulticastInfo_ctor,
     // Timer, SetIntervalTimer and the interval functions.
     m::Timer_ctor,
     m::Timer_get_delay,
@@ -965,6 +974,9 @@ constexpr uint32_t kBodies[] = {
 // stubs; NativeApplication's script half, the icons' compiled members, the
 // HTML classes, the unsupported services and the context-menu classes.
 constexpr std::pair<uint32_t, uint32_t> kBodyRuns[] = {
+    {m::NetStream_ctor, m::NetStream_static_createOnPlayStatusCompleteObject},
+    {m::NetStreamInfo_ctor, m::NetStreamInfo_toString},
+    {m::NetStreamMulticastInfo_ctor, m::NetStreamMulticastInfo_toString},
     {m::NativeWindow_ctor, m::NativeWindow_notifyUser},
     {m::NativeApplication_cinit, m::NativeApplication_static_get_supportsSystemTrayIcon},
     {m::Icon_cinit, m::Icon_ctor},

@@ -1,0 +1,323 @@
+// The compiled members of the connection, the stream and their statistics
+// records on a player core whose classic side
+// records every command by class id and code with its arguments: the
+// argument lists of call and addHeader, the stream's construction and its
+// commands (codes, named commands, milliseconds, result conversions), the
+// records' figures and texts, and the shared object's command codes.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "binding/net/ResponderClasses.h"
+#include "binding/net/tests/BridgeRecordingFixture.h"
+#include "library/player/playerAbc/net/NetStream.h"
+
+namespace velmora::test {
+namespace {
+
+class NetBodiesTest : public AvmBridgeObjectTest {
+ protected:
+  // object.name(args...) through the property protocol.
+  Atom callOn(Atom object, const char* name, std::vector<Atom> args = {}) {
+    std::vector<SignatureArgument> list;
+    for (Atom a : args) list.push_back(AtomArgument{a});
+    list.push_back(SignatureArgument());
+    return top->callMethodWithSignatureList(object, name, std::string(args.size(), 'a'),
+                                            {list.data(), args.size()});
+  }
+  Atom construct(uint32_t classId, std::vector<Atom> args = {}) {
+    std::vector<Atom> argv{kNullObjectAtom};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return top->getClassById(classId)->construct(int32_t(args.size()), argv.data());
+  }
+  // A connection with a classic peer that reads connected.
+  NetConnectionObject* connectedConnection() {
+    side->set(side->global, "NetConnection", side->function("NetConnection"));
+    side->set(side->global, "NetStream", side->function("NetStream"));
+    auto* nc = pin(static_cast<NetConnectionObject*>(atomPtr(construct(p::cls::NetConnection))));
+    ScriptAtom yes;
+    ScriptAtom::setBoolean(yes, 1);
+    nc->bridgedObject()->setVariableNamed("isConnected", yes, 0);
+    ScriptAtom::setUndefined(yes);
+    return nc;
+  }
+  // The last recorded call as "function(args...)", from the first argument
+  // given (a stream argument prints as whatever the peer makes of it).
+  std::string last(size_t fromArgument = 0) {
+    if (side->calls.empty()) return "nothing";
+    const RecordingSide::Call& c = side->calls.back();
+    std::vector<std::string> shown(c.args.begin() + std::min(fromArgument, c.args.size()), c.args.end());
+    return c.function + "(" + joined(shown) + ")";
+  }
+  std::string text(Atom value) { return toUtf8String(atomToString(core, value)); }
+};
+
+TEST_F(NetBodiesTest, TheConnectionsSendersHandTheCoreExactlyTheirArguments) {
+  run([&] {
+    auto code = runAs(ownContext);
+    NetConnectionObject* nc = connectedConnection();
+    const Atom responder = construct(p::cls::Responder, {listener([](EventObject*) {})->asAtom()});
+    side->calls.clear();
+    const struct {
+      const char* what;
+      const char* member;
+      std::vector<Atom> args;
+      const char* sent;
+    } rows[] = {
+        {"call with a name and null", "call", {string("svc.echo"), kNullObjectAtom}, "2100/2(svc.echo,null)"},
+        {"call with a responder, 1 and 2",
+         "call",
+         {string("svc.add"), responder, number(1), number(2)},
+         "2100/2(svc.add,[object Responder],1,2)"},
+        {"addHeader with a name", "addHeader", {string("auth")}, "2100/3(auth,false,null)"},
+        {"addHeader whole", "addHeader", {string("auth"), kTrueAtom, number(5)}, "2100/3(auth,true,5)"},
+        {"close", "close", {}, "2100/1()"},
+    };
+    for (const auto& row : rows) {
+      const size_t before = side->calls.size();
+      EXPECT_EQ(callOn(nc->asAtom(), row.member, row.args), kUndefinedAtom) << row.what;
+      EXPECT_EQ(side->calls.size(), before + 1) << row.what;
+      EXPECT_EQ(last(), row.sent) << row.what;
+      EXPECT_EQ(side->calls.back().self, nc->bridgedObject()) << row.what;
+    }
+
+    // The responder keeps null as its status function.
+    auto* kept = static_cast<ResponderObject*>(atomPtr(responder));
+    EXPECT_NE(kept->result(), nullptr);
+    EXPECT_EQ(kept->status(), nullptr);
+  });
+}
+
+TEST_F(NetBodiesTest, EncodingsDefaultsAndTheirRefusals) {
+  run([&] {
+    auto code = runAs(ownContext);
+    ClassClosure* encoding = top->getClassById(p::cls::ObjectEncoding);
+    EXPECT_EQ(text(top->getPublicProperty(encoding->asAtom(), "DEFAULT")),
+              text(top->getPublicProperty(encoding->asAtom(), "AMF3")));
+    EXPECT_EQ(text(top->getPublicProperty(encoding->asAtom(), "DEFAULT")), "3");
+    ClassClosure* connection = top->getClassById(p::cls::NetConnection);
+    EXPECT_EQ(text(top->getPublicProperty(connection->asAtom(), "defaultObjectEncoding")), "3");
+    const Atom nc = construct(p::cls::NetConnection);
+    EXPECT_EQ(
+        error([&] { top->setPublicProperty(nc, "objectEncoding", number(7)); }).find("ArgumentError 2008"),
+        0u);
+  });
+}
+
+TEST_F(NetBodiesTest, TheStreamAsksForItsIdOnceAndOnlyForTheDefaultPeer) {
+  run([&] {
+    auto code = runAs(ownContext);
+    NetConnectionObject* nc = connectedConnection();
+    side->calls.clear();
+    pin(static_cast<ScriptObject*>(atomPtr(construct(p::cls::NetStream, {nc->asAtom()}))));
+    std::vector<std::string> order;
+    for (const auto& c : side->calls) order.push_back(c.function);
+    EXPECT_EQ(joined(order), "NetStream,2101/203,2100/2") << "the native ctor first, then one call";
+    EXPECT_EQ(last(), "2100/2(createStream,[object Responder])");
+
+    // Any other peer ID is the native's to refuse, before anything is sent.
+    side->calls.clear();
+    for (const Atom peerID : {kNullObjectAtom, string("directConnections")})
+      EXPECT_EQ(error([&] {
+                  construct(p::cls::NetStream, {nc->asAtom(), peerID});
+                }).find("ArgumentError 2129"),
+                0u);
+    EXPECT_EQ(last(), "nothing");
+  });
+}
+
+TEST_F(NetBodiesTest, TheStreamsCommandsCodesAndMilliseconds) {
+  run([&] {
+    auto code = runAs(ownContext);
+    NetConnectionObject* nc = connectedConnection();
+    const Atom ns = construct(p::cls::NetStream, {nc->asAtom()});
+    pin(static_cast<ScriptObject*>(atomPtr(ns)));
+    side->numberAnswers["2101/300"] = 12.5;  // time
+    const struct {
+      const char* what;
+      const char* member;
+      std::vector<Atom> args;
+      const char* sent;  // from the first argument after the stream for 202 and 453
+      size_t skip;
+    } rows[] = {
+        {"pause", "pause", {}, "2101/202(pause,null,true,12500)", 1},
+        {"resume", "resume", {}, "2101/202(pause,null,false,12500)", 1},
+        {"togglePause", "togglePause", {}, "2101/202(pause,null,undefined,12500)", 1},
+        {"seek 1.5", "seek", {number(1.5)}, "2101/202(seek,null,1500)", 1},
+        {"publish a name", "publish", {string("cam")}, "2101/202(publish,null,cam)", 1},
+        {"publish an empty type", "publish", {string("cam"), string("")}, "2101/202(publish,null,cam)", 1},
+        {"publish with a type",
+         "publish",
+         {string("cam"), string("live")},
+         "2101/202(publish,null,cam,live)",
+         1},
+        {"publish nothing", "publish", {}, "2101/202(publish,null,null)", 1},
+        {"receiveAudio", "receiveAudio", {kFalseAtom}, "2101/202(receiveAudio,null,false)", 1},
+        {"receiveVideo", "receiveVideo", {kTrueAtom}, "2101/202(receiveVideo,null,true)", 1},
+        {"receiveVideoFPS 15", "receiveVideoFPS", {number(15)}, "2101/202(receiveVideo,null,15)", 1},
+        {"step 3", "step", {number(3)}, "2101/453(step,null,3)", 1},
+        {"send", "send", {string("onCue"), number(4)}, "2101/3(onCue,4)", 0},
+        {"attachCamera", "attachCamera", {kNullObjectAtom}, "2101/2(null,-1)", 0},
+        {"attachAudio", "attachAudio", {kNullObjectAtom}, "2101/1(null)", 0},
+        {"close", "close", {}, "2101/0()", 0},
+    };
+    for (const auto& row : rows) {
+      side->calls.clear();
+      EXPECT_EQ(error([&] { callOn(ns, row.member, row.args); }), "") << row.what;
+      EXPECT_EQ(last(row.skip), row.sent) << row.what;
+    }
+
+    // Accessors: the code, the value sent, the answer converted.
+    const struct {
+      const char* property;
+      const char* setCode;
+      const char* getCode;
+    } accessors[] = {
+        {"bufferTime", "2101/4", "2101/302"},       {"maxPauseBufferTime", "2101/401", "2101/400"},
+        {"backBufferTime", "2101/451", "2101/450"}, {"bufferTimeMax", "2101/411", "2101/410"},
+        {"inBufferSeek", "2101/455", "2101/454"},
+    };
+    for (const auto& a : accessors) {
+      side->calls.clear();
+      EXPECT_EQ(error([&] { top->setPublicProperty(ns, a.property, number(2.5)); }), "") << a.property;
+      EXPECT_EQ(last(),
+                std::string(a.setCode) + (std::string(a.property) == "inBufferSeek" ? "(true)" : "(2.5)"))
+          << a.property;
+      top->getPublicProperty(ns, a.property);
+      EXPECT_EQ(last(), std::string(a.getCode) + "()") << a.property;
+    }
+    side->answers["2101/302"] = -1;  // undefined
+    EXPECT_TRUE(std::isnan(atomToNumber(top->getPublicProperty(ns, "bufferTime"))));
+    side->numberAnswers["2101/305"] = 4294967296.0 + 5;
+    EXPECT_EQ(text(top->getPublicProperty(ns, "bytesLoaded")), "5");
+    side->numberAnswers["2101/306"] = -1;
+    EXPECT_EQ(text(top->getPublicProperty(ns, "bytesTotal")), "4294967295");
+    const struct {
+      const char* property;
+      const char* code;
+    } getters[] = {{"time", "2101/300"},       {"currentFPS", "2101/301"},      {"bufferLength", "2101/303"},
+                   {"liveDelay", "2101/304"},  {"decodedFrames", "2101/307"},   {"videoCodec", "2101/311"},
+                   {"audioCodec", "2101/313"}, {"backBufferLength", "2101/452"}};
+    for (const auto& g : getters) {
+      side->calls.clear();
+      top->getPublicProperty(ns, g.property);
+      EXPECT_EQ(last(), std::string(g.code) + "()") << g.property;
+    }
+    EXPECT_EQ(callOn(ns, "onPeerConnect", {kNullObjectAtom}), kTrueAtom);
+  });
+}
+
+// The codes the compiled members read are the classes' own constants; each
+// against the core's command table.
+TEST_F(NetBodiesTest, TheCommandCodesAgreeWithTheCoresTable) {
+  run([&] {
+    auto code = runAs(ownContext);
+    auto codeOf = [&](uint32_t classId, uint32_t slotId) {
+      return atomToUint32(top->getClassById(classId)->getSlotAtom(slotId - 1));
+    };
+    namespace s = p::slot;
+    const struct {
+      uint32_t classId, slotId, code;
+    } codes[] = {
+        {p::cls::NetConnection, s::NetConnection_static_kConnect, 0},
+        {p::cls::NetConnection, s::NetConnection_static_kClose, 1},
+        {p::cls::NetConnection, s::NetConnection_static_kCall, 2},
+        {p::cls::NetConnection, s::NetConnection_static_kAddHeader, 3},
+        {p::cls::NetConnection, s::NetConnection_static_kGetConnectedProxyType, 4},
+        {p::cls::NetConnection, s::NetConnection_static_kGetUsingTLS, 5},
+        {p::cls::NetConnection, s::NetConnection_static_kGetProtocol, 6},
+        {p::cls::NetConnection, s::NetConnection_static_kGetNearID, 7},
+        {p::cls::NetConnection, s::NetConnection_static_kGetFarID, 8},
+        {p::cls::NetConnection, s::NetConnection_static_kGetNearNonce, 9},
+        {p::cls::NetConnection, s::NetConnection_static_kGetFarNonce, 10},
+        {p::cls::NetStream, s::NetStream_static_kClose, 0},
+        {p::cls::NetStream, s::NetStream_static_kAttachAudio, 1},
+        {p::cls::NetStream, s::NetStream_static_kAttachVideo, 2},
+        {p::cls::NetStream, s::NetStream_static_kSend, 3},
+        {p::cls::NetStream, s::NetStream_static_kSetBufferTime, 4},
+        {p::cls::NetStream, s::NetStream_static_kCall, 202},
+        {p::cls::NetStream, s::NetStream_static_kGetTime, 300},
+        {p::cls::NetStream, s::NetStream_static_kGetCurrentFps, 301},
+        {p::cls::NetStream, s::NetStream_static_kGetBufferTime, 302},
+        {p::cls::NetStream, s::NetStream_static_kGetBufferLength, 303},
+        {p::cls::NetStream, s::NetStream_static_kGetLiveDelay, 304},
+        {p::cls::NetStream, s::NetStream_static_kGetBytesLoaded, 305},
+        {p::cls::NetStream, s::NetStream_static_kGetBytesTotal, 306},
+        {p::cls::NetStream, s::NetStream_static_kGetTotalFrames, 307},
+        {p::cls::NetStream, s::NetStream_static_kSetTotalFrames, 308},
+        {p::cls::NetStream, s::NetStream_static_kGetVideoCodecID, 311},
+        {p::cls::NetStream, s::NetStream_static_kSetVideoCodecID, 312},
+        {p::cls::NetStream, s::NetStream_static_kGetAudioCodecID, 313},
+        {p::cls::NetStream, s::NetStream_static_kSetAudioCodecID, 314},
+        {p::cls::NetStream, s::NetStream_static_kGetFarID, 340},
+        {p::cls::NetStream, s::NetStream_static_kGetNearNonce, 341},
+        {p::cls::NetStream, s::NetStream_static_kGetFarNonce, 342},
+        {p::cls::NetStream, s::NetStream_static_kGetInfo, 343},
+        {p::cls::NetStream, s::NetStream_static_kGetMulticastInfo, 344},
+        {p::cls::NetStream, s::NetStream_static_kAttach, 345},
+        {p::cls::NetStream, s::NetStream_static_kGetMaxPauseBufferTime, 400},
+        {p::cls::NetStream, s::NetStream_static_kSetMaxPauseBufferTime, 401},
+        {p::cls::NetStream, s::NetStream_static_kGetBufferTimeMax, 410},
+        {p::cls::NetStream, s::NetStream_static_kSetBufferTimeMax, 411},
+        {p::cls::NetStream, s::NetStream_static_kGetBackBufferTime, 450},
+        {p::cls::NetStream, s::NetStream_static_kSetBackBufferTime, 451},
+        {p::cls::NetStream, s::NetStream_static_kGetBackBufferLength, 452},
+        {p::cls::NetStream, s::NetStream_static_kStep, 453},
+        {p::cls::NetStream, s::NetStream_static_kGetInBufferSeek, 454},
+        {p::cls::NetStream, s::NetStream_static_kSetInBufferSeek, 455},
+        {p::cls::SharedObject, s::SharedObject_static_kConnect, 0},
+        {p::cls::SharedObject, s::SharedObject_static_kSend, 1},
+        {p::cls::SharedObject, s::SharedObject_static_kFlush, 2},
+        {p::cls::SharedObject, s::SharedObject_static_kClose, 3},
+        {p::cls::SharedObject, s::SharedObject_static_kGetSize, 4},
+        {p::cls::SharedObject, s::SharedObject_static_kSetFps, 5},
+        {p::cls::SharedObject, s::SharedObject_static_kClear, 6},
+    };
+    for (const auto& c : codes)
+      EXPECT_EQ(codeOf(c.classId, c.slotId), c.code) << c.classId << "/" << c.slotId;
+  });
+}
+
+TEST_F(NetBodiesTest, TheStatisticsRecordsKeepEveryFigureAndPrintThem) {
+  run([&] {
+    auto code = runAs(ownContext);
+    std::vector<Atom> figures;
+    for (int i = 1; i <= 20; ++i) figures.push_back(number(i));
+    const Atom info = construct(p::cls::NetStreamInfo, figures);
+    EXPECT_EQ(text(top->getPublicProperty(info, "audioBufferByteLength")), "12");
+    EXPECT_EQ(text(top->getPublicProperty(info, "audioBufferLength")), "15");
+    EXPECT_EQ(text(top->getPublicProperty(info, "SRTT")), "18");
+    EXPECT_EQ(
+        text(callOn(info, "toString")),
+        "currentBytesPerSecond=1 byteCount=2 maxBytesPerSecond=3 audioBytesPerSecond=4 audioByteCount=5 "
+        "videoBytesPerSecond=6 videoByteCount=7 dataBytesPerSecond=8 dataByteCount=9 "
+        "playbackBytesPerSecond=10 droppedFrames=11 audioBufferLength=15 videoBufferLength=16 "
+        "dataBufferLength=17 audioBufferByteLength=12 videoBufferByteLength=13 dataBufferByteLength=14 "
+        "srtt=18 audioLossRate=19 videoLossRate=20");
+    figures[0] = number(std::nan(""));
+    figures[1] = number(1.5);
+    const std::string odd = text(callOn(construct(p::cls::NetStreamInfo, figures), "toString"));
+    EXPECT_EQ(odd.find("currentBytesPerSecond=NaN byteCount=1.5 "), 0u) << odd;
+
+    figures.resize(19);
+    for (int i = 0; i < 19; ++i) figures[i] = number(i + 1);
+    const Atom multicast = construct(p::cls::NetStreamMulticastInfo, figures);
+    const std::string printed = text(callOn(multicast, "toString"));
+    EXPECT_EQ(printed.find("sendDataBytesPerSecond=1 sendControlBytesPerSecond=2 "), 0u) << printed;
+    EXPECT_NE(printed.find(" bytesReceivedFromServer=15 fragmentsReceivedFromServer=16 "), std::string::npos);
+    EXPECT_EQ(printed.substr(printed.size() - 35), "fragmentsReceivedFromIPMulticast=19");
+    EXPECT_EQ(text(top->getPublicProperty(multicast, "bytesReceivedFromIPMulticast")), "18");
+    EXPECT_EQ(text(callOn(construct(p::cls::NetStreamMulticastInfo, figures), "toString")), printed);
+
+    const Atom options = construct(p::cls::NetStreamPlayOptions);
+    EXPECT_EQ(text(top->getPublicProperty(options, "start")), "-2");
+    EXPECT_EQ(text(top->getPublicProperty(options, "len")), "-1");
+    EXPECT_EQ(text(top->getPublicProperty(options, "offset")), "-1");
+    EXPECT_EQ(top->getPublicProperty(options, "streamName"), kNullStringAtom);
+    top->setPublicProperty(options, "extra", number(4));
+    EXPECT_EQ(text(top->getPublicProperty(options, "extra")), "4") << "dynamic";
+  });
+}
+
+}  // namespace
+}  // namespace velmora::test
