@@ -243,6 +243,10 @@ class NativesTest : public ClassicCallsTest {
         index = 100 * (2 + int32_t(pick >> 1) % 4) + int32_t(pick >> 3) % 21;  // the property methods 200-520
       else if (e.classId == 113 && (pick & 1))
         index = 100 + int32_t(pick >> 1) % 4;  // restyle, CSS, font family, colour
+      else if ((e.classId == 2198 || e.classId == 2401) && (pick & 1))
+        index = e.classId == 2198 ? 101 : 206 + int32_t(pick >> 1) % 2;  // the privileged queries
+      else if (e.classId == 666 && (pick & 1))
+        index = 100 + int32_t(pick >> 1) % 7;  // the full-screen methods
       fuzzCall(e.handler, index, in);
     }
   }

@@ -1,0 +1,82 @@
+// ClassicWindowHost: the player's window, view and keyboard as the classic
+// natives that ask about the host see them: the window-view test (id
+// 1999), the hosting page (2198), the shared-library cache (2401), the last
+// key (800), the redraw-region outlines (1021) and the host commands of the
+// stage (666). The base is a player shown by nothing: no window, no
+// hosting page, no cache, no key record, the redraw-region switch off, and
+// host commands go nowhere.
+//
+// Invariant: called on the player's thread inside a core entry; nothing
+// here runs script, and each answer is read at the call (nothing cached).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct PlumoKey;
+
+namespace player {
+class CrossDomainCache;
+class ScriptThread;
+}  // namespace player
+
+namespace classic {
+
+struct ClassicNativeCall;
+
+class ClassicWindowHost {
+ public:
+  virtual ~ClassicWindowHost() = default;
+
+  // Whether the timeline plays in a window whose view has the platform's
+  // client behind it.
+  virtual bool windowHasViewClient(player::ScriptThread* /*timeline*/) { return false; }
+  // The hosting page's URL as the platform reports it; none: no page.
+  virtual std::optional<std::string> hostPageUrl() { return std::nullopt; }
+  // The player's on-disk cache of shared libraries; null: none.
+  virtual player::CrossDomainCache* crossDomainCache() { return nullptr; }
+
+  // The player's record of the last key event; null: none, and the key
+  // natives leave their results as they are.
+  virtual const PlumoKey* lastKey() { return nullptr; }
+  // The key's code as the player derives it (the record's cached code when
+  // it has one).
+  virtual int32_t lastKeyCode(const PlumoKey& key);
+  // The platform's key state: down (selector 0) or toggled on (1).
+  virtual bool keyState(int32_t /*keyCode*/, int32_t /*selector*/) { return false; }
+
+  // The platform's redraw-region switch: while it is off the outlines
+  // cannot be turned on or off by script. Off unless the host turns it on.
+  bool redrawRegionSwitch() const { return m_redrawRegionSwitch; }
+  void setRedrawRegionSwitch(bool on) { m_redrawRegionSwitch = on; }
+  // Turns the player's outlines on or off and gives every window the
+  // colour (ARGB).
+  virtual void showRedrawRegions(bool /*on*/, uint32_t /*color*/) {}
+  // Hands a host command ("FSCommand:showmenu") with its argument to the
+  // platform.
+  virtual void hostCommand(const char* /*command*/, const char* /*argument*/) {}
+
+ private:
+  bool m_redrawRegionSwitch = false;
+};
+
+// id 1999 (HostQueryNatives.cpp): 0 the window-view test.
+void windowViewNative(ClassicNativeCall* call);
+// id 2198: 101 no hosting page; privileged code only.
+void hostPageAbsentNative(ClassicNativeCall* call);
+// id 2401: 206 enforce the size limit, 207 the total size; privileged code
+// only.
+void crossDomainCacheNative(ClassicNativeCall* call);
+// id 800 (KeyNatives.cpp): 0 lastCharCode, 1 lastKeyCode, 2 isKeyDown, 3
+// isKeyToggled, 4 isAccessible.
+void keyNatives(ClassicNativeCall* call);
+// id 1021: 1 the outlines on or off, with their colour.
+void redrawRegionNative(ClassicNativeCall* call);
+// id 666 (StageNatives.cpp): 1-12 scale mode, align, stage size, context
+// menu and display state; 100-106 the full-screen source rectangle, the
+// full-screen size and the presentation capability. It works on the
+// display player's (ClassicNativeHost::displayPlayer) list and view.
+void classicStageNative(ClassicNativeCall* call);
+
+}  // namespace classic

@@ -1,0 +1,42 @@
+// The assembled player's side of the classic host-query, key and
+// redraw-region natives (see the header).
+#include "host/assembly/HostClassicWindow.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/core/PlayerRequests.h"
+#include "player/movie/ScriptThread.h"
+#include "player/window/Window.h"
+
+namespace host {
+
+// The window's view is the host's stage view, which the platform shows:
+// a window with a view has the platform's client behind it.
+bool HostClassicWindow::windowHasViewClient(player::ScriptThread* timeline) {
+  coreplayer::Window* window = timeline ? timeline->window() : nullptr;
+  return window && window->view();
+}
+
+std::optional<std::string> HostClassicWindow::hostPageUrl() {
+  std::string url;
+  if (m_player.getHostPageUrl(&url, nullptr, 0) != 0) return std::nullopt;
+  return url;
+}
+
+player::CrossDomainCache* HostClassicWindow::crossDomainCache() { return &m_player.crossDomainCache(); }
+
+const PlumoKey* HostClassicWindow::lastKey() { return &m_player.lastKey(); }
+
+bool HostClassicWindow::keyState(int32_t keyCode, int32_t selector) {
+  return m_player.isKeyToggled(keyCode, selector);
+}
+
+void HostClassicWindow::showRedrawRegions(bool on, uint32_t color) {
+  m_player.showRedrawRegions(on);
+  m_player.setRedrawRegionColor(color);
+}
+
+void HostClassicWindow::hostCommand(const char* command, const char* argument) {
+  m_player.requests().openUrlInPlatform(command, argument, nullptr, 0, nullptr);
+}
+
+}  // namespace host

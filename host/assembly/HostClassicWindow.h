@@ -1,0 +1,40 @@
+// HostClassicWindow: the assembled player's window, view and keyboard as
+// the classic host-query, key and redraw-region natives see them
+// (classic/natives/ClassicWindowHost.h): a timeline's window and its view,
+// the player's hosting page (none on this host), its shared-library cache,
+// its last key record and key state, its redraw-region outlines, and the
+// stage's host commands, which go the way of the player's own requests. The
+// redraw-region switch is off, as on a shipped player; a debugging host
+// turns it on.
+//
+// Invariant: lives inside the classic request side, which the player
+// outlives; every answer is read from the player at the call.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "classic/natives/ClassicWindowHost.h"
+
+class CorePlayer;
+
+namespace host {
+
+class HostClassicWindow final : public classic::ClassicWindowHost {
+ public:
+  explicit HostClassicWindow(CorePlayer& player) : m_player(player) {}
+
+  bool windowHasViewClient(player::ScriptThread* timeline) override;
+  std::optional<std::string> hostPageUrl() override;
+  player::CrossDomainCache* crossDomainCache() override;
+  const PlumoKey* lastKey() override;
+  bool keyState(int32_t keyCode, int32_t selector) override;
+  void showRedrawRegions(bool on, uint32_t color) override;
+  void hostCommand(const char* command, const char* argument) override;
+
+ private:
+  CorePlayer& m_player;
+};
+
+}  // namespace host
