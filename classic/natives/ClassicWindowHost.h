@@ -19,11 +19,13 @@ struct PlumoKey;
 namespace player {
 class CrossDomainCache;
 class ScriptThread;
+class SecurityContext;
 }  // namespace player
 
 namespace classic {
 
 struct ClassicNativeCall;
+class ClassicInputMethod;
 
 class ClassicWindowHost {
  public:
@@ -57,8 +59,38 @@ class ClassicWindowHost {
   // platform.
   virtual void hostCommand(const char* /*command*/, const char* /*argument*/) {}
 
+  // --- clipboard and input method (ClipboardNatives.cpp) ---
+  // Whether a clipboard write is granted to any caller: the player's
+  // menu-item event is being dispatched, or a permission of the platform
+  // or of the player is set.
+  virtual bool clipboardWriteGranted() { return false; }
+  // The security context of the movie the timeline belongs to (that
+  // movie's script object's); null without a timeline.
+  virtual player::SecurityContext* movieContext(player::ScriptThread* timeline);
+  // Puts the text (of the movie version) on the system clipboard.
+  virtual void setClipboardText(const char* /*text*/, int32_t /*version*/) {}
+  // Writes security log message of the class.
+  virtual void logSecurityMessage(int32_t /*kind*/, int32_t /*messageId*/) {}
+  // The input-method side of the player's window view; null: no view.
+  virtual ClassicInputMethod* inputMethod() { return nullptr; }
+
  private:
   bool m_redrawRegionSwitch = false;
+};
+
+// The input-method editor of the window view's text input, as the view's
+// platform client answers.
+class ClassicInputMethod {
+ public:
+  virtual ~ClassicInputMethod() = default;
+  virtual bool enabled() = 0;
+  virtual bool setEnabled(bool on) = 0;
+  virtual std::string conversionMode() = 0;
+  virtual bool setConversionMode(const char* mode) = 0;
+  virtual bool setCompositionString(const char* text) = 0;
+  virtual bool doConversion() = 0;
+  // Whether a text field has the keyboard focus (composition needs one).
+  virtual bool hasFocusedTextField() = 0;
 };
 
 // id 1999 (HostQueryNatives.cpp): 0 the window-view test.
@@ -78,5 +110,10 @@ void redrawRegionNative(ClassicNativeCall* call);
 // full-screen size and the presentation capability. It works on the
 // display player's (ClassicNativeHost::displayPlayer) list and view.
 void classicStageNative(ClassicNativeCall* call);
+// id 1066 (ClipboardNatives.cpp): 0 setClipboard, for trusted callers.
+void classicClipboardNative(ClassicNativeCall* call);
+// id 13: 0/1 enabled, 2/3 conversionMode, 4 setCompositionString, 5
+// doConversion, through ClassicWindowHost::inputMethod.
+void classicImeNative(ClassicNativeCall* call);
 
 }  // namespace classic

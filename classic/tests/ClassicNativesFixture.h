@@ -16,6 +16,7 @@
 #include "base/MathUtils.h"
 #include "classic/natives/ClassicFilterNatives.h"
 #include "classic/natives/ClassicNatives.h"
+#include "classic/natives/ClassicWindowHost.h"
 #include "classic/tests/ClassicCallsFixture.h"
 #include "player/core/ExternalCallbacks.h"
 #include "player/testsupport/TestSecurityContexts.h"
@@ -63,6 +64,9 @@ struct TestHost : ClassicNativeHost {
     if (textHost) textHost->styleSheetCall(call);
   }
   ClassicNativeHost* textHost = nullptr;
+  // The window host a test gives (none: the natives that need one do nothing).
+  ClassicWindowHost* windowHost() override { return window; }
+  ClassicWindowHost* window = nullptr;
   ClassicIntervals* intervals() override { return intervalService; }
   ClassicSharedObjects* sharedObjects() override { return sharedObjectService; }
   player::ExternalCallbacks* externalCallbacks() override { return externals; }

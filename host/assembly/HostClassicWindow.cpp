@@ -39,4 +39,8 @@ void HostClassicWindow::hostCommand(const char* command, const char* argument) {
   m_player.requests().openUrlInPlatform(command, argument, nullptr, 0, nullptr);
 }
 
+void HostClassicWindow::logSecurityMessage(int32_t kind, int32_t messageId) {
+  m_player.logPolicyFileMessage(kind, messageId, 0);
+}
+
 }  // namespace host

@@ -32,6 +32,10 @@ class HostClassicWindow final : public classic::ClassicWindowHost {
   bool keyState(int32_t keyCode, int32_t selector) override;
   void showRedrawRegions(bool on, uint32_t color) override;
   void hostCommand(const char* command, const char* argument) override;
+  // No menu items and no clipboard permissions on this host, and the
+  // system clipboard is not written (the classic clipboard holds nothing);
+  // no input-method view.
+  void logSecurityMessage(int32_t kind, int32_t messageId) override;
 
  private:
   CorePlayer& m_player;
