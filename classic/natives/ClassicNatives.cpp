@@ -159,7 +159,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<classicXmlTokenizeNative>(300),
     entry<classicSendAndLoadNative>(301),
     entry<xmlSocketNatives>(400),
-    later(600),
+    entry<selectionNatives>(600),
     entry<movieClipLoaderNatives>(112),
     entry<classicExternalInterfaceNative>(14),
     entry<classicUrlResolveNative>(15),

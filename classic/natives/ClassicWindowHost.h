@@ -74,6 +74,14 @@ class ClassicWindowHost {
   // The input-method side of the player's window view; null: no view.
   virtual ClassicInputMethod* inputMethod() { return nullptr; }
 
+  // --- selection (SelectionNatives.cpp) ---
+  // The focused text field's selection start and end as stored (start may
+  // lie after end); false without a focused field.
+  virtual bool focusedFieldSelection(int32_t* /*start*/, int32_t* /*end*/) { return false; }
+  // Selects in the focused text field (clamped to its text, scrolled to
+  // the caret, redrawn); nothing without one.
+  virtual void setFocusedFieldSelection(int32_t /*begin*/, int32_t /*end*/) {}
+
  private:
   bool m_redrawRegionSwitch = false;
 };
@@ -115,5 +123,9 @@ void classicClipboardNative(ClassicNativeCall* call);
 // id 13: 0/1 enabled, 2/3 conversionMode, 4 setCompositionString, 5
 // doConversion, through ClassicWindowHost::inputMethod.
 void classicImeNative(ClassicNativeCall* call);
+// id 600 (SelectionNatives.cpp): 0-2 the focused field's selection begin,
+// end and caret, 4 setFocus with null (clears the display player's focus),
+// 5 setSelection.
+void selectionNatives(ClassicNativeCall* call);
 
 }  // namespace classic

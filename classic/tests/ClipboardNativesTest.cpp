@@ -41,6 +41,16 @@ struct RecordingWindow : ClassicWindowHost {
   void setClipboardText(const char* text, int32_t) override { written.push_back(text); }
   void logSecurityMessage(int32_t kind, int32_t messageId) override { logged.push_back({kind, messageId}); }
   ClassicInputMethod* inputMethod() override { return ime; }
+  bool focusedFieldSelection(int32_t* start, int32_t* end) override {
+    if (!focused) return false;
+    *start = selection.first;
+    *end = selection.second;
+    return true;
+  }
+  void setFocusedFieldSelection(int32_t begin, int32_t end) override { selected.push_back({begin, end}); }
+  bool focused = false;
+  std::pair<int32_t, int32_t> selection{0, 0};
+  std::vector<std::pair<int32_t, int32_t>> selected;
   bool granted = false;
   player::SecurityContext* caller = nullptr;
   ClassicInputMethod* ime = nullptr;
@@ -118,6 +128,24 @@ TEST_F(ClipboardNativesTest, InputMethodAsksTheViewOnlyWithFittingArguments) {
   EXPECT_EQ(ime.calls, (std::vector<std::string>{"enabled", "setEnabled false", "conversionMode",
                                                  "setConversionMode KOREAN", "setCompositionString abc",
                                                  "doConversion"}));
+}
+
+// The focused field's selection reads -1 without a field, and begin, end
+// and caret of a selection made from right to left; setSelection needs two
+// arguments and a focused field, and converts them to integers.
+TEST_F(ClipboardNativesTest, SelectionOfTheFocusedField) {
+  auto readAll = [&] {
+    return std::vector<std::string>{answer(selectionNatives, 0), answer(selectionNatives, 1),
+                                    answer(selectionNatives, 2)};
+  };
+  EXPECT_EQ(readAll(), (std::vector<std::string>{"-1", "-1", "-1"}));
+  answer(selectionNatives, 5, {number(1), number(2)});
+  window.focused = true;
+  window.selection = {8, 3};
+  EXPECT_EQ(readAll(), (std::vector<std::string>{"3", "8", "3"}));
+  answer(selectionNatives, 5, {number(4)});
+  answer(selectionNatives, 5, {number(2.9), string("6")});
+  EXPECT_EQ(window.selected, (std::vector<std::pair<int32_t, int32_t>>{{2, 6}}));
 }
 
 }  // namespace

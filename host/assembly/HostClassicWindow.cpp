@@ -5,7 +5,10 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerRequests.h"
 #include "player/movie/ScriptThread.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "player/window/Window.h"
+#include "textfields/RichEdit.h"
 
 namespace host {
 
@@ -41,6 +44,24 @@ void HostClassicWindow::hostCommand(const char* command, const char* argument) {
 
 void HostClassicWindow::logSecurityMessage(int32_t kind, int32_t messageId) {
   m_player.logPolicyFileMessage(kind, messageId, 0);
+}
+
+text::RichEdit* HostClassicWindow::focusedField() {
+  player::DisplayList* list = m_player.displayList();
+  player::SObject* focus = list ? list->focusObject() : nullptr;
+  return focus ? focus->props().textEditor : nullptr;
+}
+
+bool HostClassicWindow::focusedFieldSelection(int32_t* start, int32_t* end) {
+  text::RichEdit* field = focusedField();
+  if (!field) return false;
+  *start = field->selection().start();
+  *end = field->selection().end();
+  return true;
+}
+
+void HostClassicWindow::setFocusedFieldSelection(int32_t begin, int32_t end) {
+  if (text::RichEdit* field = focusedField()) field->setSelection(begin, end, 0);
 }
 
 }  // namespace host

@@ -19,6 +19,10 @@
 
 class CorePlayer;
 
+namespace text {
+class RichEdit;
+}
+
 namespace host {
 
 class HostClassicWindow final : public classic::ClassicWindowHost {
@@ -36,8 +40,14 @@ class HostClassicWindow final : public classic::ClassicWindowHost {
   // system clipboard is not written (the classic clipboard holds nothing);
   // no input-method view.
   void logSecurityMessage(int32_t kind, int32_t messageId) override;
+  // The focused text field is the display list's focused node with a
+  // field editor.
+  bool focusedFieldSelection(int32_t* start, int32_t* end) override;
+  void setFocusedFieldSelection(int32_t begin, int32_t end) override;
 
  private:
+  text::RichEdit* focusedField();
+
   CorePlayer& m_player;
 };
 

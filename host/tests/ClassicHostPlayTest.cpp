@@ -211,5 +211,30 @@ TEST_F(ClassicHostPlay, StageSourceRectAndContextMenu) {
   });
 }
 
+// Without a focused field the selection reads -1; setFocus(null) removes
+// the focus and answers true, two arguments answer false and change
+// nothing, and without a calling timeline nothing is answered.
+TEST_F(ClassicHostPlay, SelectionFocusOfTheStage) {
+  start(8);
+  run([&] {
+    m_handler = classic::selectionNatives;
+    EXPECT_EQ(call(0, ScriptAtom{}), "-1");
+    EXPECT_EQ(call(2, ScriptAtom{}), "-1");
+    DisplayList* list = m_player->displayList();
+    SObject* box = named("a");
+    ASSERT_NE(box, nullptr);
+    list->setFocus(box, DisplayList::kFocusByScript, true);
+    ASSERT_EQ(list->focusObject(), box);
+    EXPECT_EQ(call(4, ScriptAtom{}, {null(), null()}), "false");
+    EXPECT_EQ(list->focusObject(), box);
+    m_withoutTimeline = true;
+    EXPECT_EQ(call(4, ScriptAtom{}, {null()}), "undefined");
+    m_withoutTimeline = false;
+    EXPECT_EQ(list->focusObject(), box);
+    EXPECT_EQ(call(4, ScriptAtom{}, {null()}), "true");
+    EXPECT_EQ(list->focusObject(), nullptr);
+  });
+}
+
 }  // namespace
 }  // namespace player::test
