@@ -12,6 +12,7 @@
 #include "classic/natives/ClassicDrawingNatives.h"
 #include "classic/natives/ClassicFilterNatives.h"
 #include "classic/natives/ClassicLoadHost.h"
+#include "classic/natives/ClassicWindowHost.h"
 #include "classic/natives/ColorObjectNatives.h"
 #include "classic/natives/ColorTransformNatives.h"
 #include "classic/natives/TextSnapshotNatives.h"
@@ -108,7 +109,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<classicStringNative>(251),
     entry<classicArrayNative>(252),
     entry<classicXMLNative>(253),
-    later(1999),
+    entry<windowViewNative>(1999),
     entry<netConnectionNative>(2100),
     entry<netStreamNative>(2101),
     entry<netGroupNatives>(2108),
@@ -119,9 +120,9 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<localConnectionNatives>(2200),
     entry<fileReferenceNatives>(2204),
     entry<fileReferenceListNatives>(2205),
-    later(13),
+    entry<classicImeNative>(13),
     later(12),
-    later(666),
+    entry<classicStageNative>(666),
     entry<classicDrawingNative>(901),
     entry<bitmapDataNatives>(1100),
     entry<dropShadowFilterNatives>(1101),
@@ -135,11 +136,11 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<colorMatrixFilterNatives>(1110),
     entry<displacementMapFilterNatives>(1111),
     entry<filterCloneNative>(1112),
-    later(2401),
-    later(2198),
+    entry<crossDomainCacheNative>(2401),
+    entry<hostPageAbsentNative>(2198),
     entry<textConversionNatives>(100),
-    later(1021),
-    later(1066),
+    entry<redrawRegionNative>(1021),
+    entry<classicClipboardNative>(1066),
     entry<textSnapshotNatives>(1067),
     entry<dateNative>(kDateNativeClass),
     entry<mathNatives>(200),
@@ -150,7 +151,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<installNativesNative>(4),
     later(9),
     entry<colorObjectNatives>(700),
-    later(800),
+    entry<keyNatives>(800),
     entry<movieClipNatives>(900),
     entry<mouseVisibilityNative>(5),
     later(11),
@@ -158,7 +159,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<classicXmlTokenizeNative>(300),
     entry<classicSendAndLoadNative>(301),
     entry<xmlSocketNatives>(400),
-    later(600),
+    entry<selectionNatives>(600),
     entry<movieClipLoaderNatives>(112),
     entry<classicExternalInterfaceNative>(14),
     entry<classicUrlResolveNative>(15),

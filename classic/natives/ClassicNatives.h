@@ -50,6 +50,7 @@ class ClassicMediaStreams;
 class ClassicSharedObjects;
 class ClassicLoadHost;
 class ClassicSoundHost;
+class ClassicWindowHost;
 class ClassicNatives;
 class ClassicXMLSockets;
 class SharedArrayOwners;
@@ -175,6 +176,11 @@ class ClassicNativeHost {
   // permission (id 15) natives see it (ClassicLoadHost.h); null: none, and
   // those natives load and ask nothing.
   virtual ClassicLoadHost* loads() { return nullptr; }
+  // The player's window, view and keyboard as the host-query, key and
+  // redraw-region natives (ids 1999, 2198, 2401, 800 and 1021,
+  // ClassicWindowHost.h) see them; null: none, and those natives do
+  // nothing.
+  virtual ClassicWindowHost* windowHost() { return nullptr; }
   // The player's external callbacks (id 14); null: none, and registration
   // and host calls answer as refused.
   virtual player::ExternalCallbacks* externalCallbacks() { return nullptr; }

@@ -16,6 +16,7 @@
 #include "base/MathUtils.h"
 #include "classic/natives/ClassicFilterNatives.h"
 #include "classic/natives/ClassicNatives.h"
+#include "classic/natives/ClassicWindowHost.h"
 #include "classic/tests/ClassicCallsFixture.h"
 #include "player/core/ExternalCallbacks.h"
 #include "player/testsupport/TestSecurityContexts.h"
@@ -63,6 +64,9 @@ struct TestHost : ClassicNativeHost {
     if (textHost) textHost->styleSheetCall(call);
   }
   ClassicNativeHost* textHost = nullptr;
+  // The window host a test gives (none: the natives that need one do nothing).
+  ClassicWindowHost* windowHost() override { return window; }
+  ClassicWindowHost* window = nullptr;
   ClassicIntervals* intervals() override { return intervalService; }
   ClassicSharedObjects* sharedObjects() override { return sharedObjectService; }
   player::ExternalCallbacks* externalCallbacks() override { return externals; }
@@ -243,6 +247,10 @@ class NativesTest : public ClassicCallsTest {
         index = 100 * (2 + int32_t(pick >> 1) % 4) + int32_t(pick >> 3) % 21;  // the property methods 200-520
       else if (e.classId == 113 && (pick & 1))
         index = 100 + int32_t(pick >> 1) % 4;  // restyle, CSS, font family, colour
+      else if ((e.classId == 2198 || e.classId == 2401) && (pick & 1))
+        index = e.classId == 2198 ? 101 : 206 + int32_t(pick >> 1) % 2;  // the privileged queries
+      else if (e.classId == 666 && (pick & 1))
+        index = 100 + int32_t(pick >> 1) % 7;  // the full-screen methods
       fuzzCall(e.handler, index, in);
     }
   }

@@ -12,6 +12,7 @@
 #include "binding/net/PlayerNetConnections.h"
 #include "host/assembly/ClassicTextHost.h"
 #include "host/assembly/HostClassicLoads.h"
+#include "host/assembly/HostClassicWindow.h"
 #include "host/assembly/HostClassicSounds.h"
 #include "host/assembly/HostSound.h"
 #include "host/assembly/HostLocalConnections.h"
@@ -170,7 +171,7 @@ class ClassicSideNames final : public classic::ClassicPlayerNames {
 class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
  public:
   NativeHost(CorePlayer& player, classic::ClassicIntervals& intervals)
-      : m_player(player), m_intervals(intervals), m_text(player) {}
+      : m_player(player), m_intervals(intervals), m_text(player), m_window(player) {}
 
   classic::ClassicIntervals* intervals() override { return &m_intervals; }
   classic::ClassicMediaConnections* mediaConnections() override { return m_media; }
@@ -190,6 +191,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   void setSounds(classic::ClassicSoundHost* sounds) { m_sounds = sounds; }
   classic::ClassicLoadHost* loads() override { return m_loads; }
   void setLoads(classic::ClassicLoadHost* loads) { m_loads = loads; }
+  classic::ClassicWindowHost* windowHost() override { return &m_window; }
   classic::ClassicXMLSockets* xmlSockets() override { return m_xmlSockets; }
   void setXMLSockets(classic::ClassicXMLSockets* sockets) { m_xmlSockets = sockets; }
   // The movie-clip and button natives work on the player's display list
@@ -295,6 +297,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicLoadHost* m_loads = nullptr;
   classic::ClassicLocalConnections* m_localConnections = nullptr;
   ClassicTextHost m_text;
+  HostClassicWindow m_window;
 };
 
 // The transport options as a connection's classic object holds them: a

@@ -196,7 +196,7 @@ class ClassicClipPlay : public ::testing::Test {
   ScriptAtom callValue(int32_t index, ScriptAtom self, std::vector<ScriptAtom> args = {}) {
     classic::ClassicNativeCall record;
     record.player = m_calls->natives();
-    record.timeline = m_player->rootPlayer();
+    record.timeline = m_withoutTimeline ? nullptr : m_player->rootPlayer();
     record.argc = int32_t(args.size());
     record.argv = args.data();
     record.methodIndex = index;
@@ -289,6 +289,8 @@ class ClassicClipPlay : public ::testing::Test {
   // The native the calls run, and whether they construct.
   classic::ClassicNativeHandler m_handler = classic::movieClipNatives;
   bool m_constructing = false;
+  // The calls come from no timeline (frame code of none, a host call).
+  bool m_withoutTimeline = false;
   void TearDown() override {
     if (played) played->usePlayer([&](CorePlayer&) { release(); });
   }

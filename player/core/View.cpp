@@ -49,9 +49,19 @@ class UserActionScope {
   ViewInput& m_input;
 };
 
+// The whole pixel of a stage point: the view shows the stage at one pixel
+// a stage pixel.
+player::SPOINT pixelOf(player::SPOINT point) { return {point.x / 20, point.y / 20}; }
+
+int32_t keyCodeOf(ViewInput& input, const PlumoKey& key) {
+  return key.scanValue != -1 ? key.scanValue : input.translateKeyCode(key);
+}
+
+}  // namespace
+
 // The character code of a keyboard event: the key value, except for the
 // special keys, which carry the player's own key numbers.
-int32_t characterCode(const PlumoKey& key) {
+int32_t keyCharacterCode(const PlumoKey& key) {
   if (!key.isSpecial) return key.keyValue;
   switch (key.keyValue) {
     case 6:
@@ -70,16 +80,6 @@ int32_t characterCode(const PlumoKey& key) {
       return 0;
   }
 }
-
-// The whole pixel of a stage point: the view shows the stage at one pixel
-// a stage pixel.
-player::SPOINT pixelOf(player::SPOINT point) { return {point.x / 20, point.y / 20}; }
-
-int32_t keyCodeOf(ViewInput& input, const PlumoKey& key) {
-  return key.scanValue != -1 ? key.scanValue : input.translateKeyCode(key);
-}
-
-}  // namespace
 
 int32_t ViewInput::translateKeyCode(const PlumoKey& key) { return key.keyValue; }
 bool ViewInput::listensForTouch(const player::DisplayList& list) { return list.touchListenerCount() > 0; }
@@ -470,7 +470,7 @@ bool View::keyDown(const PlumoKey& key, bool* prevented) {
   record.isDown = true;
   m_input->takeKeyRecord(record);
   m_lastKeyLocation = key.keyLocation;
-  bool changed = m_input->dispatchKeyboardEvent(true, keyCodeOf(*m_input, key), characterCode(key),
+  bool changed = m_input->dispatchKeyboardEvent(true, keyCodeOf(*m_input, key), keyCharacterCode(key),
                                                 key.keyLocation, &m_keyPrevented);
   changed |= m_input->runClipEvents(kClipKeyDown, key.keyValue);
   changed |= m_input->broadcastToListeners("Key", "onKeyDown");
@@ -487,7 +487,7 @@ bool View::keyUp(const PlumoKey& key) {
   record.isDown = false;
   record.keyLocation = m_lastKeyLocation;
   m_input->takeKeyRecord(record);
-  bool changed = m_input->dispatchKeyboardEvent(false, keyCodeOf(*m_input, key), characterCode(key),
+  bool changed = m_input->dispatchKeyboardEvent(false, keyCodeOf(*m_input, key), keyCharacterCode(key),
                                                 m_lastKeyLocation, nullptr);
   changed |= m_input->runClipEvents(kClipKeyUp, key.keyValue);
   changed |= m_input->broadcastToListeners("Key", "onKeyUp");

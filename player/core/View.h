@@ -409,6 +409,11 @@ class View final : public player::StageView {
   bool m_handCursor = true;
 };
 
+// The character code of a keyboard event: the key value, except for the
+// special keys, whose player key numbers map to their characters (0 for
+// keys without one).
+int32_t keyCharacterCode(const PlumoKey& key);
+
 // The stage's orientation names and their values.
 const char* orientationName(player::StageOrientation orientation);
 player::StageOrientation orientationOfName(const char* name);

@@ -1,0 +1,240 @@
+// The classic host-query (ids 1999, 2198, 2401), key (800) and
+// redraw-region (1021) natives in the assembled player, on the clip stage
+// of ClassicClipFixture.h played headless: each case runs a native the way
+// a movie's script calls it, under the security context the case enters,
+// and reads the answer or the player state that results.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "classic/natives/ClassicWindowHost.h"
+#include "host/tests/ClassicClipFixture.h"
+#include "player/security/SecurityScopes.h"
+#include "player/testsupport/TestSecurityContexts.h"
+
+namespace player::test {
+namespace {
+
+class ClassicHostPlay : public ClassicClipPlay {
+ protected:
+  classic::ClassicWindowHost& windowHost() { return *m_calls->natives()->host().windowHost(); }
+  // The native at the index under the context (null: the player's own).
+  std::string callAs(SecurityContext* context, int32_t index, std::vector<ScriptAtom> args = {}) {
+    SecurityContextScope scope(m_player, context);
+    return call(index, ScriptAtom{}, std::move(args));
+  }
+  std::string callPrivileged(int32_t index) {
+    PlayerUIScope ui(m_player);
+    return call(index, ScriptAtom{});
+  }
+};
+
+// The window-view test needs a calling timeline; the privileged queries
+// answer ordinary content nothing, and the player-UI context the hosting
+// page (none here) and the empty cache's total.
+TEST_F(ClassicHostPlay, HostQueriesAnswerPrivilegedCodeOnly) {
+  start(8);
+  run([&] {
+    TestSecurityContexts contexts(*m_player);
+    SecurityContext* remote = contexts.remote(1);
+    m_handler = classic::windowViewNative;
+    m_withoutTimeline = true;
+    EXPECT_EQ(call(0, ScriptAtom{}), "undefined") << "no timeline";
+    m_withoutTimeline = false;
+
+    m_handler = classic::hostPageAbsentNative;
+    EXPECT_EQ(callAs(remote, 101), "undefined");
+    EXPECT_EQ(callPrivileged(101), "true") << "this host reports no hosting page";
+    EXPECT_EQ(callPrivileged(100), "undefined") << "an unlisted index";
+
+    m_handler = classic::crossDomainCacheNative;
+    EXPECT_EQ(callAs(remote, 207), "undefined");
+    EXPECT_EQ(callPrivileged(207), "0") << "the empty cache";
+    EXPECT_EQ(callPrivileged(206), "undefined");
+  });
+}
+
+struct KeyCase {
+  const char* name;
+  int32_t keyValue;
+  int32_t scanValue;
+  bool special;
+  const char* charCode;
+  const char* keyCode;
+};
+
+// lastCharCode maps the special keys to their characters (Enter 13, Tab
+// 9, one without a character 0); lastKeyCode is the cached code, or the
+// key value before one is derived.
+TEST_F(ClassicHostPlay, KeyAnswersCharacterAndCode) {
+  static constexpr KeyCase kCases[] = {
+      {"Enter", 13, 13, true, "13", "13"},
+      {"Tab", 18, 9, true, "9", "9"},
+      {"special without a character", 7, 45, true, "0", "45"},
+      {"letter", 97, 65, false, "97", "65"},
+      {"code not derived yet", 98, -1, false, "98", "98"},
+  };
+  start(8);
+  run([&] {
+    m_handler = classic::keyNatives;
+    for (const KeyCase& c : kCases) {
+      PlumoKey key;
+      key.keyValue = c.keyValue;
+      key.scanValue = c.scanValue;
+      key.isSpecial = c.special;
+      m_player->recordKey(key);
+      EXPECT_EQ(call(0, ScriptAtom{}), c.charCode) << c.name;
+      EXPECT_EQ(call(1, ScriptAtom{}), c.keyCode) << c.name;
+      EXPECT_EQ(call(2, ScriptAtom{}, {number(c.scanValue)}), "false") << c.name << ": no key state here";
+      EXPECT_EQ(call(4, ScriptAtom{}), "true") << c.name;
+    }
+  });
+}
+
+// Code that may not reach the content that got the key learns nothing of
+// it; the content itself and code of a key without a context see it.
+TEST_F(ClassicHostPlay, KeyIsHiddenFromInaccessibleCode) {
+  start(8);
+  run([&] {
+    TestSecurityContexts contexts(*m_player);
+    SecurityContext* owner = contexts.remote(1);
+    SecurityContext* stranger = contexts.remote(2);
+    m_handler = classic::keyNatives;
+    PlumoKey key;
+    key.keyValue = 13;
+    key.scanValue = 13;
+    key.isSpecial = true;
+    key.m_securityContext = owner;
+    m_player->recordKey(key);
+    std::vector<std::string> seen;
+    for (int32_t index = 0; index <= 4; ++index) seen.push_back(callAs(stranger, index, {number(13)}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0", "0", "false", "false", "false"}));
+    EXPECT_EQ(callAs(owner, 0), "13");
+    EXPECT_EQ(callAs(owner, 4), "true");
+    m_player->recordKey(PlumoKey{});
+  });
+}
+
+// The outlines follow script only while the platform's switch is on: red
+// by default, the low 24 bits of the second argument otherwise, off again
+// with false.
+TEST_F(ClassicHostPlay, RedrawRegionsFollowTheSwitch) {
+  start(8);
+  run([&] {
+    m_handler = classic::redrawRegionNative;
+    DisplayList* list = m_player->displayList();
+    ASSERT_NE(list, nullptr);
+    list->m_redrawRegionColor = 0;
+    call(1, ScriptAtom{}, {number(1)});
+    EXPECT_FALSE(m_player->showsRedrawRegions()) << "the switch is off";
+    EXPECT_EQ(list->m_redrawRegionColor, 0u);
+
+    windowHost().setRedrawRegionSwitch(true);
+    call(1, ScriptAtom{});
+    EXPECT_FALSE(m_player->showsRedrawRegions()) << "no argument";
+    call(1, ScriptAtom{}, {number(1)});
+    EXPECT_TRUE(m_player->showsRedrawRegions());
+    EXPECT_EQ(list->m_redrawRegionColor, 0xFFFF0000u);
+    call(1, ScriptAtom{}, {number(1), number(double(0x120000FF))});
+    EXPECT_EQ(list->m_redrawRegionColor, 0xFF0000FFu) << "blue, the high byte dropped";
+    call(1, ScriptAtom{}, {number(0), number(0x00FF00)});
+    EXPECT_FALSE(m_player->showsRedrawRegions());
+    EXPECT_EQ(list->m_redrawRegionColor, 0xFF00FF00u) << "the colour is set while turning off too";
+    call(0, ScriptAtom{}, {number(1)});
+    EXPECT_FALSE(m_player->showsRedrawRegions()) << "an unlisted index";
+    windowHost().setRedrawRegionSwitch(false);
+  });
+}
+
+// Scale-mode texts other than the three named ones select "showAll"; the
+// alignment reads back in the order L, T, R, B whatever the letters'
+// order or case; writes without an argument change nothing.
+TEST_F(ClassicHostPlay, StageScaleModeAndAlignReadBack) {
+  start(8);
+  run([&] {
+    m_handler = classic::classicStageNative;
+    DisplayList* list = m_player->displayList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(call(1, ScriptAtom{}), "showAll");
+    call(2, ScriptAtom{}, {text("NOSCALE")});
+    EXPECT_EQ(list->m_scaleModeAndAlign & 0xF, 3u);
+    EXPECT_EQ(call(1, ScriptAtom{}), "noScale");
+    call(2, ScriptAtom{});
+    EXPECT_EQ(call(1, ScriptAtom{}), "noScale") << "no argument";
+    call(2, ScriptAtom{}, {text("fit")});
+    EXPECT_EQ(call(1, ScriptAtom{}), "showAll");
+    call(2, ScriptAtom{}, {text("exactfit")});
+    EXPECT_EQ(call(1, ScriptAtom{}), "exactFit");
+
+    static constexpr std::pair<const char*, const char*> kAligns[] = {
+        {"br", "RB"}, {"tl", "LT"}, {"BxLLz", "LB"}, {"", ""}};
+    for (const auto& [written, read] : kAligns) {
+      call(4, ScriptAtom{}, {text(written)});
+      EXPECT_EQ(call(3, ScriptAtom{}), read) << written;
+    }
+    EXPECT_EQ(list->m_scaleModeAndAlign & 0xF, 2u) << "the scale mode is kept";
+    EXPECT_EQ(call(0, ScriptAtom{}), "undefined") << "an unlisted index";
+  });
+}
+
+// The source rectangle reads null until set, back in pixels once set, and
+// null again once cleared; the context-menu flag reads back what was
+// written.
+TEST_F(ClassicHostPlay, StageSourceRectAndContextMenu) {
+  start(8);
+  run([&] {
+    m_handler = classic::classicStageNative;
+    EXPECT_EQ(call(100, ScriptAtom{}), "null");
+    call(101, ScriptAtom{}, {object(numbers({{"x", 0}, {"y", 0}, {"width", 320}, {"height", 240}}))});
+    ScriptAtom rect = callValue(100, ScriptAtom{});
+    ScriptObject* read = classic::objectOfAtom(rect);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(numberOf(read, "xMin"), 0);
+    EXPECT_EQ(numberOf(read, "xMax"), 320);
+    EXPECT_EQ(numberOf(read, "yMin"), 0);
+    EXPECT_EQ(numberOf(read, "yMax"), 240);
+    ScriptAtom::setUndefined(rect);
+    call(101, ScriptAtom{}, {object(numbers({{"x", 10}, {"y", 0}, {"width", -20}, {"height", 5}}))});
+    EXPECT_EQ(call(100, ScriptAtom{}), "null") << "an inverted rectangle clears";
+    call(101, ScriptAtom{}, {object(numbers({{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}}))});
+    call(101, ScriptAtom{}, {null()});
+    EXPECT_EQ(call(100, ScriptAtom{}), "null") << "null clears";
+
+    EXPECT_EQ(call(9, ScriptAtom{}), "true");
+    call(10, ScriptAtom{}, {number(0)});
+    EXPECT_EQ(call(9, ScriptAtom{}), "false");
+    EXPECT_EQ(m_player->displayList()->m_showDefaultContextMenu, 0);
+    call(10, ScriptAtom{});
+    EXPECT_EQ(call(9, ScriptAtom{}), "false") << "no argument";
+  });
+}
+
+// Without a focused field the selection reads -1; setFocus(null) removes
+// the focus and answers true, two arguments answer false and change
+// nothing, and without a calling timeline nothing is answered.
+TEST_F(ClassicHostPlay, SelectionFocusOfTheStage) {
+  start(8);
+  run([&] {
+    m_handler = classic::selectionNatives;
+    EXPECT_EQ(call(0, ScriptAtom{}), "-1");
+    EXPECT_EQ(call(2, ScriptAtom{}), "-1");
+    DisplayList* list = m_player->displayList();
+    SObject* box = named("a");
+    ASSERT_NE(box, nullptr);
+    list->setFocus(box, DisplayList::kFocusByScript, true);
+    ASSERT_EQ(list->focusObject(), box);
+    EXPECT_EQ(call(4, ScriptAtom{}, {null(), null()}), "false");
+    EXPECT_EQ(list->focusObject(), box);
+    m_withoutTimeline = true;
+    EXPECT_EQ(call(4, ScriptAtom{}, {null()}), "undefined");
+    m_withoutTimeline = false;
+    EXPECT_EQ(list->focusObject(), box);
+    EXPECT_EQ(call(4, ScriptAtom{}, {null()}), "true");
+    EXPECT_EQ(list->focusObject(), nullptr);
+  });
+}
+
+}  // namespace
+}  // namespace player::test
