@@ -106,6 +106,11 @@ void Session::onKeepaliveTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RT
   self->sendKeepalivePing();
 }
 
+void Session::setKeepalivePeriod(uint32_t milliseconds) {
+  m_keepalive = milliseconds;
+  if (m_keepaliveTimer) m_keepaliveTimer->setFireTime(instance()->now());
+}
+
 void Session::sendKeepalivePing() {
   sendChunk(kChunkPing, nullptr, 0);
   m_keepaliveOutstanding = true;

@@ -129,6 +129,12 @@ class Session : public ISession {
   bool peerMatchesDiscriminator(const RTMFPUtil::Data* discriminator);
   // The flows' owner (issue 281); null carries no flows.
   void setFlows(SessionFlows* flows) { m_flows = flows; }
+  SessionKey* sessionKey() const { return m_sessionKey; }
+  uint32_t retransmissionLimit() const { return m_retransmissionLimit; }
+  void setRetransmissionLimit(uint32_t milliseconds) { m_retransmissionLimit = milliseconds; }
+  uint32_t keepalivePeriod() const { return m_keepalive; }
+  // The new interval, with the keepalive timer due now so it reckons anew.
+  void setKeepalivePeriod(uint32_t milliseconds);
 
   // --- Transmission control (SessionTransmission.cpp).
   void noteTimeCriticalReceived(uint32_t now);
