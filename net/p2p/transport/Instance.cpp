@@ -5,6 +5,8 @@
 
 #include "base/Check.h"
 #include "net/p2p/transport/Interface.h"
+#include "net/p2p/transport/RecvFlow.h"
+#include "net/p2p/transport/SendFlow.h"
 #include "net/p2p/transport/Session.h"
 #include "net/p2p/transport/util/MemoryHooks.h"
 #include "net/p2p/transport/util/Orderer.h"
@@ -41,8 +43,8 @@ const Instance::WorkHandler Instance::kWorkHandlers[kWorkKindCount] = {
     runCompleteOpen,
     runRebuildInitiatorKeying,
     runRestartInitiatorKeying,
-    nullptr,
-    nullptr,
+    runWritable,
+    runDeliver,
     reportShutdown,
     runAddressChanged,
 };
@@ -337,6 +339,16 @@ void Instance::doWork(int32_t kind, RTMFPUtil::Object* item) {
   release();
 }
 
+void Instance::runWritable(Instance& instance, RTMFPUtil::Object* item) {
+  static_cast<SendFlow*>(item)->runWritableNotification();
+  dropWork(instance, item);
+}
+
+void Instance::runDeliver(Instance& instance, RTMFPUtil::Object* item) {
+  static_cast<RecvFlow*>(item)->runModeChange();
+  dropWork(instance, item);
+}
+
 void Instance::dropWork(Instance& instance, RTMFPUtil::Object* item) {
   const int32_t index = instance.m_work.indexOf(item);
   if (index > 0) instance.m_work.removeAt(index);
@@ -366,6 +378,30 @@ bool Instance::encodeFlowMetadata(RTMFPUtil::Object* source, RTMFPUtil::Data** m
   }
   *metadata = new RTMFPUtil::Data(bytes, length, RTMFPUtil::kDataRefer | RTMFPUtil::kDataOwned);
   return true;
+}
+
+SendFlow* Instance::openFlowInSession(Flow* flow, RTMFPUtil::Object* metadataSource, uint32_t bufferCapacity,
+                                      int32_t priority, void* userContext) {
+  if (!flow || flow->endpoint() != this) return nullptr;
+  return openFlowOnSession(flow->session(), metadataSource, bufferCapacity, priority, userContext);
+}
+
+SendFlow* Instance::openFlowOnSession(Session* session, RTMFPUtil::Object* metadataSource,
+                                      uint32_t bufferCapacity, int32_t priority, void* userContext) {
+  checkThread();
+  if (m_closing || !session || session->instance() != this || session->state() != Session::kOpen ||
+      !session->flowTable()) {
+    return nullptr;
+  }
+  RTMFPUtil::Data* metadata = nullptr;
+  if (!encodeFlowMetadata(metadataSource, &metadata)) return nullptr;
+  auto* flow = new SendFlow(this, userContext, nullptr, nullptr, bufferCapacity, priority);
+  const bool ready = (!metadata || flow->addOption(0, metadata->bytes(), metadata->length())) &&
+                     flow->bind(session, session->flowTable());
+  RTMFPUtil::releaseObject(metadata);
+  // The session's table holds a bound flow.
+  flow->release();
+  return ready ? flow : nullptr;
 }
 
 void Instance::setDefaultSessionTimeout(uint32_t milliseconds) {

@@ -30,8 +30,10 @@
 
 namespace RTMFP {
 
+class Flow;
 class IIKeyingWorkItem;
 class Interface;
+class SendFlow;
 class Session;
 
 class Instance : public RTMFPUtil::Object {
@@ -49,6 +51,8 @@ class Instance : public RTMFPUtil::Object {
     kWorkCompleteOpen = 8,
     kWorkRebuildInitiatorKeying = 9,
     kWorkRestartInitiatorKeying = 10,
+    kWorkWritable = 11,
+    kWorkDeliver = 12,
     kWorkShutdownComplete = 13,
     kWorkAddressChanged = 14,
     kWorkKindCount = 15,
@@ -97,6 +101,14 @@ class Instance : public RTMFPUtil::Object {
   // metadata (null without bytes); false when the adapter fails or the bytes
   // are more than 512. Issue 281 opens flows with it.
   bool encodeFlowMetadata(RTMFPUtil::Object* source, RTMFPUtil::Data** metadata);
+  // A new send flow in the open session of a flow of this endpoint (the
+  // return path of a received flow), bound at once; its session holds it.
+  // Null when the session is not open or the metadata step fails.
+  SendFlow* openFlowInSession(Flow* flow, RTMFPUtil::Object* metadataSource, uint32_t bufferCapacity,
+                              int32_t priority, void* userContext);
+  // The same on an open session of this endpoint.
+  SendFlow* openFlowOnSession(Session* session, RTMFPUtil::Object* metadataSource, uint32_t bufferCapacity,
+                              int32_t priority, void* userContext);
   void probeOpenSessions();
   void setDefaultSessionTimeout(uint32_t milliseconds);
   void setDefaultKeepalivePeriod(uint32_t milliseconds);
@@ -256,6 +268,8 @@ class Instance : public RTMFPUtil::Object {
   static void runRebuildInitiatorKeying(Instance& instance, RTMFPUtil::Object* item);
   static void runRestartInitiatorKeying(Instance& instance, RTMFPUtil::Object* item);
   static void runAddressChanged(Instance& instance, RTMFPUtil::Object* item);
+  static void runWritable(Instance& instance, RTMFPUtil::Object* item);
+  static void runDeliver(Instance& instance, RTMFPUtil::Object* item);
   // An opening session of this endpoint that is opening to the address.
   Session* openingSessionToAddress(const RTMFPUtil::Sockaddr* address);
   static void onTick(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);

@@ -9,6 +9,7 @@
 
 #include "net/p2p/transport/Instance.h"
 #include "net/p2p/transport/PacketFormat.h"
+#include "net/p2p/transport/SessionFlowTable.h"
 #include "net/p2p/transport/SessionFlows.h"
 #include "net/p2p/transport/util/MemoryHooks.h"
 #include "net/p2p/transport/util/Vlu.h"
@@ -40,6 +41,7 @@ Session::Session(Instance* instance)
       m_lastSendTime(instance->now() - 1) {}
 
 Session::~Session() {
+  RTMFPUtil::releaseObject(m_flowTable);
   if (m_farCertificate) m_crypto->releaseCertificate(m_farCertificate);
   if (m_sessionKey) m_crypto->releaseSessionKey(m_sessionKey);
   RTMFPUtil::releaseObject(m_candidates);
@@ -104,6 +106,12 @@ void Session::onKeepaliveTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RT
     return;
   }
   self->sendKeepalivePing();
+}
+
+void Session::adoptFlowTable(SessionFlowTable* table) {
+  if (!table || m_flowTable) return;
+  m_flowTable = static_cast<SessionFlowTable*>(table->retain());
+  m_flows = table;
 }
 
 void Session::setKeepalivePeriod(uint32_t milliseconds) {

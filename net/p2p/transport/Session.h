@@ -34,6 +34,7 @@ class RHelloWorkItem;
 class RIKeyingWorkItem;
 class RHelloCookieChangeWorkItem;
 class SessionFlows;
+class SessionFlowTable;
 
 class Session : public ISession {
  public:
@@ -129,6 +130,10 @@ class Session : public ISession {
   bool peerMatchesDiscriminator(const RTMFPUtil::Data* discriminator);
   // The flows' owner (issue 281); null carries no flows.
   void setFlows(SessionFlows* flows) { m_flows = flows; }
+  // The session's own flows, held for its whole life; they become its
+  // flows' owner.
+  void adoptFlowTable(SessionFlowTable* table);
+  SessionFlowTable* flowTable() const { return m_flowTable; }
   SessionKey* sessionKey() const { return m_sessionKey; }
   uint32_t retransmissionLimit() const { return m_retransmissionLimit; }
   void setRetransmissionLimit(uint32_t milliseconds) { m_retransmissionLimit = milliseconds; }
@@ -229,6 +234,7 @@ class Session : public ISession {
   SessionKey* m_sessionKey = nullptr;
   RTMFPUtil::List* m_held = nullptr;
   SessionFlows* m_flows = nullptr;  // not owned
+  SessionFlowTable* m_flowTable = nullptr;
 
   // Timers: the endpoint's list holds them, each holds the session.
   RTMFPUtil::CallbackTimer* m_idleTimer = nullptr;
