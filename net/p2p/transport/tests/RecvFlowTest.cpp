@@ -9,6 +9,8 @@
 #include <map>
 
 #include "net/p2p/transport/PacketFormat.h"
+#include "net/p2p/transport/testsupport/UdpPlatformAdapter.h"
+#include "net/p2p/transport/util/SHA256Context.h"
 
 #include "net/p2p/transport/tests/FlowFixture.h"
 
@@ -193,6 +195,14 @@ TEST_F(RecvFlowTest, HostileSequenceNumbersStayBounded) {
 
 // --- End to end over the test wire.
 
+Bytes sha256Of(const Bytes& bytes) {
+  Bytes digest(32);
+  RTMFPUtil::SHA256Context context;
+  context.update(bytes.data(), uint32_t(bytes.size()));
+  context.finish(digest.data());
+  return digest;
+}
+
 class FlowTransferTest : public FlowWireTest {};
 
 TEST_F(FlowTransferTest, AMegabyteArrivesIntactUnderLossAndReordering) {
@@ -211,6 +221,7 @@ TEST_F(FlowTransferTest, AMegabyteArrivesIntactUnderLossAndReordering) {
   flow->close();
   wire->run(120000);
   ASSERT_EQ(b->user.messages.size(), 1u);
+  EXPECT_EQ(sha256Of(b->user.messages[0].bytes), sha256Of(message));
   EXPECT_TRUE(b->user.messages[0].bytes == message);
   EXPECT_EQ(b->user.recvClosed, (std::vector<bool>{false}));
   EXPECT_TRUE(flow->isFinished());
@@ -267,6 +278,43 @@ TEST_F(FlowTransferTest, AClosingSessionEndsItsFlows) {
   EXPECT_EQ(a->user.sendClosed, (std::vector<uint32_t>{0}));
   wire->run(2000);
   EXPECT_EQ(b->user.recvClosed, (std::vector<bool>{true}));
+}
+
+TEST_F(FlowTransferTest, AMegabyteArrivesOverUdpOnLoopback) {
+  stationA->detach();
+  stationB->detach();
+  a.reset();
+  b.reset();
+  UdpPlatformAdapter udpA(false);
+  UdpPlatformAdapter udpB(false);
+  ASSERT_TRUE(udpA.isOpen() && udpB.isOpen());
+  FlowEndpoint nearSide(&udpA, "A-cert");
+  FlowEndpoint farSide(&udpB, "B-cert");
+  farSide.user.capacity = 4 << 20;
+  udpA.attach(nearSide.instance);
+  udpB.attach(farSide.instance);
+  Session* opening = nearSide.instance->newSession();
+  const std::string id = "id:B-cert";
+  RTMFPUtil::Data discriminator(id.data(), uint32_t(id.size()), 0);
+  opening->startOpening(&discriminator);
+  opening->release();
+  RTMFPUtil::Sockaddr to;
+  to.setSockaddr(udpB.address());
+  opening->addCandidateAddress(&to, 0);
+  UdpPlatformAdapter* const adapters[] = {&udpA, &udpB};
+  ASSERT_TRUE(UdpPlatformAdapter::run(adapters, 5000, [&] { return opening->state() == Session::kOpen; }));
+  RTMPMetadata metadata(1, 7);
+  SendFlow* flow =
+      nearSide.instance->openFlowOnSession(opening, &metadata, SendFlow::kDefaultSendBuffer, 0, nullptr);
+  ASSERT_NE(flow, nullptr);
+  Bytes message(1 << 20);
+  for (size_t i = 0; i < message.size(); ++i) message[i] = uint8_t(i * 7 + (i >> 11));
+  ASSERT_TRUE(flow->write(message.data(), uint32_t(message.size())));
+  ASSERT_TRUE(UdpPlatformAdapter::run(adapters, 20000, [&] { return !farSide.user.messages.empty(); }));
+  ASSERT_EQ(farSide.user.messages.size(), 1u);
+  EXPECT_EQ(sha256Of(farSide.user.messages[0].bytes), sha256Of(message));
+  udpA.detach();
+  udpB.detach();
 }
 
 }  // namespace
