@@ -60,7 +60,9 @@ SendFlow::SendFlow(Instance* endpoint, void* userContext, const RTMFPUtil::Data*
     : Flow(endpoint),
       m_sendBufferCapacity(sendBufferCapacity),
       m_priority(std::clamp(priority, 0, 7)),
-      m_queue(sendDataWeight, RTMFPUtil::retainObject, RTMFPUtil::releaseObject) {
+      m_queue(sendDataWeight, RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
+      m_candidateAddresses(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
+      m_candidateSessions(RTMFPUtil::retainObject, RTMFPUtil::releaseObject) {
   setUserContext(userContext);
   if (discriminator)
     m_discriminator = new RTMFPUtil::Data(discriminator->bytes(), discriminator->length(), 0);
@@ -75,6 +77,7 @@ SendFlow::~SendFlow() {
     if (fragment->inFlight() && session()) session()->control().removeFromFlight(fragment);
   }
   m_queue.removeAll();
+  releaseCandidates(nullptr);
   if (m_probeTimer) m_probeTimer->cancel();
   RTMFPUtil::releaseObject(m_discriminator);
   RTMFPUtil::releaseObject(m_options);
@@ -86,6 +89,9 @@ bool SendFlow::bind(Session* newSession, SessionFlowTable* table) {
   newSession->addUser();
   m_userOfSession = true;
   m_table = table;
+  releaseCandidates(nullptr);
+  m_candidateAddresses.removeAll();
+  endpoint()->forgetWaitingSendFlow(this);
   m_flowId = table->registerSendFlow(this);
   if (m_flowId == 0) {
     closeWithException();
@@ -93,6 +99,105 @@ bool SendFlow::bind(Session* newSession, SessionFlowTable* table) {
   }
   checkWritable();
   return true;
+}
+
+// --- Waiting for a session.
+
+bool SendFlow::isCandidate(Session* candidate) const {
+  return candidate && m_candidateSessions.indexOf(candidate) > 0;
+}
+
+void SendFlow::addCandidate(Session* candidate) {
+  if (isCandidate(candidate) || m_candidateSessions.append(candidate) <= 0) return;
+  candidate->addUser();
+}
+
+void SendFlow::releaseCandidates(Session* kept) {
+  for (int32_t index = m_candidateSessions.next(0), next = 0; index > 0; index = next) {
+    next = m_candidateSessions.next(index);
+    auto* candidate = static_cast<Session*>(m_candidateSessions.objectAt(index));
+    if (candidate == kept) continue;
+    candidate->removeUser();
+    m_candidateSessions.removeAt(index);
+  }
+}
+
+bool SendFlow::isCandidateAddress(const RTMFPUtil::Sockaddr* address) const {
+  if (!address) return false;
+  for (int32_t index = m_candidateAddresses.next(0); index > 0; index = m_candidateAddresses.next(index)) {
+    if (static_cast<RTMFPUtil::Sockaddr*>(m_candidateAddresses.objectAt(index))->isEqual(address))
+      return true;
+  }
+  return false;
+}
+
+void SendFlow::start(const struct sockaddr* const* addresses, int32_t count, uint32_t firstDelay,
+                     uint32_t step) {
+  if (session() || !m_open || (count > 0 && !addresses)) return;
+  Instance* endpoint = this->endpoint();
+  RTMFPUtil::ReleasePool pool;
+  pool.autorelease(retain());
+  RTMFPUtil::List list(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  for (int32_t i = 0; i < count; ++i) {
+    auto* address = new RTMFPUtil::Sockaddr();
+    if (addresses[i] && address->setSockaddr(addresses[i])) list.append(address);
+    address->release();
+  }
+  if (Session* open = endpoint->findSession(m_discriminator, &list)) {
+    bind(open, open->flowTable());
+    return;
+  }
+  uint32_t delay = firstDelay;
+  if (m_discriminator) {
+    Session* opening = endpoint->openingSessionForDiscriminator(m_discriminator);
+    if (!opening) {
+      opening = pool.autorelease(endpoint->newSession());
+      if (!opening) return;
+      opening->startOpening(m_discriminator);
+    }
+    addCandidate(opening);
+    for (int32_t index = list.next(0); index > 0; index = list.next(index), delay += step) {
+      opening->addCandidateAddress(static_cast<RTMFPUtil::Sockaddr*>(list.objectAt(index)), delay);
+    }
+    return;
+  }
+  for (int32_t index = list.next(0); index > 0; index = list.next(index)) {
+    auto* address = static_cast<RTMFPUtil::Sockaddr*>(list.objectAt(index));
+    if (isCandidateAddress(address)) continue;
+    m_candidateAddresses.append(address);
+    Session* opening = endpoint->openingSessionToAddress(address);
+    if (!opening) {
+      opening = pool.autorelease(endpoint->newSession());
+      if (!opening) return;  // no more sessions: the rest are not tried
+      opening->startOpening(nullptr);
+      opening->addCandidateAddress(address, delay);
+    }
+    delay += step;
+    addCandidate(opening);
+  }
+}
+
+void SendFlow::offerSession(Session* offered, Session* other, const RTMFPUtil::Data* peerIdentity,
+                            const RTMFPUtil::Sockaddr* address) {
+  if (!offered || session() || !m_open) return;
+  if (other && !isCandidate(other) && !other->peerMatchesDiscriminator(m_discriminator)) other = nullptr;
+  const bool concerns = isCandidate(offered) ||
+                        (m_discriminator && peerIdentity && m_discriminator->isEqual(peerIdentity)) ||
+                        offered->peerMatchesDiscriminator(m_discriminator) || isCandidateAddress(address);
+  if (!concerns) return;
+  RTMFPUtil::ReleasePool pool;
+  pool.autorelease(retain());
+  Session* chosen = offered;
+  if (offered->state() != Session::kOpen && other &&
+      (other->state() == Session::kKeying || other->state() == Session::kOpen)) {
+    chosen = other;
+  }
+  if (chosen->state() == Session::kOpen) {
+    bind(chosen, chosen->flowTable());
+    return;
+  }
+  addCandidate(chosen);
+  releaseCandidates(chosen);
 }
 
 bool SendFlow::isBoundToOpenSession() const {
@@ -423,7 +528,12 @@ void SendFlow::close() {
   RTMFPUtil::ReleasePool pool;
   pool.autorelease(retain());
   m_open = false;
-  if (!m_table || !session()) return;
+  if (!m_table || !session()) {
+    releaseCandidates(nullptr);
+    m_candidateAddresses.removeAll();
+    endpoint()->forgetWaitingSendFlow(this);
+    return;
+  }
   if (session()->state() == Session::kOpen && m_everQueued) {
     SendData* last = static_cast<SendData*>(m_queue.lastObject());
     if (!last || last->transmissions > 0 || last->sequenceNumber + 1 != m_nextSequenceNumber) {
@@ -459,9 +569,18 @@ void SendFlow::onFinishedTimer(RTMFPUtil::CallbackTimer* timer, uint32_t, RTMFPU
   if (self->m_table) self->m_table->unregisterSendFlow(self);
 }
 
-void SendFlow::onSessionGone() {
+void SendFlow::onSessionGone(Session* gone) {
   RTMFPUtil::ReleasePool pool;
   pool.autorelease(retain());
+  if (!session()) {
+    if (!isCandidate(gone)) return;
+    const int32_t index = m_candidateSessions.indexOf(gone);
+    gone->removeUser();
+    m_candidateSessions.removeAt(index);
+    if (m_candidateSessions.count() == 0) closeWithException();
+    return;
+  }
+  if (gone != session()) return;
   closeWithException();
   if (m_probeTimer) m_probeTimer->cancel();
   m_probeTimer = nullptr;

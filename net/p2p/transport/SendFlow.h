@@ -18,6 +18,7 @@
 #include "net/p2p/transport/TransmissionControl.h"
 #include "net/p2p/transport/util/Data.h"
 #include "net/p2p/transport/util/List.h"
+#include "net/p2p/transport/util/Sockaddr.h"
 #include "net/p2p/transport/util/Timer.h"
 
 namespace RTMFP {
@@ -102,7 +103,18 @@ class SendFlow : public Flow {
 
   // Binds the flow to an open session of the table: it registers there and
   // gets its flow ID; a failed registration closes the flow with exception.
+  // Any candidate sessions are let go and the endpoint forgets the flow as
+  // waiting.
   bool bind(Session* session, SessionFlowTable* table);
+  // Looks for an open session to the peer, or opens sessions to it: by the
+  // flow's discriminator, else one a candidate address, the first after
+  // firstDelay and each next one step later. Only while unbound.
+  void start(const struct sockaddr* const* addresses, int32_t count, uint32_t firstDelay, uint32_t step);
+  // A session the endpoint opened gets a responder or opens: binds to it
+  // (or to the other session, already keying or open) when it concerns the
+  // flow.
+  void offerSession(Session* session, Session* other, const RTMFPUtil::Data* peerIdentity,
+                    const RTMFPUtil::Sockaddr* address);
   // Writes one message; false (nothing queued) unless bound to an open
   // session, or for null bytes of a non-zero length. Null limits: none.
   bool write(const uint8_t* bytes, uint32_t length, const int32_t* limits = nullptr);
@@ -120,7 +132,10 @@ class SendFlow : public Flow {
                          const uint8_t* rest, uint32_t length, uint64_t* highestAcknowledgedSerial);
   bool onException(uint64_t code);
   bool requestTransmission();
-  void onSessionGone();
+  // The session closed: a bound flow closes with exception; a waiting flow
+  // loses the candidate and closes when it was the last.
+  void onSessionGone(Session* gone);
+  int32_t candidateSessionCount() const { return m_candidateSessions.count(); }
   // The endpoint's work of kind 11.
   void runWritableNotification();
 
@@ -152,6 +167,11 @@ class SendFlow : public Flow {
   void checkWritable();
   void checkFinished();
   void releaseSession();
+  bool isCandidate(Session* session) const;
+  void addCandidate(Session* session);
+  // Releases every candidate session but the one kept (null: all).
+  void releaseCandidates(Session* kept);
+  bool isCandidateAddress(const RTMFPUtil::Sockaddr* address) const;
   static void onProbeTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
   static void onFinishedTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
 
@@ -168,6 +188,8 @@ class SendFlow : public Flow {
   uint64_t m_nextSequenceNumber = 1;
   uint64_t m_forwardSequenceNumber = 0;
   RTMFPUtil::SumList m_queue;
+  RTMFPUtil::List m_candidateAddresses;  // of Sockaddr
+  RTMFPUtil::List m_candidateSessions;   // each with this flow as a user
   bool m_everQueued = false;
   bool m_everAcknowledged = false;
   bool m_open = true;

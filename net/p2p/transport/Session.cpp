@@ -132,6 +132,7 @@ void Session::becomeOpen() {
   m_idleTimer = startTimer(m_idleLimit, kTimerInterval, onIdleTimer);
   m_keepaliveTimer = startTimer(m_keepalive, kTimerInterval, onKeepaliveTimer);
   if (m_flows) m_flows->onSessionOpen(this);
+  instance()->forEachSendFlow(this, nullptr, m_discriminator, &m_peerAddress);
 }
 
 // --- Closing.
@@ -159,6 +160,7 @@ void Session::close(int32_t mode) {
   }
   m_control.clearFlight();
   if (m_flows) m_flows->onSessionClosed(this);
+  instance()->notifySendFlowsOfClose(this);
   if (m_state == kClosing) {
     startTimer(0, kTimerInterval, onCloseRequestTimer);
     startTimer(m_closeWait, 0, onCloseWaitTimer);

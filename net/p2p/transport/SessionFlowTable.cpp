@@ -250,10 +250,11 @@ void SessionFlowTable::onAddressChanged(Session*) {
   m_recvFlows.forEachIndexAndValueSafe(notifyRecvFlowEntry, nullptr);
 }
 
-void SessionFlowTable::onSessionClosed(Session*) {
+void SessionFlowTable::onSessionClosed(Session* session) {
   RTMFPUtil::ReleasePool pool;
   pool.autorelease(retain());
-  forEachSendFlow([](SendFlow* flow, void*) { flow->onSessionGone(); }, nullptr);
+  forEachSendFlow([](SendFlow* flow, void* gone) { flow->onSessionGone(static_cast<Session*>(gone)); },
+                  session);
   m_recvFlows.forEachIndexAndValueSafe(closeRecvFlowEntry, nullptr);
   for (RTMFPUtil::List& ready : m_ready) ready.removeAll();
   m_owing.removeAll();

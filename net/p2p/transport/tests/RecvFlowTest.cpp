@@ -280,6 +280,58 @@ TEST_F(FlowTransferTest, AClosingSessionEndsItsFlows) {
   EXPECT_EQ(b->user.recvClosed, (std::vector<bool>{true}));
 }
 
+TEST_F(FlowTransferTest, FlowsToAPeerBindToItsSessionOrWaitForOne) {
+  RTMPMetadata metadata(1, 7);
+  const std::string toB = "id:B-cert";
+  const sockaddr* bAddress[] = {reinterpret_cast<const sockaddr*>(&stationB->address())};
+  SendFlow* bound = a->instance->openFlowToEndpointDiscriminator(
+      bAddress, 1, 0, reinterpret_cast<const uint8_t*>(toB.data()), uint32_t(toB.size()), &metadata, 0x20000,
+      0, nullptr);
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(bound->session(), session);
+  EXPECT_EQ(a->instance->waitingSendFlowCount(), 0);
+
+  TestWire::Station* stationC = wire->addStation();
+  FlowEndpoint c(stationC, "C-cert");
+  stationC->attach(c.instance);
+  const std::string toC = "id:C-cert";
+  const sockaddr* cAddress[] = {reinterpret_cast<const sockaddr*>(&stationC->address())};
+  SendFlow* waiting = a->instance->openFlowToEndpointDiscriminator(
+      cAddress, 1, 0, reinterpret_cast<const uint8_t*>(toC.data()), uint32_t(toC.size()), &metadata, 0x20000,
+      0, nullptr);
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_EQ(waiting->session(), nullptr);
+  EXPECT_EQ(a->instance->waitingSendFlowCount(), 1);
+  EXPECT_FALSE(waiting->write(reinterpret_cast<const uint8_t*>("x"), 1));
+  waiting->requestWritableNotification();
+  wire->run(2000);
+  ASSERT_NE(waiting->session(), nullptr);
+  EXPECT_EQ(waiting->session()->state(), Session::kOpen);
+  EXPECT_EQ(a->instance->waitingSendFlowCount(), 0);
+  EXPECT_EQ(a->user.writable, 1);
+  ASSERT_TRUE(waiting->write(reinterpret_cast<const uint8_t*>("to C"), 4));
+  wire->run(1000);
+  ASSERT_EQ(c.user.messages.size(), 1u);
+  EXPECT_EQ(std::string(c.user.messages[0].bytes.begin(), c.user.messages[0].bytes.end()), "to C");
+  stationC->detach();
+}
+
+TEST_F(FlowTransferTest, AFlowToNobodyClosesWhenItsSessionGivesUp) {
+  RTMPMetadata metadata(1, 7);
+  const std::string toD = "id:D-cert";
+  sockaddr_in nobody = stationB->address();
+  nobody.sin_port = htons(9);
+  const sockaddr* dAddress[] = {reinterpret_cast<const sockaddr*>(&nobody)};
+  SendFlow* flow = a->instance->openFlowToEndpointDiscriminator(
+      dAddress, 1, 0, reinterpret_cast<const uint8_t*>(toD.data()), uint32_t(toD.size()), &metadata, 0x20000,
+      0, nullptr);
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(flow->candidateSessionCount(), 1);
+  wire->run(100000);
+  EXPECT_EQ(a->user.sendClosed, (std::vector<uint32_t>{0}));
+  EXPECT_EQ(a->instance->waitingSendFlowCount(), 0);
+}
+
 TEST_F(FlowTransferTest, AMegabyteArrivesOverUdpOnLoopback) {
   stationA->detach();
   stationB->detach();
