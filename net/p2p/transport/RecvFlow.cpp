@@ -13,6 +13,7 @@
 #include "net/p2p/transport/SendFlow.h"
 #include "net/p2p/transport/Session.h"
 #include "net/p2p/transport/SessionFlowTable.h"
+#include "net/p2p/transport/util/Vlu.h"
 
 namespace RTMFP {
 
