@@ -29,7 +29,7 @@ RTMFPUtil::Set* newSessionSet() {
 }  // namespace
 
 // Kinds 1 to 10 are the handshake's steps and 14 a session's address
-// change (InstanceHandshake.cpp), 11 and 12 the flows' (issue 281); an
+// change (InstanceHandshake.cpp), 11 and 12 the flows' (Instance.cpp); an
 // empty entry ignores its kind.
 const Instance::WorkHandler Instance::kWorkHandlers[kWorkKindCount] = {
     dropWork,

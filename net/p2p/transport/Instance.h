@@ -99,7 +99,7 @@ class Instance : public RTMFPUtil::Object {
                                void* context);
   // The metadata step of opening a flow: the source's bytes as the flow's
   // metadata (null without bytes); false when the adapter fails or the bytes
-  // are more than 512. Issue 281 opens flows with it.
+  // are more than 512. Flows are opened with it.
   bool encodeFlowMetadata(RTMFPUtil::Object* source, RTMFPUtil::Data** metadata);
   // A send flow to a peer, by its identity or by an endpoint discriminator
   // (then the addresses only help find it): it binds to an open session to

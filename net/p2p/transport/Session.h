@@ -128,7 +128,7 @@ class Session : public ISession {
   bool verifyAddressProbe(const uint8_t* payload, uint32_t length, const RTMFPUtil::Sockaddr* source);
   void notifyFlowsOfAddressChange();
   bool peerMatchesDiscriminator(const RTMFPUtil::Data* discriminator);
-  // The flows' owner (issue 281); null carries no flows.
+  // The flows' owner; null carries no flows.
   void setFlows(SessionFlows* flows) { m_flows = flows; }
   // The session's own flows, held for its whole life; they become its
   // flows' owner.
