@@ -18,7 +18,7 @@
 #include "player/util/PlumoString.h"
 
 namespace RTMFP {
-class RecvFlow;  // the transport's receive flow (issue 281)
+class RecvFlow;  // the transport's receive flow (RecvFlow.h)
 }
 
 namespace net {
@@ -42,7 +42,7 @@ struct GroupspecInfo {
   void setText(std::string_view utf8);
   // The flow of a peer this stream answers, and that peer's identity from
   // the far certificate of the flow's session, read through the adapter;
-  // the flows give their session's certificate (issue 281).
+  // the flows give their session's certificate.
   void setServedFlow(RTMFP::RecvFlow* flow, RTMFP::CryptoCert* farCertificate,
                      RTMFP::BasicCryptoAdapter* adapter);
 

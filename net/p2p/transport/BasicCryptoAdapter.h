@@ -93,7 +93,7 @@ class BasicCryptoAdapter : public ICryptoAdapter {
   const char* nearPeerIdText() { return m_nearIdentity.peerIdText(); }
   // The identity of a certificate's owner, through a copy of it that goes
   // back through releaseCertificate; the flows fill a served stream's far
-  // identity from their session's far certificate this way (issue 281).
+  // identity from their session's far certificate this way.
   bool fillIdentityFromCertificate(CryptoCert* certificate, BasicCryptoIdentity* identity);
 
  private:

@@ -5,6 +5,8 @@
 
 #include "base/Check.h"
 #include "net/p2p/transport/Interface.h"
+#include "net/p2p/transport/RecvFlow.h"
+#include "net/p2p/transport/SendFlow.h"
 #include "net/p2p/transport/Session.h"
 #include "net/p2p/transport/util/MemoryHooks.h"
 #include "net/p2p/transport/util/Orderer.h"
@@ -27,7 +29,7 @@ RTMFPUtil::Set* newSessionSet() {
 }  // namespace
 
 // Kinds 1 to 10 are the handshake's steps and 14 a session's address
-// change (InstanceHandshake.cpp), 11 and 12 the flows' (issue 281); an
+// change (InstanceHandshake.cpp), 11 and 12 the flows' (Instance.cpp); an
 // empty entry ignores its kind.
 const Instance::WorkHandler Instance::kWorkHandlers[kWorkKindCount] = {
     dropWork,
@@ -41,8 +43,8 @@ const Instance::WorkHandler Instance::kWorkHandlers[kWorkKindCount] = {
     runCompleteOpen,
     runRebuildInitiatorKeying,
     runRestartInitiatorKeying,
-    nullptr,
-    nullptr,
+    runWritable,
+    runDeliver,
     reportShutdown,
     runAddressChanged,
 };
@@ -61,6 +63,7 @@ Instance::Instance(IPlatformAdapter* platform, IAPIAdapter* api, ICryptoAdapter*
       m_sessionsByAddress(RTMFPUtil::sockaddrHashLess, RTMFPUtil::sockaddrEqual),
       m_openByDiscriminator(RTMFPUtil::dataHashLess, RTMFPUtil::dataEqual),
       m_work(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
+      m_sendFlows(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
       m_noSession(this) {
   if (!platform || !api || !crypto || !metadata) PLUMO_FATAL("RTMFP endpoint made without an adapter");
   if (!crypto->generateRandomBytes(m_cookieSecret, kCookieSecretLength) ||
@@ -79,6 +82,7 @@ Instance::~Instance() {
   // The interfaces' queues may still hold the session-less handler, which
   // lives inside this object: they let go of it before it ends.
   m_interfaces.removeAll();
+  m_sendFlows.removeAll();
   m_sessions.removeAll();
   m_work.removeAll();
 }
@@ -337,6 +341,16 @@ void Instance::doWork(int32_t kind, RTMFPUtil::Object* item) {
   release();
 }
 
+void Instance::runWritable(Instance& instance, RTMFPUtil::Object* item) {
+  static_cast<SendFlow*>(item)->runWritableNotification();
+  dropWork(instance, item);
+}
+
+void Instance::runDeliver(Instance& instance, RTMFPUtil::Object* item) {
+  static_cast<RecvFlow*>(item)->runModeChange();
+  dropWork(instance, item);
+}
+
 void Instance::dropWork(Instance& instance, RTMFPUtil::Object* item) {
   const int32_t index = instance.m_work.indexOf(item);
   if (index > 0) instance.m_work.removeAt(index);
@@ -366,6 +380,103 @@ bool Instance::encodeFlowMetadata(RTMFPUtil::Object* source, RTMFPUtil::Data** m
   }
   *metadata = new RTMFPUtil::Data(bytes, length, RTMFPUtil::kDataRefer | RTMFPUtil::kDataOwned);
   return true;
+}
+
+SendFlow* Instance::openFlowInSession(Flow* flow, RTMFPUtil::Object* metadataSource, uint32_t bufferCapacity,
+                                      int32_t priority, void* userContext) {
+  if (!flow || flow->endpoint() != this) return nullptr;
+  return openFlowOnSession(flow->session(), metadataSource, bufferCapacity, priority, userContext);
+}
+
+SendFlow* Instance::openFlowOnSession(Session* session, RTMFPUtil::Object* metadataSource,
+                                      uint32_t bufferCapacity, int32_t priority, void* userContext) {
+  checkThread();
+  if (m_closing || !session || session->instance() != this || session->state() != Session::kOpen ||
+      !session->flowTable()) {
+    return nullptr;
+  }
+  auto* flow = new SendFlow(this, userContext, nullptr, nullptr, bufferCapacity, priority);
+  const bool ready = applyFlowMetadata(flow, metadataSource) && flow->bind(session, session->flowTable());
+  // The session's table holds a bound flow.
+  flow->release();
+  return ready ? flow : nullptr;
+}
+
+bool Instance::applyFlowMetadata(SendFlow* flow, RTMFPUtil::Object* metadataSource) {
+  RTMFPUtil::Data* metadata = nullptr;
+  if (!encodeFlowMetadata(metadataSource, &metadata)) return false;
+  const bool applied = !metadata || flow->addOption(0, metadata->bytes(), metadata->length());
+  RTMFPUtil::releaseObject(metadata);
+  return applied;
+}
+
+SendFlow* Instance::openFlow(const struct sockaddr* const* addresses, int32_t count, uint32_t addressStep,
+                             CryptoIdentity* peerIdentity, RTMFPUtil::Object* metadataSource,
+                             uint32_t bufferCapacity, int32_t priority, void* userContext) {
+  checkThread();
+  if (m_closing || (count > 0 && !addresses)) return nullptr;
+  uint8_t* bytes = nullptr;
+  uint32_t length = 0;
+  if (!m_crypto->encodeEndpointDiscriminator(peerIdentity, &bytes, &length)) return nullptr;
+  RTMFPUtil::Data* discriminator =
+      bytes ? new RTMFPUtil::Data(bytes, length, RTMFPUtil::kDataRefer | RTMFPUtil::kDataOwned) : nullptr;
+  SendFlow* flow = openWaitingFlow(addresses, count, addressStep, discriminator, metadataSource,
+                                   bufferCapacity, priority, userContext);
+  RTMFPUtil::releaseObject(discriminator);
+  return flow;
+}
+
+SendFlow* Instance::openFlowToEndpointDiscriminator(const struct sockaddr* const* addresses, int32_t count,
+                                                    uint32_t addressStep, const uint8_t* bytes,
+                                                    uint32_t length, RTMFPUtil::Object* metadataSource,
+                                                    uint32_t bufferCapacity, int32_t priority,
+                                                    void* userContext) {
+  checkThread();
+  if (m_closing || !bytes || (count > 0 && !addresses)) return nullptr;
+  auto* discriminator = new RTMFPUtil::Data(bytes, length, 0);
+  SendFlow* flow = openWaitingFlow(addresses, count, addressStep, discriminator, metadataSource,
+                                   bufferCapacity, priority, userContext);
+  discriminator->release();
+  return flow;
+}
+
+SendFlow* Instance::openWaitingFlow(const struct sockaddr* const* addresses, int32_t count,
+                                    uint32_t addressStep, RTMFPUtil::Data* discriminator,
+                                    RTMFPUtil::Object* metadataSource, uint32_t bufferCapacity,
+                                    int32_t priority, void* userContext) {
+  RTMFPUtil::ReleasePool pool;
+  auto* flow =
+      pool.autorelease(new SendFlow(this, userContext, discriminator, nullptr, bufferCapacity, priority));
+  if (!applyFlowMetadata(flow, metadataSource) || m_sendFlows.append(flow) <= 0) return nullptr;
+  flow->start(addresses, count, 0, addressStep);
+  // Bound at once, the flow's session holds it; else the set does.
+  return flow->isOpen() ? flow : nullptr;
+}
+
+void Instance::forEachSendFlow(Session* session, Session* other, const RTMFPUtil::Data* peerIdentity,
+                               const RTMFPUtil::Sockaddr* address) {
+  if (m_sendFlows.count() == 0) return;
+  RTMFPUtil::List snapshot(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  snapshot.appendList(&m_sendFlows);
+  for (int32_t index = snapshot.next(0); index > 0; index = snapshot.next(index)) {
+    static_cast<SendFlow*>(snapshot.objectAt(index))->offerSession(session, other, peerIdentity, address);
+  }
+}
+
+void Instance::notifySendFlowsOfClose(Session* session) {
+  if (m_sendFlows.count() == 0) return;
+  RTMFPUtil::ReleasePool pool;
+  pool.autorelease(session->retain());
+  RTMFPUtil::List snapshot(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  snapshot.appendList(&m_sendFlows);
+  for (int32_t index = snapshot.next(0); index > 0; index = snapshot.next(index)) {
+    static_cast<SendFlow*>(snapshot.objectAt(index))->onSessionGone(session);
+  }
+}
+
+void Instance::forgetWaitingSendFlow(SendFlow* flow) {
+  const int32_t index = m_sendFlows.indexOf(flow);
+  if (index > 0) m_sendFlows.removeAt(index);
 }
 
 void Instance::setDefaultSessionTimeout(uint32_t milliseconds) {

@@ -30,8 +30,10 @@
 
 namespace RTMFP {
 
+class Flow;
 class IIKeyingWorkItem;
 class Interface;
+class SendFlow;
 class Session;
 
 class Instance : public RTMFPUtil::Object {
@@ -49,6 +51,8 @@ class Instance : public RTMFPUtil::Object {
     kWorkCompleteOpen = 8,
     kWorkRebuildInitiatorKeying = 9,
     kWorkRestartInitiatorKeying = 10,
+    kWorkWritable = 11,
+    kWorkDeliver = 12,
     kWorkShutdownComplete = 13,
     kWorkAddressChanged = 14,
     kWorkKindCount = 15,
@@ -95,8 +99,35 @@ class Instance : public RTMFPUtil::Object {
                                void* context);
   // The metadata step of opening a flow: the source's bytes as the flow's
   // metadata (null without bytes); false when the adapter fails or the bytes
-  // are more than 512. Issue 281 opens flows with it.
+  // are more than 512. Flows are opened with it.
   bool encodeFlowMetadata(RTMFPUtil::Object* source, RTMFPUtil::Data** metadata);
+  // A send flow to a peer, by its identity or by an endpoint discriminator
+  // (then the addresses only help find it): it binds to an open session to
+  // the peer or waits in the endpoint's send-flow set while sessions open.
+  // Null while closing, for null addresses of a non-zero count, or when the
+  // discriminator or the metadata step fails.
+  SendFlow* openFlow(const struct sockaddr* const* addresses, int32_t count, uint32_t addressStep,
+                     CryptoIdentity* peerIdentity, RTMFPUtil::Object* metadataSource, uint32_t bufferCapacity,
+                     int32_t priority, void* userContext);
+  SendFlow* openFlowToEndpointDiscriminator(const struct sockaddr* const* addresses, int32_t count,
+                                            uint32_t addressStep, const uint8_t* discriminator,
+                                            uint32_t discriminatorLength, RTMFPUtil::Object* metadataSource,
+                                            uint32_t bufferCapacity, int32_t priority, void* userContext);
+  // The waiting send flows hear of a session that got a responder or
+  // opened, and of one that closed.
+  void forEachSendFlow(Session* session, Session* other, const RTMFPUtil::Data* peerIdentity,
+                       const RTMFPUtil::Sockaddr* address);
+  void notifySendFlowsOfClose(Session* session);
+  void forgetWaitingSendFlow(SendFlow* flow);
+  int32_t waitingSendFlowCount() const { return m_sendFlows.count(); }
+  // A new send flow in the open session of a flow of this endpoint (the
+  // return path of a received flow), bound at once; its session holds it.
+  // Null when the session is not open or the metadata step fails.
+  SendFlow* openFlowInSession(Flow* flow, RTMFPUtil::Object* metadataSource, uint32_t bufferCapacity,
+                              int32_t priority, void* userContext);
+  // The same on an open session of this endpoint.
+  SendFlow* openFlowOnSession(Session* session, RTMFPUtil::Object* metadataSource, uint32_t bufferCapacity,
+                              int32_t priority, void* userContext);
   void probeOpenSessions();
   void setDefaultSessionTimeout(uint32_t milliseconds);
   void setDefaultKeepalivePeriod(uint32_t milliseconds);
@@ -157,6 +188,8 @@ class Instance : public RTMFPUtil::Object {
   // With a discriminator, an open session under it; otherwise the session of
   // the first address of the list (of `Sockaddr`) that has one.
   Session* findSession(const RTMFPUtil::Data* discriminator, const RTMFPUtil::List* addresses);
+  // An opening session of this endpoint that is opening to the address.
+  Session* openingSessionToAddress(const RTMFPUtil::Sockaddr* address);
 
   void checkShutdownComplete();
   void timersChanged();
@@ -256,12 +289,16 @@ class Instance : public RTMFPUtil::Object {
   static void runRebuildInitiatorKeying(Instance& instance, RTMFPUtil::Object* item);
   static void runRestartInitiatorKeying(Instance& instance, RTMFPUtil::Object* item);
   static void runAddressChanged(Instance& instance, RTMFPUtil::Object* item);
-  // An opening session of this endpoint that is opening to the address.
-  Session* openingSessionToAddress(const RTMFPUtil::Sockaddr* address);
+  static void runWritable(Instance& instance, RTMFPUtil::Object* item);
+  static void runDeliver(Instance& instance, RTMFPUtil::Object* item);
   static void onTick(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
   static void onIdle(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
 
   void checkThread();
+  SendFlow* openWaitingFlow(const struct sockaddr* const* addresses, int32_t count, uint32_t addressStep,
+                            RTMFPUtil::Data* discriminator, RTMFPUtil::Object* metadataSource,
+                            uint32_t bufferCapacity, int32_t priority, void* userContext);
+  bool applyFlowMetadata(SendFlow* flow, RTMFPUtil::Object* metadataSource);
   void closeSessions(int32_t mode);
   Interface* interfaceForID(int32_t interfaceId) const;
   Session* sessionInTable(RTMFPUtil::Dictionary& table, const void* key);
@@ -280,6 +317,7 @@ class Instance : public RTMFPUtil::Object {
   RTMFPUtil::Dictionary m_sessionsByAddress;
   RTMFPUtil::Dictionary m_openByDiscriminator;
   RTMFPUtil::List m_work;
+  RTMFPUtil::List m_sendFlows;  // waiting for a session to their peer
   NoSession m_noSession;
   uint8_t m_cookieSecret[kCookieSecretLength] = {};
   uint8_t m_cookieTail[kCookieTailLength] = {};

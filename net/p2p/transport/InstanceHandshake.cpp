@@ -12,6 +12,7 @@
 #include "net/p2p/transport/HandshakeWorkItems.h"
 #include "net/p2p/transport/Instance.h"
 #include "net/p2p/transport/Session.h"
+#include "net/p2p/transport/SessionFlowTable.h"
 #include "net/p2p/transport/util/MemoryHooks.h"
 #include "net/p2p/transport/util/Vlu.h"
 
@@ -284,6 +285,9 @@ void Instance::acceptInitiator(IIKeyingWorkItem* item) {
 
 Session* Instance::newSession() {
   auto* session = new Session(this);
+  auto* flows = new SessionFlowTable();
+  session->adoptFlowTable(flows);
+  flows->release();
   if (addSession(session) == 0) {
     session->release();
     return nullptr;

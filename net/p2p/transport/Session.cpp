@@ -9,6 +9,7 @@
 
 #include "net/p2p/transport/Instance.h"
 #include "net/p2p/transport/PacketFormat.h"
+#include "net/p2p/transport/SessionFlowTable.h"
 #include "net/p2p/transport/SessionFlows.h"
 #include "net/p2p/transport/util/MemoryHooks.h"
 #include "net/p2p/transport/util/Vlu.h"
@@ -40,6 +41,7 @@ Session::Session(Instance* instance)
       m_lastSendTime(instance->now() - 1) {}
 
 Session::~Session() {
+  RTMFPUtil::releaseObject(m_flowTable);
   if (m_farCertificate) m_crypto->releaseCertificate(m_farCertificate);
   if (m_sessionKey) m_crypto->releaseSessionKey(m_sessionKey);
   RTMFPUtil::releaseObject(m_candidates);
@@ -106,6 +108,17 @@ void Session::onKeepaliveTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RT
   self->sendKeepalivePing();
 }
 
+void Session::adoptFlowTable(SessionFlowTable* table) {
+  if (!table || m_flowTable) return;
+  m_flowTable = static_cast<SessionFlowTable*>(table->retain());
+  m_flows = table;
+}
+
+void Session::setKeepalivePeriod(uint32_t milliseconds) {
+  m_keepalive = milliseconds;
+  if (m_keepaliveTimer) m_keepaliveTimer->setFireTime(instance()->now());
+}
+
 void Session::sendKeepalivePing() {
   sendChunk(kChunkPing, nullptr, 0);
   m_keepaliveOutstanding = true;
@@ -119,6 +132,7 @@ void Session::becomeOpen() {
   m_idleTimer = startTimer(m_idleLimit, kTimerInterval, onIdleTimer);
   m_keepaliveTimer = startTimer(m_keepalive, kTimerInterval, onKeepaliveTimer);
   if (m_flows) m_flows->onSessionOpen(this);
+  instance()->forEachSendFlow(this, nullptr, m_discriminator, &m_peerAddress);
 }
 
 // --- Closing.
@@ -146,6 +160,7 @@ void Session::close(int32_t mode) {
   }
   m_control.clearFlight();
   if (m_flows) m_flows->onSessionClosed(this);
+  instance()->notifySendFlowsOfClose(this);
   if (m_state == kClosing) {
     startTimer(0, kTimerInterval, onCloseRequestTimer);
     startTimer(m_closeWait, 0, onCloseWaitTimer);

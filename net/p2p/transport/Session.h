@@ -34,6 +34,7 @@ class RHelloWorkItem;
 class RIKeyingWorkItem;
 class RHelloCookieChangeWorkItem;
 class SessionFlows;
+class SessionFlowTable;
 
 class Session : public ISession {
  public:
@@ -127,8 +128,18 @@ class Session : public ISession {
   bool verifyAddressProbe(const uint8_t* payload, uint32_t length, const RTMFPUtil::Sockaddr* source);
   void notifyFlowsOfAddressChange();
   bool peerMatchesDiscriminator(const RTMFPUtil::Data* discriminator);
-  // The flows' owner (issue 281); null carries no flows.
+  // The flows' owner; null carries no flows.
   void setFlows(SessionFlows* flows) { m_flows = flows; }
+  // The session's own flows, held for its whole life; they become its
+  // flows' owner.
+  void adoptFlowTable(SessionFlowTable* table);
+  SessionFlowTable* flowTable() const { return m_flowTable; }
+  SessionKey* sessionKey() const { return m_sessionKey; }
+  uint32_t retransmissionLimit() const { return m_retransmissionLimit; }
+  void setRetransmissionLimit(uint32_t milliseconds) { m_retransmissionLimit = milliseconds; }
+  uint32_t keepalivePeriod() const { return m_keepalive; }
+  // The new interval, with the keepalive timer due now so it reckons anew.
+  void setKeepalivePeriod(uint32_t milliseconds);
 
   // --- Transmission control (SessionTransmission.cpp).
   void noteTimeCriticalReceived(uint32_t now);
@@ -223,6 +234,7 @@ class Session : public ISession {
   SessionKey* m_sessionKey = nullptr;
   RTMFPUtil::List* m_held = nullptr;
   SessionFlows* m_flows = nullptr;  // not owned
+  SessionFlowTable* m_flowTable = nullptr;
 
   // Timers: the endpoint's list holds them, each holds the session.
   RTMFPUtil::CallbackTimer* m_idleTimer = nullptr;

@@ -1,5 +1,5 @@
-// What a session asks of the flows it carries: the send flows (issue 281)
-// and the receive flows (issue 281) meet the session through this one
+// What a session asks of the flows it carries: the send flows (SendFlow.h)
+// and the receive flows (RecvFlow.h) meet the session through this one
 // interface, which the flows' owner hands to the session. A session without
 // it carries no flows: data chunks are skipped and nothing but control
 // chunks goes out.

@@ -232,6 +232,7 @@ void Session::enterKeying(RHelloWorkItem* item) {
   m_farCertificate = item->farCertificate;
   item->ownsCertificate = false;
 
+  Session* existing = nullptr;
   if (m_replaceDiscriminator || !m_discriminator) {
     if (m_discriminator) {
       endpoint->unregisterOpeningDiscriminator(m_discriminator, this);
@@ -245,12 +246,17 @@ void Session::enterKeying(RHelloWorkItem* item) {
       return;
     }
     m_discriminator = takeBuffer(own, ownLength);
-    if (!endpoint->openSessionForDiscriminator(m_discriminator) &&
-        !endpoint->openingSessionForDiscriminator(m_discriminator)) {
-      endpoint->registerOpeningDiscriminator(m_discriminator, this);
-    }
+    existing = endpoint->openSessionForDiscriminator(m_discriminator);
+    if (!existing) existing = endpoint->openingSessionForDiscriminator(m_discriminator);
+    if (!existing) endpoint->registerOpeningDiscriminator(m_discriminator, this);
   }
-  // Waiting send flows are offered the session here (issue 281).
+  // Held as a user meanwhile, so a flow that lets it go does not end it
+  // before the others heard of it.
+  if (endpoint->waitingSendFlowCount() > 0) {
+    addUser();
+    endpoint->forEachSendFlow(this, existing, m_discriminator, &m_peerAddress);
+    removeUser();
+  }
   if (m_state == kOpening) {
     startIIKeyingTimer();
     m_state = kKeying;

@@ -132,7 +132,7 @@ void Session::onRetransmitTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, R
 void Session::scheduleTransmit(int32_t priority) { instance()->scheduleSend(this, priority, m_interfaceId); }
 
 bool Session::scheduleAllPriorities() {
-  // The flows keep their queues (issue 281); each priority is asked once and
+  // The flows keep their queues; each priority is asked once and
   // a priority with nothing to send answers 0.
   if (!m_flows) return true;
   for (int32_t priority = 7; priority >= 0; --priority) {

@@ -17,8 +17,8 @@
 
 namespace RTMFP {
 
-// A fragment of a send flow as the flight list sees it. The send flows
-// (issue 281) derive their data fragments from it and resend what
+// A fragment of a send flow as the flight list sees it. The send flows'
+// fragments (`SendData`) derive from it, and a flow resends what
 // `onLost` hands back.
 class InFlightData : public RTMFPUtil::Object {
  public:

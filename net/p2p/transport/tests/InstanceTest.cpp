@@ -86,7 +86,7 @@ TEST_F(EndpointTest, PostedWorkComesBackByKindAndOddKindsAreIgnored) {
   EXPECT_EQ(platform.work[0].kind, 5);
   EXPECT_EQ(platform.work[0].item, item);
   EXPECT_EQ(instance->workCount(), 1);
-  for (int32_t kind : {15, 16, 255, -1, 12}) instance->doWork(kind, item);
+  for (int32_t kind : {15, 16, 255, -1}) instance->doWork(kind, item);
   EXPECT_EQ(instance->workCount(), 1);
   EXPECT_TRUE(platform.shutdowns.empty());
   instance->doWork(Instance::kWorkDrop, item);

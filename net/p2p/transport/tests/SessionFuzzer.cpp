@@ -4,6 +4,8 @@
 // and the rest arrives at B from A's address as a plain packet (the
 // handshake test adapter passes packets in the clear), after which the
 // wire runs for a while so posted work and timers act on what was read.
+// B's user accepts every flow and B sends on a flow of its own, so user
+// data, acknowledgements, exception reports and probes reach live flows.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,11 +13,19 @@
 #include "gc/heap/GCHeap.h"
 #include "net/p2p/transport/Instance.h"
 #include "net/p2p/transport/RTMPMetadataAdapter.h"
+#include "net/p2p/transport/RecvFlow.h"
+#include "net/p2p/transport/SendFlow.h"
 #include "net/p2p/transport/Session.h"
 #include "net/p2p/transport/testsupport/TestWire.h"
 #include "net/p2p/transport/tests/HandshakeCrypto.h"
 
 namespace {
+
+// Accepts every flow offered, so data reaches reassembly and delivery.
+class AcceptingUser : public RTMFP::IAPIAdapter {
+ public:
+  void onRecvFlowOpened(RTMFP::RecvFlow* flow) override { flow->accept(0x20000, nullptr, 0); }
+};
 
 struct FuzzEndpoint {
   explicit FuzzEndpoint(RTMFP::IPlatformAdapter* platform, const char* certificate) : crypto(certificate) {
@@ -23,7 +33,7 @@ struct FuzzEndpoint {
   }
   ~FuzzEndpoint() { instance->release(); }
   RTMFP::test::HandshakeCrypto crypto;
-  RTMFP::IAPIAdapter api;
+  AcceptingUser api;
   RTMFP::RTMPMetadataAdapter metadata{true};
   RTMFP::Instance* instance;
 };
@@ -44,6 +54,15 @@ void runOne(const uint8_t* data, size_t size) {
   session->addCandidateAddress(&to, 0);
   session->release();
   wire.run(1000);
+  // B sends on flow 1 so acknowledgements, exceptions and probes find a flow.
+  auto* responder = static_cast<RTMFP::Session*>(b.instance->sessionForID(2));
+  RTMFP::RTMPMetadata flowMetadata(1, 3);
+  if (RTMFP::SendFlow* flow =
+          responder ? b.instance->openFlowOnSession(responder, &flowMetadata, 0x20000, 0, nullptr)
+                    : nullptr) {
+    const uint8_t message[2000] = {};
+    for (int i = 0; i < 20; ++i) flow->write(message, i * 100);
+  }
 
   const uint32_t sessionId = data[0] & 1 ? 2 : 0;
   std::vector<uint8_t> datagram = {uint8_t(sessionId), 0, 0, 0};
