@@ -6,6 +6,8 @@
 // options and 8 stops.
 #include "classic/natives/ClassicDrawingNatives.h"
 
+#include "classic/natives/DisplayLookups.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,6 +15,7 @@
 
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/DisplayArguments.h"
+#include "classic/natives/DisplayLookups.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
 #include "player/core/CorePlayer.h"
@@ -123,17 +126,8 @@ void beginFill(ClassicNativeCall* call, bool v8) {
   if (player::GraphicsCommandList* list = commandListOf(call)) list->beginFill(colour, alpha, noFill);
 }
 
-// The pixels of a BitmapData object (kind 27); null for any other value. A
-// clip that shows a bitmap joins with the display lookups of the movie-clip
-// natives (issue 266).
-render::BitmapDataCore* fillBitmapOf(const ScriptAtom& value) {
-  ScriptObject* object = value.kind() == kAtomObject ? objectOfAtom(value) : nullptr;
-  if (!object || object->kind() != kBitmapDataObjectKind) return nullptr;
-  return static_cast<render::BitmapDataCore*>(object->nativeData());
-}
-
 void beginBitmapFill(ClassicNativeCall* call, const DrawingTarget& t) {
-  if (call->argc < 1 || !fillBitmapOf(call->arg(0))) return;
+  if (call->argc < 1 || !bitmapSourceOfValue(call, call->arg(0), false)) return;
   player::MATRIX identity, matrix;
   player::matrixSetIdentity(&identity, t.player);
   matrix = identity;
@@ -150,7 +144,7 @@ void beginBitmapFill(ClassicNativeCall* call, const DrawingTarget& t) {
   const bool repeat = call->argc > 2 ? argBoolean(call, 2) : true;
   const bool smooth = call->argc > 3 ? argBoolean(call, 3) : false;
   // The conversions may have run script: the bitmap is read again.
-  render::BitmapDataCore* bitmap = fillBitmapOf(call->arg(0));
+  render::BitmapDataCore* bitmap = bitmapSourceOfValue(call, call->arg(0), false);
   player::GraphicsCommandList* list = commandListOf(call);
   if (bitmap && list) list->beginBitmapFill(bitmap, matrix, repeat ? 1 : 0, smooth ? 1 : 0, 0);
 }
@@ -300,8 +294,7 @@ void classicDrawingNative(ClassicNativeCall* call) {
   const int32_t method = call->methodIndex;
   switch (method) {
     case kCreateEmptyClip:
-      // The empty child clip is placed by the movie-clip natives' child
-      // placement (issue 266).
+      placeChildClip(call, kEmptyChildClip, ScriptAtom::toScriptThread(call->thisValue));
       return;
     case kSetScale9Grid:
       setScale9GridFromScript(target.node, call);

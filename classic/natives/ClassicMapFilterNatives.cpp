@@ -8,6 +8,7 @@
 #include <string>
 
 #include "classic/calls/FilterScriptArrays.h"
+#include "classic/natives/DisplayLookups.h"
 #include "classic/natives/ClassicFilterNatives.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/NativeConversions.h"
@@ -50,17 +51,6 @@ bool readColorMatrix(ClassicCalls& calls, const ScriptAtom& value,
 
 // --- displacement map ---
 
-// The pixels of a BitmapData object (kind 27) brought up to date; null for
-// any other value. A clip that shows a bitmap joins with the display
-// lookups of the movie-clip natives (issue 266).
-render::BitmapDataCore* mapSourceOfValue(const ScriptAtom& value) {
-  ScriptObject* object = value.kind() == kAtomObject ? objectOfAtom(value) : nullptr;
-  if (!object || object->kind() != kBitmapDataObjectKind) return nullptr;
-  auto* core = static_cast<render::BitmapDataCore*>(object->nativeData());
-  if (core) core->reloadFromSource();
-  return core;
-}
-
 void setMapBitmap(render::DisplacementMapFilter& f, render::BitmapDataCore* core) {
   render::BitmapDataMap* map = render::BitmapDataMap::create(core);
   f.setMapBitmap(map);
@@ -73,8 +63,8 @@ void setMapBitmap(render::DisplacementMapFilter& f, render::BitmapDataCore* core
 // back when the reading ends (the filter keeps its own user).
 class MapFilterArguments final : public render::FilterArguments {
  public:
-  MapFilterArguments(ClassicCalls& calls, std::span<const ScriptAtom> args)
-      : m_calls(calls), m_args(args), m_plain(calls, args) {}
+  MapFilterArguments(ClassicNativeCall* call, ClassicCalls& calls, std::span<const ScriptAtom> args)
+      : m_call(call), m_calls(calls), m_args(args), m_plain(calls, args) {}
   ~MapFilterArguments() {
     if (m_map) m_map->release();
   }
@@ -91,7 +81,8 @@ class MapFilterArguments final : public render::FilterArguments {
   double arrayNumber(int32_t i, int32_t e) override { return m_plain.arrayNumber(i, e); }
   int32_t arrayInteger(int32_t i, int32_t e) override { return m_plain.arrayInteger(i, e); }
   render::FilterMapBitmap* mapBitmap(int32_t i) override {
-    render::BitmapDataCore* core = mapSourceOfValue(m_args[size_t(i)]);
+    // A BitmapData object or a clip that shows a bitmap, brought up to date.
+    render::BitmapDataCore* core = bitmapSourceOfValue(m_call, m_args[size_t(i)], true);
     if (!core || m_map) return m_map;
     m_map = render::BitmapDataMap::create(core);
     return m_map;
@@ -104,6 +95,7 @@ class MapFilterArguments final : public render::FilterArguments {
   }
 
  private:
+  ClassicNativeCall* m_call;
   ClassicCalls& m_calls;
   std::span<const ScriptAtom> m_args;
   ClassicFilterArguments m_plain;
@@ -267,7 +259,7 @@ void displacementMapFilterNatives(ClassicNativeCall* call) {
   const int32_t index = call->methodIndex;
   if (index == 0) {
     if (!call->isConstructing) return;
-    MapFilterArguments args(calls, {call->argv, size_t(call->argc)});
+    MapFilterArguments args(call, calls, {call->argv, size_t(call->argc)});
     auto* f = new render::DisplacementMapFilter(args);
     self->replaceNativeData(kDisplacementMapFilterObjectKind, f, deleteNativeObject);
     return;
@@ -281,7 +273,7 @@ void displacementMapFilterNatives(ClassicNativeCall* call) {
   }
   if (call->argc < 1) return;
   if (index == 2) {
-    render::BitmapDataCore* core = mapSourceOfValue(call->arg(0));
+    render::BitmapDataCore* core = bitmapSourceOfValue(call, call->arg(0), true);
     auto* f = filterOfKind<render::DisplacementMapFilter>(self, kDisplacementMapFilterObjectKind);
     if (core && f) setMapBitmap(*f, core);
     return;

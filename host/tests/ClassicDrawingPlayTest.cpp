@@ -302,6 +302,24 @@ TEST_F(ClassicDrawingPlay, PathsTruncatePixelsToTwips) {
   });
 }
 
+// createEmptyMovieClip (index 0) places an empty child clip of the
+// receiver at the script depth, named as asked.
+TEST_F(ClassicDrawingPlay, CreateEmptyMovieClipPlacesAChild) {
+  start(8);
+  run([&] {
+    draw(0, {text("fresh"), number(3)});
+    SObject* child = nullptr;
+    for (SObject* node = clipNode()->firstChild(); node; node = node->nextSibling())
+      if (node->depth() == 3 + 16384) child = node;
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(child->timeline(), nullptr);
+    draw(0, {text("short")});
+    int32_t children = 0;
+    for (SObject* node = clipNode()->firstChild(); node; node = node->nextSibling()) ++children;
+    EXPECT_EQ(children, 1) << "one argument places nothing";
+  });
+}
+
 TEST_F(ClassicDrawingPlay, SolidFillsByVersion) {
   const struct {
     int32_t version;
