@@ -216,7 +216,7 @@ package plumo.net {
     import plumo.events.EventDispatcher;
     import plumo.utils.ByteArray;
     [ClassId(371)] [StoreConstants] [ConstructSuper] [ApiVersion(668)]
-    [native(cls="DatagramSocketClass", pending)]
+    [native(cls="DatagramSocketClass", instance="DatagramSocketObject")]
     [Event(name="ioError", type="plumo.events.IOErrorEvent")]
     [Event(name="data", type="plumo.events.DatagramSocketDataEvent")]
     [Event(name="close", type="plumo.events.Event")]
@@ -234,17 +234,28 @@ package plumo.net {
         public function get localPort():int;
         public function get remoteAddress():String;
         public function get remotePort():int;
+        [Handler(member="DatagramSocketObject::internalBind")]
         private native function internalBind(localPort:int, localAddress:String):void;
+        [Handler(member="DatagramSocketObject::internalConnect")]
         private native function internalConnect(remoteAddress:String, remotePort:int):void;
+        [Handler(member="DatagramSocketObject::internalReceive")]
         private native function internalReceive():void;
+        [Handler(member="DatagramSocketObject::internalClose")]
         private native function internalClose():void;
+        [Handler(member="DatagramSocketObject::internalSend")]
         private native function internalSend(bytes:ByteArray, offset:uint, length:uint, address:String,
                                              port:int):void;
+        [Handler(member="DatagramSocketObject::internalGetConnected")]
         private native function internalGetConnected():Boolean;
+        [Handler(member="DatagramSocketObject::internalGetBound")]
         private native function internalGetBound():Boolean;
+        [Handler(member="DatagramSocketObject::internalGetLocalAddress")]
         private native function internalGetLocalAddress():String;
+        [Handler(member="DatagramSocketObject::internalGetLocalPort")]
         private native function internalGetLocalPort():int;
+        [Handler(member="DatagramSocketObject::internalGetRemoteAddress")]
         private native function internalGetRemoteAddress():String;
+        [Handler(member="DatagramSocketObject::internalGetRemotePort")]
         private native function internalGetRemotePort():int;
     }
 }

@@ -1116,6 +1116,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::URLRequestDefaults_static_initLoginCredentials, m::URLRequestDefaults_static_initUA},
       {m::URLStream_load, m::URLStream_set_endian},
       {m::Socket_internalGetSecurityErrorMessage, m::Socket_get_remotePort},
+      {m::DatagramSocket_internalBind, m::DatagramSocket_internalGetRemotePort},
       {m::Responder_ctorNative, m::Responder_ctorNative},
       {m::SharedObject_get_data, m::SharedObject_static_set_defaultObjectEncoding},
       {m::NetGroup_ctorNative, m::NetGroup_get_localCoverageTo},
@@ -1236,6 +1237,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {2, "URLRequestDefaults"},
       {22, "URLStream"},
       {43, "Socket"},
+      {11, "DatagramSocket"},
       {1, "Responder"},
       {14, "SharedObject"},
       {6, "NetGroup"},
@@ -1341,7 +1343,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 5u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 4u);
 }
 
 }  // namespace

@@ -431,6 +431,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Responder,
       p::cls::Socket,
       p::cls::XMLSocket,  // the script sockets
+      p::cls::DatagramSocket,
       p::cls::SharedObject,
       p::cls::NetGroup,
       p::cls::NetConnection,
