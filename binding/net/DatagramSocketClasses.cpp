@@ -13,7 +13,7 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/data/ByteArrayObject.h"
-#include "binding/net/NetworkSandbox.h"
+#include "binding/net/SocketNativeChecks.h"
 #include "library/player/playerAbc/events/Event.h"
 #include "library/player/playerAbc/events/NetworkEvents.h"
 #include "library/player/playerAbc/net/Sockets.h"
@@ -23,7 +23,6 @@
 #include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "vm/core/errors/ExceptionFrame.h"
-#include "vm/core/strings/StringCopies.h"
 
 namespace velmora {
 
@@ -31,21 +30,12 @@ namespace p = abc::player;
 
 namespace {
 
-constexpr uint32_t kHighestPort = 65535;
-
-// The UTF-8 text of a string; empty for null.
-std::string datagramText(String* text) {
-  if (!text) return std::string();
-  const Utf8StringCopy copy(text);
-  return std::string(copy.c_str(), size_t(copy.length()));
-}
-
 const addrinfo* resolveDatagramAddress(net::AddressInfoList& list, const std::string& host, int32_t port) {
   return net::resolveAddressList(list, host.c_str(), port, AI_NUMERICHOST, AF_UNSPEC, SOCK_DGRAM,
                                  IPPROTO_UDP);
 }
 
-bool isRemotePort(int32_t port) { return port >= 1 && uint32_t(port) <= kHighestPort; }
+bool isRemotePort(int32_t port) { return port >= 1 && uint32_t(port) <= kHighestSocketPort; }
 
 }  // namespace
 
@@ -68,9 +58,9 @@ void DatagramSocketObject::throwIOError(int32_t id) {
 
 void DatagramSocketObject::internalBind(int32_t localPort, String* localAddress) {
   if (m_bound || m_closed || m_native) throwIOError(kOperationAttemptedInvalidSocketError);
-  if (uint32_t(localPort) > kHighestPort)
+  if (uint32_t(localPort) > kHighestSocketPort)
     toplevel()->throwErrorOfClass(ErrorClass::kRangeError, kInvalidSocketPortNumberError);
-  std::string text = datagramText(localAddress);
+  std::string text = socketAddressText(localAddress);
   if (text.empty()) text = "0.0.0.0";
   net::AddressInfoList list;
   const addrinfo* first = resolveDatagramAddress(list, text, localPort);
@@ -93,7 +83,7 @@ void DatagramSocketObject::internalConnect(String* remoteAddress, int32_t remote
   m_connected = false;
   if (!isRemotePort(remotePort))
     toplevel()->throwErrorOfClass(ErrorClass::kRangeError, kInvalidSocketPortNumberError);
-  const std::string text = datagramText(remoteAddress);
+  const std::string text = socketAddressText(remoteAddress);
   if (text.empty() || net::isUnspecifiedAddressText(text))
     toplevel()->throwErrorOfClass(ErrorClass::kArgumentError, kParametersInvalidError);
   net::AddressInfoList list;
@@ -129,7 +119,7 @@ void DatagramSocketObject::internalSend(ScriptObject* bytes, uint32_t offset, ui
       throwPlayerClassError(top, p::cls::IllegalOperationError, kSendDataLocationConnectedError);
     result = m_native->send(file.data() + offset, length, nullptr);
   } else {
-    const std::string text = datagramText(address);
+    const std::string text = socketAddressText(address);
     if (text.empty()) top->throwErrorOfClass(ErrorClass::kArgumentError, kParametersInvalidError);
     if (!isRemotePort(port)) top->throwErrorOfClass(ErrorClass::kRangeError, kInvalidSocketPortNumberError);
     net::AddressInfoList list;

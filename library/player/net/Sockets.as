@@ -265,7 +265,7 @@ package plumo.net {
 package plumo.net {
     import plumo.events.EventDispatcher;
     [ClassId(372)] [StoreConstants] [ConstructSuper] [ApiVersion(668)]
-    [native(cls="ServerSocketClass", pending)]
+    [native(cls="ServerSocketClass", instance="ServerSocketObject")]
     [Event(name="connect", type="plumo.events.ServerSocketConnectEvent")]
     [Event(name="close", type="plumo.events.Event")]
     public class ServerSocket extends EventDispatcher {
@@ -275,12 +275,19 @@ package plumo.net {
         public function close():void;
         public function get listening():Boolean;
         public function get bound():Boolean;
+        [Handler(member="ServerSocketObject::localAddress")]
         public native function get localAddress():String;
+        [Handler(member="ServerSocketObject::localPort")]
         public native function get localPort():int;
+        [Handler(member="ServerSocketObject::internalBind")]
         private native function internalBind(localPort:int, localAddress:String):void;
+        [Handler(member="ServerSocketObject::internalListen")]
         private native function internalListen(backlog:int):void;
+        [Handler(member="ServerSocketObject::internalClose")]
         private native function internalClose():void;
+        [Handler(member="ServerSocketObject::internalListening")]
         private native function internalListening():Boolean;
+        [Handler(member="ServerSocketObject::internalBound")]
         private native function internalBound():Boolean;
     }
 }

@@ -1117,6 +1117,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::URLStream_load, m::URLStream_set_endian},
       {m::Socket_internalGetSecurityErrorMessage, m::Socket_get_remotePort},
       {m::DatagramSocket_internalBind, m::DatagramSocket_internalGetRemotePort},
+      {m::ServerSocket_get_localAddress, m::ServerSocket_internalBound},
       {m::Responder_ctorNative, m::Responder_ctorNative},
       {m::SharedObject_get_data, m::SharedObject_static_set_defaultObjectEncoding},
       {m::NetGroup_ctorNative, m::NetGroup_get_localCoverageTo},
@@ -1238,6 +1239,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {22, "URLStream"},
       {43, "Socket"},
       {11, "DatagramSocket"},
+      {7, "ServerSocket"},
       {1, "Responder"},
       {14, "SharedObject"},
       {6, "NetGroup"},
@@ -1343,7 +1345,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 4u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 3u);
 }
 
 }  // namespace

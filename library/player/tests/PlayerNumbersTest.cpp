@@ -432,6 +432,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Socket,
       p::cls::XMLSocket,  // the script sockets
       p::cls::DatagramSocket,
+      p::cls::ServerSocket,
       p::cls::SharedObject,
       p::cls::NetGroup,
       p::cls::NetConnection,
