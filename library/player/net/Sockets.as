@@ -139,7 +139,7 @@ package plumo.net {
 [InitScript]
 package plumo.net {
     [ClassId(394)] [StoreConstants]
-    [native(cls="SecureSocketClass", pending)]
+    [native(cls="SecureSocketClass", instance="SecureSocketObject")]
     [Event(name="socketData", type="plumo.events.ProgressEvent")]
     [Event(name="ioError", type="plumo.events.IOErrorEvent")]
     [Event(name="connect", type="plumo.events.Event")]
@@ -164,8 +164,11 @@ package plumo.net {
         override public function connect(host:String, port:int):void;
         public function get serverCertificateStatus():String;
         private function connectionResultToCertStatus(code:uint):String;
+        [Handler(member="SecureSocketObject::getConnectionResultSet")]
         private native function getConnectionResultSet():Boolean;
+        [Handler(member="SecureSocketObject::getConnectionResult")]
         private native function getConnectionResult():uint;
+        [Handler(member="SecureSocketClass::isSupported")]
         public static native function get isSupported():Boolean;
     }
 }

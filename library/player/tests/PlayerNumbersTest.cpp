@@ -433,6 +433,9 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::XMLSocket,  // the script sockets
       p::cls::DatagramSocket,
       p::cls::ServerSocket,
+      p::cls::SecureSocket,
+      p::cls::NetworkInfo,
+      p::cls::GroupSpecifier,
       p::cls::SharedObject,
       p::cls::NetGroup,
       p::cls::NetConnection,
