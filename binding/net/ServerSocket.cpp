@@ -48,6 +48,10 @@ void ServerSocket::closeOwner() {
 bool ServerSocket::startListening(int32_t backlog) {
   if (m_listening) return true;
   m_backlog = backlog;
+  // Listening before the worker starts means a close always finds a
+  // listening socket whose shutdown ends the accept. A failed listen is
+  // not reported: the accepts then fail until close.
+  listen(m_backlog);
   markWorkerStarted();
   if (platform::startPlatformThread(&m_acceptThread, &ServerSocket::acceptLoop, this, 2) != 0) {
     markWorkerFinished();
@@ -74,8 +78,6 @@ void ServerSocket::closeNative() {
 
 void ServerSocket::acceptLoop(void* argument) {
   auto* socket = static_cast<ServerSocket*>(argument);
-  // A failed listen is not reported: the accepts then fail until close.
-  socket->listen(socket->m_backlog);
   while (!socket->closed() && !platform::isPlatformThreadStopRequested(&socket->m_acceptThread)) {
     const int accepted = socket->accept();
     if (accepted == -1) {
