@@ -64,6 +64,7 @@ packages=(
   xdotool  # real X pointer events and the window's map and unmap: the calendar's journey through its window
   tshark wireshark-common  # tshark and text2pcap: the independent decoder of the RTMP chunk writer's output
   tinyproxy  # the HTTP proxy the CONNECT tests lead through to nginx's RTMP module
+  socat netcat-openbsd  # socat: the far UDP peer of the datagram socket tests; nc: the TCP client of the server socket tests
   libnginx-mod-rtmp  # nginx with its RTMP module: the loopback media server of the RTMP handshake and connection tests
 )
 

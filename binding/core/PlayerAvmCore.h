@@ -120,8 +120,8 @@ class PlayerCoreOperations {
   // Attaches the new stage object to the player's display.
   virtual void attachStage(PlayerAvmCore& core, ScriptObject* stage);
   // Constructs a player-wide object's class natively (constructNative with
-  // no arguments); the stage, application and network information classes
-  // are given fakes until their native sides exist.
+  // no arguments); the stage and application classes are given fakes
+  // until their native sides exist.
   virtual ScriptObject* constructPlayerObject(PlayerAvmCore& core, PlayerToplevel* toplevel,
                                               ClassClosure* classObject);
   // The watchdog's clock; null: the player's timer.

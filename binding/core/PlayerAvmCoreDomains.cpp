@@ -157,8 +157,7 @@ void PlayerAvmCore::createNativeApplication(PlayerToplevel* toplevel, String* ru
 ScriptObject* PlayerAvmCore::networkInfo(PlayerToplevel* toplevel) {
   if (!toplevel || m_objects->networkInfo) return m_objects->networkInfo;
   if (ClassClosure* networkInfoClass = toplevel->getClassById(p::cls::NetworkInfo))
-    PlayerObjects::hold(m_objects->networkInfo,
-                        m_operations.constructPlayerObject(*this, toplevel, networkInfoClass));
+    PlayerObjects::hold(m_objects->networkInfo, constructNative(toplevel, networkInfoClass));
   return m_objects->networkInfo;
 }
 

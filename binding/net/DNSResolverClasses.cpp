@@ -1,7 +1,9 @@
-// The resolver's queue, its thread object and the failure of every lookup
-// on a platform without a name-resolution service (see DNSResolverClasses.h).
+// The resolver's queue, its thread object with the worker over a backend,
+// and the failure of every lookup on a platform without a name-resolution
+// service (see DNSResolverClasses.h).
 #include "binding/net/DNSResolverClasses.h"
 
+#include "library/player/playerAbc/events/NetworkEvents.h"
 #include "library/player/playerAbc/events/TextEvents.h"
 #include "library/player/playerAbc/net/dns/DNSResolver.h"
 #include "binding/core/PlayerAvmCore.h"
@@ -10,6 +12,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/strings/StringCopies.h"
 
 namespace velmora {
 
@@ -20,23 +23,38 @@ namespace {
 // "error" in the player's constant names.
 constexpr uint32_t kErrorTypeString = 18;
 
-// The ErrorEvent #2014 of one lookup on its resolver: through its
-// listeners, or the dispatcher's unhandled-error report when none listens.
-void dispatchLookupFailure(DNSResolverObject* target) {
+// An event made by makeEvent, dispatched on the resolver that asked:
+// through its listeners, or the dispatcher's unhandled-error report when
+// none listens for an error.
+template <class MakeEvent>
+void dispatchResolverEvent(DNSResolverObject* target, MakeEvent&& makeEvent) {
   if (!target || !target->canDispatchEvents()) return;
-  PlayerAvmCore* core = PlayerAvmCore::of(target->core());
-  String* type = core->constantString(kErrorTypeString);
-  String* text = core->getErrorMessage(kFeatureAvailableTimeError);
   runProtected(
-      core,
+      target->core(),
       [&] {
-        EventObject* event = target->constructEventById<"SbbSi">(p::cls::ErrorEvent, type, false, false, text,
-                                                                 int32_t(kFeatureAvailableTimeError));
+        EventObject* event = makeEvent(PlayerAvmCore::of(target->core()));
         if (!event) return;
         target->dispatchEventFunction(event);
         EventDispatcherObject::freeIfUnkept(event);
       },
       [](Exception*) {});
+}
+
+// An "error" ErrorEvent of the id with its text.
+void dispatchLookupError(DNSResolverObject* target, int32_t id, String* text) {
+  dispatchResolverEvent(target, [&](PlayerAvmCore* core) {
+    return target->constructEventById<"SbbSi">(p::cls::ErrorEvent, core->constantString(kErrorTypeString),
+                                               false, false, text, id);
+  });
+}
+
+// The record types whose records the backend makes.
+constexpr int32_t kRecordTypesWithRecords[] = {1, 28, 15, 12, 33};  // A, AAAA, MX, PTR, SRV
+
+bool hasRecordMaker(int32_t recordType) {
+  for (int32_t type : kRecordTypesWithRecords)
+    if (type == recordType) return true;
+  return false;
 }
 
 }  // namespace
@@ -46,12 +64,15 @@ std::unique_ptr<PlatformNameResolver> createPlatformNameResolver() { return null
 // ---- the resolver ----
 
 void DNSResolverObject::doLookup(String* host, String* queryName, int32_t recordType) {
+  if (!host) static_cast<PlayerToplevel*>(toplevel())->checkNullArgument(kNullStringAtom, "host");
   auto* resolverClass = static_cast<DNSResolverClass*>(
       static_cast<PlayerToplevel*>(toplevel())->getClassById(p::cls::DNSResolver));
   if (!resolverClass) return;
   resolverClass->appendRequest(new (gc()) ResolveRequest(this, host, queryName, recordType));
-  if (DNSResolverThread* thread = resolverClass->resolverThread())
-    thread->post(new DNSResolverThread::UnsupportedMessage());
+  DNSResolverThread* thread = resolverClass->resolverThread();
+  if (!thread) return;
+  if (thread->hasBackend()) thread->dispatchNext();
+  else thread->post(new DNSResolverThread::UnsupportedMessage());
 }
 
 ResolveRequest::ResolveRequest(DNSResolverObject* target, String* host, String* queryName, int32_t recordType)
@@ -72,12 +93,19 @@ ResolveRequest::~ResolveRequest() {
 // ---- the thread object ----
 
 DNSResolverThread::DNSResolverThread(gc::GC* gc, player::ASyncManager& manager, player::ListedPlayer* player,
-                                     DNSResolverClass* resolverClass)
-    : GCRoot(gc), NetworkASync(manager, player) {
+                                     DNSResolverClass* resolverClass,
+                                     std::unique_ptr<PlatformNameResolver> backend,
+                                     platform::WaitClock* clock)
+    : GCRoot(gc), NetworkASync(manager, player), m_backend(std::move(backend)), m_monitor(clock) {
   gc::rcSlotAssignPlain(&m_class, resolverClass);
+  platform::initPlatformThread(&m_lookupThread, 0);
 }
 
 DNSResolverThread::~DNSResolverThread() {
+  wakeWorker();
+  platform::destroyPlatformThread(&m_lookupThread);
+  m_backend.reset();
+  gc::rcSlotAssignPlain(&m_currentRequest, nullptr);
   if (!m_class) return;
   m_class->threadClosed(this);
   gc::rcSlotAssignPlain(&m_class, nullptr);
@@ -86,6 +114,121 @@ DNSResolverThread::~DNSResolverThread() {
 void DNSResolverThread::onClosed() {
   // The next lookup makes a thread object of its own; this one serves nothing more.
   if (m_class) m_class->threadClosed(this);
+  wakeWorker();
+}
+
+void DNSResolverThread::wakeWorker() {
+  platform::CriticalSectionScope hold(m_monitor);
+  m_monitor.notifyAll();
+}
+
+bool DNSResolverThread::startWorker() {
+  if (!m_backend || m_workerStarted) return m_workerStarted;
+  markWorkerStarted();
+  if (platform::startPlatformThread(&m_lookupThread, &DNSResolverThread::workerLoop, this, 1) != 0) {
+    markWorkerFinished();
+    return false;
+  }
+  m_workerStarted = true;
+  return true;
+}
+
+void DNSResolverThread::dispatchNext() {
+  if (m_currentRequest || closed() || !m_class) return;
+  ResolveRequest* next = m_class->takeNextRequest();
+  platform::CriticalSectionScope hold(m_monitor);
+  WorkerState& state = m_monitor.state();
+  state.done = false;
+  if (!next) return;
+  gc::rcSlotAssignPlain(&m_currentRequest, next);
+  const Utf8StringCopy name(next->queryName());
+  state.pendingName.assign(name.c_str() ? name.c_str() : "", size_t(name.length()));
+  state.pendingType = next->recordType();
+  state.hasPending = true;
+  m_monitor.notifyAll();
+}
+
+void DNSResolverThread::workerLoop(void* argument) {
+  auto* thread = static_cast<DNSResolverThread*>(argument);
+  PlatformNameResolver& backend = *thread->m_backend;
+  backend.threadStarting();
+  while (!thread->closed()) {
+    std::string name;
+    int32_t type = 0;
+    bool timedOut = false;
+    {
+      platform::CriticalSectionScope hold(thread->m_monitor);
+      WorkerState& state = thread->m_monitor.state();
+      while (!thread->closed() && (!state.hasPending || state.done)) {
+        if (thread->m_monitor.waitMilliseconds(kIdleSliceMilliseconds) && !state.done) {
+          timedOut = true;
+          break;
+        }
+      }
+      if (!timedOut) {
+        name = state.pendingName;
+        type = state.pendingType;
+      }
+    }
+    if (thread->closed()) break;
+    // Posted with the monitor released: a close under the queue's lock
+    // takes the monitor to wake this loop.
+    if (timedOut) {
+      thread->post(new TimeoutMessage());
+      continue;
+    }
+    int32_t code = 0;
+    const bool success = backend.lookup(name, type, code);
+    if (thread->closed()) break;
+    {
+      platform::CriticalSectionScope hold(thread->m_monitor);
+      WorkerState& state = thread->m_monitor.state();
+      state.done = true;
+      state.hasPending = false;
+      state.pendingType = 0;
+      state.pendingName.clear();
+    }
+    thread->post(new CompleteMessage(success, code));
+  }
+  backend.threadEnding();
+  thread->markWorkerFinished();
+}
+
+void DNSResolverThread::handleMessage(CompleteMessage& message) {
+  if (closed() || !m_currentRequest) return;
+  {
+    platform::CriticalSectionScope hold(m_monitor);
+    if (!m_monitor.state().done) return;
+  }
+  ResolveRequest* request = m_currentRequest;
+  gc::rcIncrement(request);  // held while the listeners run
+  gc::rcSlotAssignPlain(&m_currentRequest, nullptr);
+  DNSResolverObject* target = request->target();
+  if (message.success) {
+    dispatchResolverEvent(target, [&](PlayerAvmCore* core) {
+      ScriptObject* records = hasRecordMaker(request->recordType())
+                                  ? m_backend->makeRecords(target->toplevel(), request->recordType())
+                                  : nullptr;
+      return target->constructEventById<"SbbSo">(p::cls::DNSResolverEvent, core->internLatin1("lookup"),
+                                                 false, false, request->host(), records);
+    });
+  } else if (target) {
+    PlayerAvmCore* core = PlayerAvmCore::of(target->core());
+    PlayerErrorArguments arguments{};
+    arguments[0] = core->newStringFromLatin1(std::to_string(message.code));
+    dispatchLookupError(target, int32_t(kDNSLookupErrorPlatformError),
+                        core->formatErrorMessage(kDNSLookupErrorPlatformError, arguments));
+  }
+  gc::rcDecrement(request);
+  dispatchNext();
+}
+
+void DNSResolverThread::handleMessage(TimeoutMessage& /*message*/) {
+  if (closed() || m_currentRequest) return;
+  dispatchNext();
+  if (m_currentRequest) return;
+  // Idle for a whole slice: the worker ends, a later lookup starts another.
+  close();
 }
 
 void DNSResolverThread::handleUnsupported(UnsupportedMessage& /*message*/) {
@@ -94,7 +237,10 @@ void DNSResolverThread::handleUnsupported(UnsupportedMessage& /*message*/) {
     // Unlinked, the request is counted by nobody: hold it while its
     // listeners run (they may allocate, and a reap would take it).
     gc::rcIncrement(request);
-    dispatchLookupFailure(request->target());
+    DNSResolverObject* target = request->target();
+    if (target)
+      dispatchLookupError(target, int32_t(kFeatureAvailableTimeError),
+                          PlayerAvmCore::of(target->core())->getErrorMessage(kFeatureAvailableTimeError));
     gc::rcDecrement(request);
     if (!m_class) return;  // the class object went meanwhile
   }
@@ -113,7 +259,11 @@ ScriptObject* DNSResolverClass::createInstance(VTable* ivtable, ScriptObject* pr
   return ScriptObject::createSized<DNSResolverObject>(ivtable, ivtable, prototype);
 }
 
-AotBool DNSResolverClass::isSupported() { return createPlatformNameResolver() != nullptr; }
+AotBool DNSResolverClass::isSupported() {
+  if (m_thread && m_thread->hasBackend()) return true;
+  // Asked, then released at once.
+  return m_factory->create() != nullptr;
+}
 
 void DNSResolverClass::appendRequest(ResolveRequest* request) {
   if (m_lastRequest) m_lastRequest->setNext(request);
@@ -135,13 +285,13 @@ ResolveRequest* DNSResolverClass::takeNextRequest() {
 
 DNSResolverThread* DNSResolverClass::resolverThread() {
   if (m_thread) return m_thread;
-  // A platform service would serve the queue from the thread's worker;
-  // without one the worker never starts and each lookup's message fails it.
-  std::unique_ptr<PlatformNameResolver> service = createPlatformNameResolver();
+  std::unique_ptr<PlatformNameResolver> backend = m_factory->create();
   CorePlayer& player = PlayerAvmCore::of(core())->player();
   player::ASyncManager* queue = player.globals() ? player.globals()->messageQueue() : nullptr;
   if (!queue) return nullptr;
-  m_thread = new DNSResolverThread(gc(), *queue, &player, this);
+  m_thread = new DNSResolverThread(gc(), *queue, &player, this, std::move(backend), m_factory->workerClock());
+  // Without a backend the worker never starts and each lookup's message fails it.
+  if (m_thread->hasBackend()) m_thread->startWorker();
   return m_thread;
 }
 

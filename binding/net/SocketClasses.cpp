@@ -159,6 +159,11 @@ void SocketObject::connectTo(const std::string& hostText, int port, bool retry) 
 void SocketObject::adoptConnection(int descriptor) {
   releaseConnection();
   m_failureOccurred = false;
+  // The connection works for the movie whose code is current (a server
+  // socket makes its creator's current first).
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  gc::GC::writeBarrier(gc(), this, &m_securityContext, top->currentSecurityContext());
+  m_callerMovie = reinterpret_cast<uintptr_t>(top->currentScriptPlayer()) ^ kHiddenMovie;
   makeConnection(std::string(), 0, descriptor);
 }
 

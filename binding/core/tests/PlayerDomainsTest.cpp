@@ -31,7 +31,15 @@ namespace p = abc::player;
 using test::FakeSite;
 using test::text;
 
-using PlayerDomainsTest = test::PlayerCoreTest;
+class PlayerDomainsTest : public test::PlayerCoreTest {
+ protected:
+  // The core's network information object, asked by application content
+  // (the only content it is made for).
+  ScriptObject* applicationNetworkInfo() {
+    CodeContextScope code(core, new (gc) PlayerCodeContext(nullptr, security().application(), domainEnv));
+    return core->networkInfo(top);
+  }
+};
 
 TEST_F(PlayerDomainsTest, MoviesOfOneDomainShareATopLevelAndOthersGetTheirOwn) {
   run([&] {
@@ -110,9 +118,10 @@ TEST_F(PlayerDomainsTest, TheApplicationNetworkInfoAndStartUpObjectsAreMadeOnce)
     EXPECT_EQ(core->runtimePatchLevel(), 11380u);
 
     EXPECT_EQ(core->networkInfo(nullptr), nullptr) << "no top level, none made";
-    ScriptObject* info = core->networkInfo(top);
+    ScriptObject* info = applicationNetworkInfo();
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(operations.constructed.back(), top->getClassById(p::cls::NetworkInfo));
+    EXPECT_EQ(info->traits(), top->getClassById(p::cls::NetworkInfo)->traits()->itraits);
+    EXPECT_EQ(operations.constructed.back(), top->getClassById(p::cls::NativeApplication));
     EXPECT_EQ(core->networkInfo(top), info);
     EXPECT_EQ(core->networkInfo(nullptr), info);
 
@@ -132,7 +141,7 @@ TEST_F(PlayerDomainsTest, TheCoresObjectsSurviveAReapOfTheZeroCountTable) {
     core->createStartupObject(top,
                               new (gc) PlayerCodeContext(firstSite.movie(), nullptr, top->playerDomainEnv()));
     for (gc::RCObject* object : std::initializer_list<gc::RCObject*>{
-             core->stage(), core->nativeApplication(), core->networkInfo(top), core->startupObject(),
+             core->stage(), core->nativeApplication(), applicationNetworkInfo(), core->startupObject(),
              core->runtimeVersion()})
       held.push_back(gc::GC::getWeakRef(object));
   });

@@ -3,16 +3,23 @@
 // after doLookup returned, in the order of the lookups and on the resolver
 // that asked (reported unhandled where nobody listens); isSupported stays
 // false; a closing thread object keeps the queue; and the queue's
-// takeNextRequest.
+// takeNextRequest. With a test backend: ordered answers on a worker, #3223
+// with the platform's error number, and a worker that ends one idle slice
+// of its virtual clock after the last answer and starts again.
 #include "binding/net/DNSResolverClasses.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/player/playerAbc/net/dns/DNSResolver.h"
+#include "base/tests/WaitFor.h"
 #include "binding/events/tests/EventFixture.h"
+#include "platform/threads/tests/TestClocks.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/names/Multiname.h"
 
@@ -26,7 +33,8 @@ class DNSResolverClassesTest : public test::EventTest {
   DNSResolverClass* resolverClass() {
     return static_cast<DNSResolverClass*>(top->getClassById(p::cls::DNSResolver));
   }
-  // A resolver whose "error" events are recorded as "<index>:<errorID>".
+  // A resolver whose "error" events are recorded as "<index>:<errorID>",
+  // and its "lookup" events as "<index>:lookup <host>".
   DNSResolverObject* resolver(int index) {
     auto* object = pin(static_cast<DNSResolverObject*>(top->constructWithSignature(resolverClass())));
     ScriptObject* record = listener([this, index, object](EventObject* event) {
@@ -35,13 +43,19 @@ class DNSResolverClassesTest : public test::EventTest {
       events.push_back(std::to_string(index) + ":" + test::text(atomToString(core, id)));
     });
     object->addEventListener(str("error"), record->asAtom(), false, 0, false);
+    ScriptObject* answer = listener([this, index](EventObject* event) {
+      const Atom host = top->getPublicProperty(event->asAtom(), "host");
+      events.push_back(std::to_string(index) + ":lookup " + test::text(atomToString(core, host)));
+    });
+    object->addEventListener(str("lookup"), answer->asAtom(), false, 0, false);
     return object;
   }
   // The private native, called by its binding as the script half calls it.
   void doLookup(DNSResolverObject* resolver, const char* host) {
     Multiname name;
     core->playerPool()->parseMultiname(p::mn::DNSResolver_doLookup, name);
-    Atom argv[] = {resolver->asAtom(), str(host)->asAtom(), str(host)->asAtom(), makeIntAtom(1)};
+    const Atom hostAtom = host ? str(host)->asAtom() : kNullStringAtom;
+    Atom argv[] = {resolver->asAtom(), hostAtom, str(host ? host : "none")->asAtom(), makeIntAtom(1)};
     top->callPropertyByBinding(argv[0], &name, 3, argv, resolver->vtable,
                                top->lookupBinding(resolver->vtable->traits, &name));
   }
@@ -115,6 +129,162 @@ TEST_F(DNSResolverClassesTest, AClosingThreadKeepsTheQueue) {
     EXPECT_EQ(events, (std::vector<std::string>{"1:2014", "1:2014"}));
     expectQueueEmpty();
   });
+}
+
+TEST_F(DNSResolverClassesTest, ANullHostIsATypeErrorAndQueuesNothing) {
+  inCore([&] {
+    test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    DNSResolverObject* object = resolver(1);
+    const std::string thrown = error([&] { doLookup(object, nullptr); });
+    EXPECT_EQ(thrown.substr(0, 14), "TypeError 2007") << thrown;
+    EXPECT_NE(thrown.find("host"), std::string::npos) << thrown;
+    expectQueueEmpty();
+    EXPECT_EQ(resolverClass()->currentThread(), nullptr);
+  });
+}
+
+// A backend answering on the worker: every name resolves but
+// "fail.example", which fails with platform error 8.
+struct FakeResolverState {
+  std::mutex lock;
+  std::vector<std::string> asked;
+  int started = 0;
+  int ended = 0;
+};
+
+class FakeResolver final : public PlatformNameResolver {
+ public:
+  explicit FakeResolver(FakeResolverState& state) : m_state(state) {}
+  void threadStarting() override {
+    std::lock_guard<std::mutex> hold(m_state.lock);
+    ++m_state.started;
+  }
+  void threadEnding() override {
+    std::lock_guard<std::mutex> hold(m_state.lock);
+    ++m_state.ended;
+  }
+  bool lookup(const std::string& name, int32_t, int32_t& code) override {
+    std::lock_guard<std::mutex> hold(m_state.lock);
+    m_state.asked.push_back(name);
+    if (name != "fail.example") return true;
+    code = 8;
+    return false;
+  }
+  ScriptObject* makeRecords(Toplevel*, int32_t) override { return nullptr; }
+
+ private:
+  FakeResolverState& m_state;
+};
+
+class FakeResolverFactory final : public NameResolverFactory {
+ public:
+  std::unique_ptr<PlatformNameResolver> create() override { return std::make_unique<FakeResolver>(state); }
+  platform::WaitClock* workerClock() override { return &clock; }
+  FakeResolverState state;
+  platform::test::VirtualClock clock;
+};
+
+class DNSResolverBackendTest : public DNSResolverClassesTest {
+ protected:
+  void TearDown() override {
+    // The worker ends with its target; the queue reaps it.
+    inCore([&] {
+      if (DNSResolverThread* thread = resolverClass()->currentThread()) thread->close();
+    });
+    player::ASyncManager& queue = *globals.messageQueue();
+    EXPECT_TRUE(base::test::turnUntil(
+        [&] {
+          inCore([&] { queue.reapClosedTargets(nullptr); });
+          return queue.firstTarget() == nullptr;
+        },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }));
+    DNSResolverClassesTest::TearDown();
+  }
+  // The queue serviced (as remote code) until done holds.
+  bool serviceUntil(const std::function<bool()>& done) {
+    return base::test::turnUntil(
+        done,
+        [&] {
+          inCore([&] {
+            test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+            serviceMessages();
+          });
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        },
+        std::chrono::seconds(10));
+  }
+  std::string failureText;
+  FakeResolverFactory factory;
+};
+
+TEST_F(DNSResolverBackendTest, AnswersInOrderAndFailuresCarryThePlatformError) {
+  DNSResolverObject* first = nullptr;
+  DNSResolverObject* second = nullptr;
+  run([&] {
+    test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    resolverClass()->setResolverFactory(&factory);
+    EXPECT_TRUE(isSupported());
+    first = resolver(1);
+    second = resolver(2);
+    ScriptObject* text = listener([this](EventObject* event) {
+      failureText = test::text(atomToString(core, top->getPublicProperty(event->asAtom(), "text")));
+    });
+    second->addEventListener(str("error"), text->asAtom(), false, 0, false);
+    doLookup(first, "one.example");
+    doLookup(second, "fail.example");
+    doLookup(first, "three.example");
+    EXPECT_TRUE(events.empty());  // never during the call
+  });
+  ASSERT_TRUE(serviceUntil([&] { return events.size() == 3; }));
+  EXPECT_EQ(events, (std::vector<std::string>{"1:lookup one.example", "2:3223", "1:lookup three.example"}));
+  // The fixture's error texts are "<id>:%1": the platform error fills %1.
+  EXPECT_EQ(failureText, "3223:8");
+  std::lock_guard<std::mutex> hold(factory.state.lock);
+  EXPECT_EQ(factory.state.asked, (std::vector<std::string>{"one.example", "fail.example", "three.example"}));
+  EXPECT_EQ(factory.state.started, 1);
+  inCore([&] { expectQueueEmpty(); });
+}
+
+TEST_F(DNSResolverBackendTest, AnIdleWorkerEndsAfterOneSliceAndALaterLookupStartsAnother) {
+  DNSResolverObject* object = nullptr;
+  DNSResolverThread* firstThread = nullptr;
+  run([&] {
+    test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    resolverClass()->setResolverFactory(&factory);
+    object = resolver(1);
+    doLookup(object, "one.example");
+    firstThread = resolverClass()->currentThread();
+  });
+  ASSERT_NE(firstThread, nullptr);
+  ASSERT_TRUE(serviceUntil([&] { return events.size() == 1; }));
+  // Just short of the slice: the worker stays.
+  factory.clock.awaitWaiterBeyondNow();
+  factory.clock.advanceMilliseconds(DNSResolverThread::kIdleSliceMilliseconds - 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  serviceUntil([] { return true; });
+  inCore([&] { EXPECT_EQ(resolverClass()->currentThread(), firstThread); });
+  // The whole slice: its time-out ends it.
+  factory.clock.advanceMilliseconds(1);
+  ASSERT_TRUE(serviceUntil([&] {
+    bool gone = false;
+    inCore([&] { gone = resolverClass()->currentThread() == nullptr; });
+    return gone;
+  }));
+  EXPECT_TRUE(base::test::turnUntil([&] { return firstThread->workerFinished(); },
+                                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }));
+  {
+    std::lock_guard<std::mutex> hold(factory.state.lock);
+    EXPECT_EQ(factory.state.ended, 1);
+  }
+  run([&] {
+    test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    doLookup(object, "two.example");
+    EXPECT_NE(resolverClass()->currentThread(), nullptr);
+  });
+  ASSERT_TRUE(serviceUntil([&] { return events.size() == 2; }));
+  EXPECT_EQ(events.back(), "1:lookup two.example");
+  std::lock_guard<std::mutex> hold(factory.state.lock);
+  EXPECT_EQ(factory.state.started, 2);
 }
 
 TEST_F(DNSResolverClassesTest, TakeNextRequestUnlinksTheOldest) {

@@ -24,7 +24,7 @@ package plumo.net {
     [Name("writeUTFBytes")] [Name("writeBytes")] [Name("position")] [Name("length")] [Name("exec")]
 
     [ClassId(76)] [StoreConstants] [ApiVersion(667)]
-    [native(cls="GroupspecClass", instance="GroupspecObject", pending)]
+    [native(cls="GroupspecClass", instance="GroupspecObject")]
     public class GroupSpecifier {
         private var m_routing:String;
         private var m_multicast:String;
@@ -91,7 +91,9 @@ package plumo.net {
         private static final function byteArrayToHex(bytes:ByteArray):String;
         private static final function stringToBytes(text:String):ByteArray;
         private static final function SHA256(bytes:ByteArray):String;
+        [Handler(member="GroupspecClass::calcSHA256Digest")]
         private static final native function calcSHA256Digest(bytes:ByteArray):String;
+        [Handler(member="GroupspecClass::GetCryptoRandomString")]
         private static final native function GetCryptoRandomString(count:uint):String;
     }
 }

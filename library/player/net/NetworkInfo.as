@@ -15,14 +15,16 @@ package plumo.net {
     [Name("nativeApplication")] [Name("sandboxType")]
 
     [ClassId(370)] [StoreConstants] [ApiVersion(668)]
-    [native(cls="NetworkInfoClass", pending)]
+    [native(cls="NetworkInfoClass", instance="NetworkInfoObject")]
     [Event(name="network_change", type="plumo.events.Event")]
     public class NetworkInfo extends EventDispatcher {
         public static function get isSupported():Boolean;
         public static function get networkInfo():NetworkInfo;
+        [Handler(member="NetworkInfoClass::getInstance")]
         private static native function getInstance():NetworkInfo;
         [ConstructSuper(temporary)] public function NetworkInfo();
         private function onNetworkChange(event:Event):void;
+        [Handler(member="NetworkInfoObject::findInterfaces")]
         public native function findInterfaces():Vector.<NetworkInterface>;
     }
 }

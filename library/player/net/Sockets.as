@@ -139,7 +139,7 @@ package plumo.net {
 [InitScript]
 package plumo.net {
     [ClassId(394)] [StoreConstants]
-    [native(cls="SecureSocketClass", pending)]
+    [native(cls="SecureSocketClass", instance="SecureSocketObject")]
     [Event(name="socketData", type="plumo.events.ProgressEvent")]
     [Event(name="ioError", type="plumo.events.IOErrorEvent")]
     [Event(name="connect", type="plumo.events.Event")]
@@ -164,8 +164,11 @@ package plumo.net {
         override public function connect(host:String, port:int):void;
         public function get serverCertificateStatus():String;
         private function connectionResultToCertStatus(code:uint):String;
+        [Handler(member="SecureSocketObject::getConnectionResultSet")]
         private native function getConnectionResultSet():Boolean;
+        [Handler(member="SecureSocketObject::getConnectionResult")]
         private native function getConnectionResult():uint;
+        [Handler(member="SecureSocketClass::isSupported")]
         public static native function get isSupported():Boolean;
     }
 }
@@ -216,7 +219,7 @@ package plumo.net {
     import plumo.events.EventDispatcher;
     import plumo.utils.ByteArray;
     [ClassId(371)] [StoreConstants] [ConstructSuper] [ApiVersion(668)]
-    [native(cls="DatagramSocketClass", pending)]
+    [native(cls="DatagramSocketClass", instance="DatagramSocketObject")]
     [Event(name="ioError", type="plumo.events.IOErrorEvent")]
     [Event(name="data", type="plumo.events.DatagramSocketDataEvent")]
     [Event(name="close", type="plumo.events.Event")]
@@ -234,17 +237,28 @@ package plumo.net {
         public function get localPort():int;
         public function get remoteAddress():String;
         public function get remotePort():int;
+        [Handler(member="DatagramSocketObject::internalBind")]
         private native function internalBind(localPort:int, localAddress:String):void;
+        [Handler(member="DatagramSocketObject::internalConnect")]
         private native function internalConnect(remoteAddress:String, remotePort:int):void;
+        [Handler(member="DatagramSocketObject::internalReceive")]
         private native function internalReceive():void;
+        [Handler(member="DatagramSocketObject::internalClose")]
         private native function internalClose():void;
+        [Handler(member="DatagramSocketObject::internalSend")]
         private native function internalSend(bytes:ByteArray, offset:uint, length:uint, address:String,
                                              port:int):void;
+        [Handler(member="DatagramSocketObject::internalGetConnected")]
         private native function internalGetConnected():Boolean;
+        [Handler(member="DatagramSocketObject::internalGetBound")]
         private native function internalGetBound():Boolean;
+        [Handler(member="DatagramSocketObject::internalGetLocalAddress")]
         private native function internalGetLocalAddress():String;
+        [Handler(member="DatagramSocketObject::internalGetLocalPort")]
         private native function internalGetLocalPort():int;
+        [Handler(member="DatagramSocketObject::internalGetRemoteAddress")]
         private native function internalGetRemoteAddress():String;
+        [Handler(member="DatagramSocketObject::internalGetRemotePort")]
         private native function internalGetRemotePort():int;
     }
 }
@@ -254,7 +268,7 @@ package plumo.net {
 package plumo.net {
     import plumo.events.EventDispatcher;
     [ClassId(372)] [StoreConstants] [ConstructSuper] [ApiVersion(668)]
-    [native(cls="ServerSocketClass", pending)]
+    [native(cls="ServerSocketClass", instance="ServerSocketObject")]
     [Event(name="connect", type="plumo.events.ServerSocketConnectEvent")]
     [Event(name="close", type="plumo.events.Event")]
     public class ServerSocket extends EventDispatcher {
@@ -264,12 +278,19 @@ package plumo.net {
         public function close():void;
         public function get listening():Boolean;
         public function get bound():Boolean;
+        [Handler(member="ServerSocketObject::localAddress")]
         public native function get localAddress():String;
+        [Handler(member="ServerSocketObject::localPort")]
         public native function get localPort():int;
+        [Handler(member="ServerSocketObject::internalBind")]
         private native function internalBind(localPort:int, localAddress:String):void;
+        [Handler(member="ServerSocketObject::internalListen")]
         private native function internalListen(backlog:int):void;
+        [Handler(member="ServerSocketObject::internalClose")]
         private native function internalClose():void;
+        [Handler(member="ServerSocketObject::internalListening")]
         private native function internalListening():Boolean;
+        [Handler(member="ServerSocketObject::internalBound")]
         private native function internalBound():Boolean;
     }
 }

@@ -1128,6 +1128,12 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::URLRequestDefaults_static_initLoginCredentials, m::URLRequestDefaults_static_initUA},
       {m::URLStream_load, m::URLStream_set_endian},
       {m::Socket_internalGetSecurityErrorMessage, m::Socket_get_remotePort},
+      {m::DatagramSocket_internalBind, m::DatagramSocket_internalGetRemotePort},
+      {m::ServerSocket_get_localAddress, m::ServerSocket_internalBound},
+      {m::SecureSocket_getConnectionResultSet, m::SecureSocket_static_get_isSupported},
+      {m::NetworkInfo_static_getInstance, m::NetworkInfo_static_getInstance},
+      {m::NetworkInfo_findInterfaces, m::NetworkInfo_findInterfaces},
+      {m::GroupSpecifier_static_calcSHA256Digest, m::GroupSpecifier_static_GetCryptoRandomString},
       {m::Responder_ctorNative, m::Responder_ctorNative},
       {m::SharedObject_get_data, m::SharedObject_static_set_defaultObjectEncoding},
       {m::NetGroup_ctorNative, m::NetGroup_get_localCoverageTo},
@@ -1246,6 +1252,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {2, "URLRequestDefaults"},
       {22, "URLStream"},
       {43, "Socket"},
+      {11, "DatagramSocket"},
+      {7, "ServerSocket"},
+      {3, "SecureSocket"},
+      {2, "NetworkInfo"},
+      {2, "GroupSpecifier"},
       {1, "Responder"},
       {14, "SharedObject"},
       {6, "NetGroup"},
@@ -1351,7 +1362,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 5u);
+  EXPECT_TRUE(p::kPendingNativeClasses.empty());
 }
 
 }  // namespace

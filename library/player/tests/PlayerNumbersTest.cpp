@@ -431,6 +431,11 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Responder,
       p::cls::Socket,
       p::cls::XMLSocket,  // the script sockets
+      p::cls::DatagramSocket,
+      p::cls::ServerSocket,
+      p::cls::SecureSocket,
+      p::cls::NetworkInfo,
+      p::cls::GroupSpecifier,
       p::cls::SharedObject,
       p::cls::NetGroup,
       p::cls::NetConnection,

@@ -1,0 +1,34 @@
+// SecureSocketClass and SecureSocketObject: plumo.net.SecureSocket, the TLS
+// client socket, which this platform does not offer: isSupported answers
+// false and script construction throws IllegalOperationError #2014, so no
+// instance is ever made by script. The instance keeps the certificate
+// result pair that the compiled serverCertificateStatus reads.
+#pragma once
+
+#include <cstdint>
+
+#include "binding/net/SocketClasses.h"
+
+namespace velmora {
+
+class SecureSocketClass final : public PlayerClassClosure {
+ public:
+  explicit SecureSocketClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
+  // IllegalOperationError #2014; no instance is made.
+  ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
+  AotBool isSupported() const { return false; }
+};
+
+class SecureSocketObject final : public SocketObject {
+ public:
+  using SocketObject::SocketObject;
+
+  AotBool getConnectionResultSet() const { return m_connectionResultSet; }
+  uint32_t getConnectionResult() const { return uint32_t(m_connectionResult); }
+
+ private:
+  bool m_connectionResultSet = false;
+  int32_t m_connectionResult = 0;
+};
+
+}  // namespace velmora
