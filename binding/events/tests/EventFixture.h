@@ -35,21 +35,28 @@ struct FirstArgumentErrors : TestCoreOperations {
 };
 
 // Runs code as a movie's code with its security context: the record the
-// compiled code's frame links.
+// compiled code's frame links. The record holds the context as a tagged
+// word, which no scan takes for a reference, so the context is rooted here
+// for as long as it runs.
 class RunningCode {
  public:
   RunningCode(PlayerAvmCore* core, player::ScriptPlayer* movie, player::SecurityContext* context,
               DomainEnv* domainEnv)
       : m_core(core),
+        m_context(new (core->gc()) PlayerCodeContext(movie, context, domainEnv)),
+        m_contextRoot(core->gc(), &m_context, sizeof m_context),
         m_record{core->currentMethodFrame,
-                 reinterpret_cast<uintptr_t>(new (core->gc()) PlayerCodeContext(movie, context, domainEnv)) |
-                     MethodFrameRecord::kCodeContext} {
+                 reinterpret_cast<uintptr_t>(m_context) | MethodFrameRecord::kCodeContext} {
     core->currentMethodFrame = &m_record;
   }
   ~RunningCode() { m_core->currentMethodFrame = m_record.next; }
+  RunningCode(const RunningCode&) = delete;
+  RunningCode& operator=(const RunningCode&) = delete;
 
  private:
   PlayerAvmCore* m_core;
+  PlayerCodeContext* m_context;
+  gc::GCRoot m_contextRoot;
   MethodFrameRecord m_record;
 };
 
