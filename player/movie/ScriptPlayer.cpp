@@ -259,7 +259,7 @@ CharacterDefinition* ScriptPlayer::findCharacter(uint16_t id) const {
   SoundMixLock lock(m_seams.sound);
   CharacterDefinition* record = m_dictionary[id & 0x7f];
   while (record && record->id != id) record = record->nextInBucket;
-  // An import placeholder's data is the exported record it stands for.
+  // An unresolved import's data is the exported record it stands for.
   while (record && record->kind == kUnresolvedImport) {
     record = reinterpret_cast<CharacterDefinition*>(const_cast<uint8_t*>(record->data));
   }
@@ -340,7 +340,7 @@ void ScriptPlayer::importCheckDone(ScriptPlayer* source, bool allowed) {
 }
 
 // The import list again: (id, name) pairs; each undefined id gets a
-// placeholder for the character the source exports under the name.
+// record standing for the character the source exports under the name.
 void ScriptPlayer::readImports(ScriptPlayer* source) {
   SParser list;
   list.attach({m_buffer, static_cast<size_t>(bytesReceived)}, importListPosition, bytesReceived);
@@ -357,12 +357,12 @@ void ScriptPlayer::readImports(ScriptPlayer* source) {
     if (findCharacter(id)) continue;
     CharacterDefinition* exported = source->findExportedCharacter(name);
     if (!exported) continue;
-    CharacterDefinition* placeholder = CharacterDefinition::create();
-    placeholder->init(this, id, kUnresolvedImport, 0);
-    placeholder->data = reinterpret_cast<const uint8_t*>(exported);
-    placeholder->word1 = exported->word1;
-    addCharacter(placeholder);
-    if (version >= 6) m_exportTable.insert(copyText(name), reinterpret_cast<uintptr_t>(placeholder));
+    CharacterDefinition* unresolved = CharacterDefinition::create();
+    unresolved->init(this, id, kUnresolvedImport, 0);
+    unresolved->data = reinterpret_cast<const uint8_t*>(exported);
+    unresolved->word1 = exported->word1;
+    addCharacter(unresolved);
+    if (version >= 6) m_exportTable.insert(copyText(name), reinterpret_cast<uintptr_t>(unresolved));
   }
   const auto key = reinterpret_cast<uintptr_t>(source);
   uintptr_t present = 0;

@@ -150,9 +150,9 @@ TEST(MovieDictionary, ChainsPlaceholdersAndExports) {
   EXPECT_EQ(loaded.movie.findExportedCharacter("Other"), other);
   EXPECT_EQ(loaded.movie.findExportedCharacter("Nobody"), nullptr);
 
-  // A placeholder is followed to what it stands for.
-  CharacterDefinition* placeholder = loaded.define(2, kUnresolvedImport);
-  placeholder->data = reinterpret_cast<const uint8_t*>(one);
+  // An unresolved import is followed to what it stands for.
+  CharacterDefinition* unresolved = loaded.define(2, kUnresolvedImport);
+  unresolved->data = reinterpret_cast<const uint8_t*>(one);
   EXPECT_EQ(loaded.movie.findCharacter(2), one);
 }
 
