@@ -180,7 +180,7 @@ class SQLStatementObject final : public EventDispatcherObject {
   // Whether the engine sees one or more complete statements in the text
   // (a null text is not complete).
   AotBool isSQLComplete(String* sql) const;
-  // The newest result not yet taken; null when none waits.
+  // The newest result waiting to be taken; null when none waits.
   ScriptObject* getResult();
   void internalExecute(String* sql, Atom parameters, AotBool reprepare, int32_t prefetch,
                        ScriptObject* responder);

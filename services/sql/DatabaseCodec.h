@@ -3,8 +3,9 @@
 // the VFS's private file control (or, for ATTACH, through a key slot that
 // the bound URI names); they never appear in SQL text, a file or a log.
 //
-// Invariant: a keyed connection keeps its temporary files in memory, so no
-// page leaves the process in clear but those of unkeyed databases.
+// Invariant: a keyed connection keeps its "temp" store (the engine's
+// scratch tables and indices) in memory, so no page leaves the process in
+// clear but those of unkeyed databases.
 #pragma once
 
 #include <sqlite3.h>

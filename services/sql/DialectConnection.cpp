@@ -469,7 +469,7 @@ std::optional<std::vector<SqlTableColumn>> DialectConnection::tableColumns(std::
   std::u16string database(schema);
   sqlite3_stmt* statement = nullptr;
   if (database.empty()) {
-    // The engine's search order: the temporary database, main, then the
+    // The engine's search order: the "temp" database, main, then the
     // attached ones.
     sqlite3_prepare16_v2(
         db_,

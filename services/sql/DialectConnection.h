@@ -115,7 +115,7 @@ class DialectConnection final : private SqlSchemaServices {
 // else the engine's. For a null connection the engine's out-of-memory text.
 std::string getErrorMessageCopy(DialectConnection* connection);
 
-// True when the main, temporary or an attached database of the connection
+// True when the main, "temp" or an attached database of the connection
 // has a read or write transaction open; false for a null connection.
 bool isAnyDatabaseInTransaction(const DialectConnection* connection);
 

@@ -1,10 +1,11 @@
 // The SQL error ids, one line each, in three ranges: the front end's own
 // detail ids (1001 to 1011), the engine's detail ids (2001 to 2511) with the
-// message each stands for (placeholders %s, %d and %T for a token), and the
-// player's SQL error ids (3100 to 3143) with the engine result code each one
-// reports (0: raised by the script layer, not by a result code). The texts
-// of 3100 to 3143 are the player's error table's (binding/core), which the
-// script error takes its message from; this list holds their numbers.
+// message each stands for (%s, %d and %T, a token, mark where its arguments
+// go), and the player's SQL error ids (3100 to 3143) with the engine result
+// code each one reports (0: raised by the script layer, not by a result
+// code). The texts of 3100 to 3143 are the player's error table's
+// (binding/core), which the script error takes its message from; this list
+// holds their numbers.
 //
 // SQL_ERROR_ID(id, resultCode, text): text is null for the 3100 range.
 // Invariant: strictly ascending ids (SqlErrorIds.h checks it). No include
