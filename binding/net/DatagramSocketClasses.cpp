@@ -80,7 +80,7 @@ void DatagramSocketObject::bindWildcard(int family) {
 }
 
 void DatagramSocketObject::internalConnect(String* remoteAddress, int32_t remotePort) {
-  m_connected = false;
+  m_active = false;
   if (!isRemotePort(remotePort))
     toplevel()->throwErrorOfClass(ErrorClass::kRangeError, kInvalidSocketPortNumberError);
   const std::string text = socketAddressText(remoteAddress);
@@ -98,7 +98,7 @@ void DatagramSocketObject::internalConnect(String* remoteAddress, int32_t remote
     bindWildcard(first->ai_family);
   }
   if (!m_native || !m_native->connect(first)) throwIOError(kOperationAttemptedInvalidSocketError);
-  m_connected = true;
+  m_active = true;
 }
 
 void DatagramSocketObject::internalSend(ScriptObject* bytes, uint32_t offset, uint32_t length,
@@ -114,7 +114,7 @@ void DatagramSocketObject::internalSend(ScriptObject* bytes, uint32_t offset, ui
   if (length > rest) top->throwErrorOfClass(ErrorClass::kRangeError, kIndexOutOfBoundsError);
 
   net::PlatformDatagramSocket::SendResult result;
-  if (m_connected) {
+  if (m_active) {
     if (address || port != 0)
       throwPlayerClassError(top, p::cls::IllegalOperationError, kSendDataLocationConnectedError);
     result = m_native->send(file.data() + offset, length, nullptr);
@@ -133,7 +133,7 @@ void DatagramSocketObject::internalSend(ScriptObject* bytes, uint32_t offset, ui
     return;
   }
   if (result == net::PlatformDatagramSocket::kSendFailed)
-    throwIOError(m_connected ? kSocketError : kOperationAttemptedInvalidSocketError);
+    throwIOError(m_active ? kSocketError : kOperationAttemptedInvalidSocketError);
 }
 
 void DatagramSocketObject::internalReceive() {
@@ -163,32 +163,6 @@ String* DatagramSocketObject::internalGetRemoteAddress() {
 }
 
 // ---- the native socket's calls ----
-
-void DatagramSocketObject::closeSocket() {
-  if (DatagramSocket* native = m_native) {
-    native->closeNative();
-    dispatchCloseIfPending();
-  }
-  m_connected = false;
-  m_bound = false;
-  m_native = nullptr;
-  m_closed = true;
-  m_closeEventPending = false;
-}
-
-void DatagramSocketObject::detachNative() {
-  if (m_native) dispatchCloseIfPending();
-  m_connected = false;
-  m_native = nullptr;
-  m_bound = false;
-  m_closed = true;
-}
-
-void DatagramSocketObject::dispatchCloseIfPending() {
-  if (!m_closeEventPending) return;
-  m_closeEventPending = false;
-  dispatchSimpleEvent(p::cls::Event, core()->internLatin1("close"), false, false);
-}
 
 void DatagramSocketObject::onData(DatagramSocket::DataMessage& message) {
   String* type = core()->internLatin1("data");

@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
-#include "binding/events/EventDispatcherClasses.h"
 #include "binding/net/DatagramSocket.h"
+#include "binding/net/NativeSocketObject.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 struct addrinfo;
@@ -29,9 +29,9 @@ class DatagramSocketClass final : public PlayerClassClosure {
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
 };
 
-class DatagramSocketObject final : public EventDispatcherObject {
+class DatagramSocketObject final : public NativeSocketObject<DatagramSocket> {
  public:
-  using EventDispatcherObject::EventDispatcherObject;
+  using NativeSocketObject::NativeSocketObject;
   ~DatagramSocketObject() override;
 
   // ---- the natives ----
@@ -41,34 +41,21 @@ class DatagramSocketObject final : public EventDispatcherObject {
   void internalReceive();
   void internalClose();
   void internalSend(ScriptObject* bytes, uint32_t offset, uint32_t length, String* address, int32_t port);
-  AotBool internalGetConnected() const { return m_connected; }
+  AotBool internalGetConnected() const { return m_active; }
   AotBool internalGetBound() const { return m_bound; }
   String* internalGetLocalAddress();
   int32_t internalGetLocalPort() const { return m_native ? m_native->getLocalPort() : 0; }
   String* internalGetRemoteAddress();
   int32_t internalGetRemotePort() const { return m_native ? m_native->getRemotePort() : 0; }
 
-  // ---- what the native socket calls ----
-  // Closes the native socket; "close" only when one is still pending.
-  void closeSocket();
-  // The native socket goes: "close" when pending, and the object is closed.
-  void detachNative();
+  // ---- what the native socket calls (and closeSocket, detachNative) ----
   void onData(DatagramSocket::DataMessage& message);
   void onError(int32_t errorId);
-
-  DatagramSocket* nativeSocket() const { return m_native; }
 
  private:
   [[noreturn]] void throwIOError(int32_t id);
   // Binds the wildcard address of the family (an implicit bind).
   void bindWildcard(int family);
-  void dispatchCloseIfPending();
-
-  DatagramSocket* m_native = nullptr;  // deleted by the message queue
-  bool m_connected = false;
-  bool m_bound = false;
-  bool m_closed = false;
-  bool m_closeEventPending = true;
 };
 
 }  // namespace velmora

@@ -31,7 +31,7 @@ ScriptObject* ServerSocketClass::createInstance(VTable* ivtable, ScriptObject* p
 }
 
 ServerSocketObject::ServerSocketObject(VTable* ivtable, ScriptObject* prototype)
-    : EventDispatcherObject(ivtable, prototype) {
+    : NativeSocketObject(ivtable, prototype) {
   gc::GC::writeBarrier(gc(), this, &m_creationContext,
                        static_cast<PlayerToplevel*>(toplevel())->currentCodeContext());
 }
@@ -70,7 +70,7 @@ void ServerSocketObject::internalListen(int32_t backlog) {
   if (!m_bound) throwIOError(kOperationAttemptedInvalidSocketError);
   if (backlog < 0) toplevel()->throwErrorOfClass(ErrorClass::kRangeError, kIndexOutOfBoundsError);
   if (!m_native || !m_native->startListening(backlog)) throwIOError(kOperationAttemptedInvalidSocketError);
-  m_listening = true;
+  m_active = true;
 }
 
 void ServerSocketObject::internalClose() {
@@ -87,32 +87,6 @@ String* ServerSocketObject::localAddress() {
 }
 
 // ---- the native socket's calls ----
-
-void ServerSocketObject::closeSocket() {
-  if (ServerSocket* native = m_native) {
-    native->closeNative();
-    dispatchCloseIfPending();
-  }
-  m_listening = false;
-  m_bound = false;
-  m_native = nullptr;
-  m_closed = true;
-  m_closeEventPending = false;
-}
-
-void ServerSocketObject::detachNative() {
-  if (m_native) dispatchCloseIfPending();
-  m_listening = false;
-  m_native = nullptr;
-  m_bound = false;
-  m_closed = true;
-}
-
-void ServerSocketObject::dispatchCloseIfPending() {
-  if (!m_closeEventPending) return;
-  m_closeEventPending = false;
-  dispatchSimpleEvent(p::cls::Event, core()->internLatin1("close"), false, false);
-}
 
 void ServerSocketObject::onConnect(ServerSocket::SocketMessage& message) {
   // The new socket belongs to the movie that created this object. Where

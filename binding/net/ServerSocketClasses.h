@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
-#include "binding/events/EventDispatcherClasses.h"
+#include "binding/net/NativeSocketObject.h"
 #include "binding/net/ServerSocket.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
@@ -30,7 +30,7 @@ class ServerSocketClass final : public PlayerClassClosure {
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
 };
 
-class ServerSocketObject final : public EventDispatcherObject {
+class ServerSocketObject final : public NativeSocketObject<ServerSocket> {
  public:
   ServerSocketObject(VTable* ivtable, ScriptObject* prototype);
   ~ServerSocketObject() override;
@@ -40,28 +40,18 @@ class ServerSocketObject final : public EventDispatcherObject {
   // A second listen keeps the running accept loop.
   void internalListen(int32_t backlog);
   void internalClose();
-  AotBool internalListening() const { return m_listening; }
+  AotBool internalListening() const { return m_active; }
   AotBool internalBound() const { return m_bound; }
   String* localAddress();
   int32_t localPort() const { return m_native ? m_native->getLocalPort() : 0; }
 
-  // ---- what the native socket calls ----
-  void closeSocket();
-  void detachNative();
+  // ---- what the native socket calls (and closeSocket, detachNative) ----
   // A script Socket over the accepted connection, in a "connect" event.
   void onConnect(ServerSocket::SocketMessage& message);
 
-  ServerSocket* nativeSocket() const { return m_native; }
-
  private:
   [[noreturn]] void throwIOError(int32_t id);
-  void dispatchCloseIfPending();
 
-  ServerSocket* m_native = nullptr;  // deleted by the message queue
-  bool m_listening = false;
-  bool m_bound = false;
-  bool m_closed = false;
-  bool m_closeEventPending = true;
   PlayerCodeContext* m_creationContext = nullptr;  // through the barrier
 };
 
