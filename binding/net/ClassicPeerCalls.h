@@ -35,6 +35,7 @@ class ClassicPeerCalls {
  public:
   virtual ~ClassicPeerCalls() = default;
   virtual classic::ClassicPlayerServices& services() = 0;
+  virtual classic::ClassicCalls& calls() = 0;
   // The running code's classic global object; null: none.
   virtual classic::ScriptObject* globalObject() = 0;
   // The function object ASnative(classId, index) makes; null: none.
@@ -65,6 +66,7 @@ class ClassicCallsPeerSide : public ClassicPeerCalls {
       : m_calls(calls), m_globals(globals) {}
 
   classic::ClassicPlayerServices& services() override;
+  classic::ClassicCalls& calls() override { return m_calls; }
   classic::ScriptObject* globalObject() override;
   classic::ScriptObject* nativeFunction(int32_t classId, int32_t index) override;
   void push(const classic::ScriptAtom& value) override;

@@ -23,6 +23,10 @@
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/collector/GC.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/traits/VTable.h"
 #include "library/player/playerAbc/net/NetConnection.h"
 #include "library/player/playerAbc/net/NetStream.h"
 #include "library/player/playerAbc/system/MediaClasses.h"
@@ -409,6 +413,33 @@ void NetStreamObject::onSeekPoint(double seconds, double position) {
   ScriptAtom::setNumber(args[0].atom, seconds, side->services());
   ScriptAtom::setNumber(args[1].atom, position, side->services());
   callScriptMethod("onSeekPoint", &args[0].atom, 2, nullptr, nullptr);
+}
+
+// The stream class's private static method makes the record, so a
+// movie's own library decides it; a throw or an answer that is no object
+// gives none.
+std::unique_ptr<net::CommandValues> NetStreamObject::createOnPlayStatusCompleteObject() {
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player().requests());
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  ClassClosure* streamClass = top->getClassById(p::cls::NetStream);
+  if (!side || !streamClass) return nullptr;
+  Multiname name;
+  PlayerAvmCore::of(core())->playerPool()->parseMultiname(
+      p::mn::NetStream_static_createOnPlayStatusCompleteObject, name);
+  const Binding b = top->lookupBinding(streamClass->vtable->traits, &name);
+  if (bindingKind(b) != kBindMethod) return nullptr;
+  Atom made = kUndefinedAtom;
+  Atom receiver[] = {streamClass->asAtom()};
+  runProtected(
+      core(),
+      [&] {
+        made = top->callPropertyByBinding(streamClass->asAtom(), &name, 0, receiver, streamClass->vtable, b);
+      },
+      [](Exception*) {});
+  if (!atomIsObject(made) || atomIsNull(made)) return nullptr;
+  classic::HeldAtom record;
+  convertAtomToScriptAtom(record.atom, top, made, nullptr);
+  return classic::classicValuesHolding(side->calls(), record.atom);
 }
 
 // The classic peer's view decodes, so the values are the classic ones

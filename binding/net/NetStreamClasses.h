@@ -123,6 +123,7 @@ class NetStreamObject final : public AvmBridgeObject, public net::StreamScriptPe
   int32_t objectEncoding() override { return int32_t(objectEncodingOfConnection()); }
   void deliverStatus(const net::StatusEvent& event) override;
   void onSeekPoint(double seconds, double position) override;
+  std::unique_ptr<net::CommandValues> createOnPlayStatusCompleteObject() override;
   net::NetStream* nativeStream() override { return m_nativeStream; }
   void nativeStreamGone() override { m_nativeStream = nullptr; }
   std::unique_ptr<net::CommandValues> decodeValues(const uint8_t* data, int32_t length,

@@ -46,15 +46,6 @@ constexpr uint32_t kAmf0 = 0;
 constexpr uint32_t kAmf3 = 3;
 constexpr uint8_t kAmf0ObjectEnd = 9;
 
-// A classic value released when it goes.
-struct OwnedAtom {
-  ScriptAtom atom;
-  OwnedAtom() = default;
-  OwnedAtom(const OwnedAtom&) = delete;
-  OwnedAtom& operator=(const OwnedAtom&) = delete;
-  ~OwnedAtom() { ScriptAtom::setUndefined(atom); }
-};
-
 CorePlayer& playerOf(AvmCore* core) { return PlayerAvmCore::of(core)->player(); }
 
 String* textOf(AvmCore* core, const char* text) { return core->newStringFromUtf8Z(text ? text : ""); }
@@ -91,7 +82,7 @@ void callClassicNative(PlayerToplevel* top, int32_t index, const ScriptAtom* arg
   ClassicPeerCalls* side = classicPeerCallsOf(playerOf(top->core()).requests());
   classic::ScriptObject* function = side ? side->nativeFunction(kSharedObjectNatives, index) : nullptr;
   if (!function) return;
-  OwnedAtom held;
+  classic::HeldAtom held;
   ScriptAtom::setObject(held.atom, function, side->services());
   for (int32_t i = count - 1; i >= 0; --i) side->push(args[i]);
   side->callEventHandler(nullptr, nullptr, "", count, false, function);
@@ -128,14 +119,14 @@ ScriptObject* SharedObjectClass::find(int32_t createIndex, const char* operation
   ScriptObject* made =
       PlayerAvmCore::of(core())->constructNative(top, top->getClassById(p::cls::SharedObject));
   auto* shared = static_cast<SharedObjectObject*>(made);
-  std::vector<OwnedAtom> values(size_t(count) + 1);
+  std::vector<classic::HeldAtom> values(size_t(count) + 1);
   wrapScriptObject(values[0].atom, side->services(), made->asAtom());
   shared->attachClassicObject(classic::objectOfAtom(values[0].atom));
   for (int32_t i = 0; i < count; ++i)
     if (args[i] != kUndefinedAtom) convertAtomToScriptAtom(values[size_t(i) + 1].atom, top, args[i], nullptr);
   std::vector<ScriptAtom> plain(values.size());
   for (size_t i = 0; i < values.size(); ++i) plain[i] = values[i].atom;
-  OwnedAtom result;
+  classic::HeldAtom result;
   callClassicNative(top, createIndex, plain.data(), count + 1, result.atom);
   if (shared->coreObject()) return made;
   // The live object of that name, when the script side made it; one that
@@ -173,10 +164,10 @@ int32_t SharedObjectClass::classicHandler(const char* name, String* url) {
   player::SecurityContextScope scope(&player, top->currentSecurityContext());
   ClassicPeerCalls* side = classicPeerCallsOf(player.requests());
   classic::ScriptObject* global = side ? side->globalObject() : nullptr;
-  OwnedAtom holder, result;
+  classic::HeldAtom holder, result;
   if (global && side->variableNamed(global, "SharedObject", holder.atom) &&
       holder.atom.kind() == classic::kAtomObject) {
-    OwnedAtom argument;
+    classic::HeldAtom argument;
     convertAtomToScriptAtom(argument.atom, top, url->asAtom(), nullptr);
     side->push(argument.atom);
     side->callEventHandler(classic::objectOfAtom(holder.atom), nullptr, name, 1, false, nullptr);

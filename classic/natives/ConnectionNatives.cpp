@@ -545,6 +545,14 @@ std::unique_ptr<net::CommandValues> decodeClassicValues(ClassicNatives& natives,
   return values;
 }
 
+std::unique_ptr<net::CommandValues> classicValuesHolding(ClassicCalls& calls, const ScriptAtom& value) {
+  auto values = std::make_unique<ClassicValues>(calls);
+  ScriptAtom copy;
+  ScriptAtom::assign(copy, value);
+  values->append(copy);
+  return values;
+}
+
 const ScriptAtom* classicValueAt(const net::CommandValues& values, int32_t index) {
   return static_cast<const ClassicValues&>(values).at(index);
 }

@@ -90,6 +90,8 @@ std::unique_ptr<net::CommandValues> decodeClassicValues(ClassicNatives& natives,
                                                         const uint8_t* data, int32_t length,
                                                         int32_t maxValues);
 const ScriptAtom* classicValueAt(const net::CommandValues& values, int32_t index);
+// Values holding a copy of the one value given, read as decoded ones are.
+std::unique_ptr<net::CommandValues> classicValuesHolding(ClassicCalls& calls, const ScriptAtom& value);
 // Runs the object's own script function of that name with the decoded
 // values from first on; false when it has none. With answer, its result
 // is written there in AMF0.

@@ -179,7 +179,9 @@ ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<c
   std::string error;
   m_loaded = player.load(movie, &error);
   EXPECT_TRUE(m_loaded) << error;
-  if (m_loaded && block) EXPECT_TRUE(player.makeScriptWorldBeforePlay());
+  if (m_loaded && block) {
+    EXPECT_TRUE(player.makeScriptWorldBeforePlay());
+  }
 }
 
 ScriptHarness::ScriptHarness(const CountingBlock& block, std::span<const uint8_t> movie, Content content)

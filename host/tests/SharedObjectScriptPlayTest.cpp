@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerToplevel.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/SharedObjectClasses.h"
 #include "classic/sharedobjects/SharedObjectConnection.h"
@@ -387,6 +389,8 @@ TEST_F(SharedObjectScriptPlay, TheErrorTable) {
          },
          "ArgumentError", 2005},
         {"new SharedObject()", [&] { s.construct("plumo.net.SharedObject"); }, "ArgumentError", 2012},
+        {"flush answered false (more than the domain may store)",
+         [&] { s.call(getLocal(s, "full"), "flush", {s.number(200 * 1024)}); }, "Error", 2130},
         {"objectEncoding = 1", [&] { s.set(getLocal(s, "enc"), "objectEncoding", s.number(1)); },
          "ArgumentError", 2008},
         {"objectEncoding = 0 on a remote object",
@@ -419,6 +423,40 @@ TEST_F(SharedObjectScriptPlay, TheErrorTable) {
     const Atom remote =
         s.call(cls, "getRemote", {s.string("room"), s.string("rtmp://fixtures.plumo.invalid/app")});
     EXPECT_EQ(s.text(s.get(remote, "objectEncoding")), "3");
+  })) << run->trace();
+}
+
+// An object the player makes without getLocal or getRemote has no core
+// object (script's own new is refused above): every command answers
+// undefined, so flush and connect raise, size is 0 and the rest do nothing.
+TEST_F(SharedObjectScriptPlay, AnUnboundObjectsCommandsAnswerNothing) {
+  auto run = movie();
+  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+    auto* cls = static_cast<velmora::ClassClosure*>(velmora::atomPtr(s.classNamed("plumo.net.SharedObject")));
+    velmora::ScriptObject* made =
+        velmora::PlayerAvmCore::of(s.toplevel()->core())->constructNative(s.toplevel(), cls);
+    const Atom so = made->asAtom();
+    const Atom connection = s.construct("plumo.net.NetConnection");
+    const struct {
+      const char* what;
+      std::function<void()> call;
+      int32_t id;
+    } rows[] = {
+        {"flush()", [&] { s.call(so, "flush"); }, 2130},
+        {"connect(connection)", [&] { s.call(so, "connect", {connection}); }, 2139},
+        {"close()", [&] { s.call(so, "close"); }, 0},
+        {"clear()", [&] { s.call(so, "clear"); }, 0},
+        {"send(1)", [&] { s.call(so, "send", {s.number(1)}); }, 0},
+        {"fps = 5", [&] { s.set(so, "fps", s.number(5)); }, 0},
+    };
+    for (const auto& row : rows) {
+      const ScriptAccess::Thrown thrown = s.thrown(row.call);
+      EXPECT_EQ(thrown.id, row.id) << row.what << ": " << thrown.message;
+      if (row.id) {
+        EXPECT_EQ(thrown.errorClass, "Error") << row.what;
+      }
+    }
+    EXPECT_EQ(s.text(s.get(so, "size")), "0");
   })) << run->trace();
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "binding/core/PlayerAvmCore.h"
 #include "binding/net/ResponderClasses.h"
+#include "binding/net/SharedObjectClasses.h"
 #include "binding/net/tests/BridgeRecordingFixture.h"
 #include "library/player/playerAbc/net/NetStream.h"
 
@@ -123,6 +125,25 @@ TEST_F(NetBodiesTest, TheStreamAsksForItsIdOnceAndOnlyForTheDefaultPeer) {
                 }).find("ArgumentError 2129"),
                 0u);
     EXPECT_EQ(last(), "nothing");
+  });
+}
+
+// The record the core stream hands "onPlayStatus" at the end of the data
+// is made by the stream class's own private method.
+TEST_F(NetBodiesTest, ThePlayCompleteRecordComesFromTheStreamClass) {
+  run([&] {
+    auto code = runAs(ownContext);
+    NetConnectionObject* nc = connectedConnection();
+    auto* ns = pin(static_cast<NetStreamObject*>(atomPtr(construct(p::cls::NetStream, {nc->asAtom()}))));
+    std::unique_ptr<net::CommandValues> values = ns->createOnPlayStatusCompleteObject();
+    ASSERT_TRUE(values);
+    ASSERT_EQ(values->count(), 1);
+    const ScriptAtom* record = classic::classicValueAt(*values, 0);
+    ASSERT_TRUE(record && values->isObject(0));
+    // The handler of a script client is given the object itself back.
+    const Atom object = convertScriptAtomToAtom(top, *record);
+    EXPECT_EQ(text(top->getPublicProperty(object, "level")), "status");
+    EXPECT_EQ(text(top->getPublicProperty(object, "code")), "NetStream.Play.Complete");
   });
 }
 
@@ -275,6 +296,46 @@ TEST_F(NetBodiesTest, TheCommandCodesAgreeWithTheCoresTable) {
     };
     for (const auto& c : codes)
       EXPECT_EQ(codeOf(c.classId, c.slotId), c.code) << c.classId << "/" << c.slotId;
+  });
+}
+
+// flush turns the core's answer into "flushed" for anything loosely equal
+// to true (the number 1 too), "pending" for that text, and raises 2130
+// otherwise; connect raises 2139 for a false answer.
+TEST_F(NetBodiesTest, TheSharedObjectsFlushAndConnectAnswers) {
+  run([&] {
+    auto code = runAs(ownContext);
+    ClassClosure* cls = top->getClassById(p::cls::SharedObject);
+    auto* so = pin(static_cast<SharedObjectObject*>(PlayerAvmCore::of(core)->constructNative(top, cls)));
+    so->attachClassicObject(side->object());
+    const std::string flushNative = "2106/2";
+    const struct {
+      const char* what;
+      std::function<void()> answer;
+      const char* result;  // the answer's text, or the error raised
+    } rows[] = {
+        {"true", [&] { side->answers[flushNative] = 1; }, "flushed"},
+        {"the number 1", [&] { side->numberAnswers[flushNative] = 1; }, "flushed"},
+        {"\"pending\"", [&] { side->textAnswers[flushNative] = "pending"; }, "pending"},
+        {"false", [&] { side->answers[flushNative] = 0; }, "Error 2130"},
+        {"undefined", [&] { side->answers[flushNative] = -1; }, "Error 2130"},
+        {"the number 2", [&] { side->numberAnswers[flushNative] = 2; }, "Error 2130"},
+        {"\"flushed\"", [&] { side->textAnswers[flushNative] = "flushed"; }, "Error 2130"},
+    };
+    for (const auto& row : rows) {
+      side->answers.clear();
+      side->numberAnswers.clear();
+      side->textAnswers.clear();
+      row.answer();
+      std::string result;
+      const std::string thrown = error([&] { result = text(callOn(so->asAtom(), "flush")); });
+      EXPECT_EQ(thrown.empty() ? result : thrown.substr(0, thrown.find(':')), row.result) << row.what;
+      EXPECT_EQ(last(), "2106/2(0)") << row.what;
+    }
+    side->answers["2106/0"] = 0;
+    EXPECT_EQ(error([&] { callOn(so->asAtom(), "connect", {kNullObjectAtom}); }).find("Error 2139"), 0u);
+    side->answers["2106/0"] = 1;
+    EXPECT_EQ(error([&] { callOn(so->asAtom(), "connect", {kNullObjectAtom}); }), "");
   });
 }
 
