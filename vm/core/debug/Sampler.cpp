@@ -78,7 +78,6 @@ StackTraceElement* writeStack(const CallStackEntry* entry, StackTraceElement* ou
 
 Sampler::Sampler(AvmCore* core)
     : gc::GCRoot(core->gc()), m_core(core), m_fakeNames(core->gc(), 128), m_allocateBuffer(mallocBuffer) {
-  core->gc()->setSampler(this);
   core->setSampler(this);
 }
 
@@ -128,6 +127,7 @@ void Sampler::startSampling() {
     m_write = m_buffer;
   }
   m_sampling = true;
+  m_core->gc()->setSampler(this);
   if (!m_timer) {
     m_timer = new Timer(&m_pending, m_timerInterval);
     m_timer->thread = std::thread(timerMain, m_timer);
@@ -165,6 +165,9 @@ void Sampler::stopSampling() {
   m_sampling = false;
   m_sampleCount = 0;
   ++m_generation;
+  // The collector's hooks stay while objects recorded with an id live, so
+  // each one's id leaves with it; without any they cost nothing.
+  if (m_objectIds.live() == 0 && m_core->gc()->sampler() == this) m_core->gc()->setSampler(nullptr);
 }
 
 void Sampler::forgetLiveSamples() {

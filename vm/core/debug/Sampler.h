@@ -2,7 +2,9 @@
 // word every millisecond; the core's thread notices it at its next
 // allocation or call-stack change and records a stack sample (the time and
 // the core's call-stack chain). While sampling, the collector reports
-// allocations and frees, and the sampler records object samples with the
+// allocations and frees (the sampler is the collector's from the first start
+// until a stop leaves no object with an id alive, so a core that never
+// samples pays nothing on either), and the sampler records object samples with the
 // allocating stack, type, size and a 64-bit object id. Every record goes
 // into one native buffer that the sampler's script API reads back with
 // readSample.

@@ -218,6 +218,32 @@ TEST_F(SamplerTest, AnObjectFreedAfterStoppingTouchesNoRecord) {
   sampler->stopSampling();
 }
 
+// The collector calls the sampler only from its first start until a stop
+// finds no object with an id alive: a core that never samples pays nothing.
+TEST_F(SamplerTest, TheCollectorsHooksStandWhileSampledObjectsLive) {
+  EXPECT_EQ(gc->sampler(), nullptr) << "made, never started";
+  CallStackEntry frame(core, own("[alloc]"));
+  sampler->startSampling();
+  EXPECT_EQ(gc->sampler(), sampler);
+  sampler->stopSampling();
+  EXPECT_EQ(gc->sampler(), nullptr) << "nothing recorded lives";
+  sampler->startSampling();
+  ScriptObject* typed = new (gc) SampleCallback(vtable, kTrueAtom, false);
+  sampler->stopSampling();
+  EXPECT_EQ(gc->sampler(), sampler) << "the typed object keeps its id until it goes";
+  delete typed;
+  sampler->startSampling();
+  void* reused = gc->alloc(sizeof(SampleCallback));  // may take the freed address
+  uint64_t count = 0;
+  sampler->getSamples(&count);
+  EXPECT_EQ(count, 0u);
+  gc::GC::freeObject(reused);
+  sampler->getSamples(&count);
+  EXPECT_EQ(count, 0u) << "the gone object's id left with it";
+  sampler->stopSampling();
+  EXPECT_EQ(gc->sampler(), nullptr);
+}
+
 TEST_F(SamplerTest, TheCallbackRunsWhenAThirdIsLeft) {
   struct Case {
     Atom result;
