@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "base/tests/RefusedPort.h"
 #include "base/tests/WaitFor.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/PlayerNetConnections.h"
@@ -464,8 +465,8 @@ TEST_F(NetConnectionPlay, AConnectionTheScriptDroppedGoesWithItsObject) {
 // transport runs with: texts, numbers cut to 32 and 16 bits, flags from a
 // boolean or a number, and a property of another type counting as missing.
 TEST_F(NetConnectionPlay, TheObjectsTransportOptionsReachItsTransport) {
-  const std::string url =
-      "rtmp://127.0.0.1:" + std::to_string(net::rtmptest::NginxRtmpServer::freePort()) + "/live";
+  const base::test::RefusedPort refusing;
+  const std::string url = "rtmp://127.0.0.1:" + std::to_string(refusing.port()) + "/live";
   played.usePlayer([&](CorePlayer&) {
     ScriptObject* made = connection("options", "http://127.0.0.1/movie.swf");
     setText(made, "contentType", "application/x-plumo-test");
@@ -558,7 +559,8 @@ TEST_F(ProxiedNetConnectionPlay, AConnectionGoesThroughTheSystemProxyWithConnect
   net::rtmptest::NginxRtmpServer server("live", 4096);
   ASSERT_GT(server.port(), 0) << server.errorLog();
   loadThroughProxy("tunnel", server.port());
-  const int refused = net::rtmptest::NginxRtmpServer::freePort();
+  const base::test::RefusedPort refusing;
+  const int refused = refusing.port();
   ScriptObject* media = nullptr;
   played.usePlayer([&](CorePlayer&) {
     media = connection("media", "http://127.0.0.1/movie.swf");
@@ -578,7 +580,8 @@ TEST_F(ProxiedNetConnectionPlay, AConnectionGoesThroughTheSystemProxyWithConnect
 
 TEST_F(ProxiedNetConnectionPlay, AProxysRefusalOfCredentialsIsReported) {
   loadThroughProxy("401", 0);
-  const int refused = net::rtmptest::NginxRtmpServer::freePort();
+  const base::test::RefusedPort refusing;
+  const int refused = refusing.port();
   played.usePlayer([&](CorePlayer&) {
     ScriptObject* media = connection("media", "http://127.0.0.1/movie.swf");
     setText(media, "proxyType", "best");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "base/tests/RefusedPort.h"
 #include "base/tests/WaitFor.h"
 #include "net/media/rtmp/tests/NginxRtmpServer.h"
 #include "net/media/proxydiscovery/tests/DiscoveryReplies.h"
@@ -35,6 +36,7 @@ namespace net {
 namespace {
 
 using namespace transporttest;
+using base::test::RefusedPort;
 
 class FixedProxyEnvironment : public ProxyEnvironment {
  public:
@@ -52,40 +54,6 @@ class FixedProxyEnvironment : public ProxyEnvironment {
 
 // The proxy script in a mode, its request log, the settings naming it and
 // a transport with a real socket.
-// A loopback port that refuses connections for as long as the object
-// lives: bound, never listening, on 127.0.0.1 and (where it exists) ::1, so
-// no other test's server can take it while a case counts on the refusal.
-class RefusedPort {
- public:
-  RefusedPort() {
-    m_v4 = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_v4 < 0 || bind(m_v4, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(m_v4, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return;
-    m_port = ntohs(address.sin_port);
-    m_v6 = socket(AF_INET6, SOCK_STREAM, 0);
-    sockaddr_in6 local6{};
-    local6.sin6_family = AF_INET6;
-    local6.sin6_addr = in6addr_loopback;
-    local6.sin6_port = htons(uint16_t(m_port));
-    if (m_v6 >= 0) (void)bind(m_v6, reinterpret_cast<sockaddr*>(&local6), sizeof local6);
-  }
-  ~RefusedPort() {
-    if (m_v4 >= 0) ::close(m_v4);
-    if (m_v6 >= 0) ::close(m_v6);
-  }
-  RefusedPort(const RefusedPort&) = delete;
-  RefusedPort& operator=(const RefusedPort&) = delete;
-  int port() const { return m_port; }
-
- private:
-  int m_v4 = -1, m_v6 = -1, m_port = 0;
-};
-
 struct ProxyRig {
   std::filesystem::path log;
   std::unique_ptr<test::LoopbackServer> server;
