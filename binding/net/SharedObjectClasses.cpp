@@ -74,18 +74,25 @@ void refuseWithoutNetworking(PlayerToplevel* top, const char* operation) {
   core->throwPlayerError(top->securityErrorClass(), kSecuritySandboxViolationCallError, arguments);
 }
 
-// ASnative(2106, index) called with the classic values (no receiver); its
-// result into out.
-void callClassicNative(PlayerToplevel* top, int32_t index, const ScriptAtom* args, int32_t count,
-                       ScriptAtom& out) {
+// Calls the shared-object native of that index with the classic value
+// first and then the values converted. Each is pushed as soon as it is
+// converted: a conversion may collect, and only the classic stack holds
+// the values converted before it.
+void callClassicNative(PlayerToplevel* top, int32_t index, const ScriptAtom& first, const Atom* args,
+                       int32_t count, ScriptAtom& out) {
   ScriptAtom::setUndefined(out);
   ClassicPeerCalls* side = classicPeerCallsOf(playerOf(top->core()).requests());
   classic::ScriptObject* function = side ? side->nativeFunction(kSharedObjectNatives, index) : nullptr;
   if (!function) return;
   classic::HeldAtom held;
   ScriptAtom::setObject(held.atom, function, side->services());
-  for (int32_t i = count - 1; i >= 0; --i) side->push(args[i]);
-  side->callEventHandler(nullptr, nullptr, "", count, false, function);
+  for (int32_t i = count - 1; i >= 0; --i) {
+    classic::HeldAtom value;
+    if (args[i] != kUndefinedAtom) convertAtomToScriptAtom(value.atom, top, args[i], nullptr);
+    side->push(value.atom);
+  }
+  side->push(first);
+  side->callEventHandler(nullptr, nullptr, "", count + 1, false, function);
   side->pop(out);
 }
 
@@ -119,15 +126,11 @@ ScriptObject* SharedObjectClass::find(int32_t createIndex, const char* operation
   ScriptObject* made =
       PlayerAvmCore::of(core())->constructNative(top, top->getClassById(p::cls::SharedObject));
   auto* shared = static_cast<SharedObjectObject*>(made);
-  std::vector<classic::HeldAtom> values(size_t(count) + 1);
-  wrapScriptObject(values[0].atom, side->services(), made->asAtom());
-  shared->attachClassicObject(classic::objectOfAtom(values[0].atom));
-  for (int32_t i = 0; i < count; ++i)
-    if (args[i] != kUndefinedAtom) convertAtomToScriptAtom(values[size_t(i) + 1].atom, top, args[i], nullptr);
-  std::vector<ScriptAtom> plain(values.size());
-  for (size_t i = 0; i < values.size(); ++i) plain[i] = values[i].atom;
+  classic::HeldAtom wrapper;
+  wrapScriptObject(wrapper.atom, side->services(), made->asAtom());
+  shared->attachClassicObject(classic::objectOfAtom(wrapper.atom));
   classic::HeldAtom result;
-  callClassicNative(top, createIndex, plain.data(), count + 1, result.atom);
+  callClassicNative(top, createIndex, wrapper.atom, args, count, result.atom);
   if (shared->coreObject()) return made;
   // The live object of that name, when the script side made it; one that
   // classic code made has no script object to give.
@@ -548,17 +551,19 @@ void AS3SharedObject::processMessage(const uint8_t* events, size_t length) {
               return;
             case kSendEvent: {
               // The handler's name and arguments in AMF0, called on client.
-              std::vector<classic::HeldAtom> values(kMaxSendValues);
+              // On the native stack, which the collector scans: each read
+              // may collect, and nothing else holds the values read before.
+              classic::HeldAtom values[kMaxSendValues];
               int32_t count = 0;
               while (count < kMaxSendValues && in.remaining() > 0) {
-                input->codec().readValue(values[size_t(count)].atom, false);
+                input->codec().readValue(values[count].atom, false);
                 if (in.failed()) return;
                 ++count;
               }
               if (count == 0 || !classic::isStringKind(values[0].atom)) return;
               char* handler = ScriptAtom::toUtf8Copy(values[0].atom);
               std::vector<ScriptAtom> args;
-              for (int32_t i = 1; i < count; ++i) args.push_back(values[size_t(i)].atom);
+              for (int32_t i = 1; i < count; ++i) args.push_back(values[i].atom);
               const bool wasInDispatch = inDispatch();
               setInDispatch(true);
               if (handler) callScriptMethod(handler, args.data(), int32_t(args.size()));

@@ -10,10 +10,14 @@
 // from the classic stack, so the stack is as it was when a conversion ends.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "classic/calls/ClassicCallSeams.h"
 #include "classic/values/ScriptAtom.h"
+#include "gc/roots/GCRoot.h"
 #include "render/geometry/Geometry.h"
 
 namespace player {
@@ -115,6 +119,31 @@ struct HeldAtom {
   HeldAtom(const HeldAtom&) = delete;
   HeldAtom& operator=(const HeldAtom&) = delete;
   ~HeldAtom() { ScriptAtom::setUndefined(atom); }
+};
+
+// Owned atoms, released when the scope ends, that the collector scans as a
+// root: values held across allocations (which may collect) belong here or
+// in an array of HeldAtom on the native stack, never in a plain heap array, which no
+// scan reaches.
+class HeldAtomArray {
+ public:
+  HeldAtomArray(gc::GC* gc, size_t count)
+      : m_atoms(count), m_root(gc, m_atoms.data(), count * sizeof(ScriptAtom)) {}
+  ~HeldAtomArray() {
+    for (ScriptAtom& atom : m_atoms) ScriptAtom::setUndefined(atom);
+  }
+  HeldAtomArray(const HeldAtomArray&) = delete;
+  HeldAtomArray& operator=(const HeldAtomArray&) = delete;
+
+  ScriptAtom& operator[](size_t i) { return m_atoms[i]; }
+  size_t size() const { return m_atoms.size(); }
+  std::span<const ScriptAtom> atoms(size_t from = 0) const {
+    return std::span<const ScriptAtom>(m_atoms).subspan(std::min(from, m_atoms.size()));
+  }
+
+ private:
+  std::vector<ScriptAtom> m_atoms;
+  gc::GCRoot m_root;
 };
 
 inline bool isStringKind(const ScriptAtom& atom) {

@@ -29,7 +29,7 @@ namespace classic {
 
 class ClassicNatives;
 class ClassicSoundHost;
-class ScriptAtom;
+struct ScriptAtom;
 class ScriptObject;
 
 // The largest ID3v2 tag a sound load collects.

@@ -246,7 +246,7 @@ class ClassicFileHandlers final : public gc::GCRoot, public player::ClassicFileL
     if (!m_calls.getVariableNamed(self, name, handler.atom, 0, nullptr)) return;
     ScriptObject* function = handler.atom.kind() == kAtomObject ? objectOfAtom(handler.atom) : nullptr;
     if (!function) return;
-    std::vector<ScriptAtom> values(args.size() + 1);
+    HeldAtomArray values(services.gc(), args.size() + 1);
     ScriptAtom::assign(values[0], held.atom);
     for (size_t i = 0; i < args.size(); ++i) {
       if (const double* number = std::get_if<double>(&args[i]))
@@ -256,8 +256,7 @@ class ClassicFileHandlers final : public gc::GCRoot, public player::ClassicFileL
                                        services.codeVersion());
     }
     HeldAtom result;
-    m_calls.callFunction(function, self, values, result.atom, false);
-    for (ScriptAtom& value : values) ScriptAtom::setUndefined(value);
+    m_calls.callFunction(function, self, values.atoms(), result.atom, false);
   }
   uintptr_t appendNewEntry() override {
     ScriptObject* self = object();

@@ -363,14 +363,12 @@ void remoteCall(ClassicNativeCall* call, std::span<const ScriptAtom> record, Net
   }
   if (outcome.kind == net::StreamCallOutcome::kRewritten) {
     // The same stream, "play", no responder, the new parameters.
-    std::vector<HeldAtom> values(3 + outcome.parameters.size());
-    ScriptAtom::assign(values[0].atom, record[0]);
-    setCallValue(natives, values[1].atom, net::StreamCallValue::ofText("play"));
+    HeldAtomArray values(call->player->services().gc(), 3 + outcome.parameters.size());
+    ScriptAtom::assign(values[0], record[0]);
+    setCallValue(natives, values[1], net::StreamCallValue::ofText("play"));
     for (size_t i = 0; i < outcome.parameters.size(); ++i)
-      setCallValue(natives, values[3 + i].atom, outcome.parameters[i]);
-    std::vector<ScriptAtom> rewritten;
-    for (const HeldAtom& value : values) rewritten.push_back(value.atom);
-    return remoteCall(call, rewritten, stream);
+      setCallValue(natives, values[3 + i], outcome.parameters[i]);
+    return remoteCall(call, values.atoms(), stream);
   }
   std::function<net::ResponderRecord*(int32_t)> makeResponder;
   if (arguments.isObject(2))

@@ -338,8 +338,10 @@ void ClassicXMLSockets::deliverConnectResult(ScriptObject* object, bool success)
 void ClassicXMLSockets::sweep() {
   if (!m_host.socketHost() || m_host.isResetting()) return;
   const int32_t now = m_host.socketHost()->timerMilliseconds();
-  // The due objects, held while their handlers run, in list order.
-  std::vector<ScriptAtom> due;
+  // The due objects, held while their handlers run, in list order (a
+  // root: a handler may collect, and only this list holds the others).
+  HeldAtomArray due(m_natives.services().gc(), m_records.size());
+  size_t dueCount = 0;
   for (auto it = m_records.begin(); it != m_records.end();) {
     SocketRecord& record = **it;
     ScriptObject* object = record.object->getObject();
@@ -354,12 +356,11 @@ void ClassicXMLSockets::sweep() {
     if (XMLScriptSocket* socket = attachedSocket(object)) socket->detach();
     if (object->kind() == kSocketDecisionObjectKind)
       static_cast<PendingSocketDecision*>(object->nativeData())->cancelled = true;
-    due.emplace_back();
-    ScriptAtom::setObject(due.back(), object, m_natives.services());
+    ScriptAtom::setObject(due[dueCount++], object, m_natives.services());
   }
-  for (ScriptAtom& held : due) {
-    deliverConnectResult(objectOfAtom(held), false);
-    ScriptAtom::setUndefined(held);
+  for (size_t i = 0; i < dueCount; ++i) {
+    deliverConnectResult(objectOfAtom(due[i]), false);
+    ScriptAtom::setUndefined(due[i]);
   }
 }
 

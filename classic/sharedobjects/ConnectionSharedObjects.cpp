@@ -57,10 +57,12 @@ void ConnectionSharedObjects::dispatchCall(ScriptObject* target, const uint8_t* 
   }
   SharedObjectHost& host = m_store.host();
   TCScriptVariableParser reader(bytes, length, host.amfHost(), false);
-  std::vector<HeldAtom> values(kMaxCallValues);
+  // On the native stack, which the collector scans: each read may
+  // collect, and nothing else holds the values read before.
+  HeldAtom values[kMaxCallValues];
   int32_t count = 0;
   while (count < kMaxCallValues && reader.buffer().remaining() > 0) {
-    reader.readValue(values[size_t(count)].atom, false);
+    reader.readValue(values[count].atom, false);
     if (reader.buffer().failed()) return;
     ++count;
   }
@@ -74,7 +76,7 @@ void ConnectionSharedObjects::dispatchCall(ScriptObject* target, const uint8_t* 
   // Only the object's own script functions answer the server.
   if (!found || handler.atom.kind() != kAtomObject || !target->isCallable(handler.atom)) return;
   std::vector<ScriptAtom> args;
-  for (int32_t i = 1; i < count; ++i) args.push_back(values[size_t(i)].atom);
+  for (int32_t i = 1; i < count; ++i) args.push_back(values[i].atom);
   calls.callFunction(objectOfAtom(handler.atom), target, std::span<const ScriptAtom>(args), result.atom);
 }
 
