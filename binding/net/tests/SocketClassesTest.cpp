@@ -265,16 +265,24 @@ TEST_F(SocketClassesTest, SettingsTimeoutsAndByteOrderNames) {
             "ArgumentError 2008");
 }
 
-TEST_F(SocketClassesTest, PortsOutsideTheRangeThrow2003AfterTheTimeoutStarted) {
+// The connect started the time-out before its native part threw; the
+// throw stops it again, so no time-out event follows the caller's error.
+TEST_F(SocketClassesTest, PortsOutsideTheRangeThrow2003AndStopTheTimeout) {
   SocketObject* socket = nullptr;
-  asCode(trusted(), [&] { socket = newSocket(); });
+  asCode(trusted(), [&] {
+    socket = newSocket();
+    set(socket, "timeout", core->uintToAtom(250));
+  });
   for (int32_t port : {70000, -1, 65536}) {
     EXPECT_EQ(asCode(trusted(), [&] { call(socket, "connect", str("127.0.0.1"), port); }).substr(0, 18),
               "SecurityError 2003")
         << port;
     EXPECT_EQ(socket->connection(), nullptr);
-    asCode(trusted(), [&] { EXPECT_EQ(get(timerOf(socket), "running"), kTrueAtom) << port; });
+    asCode(trusted(), [&] { EXPECT_EQ(get(timerOf(socket), "running"), kFalseAtom) << port; });
   }
+  passAt(1300);
+  passAt(1600);
+  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(SocketClassesTest, ANullHostConnectsToTheCallingMovieHost) {
