@@ -476,6 +476,41 @@ TEST_F(SocketClassesTest, ATimeoutOfApplicationContentTakesTheErrorPath) {
   EXPECT_EQ(socket->connection(), nullptr);
 }
 
+// A connect the script never hears about (its outcome is not polled):
+// the time-out of the attempt keeps the delay it started with, and a
+// second connect restarts it from its own start.
+TEST_F(SocketClassesTest, APendingAttemptKeepsItsDelayAndASecondConnectRestartsIt) {
+  net::test::LoopbackServer server("echo");
+  SocketObject* socket = nullptr;
+  asCode(trusted(), [&] {
+    socket = newSocket();
+    set(socket, "timeout", core->uintToAtom(300));
+    call(socket, "connect", str("127.0.0.1"), server.port());
+    set(socket, "timeout", core->uintToAtom(5000));
+    EXPECT_EQ(atomToUint32(get(socket, "timeout")), 5000u);
+    EXPECT_EQ(atomToNumber(get(timerOf(socket), "delay")), 300) << "the pending attempt keeps its delay";
+  });
+  passAt(1200);
+  EXPECT_TRUE(events.empty());
+  passAt(1350);
+  EXPECT_EQ(events, (std::vector<std::string>{"securityError"}));
+
+  events.clear();
+  asCode(trusted(), [&] {
+    set(socket, "timeout", core->uintToAtom(300));
+    intervalClock.now = 2000;
+    call(socket, "connect", str("127.0.0.1"), server.port());
+    intervalClock.now = 2200;
+    call(socket, "connect", str("127.0.0.1"), server.port());
+  });
+  passAt(2350);
+  EXPECT_TRUE(events.empty()) << "the second connect reset the timer";
+  passAt(2550);
+  EXPECT_EQ(events, (std::vector<std::string>{"securityError"}));
+  passAt(3500);
+  EXPECT_EQ(events.size(), 1u) << "once per connect";
+}
+
 }  // namespace
 }  // namespace velmora
 
@@ -581,6 +616,75 @@ TEST_F(XMLSocketTest, SentMessagesEndWithAZeroByteAndComeBackAsData) {
   ASSERT_TRUE(pollUntil([&] { return texts.size() >= 3; }));
   EXPECT_EQ(texts.back(), "again");
   EXPECT_EQ(events, (std::vector<std::string>{"connect", "connect"}));
+}
+
+// Each case on a new connection of the same XML socket: the texts of the
+// received chunks and the buffer left (its bytes, with position at length).
+TEST_F(XMLSocketTest, FramingLeavesExactlyTheUnterminatedBytes) {
+  net::test::LoopbackServer server("echo");
+  const struct {
+    std::vector<std::string> chunks;
+    std::vector<std::string> texts;
+    std::string held;
+  } cases[] = {
+      {{std::string("a\0b\0", 4)}, {"a", "b"}, ""},
+      {{"ab", std::string("c\0", 2)}, {"abc"}, ""},
+      {{std::string("\0", 1)}, {""}, ""},
+      {{std::string("a\0b", 3)}, {"a"}, "b"},
+      // A reconnect starts empty: the "b" above belongs to that peer.
+      {{std::string("c\0", 2)}, {"c"}, ""},
+  };
+  ScriptObject* socket = nullptr;
+  asCode(trusted(), [&] { socket = newXMLSocket(); });
+  for (const auto& c : cases) {
+    const size_t connects = events.size();
+    texts.clear();
+    asCode(trusted(), [&] {
+      top->callMethodWithSignature(socket->asAtom(), "connect", str("127.0.0.1"), server.port());
+    });
+    ASSERT_TRUE(pollUntil([&] { return events.size() > connects; }));
+    for (const std::string& chunk : c.chunks) receive(socket, chunk);
+    EXPECT_EQ(texts, c.texts) << c.texts.size();
+    inCore([&] {
+      auto* buffer =
+          static_cast<ByteArrayObject*>(atomPtr(socket->getSlotAtom(p::slot::XMLSocket__rcvBuffer - 1)));
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->file().data()), buffer->length()), c.held);
+      EXPECT_EQ(buffer->position(), c.held.size());
+      EXPECT_EQ(atomToUint32(socket->getSlotAtom(p::slot::XMLSocket__bytesInPacket - 1)), c.held.size());
+    });
+  }
+}
+
+// What reaches the peer: the text's UTF-8 bytes and one zero byte; an XML
+// value as its XML string, not its text content. A listener ahead of the
+// XML socket's own takes the echoed bytes.
+TEST_F(XMLSocketTest, SendWritesTheTextAndAZeroByte) {
+  net::test::LoopbackServer server("echo");
+  ScriptObject* socket = nullptr;
+  std::string wire;
+  asCode(trusted(), [&] {
+    socket = newXMLSocket();
+    SocketObject* internal = internalOf(socket);
+    internal->addEventListener(str("socketData"), listener([&, internal](EventObject*) {
+                                                    const uint32_t available = internal->bytesAvailable();
+                                                    for (uint32_t i = 0; i < available; ++i)
+                                                      wire += char(atomToInt32(top->callMethodWithSignature(
+                                                          internal->asAtom(), "readUnsignedByte")));
+                                                  })->asAtom(),
+                               false, 1, false);
+    top->callMethodWithSignature(socket->asAtom(), "connect", str("127.0.0.1"), server.port());
+    call(socket, "send", str("abc")->asAtom());
+  });
+  ASSERT_TRUE(pollUntil([&] { return wire.size() >= 4; }));
+  EXPECT_EQ(wire, std::string("abc\0", 4));
+  wire.clear();
+  // Made outside running code: the parse takes the default namespace.
+  ScriptObject* xml = nullptr;
+  inCore([&] { xml = pin(top->constructWithSignature(top->xmlClass(), str("<a>text</a>"))); });
+  ASSERT_EQ(asCode(trusted(), [&] { call(socket, "send", xml->asAtom()); }), "");
+  ASSERT_TRUE(pollUntil([&] { return wire.size() >= 12; }));
+  EXPECT_EQ(wire, std::string("<a>text</a>\0", 12));
+  EXPECT_TRUE(texts.empty()) << "the bytes were taken before the XML socket scanned them";
 }
 
 }  // namespace
