@@ -12,6 +12,7 @@
 // across reads (the UTF-16 marks decoded), sent with their zero byte to an
 // echo peer, refused before a connect, and connected again after a close.
 #include "binding/net/SocketClasses.h"
+#include "binding/net/SecureSocketClasses.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -36,7 +37,11 @@
 #include "platform/sockets/tests/LoopbackServer.h"
 #include "player/movie/IntervalTiming.h"
 #include "player/security/SecurityContext.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ClassClosure.h"
+#include "vm/core/objects/SlotDefaults.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora {
 namespace {
@@ -693,13 +698,56 @@ TEST_F(XMLSocketTest, SendWritesTheTextAndAZeroByte) {
 namespace velmora {
 namespace {
 
-// The TLS socket's own native side is not written: its instances are made
-// by Socket's, so the inherited natives act on a socket's native part.
-TEST_F(SocketClassesTest, ASecureSocketIsMadeWithTheSocketNativePart) {
+// Script cannot make a secure socket (#2014); one made past its class
+// connects as a plain socket and records the result of this platform's
+// connection kind, which has no TLS layer: SSL_NOT_AVAILABLE, "invalid".
+// Each connect clears the record first.
+TEST_F(SocketClassesTest, ASecureSocketMadeNativelyRecordsItsConnectionResult) {
+  EXPECT_EQ(asCode(trusted(), [&] { top->constructWithSignature(top->getClassById(p::cls::SecureSocket)); })
+                .substr(0, 26),
+            "IllegalOperationError 2014");
+  // Socket's slots fill the area its native type keeps for them, so the
+  // secure socket's result fields lie past them.
+  inCore([&] {
+    const Traits* plain = top->getClassById(p::cls::Socket)->instanceVTable()->traits;
+    const Traits* secure = top->getClassById(p::cls::SecureSocket)->instanceVTable()->traits;
+    EXPECT_EQ(plain->offsetofSlots(), SocketObject::kAotSlotOffset);
+    EXPECT_EQ(plain->sizeofInstance(), sizeof(SocketObject));
+    EXPECT_GE(secure->sizeofInstance(), plain->totalSize());
+  });
+  net::test::LoopbackServer server("echo");
+  SecureSocketObject* socket = nullptr;
+  ASSERT_EQ(asCode(trusted(),
+                   [&] {
+                     ClassClosure* c = top->getClassById(p::cls::SecureSocket);
+                     socket = pin(ScriptObject::createSized<SecureSocketObject>(
+                         c->instanceVTable(), c->instanceVTable(), c->prototypePtr()));
+                     // What construction would do past the refusal: the declared
+                     // values, then Socket's _init (its time-out timer).
+                     applySlotDefaults(socket->traits(), socket);
+                     Multiname init;
+                     core->playerPool()->parseMultiname(p::mn::Socket__init, init);
+                     Atom argv[] = {socket->asAtom()};
+                     top->callPropertyByBinding(argv[0], &init, 0, argv, socket->vtable,
+                                                top->lookupBinding(socket->vtable->traits, &init));
+                     made.push_back(socket);
+                     socket->addEventListener(str("connect"), listener([this](EventObject*) {
+                                                                events.push_back("connect");
+                                                              })->asAtom(),
+                                              false, 0, false);
+                     EXPECT_FALSE(socket->getConnectionResultSet());
+                     socket->internalConnect(str("127.0.0.1"), server.port());
+                   }),
+            "");
+  ASSERT_TRUE(pollUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events, (std::vector<std::string>{"connect"}));
   asCode(trusted(), [&] {
-    ScriptObject* made = top->constructWithSignature(top->getClassById(p::cls::SecureSocket));
-    EXPECT_NE(dynamic_cast<SocketObject*>(made), nullptr);
-    EXPECT_EQ(get(made, "connected"), kFalseAtom);
+    EXPECT_TRUE(socket->getConnectionResultSet());
+    EXPECT_EQ(socket->getConnectionResult(), uint32_t(SecureSocketObject::kConnectionResultNotAvailable));
+    EXPECT_EQ(test::text(atomToString(core, get(socket, "serverCertificateStatus"))), "invalid");
+    socket->internalConnect(str("127.0.0.1"), server.port());
+    EXPECT_FALSE(socket->getConnectionResultSet()) << "cleared by the new connect";
+    EXPECT_EQ(test::text(atomToString(core, get(socket, "serverCertificateStatus"))), "unknown");
   });
 }
 
