@@ -391,7 +391,7 @@ TEST_F(DatagramSocketClassesTest, TheScriptMembersForwardWithTheirDefaults) {
             "");
   EXPECT_EQ(call(receiver, "close"), "IOError 2002") << "close unbound";
   EXPECT_EQ(call(receiver, "bind", 70000), "RangeError 2003");
-  EXPECT_EQ(call(receiver, "bind", 0, str("127.0.0.1")), "");
+  EXPECT_EQ(call(receiver, "bind", 0, "127.0.0.1"), "");
   EXPECT_EQ(call(receiver, "bind"), "IOError 2002") << "second bind";
   EXPECT_EQ(call(receiver, "receive"), "");
   asApplication([&] {
@@ -400,10 +400,10 @@ TEST_F(DatagramSocketClassesTest, TheScriptMembersForwardWithTheirDefaults) {
     port = atomToInt32(member(receiver, "localPort"));
   });
   ASSERT_GT(port, 0);
-  EXPECT_EQ(call(sender, "connect", str("0.0.0.0"), port), "ArgumentError 2004");
+  EXPECT_EQ(call(sender, "connect", "0.0.0.0", port), "ArgumentError 2004");
   EXPECT_EQ(asApplication([&] {
               ScriptObject* bytes = byteArray("ping");
-              top->callMethodWithSignature(sender->asAtom(), "send", bytes, 0u, 0u, str("127.0.0.1"), port);
+              top->callMethodWithSignature(sender->asAtom(), "send", bytes, 0u, 0u, "127.0.0.1", port);
             }),
             "");
   ASSERT_TRUE(serviceUntil([&] { return !dataEvents.empty(); }));
@@ -416,7 +416,7 @@ TEST_F(DatagramSocketClassesTest, TheScriptMembersForwardWithTheirDefaults) {
     dataEvents.clear();
   });
   // Connected, the socket takes no address of its own.
-  EXPECT_EQ(call(sender, "connect", str("127.0.0.1"), port), "");
+  EXPECT_EQ(call(sender, "connect", "127.0.0.1", port), "");
   asApplication([&] {
     EXPECT_EQ(member(sender, "connected"), kTrueAtom);
     EXPECT_EQ(test::text(atomToString(core, member(sender, "remoteAddress"))), "127.0.0.1");
@@ -424,7 +424,7 @@ TEST_F(DatagramSocketClassesTest, TheScriptMembersForwardWithTheirDefaults) {
   });
   EXPECT_EQ(asApplication([&] {
               ScriptObject* bytes = byteArray("x");
-              top->callMethodWithSignature(sender->asAtom(), "send", bytes, 0u, 0u, str("127.0.0.1"), port);
+              top->callMethodWithSignature(sender->asAtom(), "send", bytes, 0u, 0u, "127.0.0.1", port);
             }),
             "IllegalOperationError 3225");
   EXPECT_EQ(asApplication([&] {

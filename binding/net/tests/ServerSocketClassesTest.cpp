@@ -282,8 +282,8 @@ TEST_F(ServerSocketClassesTest, TheScriptMembersForwardWithTheirDefaults) {
     EXPECT_GT(atomToInt32(get(any, "localPort")), 0);
     EXPECT_EQ(get(any, "bound"), kTrueAtom);
   });
-  EXPECT_EQ(call(server, "bind", 0, str("127.0.0.1")), "");
-  EXPECT_EQ(call(server, "bind", 0, str("127.0.0.1")), "IOError 2002") << "second bind";
+  EXPECT_EQ(call(server, "bind", 0, "127.0.0.1"), "");
+  EXPECT_EQ(call(server, "bind", 0, "127.0.0.1"), "IOError 2002") << "second bind";
   EXPECT_EQ(call(server, "listen", -1), "RangeError 2006");
   EXPECT_EQ(call(server, "listen"), "");
   int port = 0;
