@@ -29,6 +29,10 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/VTable.h"
 
+static_assert(velmora::SocketObject::kScriptSlotBytes ==
+                  velmora::abc::player::slotOffset::Socket__timeoutEvent + sizeof(velmora::Atom),
+              "the native part keeps room for exactly Socket's slots");
+
 namespace velmora {
 
 namespace p = abc::player;

@@ -56,7 +56,8 @@ class SocketObject : public EventDispatcherObject, public SocketOwner {
   // Throws #2146, #2003 or #2010, else starts a connect (the security
   // question first) to the host or, for a null or empty host, to the
   // calling movie's own host.
-  void internalConnect(String* host, int32_t port);
+  // Virtual: the secure kind clears its recorded result first.
+  virtual void internalConnect(String* host, int32_t port);
   // IOError #2002 without a connection; closes it without an event.
   void internalClose();
   void flush();
@@ -146,7 +147,20 @@ class SocketObject : public EventDispatcherObject, public SocketOwner {
   int32_t m_endian = 0;
   uint32_t m_objectEncoding = DataIOBase::kAmf3;
   std::unique_ptr<gc::GCRoot> m_keepAlive;  // while a connection exists
+
+ public:
+  // The slots of Socket's script half (_timeout, _timeoutTimer and
+  // _timeoutEvent) live here, at the end of the native part, so that a
+  // subclass's own fields (the secure socket's result) come after them.
+  static constexpr uint32_t kScriptSlotBytes = 24;
+  static const uint16_t kAotSlotOffset;
+
+ private:
+  alignas(8) uint8_t m_scriptSlots[kScriptSlotBytes] = {};
 };
+
+inline constexpr uint16_t SocketObject::kAotSlotOffset =
+    uint16_t(sizeof(SocketObject) - SocketObject::kScriptSlotBytes);
 
 // plumo.net.XMLSocket is script over a Socket of its own (its framing is
 // compiled code over that socket's reads): its native part is a dispatcher.

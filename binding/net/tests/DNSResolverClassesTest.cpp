@@ -5,7 +5,9 @@
 // false; a closing thread object keeps the queue; and the queue's
 // takeNextRequest. With a test backend: ordered answers on a worker, #3223
 // with the platform's error number, and a worker that ends one idle slice
-// of its virtual clock after the last answer and starts again.
+// of its virtual clock after the last answer and starts again. The
+// compiled lookup's checks and record types, and getPtrHost's reverse names
+// against python3's ipaddress.reverse_pointer, with its lenient cases.
 #include "binding/net/DNSResolverClasses.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "library/player/playerAbc/net/dns/DNSResolver.h"
+#include "base/tests/ExternalTool.h"
 #include "base/tests/WaitFor.h"
 #include "binding/events/tests/EventFixture.h"
 #include "platform/threads/tests/TestClocks.h"
@@ -316,6 +319,113 @@ TEST_F(DNSResolverClassesTest, TakeNextRequestUnlinksTheOldest) {
     EXPECT_EQ(queue->takeNextRequest(), b);
     expectQueueEmpty();
     EXPECT_EQ(createPlatformNameResolver(), nullptr);
+  });
+}
+
+// The compiled lookup: its three refusals before anything is queued, then
+// one "error" #2014 for each lookup that passed them.
+TEST_F(DNSResolverClassesTest, TheCompiledLookupChecksItsArgumentsThenQueues) {
+  inCore([&] {
+    test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    DNSResolverObject* object = resolver(1);
+    auto lookup = [&](const char* host, ClassClosure* type) {
+      const std::string thrown = error([&] {
+        top->callMethodWithSignature(object->asAtom(), "lookup",
+                                     host ? str(host) : static_cast<String*>(nullptr),
+                                     static_cast<ScriptObject*>(type));
+      });
+      return thrown.substr(0, thrown.find(':'));
+    };
+    ClassClosure* aRecord = top->getClassById(p::cls::ARecord);
+    ClassClosure* ptrRecord = top->getClassById(p::cls::PTRRecord);
+    EXPECT_EQ(lookup(nullptr, aRecord), "ArgumentError 2007");
+    EXPECT_EQ(lookup("example.com", nullptr), "ArgumentError 2004");
+    EXPECT_EQ(lookup("example.com", top->objectClass()), "ArgumentError 2004");
+    EXPECT_EQ(lookup("example.com", ptrRecord), "ArgumentError 2004") << "a name has no reverse name";
+    expectQueueEmpty();
+    EXPECT_EQ(lookup("example.com", aRecord), "");
+    EXPECT_EQ(lookup("192.0.2.10", ptrRecord), "");
+    for (uint32_t id : {p::cls::AAAARecord, p::cls::MXRecord, p::cls::SRVRecord})
+      EXPECT_EQ(lookup("example.com", top->getClassById(id)), "") << id;
+    EXPECT_TRUE(events.empty());
+    serviceMessages();
+    EXPECT_EQ(events, (std::vector<std::string>(5, "1:2014")));
+  });
+}
+
+// getPtrHost, the private compiled method, by its binding: the reverse name
+// or null.
+class ReverseNameTest : public DNSResolverClassesTest {
+ protected:
+  std::string reverseName(DNSResolverObject* object, const std::string& host) {
+    Multiname name;
+    core->playerPool()->parseMultiname(p::mn::DNSResolver_getPtrHost, name);
+    Atom argv[] = {object->asAtom(), str(host.c_str())->asAtom()};
+    const Atom result = top->callPropertyByBinding(argv[0], &name, 1, argv, object->vtable,
+                                                   top->lookupBinding(object->vtable->traits, &name));
+    return atomIsNull(result) ? "null" : test::text(atomToString(core, result));
+  }
+};
+
+TEST_F(ReverseNameTest, ValidAddressesGetPythonsReversePointer) {
+  const std::vector<std::string> addresses = {
+      "1.2.3.4",
+      "192.0.2.10",
+      "0.0.0.0",
+      "255.255.255.255",
+      "10.0.0.1",
+      "::1",
+      "1::",
+      "2001:db8::1",
+      "1:2:3:4:5:6:7:8",
+      "fe80::1:2",
+      "::ffff:1",
+      "2001:db8:0:0:1::1",
+      "abcd:ef01:2345:6789:abcd:ef01:2345:6789",
+  };
+  std::string list;
+  for (const std::string& address : addresses) list += " " + address;
+  const std::vector<std::string> expected = base::test::runToolLines(
+      "python3 -c 'import ipaddress, sys\nfor a in sys.argv[1:]: "
+      "print(ipaddress.ip_address(a).reverse_pointer)'" +
+      list);
+  ASSERT_EQ(expected.size(), addresses.size());
+  inCore([&] {
+    test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    DNSResolverObject* object = resolver(1);
+    for (size_t i = 0; i < addresses.size(); ++i)
+      EXPECT_EQ(reverseName(object, addresses[i]), expected[i]) << addresses[i];
+  });
+}
+
+// The leniency kept: groups copied as written, the digits' case kept, a
+// name that already ends in a reverse suffix unchanged; no reverse name for
+// too few groups, two "::", nine groups or a plain name.
+TEST_F(ReverseNameTest, TheLenientAndTheRefusedCases) {
+  std::string zeros28;
+  for (int i = 0; i < 28; ++i) zeros28 += "0.";
+  const struct {
+    const char *host, *reverse;
+  } cases[] = {
+      {"999.1.1.1", "1.1.1.999.in-addr.arpa"},
+      {"01.2.3.4", "4.3.2.01.in-addr.arpa"},
+      {"1.2.3", "null"},
+      {"1.2.3.4.5", "null"},
+      {"x.in-addr.arpa", "x.in-addr.arpa"},
+      {"anything at all.ip6.arpa", "anything at all.ip6.arpa"},
+      {"1:2::3:4:5:6:7:8", "null"},
+      {"1::2::3", "null"},
+      {"1:2:3:4:5:6:7:8:9", "null"},
+      {"example.com", "null"},
+      {"", "null"},
+  };
+  inCore([&] {
+    test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    DNSResolverObject* object = resolver(1);
+    for (const auto& c : cases) EXPECT_EQ(reverseName(object, c.host), c.reverse) << c.host;
+    EXPECT_EQ(reverseName(object, "1::"), zeros28 + "1.0.0.0.ip6.arpa");
+    // Upper-case digits are taken (the pattern ignores case) and kept.
+    EXPECT_EQ(reverseName(object, "ABCD::1"), "1." + zeros28.substr(2) + "D.C.B.A.ip6.arpa");
   });
 }
 

@@ -371,5 +371,78 @@ TEST_F(DatagramSocketClassesTest, TooLongADatagramIsAnIoErrorAfterTheCall) {
   EXPECT_EQ(events, std::vector<std::string>{"ioError 3224"});
 }
 
+// The compiled members forward to the natives with their defaults: two
+// sockets on 127.0.0.1, one receiving what the other sends to it, and the
+// natives' refusals reached through the members.
+TEST_F(DatagramSocketClassesTest, TheScriptMembersForwardWithTheirDefaults) {
+  DatagramSocketObject* receiver = nullptr;
+  DatagramSocketObject* sender = nullptr;
+  auto call = [&](DatagramSocketObject* target, const char* name, auto... args) {
+    return asApplication([&] { top->callMethodWithSignature(target->asAtom(), name, args...); });
+  };
+  int port = 0;
+  ASSERT_EQ(asApplication([&] {
+              EXPECT_EQ(member(top->getClassById(p::cls::DatagramSocket), "isSupported"), kTrueAtom);
+              receiver = newSocket();
+              sender = newSocket();
+              EXPECT_EQ(member(receiver, "bound"), kFalseAtom);
+              EXPECT_EQ(member(receiver, "connected"), kFalseAtom);
+            }),
+            "");
+  EXPECT_EQ(call(receiver, "close"), "IOError 2002") << "close unbound";
+  EXPECT_EQ(call(receiver, "bind", 70000), "RangeError 2003");
+  EXPECT_EQ(call(receiver, "bind", 0, "127.0.0.1"), "");
+  EXPECT_EQ(call(receiver, "bind"), "IOError 2002") << "second bind";
+  EXPECT_EQ(call(receiver, "receive"), "");
+  asApplication([&] {
+    EXPECT_EQ(member(receiver, "bound"), kTrueAtom);
+    EXPECT_EQ(test::text(atomToString(core, member(receiver, "localAddress"))), "127.0.0.1");
+    port = atomToInt32(member(receiver, "localPort"));
+  });
+  ASSERT_GT(port, 0);
+  EXPECT_EQ(call(sender, "connect", "0.0.0.0", port), "ArgumentError 2004");
+  EXPECT_EQ(asApplication([&] {
+              ScriptObject* bytes = byteArray("ping");
+              top->callMethodWithSignature(sender->asAtom(), "send", bytes, 0u, 0u, "127.0.0.1", port);
+            }),
+            "");
+  ASSERT_TRUE(serviceUntil([&] { return !dataEvents.empty(); }));
+  asApplication([&] {
+    auto* data = static_cast<ByteArrayObject*>(atomPtr(member(dataEvents.front(), "data")));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->file().data()), data->length()), "ping");
+    EXPECT_EQ(atomToInt32(member(dataEvents.front(), "srcPort")), atomToInt32(member(sender, "localPort")));
+    for (EventObject* held : dataEvents) gc::rcDecrement(held);
+    dataEvents.clear();
+  });
+  // Connected, the socket takes no address of its own.
+  EXPECT_EQ(call(sender, "connect", "127.0.0.1", port), "");
+  asApplication([&] {
+    EXPECT_EQ(member(sender, "connected"), kTrueAtom);
+    EXPECT_EQ(test::text(atomToString(core, member(sender, "remoteAddress"))), "127.0.0.1");
+    EXPECT_EQ(atomToInt32(member(sender, "remotePort")), port);
+  });
+  EXPECT_EQ(asApplication([&] {
+              ScriptObject* bytes = byteArray("x");
+              top->callMethodWithSignature(sender->asAtom(), "send", bytes, 0u, 0u, "127.0.0.1", port);
+            }),
+            "IllegalOperationError 3225");
+  EXPECT_EQ(asApplication([&] {
+              ScriptObject* bytes = byteArray("pong");
+              top->callMethodWithSignature(sender->asAtom(), "send", static_cast<ScriptObject*>(bytes));
+            }),
+            "");
+  ASSERT_TRUE(serviceUntil([&] { return !dataEvents.empty(); }));
+  asApplication([&] {
+    auto* data = static_cast<ByteArrayObject*>(atomPtr(member(dataEvents.front(), "data")));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->file().data()), data->length()), "pong");
+    for (EventObject* held : dataEvents) gc::rcDecrement(held);
+    dataEvents.clear();
+  });
+  EXPECT_EQ(call(sender, "close"), "");
+  EXPECT_EQ(call(receiver, "close"), "");
+  EXPECT_EQ(events, (std::vector<std::string>{"data", "data"}));
+}
+
 }  // namespace
 }  // namespace velmora

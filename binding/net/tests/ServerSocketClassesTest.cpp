@@ -251,5 +251,56 @@ TEST_F(ServerSocketClassesTest, EachConnectionIsAScriptSocketOfTheCreator) {
   EXPECT_EQ(events, (std::vector<std::string>{"connect", "connect"}));
 }
 
+// The compiled members forward to the natives with their defaults: bind()
+// is port 0 of "0.0.0.0", listen() a backlog of 0; the refusals are the
+// natives' own, and an accept on 127.0.0.1 reaches "connect".
+TEST_F(ServerSocketClassesTest, TheScriptMembersForwardWithTheirDefaults) {
+  ServerSocketObject* server = nullptr;
+  ServerSocketObject* any = nullptr;
+  auto call = [&](ServerSocketObject* target, const char* name, auto... args) {
+    return asApplication([&] { top->callMethodWithSignature(target->asAtom(), name, args...); });
+  };
+  auto get = [&](ServerSocketObject* target, const char* name) {
+    return top->getPublicProperty(target->asAtom(), name);
+  };
+  ASSERT_EQ(asApplication([&] {
+              server = newServer();
+              any = newServer();
+              EXPECT_EQ(
+                  top->getPublicProperty(top->getClassById(p::cls::ServerSocket)->asAtom(), "isSupported"),
+                  kTrueAtom);
+              EXPECT_EQ(get(server, "bound"), kFalseAtom);
+              EXPECT_EQ(get(server, "listening"), kFalseAtom);
+            }),
+            "");
+  EXPECT_EQ(call(server, "close"), "IOError 2002") << "close unbound";
+  EXPECT_EQ(call(server, "listen"), "IOError 2002") << "listen before bind";
+  EXPECT_EQ(call(server, "bind", 70000), "RangeError 2003");
+  EXPECT_EQ(call(any, "bind"), "");
+  asApplication([&] {
+    EXPECT_EQ(localAddress(any), "0.0.0.0");
+    EXPECT_GT(atomToInt32(get(any, "localPort")), 0);
+    EXPECT_EQ(get(any, "bound"), kTrueAtom);
+  });
+  EXPECT_EQ(call(server, "bind", 0, "127.0.0.1"), "");
+  EXPECT_EQ(call(server, "bind", 0, "127.0.0.1"), "IOError 2002") << "second bind";
+  EXPECT_EQ(call(server, "listen", -1), "RangeError 2006");
+  EXPECT_EQ(call(server, "listen"), "");
+  int port = 0;
+  asApplication([&] {
+    EXPECT_EQ(get(server, "listening"), kTrueAtom);
+    EXPECT_EQ(test::text(atomToString(core, get(server, "localAddress"))), "127.0.0.1");
+    port = atomToInt32(get(server, "localPort"));
+  });
+  const std::string command = "printf 'hi' | timeout 10 nc -N -w 1 127.0.0.1 " + std::to_string(port);
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(serviceUntil([&] { return accepted.size() == 1; }));
+  EXPECT_EQ(call(server, "close"), "");
+  EXPECT_EQ(call(server, "close"), "IOError 2002");
+  EXPECT_EQ(call(any, "close"), "");
+  asApplication([&] { EXPECT_EQ(get(server, "listening"), kFalseAtom); });
+  EXPECT_EQ(events, (std::vector<std::string>{"connect"}));
+}
+
 }  // namespace
 }  // namespace velmora

@@ -12,6 +12,7 @@
 // across reads (the UTF-16 marks decoded), sent with their zero byte to an
 // echo peer, refused before a connect, and connected again after a close.
 #include "binding/net/SocketClasses.h"
+#include "binding/net/SecureSocketClasses.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -36,7 +37,11 @@
 #include "platform/sockets/tests/LoopbackServer.h"
 #include "player/movie/IntervalTiming.h"
 #include "player/security/SecurityContext.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ClassClosure.h"
+#include "vm/core/objects/SlotDefaults.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora {
 namespace {
@@ -265,16 +270,24 @@ TEST_F(SocketClassesTest, SettingsTimeoutsAndByteOrderNames) {
             "ArgumentError 2008");
 }
 
-TEST_F(SocketClassesTest, PortsOutsideTheRangeThrow2003AfterTheTimeoutStarted) {
+// The connect started the time-out before its native part threw; the
+// throw stops it again, so no time-out event follows the caller's error.
+TEST_F(SocketClassesTest, PortsOutsideTheRangeThrow2003AndStopTheTimeout) {
   SocketObject* socket = nullptr;
-  asCode(trusted(), [&] { socket = newSocket(); });
+  asCode(trusted(), [&] {
+    socket = newSocket();
+    set(socket, "timeout", core->uintToAtom(250));
+  });
   for (int32_t port : {70000, -1, 65536}) {
     EXPECT_EQ(asCode(trusted(), [&] { call(socket, "connect", str("127.0.0.1"), port); }).substr(0, 18),
               "SecurityError 2003")
         << port;
     EXPECT_EQ(socket->connection(), nullptr);
-    asCode(trusted(), [&] { EXPECT_EQ(get(timerOf(socket), "running"), kTrueAtom) << port; });
+    asCode(trusted(), [&] { EXPECT_EQ(get(timerOf(socket), "running"), kFalseAtom) << port; });
   }
+  passAt(1300);
+  passAt(1600);
+  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(SocketClassesTest, ANullHostConnectsToTheCallingMovieHost) {
@@ -468,6 +481,41 @@ TEST_F(SocketClassesTest, ATimeoutOfApplicationContentTakesTheErrorPath) {
   EXPECT_EQ(socket->connection(), nullptr);
 }
 
+// A connect the script never hears about (its outcome is not polled):
+// the time-out of the attempt keeps the delay it started with, and a
+// second connect restarts it from its own start.
+TEST_F(SocketClassesTest, APendingAttemptKeepsItsDelayAndASecondConnectRestartsIt) {
+  net::test::LoopbackServer server("echo");
+  SocketObject* socket = nullptr;
+  asCode(trusted(), [&] {
+    socket = newSocket();
+    set(socket, "timeout", core->uintToAtom(300));
+    call(socket, "connect", str("127.0.0.1"), server.port());
+    set(socket, "timeout", core->uintToAtom(5000));
+    EXPECT_EQ(atomToUint32(get(socket, "timeout")), 5000u);
+    EXPECT_EQ(atomToNumber(get(timerOf(socket), "delay")), 300) << "the pending attempt keeps its delay";
+  });
+  passAt(1200);
+  EXPECT_TRUE(events.empty());
+  passAt(1350);
+  EXPECT_EQ(events, (std::vector<std::string>{"securityError"}));
+
+  events.clear();
+  asCode(trusted(), [&] {
+    set(socket, "timeout", core->uintToAtom(300));
+    intervalClock.now = 2000;
+    call(socket, "connect", str("127.0.0.1"), server.port());
+    intervalClock.now = 2200;
+    call(socket, "connect", str("127.0.0.1"), server.port());
+  });
+  passAt(2350);
+  EXPECT_TRUE(events.empty()) << "the second connect reset the timer";
+  passAt(2550);
+  EXPECT_EQ(events, (std::vector<std::string>{"securityError"}));
+  passAt(3500);
+  EXPECT_EQ(events.size(), 1u) << "once per connect";
+}
+
 }  // namespace
 }  // namespace velmora
 
@@ -575,19 +623,131 @@ TEST_F(XMLSocketTest, SentMessagesEndWithAZeroByteAndComeBackAsData) {
   EXPECT_EQ(events, (std::vector<std::string>{"connect", "connect"}));
 }
 
+// Each case on a new connection of the same XML socket: the texts of the
+// received chunks and the buffer left (its bytes, with position at length).
+TEST_F(XMLSocketTest, FramingLeavesExactlyTheUnterminatedBytes) {
+  net::test::LoopbackServer server("echo");
+  const struct {
+    std::vector<std::string> chunks;
+    std::vector<std::string> texts;
+    std::string held;
+  } cases[] = {
+      {{std::string("a\0b\0", 4)}, {"a", "b"}, ""},
+      {{"ab", std::string("c\0", 2)}, {"abc"}, ""},
+      {{std::string("\0", 1)}, {""}, ""},
+      {{std::string("a\0b", 3)}, {"a"}, "b"},
+      // A reconnect starts empty: the "b" above belongs to that peer.
+      {{std::string("c\0", 2)}, {"c"}, ""},
+  };
+  ScriptObject* socket = nullptr;
+  asCode(trusted(), [&] { socket = newXMLSocket(); });
+  for (const auto& c : cases) {
+    const size_t connects = events.size();
+    texts.clear();
+    asCode(trusted(), [&] {
+      top->callMethodWithSignature(socket->asAtom(), "connect", str("127.0.0.1"), server.port());
+    });
+    ASSERT_TRUE(pollUntil([&] { return events.size() > connects; }));
+    for (const std::string& chunk : c.chunks) receive(socket, chunk);
+    EXPECT_EQ(texts, c.texts) << c.texts.size();
+    inCore([&] {
+      auto* buffer =
+          static_cast<ByteArrayObject*>(atomPtr(socket->getSlotAtom(p::slot::XMLSocket__rcvBuffer - 1)));
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->file().data()), buffer->length()), c.held);
+      EXPECT_EQ(buffer->position(), c.held.size());
+      EXPECT_EQ(atomToUint32(socket->getSlotAtom(p::slot::XMLSocket__bytesInPacket - 1)), c.held.size());
+    });
+  }
+}
+
+// What reaches the peer: the text's UTF-8 bytes and one zero byte; an XML
+// value as its XML string, not its text content. A listener ahead of the
+// XML socket's own takes the echoed bytes.
+TEST_F(XMLSocketTest, SendWritesTheTextAndAZeroByte) {
+  net::test::LoopbackServer server("echo");
+  ScriptObject* socket = nullptr;
+  std::string wire;
+  asCode(trusted(), [&] {
+    socket = newXMLSocket();
+    SocketObject* internal = internalOf(socket);
+    internal->addEventListener(str("socketData"), listener([&, internal](EventObject*) {
+                                                    const uint32_t available = internal->bytesAvailable();
+                                                    for (uint32_t i = 0; i < available; ++i)
+                                                      wire += char(atomToInt32(top->callMethodWithSignature(
+                                                          internal->asAtom(), "readUnsignedByte")));
+                                                  })->asAtom(),
+                               false, 1, false);
+    top->callMethodWithSignature(socket->asAtom(), "connect", str("127.0.0.1"), server.port());
+    call(socket, "send", str("abc")->asAtom());
+  });
+  ASSERT_TRUE(pollUntil([&] { return wire.size() >= 4; }));
+  EXPECT_EQ(wire, std::string("abc\0", 4));
+  wire.clear();
+  // Made outside running code: the parse takes the default namespace.
+  ScriptObject* xml = nullptr;
+  inCore([&] { xml = pin(top->constructWithSignature(top->xmlClass(), str("<a>text</a>"))); });
+  ASSERT_EQ(asCode(trusted(), [&] { call(socket, "send", xml->asAtom()); }), "");
+  ASSERT_TRUE(pollUntil([&] { return wire.size() >= 12; }));
+  EXPECT_EQ(wire, std::string("<a>text</a>\0", 12));
+  EXPECT_TRUE(texts.empty()) << "the bytes were taken before the XML socket scanned them";
+}
+
 }  // namespace
 }  // namespace velmora
 
 namespace velmora {
 namespace {
 
-// The TLS socket's own native side is not written: its instances are made
-// by Socket's, so the inherited natives act on a socket's native part.
-TEST_F(SocketClassesTest, ASecureSocketIsMadeWithTheSocketNativePart) {
+// Script cannot make a secure socket (#2014); one made past its class
+// connects as a plain socket and records the result of this platform's
+// connection kind, which has no TLS layer: SSL_NOT_AVAILABLE, "invalid".
+// Each connect clears the record first.
+TEST_F(SocketClassesTest, ASecureSocketMadeNativelyRecordsItsConnectionResult) {
+  EXPECT_EQ(asCode(trusted(), [&] { top->constructWithSignature(top->getClassById(p::cls::SecureSocket)); })
+                .substr(0, 26),
+            "IllegalOperationError 2014");
+  // Socket's slots fill the area its native type keeps for them, so the
+  // secure socket's result fields lie past them.
+  inCore([&] {
+    const Traits* plain = top->getClassById(p::cls::Socket)->instanceVTable()->traits;
+    const Traits* secure = top->getClassById(p::cls::SecureSocket)->instanceVTable()->traits;
+    EXPECT_EQ(plain->offsetofSlots(), SocketObject::kAotSlotOffset);
+    EXPECT_EQ(plain->sizeofInstance(), sizeof(SocketObject));
+    EXPECT_GE(secure->sizeofInstance(), plain->totalSize());
+  });
+  net::test::LoopbackServer server("echo");
+  SecureSocketObject* socket = nullptr;
+  ASSERT_EQ(asCode(trusted(),
+                   [&] {
+                     ClassClosure* c = top->getClassById(p::cls::SecureSocket);
+                     socket = pin(ScriptObject::createSized<SecureSocketObject>(
+                         c->instanceVTable(), c->instanceVTable(), c->prototypePtr()));
+                     // What construction would do past the refusal: the declared
+                     // values, then Socket's _init (its time-out timer).
+                     applySlotDefaults(socket->traits(), socket);
+                     Multiname init;
+                     core->playerPool()->parseMultiname(p::mn::Socket__init, init);
+                     Atom argv[] = {socket->asAtom()};
+                     top->callPropertyByBinding(argv[0], &init, 0, argv, socket->vtable,
+                                                top->lookupBinding(socket->vtable->traits, &init));
+                     made.push_back(socket);
+                     socket->addEventListener(str("connect"), listener([this](EventObject*) {
+                                                                events.push_back("connect");
+                                                              })->asAtom(),
+                                              false, 0, false);
+                     EXPECT_FALSE(socket->getConnectionResultSet());
+                     socket->internalConnect(str("127.0.0.1"), server.port());
+                   }),
+            "");
+  ASSERT_TRUE(pollUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events, (std::vector<std::string>{"connect"}));
   asCode(trusted(), [&] {
-    ScriptObject* made = top->constructWithSignature(top->getClassById(p::cls::SecureSocket));
-    EXPECT_NE(dynamic_cast<SocketObject*>(made), nullptr);
-    EXPECT_EQ(get(made, "connected"), kFalseAtom);
+    EXPECT_TRUE(socket->getConnectionResultSet());
+    EXPECT_EQ(socket->getConnectionResult(), uint32_t(SecureSocketObject::kConnectionResultNotAvailable));
+    EXPECT_EQ(test::text(atomToString(core, get(socket, "serverCertificateStatus"))), "invalid");
+    socket->internalConnect(str("127.0.0.1"), server.port());
+    EXPECT_FALSE(socket->getConnectionResultSet()) << "cleared by the new connect";
+    EXPECT_EQ(test::text(atomToString(core, get(socket, "serverCertificateStatus"))), "unknown");
   });
 }
 

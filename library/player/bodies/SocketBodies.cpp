@@ -6,10 +6,11 @@
 // timer fires first, application content gets the native error path
 // ("ioError"), other content the prepared event unless the connection
 // stands without a failure.
+// A connect whose native part throws stops the timer it started.
 // XMLSocket: script over a Socket of its own whose connection events it
 // passes on; received bytes are cut at zero bytes, each message's text
 // decoded by ByteArray's toString (its byte-order marks and code page) and
-// dispatched as a DataEvent "data".
+// dispatched as a DataEvent "data". Its connect empties the buffer.
 // Invariants: the native half stops the timer in the second declared slot
 // (_timeoutTimer) when it reports "connect" or "ioError", so the handler
 // runs only for an attempt that has not been reported. Between two
@@ -26,6 +27,7 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
+#include "vm/abc/aot/convention/AotTry.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/values/BuiltinType.h"
@@ -121,7 +123,14 @@ void Methods::Socket_connect(MethodEnv* env, ScriptObject* self, String* host, i
   callByName<K::kVoid>(env, mn::reset, timer);
   aotSetPropertyAtom(env, mn::delay, timer, slotAtom(self, slot::Socket__timeout));
   callByName<K::kVoid>(env, mn::start, timer);
-  callByName<K::kVoid>(env, mn::Socket_internalConnect, self, host, port);
+  // A connect refused at once has no attempt left to time out: its error
+  // is the caller's, and a later "securityError" would report it twice.
+  aotTryCatch(
+      env, nullptr, [&] { callByName<K::kVoid>(env, mn::Socket_internalConnect, self, host, port); },
+      [&](Atom thrown) {
+        callByName<K::kVoid>(env, mn::stop, timer);
+        aotThrow(env, thrown);
+      });
 }
 
 uint32_t Methods::Socket_get_timeout(MethodEnv* env, ScriptObject* self) {
@@ -178,8 +187,15 @@ Atom Methods::XMLSocket_ctor(MethodEnv* env, ScriptObject* self, String* host, i
   return kAtomUndefined;
 }
 
+// Every connection starts with an empty buffer: bytes a closed connection
+// left unterminated belong to that peer, never to the next one's first
+// message.
 void Methods::XMLSocket_connect(MethodEnv* env, ScriptObject* self, String* host, int32_t port) {
   AOT_METHOD_FRAME_CHECKED(env, self);
+  ScriptObject* buffer = objectSlot(env, self, slot::XMLSocket__rcvBuffer);
+  aotSetPropertyUint(env, mn::length, buffer, 0);
+  aotSetPropertyUint(env, mn::position, buffer, 0);
+  storeSlot(self, slot::XMLSocket__bytesInPacket, env->core()->uintToAtom(0));
   callByName<K::kVoid>(env, mn::Socket_connect, internalSocket(env, self), host, port);
 }
 

@@ -9,26 +9,27 @@
 package plumo.net {
     import plumo.events.EventDispatcher;
     [String(id="kStubClientProperty", value="client")]
+    [Name(id="stubPropertyName", kind="multinamelate")]
 
     [ClassId(339)] [StoreConstants]
     [native(cls="LocalConnectionClass", instance="LocalConnectionObject")]
     public class LocalConnection extends EventDispatcher {
         private var stubProperties:Object = null;
 
-        [ConstructSuper(temporary)] public function LocalConnection();
-        private function initStubProperties():void;
-        private function setStubProperty(name:String, value:*):*;
-        private function getStubProperty(name:String):*;
-        public function close():void;
-        public function connect(connectionName:String):void;
-        public function get domain():String;
-        public function send(connectionName:String, methodName:String, ...rest):void;
-        public function get client():Object;
-        public function set client(client:Object):void;
-        [ApiVersion(665)] public function get isPerUser():Boolean;
-        [ApiVersion(665)] public function set isPerUser(newValue:Boolean):void;
-        public function allowDomain(...rest):void;
-        public function allowInsecureDomain(...rest):void;
+        [Body] public function LocalConnection();
+        [Body] private function initStubProperties():void;
+        [Body] private function setStubProperty(name:String, value:*):*;
+        [Body] private function getStubProperty(name:String):*;
+        [Body] public function close():void;
+        [Body] public function connect(connectionName:String):void;
+        [Body] public function get domain():String;
+        [Body] public function send(connectionName:String, methodName:String, ...rest):void;
+        [Body] public function get client():Object;
+        [Body] public function set client(client:Object):void;
+        [Body] [ApiVersion(665)] public function get isPerUser():Boolean;
+        [Body] [ApiVersion(665)] public function set isPerUser(newValue:Boolean):void;
+        [Body] public function allowDomain(...rest):void;
+        [Body] public function allowInsecureDomain(...rest):void;
         [Body] [ApiVersion(667)] public static function get isSupported():Boolean;
     }
 }

@@ -11,19 +11,18 @@ package plumo.net {
     import plumo.events.Event;
     import plumo.events.EventDispatcher;
     [String(id="kNetworkChangeType", value="networkChange")]
-    [String(id="kNetworkInfoSandbox", value="application")]
     [Name("nativeApplication")] [Name("sandboxType")]
 
     [ClassId(370)] [StoreConstants] [ApiVersion(668)]
     [native(cls="NetworkInfoClass", instance="NetworkInfoObject")]
     [Event(name="network_change", type="plumo.events.Event")]
     public class NetworkInfo extends EventDispatcher {
-        public static function get isSupported():Boolean;
-        public static function get networkInfo():NetworkInfo;
+        [Body] public static function get isSupported():Boolean;
+        [Body] public static function get networkInfo():NetworkInfo;
         [Handler(member="NetworkInfoClass::getInstance")]
         private static native function getInstance():NetworkInfo;
-        [ConstructSuper(temporary)] public function NetworkInfo();
-        private function onNetworkChange(event:Event):void;
+        [Body] public function NetworkInfo();
+        [Body] private function onNetworkChange(event:Event):void;
         [Handler(member="NetworkInfoObject::findInterfaces")]
         public native function findInterfaces():Vector.<NetworkInterface>;
     }
@@ -48,15 +47,15 @@ package plumo.net {
         private var _broadcast:String = "";
         private var _prefixLength:int = -1;
         private var _ipVersion:String = "IPv4";
-        [ConstructSuper(temporary)] public function InterfaceAddress();
-        public function get address():String;
-        public function set address(value:String):void;
-        public function get broadcast():String;
-        public function set broadcast(value:String):void;
-        public function get prefixLength():int;
-        public function set prefixLength(value:int):void;
-        public function get ipVersion():String;
-        public function set ipVersion(value:String):void;
+        [ConstructSuper] public function InterfaceAddress();
+        [GetSlot("_address")] public function get address():String;
+        [SetSlot("_address")] public function set address(value:String):void;
+        [GetSlot("_broadcast")] public function get broadcast():String;
+        [SetSlot("_broadcast")] public function set broadcast(value:String):void;
+        [GetSlot("_prefixLength")] public function get prefixLength():int;
+        [SetSlot("_prefixLength")] public function set prefixLength(value:int):void;
+        [GetSlot("_ipVersion")] public function get ipVersion():String;
+        [SetSlot("_ipVersion")] public function set ipVersion(value:String):void;
     }
 }
 
@@ -73,22 +72,22 @@ package plumo.net {
         private var _parent:NetworkInterface = null;
         private var _subInterfaces:Vector.<NetworkInterface> = null;
         private var _active:Boolean = false;
-        [ConstructSuper(temporary)] public function NetworkInterface();
-        public function get name():String;
-        public function set name(value:String):void;
-        public function get displayName():String;
-        public function set displayName(value:String):void;
-        public function get addresses():Vector.<InterfaceAddress>;
-        public function set addresses(value:Vector.<InterfaceAddress>):void;
-        public function get mtu():int;
-        public function set mtu(value:int):void;
-        public function get hardwareAddress():String;
-        public function set hardwareAddress(value:String):void;
-        public function get parent():NetworkInterface;
-        public function set parent(value:NetworkInterface):void;
-        public function get subInterfaces():Vector.<NetworkInterface>;
-        public function set subInterfaces(value:Vector.<NetworkInterface>):void;
-        public function get active():Boolean;
-        public function set active(value:Boolean):void;
+        [ConstructSuper] public function NetworkInterface();
+        [GetSlot("_name")] public function get name():String;
+        [SetSlot("_name")] public function set name(value:String):void;
+        [GetSlot("_displayName")] public function get displayName():String;
+        [SetSlot("_displayName")] public function set displayName(value:String):void;
+        [GetSlot("_addresses")] public function get addresses():Vector.<InterfaceAddress>;
+        [SetSlot("_addresses")] public function set addresses(value:Vector.<InterfaceAddress>):void;
+        [GetSlot("_mtu")] public function get mtu():int;
+        [SetSlot("_mtu")] public function set mtu(value:int):void;
+        [GetSlot("_hardwareAddress")] public function get hardwareAddress():String;
+        [SetSlot("_hardwareAddress")] public function set hardwareAddress(value:String):void;
+        [GetSlot("_parent")] public function get parent():NetworkInterface;
+        [SetSlot("_parent")] public function set parent(value:NetworkInterface):void;
+        [GetSlot("_subInterfaces")] public function get subInterfaces():Vector.<NetworkInterface>;
+        [SetSlot("_subInterfaces")] public function set subInterfaces(value:Vector.<NetworkInterface>):void;
+        [GetSlot("_active")] public function get active():Boolean;
+        [SetSlot("_active")] public function set active(value:Boolean):void;
     }
 }

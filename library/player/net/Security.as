@@ -71,26 +71,27 @@ package plumo.security {
         function dereference(uri:String):IDataInput;
     }
 
+    [String(id="kSignatureUnknown", value="unknown")]
     [ClassId(365)] [StoreConstants] [ConstructSuper]
     public class XMLSignatureValidator extends EventDispatcher {
-        public function set uriDereferencer(uriDereferencer:IURIDereferencer):void;
-        public function get uriDereferencer():IURIDereferencer;
-        public function addCertificate(cert:ByteArray, trusted:Boolean):*;
-        public function set useSystemTrustStore(trust:Boolean):void;
-        public function get useSystemTrustStore():Boolean;
-        public function set revocationCheckSetting(setting:String):void;
-        public function get revocationCheckSetting():String;
-        [ApiVersion(663)] public function set referencesValidationSetting(setting:String):void;
-        [ApiVersion(663)] public function get referencesValidationSetting():String;
-        public function get referencesStatus():String;
-        public function get digestStatus():String;
-        public function get identityStatus():String;
-        public function get validityStatus():String;
-        public function get signerTrustSettings():Array;
-        public function get signerExtendedKeyUsages():Array;
-        public function verify(signature:XML):void;
-        public function get signerCN():String;
-        public function get signerDN():String;
-        [ApiVersion(668)] public static function get isSupported():Boolean;
+        [Body] public function set uriDereferencer(uriDereferencer:IURIDereferencer):void;
+        [Body] public function get uriDereferencer():IURIDereferencer;
+        [Body] public function addCertificate(cert:ByteArray, trusted:Boolean):*;
+        [Body] public function set useSystemTrustStore(trust:Boolean):void;
+        [Body] public function get useSystemTrustStore():Boolean;
+        [Body] public function set revocationCheckSetting(setting:String):void;
+        [Body] public function get revocationCheckSetting():String;
+        [Body] [ApiVersion(663)] public function set referencesValidationSetting(setting:String):void;
+        [Body] [ApiVersion(663)] public function get referencesValidationSetting():String;
+        [Body] public function get referencesStatus():String;
+        [Body] public function get digestStatus():String;
+        [Body] public function get identityStatus():String;
+        [Body] public function get validityStatus():String;
+        [Body] public function get signerTrustSettings():Array;
+        [Body] public function get signerExtendedKeyUsages():Array;
+        [Body] public function verify(signature:XML):void;
+        [Body] public function get signerCN():String;
+        [Body] public function get signerDN():String;
+        [Body] [ApiVersion(668)] public static function get isSupported():Boolean;
     }
 }

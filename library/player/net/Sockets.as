@@ -138,6 +138,13 @@ package plumo.net {
 [Script(376)]
 [InitScript]
 package plumo.net {
+    [String(id="kCertTrusted", value="trusted")] [String(id="kCertUnknown", value="unknown")]
+    [String(id="kCertInvalid", value="invalid")] [String(id="kCertExpired", value="expired")]
+    [String(id="kCertNotYetValid", value="notYetValid")]
+    [String(id="kCertPrincipalMismatch", value="principalMismatch")]
+    [String(id="kCertUntrustedSigners", value="untrustedSigners")]
+    [String(id="kCertUntrustedCertificate", value="untrustedCertificate")]
+    [String(id="kCertRevoked", value="revoked")] [String(id="kCertInvalidChain", value="invalidChain")]
     [ClassId(394)] [StoreConstants]
     [native(cls="SecureSocketClass", instance="SecureSocketObject")]
     [Event(name="socketData", type="plumo.events.ProgressEvent")]
@@ -161,9 +168,9 @@ package plumo.net {
         private static const SSL_CERT_API_ERROR:uint = 13;
 
         [ConstructSuper] public function SecureSocket();
-        override public function connect(host:String, port:int):void;
-        public function get serverCertificateStatus():String;
-        private function connectionResultToCertStatus(code:uint):String;
+        [Body] override public function connect(host:String, port:int):void;
+        [Body] public function get serverCertificateStatus():String;
+        [Body] private function connectionResultToCertStatus(code:uint):String;
         [Handler(member="SecureSocketObject::getConnectionResultSet")]
         private native function getConnectionResultSet():Boolean;
         [Handler(member="SecureSocketObject::getConnectionResult")]
@@ -224,19 +231,19 @@ package plumo.net {
     [Event(name="data", type="plumo.events.DatagramSocketDataEvent")]
     [Event(name="close", type="plumo.events.Event")]
     public class DatagramSocket extends EventDispatcher {
-        public static function get isSupported():Boolean;
-        public function bind(localPort:int = 0, localAddress:String = "0.0.0.0"):void;
-        public function connect(remoteAddress:String, remotePort:int):void;
-        public function receive():void;
-        public function close():void;
-        public function send(bytes:ByteArray, offset:uint = 0, length:uint = 0, address:String = null,
+        [Body] public static function get isSupported():Boolean;
+        [Body] public function bind(localPort:int = 0, localAddress:String = "0.0.0.0"):void;
+        [Body] public function connect(remoteAddress:String, remotePort:int):void;
+        [Body] public function receive():void;
+        [Body] public function close():void;
+        [Body] public function send(bytes:ByteArray, offset:uint = 0, length:uint = 0, address:String = null,
                              port:int = 0):void;
-        public function get connected():Boolean;
-        public function get bound():Boolean;
-        public function get localAddress():String;
-        public function get localPort():int;
-        public function get remoteAddress():String;
-        public function get remotePort():int;
+        [Body] public function get connected():Boolean;
+        [Body] public function get bound():Boolean;
+        [Body] public function get localAddress():String;
+        [Body] public function get localPort():int;
+        [Body] public function get remoteAddress():String;
+        [Body] public function get remotePort():int;
         [Handler(member="DatagramSocketObject::internalBind")]
         private native function internalBind(localPort:int, localAddress:String):void;
         [Handler(member="DatagramSocketObject::internalConnect")]
@@ -272,12 +279,12 @@ package plumo.net {
     [Event(name="connect", type="plumo.events.ServerSocketConnectEvent")]
     [Event(name="close", type="plumo.events.Event")]
     public class ServerSocket extends EventDispatcher {
-        public static function get isSupported():Boolean;
-        public function bind(localPort:int = 0, localAddress:String = "0.0.0.0"):void;
-        public function listen(backlog:int = 0):void;
-        public function close():void;
-        public function get listening():Boolean;
-        public function get bound():Boolean;
+        [Body] public static function get isSupported():Boolean;
+        [Body] public function bind(localPort:int = 0, localAddress:String = "0.0.0.0"):void;
+        [Body] public function listen(backlog:int = 0):void;
+        [Body] public function close():void;
+        [Body] public function get listening():Boolean;
+        [Body] public function get bound():Boolean;
         [Handler(member="ServerSocketObject::localAddress")]
         public native function get localAddress():String;
         [Handler(member="ServerSocketObject::localPort")]

@@ -997,6 +997,16 @@ constexpr std::pair<uint32_t, uint32_t> kBodyRuns[] = {
     // ExternalInterface's container calls, encoders and decoders.
     {m::ExternalInterface_static_addCallback, m::ExternalInterface_static_call},
     {m::ExternalInterface_static__callIn, m::ExternalInterface_static__objectToJS},
+    // The secure socket's status names, the datagram and server sockets'
+    // forwarding, the DNS records, the interface records, the inert local
+    // connection and the signature validator.
+    {m::SecureSocket_connect, m::SecureSocket_connectionResultToCertStatus},
+    {m::DatagramSocket_static_get_isSupported, m::DatagramSocket_get_remotePort},
+    {m::ServerSocket_static_get_isSupported, m::ServerSocket_get_bound},
+    {m::ResourceRecord_cinit, m::script308_init},
+    {m::IPVersion_cinit, m::script203_init},
+    {m::LocalConnection_ctor, m::LocalConnection_static_get_isSupported},
+    {m::XMLSignatureValidator_set_uriDereferencer, m::XMLSignatureValidator_ctor},
 };
 
 // The initializers and constructors that stood in for the desktop records'
@@ -1010,6 +1020,23 @@ TEST(PlayerCompletenessReport, TheDesktopAndContextMenuRecordsHaveNoTemporaryBod
   };
   for (uint32_t i : written)
     EXPECT_EQ(std::count(p::kTemporaryBodies.begin(), p::kTemporaryBodies.end(), i), 0) << "#" << i;
+}
+
+// The network classes' constructors are their own: the socket and XML
+// socket, the local connection, the network information object, its two
+// records and the six DNS records.
+TEST(PlayerCompletenessReport, TheNetworkClassesHaveNoTemporaryConstructors) {
+  const uint32_t written[] = {
+      m::Socket_ctor,           m::XMLSocket_ctor,        m::LocalConnection_ctor, m::NetworkInfo_ctor,
+      m::InterfaceAddress_ctor, m::NetworkInterface_ctor, m::ResourceRecord_ctor,  m::ARecord_ctor,
+      m::AAAARecord_ctor,       m::MXRecord_ctor,         m::PTRRecord_ctor,       m::SRVRecord_ctor,
+  };
+  for (uint32_t i : written)
+    EXPECT_EQ(std::count(p::kTemporaryBodies.begin(), p::kTemporaryBodies.end(), i), 0) << "#" << i;
+  for (uint32_t i :
+       {m::DNSResolver_lookup, m::DNSResolver_getPtrHost, m::NetworkInfo_static_get_isSupported,
+        m::NetworkInfo_static_get_networkInfo, m::NetworkInfo_ctor, m::NetworkInfo_onNetworkChange})
+    EXPECT_TRUE(p::kDescriptor.methodTable.isCompiled(i)) << "#" << i;
 }
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {

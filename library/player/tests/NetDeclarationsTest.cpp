@@ -444,7 +444,8 @@ TEST_F(NetDeclarationsTest, RecordsStartWithTheirDeclaredValues) {
       {"plumo.net.dns", "SRVRecord", p::slot::SRVRecord__port, "0"},
       {"plumo.net.dns", "SRVRecord", p::slot::ResourceRecord__name, ""},
       {"plumo.net.dns", "MXRecord", p::slot::MXRecord__exchange, ""},
-      {"plumo.net", "LocalConnection", p::slot::LocalConnection_stubProperties, "null"},
+      // Declared null; the constructor replaces it with a new Object.
+      {"plumo.net", "LocalConnection", p::slot::LocalConnection_stubProperties, "[object Object]"},
   };
   for (const auto& r : rows) {
     ClassClosure* c = classNamed(r.package, r.cls);

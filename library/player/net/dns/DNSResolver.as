@@ -17,6 +17,9 @@ package plumo.net.dns {
     [String(id="kIPv6ColonPattern",
              value="^(::){0,1}[0-9a-f]{1,4}(:{1,2}[0-9a-f]{1,4}){0,7}(::){0,1}$")]
     [String(id="kDigitsPattern", value="\\d+")] [String(id="kColonRunPattern", value="(:+)")]
+    [String(id="kPtrIgnoreCaseFlag", value="i")] [String(id="kPtrGlobalFlag", value="g")]
+    [Name("AS3::search")] [Name("AS3::match")] [Name("AS3::split")]
+    [String(id="kLookupHostArgument", value="host")] [String(id="kLookupRecordTypeArgument", value="recordType")]
 
     [ClassId(373)] [StoreConstants] [ConstructSuper] [ApiVersion(668)]
     [native(cls="DNSResolverClass", instance="DNSResolverObject")]
@@ -25,10 +28,10 @@ package plumo.net.dns {
     public class DNSResolver extends EventDispatcher {
         [Handler(member="DNSResolverClass::isSupported")]
         public static native function get isSupported():Boolean;
-        public function lookup(host:String, recordType:Class):void;
+        [Body] public function lookup(host:String, recordType:Class):void;
         [Handler(member="DNSResolverObject::doLookup")]
         private native function doLookup(host:String, queryName:String, recordType:int):void;
-        private function getPtrHost(host:String):String;
+        [Body] private function getPtrHost(host:String):String;
     }
 }
 
@@ -39,11 +42,11 @@ package plumo.net.dns {
     public class ResourceRecord {
         private var _name:String = "";
         private var _ttl:int = 0;
-        [ConstructSuper(temporary)] public function ResourceRecord();
-        public function get name():String;
-        public function set name(value:String):void;
-        public function get ttl():int;
-        public function set ttl(value:int):void;
+        [ConstructSuper] public function ResourceRecord();
+        [GetSlot("_name")] public function get name():String;
+        [SetSlot("_name")] public function set name(value:String):void;
+        [GetSlot("_ttl")] public function get ttl():int;
+        [SetSlot("_ttl")] public function set ttl(value:int):void;
     }
 }
 
@@ -53,9 +56,9 @@ package plumo.net.dns {
     [ClassId(313)] [StoreConstants] [ApiVersion(668)]
     public class ARecord extends ResourceRecord {
         private var _address:String = "";
-        [ConstructSuper(temporary)] public function ARecord();
-        public function get address():String;
-        public function set address(value:String):void;
+        [ConstructSuper] public function ARecord();
+        [GetSlot("_address")] public function get address():String;
+        [SetSlot("_address")] public function set address(value:String):void;
     }
 }
 
@@ -65,9 +68,9 @@ package plumo.net.dns {
     [ClassId(314)] [StoreConstants] [ApiVersion(668)]
     public class AAAARecord extends ResourceRecord {
         private var _address:String = "";
-        [ConstructSuper(temporary)] public function AAAARecord();
-        public function get address():String;
-        public function set address(value:String):void;
+        [ConstructSuper] public function AAAARecord();
+        [GetSlot("_address")] public function get address():String;
+        [SetSlot("_address")] public function set address(value:String):void;
     }
 }
 
@@ -78,11 +81,11 @@ package plumo.net.dns {
     public class MXRecord extends ResourceRecord {
         private var _exchange:String = "";
         private var _preference:int = 0;
-        [ConstructSuper(temporary)] public function MXRecord();
-        public function get exchange():String;
-        public function set exchange(value:String):void;
-        public function get preference():int;
-        public function set preference(value:int):void;
+        [ConstructSuper] public function MXRecord();
+        [GetSlot("_exchange")] public function get exchange():String;
+        [SetSlot("_exchange")] public function set exchange(value:String):void;
+        [GetSlot("_preference")] public function get preference():int;
+        [SetSlot("_preference")] public function set preference(value:int):void;
     }
 }
 
@@ -92,9 +95,9 @@ package plumo.net.dns {
     [ClassId(316)] [StoreConstants] [ApiVersion(668)]
     public class PTRRecord extends ResourceRecord {
         private var _ptrdName:String = "";
-        [ConstructSuper(temporary)] public function PTRRecord();
-        public function get ptrdName():String;
-        public function set ptrdName(value:String):void;
+        [ConstructSuper] public function PTRRecord();
+        [GetSlot("_ptrdName")] public function get ptrdName():String;
+        [SetSlot("_ptrdName")] public function set ptrdName(value:String):void;
     }
 }
 
@@ -107,14 +110,14 @@ package plumo.net.dns {
         private var _weight:int = 0;
         private var _port:int = 0;
         private var _target:String = "";
-        [ConstructSuper(temporary)] public function SRVRecord();
-        public function get priority():int;
-        public function set priority(value:int):void;
-        public function get weight():int;
-        public function set weight(value:int):void;
-        public function get port():int;
-        public function set port(value:int):void;
-        public function get target():String;
-        public function set target(value:String):void;
+        [ConstructSuper] public function SRVRecord();
+        [GetSlot("_priority")] public function get priority():int;
+        [SetSlot("_priority")] public function set priority(value:int):void;
+        [GetSlot("_weight")] public function get weight():int;
+        [SetSlot("_weight")] public function set weight(value:int):void;
+        [GetSlot("_port")] public function get port():int;
+        [SetSlot("_port")] public function set port(value:int):void;
+        [GetSlot("_target")] public function get target():String;
+        [SetSlot("_target")] public function set target(value:String):void;
     }
 }
