@@ -18,6 +18,7 @@
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
+#include "library/player/playerAbc/desktop/NativeApplication.h"
 #include "player/core/tests/PlayerFixture.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/errors/ExceptionFrame.h"
@@ -43,12 +44,15 @@ struct TestCoreOperations : PlayerCoreOperations {
     return !listenerHandles;
   }
   void attachStage(PlayerAvmCore&, ScriptObject* stage) override { attached = stage; }
-  // The fake native sides: a plain Object for each class, the classes
-  // recorded in order.
+  // The fake native sides: a plain Object for each class but the native
+  // application (NetworkInfo's constructor listens to the real one), the
+  // classes recorded in order.
   ScriptObject* constructPlayerObject(PlayerAvmCore& core, PlayerToplevel* toplevel,
                                       ClassClosure* classObject) override {
     constructed.push_back(classObject);
     current = core.currentCodeContext();
+    if (classObject == toplevel->getClassById(abc::player::cls::NativeApplication))
+      return core.constructNative(toplevel, classObject);
     return toplevel->constructWithSignature(toplevel->objectClass());
   }
   FakeWatchdogClock clock;
