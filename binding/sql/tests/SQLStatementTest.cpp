@@ -39,7 +39,9 @@ namespace p = abc::player;
 
 class SQLStatementTest : public test::EventTest {
  protected:
+  // Made as application code: the SQL classes refuse other sandboxes.
   SQLConnectionObject* connection(bool synchronous, Atom reference = kNullObjectAtom) {
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
     auto* c = pin(static_cast<SQLConnectionObject*>(
         top->constructWithSignature(top->getClassById(p::cls::SQLConnection))));
     const std::string opened = error([&] {
@@ -50,6 +52,7 @@ class SQLStatementTest : public test::EventTest {
     return c;
   }
   SQLStatementObject* statement(SQLConnectionObject* c) {
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
     auto* s = pin(static_cast<SQLStatementObject*>(
         top->constructWithSignature(top->getClassById(p::cls::SQLStatement))));
     s->setSqlConnection(c);
