@@ -42,6 +42,7 @@ uint32_t schemaEntryBytes(const sql::SqlSchemaEntry& entry) {
 GetSQLSchemaOperation::GetSQLSchemaOperation(SQLConnectionObject& connection, ScriptObject* responder,
                                              sql::SqlSchemaFilter filter, bool includeColumns)
     : BackgroundSQLOperation(connection, responder, "SCHEMA", true),
+      m_databaseHandle(connection.handle()),
       m_includeColumns(includeColumns),
       m_query(sql::schemaQueryText(filter)),
       m_databaseName(filter.database),
@@ -50,7 +51,7 @@ GetSQLSchemaOperation::GetSQLSchemaOperation(SQLConnectionObject& connection, Sc
 GetSQLSchemaOperation::~GetSQLSchemaOperation() = default;
 
 void GetSQLSchemaOperation::execute() {
-  sql::DialectConnection* database = connection()->handle();
+  sql::DialectConnection* database = m_databaseHandle;
   if (!database) {
     m_outcome.failWith(SQLITE_ERROR, 1002);
     return;

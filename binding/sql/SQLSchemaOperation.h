@@ -38,6 +38,8 @@ class GetSQLSchemaOperation final : public BackgroundSQLOperation {
   void dispatchResult() override;
 
  private:
+  // The database the connection had when the load was asked for.
+  services::sql::DialectConnection* m_databaseHandle;
   bool m_includeColumns;
   uint32_t m_batchBytes = kBatchBytes;
   std::string m_query;

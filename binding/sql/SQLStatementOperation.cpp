@@ -191,6 +191,7 @@ ExecuteSQLStatement::ExecuteSQLStatement(SQLConnectionObject& connection, SQLSta
                                          bool finalizeFirst, int32_t prefetch, bool updateHook)
     : BackgroundSQLStatementOperation(connection, statement, responder, "EXECUTE"),
       m_sqlText(std::move(sqlText)),
+      m_databaseHandle(connection.handle()),
       m_prefetch(prefetch),
       m_finalizeFirst(finalizeFirst),
       m_updateHook(updateHook) {}
@@ -233,7 +234,7 @@ void ExecuteSQLStatement::endWithAbort() {
 }
 
 void ExecuteSQLStatement::execute() {
-  sql::DialectConnection* database = connection()->handle();
+  sql::DialectConnection* database = m_databaseHandle;
   const UpdateHookScope hook(m_updateHook ? database : nullptr, this);
   SQLStatementObject* owner = statement();
   if (isStopped() || !database) return endWithAbort();

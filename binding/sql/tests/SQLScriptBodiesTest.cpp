@@ -227,6 +227,36 @@ TEST_F(SQLScriptBodiesTest, ACommitRightAfterAnAsynchronousBegin) {
   ASSERT_TRUE(base::test::turnUntil([&] { return c->connected() == 0; }, [&] { drain(); }));
 }
 
+// Statements asked for right before a close run on the database they were
+// asked on: the close, queued after them, does not take it away first.
+TEST_F(SQLScriptBodiesTest, StatementsQueuedBeforeACloseStillRun) {
+  SQLConnectionObject* c = nullptr;
+  int results = 0;
+  bool closed = false;
+  inCore([&] {
+    c = connection();
+    ASSERT_EQ(calling(c, "openAsync"), "");
+  });
+  ASSERT_TRUE(base::test::turnUntil([&] { return c->connected() == 1; }, [&] { drain(); }));
+  inCore([&] {
+    test::RunningCode code(core, firstSite.movie(), firstSite.securityContext(), domainEnv);
+    c->addEventListener(str("close"), listener([&](EventObject*) { closed = true; })->asAtom(), false, 0,
+                        false);
+    for (const char* text : {"create table t (a)", "insert into t values (1)"}) {
+      ScriptObject* statement = make(p::cls::SQLStatement);
+      static_cast<SQLStatementObject*>(statement)->addEventListener(
+          str("result"), listener([&](EventObject*) { ++results; })->asAtom(), false, 0, false);
+      top->setPublicProperty(statement->asAtom(), "sqlConnection", c->asAtom());
+      EXPECT_EQ(setting(statement, "text", s(text)), "");
+      EXPECT_EQ(calling(statement, "execute"), "");
+    }
+    EXPECT_EQ(calling(c, "close"), "");
+  });
+  ASSERT_TRUE(base::test::turnUntil([&] { return closed; }, [&] { drain(); }));
+  EXPECT_EQ(results, 2);
+  EXPECT_EQ(traced().find("3118"), std::string::npos) << traced();
+}
+
 TEST_F(SQLScriptBodiesTest, StatementChecksAndText) {
   inCore([&] {
     ScriptObject* statement = make(p::cls::SQLStatement);
