@@ -75,6 +75,11 @@ class SQLScriptBodiesTest : public test::EventTest {
         },
         &sent);
   }
+  // Listens as the test's own code.
+  void listen(EventDispatcherObject* target, const char* type, ScriptObject* body) {
+    test::RunningCode code(core, firstSite.movie(), firstSite.securityContext(), domainEnv);
+    EXPECT_TRUE(target->addEventListener(str(type), body->asAtom(), false, 0, false));
+  }
   void drain() {
     inCore([&] { globals.messageQueue()->processMessages(1000); });
     platform::sleepMilliseconds(2);
@@ -192,7 +197,7 @@ TEST_F(SQLScriptBodiesTest, AnOpenConnectionsArgumentChecks) {
     EXPECT_EQ(setting(c, "cacheSize", makeIntAtom(300)), "");
     EXPECT_EQ(c->cacheSize(), 300u);
     // Adding one listener twice counts twice; removals count down to zero.
-    test::RunningCode code(core, firstSite.movie(), firstSite.securityContext(), domainEnv);
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
     ScriptObject* onUpdate = listener([](EventObject*) {});
     for (int i = 0; i < 2; ++i)
       EXPECT_EQ(calling(c, "addEventListener", {s("update"), onUpdate->asAtom()}), "");
@@ -212,8 +217,7 @@ TEST_F(SQLScriptBodiesTest, ACommitRightAfterAnAsynchronousBegin) {
   inCore([&] {
     c = connection();
     ASSERT_EQ(calling(c, "openAsync"), "");
-    test::RunningCode code(core, firstSite.movie(), firstSite.securityContext(), domainEnv);
-    c->addEventListener(str("commit"), listener([&](EventObject*) { ++commits; })->asAtom(), false, 0, false);
+    listen(c, "commit", listener([&](EventObject*) { ++commits; }));
   });
   ASSERT_TRUE(base::test::turnUntil([&] { return c->connected() == 1; }, [&] { drain(); }));
   inCore([&] {
@@ -239,13 +243,11 @@ TEST_F(SQLScriptBodiesTest, StatementsQueuedBeforeACloseStillRun) {
   });
   ASSERT_TRUE(base::test::turnUntil([&] { return c->connected() == 1; }, [&] { drain(); }));
   inCore([&] {
-    test::RunningCode code(core, firstSite.movie(), firstSite.securityContext(), domainEnv);
-    c->addEventListener(str("close"), listener([&](EventObject*) { closed = true; })->asAtom(), false, 0,
-                        false);
+    listen(c, "close", listener([&](EventObject*) { closed = true; }));
     for (const char* text : {"create table t (a)", "insert into t values (1)"}) {
       ScriptObject* statement = make(p::cls::SQLStatement);
-      static_cast<SQLStatementObject*>(statement)->addEventListener(
-          str("result"), listener([&](EventObject*) { ++results; })->asAtom(), false, 0, false);
+      listen(static_cast<SQLStatementObject*>(statement), "result",
+             listener([&](EventObject*) { ++results; }));
       top->setPublicProperty(statement->asAtom(), "sqlConnection", c->asAtom());
       EXPECT_EQ(setting(statement, "text", s(text)), "");
       EXPECT_EQ(calling(statement, "execute"), "");
