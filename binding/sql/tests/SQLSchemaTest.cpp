@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,14 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/sql/SQLClasses.h"
+#include "binding/sql/SQLSchemaOperation.h"
 #include "library/player/playerAbc/desktop/SQLConnection.h"
 #include "library/player/playerAbc/desktop/SQLSchemas.h"
 #include "library/player/playerAbc/desktop/SQLStatements.h"
 #include "library/player/playerAbc/net/NetConnection.h"
+#include "platform/threads/BackgroundWorkManager.h"
 #include "platform/threads/PlatformThread.h"
+#include "services/sql/BackgroundSQLWorkManager.h"
 #include "player/runtime/ASyncManager.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ExceptionFrame.h"
@@ -229,6 +233,54 @@ TEST_F(SQLSchemaTest, NothingFoundFailsWithItsDetail) {
     }
     EXPECT_TRUE(atomIsNull(takeResult(empty)));
     EXPECT_EQ(load(c, nullptr, nullptr, "nowhere").rfind("SQLError", 0), 0u) << "an unknown database";
+  });
+}
+
+// The messages a worker posts, kept for the test to deliver one by one.
+struct RecordingSink final : platform::BackgroundMessageSink,
+                             platform::FileManagerFactory,
+                             platform::BackgroundServices {
+  void post(platform::BackgroundWorkMessage* message) override { messages.emplace_back(message); }
+  void detachManager(platform::BackgroundWorkManager&) override {}
+  CoreFileManager* createFileManager() override { return nullptr; }
+  void destroyFileManager(CoreFileManager*) override {}
+  CoreFileManager* fileManager() override { return nullptr; }
+  std::vector<std::unique_ptr<platform::BackgroundWorkMessage>> messages;
+};
+
+// The operation run as on a worker, its messages recorded: entries of more
+// than 5,200 estimated bytes go in several batches, each converted as it
+// arrives into the one queued result, the last (smaller) one ending it.
+TEST_F(SQLSchemaTest, EntriesTravelInBatchesOfAbout5200Bytes) {
+  inCore([&] {
+    SQLConnectionObject* c = fixture();
+    for (int i = 0; i < 40; ++i)
+      script(c,
+             ("CREATE TABLE batch_table_" + std::to_string(i) + " (a_column_with_a_long_name TEXT)").c_str());
+    RecordingSink sink;
+    services::sql::BackgroundSQLWorkManager manager(player, sink, sink);
+    services::sql::SqlSchemaFilter filter;
+    filter.kind = "table";
+    filter.database = "main";
+    auto operation = std::make_unique<GetSQLSchemaOperation>(*c, nullptr, filter, true);
+    operation->setManager(&manager);
+    operation->run(sink);
+    ASSERT_GE(sink.messages.size(), 3u);
+    ScriptObject* result = nullptr;
+    std::vector<size_t> counts;
+    for (auto& message : sink.messages) {
+      message->deliver(manager);
+      if (!result) result = pin(c->getSchemaResult());
+      ASSERT_NE(result, nullptr);
+      counts.push_back(list(result->asAtom(), "tables").size());
+    }
+    EXPECT_EQ(counts.back(), 42u);
+    const size_t first = counts[0];
+    for (size_t i = 1; i + 1 < counts.size(); ++i) EXPECT_EQ(counts[i] - counts[i - 1], first) << i;
+    EXPECT_LT(counts.back() - counts[counts.size() - 2], first) << "a smaller last batch";
+    EXPECT_EQ(c->getSchemaResult(), nullptr) << "one result for all batches";
+    operation->complete(nullptr);
+    EXPECT_EQ(c->getSchemaResult(), nullptr);
   });
 }
 
