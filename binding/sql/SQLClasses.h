@@ -37,6 +37,7 @@ class BackgroundSQLWorkManager;
 class CodecVfs;
 class DialectConnection;
 struct SqlOperationOutcome;
+struct SqlSchemaEntry;
 struct RowRecord;
 }  // namespace services::sql
 
@@ -88,6 +89,27 @@ class SQLConnectionObject final : public EventDispatcherObject {
   void clean(ScriptObject* responder);
   void cancel(ScriptObject* responder);
   void rekey(ScriptObject* newKey, ScriptObject* responder);
+  // The schema operation of the kind (null: all), object name (null: all)
+  // and database.
+  void loadSchema(String* kind, String* name, String* database, AotBool includeColumns,
+                  ScriptObject* responder);
+  // The newest SQLSchemaResult nobody has taken; null when none waits.
+  ScriptObject* getSchemaResult();
+
+  // ---- the schema results (SQLSchemaResults.cpp, main thread) ----
+  // Queues a new SQLSchemaResult as the current one unless one is current.
+  void beginSchemaResult();
+  // The entries made schema objects of the current result; the last batch
+  // ends it. A script error drops the rest of the batch; the entries are
+  // freed in every case.
+  void addSchemaRows(std::vector<services::sql::SqlSchemaEntry>& entries, const std::string& databaseName,
+                     bool last);
+  void addSchemaRow(services::sql::SqlSchemaEntry& entry, const std::string& databaseName);
+  // The schema operation's report: the newest result to the responder,
+  // else a "schema" SQLEvent; a failure as every operation's.
+  void completeSchema(const services::sql::SqlOperationOutcome& outcome, ScriptObject* responder);
+  // The close drops the results nobody took.
+  void dropSchemaResults();
 
   // ---- what the SQL operations use ----
   services::sql::DialectConnection* handle() const { return m_handle.load(std::memory_order_acquire); }
@@ -147,12 +169,16 @@ class SQLConnectionObject final : public EventDispatcherObject {
   void postStatement(const char* operationName, std::string text, ScriptObject* responder,
                      bool wantErrorDetails = true);
   std::shared_ptr<services::sql::CodecVfs> ensureCodecVfs();
+  void makeSchemaObject(const std::string& databaseName, services::sql::SqlSchemaEntry& entry,
+                        ArrayObject* const lists[4]);
 
   std::atomic<services::sql::DialectConnection*> m_handle{nullptr};  // see the destructor
   std::atomic<BackgroundSQLOperation*> m_runningOperation{nullptr};
   std::shared_ptr<services::sql::CodecVfs> m_codecVfs;
   platform::CriticalSection m_statementsLock;
   std::vector<SQLStatementObject*> m_statements;  // not counted; removed entries are null
+  ArrayObject* m_schemaResults = nullptr;         // counted, made with the first result
+  ScriptObject* m_currentSchemaResult = nullptr;  // counted, the result being filled
   int32_t m_workerId = -1;
   int32_t m_columnNameStyle = 0;
   uint32_t m_updateListeners = 0;

@@ -68,6 +68,7 @@ constexpr ColumnNameStyleRow kColumnNameStyles[] = {
 SQLConnectionObject::~SQLConnectionObject() {
   if (BackgroundSQLOperation* running = runningOperation()) running->releaseReferences();
   detachStatements();
+  dropSchemaResults();
   // A synchronous connection owns its database; an asynchronous one leaves
   // it to its worker's shutdown.
   if (m_synchronous) sql::closeSqlDatabase(std::unique_ptr<sql::DialectConnection>(handle()), 9);
@@ -181,6 +182,7 @@ void SQLConnectionObject::close(ScriptObject* responder) {
       new CloseSQLConnection(*this, responder, std::unique_ptr<sql::DialectConnection>(handle()));
   m_closing = true;
   storeHandle(nullptr);
+  dropSchemaResults();
   runOperation(operation);
 }
 

@@ -13,6 +13,8 @@
 #include "library/player/playerAbc/system/ByteArrays.h"
 #include "services/sql/DialectConnection.h"
 #include "vm/builtins/DateObject.h"
+#include "vm/e4x/XMLListObject.h"
+#include "vm/e4x/XMLObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/XmlNames.h"
 #include "vm/core/values/AtomConversions.h"
@@ -103,7 +105,6 @@ sql::SqlDateFields localDateFields(double time) {
 // The kind and value of one script value, tested in the bind order.
 void classifyParameter(PlayerToplevel* top, Atom value, sql::SqlParameter& entry) {
   using Kind = sql::SqlParameterKind;
-  AvmCore* core = top->core();
   if (atomIsBuiltinType(value, kBuiltinDate)) {
     entry.kind = Kind::Date;
     entry.value = localDateFields(static_cast<DateObject*>(atomPtr(value))->value());
@@ -123,9 +124,13 @@ void classifyParameter(PlayerToplevel* top, Atom value, sql::SqlParameter& entry
   } else if (atomIsNullOrUndefined(value) || (atomIsString(value) && atomIsNull(value))) {
     entry.kind = Kind::Null;
   } else if (atomIsBuiltinType(value, kBuiltinXML) || atomIsBuiltinType(value, kBuiltinXMLList)) {
-    entry.kind = atomIsBuiltinType(value, kBuiltinXML) ? Kind::Xml : Kind::XmlList;
-    const Atom text = top->callMethodWithSignature(value, "toXMLString");
-    entry.value = utf16OfString(atomToString(core, text));
+    // The value's own XML text (the AS3 method is not a public name, so a
+    // public lookup would find nothing and store "null").
+    const bool isXml = atomIsBuiltinType(value, kBuiltinXML);
+    entry.kind = isXml ? Kind::Xml : Kind::XmlList;
+    String* text = isXml ? static_cast<XMLObject*>(atomPtr(value))->toXMLString()
+                         : static_cast<XMLListObject*>(atomPtr(value))->toXMLString();
+    entry.value = utf16OfString(text);
   } else if (atomIsString(value)) {
     entry.kind = Kind::Text;
     entry.value = utf16OfString(static_cast<String*>(atomPtr(value)));
@@ -191,6 +196,7 @@ ExecuteSQLStatement::ExecuteSQLStatement(SQLConnectionObject& connection, SQLSta
                                          bool finalizeFirst, int32_t prefetch, bool updateHook)
     : BackgroundSQLStatementOperation(connection, statement, responder, "EXECUTE"),
       m_sqlText(std::move(sqlText)),
+      m_databaseHandle(connection.handle()),
       m_prefetch(prefetch),
       m_finalizeFirst(finalizeFirst),
       m_updateHook(updateHook) {}
@@ -233,7 +239,7 @@ void ExecuteSQLStatement::endWithAbort() {
 }
 
 void ExecuteSQLStatement::execute() {
-  sql::DialectConnection* database = connection()->handle();
+  sql::DialectConnection* database = m_databaseHandle;
   const UpdateHookScope hook(m_updateHook ? database : nullptr, this);
   SQLStatementObject* owner = statement();
   if (isStopped() || !database) return endWithAbort();

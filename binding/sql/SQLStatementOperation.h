@@ -79,6 +79,9 @@ class ExecuteSQLStatement final : public BackgroundSQLStatementOperation {
   void endWithAbort();
 
   std::optional<std::u16string> m_sqlText;
+  // The database the connection had when the run was asked for, so a close
+  // queued after the run does not take it away first.
+  services::sql::DialectConnection* m_databaseHandle;
   int32_t m_prefetch;
   uint32_t m_batchBytes = kBatchBytes;
   bool m_finalizeFirst;

@@ -17,6 +17,7 @@
 #include "library/player/playerAbc/desktop/SQLStatements.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
+#include "binding/events/tests/EventFixture.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/strings/String.h"
@@ -29,7 +30,11 @@ namespace p = abc::player;
 
 class SQLClassesTest : public test::PlayerCoreTest {
  protected:
-  ScriptObject* make(uint32_t classId) { return top->constructWithSignature(top->getClassById(classId)); }
+  // Made as application code: the SQL classes refuse other sandboxes.
+  ScriptObject* make(uint32_t classId) {
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
+    return top->constructWithSignature(top->getClassById(classId));
+  }
   // A member called by its binding (private natives included).
   Atom call(ScriptObject* object, uint32_t method, std::initializer_list<Atom> args = {}) {
     Multiname name;

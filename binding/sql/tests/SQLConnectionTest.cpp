@@ -13,6 +13,7 @@
 #include "base/tests/WaitFor.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
+#include "binding/events/tests/EventFixture.h"
 #include "binding/sql/SQLClasses.h"
 #include "library/player/playerAbc/desktop/SQLConnection.h"
 #include "platform/threads/PlatformThread.h"
@@ -29,7 +30,9 @@ namespace p = abc::player;
 
 class SQLConnectionTest : public test::PlayerCoreTest {
  protected:
+  // Made as application code: the SQL classes refuse other sandboxes.
   SQLConnectionObject* makeConnection() {
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
     return static_cast<SQLConnectionObject*>(
         top->constructWithSignature(top->getClassById(p::cls::SQLConnection)));
   }

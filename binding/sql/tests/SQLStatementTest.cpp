@@ -39,7 +39,9 @@ namespace p = abc::player;
 
 class SQLStatementTest : public test::EventTest {
  protected:
+  // Made as application code: the SQL classes refuse other sandboxes.
   SQLConnectionObject* connection(bool synchronous, Atom reference = kNullObjectAtom) {
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
     auto* c = pin(static_cast<SQLConnectionObject*>(
         top->constructWithSignature(top->getClassById(p::cls::SQLConnection))));
     const std::string opened = error([&] {
@@ -50,6 +52,7 @@ class SQLStatementTest : public test::EventTest {
     return c;
   }
   SQLStatementObject* statement(SQLConnectionObject* c) {
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
     auto* s = pin(static_cast<SQLStatementObject*>(
         top->constructWithSignature(top->getClassById(p::cls::SQLStatement))));
     s->setSqlConnection(c);
@@ -213,6 +216,49 @@ TEST_F(SQLStatementTest, RowValuesFollowTheDeclaredType) {
     EXPECT_EQ(text(get(row, "other")), "plain");
     EXPECT_TRUE(atomIsUndefined(get(row, "raw"))) << "a blob that is not AMF leaves its property unset";
     EXPECT_GT(traced().size(), before.size()) << "and is reported as uncaught";
+  });
+}
+
+// An object parameter is stored as an AMF blob and read back as an object
+// with its properties; XML and XMLList parameters are stored as their XML
+// text (not "null") and read back as XML values by the columns' declared
+// types.
+TEST_F(SQLStatementTest, ObjectsAndXmlTravelThroughTheDatabase) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ASSERT_EQ(run(s, "create table t (o object, x xml, l xmllist)"), "");
+    ScriptObject* stored = object();
+    top->setPublicProperty(stored->asAtom(), "count", makeIntAtom(5));
+    top->setPublicProperty(stored->asAtom(), "label", str("five")->asAtom());
+    ScriptObject* xml = top->constructWithSignature<"S">(top->xmlClass(), str("<a n=\"1\">one</a>"));
+    ScriptObject* xmlList = top->constructWithSignature<"S">(top->xmlListClass(), str("<b/><c/>"));
+    ScriptObject* parameters = object();
+    top->setPublicProperty(parameters->asAtom(), ":o", stored->asAtom());
+    top->setPublicProperty(parameters->asAtom(), ":x", xml->asAtom());
+    top->setPublicProperty(parameters->asAtom(), ":l", xmlList->asAtom());
+    ASSERT_EQ(run(s, "insert into t values (:o, :x, :l)", parameters->asAtom()), "");
+    ASSERT_EQ(run(s,
+                  "select o, x, l, typeof(o) as ko, typeof(x) as kx, typeof(l) as kl, x || '' as tx, l || '' "
+                  "as tl from t"),
+              "");
+    const std::vector<Atom> got = rows(s);
+    ASSERT_EQ(got.size(), 1u);
+    const Atom row = got[0];
+    EXPECT_EQ(text(get(row, "ko")) + " " + text(get(row, "kx")) + " " + text(get(row, "kl")),
+              "blob text text");
+    EXPECT_EQ(text(get(row, "tx")), "<a n=\"1\">one</a>");
+    EXPECT_EQ(text(get(row, "tl")), "<b/>\n<c/>");
+    const Atom back = get(row, "o");
+    ASSERT_TRUE(atomIsObject(back) && !atomIsNull(back));
+    EXPECT_NE(back, stored->asAtom()) << "a copy read from the bytes";
+    EXPECT_EQ(atomToInt32(get(back, "count")), 5);
+    EXPECT_EQ(text(get(back, "label")), "five");
+    ASSERT_TRUE(atomIsBuiltinType(get(row, "x"), kBuiltinXML));
+    EXPECT_EQ(text(get(row, "x")), "one") << "simple content";
+    EXPECT_EQ(text(get(get(row, "x"), "@n")), "1");
+    ASSERT_TRUE(atomIsBuiltinType(get(row, "l"), kBuiltinXMLList));
+    EXPECT_EQ(text(get(row, "l")), "<b/>\n<c/>");
   });
 }
 

@@ -26,66 +26,67 @@ package plumo.data {
     [Name("sandboxType")] [Name("throwError")] [Name("hasEventListener")] [Name("length")] [Name("push")]
     [Name("pop")] [Name("split")] [Name("join")]
 
-    [ClassId(363)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="SQLConnectionClass", instance="SQLConnectionObject")]
+    [ClassId(363)] [StoreConstants] [native(cls="SQLConnectionClass", instance="SQLConnectionObject")]
     public class SQLConnection extends EventDispatcher {
         private var _allowCommitRollback:Boolean = false;
         private var _savepoints:Array = null;
         private static const SAVEPOINT_PREFIX:String = "$nimbo_sp$";
 
-        public function SQLConnection();
+        [Body] public function SQLConnection();
 
         // State of the open database.
         [Handler(member="SQLConnectionObject::autoCompact")]
         public native function get autoCompact():Boolean;
         [Handler(member="SQLConnectionObject::cacheSize")]
         public native function get cacheSize():uint;
-        public function set cacheSize(value:uint):void;
-        public function get columnNameStyle():String;
-        public function set columnNameStyle(value:String):void;
+        [Body] public function set cacheSize(value:uint):void;
+        [Body] public function get columnNameStyle():String;
+        [Body] public function set columnNameStyle(value:String):void;
         [Handler(member="SQLConnectionObject::connected")]
         public native function get connected():Boolean;
         [Handler(member="SQLConnectionObject::inTransaction")]
         public native function get inTransaction():Boolean;
-        public function get lastInsertRowID():Number;
+        [Body] public function get lastInsertRowID():Number;
         [Handler(member="SQLConnectionObject::pageSize")]
         public native function get pageSize():uint;
         [Handler(member="SQLConnectionObject::totalChanges")]
         public native function get totalChanges():Number;
+        [Handler(member="SQLConnectionObject::getSchemaResult")]
         public native function getSchemaResult():SQLSchemaResult;
 
         // Operations.
-        public function open(reference:Object = null, openMode:String = "create", autoCompact:Boolean = false,
+        [Body] public function open(reference:Object = null, openMode:String = "create", autoCompact:Boolean = false,
                              pageSize:int = 1024, encryptionKey:ByteArray = null):void;
-        public function openAsync(reference:Object = null, openMode:String = "create", responder:Responder = null,
+        [Body] public function openAsync(reference:Object = null, openMode:String = "create", responder:Responder = null,
                                   autoCompact:Boolean = false, pageSize:int = 1024,
                                   encryptionKey:ByteArray = null):void;
-        public function close(responder:Responder = null):void;
-        public function begin(option:String = null, responder:Responder = null):void;
-        public function commit(responder:Responder = null):void;
-        public function rollback(responder:Responder = null):void;
-        public function setSavepoint(name:String = null, responder:Responder = null):void;
-        public function releaseSavepoint(name:String = null, responder:Responder = null):void;
-        public function rollbackToSavepoint(name:String = null, responder:Responder = null):void;
-        public function attach(name:String, reference:Object = null, responder:Responder = null,
+        [Body] public function close(responder:Responder = null):void;
+        [Body] public function begin(option:String = null, responder:Responder = null):void;
+        [Body] public function commit(responder:Responder = null):void;
+        [Body] public function rollback(responder:Responder = null):void;
+        [Body] public function setSavepoint(name:String = null, responder:Responder = null):void;
+        [Body] public function releaseSavepoint(name:String = null, responder:Responder = null):void;
+        [Body] public function rollbackToSavepoint(name:String = null, responder:Responder = null):void;
+        [Body] public function attach(name:String, reference:Object = null, responder:Responder = null,
                                encryptionKey:ByteArray = null):void;
-        public function detach(name:String, responder:Responder = null):void;
-        public function analyze(resourceName:String = null, responder:Responder = null):void;
-        public function deanalyze(responder:Responder = null):void;
-        public function compact(responder:Responder = null):void;
-        public function cancel(responder:Responder = null):void;
-        public function reencrypt(newEncryptionKey:ByteArray, responder:Responder = null):void;
-        public function loadSchema(type:Class = null, name:String = null, database:String = "main",
+        [Body] public function detach(name:String, responder:Responder = null):void;
+        [Body] public function analyze(resourceName:String = null, responder:Responder = null):void;
+        [Body] public function deanalyze(responder:Responder = null):void;
+        [Body] public function compact(responder:Responder = null):void;
+        [Body] public function cancel(responder:Responder = null):void;
+        [Body] public function reencrypt(newEncryptionKey:ByteArray, responder:Responder = null):void;
+        [Body] public function loadSchema(type:Class = null, name:String = null, database:String = "main",
                                    includeColumnSchema:Boolean = true, responder:Responder = null):void;
-        override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+        [Body] override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
                                          priority:int = 0, useWeakReference:Boolean = false):void;
-        override public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void;
+        [Body] override public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void;
 
         // Checks.
-        private function checkConnected():void;
-        private function checkNotInTransaction():void;
-        private function checkTransactionActive():void;
-        private function checkKey(encryptionKey:ByteArray, reference:Object):void;
-        private function getSavepointName(name:String, create:Boolean = true):String;
+        [Body] private function checkConnected():void;
+        [Body] private function checkNotInTransaction():void;
+        [Body] private function checkTransactionActive():void;
+        [Body] private function checkKey(encryptionKey:ByteArray, reference:Object):void;
+        [Body] private function getSavepointName(name:String, create:Boolean = true):String;
 
         // The native side.
         [Handler(member="SQLConnectionObject::open")]
@@ -123,6 +124,7 @@ package plumo.data {
         private native function internalCancel(responder:Responder):void;
         [Handler(member="SQLConnectionObject::rekey")]
         private native function internalRekey(encryptionKey:ByteArray, responder:Responder):void;
+        [Handler(member="SQLConnectionObject::loadSchema")]
         private native function internalLoadSchema(kind:String, name:String, database:String,
                                                    includeColumnSchema:Boolean, responder:Responder):void;
         [Handler(member="SQLConnectionObject::setCacheSize")]

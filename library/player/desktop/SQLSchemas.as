@@ -50,15 +50,15 @@ package plumo.data {
 [Script(151)]
 [InitScript]
 package plumo.data {
-    [ClassId(160)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(160)] [StoreConstants]
     public class SQLSchema {
         private var _db:String;
         private var _name:String;
         private var _sql:String;
-        public function SQLSchema(database:String, name:String, sql:String);
-        public function get database():String;
-        public function get name():String;
-        public function get sql():String;
+        [Body] public function SQLSchema(database:String, name:String, sql:String);
+        [GetSlot("_db")] public function get database():String;
+        [GetSlot("_name")] public function get name():String;
+        [GetSlot("_sql")] public function get sql():String;
     }
 }
 
@@ -67,24 +67,24 @@ package plumo.data {
 package plumo.data {
     // The constructor takes tables, views, indices and triggers, in that
     // order, unlike the slots.
-    [ClassId(161)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(161)] [StoreConstants]
     public class SQLSchemaResult {
         private var _indices:Array;
         private var _tables:Array;
         private var _triggers:Array;
         private var _views:Array;
-        public function SQLSchemaResult(tables:Array, views:Array, indices:Array, triggers:Array);
-        public function get indices():Array;
-        public function get tables():Array;
-        public function get triggers():Array;
-        public function get views():Array;
+        [Body] public function SQLSchemaResult(tables:Array, views:Array, indices:Array, triggers:Array);
+        [GetSlot("_indices")] public function get indices():Array;
+        [GetSlot("_tables")] public function get tables():Array;
+        [GetSlot("_triggers")] public function get triggers():Array;
+        [GetSlot("_views")] public function get views():Array;
     }
 }
 
 [Script(153)]
 [InitScript]
 package plumo.data {
-    [ClassId(162)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(162)] [StoreConstants]
     public class SQLColumnSchema {
         private var _name:String;
         private var _primaryKey:Boolean;
@@ -92,47 +92,47 @@ package plumo.data {
         private var _autoInc:Boolean;
         private var _dataType:String;
         private var _collSeq:String;
-        public function SQLColumnSchema(name:String, primaryKey:Boolean, allowNull:Boolean, autoIncrement:Boolean,
+        [Body] public function SQLColumnSchema(name:String, primaryKey:Boolean, allowNull:Boolean, autoIncrement:Boolean,
                                         dataType:String, defaultCollationType:String);
-        public function get name():String;
-        public function get primaryKey():Boolean;
-        public function get allowNull():Boolean;
-        public function get autoIncrement():Boolean;
-        public function get dataType():String;
-        public function get defaultCollationType():String;
+        [GetSlot("_name")] public function get name():String;
+        [GetSlot("_primaryKey")] public function get primaryKey():Boolean;
+        [GetSlot("_allowNull")] public function get allowNull():Boolean;
+        [GetSlot("_autoInc")] public function get autoIncrement():Boolean;
+        [GetSlot("_dataType")] public function get dataType():String;
+        [GetSlot("_collSeq")] public function get defaultCollationType():String;
     }
 }
 
 [Script(291)]
 [InitScript]
 package plumo.data {
-    [ClassId(307)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(307)] [StoreConstants]
     public class SQLIndexSchema extends SQLSchema {
         private var _table:String;
-        public function SQLIndexSchema(database:String, name:String, sql:String, table:String);
-        public function get table():String;
+        [Body] public function SQLIndexSchema(database:String, name:String, sql:String, table:String);
+        [GetSlot("_table")] public function get table():String;
     }
 }
 
 [Script(292)]
 [InitScript]
 package plumo.data {
-    [ClassId(308)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(308)] [StoreConstants]
     public class SQLTableSchema extends SQLSchema {
         private var _columns:Array;
-        public function SQLTableSchema(database:String, name:String, sql:String, columns:Array);
-        public function get columns():Array;
+        [Body] public function SQLTableSchema(database:String, name:String, sql:String, columns:Array);
+        [GetSlot("_columns")] public function get columns():Array;
     }
 }
 
 [Script(293)]
 [InitScript]
 package plumo.data {
-    [ClassId(309)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(309)] [StoreConstants]
     public class SQLTriggerSchema extends SQLSchema {
         private var _table:String;
-        public function SQLTriggerSchema(database:String, name:String, sql:String, table:String);
-        public function get table():String;
+        [Body] public function SQLTriggerSchema(database:String, name:String, sql:String, table:String);
+        [GetSlot("_table")] public function get table():String;
     }
 }
 
@@ -140,8 +140,8 @@ package plumo.data {
 [InitScript]
 package plumo.data {
     // Its constructor passes its four arguments to SQLTableSchema's.
-    [ClassId(384)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(384)] [StoreConstants]
     public class SQLViewSchema extends SQLTableSchema {
-        public function SQLViewSchema(database:String, name:String, sql:String, columns:Array);
+        [Body] public function SQLViewSchema(database:String, name:String, sql:String, columns:Array);
     }
 }

@@ -7,18 +7,18 @@
 [Script(148)]
 [InitScript]
 package plumo.data {
-    [ClassId(157)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(157)] [StoreConstants]
     public class SQLResult {
         private var _rowID:Number;
         private var _rowsAffected:uint;
         private var _data:Array;
         private var _complete:Boolean;
-        public function SQLResult(data:Array = null, rowsAffected:Number = 0, complete:Boolean = true,
+        [Body] public function SQLResult(data:Array = null, rowsAffected:Number = 0, complete:Boolean = true,
                                   rowID:Number = 0);
-        public function get complete():Boolean;
-        public function get data():Array;
-        public function get rowsAffected():Number;
-        public function get lastInsertRowID():Number;
+        [GetSlot("_complete")] public function get complete():Boolean;
+        [GetSlot("_data")] public function get data():Array;
+        [Body] public function get rowsAffected():Number;
+        [GetSlot("_rowID")] public function get lastInsertRowID():Number;
     }
 }
 
@@ -34,24 +34,24 @@ package plumo.data {
     [String("application")]
     [Name("sandboxType")] [Name("throwError")] [Name("connected")] [Name("replace")] [Name("length")]
 
-    [ClassId(364)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="SQLStatementClass", instance="SQLStatementObject")]
+    [ClassId(364)] [StoreConstants] [native(cls="SQLStatementClass", instance="SQLStatementObject")]
     public class SQLStatement extends EventDispatcher {
         private var _sql:String = "";
         private var _params:Object;
         private var _finalize:Boolean = false;
 
-        public function SQLStatement();
-        public function get executing():Boolean;
-        public function get parameters():Object;
-        public function get text():String;
-        public function set text(value:String):void;
-        public function clearParameters():void;
-        public function cancel():void;
-        public function execute(prefetch:int = -1, responder:Responder = null):void;
-        public function next(prefetch:int = -1, responder:Responder = null):void;
-        private function checkReady():void;
-        private function checkAllowed():void;
-        private function checkComplete():void;
+        [Body] public function SQLStatement();
+        [Body] public function get executing():Boolean;
+        [Body] public function get parameters():Object;
+        [Body] public function get text():String;
+        [Body] public function set text(value:String):void;
+        [Body] public function clearParameters():void;
+        [Body] public function cancel():void;
+        [Body] public function execute(prefetch:int = -1, responder:Responder = null):void;
+        [Body] public function next(prefetch:int = -1, responder:Responder = null):void;
+        [Body] private function checkReady():void;
+        [Body] private function checkAllowed():void;
+        [Body] private function checkComplete():void;
 
         // The native side.
         [Handler(member="SQLStatementObject::sqlConnection")]

@@ -1039,6 +1039,29 @@ TEST(PlayerCompletenessReport, TheNetworkClassesHaveNoTemporaryConstructors) {
     EXPECT_TRUE(p::kDescriptor.methodTable.isCompiled(i)) << "#" << i;
 }
 
+// Every member of the SQL classes has its body: the connection, the
+// statement, the result and the schema records, constructors included.
+TEST(PlayerCompletenessReport, TheSQLClassesHaveTheirBodies) {
+  const std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(p::kDescriptor, p::kNativeMethods);
+  const std::pair<uint32_t, uint32_t> runs[] = {
+      {m::SQLConnection_cinit, m::SQLConnection_unregisterUpdateNotification},
+      {m::SQLResult_cinit, m::SQLResult_get_lastInsertRowID},
+      {m::SQLStatement_cinit, m::SQLStatement_internalCancel},
+      {m::SQLSchema_ctor, m::SQLSchema_get_sql},
+      {m::SQLSchemaResult_ctor, m::SQLSchemaResult_get_views},
+      {m::SQLColumnSchema_ctor, m::SQLColumnSchema_get_defaultCollationType},
+      {m::SQLIndexSchema_ctor, m::SQLIndexSchema_get_table},
+      {m::SQLTableSchema_ctor, m::SQLTableSchema_get_columns},
+      {m::SQLTriggerSchema_ctor, m::SQLTriggerSchema_get_table},
+      {m::SQLViewSchema_ctor, m::SQLViewSchema_ctor},
+  };
+  for (const auto& [first, last] : runs)
+    for (uint32_t i = first; i <= last; ++i) {
+      EXPECT_EQ(std::count(listed.begin(), listed.end(), i), 0) << "#" << i;
+      EXPECT_EQ(std::count(p::kTemporaryBodies.begin(), p::kTemporaryBodies.end(), i), 0) << "#" << i;
+    }
+}
+
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
   const std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(p::kDescriptor, p::kNativeMethods);
   std::cout << "methods without a body (" << listed.size() << " of " << p::kMethodCount << "), by class:\n"
@@ -1225,7 +1248,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::SQLConnection_get_autoCompact, m::SQLConnection_get_cacheSize},
       {m::SQLConnection_get_connected, m::SQLConnection_get_inTransaction},
       {m::SQLConnection_get_pageSize, m::SQLConnection_get_totalChanges},
-      {m::SQLConnection_internalOpen, m::SQLConnection_internalRekey},
+      {m::SQLConnection_getSchemaResult, m::SQLConnection_getSchemaResult},
+      {m::SQLConnection_internalOpen, m::SQLConnection_internalLoadSchema},
       {m::SQLConnection_internalSetCacheSize, m::SQLConnection_unregisterUpdateNotification},
       {m::SQLStatement_get_sqlConnection, m::SQLStatement_internalCancel},
       {m::SoundTransform_get_volume, m::SoundTransform_set_rightToLeft},
@@ -1372,7 +1396,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {9, "TextSnapshot"},
       {86, "TextField"},
       {6, "StyleSheet"},
-      {28, "SQLConnection's properties, open, connection operations and update listeners"},
+      {30, "SQLConnection's properties, open, connection operations, schema and update listeners"},
       {11, "SQLStatement"},
       {10, "SoundTransform's stored values"},
       {7, "SoundMixer"},
