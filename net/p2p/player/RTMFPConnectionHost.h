@@ -7,7 +7,17 @@
 // to the main thread itself (its status queue), never by calling scripts.
 #pragma once
 
+#include <cstdint>
+
+namespace RTMFP {
+class RecvFlow;
+}
+
 namespace net {
+
+class TCMessage;
+struct RTMFPBinding;
+struct RTMFPStreamRecord;
 
 class RTMFPConnectionHost {
  public:
@@ -25,6 +35,23 @@ class RTMFPConnectionHost {
   virtual void releaseStreamFlows() {}
   // The device's addresses changed, so the connection announces them again.
   virtual void setAddressChanged() {}
+  // A message from a flow, for the connection or the binding's stream; the
+  // host owns it (by default it is dropped).
+  virtual void deliverMessage(TCMessage* message, RTMFPBinding* binding, RTMFP::RecvFlow* flow);
+  // A flow a peer opened to a stream nobody asked for yet (accepted, held,
+  // with the adapter's reference); the host keeps the one reference given
+  // until a stream claims the flow (`RTMFPFlowSet::claimIncomingFlow`). By
+  // default nobody wants it: the flow is closed and both references go.
+  virtual void queueIncomingFlow(uint32_t streamId, RTMFP::RecvFlow* flow);
+  // The connection's stream of that id, or null.
+  virtual RTMFPStreamRecord* findStream(uint32_t streamId) {
+    (void)streamId;
+    return nullptr;
+  }
+  // The server closed the control channel.
+  virtual void setConnectionLost() {}
+  // A stream that served a peer lost its last flow.
+  virtual void streamClosed(RTMFPStreamRecord* stream) { (void)stream; }
 };
 
 }  // namespace net

@@ -20,7 +20,12 @@ struct ArmAddressTimerRecord : RTMFPInterface::WorkRecord {
 }  // namespace
 
 RTMFPInterface::RTMFPInterface(RTMFPConnectionHost* host, Settings settings)
-    : m_host(host), m_settings(std::move(settings)) {
+    : m_host(host),
+      m_settings(std::move(settings)),
+      m_crypto(std::make_unique<RTMFP::BasicCryptoAdapter>(false, nullptr, nullptr,
+                                                           m_settings.handshakeKey.data())),
+      m_metadata(std::make_unique<RTMFP::RTMPMetadataAdapter>(true)),
+      m_flows(host, m_crypto.get()) {
   PLUMO_CHECK(host);
   m_timerContext.owner = this;
   platform::initPlatformEvent(&m_callDone, nullptr);
@@ -55,13 +60,20 @@ bool RTMFPInterface::connect(const char* host, int32_t port, const char* url) {
   m_now = uint32_t(platform::getTimerMilliseconds());
   if (!m_crypto->isUsable()) return false;
   if (!m_endpoint) m_endpoint = new RTMFP::Instance(this, &m_api, m_crypto.get(), m_metadata.get());
+  m_flows.setEndpoint(m_endpoint);
+  m_flows.setServer(m_serverHost, m_port);
   if (const char* text = m_crypto->nearPeerIdText()) m_nearIdText = text;
   m_directInterface = m_endpoint->addInterface(kDirectKind);
   if (!m_settings.turnServer.empty()) setUpRelay();
   m_endpoint->setDefaultSessionTimeout(kDefaultSessionTimeout);
   m_endpoint->setDefaultKeepalivePeriod(kDefaultKeepalive);
-  if (!m_serverless) return false;  // the control channel to a server comes with the stream flows
-  m_flowsReady.store(true, std::memory_order_release);
+  if (!m_serverless) {
+    RTMFP::SendFlow* control = nullptr;
+    if (m_flows.openFlow(0, RTMFPFlowSet::kData, nullptr, url, &control) != 0) return false;
+    m_status.setState(RtmfpInterfaceStatus::kRunning);
+    return true;
+  }
+  m_api.setFlowsReady();
   completeConnection();
   m_host->queueStatusEvent("NetConnection.Connect.Success", "status");
   m_status.setState(RtmfpInterfaceStatus::kRunning);
@@ -153,13 +165,20 @@ void RTMFPInterface::receiveFrom(PlatformPrimitiveSocketUDP& socket, int32_t int
 }
 
 void RTMFPInterface::flowsReadyStep() {
-  if (m_serverless) m_host->sendQueuedMessage();
+  bool tookData = false;
+  // A copy: a flow may leave the list while it is written.
+  const std::list<RTMFP::SendFlow*> pending = m_flows.pendingFlows();
+  for (RTMFP::SendFlow* flow : pending) {
+    while (flow->isWritable() && m_api.onWritable(flow, flow->userContext())) tookData = true;
+  }
+  if (!tookData && m_serverless) m_host->sendQueuedMessage();
 }
 
 void RTMFPInterface::closeAll() {
   const uint32_t state = m_status.state();
   if (state != RtmfpInterfaceStatus::kShuttingDown && state != RtmfpInterfaceStatus::kClosed)
     m_status.setState(RtmfpInterfaceStatus::kShuttingDown);
+  m_flows.setClosing();
   m_host->releaseStreamFlows();
   if (m_endpoint) {
     m_endpoint->shutdown();
@@ -234,7 +253,7 @@ void RTMFPInterface::postPlayerFunction(void (*function)(WorkRecord* record), Wo
 void RTMFPInterface::signalWork() { m_workEvent.signal(); }
 
 void RTMFPInterface::kickFlows() {
-  if (m_flowsReady.load(std::memory_order_acquire)) m_flowsEvent.signal();
+  if (m_api.flowsReady()) m_flowsEvent.signal();
 }
 
 void RTMFPInterface::synchronousCall(CallFunction function) {

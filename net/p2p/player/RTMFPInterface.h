@@ -19,7 +19,9 @@
 #include <memory>
 #include <string>
 
+#include "net/p2p/player/RTMFPAPIAdapter.h"
 #include "net/p2p/player/RTMFPConnectionHost.h"
+#include "net/p2p/player/RTMFPFlowSet.h"
 #include "net/p2p/player/RTMFPTURNClientAdapter.h"
 #include "net/p2p/player/RtmfpInterfaceStatus.h"
 #include "net/p2p/transport/BasicCryptoAdapter.h"
@@ -82,8 +84,9 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
 
   // --- The transport's operations.
   // On the network thread before `run`: the direct socket, the endpoint,
-  // the relay; a URL of "rtmfp:" (any case) connects at once without a
-  // server. True when the connection is open or opening.
+  // the relay, and the control channel to the server; a URL of "rtmfp:"
+  // (any case) connects at once without a server. True when the
+  // connection is open or opening.
   bool connect(const char* host, int32_t port, const char* url);
   // The network loop; 0 once the connection is shut down, -1 when the wait
   // failed (the connection is closed first).
@@ -109,7 +112,9 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
 
   const RtmfpInterfaceStatus& status() const { return m_status; }
   bool serverless() const { return m_serverless; }
-  bool flowsReady() const { return m_flowsReady.load(std::memory_order_acquire); }
+  bool flowsReady() const { return m_api.flowsReady(); }
+  RTMFPFlowSet& flows() { return m_flows; }
+  RTMFPAPIAdapter& apiAdapter() { return m_api; }
   const std::string& nearIdText() const { return m_nearIdText; }
   RTMFP::Instance* endpoint() const { return m_endpoint; }
   RTMFP::SimpleTURNClient* turnClient() const { return m_turnClient; }
@@ -154,7 +159,6 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   std::string m_serverHost;
   int32_t m_port = 0;
   bool m_serverless = false;
-  std::atomic<bool> m_flowsReady{false};
   bool m_relayUp = false;
   std::atomic<bool> m_eventsOn{false};
   std::atomic<bool> m_addressTimerArmed{false};
@@ -177,9 +181,10 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   WorkRecord* m_queueHead = nullptr;
   WorkRecord* m_queueTail = nullptr;
 
-  RTMFP::IAPIAdapter m_api;
   std::unique_ptr<RTMFP::BasicCryptoAdapter> m_crypto;
   std::unique_ptr<RTMFP::RTMPMetadataAdapter> m_metadata;
+  RTMFPFlowSet m_flows;
+  RTMFPAPIAdapter m_api{&m_flows};
   RTMFP::Instance* m_endpoint = nullptr;  // one reference
   std::unique_ptr<RTMFPTURNClientAdapter> m_turnAdapter;
   RTMFP::SimpleTURNClient* m_turnClient = nullptr;     // one reference

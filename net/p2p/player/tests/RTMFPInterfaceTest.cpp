@@ -156,12 +156,26 @@ TEST_F(RTMFPInterfaceTest, ServerlessConnectSucceedsAtOnceAndClosesOnRequest) {
   EXPECT_EQ(rtmfp.callBlock().integer, 7);
 }
 
-TEST_F(RTMFPInterfaceTest, ServerUrlsWaitForTheControlChannel) {
+TEST_F(RTMFPInterfaceTest, ServerUrlsOpenTheControlChannel) {
   RecordingHost host;
+  {
+    RTMFPInterface unresolved(&host, loopSettings());
+    EXPECT_FALSE(unresolved.connect("host.invalid", 1935, "rtmfp://host.invalid/app"));
+    EXPECT_EQ(unresolved.status().state(), RtmfpInterfaceStatus::kMade);
+  }
+  // A silent server: the control flow waits while its session opens; the
+  // connection is open but not up until the server answers.
+  TestSocket server;
   RTMFPInterface rtmfp(&host, loopSettings());
-  EXPECT_FALSE(rtmfp.connect("127.0.0.1", 1935, "rtmfp://127.0.0.1/app"));
-  EXPECT_EQ(rtmfp.status().state(), RtmfpInterfaceStatus::kMade);
+  std::thread network([&] {
+    if (rtmfp.connect("127.0.0.1", server.port(), "rtmfp://127.0.0.1/app")) rtmfp.run();
+  });
+  ASSERT_TRUE(waitForState(rtmfp, RtmfpInterfaceStatus::kRunning));
   EXPECT_FALSE(rtmfp.status().connected());
+  EXPECT_FALSE(server.drain(2000).empty()) << "the handshake goes to the server's address";
+  rtmfp.closeAndWait();
+  network.join();
+  EXPECT_EQ(host.text(), "close;");
 }
 
 TEST_F(RTMFPInterfaceTest, ReadyEntriesAreServedInPriorityOrderAndRecordsInPostingOrder) {
