@@ -116,6 +116,7 @@ RTMFP::SendFlow* RTMFPFlowSet::openNewFlow(uint32_t streamId, int channel, RTMFP
     flow = m_endpoint->openFlow(viaServer ? addresses : nullptr, viaServer ? 1 : 0, 0, &identity, metadata,
                                 kFlowCapacity, priority, nullptr);
     binding = &stream->peerBinding;
+    binding->stream = stream;
   } else if (stream) {
     flow = m_serverReceiveFlow ? m_endpoint->openFlowInSession(m_serverReceiveFlow, metadata, kFlowCapacity,
                                                                priority, nullptr)
