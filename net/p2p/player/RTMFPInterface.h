@@ -22,6 +22,7 @@
 #include "net/p2p/player/RTMFPAPIAdapter.h"
 #include "net/p2p/player/RTMFPConnectionHost.h"
 #include "net/p2p/player/RTMFPFlowSet.h"
+#include "net/p2p/player/RTMFPSettings.h"
 #include "net/p2p/player/RTMFPTURNClientAdapter.h"
 #include "net/p2p/player/RtmfpInterfaceStatus.h"
 #include "net/p2p/transport/BasicCryptoAdapter.h"
@@ -47,13 +48,7 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   static constexpr uint32_t kDefaultSessionTimeout = 45000;
   static constexpr uint32_t kDefaultKeepalive = 20000;
 
-  // What the player's global settings say of RTMFP connections.
-  struct Settings {
-    std::string turnServer;     // host name of the TURN relay; empty: none
-    std::string playerVersion;  // follows the relay client's software text
-    // The 16-byte key of handshake packets; peers must share it.
-    std::array<uint8_t, 16> handshakeKey{};
-  };
+  using Settings = RTMFPSettings;
 
   // A queued work record, freed by the network thread once it ran: an
   // endpoint item (kind 0) or a player function, which derived records
