@@ -22,7 +22,9 @@ struct ArmAddressTimerRecord : RTMFPInterface::WorkRecord {
 RTMFPInterface::RTMFPInterface(RTMFPConnectionHost* host, Settings settings)
     : m_host(host),
       m_settings(std::move(settings)),
-      m_crypto(std::make_unique<RTMFP::BasicCryptoAdapter>(false, nullptr, nullptr,
+      // Ephemeral keys, so the certificate also accepts the ancillary data
+      // by which players reach a server.
+      m_crypto(std::make_unique<RTMFP::BasicCryptoAdapter>(true, nullptr, nullptr,
                                                            m_settings.handshakeKey.data())),
       m_metadata(std::make_unique<RTMFP::RTMPMetadataAdapter>(true)),
       m_flows(host, m_crypto.get()) {
@@ -33,10 +35,7 @@ RTMFPInterface::RTMFPInterface(RTMFPConnectionHost* host, Settings settings)
   for (CoreSelectEventBase* entry : std::initializer_list<CoreSelectEventBase*>{
            &m_closeEvent, &m_socketEntry, &m_relayEntry, &m_workEvent, &m_flowsEvent, &m_callEvent})
     m_select.add(*entry);
-  m_crypto =
-      std::make_unique<RTMFP::BasicCryptoAdapter>(false, nullptr, nullptr, m_settings.handshakeKey.data());
   if (const char* text = m_crypto->nearPeerIdText()) m_nearIdText = text;
-  m_metadata = std::make_unique<RTMFP::RTMPMetadataAdapter>(true);
 }
 
 RTMFPInterface::~RTMFPInterface() {
