@@ -215,6 +215,14 @@ void RTMFPFlowSet::closeFlow(RTMFPBinding* binding) {
   releaseFlow(flow);
 }
 
+void RTMFPFlowSet::closeControlChannel() {
+  RTMFP::SendFlow* flow = std::exchange(m_serverFlow, nullptr);
+  if (!flow) return;
+  removePending(flow);
+  flow->close();
+  releaseFlow(flow);
+}
+
 void RTMFPFlowSet::closeStream(RTMFPStreamRecord* stream) {
   delete std::exchange(stream->flowSync, nullptr);
   for (RTMFP::RecvFlow* flow : stream->receiveFlows) {

@@ -62,6 +62,8 @@ class RTMFPFlowSet {
   bool sendMessage(const TCMessage& message, RTMFPStreamRecord* stream);
   void sendFlowSync(RTMFPStreamRecord* stream);
   void closeFlow(RTMFPBinding* binding);
+  // Closes the control channel's flow and gives its reference back.
+  void closeControlChannel();
   void closeStream(RTMFPStreamRecord* stream);
   // Binds a flow a peer opened to the stream, or closes it without one;
   // the host's reference of it is given back either way.

@@ -116,12 +116,12 @@ class RTMFPFlowSetTest : public RTMFPUtil::test::UtilTest {
     player->flows.closeStream(&playerStream);
     server->flows.closeStream(&serverStream);
     server->flows.closeStream(&publisher);
-    if (RTMFP::SendFlow* control = player->flows.serverFlow()) {
-      control->close();
-      wire->run(100);
-    }
-    player->instance->close(0);
-    server->instance->close(0);
+    player->flows.closeControlChannel();
+    wire->run(100);
+    // As the interface's close does: the sessions end at once and their
+    // flows report their end, which gives the adapters' references back.
+    player->instance->shutdown();
+    server->instance->shutdown();
     wire->run(1000);
     player.reset();
     server.reset();
@@ -247,7 +247,8 @@ TEST_F(RTMFPFlowSetTest, FlowsOfAnotherKindAreNotAccepted) {
       server->instance->openFlowInSession(serverStream.target.servedReceiveFlow, metadata, 4096, 5, nullptr);
   metadata->release();
   ASSERT_NE(other, nullptr);
-  other->retain();
+  other->retain();  // the API adapter's, given back when the flow ends
+  other->retain();  // the test's own
   other->write(Bytes{20, 0, 0, 0, 0, 1}.data(), 6, nullptr);
   wire->run(2000);
   EXPECT_TRUE(player->host.incoming.empty());

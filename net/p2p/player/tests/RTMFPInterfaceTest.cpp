@@ -204,25 +204,44 @@ TEST_F(RTMFPInterfaceTest, ReadyEntriesAreServedInPriorityOrderAndRecordsInPosti
   EXPECT_EQ(rtmfp.status().state(), RtmfpInterfaceStatus::kClosed);
 }
 
+// What a call on the network thread sends: the bytes to the peer socket's
+// address on the given platform interface kind.
+struct SendCase {
+  const TestSocket* to;
+  int32_t kind;
+};
+
 TEST_F(RTMFPInterfaceTest, DatagramRules) {
   RecordingHost host;
   RTMFPInterface rtmfp(&host, loopSettings());
   TestSocket peer;
   TestSocket peer6(AF_INET6);
-  const uint8_t bytes[12] = {1, 2, 3};
+  static const uint8_t bytes[12] = {1, 2, 3};
   // Before connect (state 0) nothing is sent.
-  rtmfp.sendDatagram(bytes, 12, reinterpret_cast<sockaddr*>(&peer.address), peer.addressLength, 1);
-  ASSERT_TRUE(rtmfp.connect(nullptr, 0, "rtmfp:"));
+  rtmfp.sendDatagram(bytes, 12, reinterpret_cast<const sockaddr*>(&peer.address), peer.addressLength, 1);
   EXPECT_TRUE(peer.drain(50).empty());
-  rtmfp.sendDatagram(bytes, 12, reinterpret_cast<sockaddr*>(&peer.address), peer.addressLength, 1);
+  std::thread network([&] {
+    if (rtmfp.connect(nullptr, 0, "rtmfp:")) rtmfp.run();
+  });
+  ASSERT_TRUE(waitForState(rtmfp, RtmfpInterfaceStatus::kRunning));
+  auto sendOnNetworkThread = [&rtmfp](const TestSocket& to, int32_t kind) {
+    SendCase c{&to, kind};
+    rtmfp.callBlock().object = &c;
+    rtmfp.synchronousCall([](RTMFPInterface* self) {
+      const auto* send = static_cast<const SendCase*>(self->callBlock().object);
+      self->sendDatagram(bytes, 12, reinterpret_cast<const sockaddr*>(&send->to->address),
+                         send->to->addressLength, send->kind);
+    });
+  };
+  sendOnNetworkThread(peer, 1);
   EXPECT_EQ(peer.drain(1000).size(), 1u);
-  // Another family on the direct interface, and a kind with no interface.
+  // Another family on the direct interface, and kinds with no interface.
   if (peer6.bound) {
-    rtmfp.sendDatagram(bytes, 12, reinterpret_cast<sockaddr*>(&peer6.address), peer6.addressLength, 1);
+    sendOnNetworkThread(peer6, 1);
     EXPECT_TRUE(peer6.drain(100).empty()) << "an IPv6 address on the direct interface is dropped";
   }
-  rtmfp.sendDatagram(bytes, 12, reinterpret_cast<sockaddr*>(&peer.address), peer.addressLength, 2);
-  rtmfp.sendDatagram(bytes, 12, reinterpret_cast<sockaddr*>(&peer.address), peer.addressLength, 3);
+  sendOnNetworkThread(peer, 2);
+  sendOnNetworkThread(peer, 3);
   EXPECT_TRUE(peer.drain(100).empty());
   // Shutdown complete in state 1 changes nothing.
   rtmfp.onShutdownComplete(0, nullptr);
@@ -230,7 +249,6 @@ TEST_F(RTMFPInterfaceTest, DatagramRules) {
 
   // A datagram over the 5000-byte buffer is dropped and counted; one of
   // 5000 bytes is read.
-  std::thread network([&] { rtmfp.run(); });
   peer.sendTo(uint16_t(rtmfp.directSocket().localPort()), 5001);
   peer.sendTo(uint16_t(rtmfp.directSocket().localPort()), 5000);
   for (int i = 0; i < 300 && rtmfp.datagramsReceived() + rtmfp.datagramsOversized() < 2; ++i) usleep(10000);

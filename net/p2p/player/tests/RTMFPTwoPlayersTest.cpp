@@ -190,7 +190,8 @@ TEST_P(RTMFPTwoPlayersTest, PlayerGetsAudioAndDataInOrderByPeerId) {
   });
   ASSERT_TRUE(waitUntilTrue([&] { return player.status().state() == RtmfpInterfaceStatus::kRunning; }, 5000));
   // The connect command opens the control channel at the publisher.
-  ASSERT_TRUE(waitUntilTrue([&] { return player.flowsReady(); }, 10000));
+  ASSERT_TRUE(waitUntilTrue([&] { return player.flowsReady(); }, 10000))
+      << "player read " << player.datagramsReceived() << ", publisher read " << publisher.datagramsReceived();
   onNetworkThread(player, [&] {
     auto connect = std::make_unique<TCMessage>(3);
     connect->setType(20);
