@@ -10,6 +10,8 @@ void RTMFPConnectionHost::deliverMessage(TCMessage* message, RTMFPBinding*, RTMF
   delete message;
 }
 
+void RTMFPConnectionHost::sendCommand(TCMessage* message) { delete message; }
+
 void RTMFPConnectionHost::queueIncomingFlow(uint32_t, RTMFP::RecvFlow* flow) {
   flow->close();
   flow->release();  // the reference of the list

@@ -48,6 +48,9 @@ class RTMFPConnectionHost {
     (void)streamId;
     return nullptr;
   }
+  // Main thread: a command for the server, sent on the connection with the
+  // current stream time; the host owns it (by default it is dropped).
+  virtual void sendCommand(TCMessage* message);
   // The server closed the control channel.
   virtual void setConnectionLost() {}
   // A stream that served a peer lost its last flow.

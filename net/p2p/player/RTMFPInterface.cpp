@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include "platform/threads/TimeServices.h"
 
 namespace net {
@@ -83,6 +85,25 @@ void RTMFPInterface::completeConnection() {
   m_eventsOn.store(true, std::memory_order_release);
   m_status.markConnected();
   m_host->queueSendPeerInfo();
+}
+
+void RTMFPInterface::sendPeerInfo(InterfaceAddressSource& source, bool amf3) {
+  if (!m_socket.isOpen()) return;
+  // The relay's address lives with the client on the network thread.
+  sockaddr_in relayed{};
+  if (m_turnClient) {
+    m_call.object = &relayed;
+    synchronousCall([](RTMFPInterface* self) {
+      sockaddr_storage address{};
+      uint32_t length = 0;
+      if (self->m_turnClient && self->m_turnClient->getRelayedAddress(&address, &length) &&
+          address.ss_family == AF_INET)
+        memcpy(self->m_call.object, &address, sizeof(sockaddr_in));
+    });
+  }
+  const std::vector<std::string> addresses = peerInfoAddresses(
+      source, uint16_t(m_socket.localPort()), relayed.sin_family == AF_INET ? &relayed : nullptr);
+  m_host->sendCommand(makeSetPeerInfoCommand(addresses, amf3).release());
 }
 
 void RTMFPInterface::setUpRelay() {

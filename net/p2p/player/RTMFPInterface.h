@@ -22,6 +22,7 @@
 #include "net/p2p/player/RTMFPAPIAdapter.h"
 #include "net/p2p/player/RTMFPConnectionHost.h"
 #include "net/p2p/player/RTMFPFlowSet.h"
+#include "net/p2p/player/RTMFPPeerInfo.h"
 #include "net/p2p/player/RTMFPSettings.h"
 #include "net/p2p/player/RTMFPTURNClientAdapter.h"
 #include "net/p2p/player/RtmfpInterfaceStatus.h"
@@ -104,6 +105,10 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   void relayNetworkChange();
   // Sets events on, marks the connection up and asks for "setPeerInfo".
   void completeConnection();
+  // Main thread, when the host answers that request: the device's IPv4
+  // addresses at the direct socket's port and the relay's address, as a
+  // "setPeerInfo" command (AMF3 when the connection's encoding is).
+  void sendPeerInfo(InterfaceAddressSource& source, bool amf3);
 
   const RtmfpInterfaceStatus& status() const { return m_status; }
   bool serverless() const { return m_serverless; }
