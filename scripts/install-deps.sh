@@ -63,6 +63,7 @@ packages=(
   libimage-exiftool-perl  # exiftool: writes the XMP packet that the MP4 reader's XMP search must find
   xdotool  # real X pointer events and the window's map and unmap: the calendar's journey through its window
   tshark wireshark-common  # tshark and text2pcap: the independent decoder of the RTMP chunk writer's output
+  coturn  # turnserver: the loopback TURN relay of the RTMFP relay client's allocations; tshark also decodes its STUN messages
   tinyproxy  # the HTTP proxy the CONNECT tests lead through to nginx's RTMP module
   socat netcat-openbsd  # socat: the far UDP peer of the datagram socket tests; nc: the TCP client of the server socket tests
   libnginx-mod-rtmp  # nginx with its RTMP module: the loopback media server of the RTMP handshake and connection tests

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "classic/values/ScriptObject.h"
+#include "net/media/transport/RtmfpPeer.h"
 #include "net/media/transport/RtmptTunnel.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/UrlRequests.h"
@@ -63,6 +64,8 @@ std::unique_ptr<net::NetConnection> PlayerNetConnections::makeConnection() {
   // Each transport has a tunnel of its own (rtmpt, and rtmps without a
   // TLS socket).
   environment.ownedTunnel = std::make_unique<net::RtmptTunnel>(m_httpProxies);
+  // And its own RTMFP peer, for an "rtmfp:" URL.
+  environment.ownedPeer = std::make_unique<net::RtmfpPeer>(m_rtmfpSettings);
   return std::make_unique<net::NetConnection>(m_closing, std::move(environment));
 }
 

@@ -23,6 +23,7 @@
 #include "gc/roots/GCRoot.h"
 #include "net/media/connection/ConnectionList.h"
 #include "net/media/local/LocalConnectionManagers.h"
+#include "net/p2p/player/RTMFPSettings.h"
 
 namespace classic {
 class ClassicPlayerServices;
@@ -85,6 +86,9 @@ class PlayerNetConnections : public FileReferenceConnections {
     m_proxies = proxies;
     m_httpProxies = httpProxies;
   }
+  // The RTMFP settings of every transport made from now on (the relay
+  // server, the player's version text, the handshake key).
+  void setRtmfpSettings(net::RTMFPSettings settings) { m_rtmfpSettings = std::move(settings); }
   RequestQueuePoster* poster() const { return m_poster; }
   // The player's local-connection managers, which the tick polls and the
   // reset destroys (null: none); they outlive this object's use of them.
@@ -123,6 +127,7 @@ class PlayerNetConnections : public FileReferenceConnections {
 
   net::ProxyPaths* m_proxies = nullptr;
   net::SystemProxySettings* m_httpProxies = nullptr;
+  net::RTMFPSettings m_rtmfpSettings;
   net::ClosingTransportList m_closing;
   net::ConnectionList m_connections{m_closing, [this] { return makeConnection(); }};
   RequestQueuePoster* m_poster = nullptr;

@@ -10,27 +10,13 @@
 // atomics; nothing here takes a lock.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
+#include "net/p2p/player/RtmfpInterfaceStatus.h"
 
 namespace velmora {
 
-// The two words of the peer-to-peer interface that the test reads.
-class RtmfpInterfaceStatus {
- public:
-  enum State : uint32_t { kMade = 0, kRunning = 1, kShuttingDown = 2, kClosed = 3 };
-
-  uint32_t state() const { return m_state.load(std::memory_order_acquire); }
-  bool connected() const { return m_connected.load(std::memory_order_acquire) != 0; }
-  // The transport's thread: the state as the interface starts and shuts
-  // down, and the connection coming up (set once, never cleared).
-  void setState(State state) { m_state.store(state, std::memory_order_release); }
-  void markConnected() { m_connected.store(1, std::memory_order_release); }
-
- private:
-  std::atomic<uint32_t> m_state{kMade};
-  std::atomic<uint8_t> m_connected{0};
-};
+// The two words of the peer-to-peer interface that the test reads; the
+// interface itself fills them.
+using RtmfpInterfaceStatus = net::RtmfpInterfaceStatus;
 
 // The links of the chain (the media-connection classes fill them). The
 // transport makes its interface only when peer-to-peer work first needs it.

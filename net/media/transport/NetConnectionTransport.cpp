@@ -96,11 +96,14 @@ NetConnectionTransport::NetConnectionTransport(TransportConnection* connection,
       m_clockContext(environment.clockContext),
       m_socket(environment.socket ? std::move(environment.socket) : std::make_unique<ZVSSLSocket>()),
       m_ownedTunnel(std::move(environment.ownedTunnel)),
+      m_ownedPeer(std::move(environment.ownedPeer)),
       m_tunnel(environment.tunnel ? environment.tunnel
                : m_ownedTunnel    ? m_ownedTunnel.get()
                                   : &m_absentTunnel),
       m_proxies(environment.proxies ? environment.proxies : &m_noProxies),
-      m_peer(environment.peer ? environment.peer : &m_refusingPeer),
+      m_peer(environment.peer ? environment.peer
+             : m_ownedPeer    ? m_ownedPeer.get()
+                              : &m_refusingPeer),
       m_connection(connection),
       m_reader(&NetConnectionTransport::bufferRead, this, &NetConnectionTransport::onReaderEvent, this),
       m_writer(&NetConnectionTransport::bufferWrite, this, environment.clock, environment.clockContext),
@@ -108,6 +111,7 @@ NetConnectionTransport::NetConnectionTransport(TransportConnection* connection,
   m_reader.setClock(m_clock, m_clockContext);
   platform::initPlatformEvent(&m_wakeEvent, nullptr);
   m_tunnel->attach(*this);
+  m_peer->attach(connection);
 }
 
 NetConnectionTransport::~NetConnectionTransport() {
@@ -357,11 +361,12 @@ bool NetConnectionTransport::tryConnect(const std::string& host, int32_t port, i
     case kKindRtmfp: {
       m_sendCapacity = kSocketSendCapacity;
       if (!m_peer->connect(name, port, m_options.uri)) return false;
-      // The interface's own loop would run on this thread now; when it
-      // ends the transport is closed and the RTMP threads never start.
+      // The interface's own loop runs on this thread; when it ends the
+      // transport is closed and the RTMP threads never start.
+      const int32_t result = m_peer->run();
       RankedScope hold(m_lock);
       if (m_closed == 0) m_closed = 1;
-      return true;
+      return result != -1;
     }
     default:
       return false;

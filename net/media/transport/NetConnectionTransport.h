@@ -42,10 +42,11 @@ struct TransportEnvironment {
   TCChunkClockFunction clock = nullptr;
   void* clockContext = nullptr;
   std::unique_ptr<ZVSSLSocket> socket;
-  TunnelPath* tunnel = nullptr;             // not owned; null: ownedTunnel, else one that never opens
-  std::unique_ptr<TunnelPath> ownedTunnel;  // the transport's own (RtmptTunnel.h)
-  ProxyPaths* proxies = nullptr;            // not owned; null: no proxy is ever found
-  PeerInterface* peer = nullptr;            // not owned; null: one that refuses
+  TunnelPath* tunnel = nullptr;              // not owned; null: ownedTunnel, else one that never opens
+  std::unique_ptr<TunnelPath> ownedTunnel;   // the transport's own (RtmptTunnel.h)
+  ProxyPaths* proxies = nullptr;             // not owned; null: no proxy is ever found
+  PeerInterface* peer = nullptr;             // not owned; null: ownedPeer, else one that refuses
+  std::unique_ptr<PeerInterface> ownedPeer;  // the transport's own (RtmfpPeer.h)
 };
 
 class NetConnectionTransport {
@@ -192,6 +193,7 @@ class NetConnectionTransport {
   std::unique_ptr<TunnelPath> m_ownedTunnel;
   ProxyPaths m_noProxies;
   PeerInterface m_refusingPeer;
+  std::unique_ptr<PeerInterface> m_ownedPeer;
   TunnelPath* m_tunnel;
   ProxyPaths* m_proxies;
   PeerInterface* m_peer;

@@ -17,6 +17,7 @@
 
 #include "net/media/proxydiscovery/ProxyInfo.h"
 #include "net/media/transport/MediaLockRank.h"
+#include "net/p2p/player/RtmfpInterfaceStatus.h"
 
 namespace net {
 
@@ -166,11 +167,14 @@ class ProxyPaths {
   }
 };
 
-// The peer-to-peer interface of an rtmfp connection (not built yet: it
-// refuses every connect, so it never reaches its connected state).
+// The peer-to-peer interface of an rtmfp connection. This base refuses
+// every connect, so it never reaches its connected state; RtmfpPeer.h is
+// the one that connects.
 class PeerInterface {
  public:
   virtual ~PeerInterface() = default;
+  // The connection the transport serves, once, when the transport is made.
+  virtual void attach(TransportConnection* connection) { (void)connection; }
   // Send thread; false is a refusal.
   virtual bool connect(const char* host, int32_t port, const std::string& uri) {
     (void)host;
@@ -178,7 +182,12 @@ class PeerInterface {
     (void)uri;
     return false;
   }
+  // Send thread, after a connect that succeeded: the interface's network
+  // loop until the connection is shut down; -1 when it failed.
+  virtual int32_t run() { return 0; }
   virtual bool connected() { return false; }
+  // The state words scripts' streams and groups test; null when none.
+  virtual const RtmfpInterfaceStatus* rtmfpStatus() const { return nullptr; }
   // The device's addresses changed. Player thread.
   virtual void addressesChanged() {}
   virtual void wake() {}

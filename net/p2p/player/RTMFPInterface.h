@@ -1,0 +1,209 @@
+// One RTMFP connection of the player: the platform adapter that drives the
+// endpoint (`RTMFP::IPlatformAdapter`) and the hub that owns the direct UDP
+// socket, the endpoint with its crypto and metadata adapters, the optional
+// TURN relay, and the network loop that runs on the transport's worker
+// thread until the connection is shut down.
+//
+// Invariant: everything that touches the library runs on the network
+// thread, inside `run`. Other threads enter only through posted work
+// records, the synchronous call, `kickFlows` and `closeAndWait`; each of
+// those signals one of four counted select events, and the loop serves the
+// first ready entry of its select set in the order close, direct socket,
+// relay socket, work, flows, call. The sockets are closed on every way out
+// of the loop.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "net/p2p/player/RTMFPAPIAdapter.h"
+#include "net/p2p/player/RTMFPConnectionHost.h"
+#include "net/p2p/player/RTMFPFlowSet.h"
+#include "net/p2p/player/RTMFPPeerInfo.h"
+#include "net/p2p/player/RTMFPSettings.h"
+#include "net/p2p/player/RTMFPTURNClientAdapter.h"
+#include "net/p2p/player/RtmfpInterfaceStatus.h"
+#include "net/p2p/transport/BasicCryptoAdapter.h"
+#include "net/p2p/transport/IAPIAdapter.h"
+#include "net/p2p/transport/IPlatformAdapter.h"
+#include "net/p2p/transport/Instance.h"
+#include "net/p2p/transport/RTMPMetadataAdapter.h"
+#include "net/p2p/transport/SimpleTURNClient.h"
+#include "platform/sockets/PlatformSelect.h"
+#include "platform/sockets/PrimitiveSockets.h"
+#include "platform/threads/PlatformCriticalSection.h"
+#include "platform/threads/PlatformThread.h"
+
+namespace net {
+
+class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
+ public:
+  // Platform interface kinds: the direct socket and the TURN relay.
+  static constexpr int32_t kDirectKind = 1;
+  static constexpr int32_t kRelayedKind = 3;
+  static constexpr uint32_t kReceiveBufferSize = 5000;
+  static constexpr uint32_t kAddressTimerDelay = 5000;
+  static constexpr uint32_t kDefaultSessionTimeout = 45000;
+  static constexpr uint32_t kDefaultKeepalive = 20000;
+
+  using Settings = RTMFPSettings;
+
+  // A queued work record, freed by the network thread once it ran: an
+  // endpoint item (kind 0) or a player function, which derived records
+  // carry their parameters in.
+  struct WorkRecord {
+    virtual ~WorkRecord() = default;
+    uint8_t kind = 0;
+    void (*function)(WorkRecord* record) = nullptr;
+    int32_t workKind = 0;
+    RTMFPUtil::Object* workItem = nullptr;
+    WorkRecord* next = nullptr;
+  };
+
+  // The arguments and results of a synchronous call (one in flight).
+  struct CallBlock {
+    void* object = nullptr;
+    int32_t integer = 0;
+    bool result = false;
+    std::string text;
+    uint64_t wide = 0;
+  };
+  using CallFunction = void (*)(RTMFPInterface* self);
+
+  RTMFPInterface(RTMFPConnectionHost* host, Settings settings);
+  ~RTMFPInterface() override;
+  RTMFPInterface(const RTMFPInterface&) = delete;
+  RTMFPInterface& operator=(const RTMFPInterface&) = delete;
+
+  // --- The transport's operations.
+  // On the network thread before `run`: the direct socket, the endpoint,
+  // the relay, and the control channel to the server; a URL of "rtmfp:"
+  // (any case) connects at once without a server. True when the
+  // connection is open or opening.
+  bool connect(const char* host, int32_t port, const char* url);
+  // The network loop; 0 once the connection is shut down, -1 when the wait
+  // failed (the connection is closed first).
+  int32_t run();
+  // From any thread.
+  void kickFlows();
+  void signalWork();
+  // Main thread: while open, closes the connection (`requestClose`
+  // only signals) and waits until the endpoint has shut down.
+  void requestClose();
+  void closeAndWait();
+  // Main thread: while open, runs the function on the network thread and
+  // waits for it; in any other state returns at once, the call block as
+  // it was.
+  void synchronousCall(CallFunction function);
+  CallBlock& callBlock() { return m_call; }
+  // From any thread: the record runs on the network thread, then is freed.
+  void postPlayerFunction(void (*function)(WorkRecord* record), WorkRecord* record);
+  // The relay's network changed (main thread, while open and completed).
+  void relayNetworkChange();
+  // Sets events on, marks the connection up and asks for "setPeerInfo".
+  void completeConnection();
+  // Main thread, when the host answers that request: the device's IPv4
+  // addresses at the direct socket's port and the relay's address, as a
+  // "setPeerInfo" command (AMF3 when the connection's encoding is).
+  void sendPeerInfo(InterfaceAddressSource& source, bool amf3);
+
+  const RtmfpInterfaceStatus& status() const { return m_status; }
+  bool serverless() const { return m_serverless; }
+  bool flowsReady() const { return m_api.flowsReady(); }
+  RTMFPFlowSet& flows() { return m_flows; }
+  RTMFPAPIAdapter& apiAdapter() { return m_api; }
+  const std::string& nearIdText() const { return m_nearIdText; }
+  RTMFP::Instance* endpoint() const { return m_endpoint; }
+  RTMFP::SimpleTURNClient* turnClient() const { return m_turnClient; }
+  RTMFPTURNClientAdapter* turnAdapter() const { return m_turnAdapter.get(); }
+  PlatformPrimitiveSocketUDP& directSocket() { return m_socket; }
+  int32_t directInterfaceId() const { return m_directInterface; }
+  int32_t relayedInterfaceId() const { return m_relayedInterface; }
+  // Datagrams read from the sockets, and those over the receive buffer
+  // (dropped).
+  uint64_t datagramsReceived() const { return m_received.load(std::memory_order_relaxed); }
+  uint64_t datagramsOversized() const { return m_oversized.load(std::memory_order_relaxed); }
+
+  // --- RTMFP::IPlatformAdapter.
+  uint32_t getCurrentTime() override { return m_now; }
+  void postWork(int32_t kind, RTMFPUtil::Object* item, void* context) override;
+  void notifyWhenWritable(int32_t interfaceKind) override;
+  bool sendDatagram(const uint8_t* bytes, uint32_t length, const struct sockaddr* address,
+                    uint32_t addressLength, int32_t interfaceKind) override;
+  void onShutdownComplete(int32_t kind, RTMFPUtil::Object* item) override;
+
+ private:
+  // RTMFPRelayOwner.
+  void setRelayUp() override { m_relayUp = true; }
+  bool relayUp() const override { return m_relayUp; }
+  bool eventsOn() const override { return m_eventsOn.load(std::memory_order_acquire); }
+  void armAddressTimer() override;
+
+  void queueRecord(WorkRecord* record);
+  WorkRecord* takeRecord();
+  void runRecord(WorkRecord* record);
+  void receiveFrom(PlatformPrimitiveSocketUDP& socket, int32_t interfaceId);
+  void flowsReadyStep();
+  void closeAll();
+  void cleanUp();
+  void setUpRelay();
+  bool isReady(const CoreSelectEventBase& entry, int32_t id) const;
+  static void onAddressTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
+
+  RTMFPConnectionHost* m_host;
+  Settings m_settings;
+  RtmfpInterfaceStatus m_status;
+  std::string m_serverHost;
+  int32_t m_port = 0;
+  bool m_serverless = false;
+  bool m_relayUp = false;
+  std::atomic<bool> m_eventsOn{false};
+  std::atomic<bool> m_addressTimerArmed{false};
+  bool m_directWriteInterest = false;
+  bool m_relayedWriteInterest = false;
+  int32_t m_directInterface = -1;
+  int32_t m_relayedInterface = -1;
+  uint32_t m_now = 0;
+  std::atomic<uint64_t> m_received{0};
+  std::atomic<uint64_t> m_oversized{0};
+
+  // Stored before the call event is signalled and read after it is
+  // consumed, so the call block's arguments are seen whole.
+  std::atomic<CallFunction> m_callFunction{nullptr};
+  CallBlock m_call;
+  platform::PlatformEvent m_callDone;
+  platform::PlatformEvent m_done;
+
+  platform::PlatformCriticalSection m_queueLock;
+  WorkRecord* m_queueHead = nullptr;
+  WorkRecord* m_queueTail = nullptr;
+
+  std::unique_ptr<RTMFP::BasicCryptoAdapter> m_crypto;
+  std::unique_ptr<RTMFP::RTMPMetadataAdapter> m_metadata;
+  RTMFPFlowSet m_flows;
+  RTMFPAPIAdapter m_api{&m_flows};
+  RTMFP::Instance* m_endpoint = nullptr;  // one reference
+  std::unique_ptr<RTMFPTURNClientAdapter> m_turnAdapter;
+  RTMFP::SimpleTURNClient* m_turnClient = nullptr;     // one reference
+  RTMFPUtil::CallbackTimer* m_addressTimer = nullptr;  // one reference
+  // The address timer's context: the library's timers carry an object.
+  struct TimerContext : RTMFPUtil::Object {
+    RTMFPInterface* owner = nullptr;
+  };
+  TimerContext m_timerContext;
+  std::string m_nearIdText;
+
+  PlatformPrimitiveSocketUDP m_socket;
+  PlatformSelect m_select;
+  PlatformSelectEvent m_closeEvent;
+  PlatformSelectSocket m_socketEntry;
+  PlatformSelectSocket m_relayEntry;
+  PlatformSelectEvent m_workEvent;
+  PlatformSelectEvent m_flowsEvent;
+  PlatformSelectEvent m_callEvent;
+};
+
+}  // namespace net

@@ -1,0 +1,250 @@
+// Two RTMFP interfaces on 127.0.0.1, each running its network loop: the
+// player connects to the publisher as its server (the publisher's host
+// claims the control channel), then plays the publisher's stream by its
+// peer ID; the publisher answers on audio and data flows. Every message
+// arrives, each class in order; also with 5 % of the datagrams dropped by
+// a shim between the two sockets.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "media/messages/TCMessage.h"
+#include "net/p2p/player/RTMFPInterface.h"
+#include "net/p2p/transport/RecvFlow.h"
+#include "net/p2p/transport/util/tests/UtilFixture.h"
+
+namespace net {
+namespace {
+
+constexpr uint32_t kPlayedStream = 5;
+constexpr int kMessagesPerClass = 40;
+
+RTMFPSettings twoPlayerSettings() {
+  RTMFPSettings settings;
+  const char key[] = "two players key!";
+  std::copy(key, key + 16, settings.handshakeKey.begin());
+  return settings;
+}
+
+// What a side's connection sees: the messages delivered to it, and (on the
+// publisher) the flows a peer opened, claimed on the network thread.
+class SideHost : public RTMFPConnectionHost {
+ public:
+  struct Claim : RTMFPInterface::WorkRecord {
+    SideHost* host = nullptr;
+    RTMFP::RecvFlow* flow = nullptr;
+    uint32_t streamId = 0;
+  };
+
+  void queueStatusEvent(const char*, const char*) override {}
+  void deliverMessage(TCMessage* message, RTMFPBinding*, RTMFP::RecvFlow*) override {
+    std::lock_guard<std::mutex> hold(lock);
+    if (message->length() >= 2) received.push_back({message->type(), message->payload()[1]});
+    delete message;
+  }
+  void queueIncomingFlow(uint32_t streamId, RTMFP::RecvFlow* flow) override {
+    auto* claim = new Claim;
+    claim->host = this;
+    claim->flow = flow;
+    claim->streamId = streamId;
+    rtmfp->postPlayerFunction(
+        [](RTMFPInterface::WorkRecord* work) {
+          auto* record = static_cast<Claim*>(work);
+          SideHost* self = record->host;
+          RTMFPStreamRecord* stream = record->streamId == kPlayedStream ? &self->publisher : &self->control;
+          self->rtmfp->flows().claimIncomingFlow(stream, record->flow, record->streamId);
+          if (stream == &self->publisher) self->publisherReady = true;
+        },
+        claim);
+  }
+  std::vector<std::pair<uint8_t, uint8_t>> receivedSoFar() {
+    std::lock_guard<std::mutex> hold(lock);
+    return received;
+  }
+
+  RTMFPInterface* rtmfp = nullptr;
+  RTMFPStreamRecord control;
+  RTMFPStreamRecord publisher;
+  RTMFPStreamRecord played;
+  std::atomic<bool> publisherReady{false};
+  std::mutex lock;
+  std::vector<std::pair<uint8_t, uint8_t>> received;  // type, number
+};
+
+// Passes datagrams between the player (whoever writes to it first) and the
+// publisher, dropping a seeded share of them.
+class LossShim {
+ public:
+  LossShim(uint16_t publisherPort, double loss) : m_loss(loss), m_random(282) {
+    m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
+    socklen_t length = sizeof m_address;
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&m_address), &length);
+    m_publisher = any;
+    m_publisher.sin_port = htons(publisherPort);
+    m_thread = std::thread([this] { pass(); });
+  }
+  ~LossShim() {
+    m_stop = true;
+    m_thread.join();
+    close(m_fd);
+  }
+  uint16_t port() const { return ntohs(m_address.sin_port); }
+  int dropped() const { return m_dropped.load(); }
+
+ private:
+  void pass() {
+    sockaddr_in player{};
+    bool havePlayer = false;
+    while (!m_stop) {
+      pollfd entry{m_fd, POLLIN, 0};
+      if (poll(&entry, 1, 20) <= 0) continue;
+      uint8_t buffer[8192];
+      sockaddr_in from{};
+      socklen_t length = sizeof from;
+      const ssize_t n = recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      if (n < 0) continue;
+      const bool fromPublisher = from.sin_port == m_publisher.sin_port;
+      if (!fromPublisher) {
+        player = from;
+        havePlayer = true;
+      }
+      if (std::uniform_real_distribution<double>(0, 1)(m_random) < m_loss) {
+        ++m_dropped;
+        continue;
+      }
+      const sockaddr_in& to = fromPublisher ? player : m_publisher;
+      if (fromPublisher && !havePlayer) continue;
+      sendto(m_fd, buffer, size_t(n), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+  }
+
+  double m_loss;
+  std::mt19937 m_random;
+  int m_fd;
+  sockaddr_in m_address{};
+  sockaddr_in m_publisher{};
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_dropped{0};
+  std::thread m_thread;
+};
+
+// Runs a function on an interface's network thread and waits for it.
+template <typename Function>
+void onNetworkThread(RTMFPInterface& rtmfp, Function function) {
+  static Function* pending;
+  pending = &function;
+  rtmfp.synchronousCall([](RTMFPInterface*) { (*pending)(); });
+}
+
+bool waitUntilTrue(const std::function<bool()>& done, int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 10) {
+    if (done()) return true;
+    usleep(10000);
+  }
+  return done();
+}
+
+std::unique_ptr<TCMessage> numbered(uint8_t type, int number) {
+  auto message = std::make_unique<TCMessage>(4);
+  message->setType(type);
+  message->setStreamId(kPlayedStream);
+  message->setTimestamp(uint32_t(number * 10));
+  const uint8_t payload[4] = {uint8_t(type == 8 ? 0x2A : 2), uint8_t(number), 0, 0};
+  message->appendPayload(payload, 4);
+  return message;
+}
+
+class RTMFPTwoPlayersTest : public RTMFPUtil::test::UtilTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(RTMFPTwoPlayersTest, PlayerGetsAudioAndDataInOrderByPeerId) {
+  auto publisherHost = std::make_unique<SideHost>();
+  auto playerHost = std::make_unique<SideHost>();
+  RTMFPInterface publisher(publisherHost.get(), twoPlayerSettings());
+  RTMFPInterface player(playerHost.get(), twoPlayerSettings());
+  publisherHost->rtmfp = &publisher;
+  playerHost->rtmfp = &player;
+  publisherHost->publisher.dataReliable = true;  // nothing may be abandoned: the test counts every message
+
+  std::atomic<int> publisherPort{0};
+  std::thread publisherThread([&] {
+    if (!publisher.connect(nullptr, 0, "rtmfp:")) return;
+    publisherPort = publisher.directSocket().localPort();
+    publisher.run();
+  });
+  ASSERT_TRUE(waitUntilTrue([&] { return publisherPort.load() != 0; }, 5000));
+  auto shim = std::make_unique<LossShim>(uint16_t(publisherPort.load()), GetParam());
+  const std::string url = "rtmfp://127.0.0.1:" + std::to_string(shim->port()) + "/app";
+  std::thread playerThread([&] {
+    if (player.connect("127.0.0.1", shim->port(), url.c_str())) player.run();
+  });
+  ASSERT_TRUE(waitUntilTrue([&] { return player.status().state() == RtmfpInterfaceStatus::kRunning; }, 5000));
+  // The connect command opens the control channel at the publisher.
+  ASSERT_TRUE(waitUntilTrue([&] { return player.flowsReady(); }, 10000))
+      << "player read " << player.datagramsReceived() << ", publisher read " << publisher.datagramsReceived();
+  onNetworkThread(player, [&] {
+    auto connect = std::make_unique<TCMessage>(3);
+    connect->setType(20);
+    const uint8_t body[3] = {2, 0, 0};
+    connect->appendPayload(body, 3);
+    player.flows().sendMessage(*connect, nullptr);
+  });
+
+  // Play the publisher's stream by its peer ID.
+  RTMFPStreamRecord& played = playerHost->played;
+  played.id = kPlayedStream;
+  played.target.setText(publisher.nearIdText());
+  onNetworkThread(player, [&] {
+    RTMFP::SendFlow* flow = nullptr;
+    ASSERT_EQ(player.flows().openFlow(kPlayedStream, RTMFPFlowSet::kData, &played, nullptr, &flow), 0);
+    auto play = numbered(20, 0);
+    player.flows().sendMessage(*play, &played);
+  });
+  ASSERT_TRUE(waitUntilTrue([&] { return publisherHost->publisherReady.load(); }, 10000));
+
+  // Audio and data, interleaved, on their own flows back to the player.
+  onNetworkThread(publisher, [&] {
+    for (int n = 0; n < kMessagesPerClass; ++n) {
+      publisher.flows().sendMessage(*numbered(8, n), &publisherHost->publisher);
+      publisher.flows().sendMessage(*numbered(18, n), &publisherHost->publisher);
+    }
+  });
+  ASSERT_TRUE(
+      waitUntilTrue([&] { return playerHost->receivedSoFar().size() >= 2u * kMessagesPerClass; }, 30000))
+      << playerHost->receivedSoFar().size() << " arrived";
+  std::vector<int> audio, data;
+  for (const auto& [type, number] : playerHost->receivedSoFar()) (type == 8 ? audio : data).push_back(number);
+  std::vector<int> expected(kMessagesPerClass);
+  for (int n = 0; n < kMessagesPerClass; ++n) expected[size_t(n)] = n;
+  EXPECT_EQ(audio, expected);
+  EXPECT_EQ(data, expected);
+  if (GetParam() > 0) EXPECT_GT(shim->dropped(), 0);
+
+  onNetworkThread(publisher, [&] { publisher.flows().closeStream(&publisherHost->publisher); });
+  onNetworkThread(publisher, [&] { publisher.flows().closeStream(&publisherHost->control); });
+  onNetworkThread(player, [&] { player.flows().closeStream(&played); });
+  player.closeAndWait();
+  publisher.closeAndWait();
+  playerThread.join();
+  publisherThread.join();
+  shim.reset();
+  playerHost.reset();
+  publisherHost.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loss, RTMFPTwoPlayersTest, ::testing::Values(0.0, 0.05), [](const auto& info) {
+  return info.param > 0 ? std::string("FivePercent") : "None";
+});
+
+}  // namespace
+}  // namespace net
