@@ -109,6 +109,13 @@ class ScriptedNeighbor : public Neighbor {
     closed = true;
     RTMFPUtil::ReleasePool pool;
     pool.autorelease(retain());
+    if (control) {
+      // The flow no longer reports to this neighbour.
+      control->setUserContext(nullptr);
+      control->close();
+      pool.autorelease(control);
+      control = nullptr;
+    }
     group()->neighborClosed(this, peerId(), opened);
   }
   bool isOpen() const override { return opened && !closed; }
@@ -157,14 +164,19 @@ class ScriptedNeighborMaker : public INeighborMaker {
   Neighbor* makeNeighbor(Group* group, RTMFPUtil::Data* peerId) override {
     auto* neighbor = new ScriptedNeighbor(group, peerId, &log);
     neighbor->opensControl = opensControl;
-    made.push_back(neighbor);
+    made.push_back(static_cast<ScriptedNeighbor*>(neighbor->retain()));
     return neighbor;
+  }
+  // Before the heap goes.
+  void releaseAll() {
+    for (ScriptedNeighbor* neighbor : made) neighbor->release();
+    made.clear();
   }
   ScriptedNeighbor* last() const { return made.empty() ? nullptr : made.back(); }
 
   bool opensControl = true;
   std::string log;
-  std::vector<ScriptedNeighbor*> made;  // borrowed
+  std::vector<ScriptedNeighbor*> made;  // one reference each
 };
 
 class RecordingGroupUser : public IGroupAPIAdapter {
@@ -204,6 +216,7 @@ class GroupTest : public RTMFPUtil::test::UtilTest {
   void TearDown() override {
     instance->close(Session::kCloseAbort);
     instance->release();
+    maker.neighbors.releaseAll();
     EXPECT_EQ(gc::heapDestroy(), 0u);
   }
   Group* openGroup(const std::string& id, const char* key = nullptr) {

@@ -69,7 +69,7 @@ TEST_F(MemberTest, AgeingKeepsPinnedRecordsAndRemovesAtRandomOnlyFromTwentyOn) {
   ASSERT_NE(neighborOf("pinned"), nullptr);
   neighborOf("pinned")->close();  // unconnected, still pinned
   addHints(2, "old");
-  advance(12000);  // past the lifetime, before the ageing timer's first pass
+  advance(12000);         // past the lifetime, before the ageing timer's first pass
   addHints(16, "fresh");  // 19 unconnected records, 3 of them old
   ASSERT_EQ(group->heardCount(), 19);
   for (int pass = 0; pass < 40; ++pass) group->pruneHeard();
