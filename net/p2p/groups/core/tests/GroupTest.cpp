@@ -214,11 +214,13 @@ TEST_F(MemberTest, GroupsCloseTheirNeighboursAndAreUnfiled) {
   ScriptedNeighbor* b = neighborOf("b");
   a->retain();
   b->retain();
+  group->retain();  // the controller lets go of it
   group->close();
   EXPECT_TRUE(a->closed);
   EXPECT_TRUE(b->closed);
   EXPECT_EQ(controller->groupCount(), 0);
   EXPECT_FALSE(group->addPeer("c", nullptr, 0, Group::kAddNeighbor)) << "a closed group refuses";
+  group->release();
   a->release();
   b->release();
 }

@@ -205,10 +205,39 @@ TEST_F(ControllerWireTest, JoinsCutAtEveryByteNeverAttachAndNeverCrash) {
   ASSERT_TRUE(join.read(whole.data(), uint32_t(whole.size())));
   EXPECT_EQ(join.proof.length, 32u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(join.target.bytes), join.target.length), local);
-  // Over the wire, a cut message is refused.
-  SendFlow* flow = sendFirstMessage(Bytes(whole.begin(), whole.end() - 1));
-  ASSERT_NE(flow, nullptr);
-  EXPECT_TRUE(flow->exceptionReceived());
+  // Over the wire every cut is refused but the one at the end of the proof
+  // option, which is a whole join without a target.
+  const size_t proofEnd = whole.size() - (2 + local.size());
+  for (size_t cut = 1; cut < whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    for (ScriptedNeighbor* made : b->maker.neighbors.made) made->close();
+    b->maker.neighbors.log.clear();
+    SendFlow* flow = sendFirstMessage(Bytes(whole.begin(), whole.begin() + long(cut)));
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(flow->exceptionReceived(), cut != proofEnd);
+    EXPECT_EQ(b->maker.neighbors.log.find("attach") != std::string::npos, cut == proofEnd);
+    flow->close();
+  }
+}
+
+TEST_F(ControllerWireTest, RepeatedJoinsFromOnePeerAttachOneControlFlow) {
+  ASSERT_NE(b->openGroup("G"), nullptr);
+  const Bytes join = joinOf("G", nullptr, nullptr);
+  SendFlow* first = sendFirstMessage(join);
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(first->exceptionReceived());
+  for (int i = 0; i < 5; ++i) {
+    SendFlow* again = sendFirstMessage(join);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->exceptionReceived()) << "the neighbour has its control flow";
+    again->close();
+  }
+  EXPECT_EQ(b->maker.neighbors.made.size(), 1u);
+  // A second join on the attached flow goes to the neighbour as a message.
+  ASSERT_TRUE(first->write(join.data(), uint32_t(join.size())));
+  wire->run(1000);
+  ASSERT_EQ(b->maker.neighbors.last()->messages.size(), 1u);
+  EXPECT_EQ(b->maker.neighbors.last()->messages[0].kind, uint32_t(kGroupFlowControl));
 }
 
 TEST_F(ControllerWireTest, GroupAddressesAreTheSha256OfThePeerIdBytes) {
