@@ -99,8 +99,13 @@ void Group::onMaintenanceTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RT
     timer->cancel();
     return;
   }
-  // The ring selection and trimming of issue 284 run in this pass.
+  // The ring selection and trimming (issue 284) join the keep-alives here.
   group->m_lastMaintenance = now;
+  RTMFPUtil::List ring(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  ring.appendList(&group->m_ring);
+  for (int32_t index = ring.next(0); index > 0; index = ring.next(index)) {
+    static_cast<Neighbor*>(ring.objectAt(index))->keepAlive();
+  }
 }
 
 void Group::onPruneTimer(RTMFPUtil::CallbackTimer* timer, uint32_t, RTMFPUtil::Object* user) {

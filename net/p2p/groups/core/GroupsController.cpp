@@ -47,6 +47,10 @@ bool writableReachesOwner(uint32_t kind) {
 
 const Neighbor* neighborOf(const void* key) { return static_cast<const Neighbor*>(key); }
 
+constexpr int32_t kServerAddressKind = 3;
+// Milliseconds between the sessions a flow opens to its candidates.
+constexpr uint32_t kCandidateStep = 1000;
+
 }  // namespace
 
 bool GroupsController::RateOrderer::lessThan(const void* a, const void* b) {
@@ -59,7 +63,7 @@ bool GroupsController::OptimismRankOrderer::lessThan(const void* a, const void* 
 
 GroupsController::GroupsController(Instance* instance, INeighborMaker* neighborMaker)
     : m_instance(instance),
-      m_neighborMaker(neighborMaker),
+      m_neighborMaker(neighborMaker ? neighborMaker : &m_linkMaker),
       m_neighbors(RTMFPUtil::addressLess, RTMFPUtil::identityEqual),
       m_groups(RTMFPUtil::dataHashLess, RTMFPUtil::dataEqual) {
   ICryptoAdapter* crypto = instance->cryptoAdapter();
@@ -137,7 +141,7 @@ Neighbor* GroupsController::neighborForFlow(const SendFlow* controlFlow) {
 
 SendFlow* GroupsController::openFlow(uint32_t metadataType, Session* session, const uint8_t* peerId,
                                      uint32_t peerIdLength, uint32_t bufferCapacity, int32_t priority,
-                                     IGroupFlowOwner* owner) {
+                                     IGroupFlowOwner* owner, const RTMFPUtil::List* addresses) {
   IMetadataAdapter* adapter = m_instance->metadataAdapter();
   RTMFPUtil::Object* metadata = nullptr;
   if (!adapter->makeGRMetadata(metadataType, &metadata)) return nullptr;
@@ -145,8 +149,21 @@ SendFlow* GroupsController::openFlow(uint32_t metadataType, Session* session, co
   if (session) {
     flow = m_instance->openFlowOnSession(session, metadata, bufferCapacity, priority, flowContextOf(owner));
   } else if (peerId) {
-    flow = m_instance->openFlowToEndpointDiscriminator(nullptr, 0, 0, peerId, peerIdLength, metadata,
-                                                       bufferCapacity, priority, flowContextOf(owner));
+    // Server addresses (kind 3) are tried after the others.
+    constexpr int32_t kMaxCandidates = 16;
+    const struct sockaddr* candidates[kMaxCandidates];
+    int32_t count = 0;
+    for (int32_t pass = 0; pass < 2 && addresses; ++pass) {
+      for (int32_t index = addresses->next(0); index > 0 && count < kMaxCandidates;
+           index = addresses->next(index)) {
+        auto* address = static_cast<RTMFPUtil::Sockaddr*>(addresses->objectAt(index));
+        if ((address->origin() == kServerAddressKind) == (pass == 1))
+          candidates[count++] = address->getSockaddr();
+      }
+    }
+    flow =
+        m_instance->openFlowToEndpointDiscriminator(candidates, count, kCandidateStep, peerId, peerIdLength,
+                                                    metadata, bufferCapacity, priority, flowContextOf(owner));
   }
   adapter->releaseMetadata(metadata);
   if (flow) flow->setAPIAdapter(this);

@@ -35,8 +35,8 @@ class GroupsController : public IGroupsController, public IAPIAdapter {
   static constexpr uint32_t kDefaultOptimisticSlots = 1;
 
   // Neighbours are made through the maker (borrowed; it outlives the
-  // controller); without one no neighbour is made.
-  GroupsController(Instance* instance, INeighborMaker* neighborMaker);
+  // controller); without one they are real neighbour links.
+  explicit GroupsController(Instance* instance, INeighborMaker* neighborMaker = nullptr);
   ~GroupsController() override;
 
   // --- IGroupsController.
@@ -69,10 +69,12 @@ class GroupsController : public IGroupsController, public IAPIAdapter {
   double randomFraction() { return double(random()) / double(randomMax()); }
 
   // A send flow with group metadata of the type, on the session when given,
-  // else towards the peer ID; the controller hears its events, the owner is
+  // else towards the peer ID (at the candidate addresses, a list of
+  // `Sockaddr`, when given); the controller hears its events, the owner is
   // its user context. Null on failure.
   SendFlow* openFlow(uint32_t metadataType, Session* session, const uint8_t* peerId, uint32_t peerIdLength,
-                     uint32_t bufferCapacity, int32_t priority, IGroupFlowOwner* owner);
+                     uint32_t bufferCapacity, int32_t priority, IGroupFlowOwner* owner,
+                     const RTMFPUtil::List* addresses = nullptr);
 
   // The replication pass (the timer's): which neighbours are served.
   void runChokePass();
@@ -111,6 +113,7 @@ class GroupsController : public IGroupsController, public IAPIAdapter {
   bool classify(RecvFlow* flow, uint32_t* kind, IGroupFlowOwner** owner);
 
   Instance* m_instance;
+  NeighborMaker m_linkMaker;
   INeighborMaker* m_neighborMaker;
   uint32_t m_rateSlots = kDefaultRateSlots;
   uint32_t m_optimisticSlots = kDefaultOptimisticSlots;

@@ -1,14 +1,17 @@
-// What the group and the groups controller ask of a group neighbour: the
-// link between this member and one directly connected member, with its
-// flows. The neighbour link of issue 284 implements it and its maker; the
-// group layer here only makes neighbours through the maker, files them,
-// orders them and hears of their opening and closing.
+// The link between this member and one directly connected member of a
+// group: its control flows in both directions (the join, the accept, the
+// receive-mode announcements, member exchanges and keep-alives) and the
+// directed-send flows. The link is open once both control flows exist, the
+// join was sent and it is not closing. The group makes neighbours through an
+// `INeighborMaker` (so tests can script them), files them and hears of their
+// opening and closing; the groups controller hands them their flows' events.
 //
 // Invariant: a neighbour's peer ID and 256-bit address never change; the
-// address is the crypto adapter's group address of the peer ID (zero when
-// the adapter cannot make one, in which case the group never files it).
-// The group does not hold its neighbours' owner: a neighbour's group
-// pointer is borrowed and outlives it while the neighbour is filed.
+// address is the crypto adapter's group address of the peer ID (when the
+// adapter cannot make one, the group never files it). The group pointer is
+// borrowed: the group outlives every neighbour it files, and a neighbour's
+// close unfiles it. Every flow the neighbour holds is retained and closed by
+// its close.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +21,15 @@
 #include "net/p2p/transport/util/Data.h"
 #include "net/p2p/transport/util/List.h"
 #include "net/p2p/transport/util/Sockaddr.h"
+#include "net/p2p/transport/util/SortedCollection.h"
+#include "net/p2p/transport/util/Timer.h"
 #include "net/p2p/transport/util/UINT256.h"
 
 namespace RTMFP {
 
 class Group;
+class RecvFlow;
+class SendFlow;
 
 // The neighbour flows whose byte rates the group sums, in the order the
 // player's statistics read them.
@@ -40,6 +47,33 @@ enum NeighborFlowRate : int32_t {
 
 class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
  public:
+  enum State : uint8_t {
+    kOpen = 0x01,
+    kClosing = 0x02,
+    kJoinSent = 0x04,
+    kAcceptSent = 0x08,
+    kPeerOverConnected = 0x10,
+    kPeerNearest = 0x20,
+    kWeWantObjects = 0x40,
+    kPeerWantsObjects = 0x80,
+  };
+  // Control messages, the first byte of each.
+  enum Message : uint8_t {
+    kJoin = 0x01,
+    kAccept = 0x02,
+    kMemberExchange = 0x0a,
+    kKeepAlive = 0x0c,
+    kReceiveExact = 0x0e,
+    kReceiveNearest = 0x0f,
+  };
+  static constexpr uint32_t kControlBuffer = 65536;
+  static constexpr int32_t kControlPriority = 3;
+  static constexpr int32_t kDirectedPriority = 2;
+  static constexpr uint32_t kOpenTimeout = 120000;
+  static constexpr uint32_t kKeepAliveSeconds = 90;
+  // Addresses of this kind (the server's) are tried after this delay.
+  static constexpr int32_t kServerAddressKind = 3;
+
   // Retains the peer ID and computes the address.
   Neighbor(Group* group, RTMFPUtil::Data* peerId);
   ~Neighbor() override;
@@ -50,42 +84,90 @@ class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   bool hasAddress() const { return m_hasAddress; }
   uint32_t optimismRank() const { return m_optimismRank; }
   void setOptimismRank(uint32_t rank) { m_optimismRank = rank; }
+  uint8_t state() const { return m_state; }
+  SendFlow* controlOut() const { return m_controlOut; }
+  RecvFlow* controlIn() const { return m_controlIn; }
+  const RTMFPUtil::Sockaddr& observedAddress() const { return m_observed; }
 
   // Opens the control flow towards the peer (on the session of the incoming
-  // flow when given); false closes the neighbour.
-  virtual bool openControl(RecvFlow* incoming) = 0;
+  // flow when given, else to the peer ID at its known addresses); false
+  // closes the neighbour.
+  virtual bool openControl(RecvFlow* incoming);
   // Takes the peer's control flow; false when it has one.
-  virtual bool attachControl(RecvFlow* flow) = 0;
-  virtual void close() = 0;
-  virtual bool isOpen() const = 0;
+  virtual bool attachControl(RecvFlow* flow);
+  // Once: closes every flow and tells the group.
+  virtual void close();
+  virtual bool isOpen() const { return (m_state & (kOpen | kClosing)) == kOpen; }
   // The peer receives routed messages for addresses near its own.
-  virtual bool receivesNearest() const = 0;
-  // Candidate socket addresses (a list of `Sockaddr`) for the session the
-  // control flow opens.
-  virtual void addCandidateAddresses(const RTMFPUtil::List* addresses) = 0;
+  virtual bool receivesNearest() const { return m_state & kPeerNearest; }
+  // Candidate socket addresses (a list of `Sockaddr`): kept in the peer's
+  // member record for the sessions the neighbour opens.
+  virtual void addCandidateAddresses(const RTMFPUtil::List* addresses);
   // The peer's current socket address, when a session has one.
-  virtual bool currentAddress(RTMFPUtil::Sockaddr* address) const = 0;
+  virtual bool currentAddress(RTMFPUtil::Sockaddr* address) const;
   // The smoothed round-trip time of the neighbour's session in ms, 0
   // without one.
-  virtual uint32_t roundTripTime() const = 0;
+  virtual uint32_t roundTripTime() const;
   // The far identity (the crypto adapter's object, released through it), or
   // null.
-  virtual CryptoIdentity* copyFarIdentity() const = 0;
+  virtual CryptoIdentity* copyFarIdentity() const;
   // The byte rate of one of the neighbour's flows; 0 without that flow.
-  virtual double flowRate(NeighborFlowRate which) const = 0;
+  virtual double flowRate(NeighborFlowRate which) const;
   // The peer declared itself interested in this member's objects.
-  virtual bool peerWantsObjects() const = 0;
-  virtual void unchokePeer() = 0;
-  virtual void chokePeer() = 0;
-  // Asks the neighbour to tell its peer the group's receive mode.
-  virtual void sendReceiveMode() = 0;
+  virtual bool peerWantsObjects() const { return m_state & kPeerWantsObjects; }
+  // Serving the peer in object replication; the replication exchange of
+  // issue 284 sends its messages here.
+  virtual void unchokePeer() { m_unchoked = true; }
+  virtual void chokePeer() { m_unchoked = false; }
+  bool peerUnchoked() const { return m_unchoked; }
+  // Tells the peer the group's receive mode.
+  virtual void sendReceiveMode();
+
+  // The join (once) and then, with the peer's control flow, the accept.
+  void sendJoin();
+  // Opens the link once both control flows exist and the join was sent.
+  bool tryOpen();
+  void onControlMessage(const uint8_t* bytes, uint32_t length);
+  // The one-byte keep-alive, at most once per 90 s while open.
+  void keepAlive();
+  // A member exchange (without records) on the control flow.
+  bool exchangeMembers(bool askReply);
+  // A directed message with the caller's lifetime pair (or none); false
+  // unless open.
+  bool sendTo(const uint8_t* bytes, uint32_t length, const int32_t* lifetime);
+
+  // --- IGroupFlowOwner.
+  bool acceptGroupFlow(uint32_t kind, RecvFlow* flow) override;
+  void onGroupFlowMessage(uint32_t kind, RecvFlow* flow, const uint8_t* bytes, uint32_t length) override;
+  void onGroupRecvFlowEnded(uint32_t kind, RecvFlow* flow) override;
+  bool onGroupFlowWritable(uint32_t kind, SendFlow* flow) override;
+  void onGroupSendFlowFailed(uint32_t kind, SendFlow* flow, uint32_t code) override;
 
  private:
+  static void onOpenTimeout(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
+  bool writeControl(const uint8_t* bytes, uint32_t length);
+  bool sendControlByte(uint8_t byte) { return writeControl(&byte, 1); }
+  void receiveMemberExchange(const uint8_t* bytes, uint32_t length);
+  // A new outgoing group flow on the control flow's session, associated with
+  // the peer's control flow; the controller hears its events.
+  SendFlow* openReturnFlow(uint32_t metadataType, int32_t priority, uint32_t kind);
+  uint32_t seconds() const;
+
   Group* m_group;
   RTMFPUtil::Data* m_peerId;
   RTMFPUtil::UINT256 m_address;
   bool m_hasAddress = false;
   uint32_t m_optimismRank = UINT32_MAX;
+  SendFlow* m_controlOut = nullptr;  // retained
+  RecvFlow* m_controlIn = nullptr;   // retained
+  SendFlow* m_sendToOut = nullptr;   // retained
+  RTMFPUtil::Set m_sendToIn;         // of RecvFlow
+  RTMFPUtil::Sockaddr m_observed;
+  RTMFPUtil::CallbackTimer* m_openTimer = nullptr;  // held by the endpoint's list
+  uint32_t m_lastKeepAlive;
+  uint32_t m_openedAt;
+  uint8_t m_state = 0;
+  bool m_unchoked = false;
 };
 
 // Makes the neighbours of the groups of one controller.
@@ -94,6 +176,14 @@ class INeighborMaker {
   virtual ~INeighborMaker() = default;
   // A new neighbour with one reference for the caller, or null.
   virtual Neighbor* makeNeighbor(Group* group, RTMFPUtil::Data* peerId) = 0;
+};
+
+// The maker of real neighbour links.
+class NeighborMaker : public INeighborMaker {
+ public:
+  Neighbor* makeNeighbor(Group* group, RTMFPUtil::Data* peerId) override {
+    return new Neighbor(group, peerId);
+  }
 };
 
 }  // namespace RTMFP

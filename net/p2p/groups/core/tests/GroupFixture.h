@@ -42,6 +42,15 @@ class GroupCrypto : public HandshakeCrypto {
     std::memcpy(buffer, nonce.data(), nonce.size());
     return int32_t(nonce.size());
   }
+  // The far nonce: the near nonce of the peer the test names.
+  int32_t getFarNonce(uint8_t* buffer, uint32_t size, SessionKey*) override {
+    if (far.empty()) return -1;
+    const std::string nonce = nonceOf(far);
+    if (!buffer) return int32_t(nonce.size());
+    if (size < nonce.size()) return -1;
+    std::memcpy(buffer, nonce.data(), nonce.size());
+    return int32_t(nonce.size());
+  }
   bool computeHMACSHA256(const uint8_t* key, uint32_t keyLength, const uint8_t* message,
                          uint32_t messageLength, uint8_t* output) override {
     return RTMFPUtil::hmacSHA256(key, keyLength, message, messageLength, output);
@@ -57,6 +66,8 @@ class GroupCrypto : public HandshakeCrypto {
     address->setBytes(digest);
     return true;
   }
+  std::string far;
+
   bool getNearGroupAddress(RTMFPUtil::UINT256* address) override {
     const std::string id = "id:" + near;
     return hashToGroupAddress(reinterpret_cast<const uint8_t*>(id.data()), uint32_t(id.size()), address);
