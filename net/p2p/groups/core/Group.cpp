@@ -99,13 +99,15 @@ void Group::onMaintenanceTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RT
     timer->cancel();
     return;
   }
-  // The ring selection and trimming (issue 284) join the keep-alives here.
-  group->m_lastMaintenance = now;
-  RTMFPUtil::List ring(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
-  ring.appendList(&group->m_ring);
-  for (int32_t index = ring.next(0); index > 0; index = ring.next(index)) {
-    static_cast<Neighbor*>(ring.objectAt(index))->keepAlive();
-  }
+  // The next pass comes on average 15 s after this one, with jitter.
+  const int32_t since = int32_t(now - group->m_lastMaintenance);
+  const uint32_t rest = since >= int32_t(kMaintenancePeriod) ? 0
+                        : since <= 0                         ? kMaintenancePeriod
+                                                             : kMaintenancePeriod - uint32_t(since);
+  timer->setFireTime(now + rest + uint32_t(group->m_controller->randomFraction() * kMaintenancePeriod));
+  RTMFPUtil::ReleasePool pool;
+  pool.autorelease(group->retain());
+  group->maintain(now);
 }
 
 void Group::onPruneTimer(RTMFPUtil::CallbackTimer* timer, uint32_t, RTMFPUtil::Object* user) {

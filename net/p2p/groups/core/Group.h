@@ -44,6 +44,14 @@ class Group : public RTMFPUtil::Object {
   static constexpr uint32_t kMaintenancePeriod = 15000;
   static constexpr uint32_t kPrunePeriod = 16381;
   static constexpr uint32_t kDefaultHeardLifetime = 3600000;
+  static constexpr uint32_t kDefaultRandomNeighborTarget = 6;
+  // Successors and predecessors kept around a centre, and the neighbours
+  // wanted around another member's address.
+  static constexpr int32_t kRingSide = 3;
+  static constexpr uint32_t kRemoteWanted = 6;
+  static constexpr uint32_t kStaleSeconds = 300;
+  static constexpr uint32_t kTrimAfterSeconds = 45;
+  static constexpr int32_t kEarlyConnectRounds = 2;
   // Ageing removes records at random only from this many unconnected ones.
   static constexpr int32_t kRandomPruneMinimum = 20;
   static constexpr double kRandomPruneChance = 0.25;
@@ -110,6 +118,35 @@ class Group : public RTMFPUtil::Object {
   void deliverRouted(const RTMFPUtil::UINT256& sender, const uint8_t* bytes, uint32_t length);
   void denyRequest(IObjectRequest* request);
 
+  // --- Ring selection and routing (GroupRing.cpp).
+  // The member records to keep as neighbours around the centre, added to the
+  // set (ordered by identity); connectedOnly takes only open neighbours.
+  bool selectNeighbors(const RTMFPUtil::UINT256& centre, RTMFPUtil::Set* selected, bool connectedOnly);
+  // The maintenance pass: connect, exchange with a random neighbour, trim.
+  void maintain(uint32_t now);
+  void connectRound();
+  void trimNeighbors();
+  void exchangeWithRandomNeighbor();
+  // Each member list that arrives; the first two run a connect round.
+  void earlyConnect();
+  // The destination nearest the target within from..to: a neighbour, or
+  // null for the local peer; false without one.
+  bool findNearest(const RTMFPUtil::UINT256& target, const RTMFPUtil::UINT256& from,
+                   const RTMFPUtil::UINT256& to, Neighbor** neighbor);
+  // 0 sent to a neighbour, 1 delivered locally, -1 no route, -2 error.
+  int32_t sendToNearest(const RTMFPUtil::UINT256& target, const RTMFPUtil::UINT256& from,
+                        const RTMFPUtil::UINT256& to, const uint8_t* bytes, uint32_t length,
+                        const int32_t* lifetime);
+  enum NeighborSendMode : int32_t { kNextIncreasing = 0, kNextDecreasing = 1, kAllNeighbors = 2 };
+  // 0 sent, -1 no route, -2 error.
+  int32_t sendToNeighbor(int32_t mode, const uint8_t* bytes, uint32_t length, const int32_t* lifetime);
+  double estimatedMemberCount() const;
+  Heard* nearestHeard(const RTMFPUtil::UINT256& target, bool withNeighborOnly);
+  bool isOverConnected() const { return m_overConnected; }
+  void setPinnedOnly(bool pinnedOnly) { m_pinnedOnly = pinnedOnly; }
+  void setRandomNeighborTarget(uint32_t target) { m_randomNeighborTarget = target; }
+  uint32_t earlyConnectCount() const { return m_earlyConnectCount; }
+
   // --- Coverage.
   void computeCoverage(RTMFPUtil::UINT256* from, RTMFPUtil::UINT256* to) const;
   // Recomputes; a change is stored and reported (slot 5).
@@ -136,6 +173,12 @@ class Group : public RTMFPUtil::Object {
   Neighbor* makeNeighbor(RTMFPUtil::Data* peerId);
   void callNeighborEvent(Neighbor* neighbor, bool connected);
   void cancelTimers();
+  // The ring candidates around the centre (records that are open neighbours,
+  // or may connect), clockwise from it, into the collection.
+  bool ringCandidates(const RTMFPUtil::UINT256& centre, bool connectedOnly, RTMFPUtil::List* list);
+  bool latencyCandidates(const RTMFPUtil::UINT256& centre, RTMFPUtil::List* list);
+  void removeStale(RTMFPUtil::List* list, bool own) const;
+  bool isCandidate(const Heard* record, bool connectedOnly) const;
 
   Instance* m_instance;
   GroupsController* m_controller;  // the owner
@@ -148,6 +191,10 @@ class Group : public RTMFPUtil::Object {
   RTMFPUtil::List m_ring;
   RTMFPUtil::Set m_advertised;  // of Sockaddr
   uint32_t m_lastMaintenance;
+  uint32_t m_earlyConnectCount = 0;
+  uint32_t m_randomNeighborTarget = kDefaultRandomNeighborTarget;
+  bool m_pinnedOnly = false;
+  bool m_overConnected = false;
   uint32_t m_heardLifetime = kDefaultHeardLifetime;
   bool m_closed = false;
   int32_t m_receiveMode = kReceiveNearest;

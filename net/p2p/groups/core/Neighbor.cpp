@@ -173,9 +173,11 @@ void Neighbor::onControlMessage(const uint8_t* bytes, uint32_t length) {
       m_state |= kPeerNearest;
       m_group->updateCoverage();
       break;
+    case kKeepAlive:
+      trimOnKeepAlive();
+      break;
     default:
-      // The accept and the keep-alive only open and touch; the trimming
-      // check of a keep-alive comes with the ring selection.
+      // The accept and unknown bytes only open and touch.
       break;
   }
 }
@@ -185,12 +187,55 @@ void Neighbor::keepAlive() {
   if (sendControlByte(kKeepAlive)) m_lastKeepAlive = seconds();
 }
 
+void Neighbor::checkTrim() {
+  if (isOpen() && int32_t(seconds() - (m_openedAt + Group::kTrimAfterSeconds)) >= 0) close();
+}
+
+void Neighbor::trimOnKeepAlive() {
+  if (int32_t(seconds() - (m_openedAt + Group::kTrimAfterSeconds)) < 0) return;
+  RTMFPUtil::Set kept(RTMFPUtil::addressLess, RTMFPUtil::identityEqual, RTMFPUtil::retainObject,
+                      RTMFPUtil::releaseObject);
+  if (!m_group->selectNeighbors(m_group->controller()->localAddress(), &kept, false)) return;
+  Group::Heard* record = m_group->heard(m_peerId, false);
+  if (!record || !kept.contains(record)) close();
+}
+
+bool Neighbor::appendMemberRecords(Data* message) {
+  RTMFPUtil::Set chosen(RTMFPUtil::addressLess, RTMFPUtil::identityEqual, RTMFPUtil::retainObject,
+                        RTMFPUtil::releaseObject);
+  if (!m_group->selectNeighbors(m_address, &chosen, false)) return true;
+  RTMFPUtil::List records(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  chosen.copyToList(&records);
+  for (int32_t index = records.next(0); index > 0; index = records.next(index)) {
+    auto* record = static_cast<Group::Heard*>(records.objectAt(index));
+    Data* id = record->peerId();
+    Data encodings;
+    RTMFPUtil::List addresses(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+    record->addresses().copyToList(&addresses);
+    bool built = true;
+    for (int32_t at = addresses.next(0); at > 0 && built; at = addresses.next(at)) {
+      auto* address = static_cast<RTMFPUtil::Sockaddr*>(addresses.objectAt(at));
+      if (MemberExchangeReader::isLinkLocal(*address)) continue;
+      uint8_t encoded[32];
+      built = encodings.appendBytes(encoded, uint32_t(address->encodeAddress(encoded)));
+    }
+    built = built && RTMFPUtil::vluAppend(id->length(), message) &&
+            message->appendBytes(id->bytes(), id->length()) &&
+            RTMFPUtil::vluAppend(uint32_t(seconds() - record->lastHeard()), message) &&
+            RTMFPUtil::appendOption(10, encodings.bytes(), encodings.length(), message) &&
+            RTMFPUtil::vluAppend(0, message);
+    if (!built) return false;
+  }
+  return true;
+}
+
 bool Neighbor::exchangeMembers(bool askReply) {
   if (!m_controlOut) return false;
   Data message;
   const uint8_t type = kMemberExchange;
   bool built = message.appendBytes(&type, 1);
   if (built && askReply) built = RTMFPUtil::appendOption(0, nullptr, 0, &message);
+  if (built && m_group->isOverConnected()) built = RTMFPUtil::appendOption(15, nullptr, 0, &message);
   uint8_t peerAddress[sizeof(struct sockaddr_storage)];
   uint32_t addressLength = sizeof peerAddress;
   RTMFPUtil::Sockaddr far;
@@ -214,7 +259,7 @@ bool Neighbor::exchangeMembers(bool askReply) {
     }
     built = built && RTMFPUtil::appendOption(10, encodings.bytes(), encodings.length(), &message);
   }
-  built = built && RTMFPUtil::vluAppend(0, &message);
+  built = built && RTMFPUtil::vluAppend(0, &message) && appendMemberRecords(&message);
   return built && writeControl(message.bytes(), message.length());
 }
 
@@ -261,6 +306,7 @@ void Neighbor::receiveMemberExchange(const uint8_t* bytes, uint32_t length) {
     record->setAddresses(&set, true);
   }
   if (header.replyRequested) exchangeMembers(false);
+  m_group->earlyConnect();
 }
 
 SendFlow* Neighbor::openReturnFlow(uint32_t metadataType, int32_t priority, uint32_t kind) {

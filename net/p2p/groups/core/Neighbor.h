@@ -130,11 +130,14 @@ class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   void onControlMessage(const uint8_t* bytes, uint32_t length);
   // The one-byte keep-alive, at most once per 90 s while open.
   void keepAlive();
-  // A member exchange (without records) on the control flow.
+  // Let go by the trimming pass: closes once open for 45 s.
+  void checkTrim();
+  // A member exchange on the control flow: this member's view of itself and
+  // a record for each member the group would choose around the peer.
   bool exchangeMembers(bool askReply);
   // A directed message with the caller's lifetime pair (or none); false
   // unless open.
-  bool sendTo(const uint8_t* bytes, uint32_t length, const int32_t* lifetime);
+  virtual bool sendTo(const uint8_t* bytes, uint32_t length, const int32_t* lifetime);
 
   // --- IGroupFlowOwner.
   bool acceptGroupFlow(uint32_t kind, RecvFlow* flow) override;
@@ -148,6 +151,9 @@ class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   bool writeControl(const uint8_t* bytes, uint32_t length);
   bool sendControlByte(uint8_t byte) { return writeControl(&byte, 1); }
   void receiveMemberExchange(const uint8_t* bytes, uint32_t length);
+  // On a keep-alive: closes unless the group would keep the peer.
+  void trimOnKeepAlive();
+  bool appendMemberRecords(RTMFPUtil::Data* message);
   // A new outgoing group flow on the control flow's session, associated with
   // the peer's control flow; the controller hears its events.
   SendFlow* openReturnFlow(uint32_t metadataType, int32_t priority, uint32_t kind);

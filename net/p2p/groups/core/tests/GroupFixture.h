@@ -140,6 +140,10 @@ class ScriptedNeighbor : public Neighbor {
   void unchokePeer() override { unchoked = true; }
   void chokePeer() override { unchoked = false; }
   void sendReceiveMode() override { ++modeAnnouncements; }
+  bool sendTo(const uint8_t* bytes, uint32_t length, const int32_t*) override {
+    sent.emplace_back(bytes, bytes + length);
+    return sends;
+  }
 
   bool acceptGroupFlow(uint32_t, RecvFlow*) override { return false; }
   void onGroupFlowMessage(uint32_t kind, RecvFlow*, const uint8_t* bytes, uint32_t length) override {
@@ -159,6 +163,8 @@ class ScriptedNeighbor : public Neighbor {
   bool nearest = true;
   bool wantsObjects = false;
   bool unchoked = false;
+  bool sends = true;
+  std::vector<Bytes> sent;
   uint32_t rtt = 0;
   int32_t candidates = 0;
   int32_t modeAnnouncements = 0;
