@@ -79,8 +79,10 @@ TEST_F(RingTest, RoutingFindsTheNearestMemberWithinTheRange) {
   UINT256::add(local, one, narrowFrom);
   UINT256::add(narrowFrom, one, narrowTo);
   EXPECT_EQ(group->sendToNearest(local, narrowFrom, narrowTo, message.data(), 3, nullptr), -1);
+  group->retain();  // the controller lets go of it
   group->close();
   EXPECT_EQ(group->sendToNearest(local, from, to, message.data(), 3, nullptr), -2);
+  group->release();
 }
 
 TEST_F(RingTest, SendsToTheRingNeighbours) {

@@ -5,6 +5,8 @@
 // the link on both sides.
 #include "net/p2p/groups/core/Neighbor.h"
 
+#include <set>
+
 #include "net/p2p/groups/core/tests/GroupFixture.h"
 #include "net/p2p/transport/testsupport/TestWire.h"
 
@@ -162,6 +164,113 @@ TEST_F(NeighborWireTest, ALinkThatNeverOpensClosesAfter120Seconds) {
   EXPECT_EQ(record->backoff(), 128u) << "a failure before opening";
   EXPECT_EQ(a->user.log, "");
 }
+
+// Rings of members on the test wire, each started with one bootstrap
+// member: after some maintenance passes every member's ring begins with its
+// nearest clockwise member and ends with its nearest counter-clockwise one.
+struct RingCase {
+  int members;
+  double loss;  // with as much reordering
+};
+class RingWireTest : public RTMFPUtil::test::UtilTest, public ::testing::WithParamInterface<RingCase> {
+ protected:
+  void TearDown() override {
+    for (auto& member : members) member->instance->close(Session::kCloseAbort);
+    if (wire) wire->run(1000);
+    for (TestWire::Station* station : stations) station->detach();
+    members.clear();
+    wire.reset();
+    EXPECT_EQ(gc::heapDestroy(), 0u);
+  }
+  static std::string nameOf(int i) { return "P" + std::to_string(i) + "-cert"; }
+  // Each member's ring begins with its nearest clockwise member and ends
+  // with its nearest counter-clockwise one, of the members not gone.
+  void checkRing(const std::vector<Group*>& groups, const std::set<int>& gone);
+
+  std::unique_ptr<TestWire> wire;
+  std::vector<TestWire::Station*> stations;
+  std::vector<std::unique_ptr<LinkEndpoint>> members;
+};
+
+TEST_P(RingWireTest, MembersConvergeToTheirNearestRingNeighbours) {
+  const int count = GetParam().members;
+  wire = std::make_unique<TestWire>(284 + uint32_t(count));
+  TestWire::LinkConditions conditions;
+  conditions.loss = GetParam().loss;
+  conditions.reordering = GetParam().loss;
+  wire->setDefaultConditions(conditions);
+  std::vector<Group*> groups;
+  for (int i = 0; i < count; ++i) {
+    stations.push_back(wire->addStation());
+    members.push_back(std::make_unique<LinkEndpoint>(stations.back(), nameOf(i), ""));
+    stations.back()->attach(members.back()->instance);
+    groups.push_back(members.back()->openGroup("ring"));
+    ASSERT_NE(groups.back(), nullptr);
+  }
+  const struct sockaddr* bootstrap[] = {reinterpret_cast<const sockaddr*>(&stations[0]->address())};
+  for (int i = 1; i < count; ++i) ASSERT_TRUE(groups[i]->addPeer(nameOf(0).c_str(), bootstrap, 1, 0));
+  wire->run(240000);
+
+  checkRing(groups, {});
+  if (count < 3 || count > 16) return;
+  // Member 1 goes silent: its link to everyone is cut, and the others' rings
+  // close over the gap.
+  for (int i = 0; i < count; ++i) {
+    if (i == 1) continue;
+    TestWire::LinkConditions cut;
+    cut.loss = 1.0;
+    wire->setLink(stations[i], stations[1], cut);
+    wire->setLink(stations[1], stations[i], cut);
+  }
+  // A silent neighbour is found out by the traffic the passes send it (a
+  // member exchange drawn at random, a keep-alive) once its session gives up.
+  wire->run(1200000);
+  checkRing(groups, {1});
+}
+
+void RingWireTest::checkRing(const std::vector<Group*>& groups, const std::set<int>& gone) {
+  const int count = int(groups.size());
+  double estimates = 0;
+  std::vector<RTMFPUtil::UINT256> addresses;
+  for (int i = 0; i < count; ++i) addresses.push_back(addressOf("id:" + nameOf(i)));
+  for (int i = 0; i < count; ++i) {
+    if (gone.count(i)) continue;
+    SCOPED_TRACE(nameOf(i));
+    // The expected successor and predecessor: the smallest clockwise
+    // distance from i, and the largest.
+    int successor = -1, predecessor = -1;
+    RTMFPUtil::UINT256 nearest, farthest;
+    for (int j = 0; j < count; ++j) {
+      if (j == i || gone.count(j)) continue;
+      RTMFPUtil::UINT256 distance;
+      RTMFPUtil::UINT256::subtract(addresses[j], addresses[i], distance);
+      if (successor < 0 || RTMFPUtil::UINT256::isLessThan(distance, nearest)) {
+        successor = j;
+        RTMFPUtil::UINT256::add(distance, RTMFPUtil::UINT256(), nearest);
+      }
+      if (predecessor < 0 || RTMFPUtil::UINT256::isLessThan(farthest, distance)) {
+        predecessor = j;
+        RTMFPUtil::UINT256::add(distance, RTMFPUtil::UINT256(), farthest);
+      }
+    }
+    ASSERT_GT(groups[i]->neighborCount(), 0);
+    auto* first = static_cast<Neighbor*>(groups[i]->ring().firstObject());
+    auto* last = static_cast<Neighbor*>(groups[i]->ring().lastObject());
+    EXPECT_EQ(textOf(first->peerId()), "id:" + nameOf(successor));
+    EXPECT_EQ(textOf(last->peerId()), "id:" + nameOf(predecessor));
+    estimates += groups[i]->estimatedMemberCount();
+  }
+  // One member's estimate rests on four ring gaps and scatters; over the
+  // members it is within a factor of two.
+  const int alive = count - int(gone.size());
+  const double mean = estimates / alive;
+  EXPECT_GE(mean * 2, double(alive)) << mean;
+  EXPECT_LE(mean, 2.0 * alive) << mean;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RingWireTest,
+                         ::testing::Values(RingCase{2, 0}, RingCase{3, 0}, RingCase{16, 0}, RingCase{64, 0},
+                                           RingCase{16, 0.05}));
 
 }  // namespace
 }  // namespace RTMFP::test
