@@ -62,6 +62,11 @@ Group::Group(Instance* instance, GroupsController* controller, Data* groupId, Da
       m_advertised(RTMFPUtil::sockaddrHashLess, RTMFPUtil::sockaddrEqual, RTMFPUtil::retainObject,
                    RTMFPUtil::releaseObject),
       m_lastMaintenance(instance->now() - 1),
+      m_postings(RTMFPUtil::dataHashLess, RTMFPUtil::dataEqual),
+      m_postingAges(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
+      m_fetchQueue(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
+      m_fetchNeighbors(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
+      m_notifyNeighbors(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
       m_streamMetadata(instance->metadataAdapter()) {
   m_groupId->retain();
   RTMFPUtil::retainObject(m_authorizationKey);
@@ -70,6 +75,7 @@ Group::Group(Instance* instance, GroupsController* controller, Data* groupId, Da
 
 Group::~Group() {
   cancelTimers();
+  clearPostings();
   m_ring.removeAll();
   m_neighbors.removeAll();
   m_members.removeAll();
@@ -136,6 +142,7 @@ void Group::close() {
   for (int32_t index = snapshot.next(0); index > 0; index = snapshot.next(index)) {
     static_cast<Neighbor*>(snapshot.objectAt(index))->close();
   }
+  clearPostings();
   m_controller->removeGroup(this, m_groupId);
 }
 
@@ -351,8 +358,8 @@ void Group::neighborOpened(Neighbor* neighbor, Data* peerId) {
   }
   if (m_ring.indexOf(neighbor) <= 0) m_ring.insertBefore(neighbor, ringPositionFor(neighbor->address()));
   if (!m_closed) callNeighborEvent(neighbor, true);
-  // The multicast streams (issue 285) and the posting lists (issue 284) hear
-  // of the neighbour here.
+  // The multicast streams (issue 285) hear of the neighbour here too.
+  addPostingNeighbor(neighbor);
 }
 
 void Group::neighborClosed(Neighbor* neighbor, Data* peerId, bool wasOpen) {
@@ -367,6 +374,7 @@ void Group::neighborClosed(Neighbor* neighbor, Data* peerId, bool wasOpen) {
   }
   if (!wasOpen && record) record->recordFailure(seconds());
   if (wasOpen) {
+    removePostingNeighbor(neighbor);
     removeFromRing(neighbor);
     if (!m_closed) callNeighborEvent(neighbor, false);
   }

@@ -28,6 +28,7 @@
 
 namespace RTMFP {
 
+class GroupPosting;
 class GroupsController;
 
 class Group : public RTMFPUtil::Object {
@@ -147,6 +148,22 @@ class Group : public RTMFPUtil::Object {
   void setRandomNeighborTarget(uint32_t target) { m_randomNeighborTarget = target; }
   uint32_t earlyConnectCount() const { return m_earlyConnectCount; }
 
+  // --- Postings (GroupPostings.cpp).
+  static constexpr uint32_t kPostingLifetime = 300000;
+  static constexpr uint32_t kFetchDelay = 350;
+  static constexpr uint32_t kNotifyJitterBase = 100;
+  // 0 when closed or for null bytes of a length; else `post` from here.
+  int32_t postLocal(const uint8_t* bytes, uint32_t length, bool noRelay);
+  // 1 when the message was filed, else 0.
+  int32_t post(const uint8_t* bytes, uint32_t length, Neighbor* source, bool noRelay);
+  GroupPosting* posting(RTMFPUtil::Data* id, bool create);
+  GroupPosting* postingForBytes(const uint8_t* id, uint32_t length, bool create);
+  // The identifier of a message: its digest's first 8 bytes; null when the
+  // digest fails. The caller gets one reference.
+  RTMFPUtil::Data* postingId(const uint8_t* bytes, uint32_t length) const;
+  void queueFetch(GroupPosting* posting);
+  int32_t postingCount() const { return m_postings.count(); }
+
   // --- Coverage.
   void computeCoverage(RTMFPUtil::UINT256* from, RTMFPUtil::UINT256* to) const;
   // Recomputes; a change is stored and reported (slot 5).
@@ -179,6 +196,17 @@ class Group : public RTMFPUtil::Object {
   bool latencyCandidates(const RTMFPUtil::UINT256& centre, RTMFPUtil::List* list);
   void removeStale(RTMFPUtil::List* list, bool own) const;
   bool isCandidate(const Heard* record, bool connectedOnly) const;
+  static void onPostingAgeTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
+  static void onFetchTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
+  static void onNotifyTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
+  void fetchPosting(GroupPosting* posting);
+  uint32_t notifyDelay();
+  void startNotifying();
+  // A neighbour joins or leaves the posting lists; a leaving one is no
+  // longer a holder or requester of any posting.
+  void addPostingNeighbor(Neighbor* neighbor);
+  void removePostingNeighbor(Neighbor* neighbor);
+  void clearPostings();
 
   Instance* m_instance;
   GroupsController* m_controller;  // the owner
@@ -200,6 +228,14 @@ class Group : public RTMFPUtil::Object {
   int32_t m_receiveMode = kReceiveNearest;
   RTMFPUtil::UINT256 m_coverageFrom;
   RTMFPUtil::UINT256 m_coverageTo;
+  RTMFPUtil::Dictionary m_postings;  // identifier -> GroupPosting
+  RTMFPUtil::List m_postingAges;     // in creation order
+  RTMFPUtil::List m_fetchQueue;
+  RTMFPUtil::List m_fetchNeighbors;
+  RTMFPUtil::List m_notifyNeighbors;
+  RTMFPUtil::CallbackTimer* m_postingAgeTimer = nullptr;  // held by the endpoint's list
+  RTMFPUtil::CallbackTimer* m_fetchTimer = nullptr;
+  RTMFPUtil::CallbackTimer* m_notifyTimer = nullptr;
   RTMFPUtil::IndexSet m_have;
   RTMFPUtil::IndexSet m_want;
   IMetadataAdapter* m_streamMetadata;

@@ -40,6 +40,8 @@ Neighbor::Neighbor(Group* group, Data* peerId)
       m_peerId(peerId),
       m_sendToIn(RTMFPUtil::addressLess, RTMFPUtil::identityEqual, RTMFPUtil::retainObject,
                  RTMFPUtil::releaseObject),
+      m_postingsToAnnounce(RTMFPUtil::addressLess, RTMFPUtil::identityEqual, RTMFPUtil::retainObject,
+                           RTMFPUtil::releaseObject),
       m_lastKeepAlive(group->seconds()),
       m_openedAt(group->seconds()) {
   m_peerId->retain();
@@ -51,7 +53,12 @@ Neighbor::~Neighbor() {
   if (m_openTimer) m_openTimer->cancel();
   RTMFPUtil::releaseObject(m_controlOut);
   RTMFPUtil::releaseObject(m_controlIn);
-  RTMFPUtil::releaseObject(m_sendToOut);
+  for (RTMFPUtil::Object* flow :
+       {static_cast<RTMFPUtil::Object*>(m_sendToOut), static_cast<RTMFPUtil::Object*>(m_postingOut),
+        static_cast<RTMFPUtil::Object*>(m_postingIn), static_cast<RTMFPUtil::Object*>(m_postingDataOut),
+        static_cast<RTMFPUtil::Object*>(m_postingDataIn)}) {
+    RTMFPUtil::releaseObject(flow);
+  }
   m_peerId->release();
 }
 
@@ -349,6 +356,14 @@ CryptoIdentity* Neighbor::copyFarIdentity() const {
 
 double Neighbor::flowRate(NeighborFlowRate which) const {
   switch (which) {
+    case kRatePostingSendData:
+      return rateOf(m_postingDataOut);
+    case kRatePostingSendControl:
+      return rateOf(m_postingOut);
+    case kRatePostingReceiveData:
+      return rateOf(m_postingDataIn);
+    case kRatePostingReceiveControl:
+      return rateOf(m_postingIn);
     case kRateRoutingSend:
       return rateOf(m_sendToOut);
     case kRateRoutingReceive: {
@@ -357,7 +372,7 @@ double Neighbor::flowRate(NeighborFlowRate which) const {
       return sum;
     }
     default:
-      // The posting and replication flows come with their exchanges.
+      // The replication flows come with their exchange.
       return 0;
   }
 }
@@ -379,10 +394,14 @@ void Neighbor::close() {
     m_controlIn->setUserContext(nullptr);
     m_controlIn->close();
   }
-  if (m_sendToOut) {
-    m_sendToOut->setUserContext(nullptr);
-    m_sendToOut->close();
+  for (Flow* flow :
+       {static_cast<Flow*>(m_sendToOut), static_cast<Flow*>(m_postingOut), static_cast<Flow*>(m_postingIn),
+        static_cast<Flow*>(m_postingDataOut), static_cast<Flow*>(m_postingDataIn)}) {
+    if (!flow) continue;
+    flow->setUserContext(nullptr);
+    flow->close();
   }
+  m_postingsToAnnounce.removeAll();
   m_sendToIn.forEachSafe(closeRecvFlow, nullptr, RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
   m_sendToIn.removeAll();
   m_group->neighborClosed(this, m_peerId, wasOpen);
@@ -391,9 +410,20 @@ void Neighbor::close() {
 // --- Flows.
 
 bool Neighbor::acceptGroupFlow(uint32_t kind, RecvFlow* flow) {
-  if (kind != kGroupFlowDirected || !flow || !tryOpen()) return false;
-  if (!flow->accept(kControlBuffer, flowContextOf(this), RecvFlow::kInOrder)) return false;
-  return m_sendToIn.add(flow);
+  if (!flow || !tryOpen()) return false;
+  switch (kind) {
+    case kGroupFlowDirected:
+      return flow->accept(kControlBuffer, flowContextOf(this), RecvFlow::kInOrder) && m_sendToIn.add(flow);
+    case kGroupFlowPosting:
+    case kGroupFlowPostingData: {
+      RecvFlow*& slot = kind == kGroupFlowPosting ? m_postingIn : m_postingDataIn;
+      if (slot || !flow->accept(kPostingBuffer, flowContextOf(this), RecvFlow::kInOrder)) return false;
+      slot = static_cast<RecvFlow*>(flow->retain());
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void Neighbor::onGroupFlowMessage(uint32_t kind, RecvFlow* flow, const uint8_t* bytes, uint32_t length) {
@@ -403,6 +433,14 @@ void Neighbor::onGroupFlowMessage(uint32_t kind, RecvFlow* flow, const uint8_t* 
     onControlMessage(bytes, length);
     return;
   }
+  if (kind == kGroupFlowPosting && flow == m_postingIn) {
+    onPostingMessage(bytes, length);
+    return;
+  }
+  if (kind == kGroupFlowPostingData && flow == m_postingDataIn) {
+    onPostingData(bytes, length);
+    return;
+  }
   if (kind == kGroupFlowDirected && m_sendToIn.contains(flow)) {
     const RTMFPUtil::UINT256 sender(m_address);
     m_group->deliverRouted(sender, bytes, length);
@@ -410,7 +448,7 @@ void Neighbor::onGroupFlowMessage(uint32_t kind, RecvFlow* flow, const uint8_t* 
 }
 
 void Neighbor::onGroupRecvFlowEnded(uint32_t kind, RecvFlow* flow) {
-  if (kind == kGroupFlowControl) {
+  if (kind == kGroupFlowControl || kind == kGroupFlowPosting || kind == kGroupFlowPostingData) {
     close();
     return;
   }
@@ -427,7 +465,7 @@ bool Neighbor::onGroupFlowWritable(uint32_t kind, SendFlow* flow) {
 }
 
 void Neighbor::onGroupSendFlowFailed(uint32_t kind, SendFlow* flow, uint32_t) {
-  if (kind == kGroupFlowControl) {
+  if (kind == kGroupFlowControl || kind == kGroupFlowPosting || kind == kGroupFlowPostingData) {
     close();
     return;
   }

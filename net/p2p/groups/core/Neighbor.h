@@ -28,6 +28,7 @@
 namespace RTMFP {
 
 class Group;
+class GroupPosting;
 class RecvFlow;
 class SendFlow;
 
@@ -135,6 +136,25 @@ class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   // A member exchange on the control flow: this member's view of itself and
   // a record for each member the group would choose around the peer.
   bool exchangeMembers(bool askReply);
+  // --- Postings (NeighborPostings.cpp).
+  enum PostingMessage : uint8_t {
+    kPostingHeld = 0x30,
+    kPostingNotHeld39 = 0x39,
+    kPostingRequest = 0x3a,
+    kPostingNotHeld = 0x3e
+  };
+  static constexpr uint32_t kPostingBuffer = 130048;
+  static constexpr uint32_t kRequestGrace = 10000;
+  // The posting is announced to the peer at the next announcement.
+  void queueAnnouncement(GroupPosting* posting);
+  // The queued announcements: identifiers on the posting flow, short
+  // postings whole on the data flow. How many were announced or sent.
+  int32_t announcePostings();
+  // Asks the peer for the posting; true when the request was queued.
+  virtual bool requestPosting(GroupPosting* posting);
+  void onPostingMessage(const uint8_t* bytes, uint32_t length);
+  void onPostingData(const uint8_t* bytes, uint32_t length);
+
   // A directed message with the caller's lifetime pair (or none); false
   // unless open.
   virtual bool sendTo(const uint8_t* bytes, uint32_t length, const int32_t* lifetime);
@@ -158,6 +178,8 @@ class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   // the peer's control flow; the controller hears its events.
   SendFlow* openReturnFlow(uint32_t metadataType, int32_t priority, uint32_t kind);
   uint32_t seconds() const;
+  bool writePosting(uint8_t type, const RTMFPUtil::Data* id);
+  SendFlow* postingFlow(bool data);
 
   Group* m_group;
   RTMFPUtil::Data* m_peerId;
@@ -167,7 +189,12 @@ class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   SendFlow* m_controlOut = nullptr;  // retained
   RecvFlow* m_controlIn = nullptr;   // retained
   SendFlow* m_sendToOut = nullptr;   // retained
-  RTMFPUtil::Set m_sendToIn;         // of RecvFlow
+  SendFlow* m_postingOut = nullptr;  // retained
+  RecvFlow* m_postingIn = nullptr;   // retained
+  SendFlow* m_postingDataOut = nullptr;
+  RecvFlow* m_postingDataIn = nullptr;
+  RTMFPUtil::Set m_postingsToAnnounce;  // of GroupPosting
+  RTMFPUtil::Set m_sendToIn;            // of RecvFlow
   RTMFPUtil::Sockaddr m_observed;
   RTMFPUtil::CallbackTimer* m_openTimer = nullptr;  // held by the endpoint's list
   uint32_t m_lastKeepAlive;
