@@ -13,7 +13,7 @@ namespace RTMFP {
 using RTMFPUtil::Data;
 using RTMFPUtil::UINT256;
 
-void IGroupAPIAdapter::onObjectRequested(Group* group, void*, uint64_t, IObjectRequest* request) {
+void IGroupAPIAdapter::onObjectRequested(Group* group, void*, uint64_t, SwarmRequest* request) {
   if (group) group->denyRequest(request);
 }
 
@@ -67,6 +67,7 @@ Group::Group(Instance* instance, GroupsController* controller, Data* groupId, Da
       m_fetchQueue(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
       m_fetchNeighbors(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
       m_notifyNeighbors(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
+      m_pendingRequests(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
       m_streamMetadata(instance->metadataAdapter()) {
   m_groupId->retain();
   RTMFPUtil::retainObject(m_authorizationKey);
@@ -76,6 +77,7 @@ Group::Group(Instance* instance, GroupsController* controller, Data* groupId, Da
 Group::~Group() {
   cancelTimers();
   clearPostings();
+  m_pendingRequests.removeAll();
   m_ring.removeAll();
   m_neighbors.removeAll();
   m_members.removeAll();
@@ -143,6 +145,7 @@ void Group::close() {
     static_cast<Neighbor*>(snapshot.objectAt(index))->close();
   }
   clearPostings();
+  m_pendingRequests.removeAll();
   m_controller->removeGroup(this, m_groupId);
 }
 
@@ -360,6 +363,7 @@ void Group::neighborOpened(Neighbor* neighbor, Data* peerId) {
   if (!m_closed) callNeighborEvent(neighbor, true);
   // The multicast streams (issue 285) hear of the neighbour here too.
   addPostingNeighbor(neighbor);
+  if (wantsObjects() || hasObjects()) neighbor->openReplication();
 }
 
 void Group::neighborClosed(Neighbor* neighbor, Data* peerId, bool wasOpen) {
@@ -383,10 +387,6 @@ void Group::neighborClosed(Neighbor* neighbor, Data* peerId, bool wasOpen) {
 
 void Group::deliverRouted(const UINT256& sender, const uint8_t* bytes, uint32_t length) {
   m_adapter->onRoutedMessage(this, m_owner, sender, false, bytes, length);
-}
-
-void Group::denyRequest(IObjectRequest* request) {
-  if (request) request->deny();
 }
 
 // --- Coverage.

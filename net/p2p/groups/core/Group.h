@@ -19,6 +19,7 @@
 #include "net/p2p/groups/core/Neighbor.h"
 #include "net/p2p/transport/IMetadataAdapter.h"
 #include "net/p2p/transport/Instance.h"
+#include "net/p2p/transport/util/CountedIndexSet.h"
 #include "net/p2p/transport/util/Dictionary.h"
 #include "net/p2p/transport/util/IndexSet.h"
 #include "net/p2p/transport/util/List.h"
@@ -117,7 +118,6 @@ class Group : public RTMFPUtil::Object {
   void neighborOpened(Neighbor* neighbor, RTMFPUtil::Data* peerId);
   void neighborClosed(Neighbor* neighbor, RTMFPUtil::Data* peerId, bool wasOpen);
   void deliverRouted(const RTMFPUtil::UINT256& sender, const uint8_t* bytes, uint32_t length);
-  void denyRequest(IObjectRequest* request);
 
   // --- Ring selection and routing (GroupRing.cpp).
   // The member records to keep as neighbours around the centre, added to the
@@ -171,10 +171,27 @@ class Group : public RTMFPUtil::Object {
   const RTMFPUtil::UINT256& coverageFrom() const { return m_coverageFrom; }
   const RTMFPUtil::UINT256& coverageTo() const { return m_coverageTo; }
 
-  // --- Objects wanted and held (the replication sets).
+  // --- Object replication (GroupReplication.cpp).
+  enum ReplicationStrategy : int32_t { kLowestFirst = 0, kRarestFirst = 2 };
+  static constexpr uint32_t kRarityPeriod = 10000;
   bool wantsObjects() const { return !m_want.isEmpty(); }
+  bool hasObjects() const { return !m_have.isEmpty(); }
   RTMFPUtil::IndexSet& wantSet() { return m_want; }
   RTMFPUtil::IndexSet& haveSet() { return m_have; }
+  RTMFPUtil::IndexSet& requestedSet() { return m_requested; }
+  const RTMFPUtil::CountedIndexSet& rarity() const { return m_rarity; }
+  void setHave(uint64_t first, uint64_t last, bool add);
+  void setWant(uint64_t first, uint64_t last, bool add);
+  void requestArrived(SwarmRequest* request);
+  // The user's answers; a request no longer pending is ignored.
+  void denyRequest(SwarmRequest* request);
+  void writeRequest(SwarmRequest* request, const uint8_t* bytes, uint32_t length);
+  void objectArrived(uint64_t index, const uint8_t* bytes, uint32_t length);
+  void fetchFailed(uint64_t index, Neighbor* neighbor);
+  int32_t replicationStrategy() const { return m_strategy; }
+  void setReplicationStrategy(int32_t strategy);
+  void updateRarity();
+  int32_t pendingRequestCount() const { return m_pendingRequests.count(); }
 
   // The eight byte-rate sums of the player's statistics, over every filed
   // neighbour (`NeighborFlowRate` order).
@@ -238,6 +255,11 @@ class Group : public RTMFPUtil::Object {
   RTMFPUtil::CallbackTimer* m_notifyTimer = nullptr;
   RTMFPUtil::IndexSet m_have;
   RTMFPUtil::IndexSet m_want;
+  RTMFPUtil::IndexSet m_requested;
+  RTMFPUtil::List m_pendingRequests;  // of SwarmRequest
+  int32_t m_strategy = kLowestFirst;
+  RTMFPUtil::CountedIndexSet m_rarity;
+  uint32_t m_lastRarityUpdate = 0;  // 0: never
   IMetadataAdapter* m_streamMetadata;
   RTMFPUtil::CallbackTimer* m_maintenanceTimer = nullptr;  // held by the endpoint's list
   RTMFPUtil::CallbackTimer* m_pruneTimer = nullptr;

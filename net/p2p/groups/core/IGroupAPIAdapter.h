@@ -19,20 +19,15 @@
 namespace RTMFP {
 
 class Group;
+// A neighbour's request for an object the local peer has, waiting for the
+// user's answer (`Group::writeRequest` or `Group::denyRequest`).
+class SwarmRequest;
 
 // A multicast stream of a group as its user sees it: the user may end it.
 // The multicast streams (issue 285) implement it.
 class IGroupStream : public RTMFPUtil::Object {
  public:
   virtual void end() = 0;
-};
-
-// A neighbour's request for an object that the local peer has, waiting for
-// the user to answer it. The object replication of issue 284 implements it.
-class IObjectRequest : public RTMFPUtil::Object {
- public:
-  // Answers the request as not available.
-  virtual void deny() = 0;
 };
 
 class IGroupAPIAdapter {
@@ -65,7 +60,7 @@ class IGroupAPIAdapter {
     (void)group, (void)owner, (void)index;
   }
   // Defined in Group.cpp: denies the request.
-  virtual void onObjectRequested(Group* group, void* owner, uint64_t index, IObjectRequest* request);
+  virtual void onObjectRequested(Group* group, void* owner, uint64_t index, SwarmRequest* request);
   // True when the user takes the object; false puts the index back into the
   // want set.
   virtual bool onObjectFetched(Group* group, void* owner, uint64_t index, const uint8_t* bytes,

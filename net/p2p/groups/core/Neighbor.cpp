@@ -42,6 +42,7 @@ Neighbor::Neighbor(Group* group, Data* peerId)
                  RTMFPUtil::releaseObject),
       m_postingsToAnnounce(RTMFPUtil::addressLess, RTMFPUtil::identityEqual, RTMFPUtil::retainObject,
                            RTMFPUtil::releaseObject),
+      m_queuedRequests(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
       m_lastKeepAlive(group->seconds()),
       m_openedAt(group->seconds()) {
   m_peerId->retain();
@@ -51,6 +52,9 @@ Neighbor::Neighbor(Group* group, Data* peerId)
 
 Neighbor::~Neighbor() {
   if (m_openTimer) m_openTimer->cancel();
+  if (m_endingTimer) m_endingTimer->cancel();
+  RTMFPUtil::releaseObject(m_replicationOut);
+  RTMFPUtil::releaseObject(m_replicationIn);
   RTMFPUtil::releaseObject(m_controlOut);
   RTMFPUtil::releaseObject(m_controlIn);
   for (RTMFPUtil::Object* flow :
@@ -371,8 +375,11 @@ double Neighbor::flowRate(NeighborFlowRate which) const {
       const_cast<RTMFPUtil::Set&>(m_sendToIn).forEach(sumRecvRates, &sum);
       return sum;
     }
+    case kRateReplicationSend:
+      return rateOf(m_replicationOut);
+    case kRateReplicationReceive:
+      return rateOf(m_replicationIn);
     default:
-      // The replication flows come with their exchange.
       return 0;
   }
 }
@@ -404,6 +411,12 @@ void Neighbor::close() {
   m_postingsToAnnounce.removeAll();
   m_sendToIn.forEachSafe(closeRecvFlow, nullptr, RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
   m_sendToIn.removeAll();
+  if (m_replicationOut) {
+    m_replicationOut->setUserContext(nullptr);
+    m_replicationOut->close();
+  }
+  m_queuedRequests.removeAll();
+  endReplication();
   m_group->neighborClosed(this, m_peerId, wasOpen);
 }
 
@@ -414,6 +427,12 @@ bool Neighbor::acceptGroupFlow(uint32_t kind, RecvFlow* flow) {
   switch (kind) {
     case kGroupFlowDirected:
       return flow->accept(kControlBuffer, flowContextOf(this), RecvFlow::kInOrder) && m_sendToIn.add(flow);
+    case kGroupFlowReplication:
+      if (m_replicationIn || !flow->accept(kPostingBuffer, flowContextOf(this), RecvFlow::kInOrder))
+        return false;
+      flow->setRatePeriod(kReplicationRateWindow);
+      m_replicationIn = static_cast<RecvFlow*>(flow->retain());
+      return true;
     case kGroupFlowPosting:
     case kGroupFlowPostingData: {
       RecvFlow*& slot = kind == kGroupFlowPosting ? m_postingIn : m_postingDataIn;
@@ -441,6 +460,10 @@ void Neighbor::onGroupFlowMessage(uint32_t kind, RecvFlow* flow, const uint8_t* 
     onPostingData(bytes, length);
     return;
   }
+  if (kind == kGroupFlowReplication && flow == m_replicationIn) {
+    onReplicationMessage(bytes, length);
+    return;
+  }
   if (kind == kGroupFlowDirected && m_sendToIn.contains(flow)) {
     const RTMFPUtil::UINT256 sender(m_address);
     m_group->deliverRouted(sender, bytes, length);
@@ -453,14 +476,19 @@ void Neighbor::onGroupRecvFlowEnded(uint32_t kind, RecvFlow* flow) {
     return;
   }
   if (kind == kGroupFlowDirected) m_sendToIn.removeIdentical(flow);
+  if (kind == kGroupFlowReplication && flow == m_replicationIn) {
+    RTMFPUtil::ReleasePool pool;
+    pool.autorelease(m_replicationIn);
+    m_replicationIn = nullptr;
+    failOutstanding();
+  }
 }
 
 bool Neighbor::onGroupFlowWritable(uint32_t kind, SendFlow* flow) {
-  if (kind == kGroupFlowControl && flow == m_controlOut) {
-    RTMFPUtil::ReleasePool pool;
-    pool.autorelease(retain());
-    sendJoin();
-  }
+  RTMFPUtil::ReleasePool pool;
+  pool.autorelease(retain());
+  if (kind == kGroupFlowControl && flow == m_controlOut) sendJoin();
+  if (kind == kGroupFlowReplication && flow == m_replicationOut) return nextRequest();
   return false;
 }
 
@@ -471,6 +499,12 @@ void Neighbor::onGroupSendFlowFailed(uint32_t kind, SendFlow* flow, uint32_t) {
   }
   if (kind == kGroupFlowDirected && flow == m_sendToOut) {
     m_sendToOut = nullptr;
+    flow->release();
+  }
+  if (kind == kGroupFlowReplication && flow == m_replicationOut) {
+    m_replicationOut = nullptr;
+    m_state &= uint8_t(~kWeWantObjects);
+    m_replication &= uint8_t(~kWeUnchoked);
     flow->release();
   }
 }

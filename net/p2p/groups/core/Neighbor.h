@@ -19,6 +19,7 @@
 #include "net/p2p/groups/core/GroupFlowKinds.h"
 #include "net/p2p/transport/ICryptoAdapter.h"
 #include "net/p2p/transport/util/Data.h"
+#include "net/p2p/transport/util/IndexSet.h"
 #include "net/p2p/transport/util/List.h"
 #include "net/p2p/transport/util/Sockaddr.h"
 #include "net/p2p/transport/util/SortedCollection.h"
@@ -116,11 +117,10 @@ class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   virtual double flowRate(NeighborFlowRate which) const;
   // The peer declared itself interested in this member's objects.
   virtual bool peerWantsObjects() const { return m_state & kPeerWantsObjects; }
-  // Serving the peer in object replication; the replication exchange of
-  // issue 284 sends its messages here.
-  virtual void unchokePeer() { m_unchoked = true; }
-  virtual void chokePeer() { m_unchoked = false; }
-  bool peerUnchoked() const { return m_unchoked; }
+  // Serving the peer in object replication (the choke pass).
+  virtual void unchokePeer();
+  virtual void chokePeer();
+  bool peerUnchoked() const { return m_replication & kWeUnchoked; }
   // Tells the peer the group's receive mode.
   virtual void sendReceiveMode();
 
@@ -155,6 +155,40 @@ class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   void onPostingMessage(const uint8_t* bytes, uint32_t length);
   void onPostingData(const uint8_t* bytes, uint32_t length);
 
+  // --- Object replication (NeighborReplication.cpp).
+  enum ReplicationMessage : uint8_t {
+    kHaveAdd = 0x10,
+    kHaveRemove = 0x11,
+    kInterested = 0x14,
+    kNotInterested = 0x15,
+    kChoke = 0x16,
+    kUnchoke = 0x17,
+    kObject = 0x18,
+    kObjectRefused = 0x19,
+    kObjectRequest = 0x1a,
+  };
+  enum ReplicationState : uint8_t { kWeUnchoked = 0x01, kPeerUnchokedUs = 0x02, kRequestWithUser = 0x04 };
+  static constexpr int32_t kMaxOutstanding = 4;
+  static constexpr uint32_t kMaxDenials = 2;
+  static constexpr uint32_t kReplicationRateWindow = 30000;
+  static constexpr double kMinimumEndingRate = 128;
+  // The peer's queued requests at most; more are refused at once.
+  static constexpr int32_t kMaxQueuedRequests = 64;
+  // Opens the replication flow with the whole have map; true when it
+  // opened one now.
+  bool openReplication();
+  void refreshReplication(bool wantState);
+  void announceHave(uint64_t first, uint64_t last, bool add);
+  void scheduleFetches();
+  void sendObject(uint64_t index, const uint8_t* bytes, uint32_t length);
+  void denyObject(uint64_t index);
+  // Hands the next queued request to the group: its answered bit.
+  bool nextRequest();
+  void onReplicationMessage(const uint8_t* bytes, uint32_t length);
+  const RTMFPUtil::IndexSet& peerHave() const { return m_peerHave; }
+  const RTMFPUtil::IndexSet& outstanding() const { return m_outstanding; }
+  uint8_t replicationState() const { return m_replication; }
+
   // A directed message with the caller's lifetime pair (or none); false
   // unless open.
   virtual bool sendTo(const uint8_t* bytes, uint32_t length, const int32_t* lifetime);
@@ -179,6 +213,14 @@ class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   SendFlow* openReturnFlow(uint32_t metadataType, int32_t priority, uint32_t kind);
   uint32_t seconds() const;
   bool writePosting(uint8_t type, const RTMFPUtil::Data* id);
+  bool writeReplication(uint8_t type, const RTMFPUtil::Data* rest);
+  bool writeReplicationIndex(uint8_t type, uint64_t index, const uint8_t* bytes, uint32_t length);
+  void evaluateInterest();
+  void failOutstanding();
+  // At the neighbour's close: the incoming replication flow ends now or
+  // once nothing is outstanding or it has slowed down.
+  void endReplication();
+  static void onEndingTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
   SendFlow* postingFlow(bool data);
 
   Group* m_group;
@@ -193,14 +235,21 @@ class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   RecvFlow* m_postingIn = nullptr;   // retained
   SendFlow* m_postingDataOut = nullptr;
   RecvFlow* m_postingDataIn = nullptr;
-  RTMFPUtil::Set m_postingsToAnnounce;  // of GroupPosting
-  RTMFPUtil::Set m_sendToIn;            // of RecvFlow
+  RTMFPUtil::Set m_postingsToAnnounce;   // of GroupPosting
+  SendFlow* m_replicationOut = nullptr;  // retained
+  RecvFlow* m_replicationIn = nullptr;   // retained
+  RTMFPUtil::IndexSet m_peerHave;
+  RTMFPUtil::IndexSet m_outstanding;
+  RTMFPUtil::List m_queuedRequests;  // of SwarmRequest
+  RTMFPUtil::CallbackTimer* m_endingTimer = nullptr;
+  uint32_t m_denials = 0;
+  uint8_t m_replication = 0;
+  RTMFPUtil::Set m_sendToIn;  // of RecvFlow
   RTMFPUtil::Sockaddr m_observed;
   RTMFPUtil::CallbackTimer* m_openTimer = nullptr;  // held by the endpoint's list
   uint32_t m_lastKeepAlive;
   uint32_t m_openedAt;
   uint8_t m_state = 0;
-  bool m_unchoked = false;
 };
 
 // Makes the neighbours of the groups of one controller.

@@ -1,12 +1,14 @@
-// The libFuzzer target of the group's readers of peer bytes, the join message
-// and the member exchange with its records and address lists: any bytes read
-// without touching memory outside them, and what reads lies inside them.
+// The libFuzzer target of the group's readers of peer bytes, the join message,
+// the member exchange with its records and address lists, and the index
+// ranges of object replication: any bytes read without touching memory
+// outside them, and what reads lies inside them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "base/Check.h"
 #include "gc/heap/GCHeap.h"
+#include "net/p2p/groups/core/IndexRanges.h"
 #include "net/p2p/groups/core/JoinMessage.h"
 #include "net/p2p/groups/core/MemberExchange.h"
 
@@ -34,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PLUMO_CHECK(insideMessage(join.proof, data, size));
     PLUMO_CHECK(insideMessage(join.target, data, size));
   }
+  RTMFPUtil::IndexSet ranges;
+  RTMFP::readIndexRanges(data, uint32_t(size), &ranges);
   RTMFP::MemberExchangeReader reader(data, uint32_t(size));
   RTMFP::MemberExchangeReader::Header header;
   if (!reader.readHeader(&header)) return 0;

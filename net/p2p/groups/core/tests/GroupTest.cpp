@@ -3,6 +3,7 @@
 // user's interface; the controller's filing of groups by ID.
 #include "net/p2p/groups/core/Group.h"
 
+#include "net/p2p/groups/core/SwarmRequest.h"
 #include "net/p2p/groups/core/tests/GroupFixture.h"
 
 namespace RTMFP::test {
@@ -230,11 +231,6 @@ class CountingStream : public IGroupStream {
   void end() override { ++ends; }
   int32_t ends = 0;
 };
-class CountingRequest : public IObjectRequest {
- public:
-  void deny() override { ++denials; }
-  int32_t denials = 0;
-};
 
 TEST_F(MemberTest, TheUserInterfaceDefaults) {
   IGroupAPIAdapter defaults;
@@ -247,9 +243,25 @@ TEST_F(MemberTest, TheUserInterfaceDefaults) {
   CountingStream stream;
   defaults.onStreamOpened(group, nullptr, &stream);
   EXPECT_EQ(stream.ends, 1) << "an unwanted stream is ended";
-  CountingRequest request;
-  defaults.onObjectRequested(group, nullptr, 7, &request);
-  EXPECT_EQ(request.denials, 1);
+  // A request for an object held goes to the user, whose default denies it;
+  // one no longer pending is ignored.
+  RTMFPUtil::Data* id = newData("id:asker");
+  auto* asker = new Neighbor(group, id);
+  id->release();
+  auto* request = new SwarmRequest(asker, 7);
+  defaults.onObjectRequested(group, nullptr, 7, request);
+  EXPECT_FALSE(request->isAnswered()) << "not pending";
+  group->setHave(5, 9, true);
+  group->requestArrived(request);
+  EXPECT_TRUE(request->isAnswered()) << "the default denied it";
+  EXPECT_EQ(group->pendingRequestCount(), 0);
+  auto* unheld = new SwarmRequest(asker, 70);
+  group->requestArrived(unheld);
+  EXPECT_TRUE(unheld->isAnswered()) << "refused: not in the have set";
+  unheld->release();
+  request->release();
+  asker->close();
+  asker->release();
 }
 
 TEST_F(MemberTest, StatisticsSumEachFlowOverTheNeighbours) {
