@@ -52,7 +52,7 @@ Neighbor::Neighbor(Group* group, Data* peerId)
 
 Neighbor::~Neighbor() {
   if (m_openTimer) m_openTimer->cancel();
-  if (m_endingTimer) m_endingTimer->cancel();
+  // The ending timer holds a reference: it is gone or going by now.
   RTMFPUtil::releaseObject(m_replicationOut);
   RTMFPUtil::releaseObject(m_replicationIn);
   RTMFPUtil::releaseObject(m_controlOut);

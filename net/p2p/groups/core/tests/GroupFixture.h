@@ -206,6 +206,11 @@ class RecordingGroupUser : public IGroupAPIAdapter {
     log += "down ";
   }
   void onLocalCoverageChanged(Group*, void*) override { log += "coverage "; }
+  bool onObjectFetched(Group*, void*, uint64_t, const uint8_t*, uint32_t) override {
+    log += "fetched ";
+    return true;
+  }
+  void onObjectFetchFailed(Group*, void*, uint64_t) override { log += "failed "; }
   std::string log;
 };
 

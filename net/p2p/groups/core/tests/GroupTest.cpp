@@ -260,6 +260,12 @@ TEST_F(MemberTest, TheUserInterfaceDefaults) {
   EXPECT_TRUE(unheld->isAnswered()) << "refused: not in the have set";
   unheld->release();
   request->release();
+  // An object nobody asked for is dropped without a word to the user.
+  const uint8_t object[] = {Neighbor::kObject, 0x05, 'x'};
+  asker->onReplicationMessage(object, sizeof object);
+  const uint8_t refused[] = {Neighbor::kObjectRefused, 0x05};
+  asker->onReplicationMessage(refused, sizeof refused);
+  EXPECT_EQ(user.log, "");
   asker->close();
   asker->release();
 }

@@ -7,7 +7,10 @@
 
 #include <set>
 
+#include "net/p2p/groups/core/MemberExchange.h"
 #include "net/p2p/groups/core/tests/GroupFixture.h"
+#include "net/p2p/transport/SendFlow.h"
+#include "net/p2p/transport/util/Vlu.h"
 #include "net/p2p/transport/testsupport/TestWire.h"
 
 namespace RTMFP::test {
@@ -131,6 +134,63 @@ TEST_F(NeighborWireTest, TwoMembersJoinAndBothLinksOpen) {
   wire->run(3000);
   EXPECT_EQ(groupB->neighborCount(), 0);
   EXPECT_EQ(b->user.log, "up coverage down coverage ");
+}
+
+// A member exchange from a peer is bounded: eight addresses a list at most
+// (the session's far address among them), records older than the member
+// lifetime ignored, IPv6 link-local addresses left out.
+TEST_F(NeighborWireTest, MemberExchangesFromAPeerAreBounded) {
+  Group* groupA = a->openGroup("G");
+  Group* groupB = b->openGroup("G");
+  ASSERT_TRUE(groupA && groupB);
+  groupB->setHeardLifetime(100000);  // 100 s
+  ASSERT_TRUE(addB(groupA));
+  wire->run(5000);
+  Neighbor* toB = a->neighborFor(groupA, "id:B-cert");
+  ASSERT_TRUE(toB && toB->isOpen());
+
+  auto address = [](uint32_t host, uint16_t port) {
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(port);
+    in.sin_addr.s_addr = htonl(host);
+    RTMFPUtil::Sockaddr encoded;
+    encoded.setSockaddr(reinterpret_cast<sockaddr*>(&in));
+    uint8_t bytes[32];
+    return Bytes(bytes, bytes + encoded.encodeAddress(bytes));
+  };
+  RTMFPUtil::Data message;
+  const uint8_t type = MemberExchangeReader::kType;
+  message.appendBytes(&type, 1);
+  Bytes twelve;
+  for (uint32_t i = 0; i < 12; ++i) {
+    const Bytes one = address(0x0A000001 + i, uint16_t(5000 + i));
+    twelve.insert(twelve.end(), one.begin(), one.end());
+  }
+  RTMFPUtil::appendOption(10, twelve.data(), uint32_t(twelve.size()), &message);
+  RTMFPUtil::vluAppend(0, &message);
+  auto record = [&](const std::string& peerId, uint32_t age, const Bytes& addresses) {
+    RTMFPUtil::vluAppend(peerId.size(), &message);
+    message.appendBytes(peerId.data(), uint32_t(peerId.size()));
+    RTMFPUtil::vluAppend(age, &message);
+    RTMFPUtil::appendOption(10, addresses.data(), uint32_t(addresses.size()), &message);
+    RTMFPUtil::vluAppend(0, &message);
+  };
+  record("id:fresh", 10, twelve);
+  record("id:stale", 101, twelve);
+  ASSERT_TRUE(toB->controlOut()->write(message.bytes(), message.length()));
+  wire->run(2000);
+
+  RTMFPUtil::Data peer("id:A-cert", 9, 0);
+  Group::Heard* heardA = groupB->heard(&peer, false);
+  ASSERT_NE(heardA, nullptr);
+  EXPECT_EQ(heardA->addresses().count(), MemberExchangeReader::kMaxAddresses);
+  RTMFPUtil::Data fresh("id:fresh", 8, 0);
+  Group::Heard* heardFresh = groupB->heard(&fresh, false);
+  ASSERT_NE(heardFresh, nullptr);
+  EXPECT_EQ(heardFresh->addresses().count(), MemberExchangeReader::kMaxAddresses);
+  RTMFPUtil::Data stale("id:stale", 8, 0);
+  EXPECT_EQ(groupB->heard(&stale, false), nullptr) << "older than the member lifetime";
 }
 
 TEST_F(NeighborWireTest, AKeyedGroupOpensOnlyWithTheProofOfItsKey) {
