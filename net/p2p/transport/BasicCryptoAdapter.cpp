@@ -189,6 +189,14 @@ bool BasicCryptoAdapter::matchesEndpointDiscriminator(const uint8_t* discriminat
   return wanted.hostNameData() != nullptr;
 }
 
+bool BasicCryptoAdapter::encodePeerIdText(const char* text, uint8_t** bytes, uint32_t* length) {
+  if (!text || !bytes || !length) return false;
+  BasicCryptoIdentity identity;
+  Data encoded;
+  return identity.setPeerIdFromText(text) && identity.peerId() &&
+         identity.encodeEndpointDiscriminator(&encoded) && handOut(encoded, bytes, length);
+}
+
 bool BasicCryptoAdapter::hashToGroupAddress(const uint8_t* bytes, uint32_t length,
                                             RTMFPUtil::UINT256* address) {
   uint8_t digest[RTMFPUtil::SHA256Context::kDigestSize];

@@ -69,6 +69,9 @@ class Flow : public RTMFPUtil::Object {
   void* userContext() const { return m_userContext; }
   void setUserContext(void* context) { m_userContext = context; }
   IAPIAdapter* apiAdapter() const { return m_api; }
+  // A tag the flow's user keeps on it (the group layer's flow kinds).
+  uint32_t kind() const { return m_kind; }
+  void setKind(uint32_t kind) { m_kind = kind; }
   // False (and no change) for null.
   bool setAPIAdapter(IAPIAdapter* adapter);
 
@@ -107,6 +110,7 @@ class Flow : public RTMFPUtil::Object {
   uint64_t m_abandoned = 0;
   double m_previousRatio = 1.0;
   uint64_t m_totalBytes = 0;
+  uint32_t m_kind = 0;
 };
 
 }  // namespace RTMFP

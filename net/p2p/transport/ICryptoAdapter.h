@@ -68,6 +68,9 @@ class ICryptoAdapter {
   virtual bool matchesNearEndpointDiscriminator(const uint8_t* discriminator, uint32_t length) = 0;
   virtual bool matchesEndpointDiscriminator(const uint8_t* discriminator, uint32_t length,
                                             CryptoCert* certificate) = 0;
+  // The binary form of a peer ID text (an endpoint discriminator naming the
+  // peer ID); false when the text does not parse.
+  virtual bool encodePeerIdText(const char* text, uint8_t** bytes, uint32_t* length) = 0;
   virtual bool hashToGroupAddress(const uint8_t* bytes, uint32_t length, RTMFPUtil::UINT256* address) = 0;
   virtual bool getNearGroupAddress(RTMFPUtil::UINT256* address) = 0;
 };

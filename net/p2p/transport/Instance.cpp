@@ -3,6 +3,8 @@
 // in InstancePackets.cpp.
 #include "net/p2p/transport/Instance.h"
 
+#include <cstring>
+
 #include "base/Check.h"
 #include "net/p2p/transport/Interface.h"
 #include "net/p2p/transport/RecvFlow.h"
@@ -79,6 +81,8 @@ Instance::~Instance() {
   // The owner may end the endpoint from another thread once its own has
   // stopped driving it.
   closeSessions(Session::kCloseAbort);
+  RTMFPUtil::releaseObject(m_groups);
+  m_groups = nullptr;
   // The interfaces' queues may still hold the session-less handler, which
   // lives inside this object: they let go of it before it ends.
   m_interfaces.removeAll();
@@ -362,9 +366,29 @@ void Instance::reportShutdown(Instance& instance, RTMFPUtil::Object* item) {
 
 // --- The user's operations.
 
-RTMFPUtil::Object* Instance::openGroup(const char*, const char*, void*, void*) {
+bool Instance::enableGroups() {
+  if (m_groups) return true;
+  if (!m_groupsMaker) return false;
+  m_groups = m_groupsMaker->makeGroupsController(this);
+  if (!m_groups) return false;
+  if (m_groups->start()) return true;
+  IGroupsController* failed = m_groups;
+  m_groups = nullptr;
+  failed->closeAll();
+  failed->release();
+  return false;
+}
+
+RTMFPUtil::Object* Instance::openGroup(const char* specifier, const char* authorization, void* groupAdapter,
+                                       void* context) {
   checkThread();
-  return nullptr;
+  if (m_closing || !specifier || !groupAdapter || !enableGroups()) return nullptr;
+  RTMFPUtil::ReleasePool pool;
+  auto* groupId = pool.autorelease(new RTMFPUtil::Data(specifier, uint32_t(strlen(specifier)), 0));
+  RTMFPUtil::Data* key =
+      authorization ? pool.autorelease(new RTMFPUtil::Data(authorization, uint32_t(strlen(authorization)), 0))
+                    : nullptr;
+  return m_groups->openGroup(groupId, key, groupAdapter, context);
 }
 
 bool Instance::encodeFlowMetadata(RTMFPUtil::Object* source, RTMFPUtil::Data** metadata) {
@@ -496,7 +520,12 @@ void Instance::close(int32_t mode) {
 
 void Instance::closeSessions(int32_t mode) {
   m_closing = true;
-  // Issue 286 shuts the groups controller down here.
+  if (m_groups) {
+    // Groups close their neighbours' flows before the sessions go.
+    m_groups->retain();
+    m_groups->closeAll();
+    m_groups->release();
+  }
   RTMFPUtil::ReleasePool sessions;
   for (int32_t index = m_sessions.next(0); index > 0; index = m_sessions.next(index)) {
     sessions.autorelease(m_sessions.objectAt(index)->retain());

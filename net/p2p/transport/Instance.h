@@ -18,6 +18,7 @@
 
 #include "net/p2p/transport/IAPIAdapter.h"
 #include "net/p2p/transport/ICryptoAdapter.h"
+#include "net/p2p/transport/IGroupsController.h"
 #include "net/p2p/transport/IMetadataAdapter.h"
 #include "net/p2p/transport/IPlatformAdapter.h"
 #include "net/p2p/transport/InstanceTimerList.h"
@@ -94,7 +95,19 @@ class Instance : public RTMFPUtil::Object {
   void doWork(int32_t kind, RTMFPUtil::Object* item);
 
   // --- The user's operations.
-  // Groups are refused (null) until issue 286 brings the groups controller.
+  // The maker of the groups controller (borrowed; it outlives the
+  // endpoint). Without one, groups are refused.
+  void setGroupsControllerMaker(IGroupsControllerMaker* maker) { m_groupsMaker = maker; }
+  // Makes and starts the controller on first use; a controller that cannot
+  // start closes its groups and is dropped (false). True while one exists.
+  bool enableGroups();
+  IGroupsController* groupsController() const { return m_groups; }
+  // The adapter of group flows: the controller's, or null without one.
+  IAPIAdapter* groupsFlowAdapter() const { return m_groups ? m_groups->flowAdapter() : nullptr; }
+  // A group under the specifier's bytes (without the terminating zero), its
+  // members proving the authorisation's bytes when given. Null while
+  // closing, for a null specifier or adapter, without a controller, or when
+  // the controller refuses. The group is borrowed: the controller holds it.
   RTMFPUtil::Object* openGroup(const char* specifier, const char* authorization, void* groupAdapter,
                                void* context);
   // The metadata step of opening a flow: the source's bytes as the flow's
@@ -319,6 +332,8 @@ class Instance : public RTMFPUtil::Object {
   RTMFPUtil::List m_work;
   RTMFPUtil::List m_sendFlows;  // waiting for a session to their peer
   NoSession m_noSession;
+  IGroupsControllerMaker* m_groupsMaker = nullptr;
+  IGroupsController* m_groups = nullptr;  // one reference
   uint8_t m_cookieSecret[kCookieSecretLength] = {};
   uint8_t m_cookieTail[kCookieTailLength] = {};
   uint32_t m_tickCount = 0;

@@ -147,12 +147,15 @@ bool SessionFlowTable::onUserData(Session* session, uint8_t flags, uint64_t flow
     IMetadataAdapter* metadataAdapter = endpoint->metadataAdapter();
     RTMFPUtil::Object* metadata = nullptr;
     bool decoded = false;
+    bool isGroupFlow = false;
     bool refuse = options.refuse || !options.metadata;
     if (!refuse) {
       decoded = metadataAdapter->decodeMetadata(options.metadata, options.metadataLength, &metadata);
       uint32_t groupValue = 0;
-      // Group flows belong to the groups controller, which issue 286 brings.
-      if (decoded && metadataAdapter->getGRValue(metadata, &groupValue)) refuse = true;
+      // Group flows belong to the endpoint's groups controller; without one
+      // they are refused.
+      isGroupFlow = decoded && metadataAdapter->getGRValue(metadata, &groupValue);
+      if (isGroupFlow && !endpoint->groupsFlowAdapter()) refuse = true;
     }
     SendFlow* returnFlow = nullptr;
     if (options.hasReturnAssociation) {
@@ -164,6 +167,7 @@ bool SessionFlowTable::onUserData(Session* session, uint8_t flags, uint64_t flow
     }
     flow = pool.autorelease(new RecvFlow(session, this, flowId, returnFlow, metadata, decoded));
     if (returnFlow) flow->setAPIAdapter(returnFlow->apiAdapter());
+    if (isGroupFlow && !refuse) flow->setAPIAdapter(endpoint->groupsFlowAdapter());
     if (!addRecvFlow(flowId, flow)) return false;
     if (refuse || !decoded) {
       flow->reject(0);

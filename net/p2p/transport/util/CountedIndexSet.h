@@ -20,6 +20,7 @@ class CountedIndexSet : public Object {
   // The counted ranges in order: walk with next(0) / next(index).
   const List& ranges() const { return m_ranges; }
 
+  void clear() { m_ranges.removeAll(); }
   // Each index from start to end gains one count.
   void addCountedRange(uint64_t start, uint64_t end);
   void addCountedIndexSet(const IndexSet* set);

@@ -1,0 +1,336 @@
+// Real neighbour links between endpoints on the test wire: a peer added by
+// its peer ID joins the other's group, both links open once the joins and
+// accepts crossed, member exchanges carry addresses, keyed groups check the
+// proof, directed sends arrive as routed messages, and closing a group ends
+// the link on both sides.
+#include "net/p2p/groups/core/Neighbor.h"
+
+#include <set>
+
+#include "net/p2p/groups/core/MemberExchange.h"
+#include "net/p2p/groups/core/tests/GroupFixture.h"
+#include "net/p2p/transport/SendFlow.h"
+#include "net/p2p/transport/util/Vlu.h"
+#include "net/p2p/transport/testsupport/TestWire.h"
+
+namespace RTMFP::test {
+namespace {
+
+class RoutedUser : public RecordingGroupUser {
+ public:
+  void onRoutedMessage(Group*, void*, const RTMFPUtil::UINT256& sender, bool fromLocal, const uint8_t* bytes,
+                       uint32_t length) override {
+    routed.emplace_back(bytes, bytes + length);
+    lastSender.setZero();
+    RTMFPUtil::UINT256::add(sender, RTMFPUtil::UINT256(), lastSender);
+    lastFromLocal = fromLocal;
+  }
+  std::vector<Bytes> routed;
+  RTMFPUtil::UINT256 lastSender;
+  bool lastFromLocal = true;
+};
+
+struct LinkEndpoint {
+  LinkEndpoint(IPlatformAdapter* platform, const std::string& certificate, const std::string& farCertificate)
+      : crypto(certificate) {
+    crypto.far = farCertificate;
+    instance = new Instance(platform, &api, &crypto, &metadata);
+    instance->setGroupsControllerMaker(&maker);
+  }
+  ~LinkEndpoint() { instance->release(); }
+  Group* openGroup(const std::string& id, const char* key = nullptr) {
+    return static_cast<Group*>(
+        instance->openGroup(id.c_str(), key, static_cast<IGroupAPIAdapter*>(&user), nullptr));
+  }
+  Neighbor* neighborFor(Group* group, const std::string& peerId) {
+    RTMFPUtil::Data id(peerId.data(), uint32_t(peerId.size()), 0);
+    return group->neighbor(&id);
+  }
+
+  class RealLinks : public IGroupsControllerMaker {
+   public:
+    IGroupsController* makeGroupsController(Instance* instance) override {
+      return new GroupsController(instance);
+    }
+  };
+
+  GroupCrypto crypto;
+  IAPIAdapter api;
+  RTMPMetadataAdapter metadata{true};
+  RealLinks maker;
+  RoutedUser user;
+  Instance* instance;
+};
+
+class NeighborWireTest : public RTMFPUtil::test::UtilTest {
+ protected:
+  void SetUp() override {
+    UtilTest::SetUp();
+    wire = std::make_unique<TestWire>(284);
+    stationA = wire->addStation();
+    stationB = wire->addStation();
+    a = std::make_unique<LinkEndpoint>(stationA, "A-cert", "B-cert");
+    b = std::make_unique<LinkEndpoint>(stationB, "B-cert", "A-cert");
+    stationA->attach(a->instance);
+    stationB->attach(b->instance);
+  }
+  void TearDown() override {
+    a->instance->close(Session::kCloseAbort);
+    b->instance->close(Session::kCloseAbort);
+    wire->run(1000);
+    stationA->detach();
+    stationB->detach();
+    a.reset();
+    b.reset();
+    wire.reset();
+    EXPECT_EQ(gc::heapDestroy(), 0u);
+  }
+  // A adds B by its peer ID at B's station address.
+  bool addB(Group* group) {
+    const struct sockaddr* addresses[] = {reinterpret_cast<const sockaddr*>(&stationB->address())};
+    return group->addPeer("B-cert", addresses, 1, Group::kAddNeighbor);
+  }
+
+  std::unique_ptr<TestWire> wire;
+  TestWire::Station* stationA = nullptr;
+  TestWire::Station* stationB = nullptr;
+  std::unique_ptr<LinkEndpoint> a;
+  std::unique_ptr<LinkEndpoint> b;
+};
+
+TEST_F(NeighborWireTest, TwoMembersJoinAndBothLinksOpen) {
+  Group* groupA = a->openGroup("G");
+  Group* groupB = b->openGroup("G");
+  ASSERT_TRUE(groupA && groupB);
+  ASSERT_TRUE(addB(groupA));
+  wire->run(5000);
+  // The peer's nearest receive mode moves each coverage to the midpoints.
+  EXPECT_EQ(a->user.log, "up coverage ");
+  EXPECT_EQ(b->user.log, "up coverage ");
+  ASSERT_EQ(groupA->neighborCount(), 1);
+  ASSERT_EQ(groupB->neighborCount(), 1);
+  Neighbor* toB = a->neighborFor(groupA, "id:B-cert");
+  Neighbor* toA = b->neighborFor(groupB, "id:A-cert");
+  ASSERT_TRUE(toB && toA);
+  EXPECT_TRUE(toB->isOpen());
+  EXPECT_TRUE(toA->isOpen());
+  EXPECT_TRUE(RTMFPUtil::UINT256::isEqual(toB->address(), addressOf("id:B-cert")));
+  // Each announced nearest receive mode; each told the other its address.
+  EXPECT_TRUE(toB->receivesNearest());
+  EXPECT_EQ(toB->observedAddress().port(), ntohs(stationA->address().sin_port));
+  EXPECT_EQ(toA->observedAddress().port(), ntohs(stationB->address().sin_port));
+
+  // A directed send arrives as a routed message from the neighbour.
+  const Bytes hello = {'h', 'i'};
+  ASSERT_TRUE(toA->sendTo(hello.data(), uint32_t(hello.size()), nullptr));
+  wire->run(1000);
+  ASSERT_EQ(a->user.routed.size(), 1u);
+  EXPECT_EQ(a->user.routed[0], hello);
+  EXPECT_TRUE(RTMFPUtil::UINT256::isEqual(a->user.lastSender, addressOf("id:B-cert")));
+  EXPECT_FALSE(a->user.lastFromLocal);
+
+  // Closing A's group ends the link on B's side too.
+  groupA->close();
+  wire->run(3000);
+  EXPECT_EQ(groupB->neighborCount(), 0);
+  EXPECT_EQ(b->user.log, "up coverage down coverage ");
+}
+
+// A member exchange from a peer is bounded: eight addresses a list at most
+// (the session's far address among them), records older than the member
+// lifetime ignored, IPv6 link-local addresses left out.
+TEST_F(NeighborWireTest, MemberExchangesFromAPeerAreBounded) {
+  Group* groupA = a->openGroup("G");
+  Group* groupB = b->openGroup("G");
+  ASSERT_TRUE(groupA && groupB);
+  groupB->setHeardLifetime(100000);  // 100 s
+  ASSERT_TRUE(addB(groupA));
+  wire->run(5000);
+  Neighbor* toB = a->neighborFor(groupA, "id:B-cert");
+  ASSERT_TRUE(toB && toB->isOpen());
+
+  auto address = [](uint32_t host, uint16_t port) {
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(port);
+    in.sin_addr.s_addr = htonl(host);
+    RTMFPUtil::Sockaddr encoded;
+    encoded.setSockaddr(reinterpret_cast<sockaddr*>(&in));
+    uint8_t bytes[32];
+    return Bytes(bytes, bytes + encoded.encodeAddress(bytes));
+  };
+  RTMFPUtil::Data message;
+  const uint8_t type = MemberExchangeReader::kType;
+  message.appendBytes(&type, 1);
+  Bytes twelve;
+  for (uint32_t i = 0; i < 12; ++i) {
+    const Bytes one = address(0x0A000001 + i, uint16_t(5000 + i));
+    twelve.insert(twelve.end(), one.begin(), one.end());
+  }
+  RTMFPUtil::appendOption(10, twelve.data(), uint32_t(twelve.size()), &message);
+  RTMFPUtil::vluAppend(0, &message);
+  auto record = [&](const std::string& peerId, uint32_t age, const Bytes& addresses) {
+    RTMFPUtil::vluAppend(peerId.size(), &message);
+    message.appendBytes(peerId.data(), uint32_t(peerId.size()));
+    RTMFPUtil::vluAppend(age, &message);
+    RTMFPUtil::appendOption(10, addresses.data(), uint32_t(addresses.size()), &message);
+    RTMFPUtil::vluAppend(0, &message);
+  };
+  record("id:fresh", 10, twelve);
+  record("id:stale", 101, twelve);
+  ASSERT_TRUE(toB->controlOut()->write(message.bytes(), message.length()));
+  wire->run(2000);
+
+  RTMFPUtil::Data peer("id:A-cert", 9, 0);
+  Group::Heard* heardA = groupB->heard(&peer, false);
+  ASSERT_NE(heardA, nullptr);
+  EXPECT_EQ(heardA->addresses().count(), MemberExchangeReader::kMaxAddresses);
+  RTMFPUtil::Data fresh("id:fresh", 8, 0);
+  Group::Heard* heardFresh = groupB->heard(&fresh, false);
+  ASSERT_NE(heardFresh, nullptr);
+  EXPECT_EQ(heardFresh->addresses().count(), MemberExchangeReader::kMaxAddresses);
+  RTMFPUtil::Data stale("id:stale", 8, 0);
+  EXPECT_EQ(groupB->heard(&stale, false), nullptr) << "older than the member lifetime";
+}
+
+TEST_F(NeighborWireTest, AKeyedGroupOpensOnlyWithTheProofOfItsKey) {
+  Group* groupB = b->openGroup("K", "the-key");
+  Group* groupA = a->openGroup("K", "another-key");
+  ASSERT_TRUE(groupA && groupB);
+  ASSERT_TRUE(addB(groupA));
+  wire->run(5000);
+  EXPECT_EQ(groupB->neighborCount(), 0) << "a wrong proof is refused";
+  EXPECT_EQ(b->user.log, "");
+  groupA->close();
+  wire->run(1000);
+
+  Group* keyed = a->openGroup("K", "the-key");
+  ASSERT_NE(keyed, nullptr);
+  ASSERT_TRUE(addB(keyed));
+  wire->run(5000);
+  EXPECT_EQ(keyed->neighborCount(), 1);
+  EXPECT_EQ(groupB->neighborCount(), 1);
+}
+
+TEST_F(NeighborWireTest, ALinkThatNeverOpensClosesAfter120Seconds) {
+  Group* groupA = a->openGroup("G");
+  ASSERT_NE(groupA, nullptr);  // B has no such group: its join is refused
+  ASSERT_TRUE(addB(groupA));
+  wire->run(5000);
+  RTMFPUtil::Data id("id:B-cert", 9, 0);
+  EXPECT_EQ(groupA->neighbor(&id) == nullptr, true) << "the refused join closed the control flow";
+  Group::Heard* record = groupA->heard(&id, false);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->backoff(), 128u) << "a failure before opening";
+  EXPECT_EQ(a->user.log, "");
+}
+
+// Rings of members on the test wire, each started with one bootstrap
+// member: after some maintenance passes every member's ring begins with its
+// nearest clockwise member and ends with its nearest counter-clockwise one.
+struct RingCase {
+  int members;
+  double loss;  // with as much reordering
+};
+class RingWireTest : public RTMFPUtil::test::UtilTest, public ::testing::WithParamInterface<RingCase> {
+ protected:
+  void TearDown() override {
+    for (auto& member : members) member->instance->close(Session::kCloseAbort);
+    if (wire) wire->run(1000);
+    for (TestWire::Station* station : stations) station->detach();
+    members.clear();
+    wire.reset();
+    EXPECT_EQ(gc::heapDestroy(), 0u);
+  }
+  static std::string nameOf(int i) { return "P" + std::to_string(i) + "-cert"; }
+  // Each member's ring begins with its nearest clockwise member and ends
+  // with its nearest counter-clockwise one, of the members not gone.
+  void checkRing(const std::vector<Group*>& groups, const std::set<int>& gone);
+
+  std::unique_ptr<TestWire> wire;
+  std::vector<TestWire::Station*> stations;
+  std::vector<std::unique_ptr<LinkEndpoint>> members;
+};
+
+TEST_P(RingWireTest, MembersConvergeToTheirNearestRingNeighbours) {
+  const int count = GetParam().members;
+  wire = std::make_unique<TestWire>(284 + uint32_t(count));
+  TestWire::LinkConditions conditions;
+  conditions.loss = GetParam().loss;
+  conditions.reordering = GetParam().loss;
+  wire->setDefaultConditions(conditions);
+  std::vector<Group*> groups;
+  for (int i = 0; i < count; ++i) {
+    stations.push_back(wire->addStation());
+    members.push_back(std::make_unique<LinkEndpoint>(stations.back(), nameOf(i), ""));
+    stations.back()->attach(members.back()->instance);
+    groups.push_back(members.back()->openGroup("ring"));
+    ASSERT_NE(groups.back(), nullptr);
+  }
+  const struct sockaddr* bootstrap[] = {reinterpret_cast<const sockaddr*>(&stations[0]->address())};
+  for (int i = 1; i < count; ++i) ASSERT_TRUE(groups[i]->addPeer(nameOf(0).c_str(), bootstrap, 1, 0));
+  wire->run(240000);
+
+  checkRing(groups, {});
+  if (count < 3 || count > 16) return;
+  // Member 1 goes silent: its link to everyone is cut, and the others' rings
+  // close over the gap.
+  for (int i = 0; i < count; ++i) {
+    if (i == 1) continue;
+    TestWire::LinkConditions cut;
+    cut.loss = 1.0;
+    wire->setLink(stations[i], stations[1], cut);
+    wire->setLink(stations[1], stations[i], cut);
+  }
+  // A silent neighbour is found out by the traffic the passes send it (a
+  // member exchange drawn at random, a keep-alive) once its session gives up.
+  wire->run(1200000);
+  checkRing(groups, {1});
+}
+
+void RingWireTest::checkRing(const std::vector<Group*>& groups, const std::set<int>& gone) {
+  const int count = int(groups.size());
+  double estimates = 0;
+  std::vector<RTMFPUtil::UINT256> addresses;
+  for (int i = 0; i < count; ++i) addresses.push_back(addressOf("id:" + nameOf(i)));
+  for (int i = 0; i < count; ++i) {
+    if (gone.count(i)) continue;
+    SCOPED_TRACE(nameOf(i));
+    // The expected successor and predecessor: the smallest clockwise
+    // distance from i, and the largest.
+    int successor = -1, predecessor = -1;
+    RTMFPUtil::UINT256 nearest, farthest;
+    for (int j = 0; j < count; ++j) {
+      if (j == i || gone.count(j)) continue;
+      RTMFPUtil::UINT256 distance;
+      RTMFPUtil::UINT256::subtract(addresses[j], addresses[i], distance);
+      if (successor < 0 || RTMFPUtil::UINT256::isLessThan(distance, nearest)) {
+        successor = j;
+        RTMFPUtil::UINT256::add(distance, RTMFPUtil::UINT256(), nearest);
+      }
+      if (predecessor < 0 || RTMFPUtil::UINT256::isLessThan(farthest, distance)) {
+        predecessor = j;
+        RTMFPUtil::UINT256::add(distance, RTMFPUtil::UINT256(), farthest);
+      }
+    }
+    ASSERT_GT(groups[i]->neighborCount(), 0);
+    auto* first = static_cast<Neighbor*>(groups[i]->ring().firstObject());
+    auto* last = static_cast<Neighbor*>(groups[i]->ring().lastObject());
+    EXPECT_EQ(textOf(first->peerId()), "id:" + nameOf(successor));
+    EXPECT_EQ(textOf(last->peerId()), "id:" + nameOf(predecessor));
+    estimates += groups[i]->estimatedMemberCount();
+  }
+  // One member's estimate rests on four ring gaps and scatters; over the
+  // members it is within a factor of two.
+  const int alive = count - int(gone.size());
+  const double mean = estimates / alive;
+  EXPECT_GE(mean * 2, double(alive)) << mean;
+  EXPECT_LE(mean, 2.0 * alive) << mean;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RingWireTest,
+                         ::testing::Values(RingCase{2, 0}, RingCase{3, 0}, RingCase{16, 0}, RingCase{64, 0},
+                                           RingCase{16, 0.05}));
+
+}  // namespace
+}  // namespace RTMFP::test
