@@ -64,6 +64,10 @@ namespace platform {
 class FileManagerFactory;
 }
 
+namespace player {
+class SecurityContext;
+}
+
 namespace velmora {
 class PlayerNetConnections;
 class RequestQueuePoster;
@@ -118,6 +122,11 @@ class ClassicRequestSide final : public FieldVariables {
     HostSound* sound = nullptr;
   };
   void setStreamParts(const StreamParts& parts);
+  // The movie's security context, in which class paths resolve when no
+  // running code's context is current and the timeline's classic object
+  // has none (none, or null: the root movie's); asked until detach.
+  using MovieContext = std::function<player::SecurityContext*()>;
+  void setMovieContext(MovieContext context);
   // The player no longer asks this side (it is about to go): the shared
   // objects are written and closed first, and the XML sockets let go.
   void detach();
@@ -144,6 +153,7 @@ class ClassicRequestSide final : public FieldVariables {
   void releaseId3Reader();
 
   class BoundField;
+  class ClassSeams;
   class MediaHost;
   class NativeHost;
   class PathHost;
@@ -152,6 +162,9 @@ class ClassicRequestSide final : public FieldVariables {
 
   CorePlayer& m_player;
   std::unique_ptr<classic::ClassicPlayerNames> m_names;
+  // The global objects and the variable paths as the calls, the natives
+  // and the paths see them (made before them, filled once those exist).
+  std::unique_ptr<ClassSeams> m_classSeams;
   std::unique_ptr<classic::ClassicCalls> m_calls;
   std::unique_ptr<classic::ClassicIntervals> m_intervals;
   std::unique_ptr<NativeHost> m_nativeHost;
