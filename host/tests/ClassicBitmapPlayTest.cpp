@@ -30,6 +30,8 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptThread.h"
+#include "player/security/SecurityScopes.h"
+#include "player/testsupport/TestSecurityContexts.h"
 #include "render/bitmap/BitmapDataCore.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/TagEncoders.h"
@@ -119,12 +121,13 @@ class ClassicBitmapPlay : public ::testing::Test {
       body();
     });
   }
-  SObject* clipNode() {
+  SObject* nodeAt(int32_t depth) {
     for (SObject* node = host::rootMovieNode(*m_player->displayList())->firstChild(); node;
          node = node->nextSibling())
-      if (node->depth() == 1) return node;
+      if (node->depth() == depth) return node;
     return nullptr;
   }
+  SObject* clipNode() { return nodeAt(1); }
   ScriptThread* rootTimeline() { return host::rootMovieNode(*m_player->displayList())->timeline(); }
   ScriptThread* clipTimeline() {
     SObject* node = clipNode();
@@ -310,6 +313,35 @@ TEST_F(ClassicBitmapPlay, DrawingAClipOfTheMoviesContextDrawsItsShapes) {
     // The empty clip draws nothing and is allowed too.
     EXPECT_EQ(on(o, kDraw, {clipHandle()}), 0);
     EXPECT_EQ(pixels(o), expected);
+  });
+}
+
+// Content of another domain's context is refused (-5) before any pixel is
+// read; content of the running code's own context is drawn.
+TEST_F(ClassicBitmapPlay, DrawingAnotherDomainsClipIsRefused) {
+  start(8);
+  run([&] {
+    TestSecurityContexts contexts(*m_player);
+    SecurityContext* running = contexts.remote(1);
+    SObject* node = nodeAt(2);
+    ASSERT_TRUE(node && node->timeline());
+    m_calls->constructTimelineObject(node->timeline());
+    ScriptObject* clip = classic::timelineScriptObject(side->services(), node->timeline());
+    ASSERT_NE(clip, nullptr);
+    SecurityContextScope scope(m_player, running);
+    ScriptObject* o = construct({number(8), number(8), ScriptAtom{classic::kAtomFalse}, number(0xFFFFFFFF)});
+    ASSERT_NE(o, nullptr);
+    clip->setSecurityContext(contexts.remote(2));
+    // Its path is out of the running code's reach, its reference is not.
+    EXPECT_EQ(on(o, kDraw, {text("b")}), -2);
+    ScriptAtom handle;
+    ScriptAtom::initHandle(handle, side->services(), node->timeline());
+    EXPECT_EQ(on(o, kDraw, {handle}), -5);
+    EXPECT_EQ(pixels(o), std::vector<uint32_t>(64, 0xFFFFFFFFu));
+    clip->setSecurityContext(running);
+    EXPECT_EQ(on(o, kDraw, {handle}), 0);
+    EXPECT_NE(pixels(o), std::vector<uint32_t>(64, 0xFFFFFFFFu));
+    clip->setSecurityContext(nullptr);
   });
 }
 
