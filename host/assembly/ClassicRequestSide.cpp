@@ -539,6 +539,7 @@ class ClassicRequestSide::BoundField final : public classic::BoundTextField {
   }
   void setChanged(bool changed) override { m_field.binding().setVariableNeedsRead(changed); }
   void setScroll(int32_t line) override { m_field.setScrollV(line + 1); }
+  player::SObject* displayObject() override { return m_field.displayObject(); }
 
  private:
   text::RichEdit& m_field;
@@ -745,22 +746,12 @@ void ClassicRequestSide::detach() {
     m_player.requests().setRequestTargets(nullptr);
 }
 
-// A plain name is a variable of the field's own timeline; "clip:v" or
-// "clip.v" one of the clip that path names from it.
+// The variable's full path from the field's timeline (TargetPaths).
 bool ClassicRequestSide::resolveVariablePath(player::ScriptThread* timeline, const char* name,
                                              player::PlumoString* path) {
-  if (!timeline || !name || !*name) return false;
-  player::ScriptThread* owner = timeline;
-  const char* variable = name;
-  if (const int32_t separator = m_paths->variableSeparator(name); separator >= 0) {
-    const std::string target(name, size_t(separator));
-    variable = name + separator + 1;
-    classic::ScriptObject* from = classic::timelineScriptObject(*m_names, timeline);
-    owner = target.empty() || !from ? nullptr : m_paths->findTargetObject(from, target.c_str(), nullptr);
-  }
-  std::string base;
-  if (!owner || !*variable || !m_paths->getTargetPath(base, owner, '.', false)) return false;
-  path->replaceText((base + "." + variable).c_str());
+  std::string full;
+  if (!m_paths->variableFullPath(timeline, name, full)) return false;
+  path->replaceText(full.c_str());
   return true;
 }
 
