@@ -118,11 +118,14 @@ class ClassicRequestSide::ClassSeams final : public classic::ClassicVariableLook
   bool resolveVariableTarget(const classic::ScriptAtom& name, player::ScriptThread* timeline,
                              classic::ScriptAtom& value, classic::ScriptAtom& thisValue) override {
     if (!m_paths) return false;
-    player::SecurityContext* const running = m_player.currentContext();
-    if (!running) m_player.setCurrentContext(contextOf(m_paths->calls().services(), timeline));
-    const bool found = m_paths->resolveVariableTarget(timeline, name, value, thisValue, 0);
-    m_player.setCurrentContext(running);
-    return found;
+    // The running context comes back on every way out, an abort's too.
+    struct Restore {
+      player::SecurityContext* running;
+      CorePlayer& core;
+      ~Restore() { core.setCurrentContext(running); }
+    } restore{m_player.currentContext(), m_player};
+    if (!restore.running) m_player.setCurrentContext(contextOf(m_paths->calls().services(), timeline));
+    return m_paths->resolveVariableTarget(timeline, name, value, thisValue, 0);
   }
 
   // --- ClassicGlobals ---

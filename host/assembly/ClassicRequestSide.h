@@ -14,7 +14,12 @@
 // NetConnection natives the player's connections, with the classic AMF0
 // host over classic global objects of its own and the remoting poster
 // over the player's request queue, and the SharedObject natives the
-// player's shared objects (HostSharedObjects.h) over that AMF0 host.
+// player's shared objects (HostSharedObjects.h) over that AMF0 host. The
+// calls, natives and paths share one lookup and global seam (ClassSeams):
+// class paths such as "plumo.geom.Rectangle" resolve along a timeline's
+// scopes to the global object, which defines the natives' geometry and
+// bitmap-data classes (classic/natives/ClassicGeometryClasses.h), and a
+// classic draw of a display object asks HostClassicDrawAccess.
 //
 // Invariant: made inside the heap entry once the player exists; detached
 // before the player's teardown (which then drops what needs classic
