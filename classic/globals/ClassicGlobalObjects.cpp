@@ -157,6 +157,7 @@ ScriptObject* ClassicGlobalObjects::createGlobalObject() {
   global->setNumberNamed("NaN", std::numeric_limits<double>::quiet_NaN());
   global->setNumberNamed("Infinity", std::numeric_limits<double>::infinity());
   defineClassicGlobals(nullptr, global);
+  m_host.defineHostGlobals(global);
 
   global->deleteVariable(m_calls.nameAtom("_global"));
   ScriptPropertyIterator records;

@@ -42,6 +42,10 @@ class ClassicGlobalHost {
   virtual void buildServerString() {}
   // The native getter of "System"."privateBytes"; null: none.
   virtual ScriptNativeFunction privateBytesGetter() { return nullptr; }
+  // The classes a player defines beyond the classic globals (where no
+  // class script of its own defines them), put on the global object
+  // before it is finished; the base defines none.
+  virtual void defineHostGlobals(ScriptObject* /*global*/) {}
 };
 
 class ClassicGlobalObjects : public ClassicGlobals, public ClassicNativeClasses {

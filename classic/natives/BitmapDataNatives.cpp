@@ -15,6 +15,7 @@
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/ColorTransformNatives.h"
 #include "classic/natives/DisplayArguments.h"
+#include "classic/natives/DisplayLookups.h"
 #include "classic/natives/TransformNatives.h"
 #include "classic/paths/TargetPaths.h"
 #include "classic/natives/NativeConversions.h"
@@ -85,7 +86,7 @@ struct SourceTriple {
 
 SourceTriple readSourceTriple(const BitmapCall& b) {
   SourceTriple t;
-  t.source = bitmapDataCoreOfValue(b.natives(), b.call->arg(0), true);
+  t.source = bitmapSourceOfValue(b.call, b.call->arg(0), true);
   if (!t.source) t.status = kNoSource;
   else if (!t.source->hasContent() || !t.source->canvas) t.status = kSourceWithoutContent;
   else if (!b.rect(1, &t.rect)) t.status = kNoSourceRect;
@@ -193,7 +194,7 @@ void bitmapCopy(const BitmapCall& b) {
   if (t.status) return b.setInteger(t.status);
   render::CopyAlphaSource alpha;
   if (b.argc() >= 5) {
-    render::BitmapDataCore* a = bitmapDataCoreOfValue(b.natives(), b.call->arg(3), true);
+    render::BitmapDataCore* a = bitmapSourceOfValue(b.call, b.call->arg(3), true);
     if (a && a->width() > 0 && a->height() > 0 && a->canvas &&
         a->canvas->formatCode() == render::kFormat32Premultiplied) {
       alpha.alpha = a->canvas;
@@ -361,7 +362,7 @@ player::SObject* drawSourceNode(const BitmapCall& b, const ScriptAtom& value) {
 
 void bitmapDraw(const BitmapCall& b) {
   b.setInteger(0);
-  render::BitmapDataCore* source = bitmapDataCoreOfValue(b.natives(), b.call->arg(0), false);
+  render::BitmapDataCore* source = bitmapSourceOfValue(b.call, b.call->arg(0), false);
   CorePlayer* display = b.natives().host().displayPlayer();
   const int32_t factor = display ? player::displayListAntialiasFactor(display->displayList()) : 2;
   player::BitmapDrawParams params;
@@ -491,7 +492,7 @@ void bitmapDissolve(const BitmapCall& b) {
 // --- comparison and hit tests ---
 
 void bitmapCompareWith(const BitmapCall& b) {
-  render::BitmapDataCore* other = bitmapDataCoreOfValue(b.natives(), b.call->arg(0), true);
+  render::BitmapDataCore* other = bitmapSourceOfValue(b.call, b.call->arg(0), true);
   if (!other || !other->canvas) return b.setInteger(-2);
   if (other->width() != b.core->width()) return b.setInteger(-3);
   if (other->height() != b.core->height()) return b.setInteger(-4);
@@ -508,7 +509,7 @@ void bitmapHitTestWith(const BitmapCall& b) {
   if (b.rect(2, &r)) return b.setBoolean(render::bitmapHitTestRect(*b.core, firstThreshold, first, r));
   player::SPOINT p;
   if (b.point(2, &p)) return b.setBoolean(render::bitmapHitTestPoint(*b.core, firstThreshold, first, p));
-  render::BitmapDataCore* other = bitmapDataCoreOfValue(b.natives(), b.call->arg(2), true);
+  render::BitmapDataCore* other = bitmapSourceOfValue(b.call, b.call->arg(2), true);
   if (!other || !other->hasContent()) return b.setInteger(-3);
   player::SPOINT second{0, 0};
   if (b.argc() >= 4 && !b.point(3, &second)) return b.setInteger(-4);
@@ -620,15 +621,6 @@ render::RasterPlayer* ClassicNativeHost::rasterPlayer() {
   return list ? list->m_raster.player() : nullptr;
 }
 
-render::BitmapDataCore* bitmapDataCoreOfValue(ClassicNatives& natives, const ScriptAtom& value, bool reload) {
-  if (value.kind() != kAtomObject) return nullptr;
-  ScriptObject* object = natives.calls().toObject(value);
-  if (!object || object->kind() != kBitmapDataObjectKind) return nullptr;
-  auto* core = static_cast<render::BitmapDataCore*>(object->nativeData());
-  if (core && reload && core->source) core->reloadFromSource();
-  return core;
-}
-
 void bitmapDataNatives(ClassicNativeCall* call) {
   if (call->thisValue.kind() != kAtomObject) return;
   ScriptObject* self = call->player->calls().toObject(call->thisValue);
@@ -642,7 +634,7 @@ void bitmapDataNatives(ClassicNativeCall* call) {
   for (const BitmapMethod& m : kBitmapMethods)
     if (m.index == call->methodIndex) method = &m;
   if (!method || call->argc < method->fewest) return;
-  render::BitmapDataCore* core = bitmapDataCoreOfValue(*call->player, call->thisValue, method->reload);
+  render::BitmapDataCore* core = bitmapSourceOfValue(call, call->thisValue, method->reload);
   if (!core || !core->hasContent()) return;
   // Methods that touch pixels need the core's own canvas.
   if (method->reload && !core->canvas) return;

@@ -24,10 +24,7 @@ namespace classic {
 
 void bitmapDataNatives(ClassicNativeCall* call);  // id 1100
 
-// The bitmap-data core of a value: the native data of a kind-27 object
-// (also through a text-field-bound variable); with reload a core that
-// shows library pixels takes its own copy first. Null for any other value.
-// The movie-clip lookups of issue 266 (a clip's attached bitmap) join here.
-render::BitmapDataCore* bitmapDataCoreOfValue(ClassicNatives& natives, const ScriptAtom& value, bool reload);
+// The bitmap-data core of a value, a kind-27 object's or a clip's that
+// shows a bitmap, is bitmapSourceOfValue's (DisplayLookups.h).
 
 }  // namespace classic

@@ -17,6 +17,7 @@
 #include "classic/natives/ColorTransformNatives.h"
 #include "classic/natives/TextSnapshotNatives.h"
 #include "classic/natives/TransformNatives.h"
+#include "classic/natives/VideoNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/natives/SoundNatives.h"
 #include "classic/values/ClassicDate.h"
@@ -99,7 +100,7 @@ const ScriptAtom& ClassicNativeCall::arg(int32_t i) const {
 const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {{
     entry<classicObjectNatives>(101),
     entry<buttonNatives>(105),
-    later(667),
+    entry<videoNatives>(667),
     entry<textFieldNatives>(104),
     entry<styleSheetNatives>(113),
     entry<textFormatNatives>(110),

@@ -200,6 +200,9 @@ class ClassicNativeHost {
   // The security side of drawing a display object into a bitmap (id
   // 1100's draw); null: none, and every display object is refused (-5).
   virtual player::DrawAccessPolicy* drawAccessPolicy() { return nullptr; }
+  // The classes this player defines on each new global object beside the
+  // classic globals (ClassicGlobalHost::defineHostGlobals); the base none.
+  virtual void defineHostGlobals(ClassicNatives& /*natives*/, ScriptObject* /*global*/) {}
 
  private:
   bool m_mouseVisible = true;
@@ -237,6 +240,8 @@ class ClassicNatives final : public ClassicGlobalHost, public XMLHost {
   void defineGlobalNatives(ScriptObject* global) override;
   // System.privateBytes (PrivateBytes.h).
   ScriptNativeFunction privateBytesGetter() override;
+  // The native host's classes.
+  void defineHostGlobals(ScriptObject* global) override { m_host.defineHostGlobals(*this, global); }
 
   // --- XMLHost (XMLNatives.cpp) ---
   ClassicPlayerServices& xmlServices() override;
@@ -274,9 +279,15 @@ void ASnative(ClassicNatives& natives, uint32_t classId, int32_t methodIndex, bo
 void asnativeGlobal(ClassicNativeCall* call);
 
 // The handlers of this folder.
-void propertyFlagsNative(ClassicNativeCall* call);             // id 1
-void isConstructorCall(ClassicNativeCall* call);               // id 2
-void installNativesNative(ClassicNativeCall* call);            // id 4
+void propertyFlagsNative(ClassicNativeCall* call);   // id 1
+void isConstructorCall(ClassicNativeCall* call);     // id 2
+void installNativesNative(ClassicNativeCall* call);  // id 4
+// What id 4 does for its arguments: each comma-separated name of the list
+// (a version prefix taken off as its mark) becomes a native function of
+// the class id from index first up, or with accessors an accessor
+// property of the getter and setter pair from first up.
+void installNativesFromList(ClassicNatives& natives, ScriptObject* object, uint32_t classId,
+                            const char* names, uint32_t first, bool accessors);
 void mouseVisibilityNative(ClassicNativeCall* call);           // id 5
 void stringCaseNative(ClassicNativeCall* call);                // id 102
 void booleanNatives(ClassicNativeCall* call);                  // id 107

@@ -18,6 +18,7 @@ struct PlumoKey;
 
 namespace player {
 class CrossDomainCache;
+class SObject;
 class ScriptThread;
 class SecurityContext;
 }  // namespace player
@@ -81,9 +82,17 @@ class ClassicWindowHost {
   // Selects in the focused text field (clamped to its text, scrolled to
   // the caret, redrawn); nothing without one.
   virtual void setFocusedFieldSelection(int32_t /*begin*/, int32_t /*end*/) {}
+  // The full variable path ("_level0.form.name") a text field's node is
+  // bound by; empty for any other node and for an unbound field.
+  virtual std::string boundFieldPath(player::SObject* /*node*/) { return {}; }
+  // The player's focus-state word: bit 0 while the native text input edits
+  // a field, bit 1 once script moved the focus meanwhile.
+  virtual uint8_t focusState() { return m_focusState; }
+  virtual void setFocusState(uint8_t state) { m_focusState = state; }
 
  private:
   bool m_redrawRegionSwitch = false;
+  uint8_t m_focusState = 0;
 };
 
 // The input-method editor of the window view's text input, as the view's
@@ -124,8 +133,9 @@ void classicClipboardNative(ClassicNativeCall* call);
 // doConversion, through ClassicWindowHost::inputMethod.
 void classicImeNative(ClassicNativeCall* call);
 // id 600 (SelectionNatives.cpp): 0-2 the focused field's selection begin,
-// end and caret, 4 setFocus with null (clears the display player's focus),
-// 5 setSelection.
+// end and caret, 3 the focused object's target path, 4 setFocus by target
+// path, bound variable or null (clears the display player's focus), 5
+// setSelection.
 void selectionNatives(ClassicNativeCall* call);
 
 }  // namespace classic

@@ -91,7 +91,7 @@ player::SObject* displayNodeOfValue(ClassicNativeCall* call, const ScriptAtom& v
 render::BitmapDataCore* bitmapSourceOfValue(ClassicNativeCall* call, const ScriptAtom& value, bool reload) {
   render::BitmapDataCore* found = nullptr;
   if (value.kind() == kAtomObject) {
-    ScriptObject* object = objectOfAtom(value);
+    ScriptObject* object = call->player->calls().toObject(value);
     if (object && object->kind() == kBitmapDataObjectKind)
       found = static_cast<render::BitmapDataCore*>(object->nativeData());
   } else if (player::SObject* node = displayNodeOfValue(call, value)) {

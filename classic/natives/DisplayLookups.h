@@ -56,9 +56,11 @@ ScriptObject* timelineObjectOf(ClassicNativeCall* call, player::ScriptThread* ti
 // A clip reference's node, or the node of the clip a string names; null
 // for every other value.
 player::SObject* displayNodeOfValue(ClassicNativeCall* call, const ScriptAtom& value);
-// The pixels of a BitmapData object (kind 27) or of a node that shows a
-// bitmap (character kind 12); null otherwise. With reload a bitmap derived
-// from a library bitmap is brought up to date first.
+// The pixels of a BitmapData object (kind 27, also through a text-field-
+// bound variable) or of a node that shows a bitmap (character kind 12);
+// null otherwise. With reload a bitmap derived from a library bitmap is
+// brought up to date first (one sharing library pixels takes its own copy).
+// The one lookup of the bitmap-data, drawing, filter and movie-clip natives.
 render::BitmapDataCore* bitmapSourceOfValue(ClassicNativeCall* call, const ScriptAtom& value, bool reload);
 
 // Status codes of readBitmapSourceArgs.

@@ -83,22 +83,15 @@ void propertyFlagsNative(ClassicNativeCall* call) {
   });
 }
 
-void installNativesNative(ClassicNativeCall* call) {
-  if (call->argc < 3) return;
-  ClassicNatives& natives = *call->player;
+void installNativesFromList(ClassicNatives& natives, ScriptObject* object, uint32_t classId,
+                            const char* names, uint32_t first, bool accessors) {
   ClassicCalls& calls = natives.calls();
-  ScriptObject* object = calls.toObject(call->argv[0]);
-  if (!object) return;
   // The object stays counted while the installed functions are made.
   HeldAtom held;
   ScriptAtom::setObject(held.atom, object, calls.services());
-  const uint32_t classId = uint32_t(nativeInteger(calls, call->argv[1]));
-  NativeText names(calls.atomToNewText(call->argv[2]));
-  if (!names.text) return;
   // Wraps past the 32-bit range like the indexes scripts pass.
-  uint32_t next = call->argc > 3 ? uint32_t(nativeInteger(calls, call->argv[3])) : 0;
-  const bool accessors = call->methodIndex == 1;
-  forEachListName(names.text, [&](std::string name) {
+  uint32_t next = first;
+  forEachListName(names, [&](std::string name) {
     const uint32_t mark = takeVersionMark(name);
     if (accessors) {
       HeldAtom getter, setter;
@@ -113,6 +106,21 @@ void installNativesNative(ClassicNativeCall* call) {
       next += 1;
     }
   });
+}
+
+void installNativesNative(ClassicNativeCall* call) {
+  if (call->argc < 3) return;
+  ClassicNatives& natives = *call->player;
+  ClassicCalls& calls = natives.calls();
+  ScriptObject* object = calls.toObject(call->argv[0]);
+  if (!object) return;
+  HeldAtom held;
+  ScriptAtom::setObject(held.atom, object, calls.services());
+  const uint32_t classId = uint32_t(nativeInteger(calls, call->argv[1]));
+  NativeText names(calls.atomToNewText(call->argv[2]));
+  if (!names.text) return;
+  const uint32_t first = call->argc > 3 ? uint32_t(nativeInteger(calls, call->argv[3])) : 0;
+  installNativesFromList(natives, object, classId, names.text, first, call->methodIndex == 1);
 }
 
 void isConstructorCall(ClassicNativeCall* call) {

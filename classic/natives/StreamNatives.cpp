@@ -10,6 +10,7 @@
 // connection), and a stream the connection destroyed first tells the view
 // through clearNativeBinding, so neither ever reaches the other dead.
 #include "classic/natives/StreamNatives.h"
+#include "classic/natives/VideoNatives.h"
 
 #include <algorithm>
 #include <array>
@@ -77,6 +78,7 @@ class ClassicStreamObject final : public net::StreamClient {
   ~ClassicStreamObject() override {
     if (NetStream* stream = std::exchange(m_stream, nullptr)) {
       stream->setClient(nullptr);
+      releaseClassicVideos(*stream);
       delete stream;
     }
   }
@@ -102,7 +104,10 @@ class ClassicStreamObject final : public net::StreamClient {
     if (!event.description.empty()) setText(object, "description", event.description);
     return callOnStatus(info.atom);
   }
-  void clearNativeBinding() override { m_stream = nullptr; }
+  void clearNativeBinding() override {
+    if (m_stream) releaseClassicVideos(*m_stream);
+    m_stream = nullptr;
+  }
   player::SecurityContext* securityContext() override { return m_object->securityContext(); }
   std::unique_ptr<net::CommandValues> decodeValues(const uint8_t* data, int32_t length,
                                                    int32_t maxValues) override {

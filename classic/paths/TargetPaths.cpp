@@ -424,6 +424,22 @@ int32_t TargetPaths::variableSeparator(const char* name) {
   return int32_t(separator - name);
 }
 
+bool TargetPaths::variableFullPath(player::ScriptThread* timeline, const char* name, std::string& out) {
+  if (!timeline || !name || !*name) return false;
+  player::ScriptThread* owner = timeline;
+  const char* variable = name;
+  if (const int32_t separator = variableSeparator(name); separator >= 0) {
+    const std::string target(name, size_t(separator));
+    variable = name + separator + 1;
+    ScriptObject* from = objectOfTimeline(timeline);
+    owner = target.empty() || !from ? nullptr : findTargetObject(from, target.c_str(), nullptr);
+  }
+  std::string base;
+  if (!owner || !*variable || !getTargetPath(base, owner, '.', false)) return false;
+  out = base + "." + variable;
+  return true;
+}
+
 bool TargetPaths::resolveVariableTarget(player::ScriptThread* timeline, const ScriptAtom& name,
                                         ScriptAtom& out, ScriptAtom& thisOut, uint32_t flags) {
   const std::string text = textOf(name);

@@ -43,6 +43,8 @@ class BoundTextField {
   virtual void invalidate() = 0;
   virtual void setChanged(bool changed) = 0;
   virtual void setScroll(int32_t line) = 0;
+  // The field's display object; null: none.
+  virtual player::SObject* displayObject() { return nullptr; }
   // The next record bound to the same variable.
   BoundTextField* nextBinding = nullptr;
 };
@@ -165,6 +167,11 @@ class TargetPaths : public ClassicTextBindings, public ClassicTargetPaths {
                          player::SecurityContext* context, bool useDefault);
   // The separator of a variable reference (-1: none; 0 names nothing).
   int32_t variableSeparator(const char* name);
+  // The full dot path of the variable a name gives from the timeline ("v"
+  // a variable of the timeline itself, "clip:v" or "clip.v" one of the clip
+  // that path names from it), the key of the bound text fields
+  // ("_level0.a.v"); false when the clip or the name is missing.
+  bool variableFullPath(player::ScriptThread* timeline, const char* name, std::string& out);
 
   // --- bound text fields ---
   EditTextTable& editTexts() { return m_editTexts; }

@@ -13,6 +13,7 @@
 #include "base/tests/ExternalTool.h"
 #include "classic/natives/BitmapDataNatives.h"
 #include "classic/natives/ColorTransformNatives.h"
+#include "classic/natives/DisplayLookups.h"
 #include "classic/tests/ClassicNativesFixture.h"
 #include "player/util/PlayerChecks.h"
 #include "render/bitmap/BitmapDataCore.h"
@@ -123,7 +124,11 @@ class BitmapDataNativesTest : public NativesTest {
     r->setNumberNamed("height", h);
     return value(r);
   }
-  render::BitmapDataCore* coreOf(ScriptObject* o) { return bitmapDataCoreOfValue(*natives, value(o), false); }
+  render::BitmapDataCore* coreOf(ScriptObject* o) {
+    ClassicNativeCall lookup;
+    lookup.player = natives.get();
+    return bitmapSourceOfValue(&lookup, value(o), false);
+  }
   // The recorded rectangle of the last result: x, y, width, height.
   std::vector<double> lastRect() {
     ScriptObject* r = objectOfAtom(last);

@@ -11,6 +11,7 @@
 
 #include "binding/net/PlayerNetConnections.h"
 #include "host/assembly/ClassicTextHost.h"
+#include "host/assembly/HostClassicDrawAccess.h"
 #include "host/assembly/HostClassicLoads.h"
 #include "host/assembly/HostClassicWindow.h"
 #include "host/assembly/HostClassicSounds.h"
@@ -21,6 +22,7 @@
 #include "classic/globals/ClassicGlobalObjects.h"
 #include "classic/calls/ScriptConversions.h"
 #include "classic/intervals/ClassicIntervals.h"
+#include "classic/natives/ClassicGeometryClasses.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ClassicSoundRecord.h"
 #include "classic/natives/ConnectionNatives.h"
@@ -86,6 +88,68 @@ class ClassicRequestSide::PathHost final : public classic::CorePlayerPathHost {
  private:
   classic::ClassicPlayerNames& m_names;
   NameTextOf m_nameText;
+};
+
+// What the calls, the natives and the paths ask of the global objects and
+// of the variable paths. The calls come first and take these at their
+// construction; the global objects and the paths are made over the calls,
+// so they are handed in once they exist and taken out before they go.
+// Without them nothing is found, as without the seams. A name with a path
+// ("plumo.geom.Rectangle") resolves along the timeline's scopes, which end
+// with the running code's global object.
+class ClassicRequestSide::ClassSeams final : public classic::ClassicVariableLookup,
+                                             public classic::ClassicGlobals {
+ public:
+  explicit ClassSeams(CorePlayer& player) : m_player(player) {}
+  void setGlobals(classic::ClassicGlobalObjects* globals) { m_globals = globals; }
+  void setPaths(classic::TargetPaths* paths) { m_paths = paths; }
+  void setMovieContext(ClassicRequestSide::MovieContext context) { m_movieContext = std::move(context); }
+  classic::ClassicCallSeams seams() {
+    classic::ClassicCallSeams seams;
+    seams.lookup = this;
+    seams.globals = this;
+    return seams;
+  }
+
+  // --- ClassicVariableLookup: the plain lookup of the base, and paths ---
+  // Without a running code's context (no classic code runs here) the path
+  // is resolved in the context of the timeline's classic object, else of
+  // the movie's, so its scopes end with that context's global object.
+  bool resolveVariableTarget(const classic::ScriptAtom& name, player::ScriptThread* timeline,
+                             classic::ScriptAtom& value, classic::ScriptAtom& thisValue) override {
+    if (!m_paths) return false;
+    // The running context comes back on every way out, an abort's too.
+    struct Restore {
+      player::SecurityContext* running;
+      CorePlayer& core;
+      ~Restore() { core.setCurrentContext(running); }
+    } restore{m_player.currentContext(), m_player};
+    if (!restore.running) m_player.setCurrentContext(contextOf(m_paths->calls().services(), timeline));
+    return m_paths->resolveVariableTarget(timeline, name, value, thisValue, 0);
+  }
+
+  // --- ClassicGlobals ---
+  classic::ScriptObject* globalObject() override { return m_globals ? m_globals->globalObject() : nullptr; }
+  classic::ScriptObject* registeredClass(player::SecurityContext* context, const char* exportName) override {
+    return m_globals ? m_globals->registeredClass(context, exportName) : nullptr;
+  }
+  void contextGlobals(std::vector<classic::ContextGlobal>& out) override {
+    if (m_globals) m_globals->contextGlobals(out);
+  }
+
+ private:
+  player::SecurityContext* contextOf(classic::ClassicPlayerServices& services,
+                                     player::ScriptThread* timeline) {
+    classic::ScriptObject* object = timeline ? classic::timelineScriptObject(services, timeline) : nullptr;
+    if (object && object->hasSecurityContext()) return object->securityContext();
+    player::SecurityContext* movie = m_movieContext ? m_movieContext() : nullptr;
+    return movie ? movie : m_player.rootSecurityContext();
+  }
+
+  CorePlayer& m_player;
+  ClassicRequestSide::MovieContext m_movieContext;
+  classic::ClassicGlobalObjects* m_globals = nullptr;
+  classic::TargetPaths* m_paths = nullptr;
 };
 
 // The request targets, which serve the bridge objects as the player's
@@ -170,8 +234,16 @@ class ClassicSideNames final : public classic::ClassicPlayerNames {
 // references: no classic code runs here to make a classic FileReference.
 class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
  public:
-  NativeHost(CorePlayer& player, classic::ClassicIntervals& intervals)
-      : m_player(player), m_intervals(intervals), m_text(player), m_window(player) {}
+  NativeHost(CorePlayer& player, classic::ClassicIntervals& intervals,
+             classic::ClassicPlayerServices& services)
+      : m_player(player), m_intervals(intervals), m_text(player), m_window(player), m_drawAccess(services) {}
+
+  // No class scripts run here: the geometry and bitmap-data classes the
+  // natives make their objects of are the natives' own.
+  void defineHostGlobals(classic::ClassicNatives& natives, classic::ScriptObject* global) override {
+    classic::defineGeometryClasses(natives, global);
+  }
+  player::DrawAccessPolicy* drawAccessPolicy() override { return &m_drawAccess; }
 
   classic::ClassicIntervals* intervals() override { return &m_intervals; }
   classic::ClassicMediaConnections* mediaConnections() override { return m_media; }
@@ -298,6 +370,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicLocalConnections* m_localConnections = nullptr;
   ClassicTextHost m_text;
   HostClassicWindow m_window;
+  HostClassicDrawAccess m_drawAccess;
 };
 
 // The transport options as a connection's classic object holds them: a
@@ -469,6 +542,7 @@ class ClassicRequestSide::BoundField final : public classic::BoundTextField {
   }
   void setChanged(bool changed) override { m_field.binding().setVariableNeedsRead(changed); }
   void setScroll(int32_t line) override { m_field.setScrollV(line + 1); }
+  player::SObject* displayObject() override { return m_field.displayObject(); }
 
  private:
   text::RichEdit& m_field;
@@ -530,13 +604,15 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
                                        net::LocalConnectionSegments* localAreas)
     : m_player(player), m_media(media) {
   m_names = std::make_unique<ClassicSideNames>(player, nameText);
-  m_calls = std::make_unique<classic::ClassicCalls>(*m_names);
+  m_classSeams = std::make_unique<ClassSeams>(player);
+  m_calls = std::make_unique<classic::ClassicCalls>(*m_names, m_classSeams->seams());
   m_intervals = std::make_unique<classic::ClassicIntervals>(*m_calls);
-  m_nativeHost = std::make_unique<NativeHost>(player, *m_intervals);
-  m_natives = std::make_unique<classic::ClassicNatives>(*m_calls, classic::ClassicCallSeams{}, *m_nativeHost);
+  m_nativeHost = std::make_unique<NativeHost>(player, *m_intervals, m_calls->services());
+  m_natives = std::make_unique<classic::ClassicNatives>(*m_calls, m_classSeams->seams(), *m_nativeHost);
   if (m_media) {
     m_globals = std::make_unique<classic::ClassicGlobalObjects>(*m_calls, *m_natives);
     m_natives->attachGlobals(m_globals.get());
+    m_classSeams->setGlobals(m_globals.get());
     m_amf = std::make_unique<classic::ClassicAmfHost>(*m_calls, *m_globals, *m_globals);
     m_poster = std::make_unique<velmora::RequestQueuePoster>(player, m_calls->services());
     m_mediaHost = std::make_unique<MediaHost>(player, *m_media, *m_amf, *m_calls);
@@ -555,7 +631,8 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
   m_xmlSockets = std::make_unique<classic::ClassicXMLSockets>(*m_natives, *m_socketSide);
   m_nativeHost->setXMLSockets(m_xmlSockets.get());
   m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
-  m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
+  m_paths = std::make_unique<classic::TargetPaths>(*m_calls, m_classSeams->seams(), *m_pathHost);
+  m_classSeams->setPaths(m_paths.get());
   static_cast<ClassicSideNames&>(*m_names).setPaths(m_paths.get());
   m_nativeHost->setPaths(m_paths.get());
   m_sounds = std::make_unique<HostClassicSounds>(player, *m_paths);
@@ -614,6 +691,7 @@ void ClassicRequestSide::release() {
   if (m_names) static_cast<ClassicSideNames&>(*m_names).setPaths(nullptr);
   m_targets.reset();
   if (m_nativeHost) m_nativeHost->setPaths(nullptr);
+  if (m_classSeams) m_classSeams->setPaths(nullptr);
   m_paths.reset();
   m_boundFields.clear();
   m_pathHost.reset();
@@ -625,11 +703,13 @@ void ClassicRequestSide::release() {
   m_mediaHost.reset();
   m_amf.reset();
   if (m_natives) m_natives->attachGlobals(nullptr);
+  if (m_classSeams) m_classSeams->setGlobals(nullptr);
   m_globals.reset();
   m_natives.reset();
   m_nativeHost.reset();
   m_intervals.reset();
   m_calls.reset();
+  m_classSeams.reset();
   if (!m_names) return;
   // Nothing runs any more: the stack lets its values go while the
   // collector is there, and no check reads the destroyed player.
@@ -653,7 +733,12 @@ void ClassicRequestSide::detachMedia() {
   m_media = nullptr;
 }
 
+void ClassicRequestSide::setMovieContext(MovieContext context) {
+  if (m_classSeams) m_classSeams->setMovieContext(std::move(context));
+}
+
 void ClassicRequestSide::detach() {
+  setMovieContext(nullptr);
   releaseId3Reader();
   if (m_sounds) m_sounds->setSound(nullptr);
   if (m_sharedObjects) m_sharedObjects->close();
@@ -664,22 +749,12 @@ void ClassicRequestSide::detach() {
     m_player.requests().setRequestTargets(nullptr);
 }
 
-// A plain name is a variable of the field's own timeline; "clip:v" or
-// "clip.v" one of the clip that path names from it.
+// The variable's full path from the field's timeline (TargetPaths).
 bool ClassicRequestSide::resolveVariablePath(player::ScriptThread* timeline, const char* name,
                                              player::PlumoString* path) {
-  if (!timeline || !name || !*name) return false;
-  player::ScriptThread* owner = timeline;
-  const char* variable = name;
-  if (const int32_t separator = m_paths->variableSeparator(name); separator >= 0) {
-    const std::string target(name, size_t(separator));
-    variable = name + separator + 1;
-    classic::ScriptObject* from = classic::timelineScriptObject(*m_names, timeline);
-    owner = target.empty() || !from ? nullptr : m_paths->findTargetObject(from, target.c_str(), nullptr);
-  }
-  std::string base;
-  if (!owner || !*variable || !m_paths->getTargetPath(base, owner, '.', false)) return false;
-  path->replaceText((base + "." + variable).c_str());
+  std::string full;
+  if (!m_paths->variableFullPath(timeline, name, full)) return false;
+  path->replaceText(full.c_str());
   return true;
 }
 

@@ -14,7 +14,12 @@
 // NetConnection natives the player's connections, with the classic AMF0
 // host over classic global objects of its own and the remoting poster
 // over the player's request queue, and the SharedObject natives the
-// player's shared objects (HostSharedObjects.h) over that AMF0 host.
+// player's shared objects (HostSharedObjects.h) over that AMF0 host. The
+// calls, natives and paths share one lookup and global seam (ClassSeams):
+// class paths such as "plumo.geom.Rectangle" resolve along a timeline's
+// scopes to the global object, which defines the natives' geometry and
+// bitmap-data classes (classic/natives/ClassicGeometryClasses.h), and a
+// classic draw of a display object asks HostClassicDrawAccess.
 //
 // Invariant: made inside the heap entry once the player exists; detached
 // before the player's teardown (which then drops what needs classic
@@ -62,6 +67,10 @@ class SocketHost;
 
 namespace platform {
 class FileManagerFactory;
+}
+
+namespace player {
+class SecurityContext;
 }
 
 namespace velmora {
@@ -118,6 +127,11 @@ class ClassicRequestSide final : public FieldVariables {
     HostSound* sound = nullptr;
   };
   void setStreamParts(const StreamParts& parts);
+  // The movie's security context, in which class paths resolve when no
+  // running code's context is current and the timeline's classic object
+  // has none (none, or null: the root movie's); asked until detach.
+  using MovieContext = std::function<player::SecurityContext*()>;
+  void setMovieContext(MovieContext context);
   // The player no longer asks this side (it is about to go): the shared
   // objects are written and closed first, and the XML sockets let go.
   void detach();
@@ -144,6 +158,7 @@ class ClassicRequestSide final : public FieldVariables {
   void releaseId3Reader();
 
   class BoundField;
+  class ClassSeams;
   class MediaHost;
   class NativeHost;
   class PathHost;
@@ -152,6 +167,9 @@ class ClassicRequestSide final : public FieldVariables {
 
   CorePlayer& m_player;
   std::unique_ptr<classic::ClassicPlayerNames> m_names;
+  // The global objects and the variable paths as the calls, the natives
+  // and the paths see them (made before them, filled once those exist).
+  std::unique_ptr<ClassSeams> m_classSeams;
   std::unique_ptr<classic::ClassicCalls> m_calls;
   std::unique_ptr<classic::ClassicIntervals> m_intervals;
   std::unique_ptr<NativeHost> m_nativeHost;

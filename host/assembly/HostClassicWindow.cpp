@@ -64,4 +64,10 @@ void HostClassicWindow::setFocusedFieldSelection(int32_t begin, int32_t end) {
   if (text::RichEdit* field = focusedField()) field->setSelection(begin, end, 0);
 }
 
+std::string HostClassicWindow::boundFieldPath(player::SObject* node) {
+  text::RichEdit* field = node ? node->props().textEditor : nullptr;
+  const char* path = field ? field->binding().path().c_str() : nullptr;
+  return path ? path : "";
+}
+
 }  // namespace host

@@ -44,6 +44,7 @@ class HostClassicWindow final : public classic::ClassicWindowHost {
   // field editor.
   bool focusedFieldSelection(int32_t* start, int32_t* end) override;
   void setFocusedFieldSelection(int32_t begin, int32_t end) override;
+  std::string boundFieldPath(player::SObject* node) override;
 
  private:
   text::RichEdit* focusedField();

@@ -419,6 +419,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     p.classic = std::make_unique<ClassicRequestSide>(*p.host, &SpriteTimelines::nameText, &p.connections,
                                                      p.host->socketHost(), p.driver.localAreas);
     p.classic->setStreamParts({p.sound.mix(), &p.sound, p.platform.get(), &p.sound});
+    p.classic->setMovieContext([&queues = services.display.queues()] { return queues.movieContext(); });
     p.coreOperations.text.shareNames(&p.classic->names());
     p.services->classicSide = p.classic.get();
     p.intervals.setClassicIntervals(&p.classic->intervals());

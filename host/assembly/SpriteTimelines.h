@@ -132,6 +132,8 @@ class SpriteTimelines : public player::ListTargetHost {
     if (sprite && (sprite->kind == player::kEditTextCharacter || sprite->kind == player::kButtonCharacter) &&
         sprite->movie)
       return makeFieldTimeline(object, record);
+    if (sprite && sprite->kind == player::kVideoCharacter && sprite->movie && !sprite->movie->isActionScript3)
+      return makeFieldTimeline(object, record);
     if (!sprite || sprite->kind != player::kSpriteCharacter || !sprite->movie) return nullptr;
     auto* timeline = new player::ScriptThread(sprite->movie, m_seams);
     const int32_t length = sprite->data ? std::max(0, sprite->dataLength) : 0;
@@ -143,9 +145,10 @@ class SpriteTimelines : public player::ListTargetHost {
     m_order.push_back(timeline);
     return timeline;
   }
-  // A text field's or button's own timeline, which its classic TextField
-  // or button object belongs to: no frames, never played; the node owns it
-  // as a sprite's. A button's actions still run on its parent's timeline.
+  // A text field's, button's or classic video's own timeline, which its
+  // classic TextField, button or Video object belongs to: no frames, never
+  // played; the node owns it as a sprite's. A button's actions still run
+  // on its parent's timeline.
   player::ScriptThread* makeFieldTimeline(player::SObject* object, const player::PlaceObjectRecord& record) {
     auto* timeline = new player::ScriptThread(record.character->movie, m_seams);
     timeline->attach({}, 0, 0);

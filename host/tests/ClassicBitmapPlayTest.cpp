@@ -5,15 +5,20 @@
 // a write copies them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "classic/calls/ClassicCalls.h"
+#include "classic/globals/ClassicGlobalObjects.h"
 #include "classic/natives/BitmapDataNatives.h"
 #include "classic/natives/ClassicNatives.h"
+#include "classic/natives/DisplayLookups.h"
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/ScriptObject.h"
@@ -25,6 +30,8 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptThread.h"
+#include "player/security/SecurityScopes.h"
+#include "player/testsupport/TestSecurityContexts.h"
 #include "render/bitmap/BitmapDataCore.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/TagEncoders.h"
@@ -37,11 +44,18 @@ using classic::ScriptAtom;
 using classic::ScriptObject;
 
 constexpr int32_t kBitmapData = 1100;
+constexpr int32_t kColorMatrixFilter = 1110;
 enum : int32_t {
+  kApplyFilter = 5,
   kGetPixel32 = 10,
   kSetPixel32 = 11,
   kDraw = 8,
+  kGetColorBoundsRect = 13,
+  kGenerateFilterRect = 23,
+  kCompare = 24,
   kWidth = 100,
+  kHeight = 102,
+  kRect = 104,
   kTransparent = 106,
   kCreateFromLibrary = 40,
 };
@@ -60,6 +74,16 @@ std::vector<uint8_t> bitmapMovie(int32_t version) {
   empty.showFrame();
   const uint16_t clip = m.defineSprite(empty);
   m.frame().place(1, clip).name("a");
+  // "b": a red square from (2, 1) to (6, 5) pixels of its own space,
+  // placed away from the stage's origin.
+  mw::ShapeDef square;
+  square.rectangle({2 * 20, 6 * 20, 1 * 20, 5 * 20},
+                   square.addFill(mw::FillStyle::solid({0xFF, 0, 0, 0xFF})));
+  const uint16_t squareId = m.defineShape(square);
+  mw::Timeline drawn;
+  drawn.place(1, squareId);
+  drawn.showFrame();
+  m.frame().place(2, m.defineSprite(drawn)).at(30 * 20, 20 * 20).name("b");
   m.showFrame();
   m.showFrame();
   return m.fws();
@@ -97,12 +121,13 @@ class ClassicBitmapPlay : public ::testing::Test {
       body();
     });
   }
-  SObject* clipNode() {
+  SObject* nodeAt(int32_t depth) {
     for (SObject* node = host::rootMovieNode(*m_player->displayList())->firstChild(); node;
          node = node->nextSibling())
-      if (node->depth() == 1) return node;
+      if (node->depth() == depth) return node;
     return nullptr;
   }
+  SObject* clipNode() { return nodeAt(1); }
   ScriptThread* rootTimeline() { return host::rootMovieNode(*m_player->displayList())->timeline(); }
   ScriptThread* clipTimeline() {
     SObject* node = clipNode();
@@ -198,6 +223,25 @@ class ClassicBitmapPlay : public ::testing::Test {
     return numberOf(call(kBitmapData, index, s, std::move(args)));
   }
   ScriptAtom boolean(bool b) { return ScriptAtom{b ? classic::kAtomTrue : classic::kAtomFalse}; }
+  ScriptAtom rectangle(double x, double y, double w, double h) {
+    return objectAtom(numbers({{"x", x}, {"y", y}, {"width", w}, {"height", h}}));
+  }
+  ScriptAtom point(double x, double y) { return objectAtom(numbers({{"x", x}, {"y", y}})); }
+  // new ASconstructor(1110, 0)(matrix): a colour-matrix filter.
+  ScriptObject* colorMatrixFilter(const std::vector<double>& matrix) {
+    ScriptObject* array = hold(m_calls->natives()->globals()->newArrayObject());
+    for (double v : matrix) array->pushValue(number(v), 0);
+    return construct(kColorMatrixFilter, {objectAtom(array)});
+  }
+  // Every pixel as getPixel32 reads it, row by row.
+  std::vector<uint32_t> pixels(ScriptObject* o) {
+    std::vector<uint32_t> out;
+    const int32_t width = int32_t(on(o, kWidth)), height = int32_t(on(o, kHeight));
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        out.push_back(uint32_t(int64_t(on(o, kGetPixel32, {number(x), number(y)}))));
+    return out;
+  }
 
   static constexpr size_t kKept = 512;
   std::unique_ptr<HeadlessPlayer> played;
@@ -236,8 +280,9 @@ TEST_F(ClassicBitmapPlay, ALibraryBitmapIsCopiedOnItsFirstWriteOnly) {
     ScriptObject* second = classic::objectOfAtom(call(kBitmapData, kCreateFromLibrary, cls, {text("pic")}));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(call(kBitmapData, kCreateFromLibrary, cls, {text("nothing")}).kind(), classic::kAtomUndefined);
-    render::BitmapDataCore* core =
-        classic::bitmapDataCoreOfValue(*m_calls->natives(), objectAtom(first), false);
+    classic::ClassicNativeCall lookup;
+    lookup.player = m_calls->natives();
+    render::BitmapDataCore* core = classic::bitmapSourceOfValue(&lookup, objectAtom(first), false);
     ASSERT_NE(core, nullptr);
     EXPECT_EQ(core->canvas, nullptr);  // shared, not copied
     EXPECT_EQ(on(first, kWidth), 2);
@@ -251,18 +296,135 @@ TEST_F(ClassicBitmapPlay, ALibraryBitmapIsCopiedOnItsFirstWriteOnly) {
   });
 }
 
-// The assembly gives the natives no draw access policy yet (the lead joins
-// the player's own at the merge): every display object is refused, before
-// any pixel is read; a path that names no clip is no source.
-TEST_F(ClassicBitmapPlay, DrawingAClipNeedsTheHostsAccessPolicy) {
+// Drawing a clip of the movie's own context is allowed: its shapes land in
+// the bitmap in the clip's own space, as ImageMagick draws the same square;
+// a path that names no clip is no source.
+TEST_F(ClassicBitmapPlay, DrawingAClipOfTheMoviesContextDrawsItsShapes) {
   start(8);
   run([&] {
-    ScriptObject* o = construct({number(4), number(4), ScriptAtom{classic::kAtomFalse}, number(0xFF000000)});
+    ScriptObject* o = construct({number(8), number(8), ScriptAtom{classic::kAtomFalse}, number(0xFFFFFFFF)});
     ASSERT_NE(o, nullptr);
-    EXPECT_EQ(on(o, kDraw, {clipHandle()}), -5);
-    EXPECT_EQ(on(o, kDraw, {text("a")}), -5);
     EXPECT_EQ(on(o, kDraw, {text("nowhere")}), -2);
-    EXPECT_EQ(uint32_t(int64_t(on(o, kGetPixel32, {number(0), number(0)}))), 0xFF000000u);
+    EXPECT_EQ(on(o, kDraw, {text("b")}), 0);
+    const std::vector<uint32_t> expected =
+        base::test::magickPixels("-size 8x8 xc:white -fill red -draw 'rectangle 2,1 5,4'");
+    ASSERT_EQ(expected.size(), 64u);
+    EXPECT_EQ(pixels(o), expected);
+    // The empty clip draws nothing and is allowed too.
+    EXPECT_EQ(on(o, kDraw, {clipHandle()}), 0);
+    EXPECT_EQ(pixels(o), expected);
+  });
+}
+
+// Content of another domain's context is refused (-5) before any pixel is
+// read; content of the running code's own context is drawn.
+TEST_F(ClassicBitmapPlay, DrawingAnotherDomainsClipIsRefused) {
+  start(8);
+  run([&] {
+    TestSecurityContexts contexts(*m_player);
+    SecurityContext* running = contexts.remote(1);
+    SObject* node = nodeAt(2);
+    ASSERT_TRUE(node && node->timeline());
+    m_calls->constructTimelineObject(node->timeline());
+    ScriptObject* clip = classic::timelineScriptObject(side->services(), node->timeline());
+    ASSERT_NE(clip, nullptr);
+    SecurityContextScope scope(m_player, running);
+    ScriptObject* o = construct({number(8), number(8), ScriptAtom{classic::kAtomFalse}, number(0xFFFFFFFF)});
+    ASSERT_NE(o, nullptr);
+    clip->setSecurityContext(contexts.remote(2));
+    // Its path is out of the running code's reach, its reference is not.
+    EXPECT_EQ(on(o, kDraw, {text("b")}), -2);
+    ScriptAtom handle;
+    ScriptAtom::initHandle(handle, side->services(), node->timeline());
+    EXPECT_EQ(on(o, kDraw, {handle}), -5);
+    EXPECT_EQ(pixels(o), std::vector<uint32_t>(64, 0xFFFFFFFFu));
+    clip->setSecurityContext(running);
+    EXPECT_EQ(on(o, kDraw, {handle}), 0);
+    EXPECT_NE(pixels(o), std::vector<uint32_t>(64, 0xFFFFFFFFu));
+    clip->setSecurityContext(nullptr);
+  });
+}
+
+// The methods that answer geometry and bitmap objects make them of the
+// classes the assembled player defines.
+TEST_F(ClassicBitmapPlay, GeometryAnswersAreObjectsOfTheDefinedClasses) {
+  start(8);
+  run([&] {
+    ScriptObject* o = construct({number(6), number(4), ScriptAtom{classic::kAtomTrue}, number(0)});
+    ASSERT_NE(o, nullptr);
+    on(o, kSetPixel32, {number(2), number(1), number(0xFF00FF00)});
+    on(o, kSetPixel32, {number(4), number(2), number(0xFF00FF00)});
+    const auto rectOf = [&](ScriptAtom value) {
+      ScriptObject* r = classic::objectOfAtom(value);
+      if (!r) return std::vector<double>{};
+      return std::vector<double>{numberOf(r, "x"), numberOf(r, "y"), numberOf(r, "width"),
+                                 numberOf(r, "height")};
+    };
+    EXPECT_EQ(rectOf(call(kBitmapData, kRect, o)), (std::vector<double>{0, 0, 6, 4}));
+    EXPECT_EQ(rectOf(call(kBitmapData, kGetColorBoundsRect, o, {number(0xFFFFFFFF), number(0xFF00FF00)})),
+              (std::vector<double>{2, 1, 3, 2}));
+    ScriptObject* filter = colorMatrixFilter({1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0});
+    ASSERT_NE(filter, nullptr);
+    // A filter that does not grow answers the rectangle clipped to the bitmap.
+    EXPECT_EQ(
+        rectOf(call(kBitmapData, kGenerateFilterRect, o, {rectangle(-2, 1, 5, 10), objectAtom(filter)})),
+        (std::vector<double>{0, 1, 3, 3}));
+    ScriptObject* other = construct({number(6), number(4), ScriptAtom{classic::kAtomTrue}, number(0)});
+    on(other, kSetPixel32, {number(2), number(1), number(0xFF00FF00)});
+    EXPECT_EQ(on(o, kCompare, {objectAtom(o)}), 0);
+    ScriptObject* difference = classic::objectOfAtom(call(kBitmapData, kCompare, o, {objectAtom(other)}));
+    ASSERT_NE(difference, nullptr);
+    EXPECT_EQ(difference->kind(), classic::kBitmapDataObjectKind);
+    EXPECT_EQ(on(difference, kWidth), 6);
+    EXPECT_NE(uint32_t(int64_t(on(difference, kGetPixel32, {number(4), number(2)}))), 0u);
+    EXPECT_EQ(uint32_t(int64_t(on(difference, kGetPixel32, {number(2), number(1)}))), 0u);
+  });
+}
+
+// applyFilter with a colour matrix over an opaque bitmap of varied colours
+// against ImageMagick's -color-matrix on the same pixels.
+TEST_F(ClassicBitmapPlay, ApplyFilterWithAColorMatrixMatchesImageMagick) {
+  start(8);
+  run([&] {
+    constexpr int32_t kSide = 8;
+    ScriptObject* source =
+        construct({number(kSide), number(kSide), ScriptAtom{classic::kAtomFalse}, number(0xFF000000)});
+    ScriptObject* target =
+        construct({number(kSide), number(kSide), ScriptAtom{classic::kAtomFalse}, number(0xFF000000)});
+    ASSERT_TRUE(source && target);
+    std::string ppm = "P3 " + std::to_string(kSide) + " " + std::to_string(kSide) + " 255\n";
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x) {
+        const uint32_t r = uint32_t(x * 37 + y * 11) & 0xFF, g = uint32_t(x * 5 + y * 29 + 40) & 0xFF,
+                       b = uint32_t(255 - x * 23 - y * 7) & 0xFF;
+        on(source, kSetPixel32, {number(x), number(y), number(double(0xFF000000u | r << 16 | g << 8 | b))});
+        ppm += std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
+      }
+    ScriptObject* filter = colorMatrixFilter({0.5, 0.25, 0,   0, 20,   //
+                                              0,   0.8,  0.3, 0, -10,  //
+                                              0.2, 0.2,  0.2, 0, 40,   //
+                                              0,   0,    0,   1, 0});
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(on(target, kApplyFilter,
+                 {objectAtom(source), rectangle(0, 0, kSide, kSide), point(0, 0), objectAtom(filter)}),
+              0);
+    const std::string input = base::test::scratchPath("classic-apply-filter.ppm");
+    FILE* file = std::fopen(input.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(ppm.c_str(), file);
+    std::fclose(file);
+    const std::vector<uint32_t> expected = base::test::magickPixels(
+        input +
+        " -color-matrix '6x6: 0.5 0.25 0 0 0 0.0784313725  0 0.8 0.3 0 0 -0.0392156863  "
+        "0.2 0.2 0.2 0 0 0.156862745  0 0 0 1 0 0  0 0 0 0 1 0  0 0 0 0 0 1'");
+    std::remove(input.c_str());
+    const std::vector<uint32_t> got = pixels(target);
+    ASSERT_EQ(expected.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i)
+      for (int shift : {0, 8, 16, 24}) {
+        const int a = int(got[i] >> shift & 0xFF), e = int(expected[i] >> shift & 0xFF);
+        EXPECT_LE(std::abs(a - e), 1) << "pixel " << i << " shift " << shift;
+      }
   });
 }
 

@@ -285,17 +285,42 @@ TEST_F(ClassicColorPlay, TransformSetsTheClipsMatrixAndColorTransform) {
   }
 }
 
-// The assembled player's natives resolve no class paths yet (their seams
-// carry no variable lookup), so every geometry getter answers undefined
-// there and changes nothing.
-TEST_F(ClassicColorPlay, TransformGettersWithoutGeometryClassesAnswerUndefined) {
+// The assembled player defines the geometry classes the getters make
+// their values of: a Matrix with the clip's coefficients and its
+// translation in pixels, a ColorTransform (kind 37) of the clip's colour
+// transform, a Rectangle of its pixel bounds.
+TEST_F(ClassicColorPlay, TransformGettersMakeGeometryObjectsOfTheClip) {
   start(8);
   run([&] {
     ScriptObject* transform = construct(kTransform, {clipHandle()});
     ASSERT_NE(transform, nullptr);
-    for (int32_t getter : {101, 103, 104, 105, 107, 108, 109})
-      EXPECT_EQ(call(kTransform, getter, transform).kind(), classic::kAtomUndefined) << getter;
-    EXPECT_EQ(clipColor(), kUntransformed);
+    call(kTransform, kSetMatrix, transform,
+         {objectAtom(numbers({{"a", 2}, {"b", 0}, {"c", 0}, {"d", 0.5}, {"tx", 1.55}, {"ty", -3}}))});
+    ScriptObject* matrix = classic::objectOfAtom(call(kTransform, 101, transform));
+    ASSERT_NE(matrix, nullptr);
+    const std::vector<std::pair<const char*, double>> expected = {{"a", 2},   {"b", 0},     {"c", 0},
+                                                                  {"d", 0.5}, {"tx", 1.55}, {"ty", -3}};
+    for (const auto& [name, value] : expected) EXPECT_EQ(numberOf(matrix, name), value) << name;
+    ScriptObject* ct = construct(kColorTransform, {number(0.5), number(1), number(1), number(1), number(10),
+                                                   number(0), number(0), number(-5)});
+    call(kTransform, kSetColorTransform, transform, {objectAtom(ct)});
+    ScriptObject* read = classic::objectOfAtom(call(kTransform, kGetColorTransform, transform));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->kind(), 37);
+    // Its prototype carries the ColorTransform natives' accessors.
+    ScriptAtom proto;
+    ASSERT_TRUE(side->variableNamed(read, "__proto__", proto));
+    ScriptObject* prototype = classic::objectOfAtom(proto);
+    ASSERT_NE(prototype, nullptr);
+    for (const char* name : {"redMultiplier", "alphaOffset", "color", "concat"})
+      EXPECT_NE(prototype->findVariableNamed(name), nullptr) << name;
+    ScriptAtom::setUndefined(proto);
+    EXPECT_EQ(call(kColorTransform, 103, read).numberValue(), 0.5);       // redMultiplier
+    EXPECT_EQ(call(kColorTransform, 109, read).numberValue(), -5);        // alphaOffset
+    EXPECT_EQ(call(kColorTransform, 117, read).numberValue(), 10 << 16);  // color
+    ScriptObject* bounds = classic::objectOfAtom(call(kTransform, 109, transform));
+    ASSERT_NE(bounds, nullptr);
+    for (const char* name : {"x", "y", "width", "height"}) EXPECT_NE(numberOf(bounds, name), -999) << name;
   });
 }
 
@@ -306,7 +331,10 @@ TEST_F(ClassicColorPlay, ATransformNeedsOneClipAndDoesNothingOnceItIsGone) {
     EXPECT_EQ(construct(kTransform, {text("a")}), nullptr);
     ScriptObject* transform = construct(kTransform, {clipHandle()});
     ASSERT_NE(transform, nullptr);
-    m_player->displayList()->removeObject(clipNode(), false);
+    // Removed as a classic removal does it: the clip's timeline goes too.
+    SObject* node = clipNode();
+    m_player->displayList()->removeObjectAtDepth(node->parent(), node->depth());
+    ASSERT_EQ(clipNode(), nullptr);
     EXPECT_EQ(call(kTransform, kGetColorTransform, transform).kind(), classic::kAtomUndefined);
     call(kTransform, kSetMatrix, transform,
          {objectAtom(numbers({{"a", 2}, {"b", 0}, {"c", 0}, {"d", 1}, {"tx", 0}, {"ty", 0}}))});

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "classic/natives/ClassicWindowHost.h"
+#include "host/tests/BoxSprite.h"
+#include "tools/moviewriter/FontTags.h"
 #include "host/tests/ClassicClipFixture.h"
 #include "player/security/SecurityScopes.h"
 #include "player/testsupport/TestSecurityContexts.h"
@@ -233,6 +235,122 @@ TEST_F(ClassicHostPlay, SelectionFocusOfTheStage) {
     EXPECT_EQ(list->focusObject(), box);
     EXPECT_EQ(call(4, ScriptAtom{}, {null()}), "true");
     EXPECT_EQ(list->focusObject(), nullptr);
+  });
+}
+
+// The focus stage of the version: the box clip "a" at depth 1, the button
+// "plain" at 2, the clip "form" at 3 holding an unnamed field bound to its
+// variable "name", and the clip "holder" at 4 holding a button.
+std::vector<uint8_t> focusMovie(int32_t version) {
+  moviewriter::Movie m(uint8_t(version), moviewriter::Rect{0, 240 * kTwips, 0, 180 * kTwips}, 12.0);
+  const uint16_t box = defineBoxSprite(m);
+  moviewriter::ShapeDef square;
+  square.rectangle({0, 300, 0, 300}, square.addFill(moviewriter::FillStyle::solid({0x20, 0x90, 0x20, 0xFF})));
+  moviewriter::ButtonRecord up;
+  up.states = moviewriter::ButtonRecord::Up | moviewriter::ButtonRecord::HitTest;
+  up.characterId = m.defineShape(square);
+  const moviewriter::ButtonRecord records[] = {up};
+  const uint16_t button = m.defineButton2(records);
+  moviewriter::EditTextDef field;
+  field.bounds = {0, 100 * kTwips, 0, 20 * kTwips};
+  field.variableName = "name";
+  const uint16_t fieldId = m.takeId();
+  m.add(moviewriter::defineEditText(fieldId, field));
+  moviewriter::Timeline form;
+  form.place(1, fieldId);
+  form.showFrame();
+  moviewriter::Timeline holder;
+  holder.place(1, button);
+  holder.showFrame();
+  m.frame().place(1, box).name("a");
+  m.frame().place(2, button).at(50 * kTwips, 0).name("plain");
+  m.frame().place(3, m.defineSprite(form)).at(0, 100 * kTwips).name("form");
+  m.frame().place(4, m.defineSprite(holder)).at(100 * kTwips, 100 * kTwips).name("holder");
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+// From version 6 a plain clip takes the focus only when its "focusEnabled"
+// is true, a button always, a bound variable's name its field; the focused
+// object's target path is its clip's, or the field's variable's. What names
+// nothing answers false and keeps the focus.
+TEST_F(ClassicHostPlay, SetFocusByTargetPathAndFocusTargetPath) {
+  start(8, focusMovie);
+  run([&] {
+    m_handler = classic::selectionNatives;
+    DisplayList* list = m_player->displayList();
+    EXPECT_EQ(call(3, ScriptAtom{}), "null");
+    EXPECT_EQ(call(4, ScriptAtom{}, {text("a")}), "false");
+    EXPECT_EQ(list->focusObject(), nullptr);
+    SObject* box = named("a");
+    ASSERT_TRUE(box && box->timeline());
+    m_calls->constructTimelineObject(box->timeline());
+    ScriptObject* boxObject = classic::timelineScriptObject(services(), box->timeline());
+    ASSERT_NE(boxObject, nullptr);
+    boxObject->setVariableNamed("focusEnabled", ScriptAtom{classic::kAtomTrue}, 0);
+    EXPECT_EQ(call(4, ScriptAtom{}, {text("a")}), "true");
+    EXPECT_EQ(list->focusObject(), box);
+    EXPECT_EQ(call(3, ScriptAtom{}), "_level0.a");
+
+    EXPECT_EQ(call(4, ScriptAtom{}, {text("plain")}), "true");
+    EXPECT_EQ(list->focusObject(), childAt(2));
+    EXPECT_EQ(call(4, ScriptAtom{}, {text("nowhere")}), "false");
+    EXPECT_EQ(list->focusObject(), childAt(2));
+
+    SObject* field = childAt(1, childAt(3));
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->kind(), kEditTextCharacter);
+    for (const char* name : {"form.name", "form:name"}) {
+      list->setFocus(nullptr, DisplayList::kFocusByScript, true);
+      EXPECT_EQ(call(4, ScriptAtom{}, {text(name)}), "true") << name;
+      EXPECT_EQ(list->focusObject(), field) << name;
+    }
+    EXPECT_EQ(call(3, ScriptAtom{}), "_level0.form.name");
+    EXPECT_EQ(call(4, ScriptAtom{}, {text("form.other")}), "false");
+    EXPECT_EQ(list->focusObject(), field);
+
+    // Without a focused object, the clip the focus rectangle's node lies
+    // in; an empty rectangle names none.
+    list->setFocus(nullptr, DisplayList::kFocusByScript, true);
+    SObject* held = childAt(1, childAt(4));
+    list->setFocusRectOwner(held, SRECT{0, 300, 0, 300});
+    EXPECT_EQ(call(3, ScriptAtom{}), "_level0.holder");
+    list->setFocusRectOwner(held, SRECT{kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord});
+    EXPECT_EQ(call(3, ScriptAtom{}), "null");
+    list->setFocusRectOwner(nullptr, SRECT{kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord});
+  });
+}
+
+// Before version 6 a clip passes the focus to the first button in it; a
+// clip without one takes none.
+TEST_F(ClassicHostPlay, Version5FocusesTheFirstButtonInAClip) {
+  start(5, focusMovie);
+  run([&] {
+    m_handler = classic::selectionNatives;
+    DisplayList* list = m_player->displayList();
+    EXPECT_EQ(call(4, ScriptAtom{}, {text("holder")}), "true");
+    EXPECT_EQ(list->focusObject(), childAt(1, childAt(4)));
+    EXPECT_EQ(call(4, ScriptAtom{}, {text("a")}), "false");
+    EXPECT_EQ(list->focusObject(), childAt(1, childAt(4)));
+  });
+}
+
+// A focus change by script while the native text input edits marks the
+// focus-state word; at other times the word stays as it was.
+TEST_F(ClassicHostPlay, ScriptFocusMarksTheFocusStateWhileEditing) {
+  start(8, focusMovie);
+  run([&] {
+    m_handler = classic::selectionNatives;
+    windowHost().setFocusState(0);
+    EXPECT_EQ(call(4, ScriptAtom{}, {text("plain")}), "true");
+    EXPECT_EQ(windowHost().focusState(), 0);
+    windowHost().setFocusState(1);
+    EXPECT_EQ(call(4, ScriptAtom{}, {null()}), "true");
+    EXPECT_EQ(windowHost().focusState(), 3);
+    windowHost().setFocusState(1);
+    EXPECT_EQ(call(4, ScriptAtom{}, {text("nowhere")}), "false");
+    EXPECT_EQ(windowHost().focusState(), 1);
   });
 }
 
