@@ -299,6 +299,11 @@ StreamCallOutcome NetStream::playOnServer(StreamCallArguments& arguments) {
   }
   m_direction = kPlaying;
   m_buffer.setBufferTime(m_bufferTime);
+  // A buffered play is the buffer's buffered play; a new one starts from
+  // an empty buffer that waits for no resent message (a fresh buffer holds
+  // its time for one, which a play never sends).
+  m_buffer.setBufferedPlay(m_bufferTime != 0);
+  if (resetting) m_buffer.flush(false, false);
   if (groupSpecifierValid()) {
     StreamGroupHooks* hooks = m_environment.groupHooks;
     if (arguments.boolean(3)) {
@@ -424,6 +429,7 @@ platform::FileManagerFactory& NetStream::fileManagers() {
 
 void NetStream::servicePlayback() {
   if (player::FileStream* file = fileStream()) file->service();
+  playUnbufferedAudio();
   if (m_direction != kPlaying) return;
   manageSoundChannel();
   if (m_fields.loadMetadata) {
