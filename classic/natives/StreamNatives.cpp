@@ -117,6 +117,17 @@ class ClassicStreamObject final : public net::StreamClient {
     AmfValueHost* amf = amfHost();
     return amf && invokeClassicHandler(m_natives, *amf, m_object, name, values, first, answer);
   }
+  // A value written in AMF0 as this view decodes them (nothing without
+  // the player's AMF host).
+  void writeValue(const ScriptAtom& value, TCBuffer& out) {
+    AmfValueHost* amf = amfHost();
+    if (!amf) return;
+    TCScriptVariableParser writer(*amf, false);
+    HeldAtom copy;
+    ScriptAtom::assign(copy.atom, value);
+    writer.writeValue(copy.atom, true);
+    out.writeBytes(writer.buffer().data(), writer.buffer().position());
+  }
 
  private:
   AmfValueHost* amfHost() {
@@ -470,6 +481,10 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
 net::NetStream* classicCoreStream(ScriptObject* object) {
   ClassicStreamObject* view = streamView(object);
   return view ? view->stream() : nullptr;
+}
+
+void writeClassicStreamValue(net::NetStream& stream, const ScriptAtom& value, TCBuffer& out) {
+  if (auto* view = dynamic_cast<ClassicStreamObject*>(stream.client())) view->writeValue(value, out);
 }
 
 void releaseClassicStream(ScriptObject* object) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <string>
@@ -416,6 +417,38 @@ TEST(NetStreamScriptPlay, AScriptStreamsAudioFromNginxSoundsInTheWavOutput) {
     EXPECT_NEAR(soxFigure(stat, "Rough   frequency:"), 440, 10) << stat;
     EXPECT_NEAR(soxFigure(stat, "RMS     amplitude:"), 0.125 / std::sqrt(2.0), 0.01) << stat;
   }
+}
+
+// A server's calls of the stream's client are answered: a method that
+// ran with "_result" and its return value, a missing one with "_error"
+// and the "NetConnection.Call.Failed" object. The stream tests' python3
+// RTMP server makes the calls after the play and logs the answers.
+TEST(NetStreamScriptPlay, AServerCallOfTheClientIsAnsweredWithTheMethodsReturnValue) {
+  media::test::Scratch scratch;
+  const std::string log = scratch.path("commands.log");
+  platform::curl::test::LoopbackServer server(PLUMO_RTMP_SERVER, "frames=2,calls=echo+missing", log);
+  ASSERT_GT(server.port(), 0);
+  const std::string url = "rtmp://127.0.0.1:" + std::to_string(server.port()) + "/vod";
+  ScriptHarness run(&fx::kDescriptor, documentMovie(), Content::kRemote, nullptr,
+                    "http://127.0.0.1/movie.swf");
+  ASSERT_TRUE(run.step(1));
+  ASSERT_EQ(connectAndCreateStream(run, url), 1);
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    const Atom stream = makeRecordedStream(s);
+    s.set(s.get(stream, "client"), "echo", s.get(s.document(), "echo"));
+    s.call(stream, "play", {s.string("clip")});
+  }));
+  const auto answers = [&] {
+    std::vector<std::string> lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("_", 0) == 0) lines.push_back(line);
+    return lines;
+  };
+  EXPECT_TRUE(playUntil(run, [&](ScriptAccess&) { return answers().size() >= 2; }));
+  EXPECT_EQ(answers(),
+            (std::vector<std::string>{"_result stream=1 7 null 21",
+                                      "_error stream=1 8 {code=NetConnection.Call.Failed,level=error}"}));
 }
 
 // The stream object nobody holds is collected: its core stream leaves the
