@@ -23,6 +23,7 @@
 
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ConnectionNatives.h"
+#include "classic/natives/StreamTimelineAudio.h"
 #include "classic/sharedobjects/TCScriptVariableParser.h"
 #include "classic/values/ScriptObject.h"
 #include "net/media/stream/StreamMethods.h"
@@ -75,6 +76,8 @@ class ClassicStreamObject final : public net::StreamClient {
  public:
   ClassicStreamObject(ClassicNatives& natives, ScriptObject* object) : m_natives(natives), m_object(object) {}
   ~ClassicStreamObject() override {
+    // The timelines leave the stream's consumers while it is whole.
+    m_timelineAudio.reset();
     if (NetStream* stream = std::exchange(m_stream, nullptr)) {
       stream->setClient(nullptr);
       delete stream;
@@ -85,6 +88,13 @@ class ClassicStreamObject final : public net::StreamClient {
 
   NetStream* stream() const { return m_stream; }
   void setStream(NetStream* stream) { m_stream = stream; }
+  // The timelines the stream's unbuffered audio feeds, made on first use
+  // (null without a stream).
+  StreamTimelineAudio* timelineAudio() {
+    if (!m_timelineAudio && m_stream)
+      m_timelineAudio = std::make_unique<StreamTimelineAudio>(m_natives.streamAudioLists(), *m_stream);
+    return m_timelineAudio.get();
+  }
 
   // --- net::StreamClient ---
   StatusHandled deliverStatus(const net::StatusEvent& event) override {
@@ -158,6 +168,7 @@ class ClassicStreamObject final : public net::StreamClient {
   ClassicNatives& m_natives;
   ScriptObject* m_object;
   NetStream* m_stream = nullptr;
+  std::unique_ptr<StreamTimelineAudio> m_timelineAudio;
 };
 
 ClassicStreamObject* streamView(ScriptObject* object) {
@@ -481,6 +492,11 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
 net::NetStream* classicCoreStream(ScriptObject* object) {
   ClassicStreamObject* view = streamView(object);
   return view ? view->stream() : nullptr;
+}
+
+StreamTimelineAudio* classicStreamTimelineAudio(ScriptObject* object) {
+  ClassicStreamObject* view = streamView(object);
+  return view ? view->timelineAudio() : nullptr;
 }
 
 void writeClassicStreamValue(net::NetStream& stream, const ScriptAtom& value, TCBuffer& out) {

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "classic/natives/StreamNatives.h"
 #include "host/tests/ClassicClipFixture.h"
+#include "net/media/stream/StreamMethods.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/ScriptBitmapPart.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/testsupport/TestSecurityContexts.h"
 #include "render/bitmap/BitmapDataCore.h"
 
 namespace player::test {
@@ -630,6 +633,73 @@ TEST_F(ClassicButtonPlay, SeededCallsOfEveryMethod) {
     for (int32_t i = 0; i < 1000; ++i) pickedCall(next);
     EXPECT_NE(childAt(1), nullptr);
     EXPECT_NE(childAt(16384), nullptr);
+  });
+}
+
+// attachStreamAudio (8): a classic stream's unbuffered audio reaches the
+// clips attached to it in the stream's main-thread pass, through one
+// consumer of the stream; the same stream again changes nothing, false
+// lets the clip go (a second false does nothing), a clip removed while
+// attached is let go unreached, and the last clip gone takes the
+// consumer off the stream.
+TEST_F(ClassicClipPlay, AttachStreamAudioFeedsTheAttachedClipsUntilTheyGo) {
+  start(8);
+  run([&] {
+    TestSecurityContexts contexts(*m_player);
+    ScriptObject* connection = numbers({});
+    ScriptObject* streamObject = numbers({});
+    m_handler = classic::netConnectionNative;
+    callValue(200, ScriptAtom(), {object(connection)});
+    connection->setSecurityContext(contexts.make("file:///movies/clip.swf"));
+    ASSERT_EQ(call(0, object(connection), {null()}), "true");
+    m_handler = classic::netStreamNative;
+    streamObject->setSecurityContext(contexts.make("file:///movies/clip.swf"));
+    callValue(net::kConstruct, ScriptAtom(), {object(streamObject), object(connection)});
+    net::NetStream* stream = classic::classicCoreStream(streamObject);
+    ASSERT_NE(stream, nullptr);
+    m_handler = classic::movieClipNatives;
+    ASSERT_EQ(call(0, rootClip(), {text("Box"), text("d"), number(1)}), "clip _level0.d");
+    ScriptThread* a = named("a")->timeline();
+    ScriptThread* d = named("d")->timeline();
+    EXPECT_EQ(call(8, clip(named("a")), {object(numbers({}))}), "undefined") << "no stream";
+    EXPECT_EQ(a->streamAudioSource, 0);
+    call(8, clip(named("a")), {object(streamObject)});
+    call(8, clip(named("d")), {object(streamObject)});
+    const int32_t source = a->streamAudioSource;
+    EXPECT_NE(source, 0);
+    EXPECT_EQ(d->streamAudioSource, source);
+    EXPECT_EQ(stream->audioConsumers().snapshot().size(), 1u);
+    call(8, clip(named("a")), {object(streamObject)});
+    EXPECT_EQ(a->streamAudioSource, source) << "the same stream again";
+
+    // A message of 16-bit mono PCM at 44.1 kHz: queued by the receive
+    // path, fed to both clips in the pass.
+    auto feed = [&] {
+      auto* message = new net::TCMessage(3);
+      message->setType(net::kMessageAudio);
+      message->setTimestamp(40);
+      const uint8_t bytes[] = {0x3E, 0, 0};
+      message->appendPayload(bytes, 3);
+      stream->playAudioMessage(message);
+      stream->servicePlayback();
+    };
+    EXPECT_FALSE(a->playsStreamAudio());
+    feed();
+    EXPECT_TRUE(a->playsStreamAudio());
+    EXPECT_TRUE(d->playsStreamAudio());
+
+    ScriptAtom no;
+    ScriptAtom::setBoolean(no, 0);
+    call(8, clip(named("a")), {no});
+    EXPECT_EQ(a->streamAudioSource, 0);
+    call(8, clip(named("a")), {no});
+    EXPECT_EQ(stream->audioConsumers().snapshot().size(), 1u) << "d still listens";
+    call(19, clip(named("d")));
+    EXPECT_EQ(named("d"), nullptr);
+    feed();
+    EXPECT_TRUE(stream->audioConsumers().snapshot().empty()) << "the removed clip was the last";
+    call(8, clip(named("a")), {object(streamObject)});
+    EXPECT_EQ(stream->audioConsumers().snapshot().size(), 1u);
   });
 }
 
