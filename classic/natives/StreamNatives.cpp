@@ -112,7 +112,11 @@ class ClassicStreamObject final : public net::StreamClient {
     if (!event.description.empty()) setText(object, "description", event.description);
     return callOnStatus(info.atom);
   }
-  void clearNativeBinding() override { m_stream = nullptr; }
+  // The stream is going (it is whole still): its timelines leave it first.
+  void clearNativeBinding() override {
+    m_timelineAudio.reset();
+    m_stream = nullptr;
+  }
   player::SecurityContext* securityContext() override { return m_object->securityContext(); }
   std::unique_ptr<net::CommandValues> decodeValues(const uint8_t* data, int32_t length,
                                                    int32_t maxValues) override {
