@@ -92,7 +92,9 @@ class ClassicClipPlay : public ::testing::Test {
              const std::string& soundOut = {}) {
     if (played) played->usePlayer([&](CorePlayer&) { release(); });
     played = std::make_unique<HeadlessPlayer>();
-    if (!soundOut.empty()) ASSERT_TRUE(played->playSoundInto(soundOut)) << soundOut;
+    if (!soundOut.empty()) {
+      ASSERT_TRUE(played->playSoundInto(soundOut)) << soundOut;
+    }
     std::string error;
     ASSERT_TRUE(played->load(movie(version), &error)) << error;
     ASSERT_TRUE(played->playFrame());

@@ -175,7 +175,9 @@ ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<c
 ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
                              const HarnessPlay& play)
     : player(play.realtime) {
-  if (!play.soundOut.empty()) EXPECT_TRUE(player.playSoundInto(play.soundOut)) << play.soundOut;
+  if (!play.soundOut.empty()) {
+    EXPECT_TRUE(player.playSoundInto(play.soundOut)) << play.soundOut;
+  }
   start(block, movie, play.content, nullptr, play.movieUrl, nullptr, nullptr);
 }
 
@@ -192,7 +194,9 @@ void ScriptHarness::start(const velmora::AotAbcDescriptor* block, std::span<cons
   std::string error;
   m_loaded = player.load(movie, &error);
   EXPECT_TRUE(m_loaded) << error;
-  if (m_loaded && block) EXPECT_TRUE(player.makeScriptWorldBeforePlay());
+  if (m_loaded && block) {
+    EXPECT_TRUE(player.makeScriptWorldBeforePlay());
+  }
 }
 
 ScriptHarness::ScriptHarness(const CountingBlock& block, std::span<const uint8_t> movie, Content content)
