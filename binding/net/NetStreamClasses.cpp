@@ -457,14 +457,20 @@ void NetStreamObject::deliverStatusInfo(const net::CommandValues& values, int32_
 }
 
 // A call of the server or a data message: the client's method of that
-// name with the values from first on. Its result is not sent back.
+// name with the values from first on. With answer (a server call that
+// wants one) its return value is written there, as the stream's classic
+// view writes values.
 bool NetStreamObject::invokeCommandHandler(std::string_view name, const net::CommandValues& values,
-                                           int32_t first, net::TCBuffer* /*answer*/) {
+                                           int32_t first, net::TCBuffer* answer) {
   std::vector<ScriptAtom> arguments;
   for (int32_t i = std::max(first, 0); i < values.count(); ++i)
     if (const ScriptAtom* value = classic::classicValueAt(values, i)) arguments.push_back(*value);
-  return callScriptMethod(std::string(name).c_str(), arguments.data(), int32_t(arguments.size()), nullptr,
-                          nullptr);
+  classic::HeldAtom result;
+  if (!callScriptMethod(std::string(name).c_str(), arguments.data(), int32_t(arguments.size()), nullptr,
+                        answer ? &result.atom : nullptr))
+    return false;
+  if (answer && m_nativeStream) classic::writeClassicStreamValue(*m_nativeStream, result.atom, *answer);
+  return true;
 }
 
 }  // namespace velmora

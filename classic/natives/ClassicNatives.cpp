@@ -20,6 +20,7 @@
 #include "classic/natives/VideoNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/natives/SoundNatives.h"
+#include "classic/natives/StreamTimelineAudio.h"
 #include "classic/values/ClassicDate.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
@@ -244,7 +245,7 @@ void buttonPropertyAccessor(ScriptObject* function, void* record) {
 // --- the registry ---
 
 ClassicNatives::ClassicNatives(ClassicCalls& calls, const ClassicCallSeams& seams, ClassicNativeHost& host)
-    : m_calls(calls), m_seams(seams), m_host(host) {
+    : m_calls(calls), m_seams(seams), m_host(host), m_streamAudioLists(std::make_unique<StreamAudioLists>()) {
   m_calls.setNatives(this);
 }
 

@@ -53,6 +53,7 @@ class ClassicSoundHost;
 class ClassicWindowHost;
 class ClassicNatives;
 class ClassicXMLSockets;
+class StreamAudioLists;
 class SharedArrayOwners;
 class TargetPaths;
 
@@ -220,6 +221,8 @@ class ClassicNatives final : public ClassicGlobalHost, public XMLHost {
 
   // The global objects whose classes the new functions get; null: none.
   void attachGlobals(ClassicGlobalObjects* globals) { m_globals = globals; }
+  // The classic streams' timeline audio lists (StreamTimelineAudio.h).
+  StreamAudioLists& streamAudioLists() { return *m_streamAudioLists; }
 
   ClassicCalls& calls() { return m_calls; }
   ClassicPlayerServices& services() { return m_calls.services(); }
@@ -261,6 +264,7 @@ class ClassicNatives final : public ClassicGlobalHost, public XMLHost {
   ClassicNativeHost& m_host;
   ClassicGlobalObjects* m_globals = nullptr;
   base::RandomState m_random;
+  std::unique_ptr<StreamAudioLists> m_streamAudioLists;
   std::thread::id m_thread = std::this_thread::get_id();
 };
 

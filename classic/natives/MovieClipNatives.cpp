@@ -19,10 +19,13 @@
 #include "classic/natives/DisplayLookups.h"
 #include "classic/natives/DisplayNodeProperties.h"
 #include "classic/natives/NativeConversions.h"
+#include "classic/natives/StreamNatives.h"
+#include "classic/natives/StreamTimelineAudio.h"
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptObject.h"
 #include "player/display/DrawState.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/FrameClock.h"
 #include "player/display/DisplayList.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
@@ -335,6 +338,32 @@ void swfVersion(ClipCall& c) {
   ScriptAtom::setNumber(c.call->result, version, c.services());
 }
 
+// --- stream audio ---
+
+// attachStreamAudio: a classic stream object's audio becomes the clip's
+// source; any value that is no object (a clip reference among them) lets
+// the source go. A change away from a source tells the clip's stream audio
+// player with an empty audio message; attaching the source the clip has,
+// or an object that is no stream, does nothing.
+void attachStreamAudio(ClipCall& c) {
+  if (c.argc() < 1) return;
+  StreamAudioLists& lists = c.call->player->streamAudioLists();
+  StreamTimelineAudio* current = lists.find(c.clip->streamAudioSource);
+  const uint32_t now = uint32_t(c.player->clock().timeSource().milliseconds());
+  if (c.arg(0).kind() == kAtomObject) {
+    ScriptObject* object = c.calls().toObject(c.arg(0));
+    StreamTimelineAudio* wanted = classicStreamTimelineAudio(object);
+    if (!wanted || wanted == current) return;
+    if (current) current->detach(c.clip);
+    wanted->attach(c.clip);
+    if (current) feedEmptyStreamAudio(c.clip, now);
+    return;
+  }
+  if (!current) return;
+  current->detach(c.clip);
+  feedEmptyStreamAudio(c.clip, now);
+}
+
 // --- dragging ---
 
 void startDrag(ClipCall& c) {
@@ -443,6 +472,7 @@ const MethodRow kMethods[] = {
     {5, kNeedsNothing, [](ClipCall& c) { clipBoundsInSpace(c.call, false); }},
     {6, kNeedsClip, bytesTotal},
     {7, kNeedsClip, bytesLoaded},
+    {8, kNeedsClip, attachStreamAudio},
     {10, kNeedsNode, [](ClipCall& c) { readScriptDepth(c.call, c.node); }},
     {11, kNeedsClip, setMaskClip},
     {12, kNeedsClip, [](ClipCall& c) { c.clip->play(true); }},

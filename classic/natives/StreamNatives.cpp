@@ -24,6 +24,7 @@
 
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ConnectionNatives.h"
+#include "classic/natives/StreamTimelineAudio.h"
 #include "classic/sharedobjects/TCScriptVariableParser.h"
 #include "classic/values/ScriptObject.h"
 #include "net/media/stream/StreamMethods.h"
@@ -76,6 +77,8 @@ class ClassicStreamObject final : public net::StreamClient {
  public:
   ClassicStreamObject(ClassicNatives& natives, ScriptObject* object) : m_natives(natives), m_object(object) {}
   ~ClassicStreamObject() override {
+    // The timelines leave the stream's consumers while it is whole.
+    m_timelineAudio.reset();
     if (NetStream* stream = std::exchange(m_stream, nullptr)) {
       stream->setClient(nullptr);
       releaseClassicVideos(*stream);
@@ -87,6 +90,13 @@ class ClassicStreamObject final : public net::StreamClient {
 
   NetStream* stream() const { return m_stream; }
   void setStream(NetStream* stream) { m_stream = stream; }
+  // The timelines the stream's unbuffered audio feeds, made on first use
+  // (null without a stream).
+  StreamTimelineAudio* timelineAudio() {
+    if (!m_timelineAudio && m_stream)
+      m_timelineAudio = std::make_unique<StreamTimelineAudio>(m_natives.streamAudioLists(), *m_stream);
+    return m_timelineAudio.get();
+  }
 
   // --- net::StreamClient ---
   StatusHandled deliverStatus(const net::StatusEvent& event) override {
@@ -104,7 +114,10 @@ class ClassicStreamObject final : public net::StreamClient {
     if (!event.description.empty()) setText(object, "description", event.description);
     return callOnStatus(info.atom);
   }
+  // The stream is going (it is whole still): its timelines and videos
+  // leave it first.
   void clearNativeBinding() override {
+    m_timelineAudio.reset();
     if (m_stream) releaseClassicVideos(*m_stream);
     m_stream = nullptr;
   }
@@ -121,6 +134,17 @@ class ClassicStreamObject final : public net::StreamClient {
                             TCBuffer* answer) override {
     AmfValueHost* amf = amfHost();
     return amf && invokeClassicHandler(m_natives, *amf, m_object, name, values, first, answer);
+  }
+  // A value written in AMF0 as this view decodes them (nothing without
+  // the player's AMF host).
+  void writeValue(const ScriptAtom& value, TCBuffer& out) {
+    AmfValueHost* amf = amfHost();
+    if (!amf) return;
+    TCScriptVariableParser writer(*amf, false);
+    HeldAtom copy;
+    ScriptAtom::assign(copy.atom, value);
+    writer.writeValue(copy.atom, true);
+    out.writeBytes(writer.buffer().data(), writer.buffer().position());
   }
 
  private:
@@ -152,6 +176,7 @@ class ClassicStreamObject final : public net::StreamClient {
   ClassicNatives& m_natives;
   ScriptObject* m_object;
   NetStream* m_stream = nullptr;
+  std::unique_ptr<StreamTimelineAudio> m_timelineAudio;
 };
 
 ClassicStreamObject* streamView(ScriptObject* object) {
@@ -473,6 +498,15 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
 net::NetStream* classicCoreStream(ScriptObject* object) {
   ClassicStreamObject* view = streamView(object);
   return view ? view->stream() : nullptr;
+}
+
+StreamTimelineAudio* classicStreamTimelineAudio(ScriptObject* object) {
+  ClassicStreamObject* view = streamView(object);
+  return view ? view->timelineAudio() : nullptr;
+}
+
+void writeClassicStreamValue(net::NetStream& stream, const ScriptAtom& value, TCBuffer& out) {
+  if (auto* view = dynamic_cast<ClassicStreamObject*>(stream.client())) view->writeValue(value, out);
 }
 
 void releaseClassicStream(ScriptObject* object) {

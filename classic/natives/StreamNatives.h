@@ -15,6 +15,8 @@ class ScriptThread;
 namespace classic {
 
 class ScriptObject;
+class StreamTimelineAudio;
+struct ScriptAtom;
 
 class ClassicMediaStreams {
  public:
@@ -27,6 +29,14 @@ class ClassicMediaStreams {
 // The core stream of a classic NetStream object (kind 16); null for any
 // other object and once its stream is gone.
 net::NetStream* classicCoreStream(ScriptObject* object);
+// The timelines a classic NetStream object's unbuffered audio feeds
+// (made on first use); null for any other object and once its stream is
+// gone.
+StreamTimelineAudio* classicStreamTimelineAudio(ScriptObject* object);
+// A script value written in AMF0 by the stream's classic view, as the
+// view decodes the stream's values (a server call's answer); nothing for
+// a stream without one.
+void writeClassicStreamValue(net::NetStream& stream, const ScriptAtom& value, net::TCBuffer& out);
 // The script side of the object leaves: its view and stream are destroyed
 // now (the stream leaves its connection), so nothing the stream does later
 // reaches a script object that is gone. Nothing for any other object.

@@ -415,7 +415,8 @@ class ClassicTransportOptionSource final : public net::TransportOptionSource {
 // connection's owner and the transport options the object holds.
 //
 // It is the NetStream natives' view too: a stream gets the process's sound
-// mix, the built-in video decoders, and for files on a serverless
+// mix, the host sound for the speakers of its unbuffered audio, the
+// built-in video decoders, and for files on a serverless
 // connection names resolved against the object's context (else the root
 // movie's) and the player's URL classification of a data request in that
 // context (the sandbox rules and scripting URLs refused); network URLs it
@@ -442,6 +443,7 @@ class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnecti
       environment.soundLock = &m_streamParts.mix->soundLock();
       environment.soundPlayer = m_streamParts.soundPlayer;
     }
+    environment.soundHost = m_streamParts.sound;
     if (m_streamParts.files) {
       m_fileAccess.emplace_back(
           std::make_unique<FileAccess>(m_player, environment.securityContext, *m_streamParts.files));

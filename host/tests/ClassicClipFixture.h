@@ -86,9 +86,15 @@ inline std::vector<uint8_t> buttonMovie(int32_t version) {
 
 class ClassicClipPlay : public ::testing::Test {
  protected:
-  void start(int32_t version, std::vector<uint8_t> (*movie)(int32_t) = clipMovie) {
+  // The movie of the version played; its sound written to the WAV file
+  // when one is named.
+  void start(int32_t version, std::vector<uint8_t> (*movie)(int32_t) = clipMovie,
+             const std::string& soundOut = {}) {
     if (played) played->usePlayer([&](CorePlayer&) { release(); });
     played = std::make_unique<HeadlessPlayer>();
+    if (!soundOut.empty()) {
+      ASSERT_TRUE(played->playSoundInto(soundOut)) << soundOut;
+    }
     std::string error;
     ASSERT_TRUE(played->load(movie(version), &error)) << error;
     ASSERT_TRUE(played->playFrame());

@@ -7,13 +7,19 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "classic/natives/StreamNatives.h"
 #include "host/tests/ClassicClipFixture.h"
+#include "net/media/stream/StreamMethods.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/ScriptBitmapPart.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/testsupport/TestSecurityContexts.h"
 #include "render/bitmap/BitmapDataCore.h"
 
 namespace player::test {
@@ -631,6 +637,156 @@ TEST_F(ClassicButtonPlay, SeededCallsOfEveryMethod) {
     EXPECT_NE(childAt(1), nullptr);
     EXPECT_NE(childAt(16384), nullptr);
   });
+}
+
+// The classic clip natives' cases with a classic stream.
+class ClassicStreamAudio : public ClassicClipPlay {
+ protected:
+  ScriptObject* classicStream(TestSecurityContexts& contexts);
+  static void playPcm(net::NetStream& stream, uint32_t timestamp, const std::vector<int16_t>& samples);
+};
+
+// A classic NetStream object (made by the natives 2100 and 2101) on a
+// connection made to null, both of a local movie's context; the natives
+// called next are the clip natives again.
+ScriptObject* ClassicStreamAudio::classicStream(TestSecurityContexts& contexts) {
+  ScriptObject* connection = numbers({});
+  ScriptObject* streamObject = numbers({});
+  m_handler = classic::netConnectionNative;
+  callValue(200, ScriptAtom(), {object(connection)});
+  connection->setSecurityContext(contexts.make("file:///movies/clip.swf"));
+  EXPECT_EQ(call(0, object(connection), {null()}), "true");
+  m_handler = classic::netStreamNative;
+  streamObject->setSecurityContext(contexts.make("file:///movies/clip.swf"));
+  callValue(net::kConstruct, ScriptAtom(), {object(streamObject), object(connection)});
+  m_handler = classic::movieClipNatives;
+  return streamObject;
+}
+
+// One unbuffered audio message of 16-bit mono PCM at 44.1 kHz, as the
+// stream's receive path takes it.
+void ClassicStreamAudio::playPcm(net::NetStream& stream, uint32_t timestamp,
+                                 const std::vector<int16_t>& samples) {
+  auto* message = new net::TCMessage(int32_t(1 + 2 * samples.size()));
+  message->setType(net::kMessageAudio);
+  message->setTimestamp(timestamp);
+  const uint8_t format = 0x3E;
+  message->appendPayload(&format, 1);
+  for (const int16_t sample : samples) {
+    const uint8_t bytes[] = {uint8_t(sample), uint8_t(uint16_t(sample) >> 8)};
+    message->appendPayload(bytes, 2);
+  }
+  stream.playAudioMessage(message);
+}
+
+// attachStreamAudio (8): a classic stream's unbuffered audio reaches the
+// clips attached to it in the stream's main-thread pass, through one
+// consumer of the stream; the same stream again changes nothing, false
+// lets the clip go (a second false does nothing), a clip removed while
+// attached is let go unreached, and the last clip gone takes the
+// consumer off the stream.
+TEST_F(ClassicStreamAudio, AttachStreamAudioFeedsTheAttachedClipsUntilTheyGo) {
+  start(8);
+  run([&] {
+    TestSecurityContexts contexts(*m_player);
+    ScriptObject* streamObject = classicStream(contexts);
+    net::NetStream* stream = classic::classicCoreStream(streamObject);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(call(0, rootClip(), {text("Box"), text("d"), number(1)}), "clip _level0.d");
+    ScriptThread* a = named("a")->timeline();
+    ScriptThread* d = named("d")->timeline();
+    EXPECT_EQ(call(8, clip(named("a")), {object(numbers({}))}), "undefined") << "no stream";
+    EXPECT_EQ(a->streamAudioSource, 0);
+    call(8, clip(named("a")), {object(streamObject)});
+    call(8, clip(named("d")), {object(streamObject)});
+    const int32_t source = a->streamAudioSource;
+    EXPECT_NE(source, 0);
+    EXPECT_EQ(d->streamAudioSource, source);
+    EXPECT_EQ(stream->audioConsumers().snapshot().size(), 1u);
+    call(8, clip(named("a")), {object(streamObject)});
+    EXPECT_EQ(a->streamAudioSource, source) << "the same stream again";
+
+    // A message of 16-bit mono PCM at 44.1 kHz: queued by the receive
+    // path, fed to both clips in the pass.
+    auto feed = [&] {
+      playPcm(*stream, 40, std::vector<int16_t>(1));
+      stream->servicePlayback();
+    };
+    EXPECT_FALSE(a->playsStreamAudio());
+    feed();
+    EXPECT_TRUE(a->playsStreamAudio());
+    EXPECT_TRUE(d->playsStreamAudio());
+
+    ScriptAtom no;
+    ScriptAtom::setBoolean(no, 0);
+    call(8, clip(named("a")), {no});
+    EXPECT_EQ(a->streamAudioSource, 0);
+    call(8, clip(named("a")), {no});
+    EXPECT_EQ(stream->audioConsumers().snapshot().size(), 1u) << "d still listens";
+    call(19, clip(named("d")));
+    EXPECT_EQ(named("d"), nullptr);
+    feed();
+    EXPECT_TRUE(stream->audioConsumers().snapshot().empty()) << "the removed clip was the last";
+    call(8, clip(named("a")), {object(streamObject)});
+    EXPECT_EQ(stream->audioConsumers().snapshot().size(), 1u);
+  });
+}
+
+// A clip attached to a classic stream plays the stream's unbuffered audio
+// through the assembled player into its WAV output, under the clip's own
+// sound transform: a second of a 440 Hz tone fed a twelfth of a second a
+// frame, which sox finds there at the half volume of the clip's transform
+// (the stream's own output would play it whole).
+TEST_F(ClassicStreamAudio, AnAttachedClipsStreamAudioSoundsInTheWavOutput) {
+  const std::string wav = testing::TempDir() + "clip_stream_audio.wav";
+  start(8, clipMovie, wav);
+  net::NetStream* stream = nullptr;
+  std::unique_ptr<TestSecurityContexts> contexts;
+  run([&] {
+    contexts = std::make_unique<TestSecurityContexts>(*m_player);
+    ScriptObject* streamObject = classicStream(*contexts);
+    stream = classic::classicCoreStream(streamObject);
+    call(8, clip(named("a")), {object(streamObject)});
+    named("a")->timeline()->soundState()->transform[0] = 50;  // the volume
+  });
+  ASSERT_NE(stream, nullptr);
+  constexpr int32_t kFrameSamples = 44100 / 12;
+  for (int32_t frame = 0; frame < 24; ++frame) {
+    if (frame < 12) {
+      std::vector<int16_t> samples(kFrameSamples);
+      for (int32_t k = 0; k < kFrameSamples; ++k)
+        samples[size_t(k)] =
+            int16_t(std::lround(8000 * std::sin(2 * M_PI * 440 * (frame * kFrameSamples + k) / 44100.0)));
+      played->usePlayer([&](CorePlayer&) { playPcm(*stream, uint32_t(frame * 1000 / 12), samples); });
+    }
+    ASSERT_TRUE(played->playFrame());
+  }
+  // The player goes, so the WAV file is whole; the fixture's roots first.
+  played->usePlayer([&](CorePlayer&) {
+    contexts.reset();
+    release();
+  });
+  played.reset();
+  // sox's stat of the left channel after the silence before the tone.
+  const auto stat = [&] {
+    const std::string command =
+        std::string(PLUMO_SOX) + " " + wav + " -n remix 1 silence 1 0.01 1% trim 0 0.5 stat 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char line[256];
+      while (fgets(line, sizeof line, pipe)) out += line;
+      pclose(pipe);
+    }
+    return out;
+  };
+  const std::string left = stat();
+  const size_t at = left.find("Rough   frequency:");
+  ASSERT_NE(at, std::string::npos) << left;
+  EXPECT_NEAR(std::atof(left.c_str() + at + 18), 440, 10) << left;
+  // A peak of 8000 of 32768 at half volume.
+  const size_t rms = left.find("RMS     amplitude:");
+  ASSERT_NE(rms, std::string::npos) << left;
+  EXPECT_NEAR(std::atof(left.c_str() + rms + 18), 0.5 * 8000 / 32768 / std::sqrt(2.0), 0.01) << left;
 }
 
 }  // namespace

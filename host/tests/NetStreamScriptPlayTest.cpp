@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <string>
@@ -256,6 +259,73 @@ std::string recorded(ScriptAccess& s) {
   return all;
 }
 
+// Plays frames until done answers true, at most a thousand.
+bool playUntil(ScriptHarness& run, const std::function<bool(ScriptAccess&)>& done) {
+  bool reached = false;
+  for (int i = 0; i < 1000 && !reached; ++i) {
+    run.step(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    run.script([&](ScriptAccess& s) { reached = done(s); });
+  }
+  return reached;
+}
+
+std::function<bool(ScriptAccess&)> heard(const char* line) {
+  return [line](ScriptAccess& s) { return recorded(s).find(line) != std::string::npos; };
+}
+
+// The document's script connection connects to the URL (its statuses
+// recorded), and createStream (the compiled call's command 2) is answered
+// to a script Responder whose result function records the stream id: the
+// id, or 0 when either did not come.
+int32_t connectAndCreateStream(ScriptHarness& run, const std::string& url) {
+  run.script([&](ScriptAccess& s) {
+    s.set(s.document(), "events", s.construct("Array"));
+    const Atom nc = s.construct("plumo.net.NetConnection");
+    s.set(s.document(), "kept", nc);
+    s.call(nc, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+    s.call(nc, "connect", {s.string(url.c_str())});
+  });
+  if (!playUntil(run, heard("NetConnection.Connect.Success\n"))) return 0;
+  run.script([&](ScriptAccess& s) {
+    const Atom nc = s.get(s.document(), "kept");
+    const Atom call = s.construct("Array");
+    s.set(call, "0", s.string("createStream"));
+    s.set(call, "1", s.construct("plumo.net.Responder", {s.get(s.document(), "record")}));
+    static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc))
+        ->invokeWithArgsArray(2, static_cast<velmora::ArrayObject*>(velmora::atomPtr(call)));
+  });
+  int32_t streamId = 0;
+  playUntil(run, [&](ScriptAccess& s) {
+    const Atom events = s.get(s.document(), "events");
+    const int length = std::stoi(s.text(s.get(events, "length")));
+    for (int i = 0; i < length; ++i) {
+      const Atom event = s.get(events, std::to_string(i).c_str());
+      if (velmora::atomIsObject(event)) continue;
+      streamId = std::stoi(s.text(event));
+      return true;
+    }
+    return false;
+  });
+  return streamId;
+}
+
+// A script stream on the document's connection (replacing it as "kept"),
+// its statuses and the client's onMetaData recorded.
+Atom makeRecordedStream(ScriptAccess& s) {
+  const Atom nc = s.get(s.document(), "kept");
+  // The compiled constructor asks for the stream's own id ("createStream"
+  // with a Responder of onResult and onStatus).
+  const Atom stream = s.construct("plumo.net.NetStream", {nc});
+  s.set(s.document(), "kept", stream);
+  const Atom record = s.get(s.document(), "record");
+  s.call(stream, "addEventListener", {s.string("netStatus"), record});
+  const Atom client = s.construct("Object");
+  s.set(client, "onMetaData", record);
+  s.set(stream, "client", client);
+  return stream;
+}
+
 // End to end against nginx's RTMP module on the loopback: the script
 // connection connects, createStream's answer reaches a script Responder
 // (the document's record), and the script stream plays an FLV that ffmpeg
@@ -278,70 +348,18 @@ TEST(NetStreamScriptPlay, AScriptStreamPlaysAnFfmpegFileFromNginx) {
     ScriptHarness run(&fx::kDescriptor, documentMovie(), Content::kRemote, nullptr,
                       "http://127.0.0.1/movie.swf");
     ASSERT_TRUE(run.step(1));
-    auto playUntil = [&](const std::function<bool(ScriptAccess&)>& done) {
-      bool reached = false;
-      for (int i = 0; i < 1000 && !reached; ++i) {
-        run.step(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        run.script([&](ScriptAccess& s) { reached = done(s); });
-      }
-      return reached;
-    };
-    auto heard = [](const char* line) {
-      return [line](ScriptAccess& s) { return recorded(s).find(line) != std::string::npos; };
-    };
+    const int32_t streamId = connectAndCreateStream(run, url);
+    ASSERT_GT(streamId, 0) << server.errorLog();
 
     ASSERT_TRUE(run.script([&](ScriptAccess& s) {
-      s.set(s.document(), "events", s.construct("Array"));
-      const Atom nc = s.construct("plumo.net.NetConnection");
-      s.set(s.document(), "kept", nc);
-      s.call(nc, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
-      s.call(nc, "connect", {s.string(url.c_str())});
-    }));
-    ASSERT_TRUE(playUntil(heard("NetConnection.Connect.Success\n"))) << server.errorLog();
-
-    // createStream (the compiled call's command 2), answered to a script
-    // Responder whose result function records the stream id.
-    ASSERT_TRUE(run.script([&](ScriptAccess& s) {
-      const Atom nc = s.get(s.document(), "kept");
-      const Atom call = s.construct("Array");
-      s.set(call, "0", s.string("createStream"));
-      s.set(call, "1", s.construct("plumo.net.Responder", {s.get(s.document(), "record")}));
-      static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc))
-          ->invokeWithArgsArray(2, static_cast<velmora::ArrayObject*>(velmora::atomPtr(call)));
-    }));
-    int32_t streamId = 0;
-    ASSERT_TRUE(playUntil([&](ScriptAccess& s) {
-      const Atom events = s.get(s.document(), "events");
-      const int length = std::stoi(s.text(s.get(events, "length")));
-      for (int i = 0; i < length; ++i) {
-        const Atom event = s.get(events, std::to_string(i).c_str());
-        if (velmora::atomIsObject(event)) continue;
-        streamId = std::stoi(s.text(event));
-        return true;
-      }
-      return false;
-    })) << server.errorLog();
-    EXPECT_GT(streamId, 0);
-
-    ASSERT_TRUE(run.script([&](ScriptAccess& s) {
-      const Atom nc = s.get(s.document(), "kept");
-      // The compiled constructor asks for the stream's own id
-      // ("createStream" with a Responder of onResult and onStatus).
-      const Atom stream = s.construct("plumo.net.NetStream", {nc});
+      const Atom stream = makeRecordedStream(s);
       auto* ns = static_cast<velmora::NetStreamObject*>(velmora::atomPtr(stream));
       ASSERT_NE(ns->nativeStream(), nullptr);
-      s.set(s.document(), "kept", stream);
-      const Atom record = s.get(s.document(), "record");
-      s.call(stream, "addEventListener", {s.string("netStatus"), record});
-      const Atom client = s.construct("Object");
-      s.set(client, "onMetaData", record);
-      s.set(stream, "client", client);
       // Start and length in seconds; the server hears milliseconds.
       s.call(stream, "play", {s.string("clip.flv"), s.number(0.5), s.number(1)});
     }));
-    ASSERT_TRUE(playUntil(heard("NetStream.Play.Start\n"))) << server.errorLog();
-    EXPECT_TRUE(playUntil(heard("onMetaData 2\n")));
+    ASSERT_TRUE(playUntil(run, heard("NetStream.Play.Start\n"))) << server.errorLog();
+    EXPECT_TRUE(playUntil(run, heard("onMetaData 2\n")));
     const std::string log = server.errorLog();
     EXPECT_NE(log.find("play: name='clip.flv' args='' start=500 duration=1000"), std::string::npos) << log;
     run.script([&](ScriptAccess& s) {
@@ -355,6 +373,82 @@ TEST(NetStreamScriptPlay, AScriptStreamPlaysAnFfmpegFileFromNginx) {
       EXPECT_GT(all.find("onMetaData 2\n"), start) << all;
     });
   }
+}
+
+// A figure of sox's stat output (NaN when it is missing).
+double soxFigure(const std::string& stat, const std::string& name) {
+  const size_t at = stat.find(name);
+  return at == std::string::npos ? std::nan("") : std::atof(stat.c_str() + at + name.size());
+}
+
+// The audio of a stream nginx sends sounds in the player's WAV output, in
+// real time: with a buffer time through the stream's sound channel in the
+// mix, without one through the stream's sound output. sox finds ffmpeg's
+// 440 Hz tone in the first second after the silence before it.
+TEST(NetStreamScriptPlay, AScriptStreamsAudioFromNginxSoundsInTheWavOutput) {
+  if (!net::rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  media::test::Scratch scratch;
+  scratch.run(
+      "ffmpeg -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=2\" -c:a adpcm_swf "
+      "-ar 44100 -ac 1 -f flv clip.flv");
+  net::rtmptest::NginxRtmpServer server("vod", 4096, scratch.path(""));
+  ASSERT_GT(server.port(), 0) << server.errorLog();
+  const std::string url = "rtmp://127.0.0.1:" + std::to_string(server.port()) + "/vod";
+  for (const double bufferTime : {0.0, 0.1}) {
+    SCOPED_TRACE(bufferTime);
+    const std::string wav = scratch.path("played" + std::to_string(int(bufferTime * 1000)) + ".wav");
+    {
+      ScriptHarness run(&fx::kDescriptor, documentMovie(),
+                        HarnessPlay{Content::kRemote, "http://127.0.0.1/movie.swf", true, wav});
+      ASSERT_TRUE(run.step(1));
+      ASSERT_GT(connectAndCreateStream(run, url), 0) << server.errorLog();
+      ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+        const Atom stream = makeRecordedStream(s);
+        s.set(stream, "bufferTime", s.number(bufferTime));
+        s.call(stream, "play", {s.string("clip.flv")});
+      }));
+      ASSERT_TRUE(playUntil(run, heard("NetStream.Play.Start\n"))) << server.errorLog();
+      const auto start = std::chrono::steady_clock::now();
+      while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2600)) run.step(1);
+    }
+    const std::string stat =
+        scratch.run("sox " + wav + " -n remix 1 silence 1 0.01 1% trim 0 1 stat 2>&1 | cat");
+    EXPECT_NEAR(soxFigure(stat, "Rough   frequency:"), 440, 10) << stat;
+    EXPECT_NEAR(soxFigure(stat, "RMS     amplitude:"), 0.125 / std::sqrt(2.0), 0.01) << stat;
+  }
+}
+
+// A server's calls of the stream's client are answered: a method that
+// ran with "_result" and its return value, a missing one with "_error"
+// and the "NetConnection.Call.Failed" object. The stream tests' python3
+// RTMP server makes the calls after the play and logs the answers.
+TEST(NetStreamScriptPlay, AServerCallOfTheClientIsAnsweredWithTheMethodsReturnValue) {
+  media::test::Scratch scratch;
+  const std::string log = scratch.path("commands.log");
+  platform::curl::test::LoopbackServer server(PLUMO_RTMP_SERVER, "frames=2,calls=echo+missing", log);
+  ASSERT_GT(server.port(), 0);
+  const std::string url = "rtmp://127.0.0.1:" + std::to_string(server.port()) + "/vod";
+  ScriptHarness run(&fx::kDescriptor, documentMovie(), Content::kRemote, nullptr,
+                    "http://127.0.0.1/movie.swf");
+  ASSERT_TRUE(run.step(1));
+  ASSERT_EQ(connectAndCreateStream(run, url), 1);
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    const Atom stream = makeRecordedStream(s);
+    s.set(s.get(stream, "client"), "echo", s.get(s.document(), "echo"));
+    s.call(stream, "play", {s.string("clip")});
+  }));
+  const auto answers = [&] {
+    std::vector<std::string> lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("_", 0) == 0) lines.push_back(line);
+    return lines;
+  };
+  EXPECT_TRUE(playUntil(run, [&](ScriptAccess&) { return answers().size() >= 2; }));
+  EXPECT_EQ(answers(),
+            (std::vector<std::string>{"_result stream=1 7 null 21",
+                                      "_error stream=1 8 {code=NetConnection.Call.Failed,level=error}"}));
 }
 
 // The stream object nobody holds is collected: its core stream leaves the

@@ -169,6 +169,21 @@ int32_t CountingBlock::runs() const { return counted().runs; }
 ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
                              Content content, const char* applicationNamespace, const char* movieUrl,
                              coreplayer::WindowPlatform* windows, const host::ApplicationFiles* files) {
+  start(block, movie, content, applicationNamespace, movieUrl, windows, files);
+}
+
+ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
+                             const HarnessPlay& play)
+    : player(play.realtime) {
+  if (!play.soundOut.empty()) {
+    EXPECT_TRUE(player.playSoundInto(play.soundOut)) << play.soundOut;
+  }
+  start(block, movie, play.content, nullptr, play.movieUrl, nullptr, nullptr);
+}
+
+void ScriptHarness::start(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
+                          Content content, const char* applicationNamespace, const char* movieUrl,
+                          coreplayer::WindowPlatform* windows, const host::ApplicationFiles* files) {
   player.setStubDescriptor(block);
   if (files) player.setApplicationFiles(*files);
   if (windows) player.setWindowPlatform(windows);

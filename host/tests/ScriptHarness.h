@@ -100,6 +100,16 @@ class CountingBlock {
   std::unique_ptr<Parts> m_parts;
 };
 
+// How a harness plays beside its content and URL: on the frame clock's
+// thread in real time rather than the virtual clock, and with the mix's
+// sound written to a WAV file.
+struct HarnessPlay {
+  Content content = Content::kLocal;
+  const char* movieUrl = nullptr;
+  bool realtime = false;
+  std::string soundOut;  // empty: the null sink
+};
+
 class ScriptHarness {
  public:
   // Loads the movie with the block's stub descriptor, played as content;
@@ -112,6 +122,8 @@ class ScriptHarness {
                 Content content = Content::kLocal, const char* applicationNamespace = nullptr,
                 const char* movieUrl = nullptr, coreplayer::WindowPlatform* windows = nullptr,
                 const host::ApplicationFiles* files = nullptr);
+  ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
+                const HarnessPlay& play);
   // The movie played with the counting block's descriptor, whose runs
   // frameScriptRuns reports.
   ScriptHarness(const CountingBlock& block, std::span<const uint8_t> movie,
@@ -149,6 +161,10 @@ class ScriptHarness {
   HeadlessPlayer player;
 
  private:
+  void start(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie, Content content,
+             const char* applicationNamespace, const char* movieUrl, coreplayer::WindowPlatform* windows,
+             const host::ApplicationFiles* files);
+
   FILE* m_trace = nullptr;
   bool m_loaded = false;
   const CountingBlock* m_counting = nullptr;

@@ -217,6 +217,11 @@ class ScriptThread : public SParser {
   // The weak handle through which timeline reference lists name the
   // timeline (ThreadRefList.h); made by the first entry, let go here.
   ScriptThreadHandle* threadHandle = nullptr;
+  // The id of the stream audio list the timeline is attached to (0: none);
+  // the list's entry zeroes it when it lets the timeline go.
+  int32_t streamAudioSource = 0;
+  // Whether network stream audio reached the timeline's player.
+  bool playsStreamAudio() const { return m_streamAudio != nullptr; }
 
  protected:
   void dispatchFrameTag(int32_t code);

@@ -72,7 +72,12 @@ class CSoundChannel {
 
 // The timeline's audio output for network stream audio (sound decoding).
 struct StreamAudioMessage;
-class StreamAudioSource;
+// Where a timeline's network stream audio comes from: an identity only
+// (a new source gives the timeline a new stream audio player).
+class StreamAudioSource {
+ public:
+  virtual ~StreamAudioSource() = default;
+};
 class StreamAudioPlayer {
  public:
   virtual ~StreamAudioPlayer() = default;

@@ -1,6 +1,7 @@
 // The stream's construction on a connection, its reset and close with the
 // commands they send, the teardown order, the consumer lists and the
-// routes the connection's receive thread delivers through.
+// routes the connection's receive thread delivers through, with the
+// unbuffered audio the main thread hands on to timelines or the sound output.
 #include "net/media/stream/NetStream.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "media/messages/TCBuffer.h"
+#include "media/mix/StreamSoundPlayer.h"
 #include "media/sound/SoundData.h"
 #include "player/util/TextHelpers.h"
 #include "vm/core/values/AtomConversions.h"
@@ -84,6 +86,8 @@ NetStream::NetStream(NetConnection* connection, const StreamEnvironment& environ
     for (ByteMeter& meter : m_meters) meter.init(connection, &m_meterLock);
   }
   registerChunkStreams();
+  if (environment.soundHost)
+    m_soundOutput = std::make_unique<media::StreamSoundPlayer>(*environment.soundHost, nullptr);
   m_buffer.setOwner(this);
   m_input.addFormat(std::make_unique<ByteStreamFormatFLV>(m_input, this));
 }
@@ -219,6 +223,12 @@ void NetStream::close() {
   for (StreamSource*& source : m_sources) {
     if (StreamSource* attached = std::exchange(source, nullptr)) attached->detachStream(*this);
   }
+  // Out of the connection's list, nothing queues audio any more.
+  {
+    platform::CriticalSectionScope hold(m_audioConsumers.lock());
+    m_unbufferedAudio.clear();
+  }
+  m_soundOutput.reset();
   destroyFileInput();
 }
 
@@ -384,10 +394,33 @@ void NetStream::playAudioMessage(TCMessage* message) {
   if (hasPayload && !media::isSupportedSoundFormat(message->payload()[0])) return;
   updateTimeFromMessage(message->type(), message->timestamp());
   if (hasPayload) m_fields.lastAudioCodec = message->payload()[0] >> 4;
-  // Without consumers the stream's sound output would play the message;
-  // the stream has none yet, so it goes.
-  for (const auto& registration : m_audioConsumers.snapshot())
-    registration.consumer->feedStreamSound(*message, registration.data);
+  // Timelines and the sound output are the main thread's: the message
+  // waits for its pass. With neither, nothing would hear it.
+  if (!m_soundOutput && m_audioConsumers.snapshot().empty()) return;
+  m_unbufferedAudio.push_back(std::move(owned));
+}
+
+void NetStream::playUnbufferedAudio() {
+  std::vector<std::unique_ptr<TCMessage>> messages;
+  {
+    platform::CriticalSectionScope hold(m_audioConsumers.lock());
+    messages.swap(m_unbufferedAudio);
+  }
+  for (const std::unique_ptr<TCMessage>& message : messages) {
+    const std::vector<ConsumerRegistrations<StreamAudioConsumer>::Registration> consumers =
+        m_audioConsumers.snapshot();
+    for (const auto& registration : consumers)
+      registration.consumer->feedStreamSound(*message, registration.data);
+    if (!consumers.empty() || !m_soundOutput) continue;
+    const media::StreamAudioMessage audio{
+        {message->payload(), message->length()}, message->timestamp(), message->streamId()};
+    m_fields.lastSoundHandle = uint32_t(m_soundOutput->play(audio, m_soundTransform.get()));
+  }
+}
+
+uint32_t NetStream::soundOutputPosition() {
+  if (!m_soundOutput || !m_soundOutput->isPlaying()) return kNoStreamTime;
+  return m_soundOutput->currentTime();
 }
 
 // --- Data messages and script callbacks ---
@@ -421,8 +454,8 @@ bool NetStream::deliverDataMessage() {
     const uint32_t tail = m_buffer.tailTimestamp(kMediaData);
     if (tail != kNoStreamTime && tail != message->timestamp()) m_buffer.setSeekData(false);
   } else {
-    // Without a sound output nothing holds data back to its position.
-    message.reset(m_frameQueue.takeDue(kMediaData, kNoStreamTime));
+    // A playing sound output holds data back to its position.
+    message.reset(m_frameQueue.takeDue(kMediaData, soundOutputPosition()));
     if (!message) return false;
   }
   updateTimeFromMessage(message->type(), message->timestamp());

@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "net/media/connection/NetConnection.h"
 #include "net/media/stream/ByteMeter.h"
@@ -48,6 +49,11 @@
 #include "player/movie/FileStream.h"
 
 class CorePlayer;
+
+namespace media {
+class StreamSoundHost;
+class StreamSoundPlayer;
+}  // namespace media
 
 namespace player {
 class SecurityContext;
@@ -235,6 +241,10 @@ struct StreamEnvironment {
   // the mix's lock.
   media::CoreSoundMix* soundMix = nullptr;
   media::SoundMixPlayer* soundPlayer = nullptr;
+  // What the stream's sound output (the audio of a stream without a
+  // buffer time that no timeline takes) plays through (null: that audio
+  // stays silent). It outlives the stream.
+  media::StreamSoundHost* soundHost = nullptr;
   // The peer-to-peer groups the stream plays and publishes through (null:
   // none, every group play and publish fails).
   StreamGroupHooks* groupHooks = nullptr;
@@ -487,6 +497,7 @@ class NetStream : public AudioConsumerThreadList,
   void countMessageBytes(uint32_t length, uint8_t type) override;
   bool hasBufferTime() override { return m_buffer.bufferTime() != 0; }
   void addToPlaybackBuffer(TCMessage* message) override;
+  // Unbuffered audio waits for the main thread's pass (playUnbufferedAudio).
   void playAudioMessage(TCMessage* message) override;
   void queueIncoming(TCMessage* message, bool video) override;
   void onUserControlEvent(int32_t eventType, uint32_t value, bool hasValue) override;
@@ -814,6 +825,13 @@ class NetStream : public AudioConsumerThreadList,
   uint32_t commandTimestamp();
   bool inGroup() const;
   void destroyFileInput();
+  // The main thread's side of unbuffered audio: what the receive thread
+  // queued goes, in order, to the audio consumers (each timeline's stream
+  // sound), or without any to the sound output.
+  void playUnbufferedAudio();
+  // The sound output's playing position in stream milliseconds, or
+  // kNoStreamTime while it plays nothing.
+  uint32_t soundOutputPosition();
 
   // The channels, one per media kind; the third carries the commands.
   NetMessageChannel m_channels[kMediaKinds];
@@ -850,6 +868,11 @@ class NetStream : public AudioConsumerThreadList,
   platform::CriticalSection m_streamLock;
   double m_streamTime = 0;  // under m_streamLock
   ConsumerRegistrations<StreamAudioConsumer> m_audioConsumers;
+  // Unbuffered audio the receive thread took, oldest first, under the
+  // audio consumers' lock; the sound output that plays it without
+  // consumers (main thread; made with the stream, gone at close).
+  std::vector<std::unique_ptr<TCMessage>> m_unbufferedAudio;
+  std::unique_ptr<media::StreamSoundPlayer> m_soundOutput;
   ConsumerRegistrations<StreamVideoConsumer> m_videoConsumers;
   platform::CriticalSection m_frameRateLock;
   platform::CriticalSection m_meterLock;

@@ -81,11 +81,14 @@ void StreamDownloadURLStream::finish() {
   releaseRequest();
 }
 
-// The download follows a redirect: the URL check allowed the request, and
-// the bytes play as media only, never as code.
+// The download follows a redirect where the feed's decision allows the new
+// URL as it allowed the first (the bytes play as media only, never as
+// code); elsewhere it ends, and nothing is requested there.
 bool StreamDownloadURLStream::onRedirect(const char* newUrl) {
   if (closed()) return true;
-  continueAt(newUrl ? newUrl : "");
+  if (!newUrl) newUrl = "";
+  if (m_feed && !m_feed->mayFollowRedirect(newUrl)) return false;
+  continueAt(newUrl);
   return !closed();
 }
 

@@ -38,6 +38,9 @@ class StreamDownloadFeed {
   virtual void downloadData(const uint8_t* data, uint32_t length, int64_t totalLength) = 0;
   // The URL stream closed: the feed keeps no pointer to it.
   virtual void downloadGone() = 0;
+  // Whether the download may follow a redirect to the URL (absolute): the
+  // decision its first URL passed; a refusal ends the download.
+  virtual bool mayFollowRedirect(const char* /*url*/) { return true; }
 };
 
 // What a new download's URL stream is made of: its collector, the message

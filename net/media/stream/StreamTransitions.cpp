@@ -46,7 +46,8 @@ std::string shownName(const std::string& published) {
 // comes from a network URL.
 class FileStreamInput final : public StreamFileInput, public StreamDownloadFeed {
  public:
-  FileStreamInput(player::FileStreamOwner& owner, int32_t movieVersion) : stream(owner, movieVersion) {}
+  FileStreamInput(player::FileStreamOwner& owner, int32_t movieVersion, StreamFileAccess& access)
+      : stream(owner, movieVersion), access(access) {}
   ~FileStreamInput() override {
     if (download) download->detach();
   }
@@ -54,8 +55,11 @@ class FileStreamInput final : public StreamFileInput, public StreamDownloadFeed 
     stream.onDownloadData(data, length, totalLength);
   }
   void downloadGone() override { download = nullptr; }
+  // A redirect's target passes the player's decision the first URL passed.
+  bool mayFollowRedirect(const char* url) override { return access.mayPlay(access.resolve(url)); }
 
   player::FileStream stream;
+  StreamFileAccess& access;
   StreamDownloadURLStream* download = nullptr;
 };
 
@@ -140,7 +144,8 @@ StreamCallOutcome NetStream::playLocally(StreamCallArguments& arguments) {
   const std::optional<std::string> name = arguments.text(3);
   reset();
   if (name) {
-    if (m_environment.fileAccess) setFileInput(std::make_unique<FileStreamInput>(*this, m_movieVersion));
+    if (m_environment.fileAccess)
+      setFileInput(std::make_unique<FileStreamInput>(*this, m_movieVersion, *m_environment.fileAccess));
   } else {
     m_fields.inputActive = true;
     m_input.resetBegin();
@@ -299,6 +304,11 @@ StreamCallOutcome NetStream::playOnServer(StreamCallArguments& arguments) {
   }
   m_direction = kPlaying;
   m_buffer.setBufferTime(m_bufferTime);
+  // A buffered play is the buffer's buffered play; a new one starts from
+  // an empty buffer that waits for no resent message (a fresh buffer holds
+  // its time for one, which a play never sends).
+  m_buffer.setBufferedPlay(m_bufferTime != 0);
+  if (resetting) m_buffer.flush(false, false);
   if (groupSpecifierValid()) {
     StreamGroupHooks* hooks = m_environment.groupHooks;
     if (arguments.boolean(3)) {
@@ -424,6 +434,7 @@ platform::FileManagerFactory& NetStream::fileManagers() {
 
 void NetStream::servicePlayback() {
   if (player::FileStream* file = fileStream()) file->service();
+  playUnbufferedAudio();
   if (m_direction != kPlaying) return;
   manageSoundChannel();
   if (m_fields.loadMetadata) {

@@ -104,11 +104,13 @@ TCMessage* NetStream::decodeFromPlaybackBuffer(uint32_t passStart) {
 }
 
 TCMessage* NetStream::decodeFromFrameQueue() {
-  // Without a sound output nothing paces the video: all of it is due.
+  // The sound output, while it plays, paces the video; without it all of
+  // it is due.
   int32_t budget = kLateFrames;
   std::unique_ptr<TCMessage> kept;
+  const uint32_t limit = soundOutputPosition();
   for (;;) {
-    std::unique_ptr<TCMessage> m(m_frameQueue.takeDue(kMediaVideo, kNoStreamTime));
+    std::unique_ptr<TCMessage> m(m_frameQueue.takeDue(kMediaVideo, limit));
     if (!m) return kept.release();
     if (kept) {
       const uint32_t before = decodedFrameCount();

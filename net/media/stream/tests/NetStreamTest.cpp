@@ -320,8 +320,8 @@ TEST(NetStreamTest, UserControlEventsEndAndTruncateTheBuffer) {
   EXPECT_TRUE(buffer.takeFlushNotice());
 }
 
-// Unbuffered media: audio to the consumers (none play it while the stream
-// has no sound output), video and data to the frame queue.
+// Unbuffered media: audio to the consumers on the main thread's pass
+// (the receive thread only queues it), video and data to the frame queue.
 TEST(NetStreamTest, UnbufferedAudioFeedsTheConsumersAndVideoAndDataFillTheFrameQueue) {
   struct FeedRecorder : StreamAudioConsumer {
     std::vector<std::pair<uint32_t, uintptr_t>> fed;
@@ -345,6 +345,8 @@ TEST(NetStreamTest, UnbufferedAudioFeedsTheConsumersAndVideoAndDataFillTheFrameQ
   stream->addAudioConsumer(&second, 2, false);
   stream->playAudioMessage(audioAt(2500, 0x2E));
   stream->playAudioMessage(audioAt(2600, 0xB2));  // not a format the decoders play
+  EXPECT_TRUE(first.fed.empty()) << "before the main thread's pass";
+  stream->servicePlayback();
   EXPECT_EQ(first.fed, (std::vector<std::pair<uint32_t, uintptr_t>>{{2500, 1}}));
   EXPECT_EQ(second.fed, (std::vector<std::pair<uint32_t, uintptr_t>>{{2500, 2}}));
   EXPECT_EQ(stream->fields().lastAudioCodec, 2u);

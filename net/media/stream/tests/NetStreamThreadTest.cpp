@@ -1,7 +1,8 @@
 // The stream's two other threads against the main thread: a sound-thread
 // stand-in that takes audio heads under the mix's lock while the main
 // thread appends, flushes and truncates; and a receive-thread stand-in that
-// delivers to streams by id while the main thread destroys them. Run under
+// delivers to streams by id while the main thread destroys them, and one
+// that queues unbuffered audio the main thread's passes hand on. Run under
 // the thread sanitizer (races, lock order) and the address sanitizer (a
 // delivery into a freed stream).
 #include <gtest/gtest.h>
@@ -124,6 +125,45 @@ TEST(NetStreamThreadTest, AStreamDestroyedWhileTheReceiveThreadDeliversToIt) {
   done.store(true);
   receive.join();
   EXPECT_FALSE(connection.hasStreams());
+}
+
+// Unbuffered audio: the receive-thread stand-in queues messages while the
+// main thread's passes hand them to a consumer, and the stream is
+// destroyed while messages wait; every message is heard once, in order.
+TEST(NetStreamThreadTest, UnbufferedAudioQueuedByTheReceiveThreadIsHeardOnTheMainThread) {
+  struct Recorder final : StreamAudioConsumer {
+    void feedStreamSound(const TCMessage& message, uintptr_t) override {
+      if (message.timestamp() != next) ordered = false;
+      next = message.timestamp() + 10;
+      ++heard;
+    }
+    uint32_t next = 0;
+    int heard = 0;
+    bool ordered = true;
+  };
+  ClosingTransportList closing;
+  NetConnection connection(closing);
+  Recorder recorder;
+  NetStream* stream = NetStream::create(&connection, {});
+  stream->setStreamId(9);
+  stream->addAudioConsumer(&recorder, 0, false);
+  std::atomic<int> sent{0};
+  std::thread receive([&] {
+    for (uint32_t t = 0; t < 2000; t += 10) {
+      RankedScope streams(connection.streamListLock());
+      if (TransportStream* target = connection.findStream(9)) target->playAudioMessage(audioMessage(t));
+      sent.fetch_add(1);
+    }
+  });
+  while (sent.load() < 100) stream->servicePlayback();
+  receive.join();
+  stream->servicePlayback();
+  EXPECT_EQ(recorder.heard, 200);
+  EXPECT_TRUE(recorder.ordered);
+  // Messages still waiting when the stream goes go with it.
+  stream->playAudioMessage(audioMessage(5000));
+  delete stream;
+  EXPECT_EQ(recorder.heard, 200);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // platform mix's WAV file, the pictures in a Video object) while the byte
 // figures follow the download; a missing file is a stream not found; a URL
 // the player refuses answers false and requests nothing; with the
-// check-policy-file flag the download waits for the policy-file check.
+// check-policy-file flag the download waits for the policy-file check; a
+// redirect is followed only to a URL the player allows.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -229,6 +230,38 @@ TEST_F(StreamDownloadPlayTest, TheCheckPolicyFileFlagStartsTheDownloadAfterTheCh
   ASSERT_FALSE(client.events.empty());
   EXPECT_EQ(client.events.front(), "NetStream.Play.Start status");
   stream->setClient(nullptr);
+}
+
+// A redirect is followed only where the player lets the stream play: to a
+// URL it allows the file plays from there; to one it refuses the download
+// ends (a stream not found) and nothing is requested there.
+TEST_F(StreamDownloadPlayTest, ARedirectIsFollowedOnlyWhereThePlayerAllowsTheStream) {
+  makeClip();
+  scratch.run("cp clip.flv secret.flv");
+  files.refusedPart = "/secret.flv";
+  const struct Row {
+    const char* target;
+    const char* firstEvent;
+    const char* followed;
+  } rows[] = {{"%2Fclip.flv", "NetStream.Play.Start status", "GET /clip.flv HTTP/1.1"},
+              {"%2Fsecret.flv", "NetStream.Play.StreamNotFound error", nullptr}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.target);
+    std::filesystem::remove(scratch.path("requests.log"));
+    Client client;
+    std::unique_ptr<NetStream> stream(NetStream::create(&connection, environment));
+    stream->setClient(&client);
+    const std::string redirect = std::string("/redirect?to=") + row.target;
+    EXPECT_EQ(play(*stream, redirect).result, true);
+    for (int i = 0; i < 500 && client.events.empty(); ++i) tick();
+    for (int i = 0; i < 10; ++i) tick();
+    ASSERT_FALSE(client.events.empty());
+    EXPECT_EQ(client.events.front(), row.firstEvent);
+    std::vector<std::string> expected{"GET " + redirect + " HTTP/1.1"};
+    if (row.followed) expected.push_back(row.followed);
+    EXPECT_EQ(requests(), expected);
+    stream->setClient(nullptr);
+  }
 }
 
 }  // namespace

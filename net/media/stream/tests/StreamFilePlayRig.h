@@ -1,6 +1,6 @@
 // What the tests of a serverless stream's files and downloads share: a
 // platform mix writing a WAV file, files of a scratch folder by their URLs
-// with the player's decision the test sets, a recording client, a script's
+// with the player's decision the test sets (all, or those without a part), a recording client, a script's
 // call record and a Video object that counts its pictures.
 #pragma once
 
@@ -38,12 +38,16 @@ struct Files final : StreamFileAccess, platform::FileManagerFactory {
     url.parse();
     return url;
   }
-  bool mayPlay(const UrlResolution&) override { return allowed; }
+  bool mayPlay(const UrlResolution& url) override {
+    return allowed && (refusedPart.empty() ||
+                       std::string(url.m_url.textOrEmpty()).find(refusedPart) == std::string::npos);
+  }
   platform::FileManagerFactory& fileManagers() override { return *this; }
   CoreFileManager* createFileManager() override { return new player::test::StreamTestFiles(folder); }
   void destroyFileManager(CoreFileManager* manager) override { delete manager; }
   std::string folder;
   bool allowed = true;
+  std::string refusedPart;  // a URL holding it is refused (empty: none)
 };
 
 // The client: its status events and the data handlers the stream called.

@@ -15,6 +15,7 @@
 #include "media/sound/tests/SoundScratch.h"
 #include "net/media/connection/tests/ConnectionFakes.h"
 #include "net/media/stream/NetStream.h"
+#include "net/media/stream/tests/StreamFilePlayRig.h"
 #include "platform/audio/AudioSinks.h"
 
 namespace net {
@@ -26,16 +27,7 @@ std::vector<int16_t> samplesOf(const std::vector<uint8_t>& raw, size_t skip) {
   return out;
 }
 
-// The mix of the test: the platform mix on the WAV sink.
-class WavMix final : public media::PlatformSoundMix {
- public:
-  WavMix(platform::audio::AudioOutput& output, int64_t& ns)
-      : PlatformSoundMix(m_lock, output, [&ns] { return ns / 1000000; }) {}
-  ~WavMix() override { shutdown(); }
-
- private:
-  platform::CriticalSection m_lock;
-};
+using filetest::WavMix;
 
 TEST(StreamSoundEndToEnd, AppendedAdpcmPlaysThroughTheMixAsFfmpegDecodesIt) {
   media::test::Scratch scratch;

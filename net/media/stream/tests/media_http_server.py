@@ -4,7 +4,8 @@
 Usage: media_http_server.py FOLDER [LOG]. Prints "PORT <n>", then serves the
 files of FOLDER by name ("/clip.flv"), each with its Content-Length and in
 pieces of 4,096 bytes 10 ms apart, so a client sees the download grow; a
-name that is not a file of the folder answers 404. Each request's first
+name that is not a file of the folder answers 404, and "/redirect?to=URL"
+answers 302 with the (percent-decoded) URL as its Location. Each request's first
 line is appended to LOG. It ends when its standard input closes or after
 20 idle seconds.
 """
@@ -13,6 +14,7 @@ import socketserver
 import sys
 import threading
 import time
+import urllib.parse
 
 IDLE_SECONDS = 20
 PIECE = 4096
@@ -32,6 +34,11 @@ class Handler(socketserver.StreamRequestHandler):
                     f.write(line + "\n")
         parts = line.split(" ")
         name = parts[1].split("?")[0].lstrip("/") if len(parts) > 1 else ""
+        if name == "redirect" and "?to=" in parts[1]:
+            target = urllib.parse.unquote(parts[1].split("?to=", 1)[1])
+            self.wfile.write(b"HTTP/1.1 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n"
+                             b"Connection: close\r\n\r\n" % target.encode("latin-1"))
+            return
         path = os.path.join(FOLDER, name)
         if not name or "/" in name or not os.path.isfile(path):
             body = b"not found"

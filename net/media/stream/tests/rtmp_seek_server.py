@@ -6,9 +6,14 @@
 #               a key frame (0x12) every 1,000 ms, inter frames (0x22)
 #               between, three bytes each, all at once
 #   caps=N      the capabilities of the connect result (default 64)
+#   calls=A+B   after the frames of a play, calls of the stream's client
+#               by these names, transaction ids 7, 8, ..., with null and
+#               the number 21
 # It answers connect and createStream (stream id 1) and, for play, sends
 # the stream-begin event, "NetStream.Play.Start" and the frames. Every
-# command it receives is appended to LOG as "NAME stream=ID".
+# command it receives is appended to LOG as "NAME stream=ID", an answer
+# ("_result", "_error") followed by its values from the transaction id on
+# ("7 null 21", an object as "{code=...,level=...}").
 # Prints "PORT n", then serves one client until its standard input closes
 # or 60 s pass.
 import os
@@ -23,6 +28,7 @@ options = dict(item.split("=", 1) for item in sys.argv[1].split(",") if "=" in i
 log = sys.argv[2]
 FRAMES = int(options.get("frames", "60"))
 CAPABILITIES = float(options.get("caps", "64"))
+CALLS = [name for name in options.get("calls", "").split("+") if name]
 
 
 # --- AMF0, the few kinds the commands use ---
@@ -72,6 +78,18 @@ def read_value(data, at):
                 return result, at + 1
             result[name], at = read_value(data, at)
     raise ValueError("AMF0 marker %d" % marker)
+
+
+def value_text(value):
+    if value is None:
+        return "null"
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, float):
+        return "%g" % value
+    if isinstance(value, dict):
+        return "{" + ",".join("%s=%s" % (k, value_text(value[k])) for k in sorted(value)) + "}"
+    return str(value)
 
 
 def read_values(data):
@@ -173,8 +191,11 @@ def serve(sock):
         if not values or not isinstance(values[0], str):
             continue
         name = values[0]
+        line = "%s stream=%d" % (name, stream_id)
+        if name in ("_result", "_error"):
+            line += "".join(" " + value_text(v) for v in values[1:])
         with open(log, "a") as out:
-            out.write("%s stream=%d\n" % (name, stream_id))
+            out.write(line + "\n")
         txn = values[1] if len(values) > 1 and isinstance(values[1], float) else 0.0
         if name == "connect":
             connection.send(2, 5, 0, 0, struct.pack(">I", 5000000))
@@ -198,6 +219,8 @@ def serve(sock):
                 stamp = i * 100
                 first = 0x12 if stamp % 1000 == 0 else 0x22
                 connection.send(6, 9, 1, stamp, bytes([first, i & 0xFF, 0]))
+            for i, call in enumerate(CALLS):
+                connection.command(1, amf_string(call), amf_number(7 + i), AMF_NULL, amf_number(21))
 
 
 def main():
