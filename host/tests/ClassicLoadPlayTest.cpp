@@ -403,5 +403,27 @@ TEST_F(ClassicLoadPlay, AResolveAnswersItsObjectOnceAndACollectedOneNever) {
   EXPECT_EQ(events, std::vector<std::string>{"onResolveSuccess(" + url + ")"});
 }
 
+// Loads whose answers are still arriving when the player goes: the
+// teardown takes their streams and the movies that collect their text.
+TEST_F(ClassicLoadPlay, LoadsStillArrivingAtTheTeardownLeaveNothing) {
+  serve("plain");
+  ScriptObject *loaded = nullptr, *sender = nullptr, *answer = nullptr;
+  played.usePlayer([&](CorePlayer&) {
+    requester = contexts->remote();
+    loaded = variables();
+    sender = variables();
+    answer = variables();
+  });
+  EXPECT_EQ(native(kLoad, loaded, {server->url("/stall?load")}), "true");
+  EXPECT_EQ(native(kSendAndReceive, sender, {server->url("/stall?send"), answer}), "true");
+  ASSERT_TRUE(tickUntil([&] { return requests().size() >= 2; })) << ::testing::PrintToString(requests());
+  // The first bytes reach their movies; the rest never comes.
+  for (int i = 0; i < 40; ++i) {
+    played.tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(variable(loaded, "a"), "<none>") << "nothing is delivered before the end";
+}
+
 }  // namespace
 }  // namespace player::test
