@@ -253,10 +253,14 @@ TEST_F(SoundObjectTest, ASoundWithoutDataIsRefused) {
     EXPECT_EQ(
         error([&] { EXPECT_EQ(top->callMethodWithSignature(loaded->asAtom(), "play"), kNullObjectAtom); }),
         "");
-    // A full mix: the 32 channels play, the next play gives null, no error.
+    // A full mix: the 32 channels play (held, as a script holds them), the
+    // next play gives null, no error.
     seams().mix.refuseToOpen(false);
-    for (int i = 0; i < 32; ++i)
-      ASSERT_NE(top->callMethodWithSignature(loaded->asAtom(), "play"), kNullObjectAtom) << i;
+    for (int i = 0; i < 32; ++i) {
+      const Atom channel = top->callMethodWithSignature(loaded->asAtom(), "play");
+      ASSERT_NE(channel, kNullObjectAtom) << i;
+      pin(static_cast<ScriptObject*>(atomPtr(channel)));
+    }
     EXPECT_EQ(
         error([&] { EXPECT_EQ(top->callMethodWithSignature(loaded->asAtom(), "play"), kNullObjectAtom); }),
         "");
