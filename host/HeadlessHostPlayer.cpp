@@ -266,6 +266,10 @@ void HeadlessHostPlayer::setApplicationNamespace(const std::string& namespaceURI
   m_parts->assembly->options().applicationNamespace = namespaceURI;
 }
 
+void HeadlessHostPlayer::setAccelerometerMutedByUser(bool muted) {
+  m_parts->assembly->options().accelerometerMutedByUser = muted;
+}
+
 void HeadlessHostPlayer::setApplicationFiles(const ApplicationFiles& files) {
   m_parts->assembly->options().files = files;
 }

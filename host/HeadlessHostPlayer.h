@@ -152,6 +152,8 @@ class HeadlessHostPlayer {
   // application was written for, which sets the API version the movie's
   // code runs under before the movie's header lowers it. Set before load.
   void setApplicationNamespace(const std::string& namespaceURI);
+  // The user's "PPIsAccelerometerMuted" default, before load.
+  void setAccelerometerMutedByUser(bool muted);
   // The application's container, its "app:/" and "app-storage:/" folders
   // and its embedded movie (none: a scratch container of the player's own
   // and no application URLs). Set before load.

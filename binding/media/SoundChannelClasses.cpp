@@ -114,6 +114,8 @@ bool SoundChannelObject::requestSamples(media::CScriptDecomp& decoder) {
   auto* buffer = static_cast<ByteArrayObject*>(sound->sampleBuffer());
   if (!buffer) return false;
   buffer->setPosition(0);
+  CorePlayer& player = PlayerAvmCore::of(core())->player();
+  const int32_t asked = player.clock().milliseconds();
   sound->dispatchSampleDataEvent(core()->internLatin1("sampleData"), false, false,
                                  double(decoder.eventPosition()), buffer);
   const uint32_t written = buffer->position();
@@ -127,6 +129,11 @@ bool SoundChannelObject::requestSamples(media::CScriptDecomp& decoder) {
     decoder.consume({buffer->file().data(), written}, outputFrames);
     sound->clearBuffering();
   }
+  // The supply lasts its frames of 44.1 kHz from the request (the single
+  // precision of the record's arithmetic kept).
+  player::SoundActivity& activity = player.soundActivity();
+  activity.soundDueUntil(double(float(asked) + float(written / 8) * 0.022675738f));
+  activity.noteActivity(player.clock().milliseconds());
   if (written < uint32_t(media::CScriptDecomp::kFullSupplyFrames) * 8) {
     decoder.setEnded();
     return false;

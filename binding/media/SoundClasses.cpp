@@ -100,6 +100,7 @@ SoundObject::~SoundObject() {
   if (SoundURLStream* stream = std::exchange(m_urlStream, nullptr)) stream->ownerDestroyed();
   m_descriptor = {};
   m_dataBuffer.reset();
+  if (m_extractDecoder && coreAlive()) PlayerAvmCore::of(core())->player().soundActivity().removeUser();
   m_extractDecoder.reset();
   gc::releaseRCPointer(&m_sampleBuffer);
   m_sampleBuffer = nullptr;
@@ -360,6 +361,8 @@ double SoundObject::extract(ScriptObject* target, double length, double startPos
     m_extractDecoder->setup(&m_descriptor, true, 0);
     m_extractPosition = 0;
     m_workBuffer.reset(new uint8_t[kExtractChunkFrames * 4]);
+    // The decoder is a sound user of the player's until the sound goes.
+    PlayerAvmCore::of(core())->player().soundActivity().addUser();
   }
   while (m_extractPosition < start) {
     const int32_t step = int32_t(std::min<uint64_t>(start - m_extractPosition, 0x40000000));

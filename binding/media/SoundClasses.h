@@ -123,6 +123,9 @@ class SoundObject final : public EventDispatcherObject {
   const media::SoundData& descriptor() const { return m_descriptor; }
   int32_t firstFrameOffset() const { return m_firstFrameOffset; }
   player::ScriptPlayer* creatorMovie() const { return m_creatorMovie; }
+  // What the last load with a request took from its loader context.
+  double bufferTime() const { return m_bufferTime; }
+  bool checksPolicyFile() const { return m_checkPolicyFile; }
 
  private:
   // The sound lock of the mix the sound plays through, or null.

@@ -33,6 +33,7 @@
 #include "net/sockets/NetworkDigests.h"
 #include "player/movie/ScriptPlayer.h"
 #include "platform/audio/AudioOutput.h"
+#include "player/runtime/VirtualGlobals.h"
 #include "player/runtime/ZVGlobals.h"
 
 namespace host {
@@ -392,6 +393,9 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     return new ZVPlayer(&globals, collector, seams, p.coreOperations, platform);
   });
   p.host = static_cast<ZVPlayer*>(static_cast<CorePlayer*>(p.globals->createPlayer(p.collector, false)));
+  // The first player set the globals up, their sensor side with them.
+  if (player::VirtualGlobals* sensors = p.globals->virtualGlobals())
+    sensors->accelerometerMutedByUser = p.options.accelerometerMutedByUser;
   p.platform->setPlayerMaker(nullptr);
   if (!p.host) {
     *error = "no player";

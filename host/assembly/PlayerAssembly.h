@@ -182,6 +182,9 @@ struct AssemblyOptions {
   // The sound output the process's mix plays through, which outlives the
   // assembly (none: no sound output, every sound refused).
   platform::audio::AudioOutput* soundOutput = nullptr;
+  // The user's "PPIsAccelerometerMuted" default, which mutes the
+  // accelerometer before anything else is asked.
+  bool accelerometerMutedByUser = false;
   // The root view's screen and the descriptor's orientation settings (a
   // zero screen: the movie's own stage size with no status bar).
   ZVStandaloneViewController::Settings rootView{false, false, 0, 0, 0};

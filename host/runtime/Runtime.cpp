@@ -15,6 +15,7 @@
 #include "host/HeadlessHostPlayer.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/runtime/ApplicationIdentity.h"
+#include "host/shell/PlatformConfiguration.h"
 #include "host/shell/PlatformScreenManager.h"
 #include "library/player/playerAbc/desktop/File.h"
 #include "library/player/playerAbc/events/ApplicationEvents.h"
@@ -149,6 +150,7 @@ void Runtime::giveApplicationFiles() {
         storageFolderName(*m_records.applicationId, m_records.publisherId.value_or("")).value_or("");
   files.embeddedMovie = appmovie::embeddedMovie();
   hostPlayer().setApplicationFiles(files);
+  hostPlayer().setAccelerometerMutedByUser(m_accelerometerMutedByUser);
 }
 
 void Runtime::setApplication(const shell::ZVAppDescriptor& descriptor,
@@ -162,6 +164,9 @@ void Runtime::setApplication(const shell::ZVAppDescriptor& descriptor,
   m_records.descriptor = descriptor.xmlDocument();
   m_namespaceURI = descriptor.namespaceURI();
   m_launchMaxVersion = descriptor.maxSWFMajorVersion();
+  // The user's defaults of the application's bundle.
+  m_accelerometerMutedByUser =
+      shell::ZVPlayerConfiguration::isAccelerometerMuted(shell::ZVUserDefaults::forBundle(id));
   m_files.reset();
   m_container = container;
   if (container) {

@@ -173,6 +173,7 @@ class Runtime final : public shell::LaunchRuntime,
   std::string m_contentPath;
   std::string m_contentDirectory;
   int32_t m_launchMaxVersion = kStartMaxMovieVersion;
+  bool m_accelerometerMutedByUser = false;  // the user's "PPIsAccelerometerMuted" default
   std::string m_namespaceURI;
   ApplicationRecords m_records;
   std::optional<services::FileContainer> m_container;

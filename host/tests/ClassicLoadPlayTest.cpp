@@ -9,6 +9,8 @@
 // "onLoadStart", and a body cut short as "onLoadStart", "onLoadProgress"
 // and "LoadNeverCompleted". A URL permission request (ASnative 15) answers
 // its object once, and an object collected before the answer hears nothing.
+// A send with no window reaches the server and its answer goes nowhere;
+// loads still arriving when the player goes leave nothing behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -401,6 +403,55 @@ TEST_F(ClassicLoadPlay, AResolveAnswersItsObjectOnceAndACollectedOneNever) {
   ASSERT_TRUE(tickUntil([&] { return events.size() >= 1; })) << ::testing::PrintToString(requests());
   for (int i = 0; i < 20; ++i) played.tick();
   EXPECT_EQ(events, std::vector<std::string>{"onResolveSuccess(" + url + ")"});
+}
+
+// Loads whose answers are still arriving when the player goes: the
+// teardown takes their streams and the movies that collect their text.
+TEST_F(ClassicLoadPlay, LoadsStillArrivingAtTheTeardownLeaveNothing) {
+  serve("plain");
+  ScriptObject *loaded = nullptr, *sender = nullptr, *answer = nullptr;
+  played.usePlayer([&](CorePlayer&) {
+    requester = contexts->remote();
+    loaded = variables();
+    sender = variables();
+    answer = variables();
+  });
+  EXPECT_EQ(native(kLoad, loaded, {server->url("/stall?load")}), "true");
+  EXPECT_EQ(native(kSendAndReceive, sender, {server->url("/stall?send"), answer}), "true");
+  ASSERT_TRUE(tickUntil([&] { return requests().size() >= 2; })) << ::testing::PrintToString(requests());
+  // The first bytes reach their movies; the rest never comes.
+  for (int i = 0; i < 40; ++i) {
+    played.tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(variable(loaded, "a"), "<none>") << "nothing is delivered before the end";
+}
+
+// A send with no window: the server gets the receiver's text, the answer
+// goes nowhere (no movie is loaded in its place) and the movie plays on.
+TEST_F(ClassicLoadPlay, ASendWithNoWindowReachesTheServerAndItsAnswerGoesNowhere) {
+  serve("plain");
+  ScriptObject* sender = nullptr;
+  SObject* box = nullptr;
+  played.usePlayer([&](CorePlayer& player) {
+    requester = contexts->remote();
+    sender = variables();
+    box = host::rootMovieNode(*player.displayList())->firstChild();
+  });
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(native(kSend, sender, {server->url("/nowhere")}), "true");
+  ASSERT_TRUE(tickUntil([&] { return !request("POST /nowhere").empty(); }))
+      << ::testing::PrintToString(requests());
+  EXPECT_NE(request("POST /nowhere").find("BODY 613d31"), std::string::npos) << request("POST /nowhere");
+  for (int i = 0; i < 40; ++i) {
+    played.tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  played.usePlayer([&](CorePlayer& player) {
+    SObject* root = host::rootMovieNode(*player.displayList());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->firstChild(), box) << "the movie's clip is still there, nothing loaded over it";
+  });
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The movie's sounds through the program's real output: a movie of PCM
 // event sounds played by `plumo --headless --sound-out` gives a WAV file
 // that sox measures: the tone's RMS, peak and frequency, and two
-// full-scale sounds in phase saturating at 32767.
+// full-scale sounds in phase saturating at 32767. An ffmpeg-made MP3 event
+// sound plays through the host's mixer as mpg123 decodes it: as many
+// samples, each within two steps of mpg123's.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "media/sound/tests/SoundScratch.h"
 #include "player/testsupport/FixtureMovies.h"
 #include "tools/moviewriter/Movie.h"
 
@@ -78,8 +82,7 @@ std::map<std::string, double> soxStat(const std::string& wav, double from, doubl
   return values;
 }
 
-std::string playToWav(const std::string& folder, const std::vector<Tone>& tones, int32_t frames) {
-  const std::vector<uint8_t> movie = toneMovie(tones, frames);
+std::string playMovieToWav(const std::string& folder, const std::vector<uint8_t>& movie, int32_t frames) {
   std::ofstream(folder + "/tone.swf", std::ios::binary)
       .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
   const std::string command = std::string(PLUMO_PROGRAM) + " --headless --frames " + std::to_string(frames) +
@@ -88,6 +91,29 @@ std::string playToWav(const std::string& folder, const std::vector<Tone>& tones,
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
   return folder + "/out.wav";
+}
+
+std::string playToWav(const std::string& folder, const std::vector<Tone>& tones, int32_t frames) {
+  return playMovieToWav(folder, toneMovie(tones, frames), frames);
+}
+
+// The left channel of a 16-bit stereo WAV file's data chunk.
+std::vector<int16_t> leftChannel(const std::string& wav) {
+  std::ifstream in(wav, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> left;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const uint32_t size =
+        bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | uint32_t(bytes[at + 7]) << 24;
+    if (std::string(bytes.begin() + at, bytes.begin() + at + 4) != "data") {
+      at += 8 + size + (size & 1);
+      continue;
+    }
+    for (size_t i = at + 8; i + 4 <= std::min<size_t>(bytes.size(), at + 8 + size); i += 4)
+      left.push_back(int16_t(bytes[i] | bytes[i + 1] << 8));
+    break;
+  }
+  return left;
 }
 
 struct ToneCase {
@@ -125,6 +151,62 @@ TEST(SoundOutPlay, ThePlayedWavMeasuresAsTheMoviesTones) {
     }
     if (!HasFailure()) fs::remove_all(folder);
   }
+}
+
+// An MP3 event sound (ffmpeg's libmp3lame, 44.1 kHz mono) through the
+// headless host's mixer: the played samples, from the first one heard, are
+// mpg123's decoding of the same file, as many of them and each within
+// two steps (libmad and mpg123 round differently).
+TEST(SoundOutPlay, AnFfmpegMp3PlaysAsMpg123DecodesIt) {
+  media::test::Scratch scratch;
+  scratch.run(
+      "ffmpeg -v error -f lavfi -i 'sine=frequency=523:sample_rate=44100:duration=1' -af volume=4 -ac 1 "
+      "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 tone.mp3");
+  scratch.run("mpg123 -q -e s16 -s tone.mp3 > reference.raw");
+  const media::test::Bytes mp3 = scratch.read("tone.mp3");
+  const media::test::Bytes raw = scratch.read("reference.raw");
+  ASSERT_GT(mp3.size(), 1000u);
+  std::vector<int16_t> reference(raw.size() / 2);
+  for (size_t i = 0; i < reference.size(); ++i) reference[i] = int16_t(raw[2 * i] | raw[2 * i + 1] << 8);
+  ASSERT_GT(reference.size(), 44100u);
+
+  constexpr int32_t kFrames = 48;
+  Movie m(9, Rect{0, 400, 0, 400}, 24.0);
+  BitWriter define;
+  define.u16(1);
+  define.u8(0x2e);  // MP3, 44,100 Hz, 16-bit, mono
+  define.u32(uint32_t(reference.size()));
+  define.u16(0);  // no samples to skip at the start
+  for (uint8_t byte : mp3) define.u8(byte);
+  m.add(Tag(uint16_t{14}, define.take()));
+  BitWriter start;
+  start.u16(1);
+  moviewriter::writeSoundInfo(start, {});
+  m.add(Tag(uint16_t{15}, start.take()));
+  for (int32_t f = 0; f < kFrames + 24; ++f) m.showFrame();
+
+  const std::string folder = player::test::makeTestFolder("plumo-sound-mp3");
+  const std::vector<int16_t> played = leftChannel(playMovieToWav(folder, m.fws(), kFrames + 24));
+  const auto heard = [](const std::vector<int16_t>& samples) {
+    return size_t(std::find_if(samples.begin(), samples.end(), [](int16_t v) { return std::abs(v) > 64; }) -
+                  samples.begin());
+  };
+  const size_t playedStart = heard(played), referenceStart = heard(reference);
+  ASSERT_LT(playedStart, played.size()) << "the sound is heard";
+  ASSERT_GE(played.size() - playedStart, reference.size() - referenceStart) << "the whole sound is played";
+  int32_t worst = 0;
+  size_t loud = 0;
+  for (size_t i = 0; i + referenceStart < reference.size(); ++i) {
+    const int32_t want = reference[referenceStart + i], got = played[playedStart + i];
+    worst = std::max(worst, std::abs(got - want));
+    loud += std::abs(want) > 8000;
+  }
+  EXPECT_LE(worst, 2) << "largest difference from mpg123's samples";
+  EXPECT_GT(loud, 20000u) << "the tone is at half scale";
+  // Nothing after the sound's last sample.
+  const size_t end = playedStart + reference.size() - referenceStart;
+  for (size_t i = end; i < played.size(); ++i) ASSERT_LE(std::abs(played[i]), 1) << "sample " << i - end;
+  if (!HasFailure()) fs::remove_all(folder);
 }
 
 }  // namespace

@@ -5,12 +5,17 @@
 // nothing, and the finished channel still answers its position. A Sound
 // loads an MP3 tagged by id3v2 from python3's http.server on loopback: one
 // "id3" event with the texts id3v2 lists, progress up to the file's size,
-// the length from ffprobe's frame count; and the load's refusals. A sound
-// without data asks its "sampleData" listener and ends on an empty supply.
+// the length from ffprobe's frame count; and the load's refusals. The
+// constructor's load takes its loader context's buffer time and policy
+// check (the policy file asked for before the sound), a null request none
+// of them. A sound without data asks its "sampleData" listener and ends on
+// an empty supply.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -241,6 +246,18 @@ class SoundLoadPlay : public ::testing::Test {
     return types;
   }
 
+  // The paths the server was asked for, in order.
+  std::vector<std::string> requested() {
+    std::ifstream in(log);
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(in, line);) paths.push_back(line);
+    return paths;
+  }
+  // The native sound of a script Sound.
+  static velmora::SoundObject* native(Atom sound) {
+    return static_cast<velmora::SoundObject*>(velmora::atomPtr(sound));
+  }
+
   // The file on the server under another host's name (no policy file there).
   std::string otherHostUrl() { return "http://localhost:" + std::to_string(server.port()) + "/tone.mp3"; }
   // A recorded sound loads the request made in script: it hears only
@@ -268,7 +285,8 @@ class SoundLoadPlay : public ::testing::Test {
 
   velmora::test::TaggedMp3 file;
   media::test::Scratch scratch;  // what the server serves
-  platform::curl::test::LoopbackServer server{PLUMO_SOUND_SERVER, scratch.path("")};
+  const std::string log = scratch.path("requests.txt");
+  platform::curl::test::LoopbackServer server{PLUMO_SOUND_SERVER, scratch.path(""), log};
   std::unique_ptr<ScriptHarness> run;
 };
 
@@ -396,6 +414,52 @@ TEST_F(SoundLoadPlay, AnUploadToAnotherHostIsRefused) {
         return request;
       },
       "2049");
+}
+
+// The constructor loads with what its loader context holds: a request with
+// a context of 2,500 ms and a policy check takes both (the other host's
+// policy file asked for before the sound), one without a context the
+// defaults of 1,000 ms and no check; without a request the load keeps
+// nothing of the context and asks the server for nothing.
+TEST_F(SoundLoadPlay, TheConstructorsLoadTakesItsContextAndANullRequestKeepsNothing) {
+  const std::string other = otherHostUrl();
+  const std::string same = server.url("/tone.mp3");
+  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+    s.set(s.document(), "events", s.construct("Array"));
+    const Atom context = s.construct("plumo.media.SoundLoaderContext", {s.number(2500), velmora::kTrueAtom});
+    const Atom unrequested = s.construct("plumo.media.Sound", {velmora::kNullObjectAtom, context});
+    EXPECT_EQ(native(unrequested)->urlStream(), nullptr);
+    EXPECT_EQ(native(unrequested)->bufferTime(), 1000);
+    EXPECT_FALSE(native(unrequested)->checksPolicyFile());
+    EXPECT_EQ(s.text(s.get(unrequested, "url")), "null");
+
+    const Atom plain =
+        s.construct("plumo.media.Sound", {s.construct("plumo.net.URLRequest", {s.string(same.c_str())})});
+    EXPECT_NE(native(plain)->urlStream(), nullptr);
+    EXPECT_EQ(native(plain)->bufferTime(), 1000);
+    EXPECT_FALSE(native(plain)->checksPolicyFile());
+    s.call(plain, "close");
+
+    const Atom checked = s.construct(
+        "plumo.media.Sound", {s.construct("plumo.net.URLRequest", {s.string(other.c_str())}), context});
+    EXPECT_EQ(native(checked)->bufferTime(), 2500);
+    EXPECT_TRUE(native(checked)->checksPolicyFile());
+    // A later change of the context reaches no load already started.
+    s.set(context, "bufferTime", s.number(10));
+    EXPECT_EQ(native(checked)->bufferTime(), 2500);
+    const Atom record = s.get(s.document(), "record");
+    for (const char* type : {"complete", "ioError", "securityError"})
+      s.call(checked, "addEventListener", {s.string(type), record});
+    s.set(s.document(), "kept", checked);
+  })) << run->trace();
+  EXPECT_EQ(awaitLoad(), (std::vector<std::string>{"complete"})) << run->trace();
+  const std::vector<std::string> paths = requested();
+  const auto policy = std::find(paths.begin(), paths.end(), "/crossdomain.xml");
+  ASSERT_NE(policy, paths.end()) << ::testing::PrintToString(paths);
+  EXPECT_EQ(std::find(paths.begin(), policy, "/tone.mp3"), policy)
+      << "the policy file is asked for first: " << ::testing::PrintToString(paths);
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/tone.mp3"), 1) << ::testing::PrintToString(paths);
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/crossdomain.xml"), 1);
 }
 
 }  // namespace

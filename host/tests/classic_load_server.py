@@ -7,12 +7,14 @@ line, its header lines, a line "BODY <hex of the body>" and "=====".
 /vars.txt answers "a=1&b=x%20y"; /crossdomain.xml grants every domain and,
 in MODE "headers", the request headers "X-A"; /missing answers 404; /cut
 sends a movie header and 200 of the 4000 bytes its Content-Length claims,
-then closes; anything else answers "ok".
+then closes; /stall sends "a=1&" of the 1000 bytes its Content-Length
+claims and holds the connection for ten seconds; anything else answers "ok".
 """
 import http.server
 import socketserver
 import sys
 import threading
+import time
 
 POLICY = (b'<?xml version="1.0"?><cross-domain-policy><allow-access-from domain="*"/>%s'
           b'</cross-domain-policy>')
@@ -37,6 +39,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"FWS\x08" + (4000).to_bytes(4, "little") + bytes(192))
             self.wfile.flush()
             self.close_connection = True
+            return
+        if path == "/stall":
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"a=1&")
+            self.wfile.flush()
+            time.sleep(10)
             return
         kind, text = "text/plain", b"ok"
         if path == "/vars.txt":

@@ -38,6 +38,7 @@
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
 #include "player/core/PlayerState.h"
+#include "player/core/SoundActivity.h"
 #include "player/core/PointerInput.h"
 #include "player/core/PlayerRequests.h"
 #include "player/core/ExternalCallbacks.h"
@@ -175,6 +176,8 @@ class CorePlayer : public gc::GCRoot,
   const player::FrameClock& clock() const { return m_frameClock; }
   // The host's start of the frame timing.
   bool startFrameClock() { return m_frameClock.start(); }
+  // The sound script code keeps busy: its users and supplied times.
+  player::SoundActivity& soundActivity() { return m_soundActivity; }
 
   // Script trace output: the text and a line end to the globals' trace log
   // when trace output is on, then the debugger's notice.
@@ -744,6 +747,7 @@ class CorePlayer : public gc::GCRoot,
   int32_t m_allowNetworking = 0;    // 0 all, 1 internal, 2 none
   // The stage's window settings, the mouse and multitouch.
   player::StageSettings m_stage{*this};
+  player::SoundActivity m_soundActivity;
 
   void* m_colorProfile = nullptr;
   int32_t m_colorProfileState = 0;  // 0 not asked, 1 no colour management

@@ -128,6 +128,8 @@ void PlayerURLStreamHost::releaseMovieHandle(uintptr_t handle) {
   m_player.movies().releaseHandle(reinterpret_cast<ScriptPlayerHandle*>(handle));
 }
 
+void PlayerURLStreamHost::discardLoaderMovie(ScriptPlayer* movie) { m_player.movies().destroyMovie(movie); }
+
 void PlayerURLStreamHost::retainTarget(uintptr_t object, bool) {
   m_player.requests().requestTargets().holdTargetObject(object);
 }

@@ -54,6 +54,7 @@ class PlayerURLStreamHost : public net::URLStreamHost {
   uintptr_t movieHandle(ScriptPlayer* movie) override;
   ScriptPlayer* resolveMovieHandle(uintptr_t handle) override;
   void releaseMovieHandle(uintptr_t handle) override;
+  void discardLoaderMovie(ScriptPlayer* movie) override;
 
   // A target object is a classic object's word, always a counted one.
   void retainTarget(uintptr_t object, bool counted) override;

@@ -38,6 +38,13 @@ using namespace player;
 
 namespace {
 
+// A classic send without a window name: flag 0x40 and no target at all (a
+// clip target names one, a data load has its receiver).
+bool sendsToNoWindow(const URLRequest& request) {
+  return (request.flags & kRequestTargetIsClip) && !(request.flags & kRequestDataLoad) && !request.target &&
+         !request.targetObject;
+}
+
 // The requests that wait for their URL stream check ride on its record.
 struct WaitingRequest : SecurityCallbackAttachment {
   explicit WaitingRequest(std::unique_ptr<URLRequest> request) : request(std::move(request)) {}
@@ -139,9 +146,11 @@ void PlayerRequests::serveRequest(std::unique_ptr<URLRequest> request) {
     loadPolicyFileRequest(*request);
     return;
   }
-  if (!request->target && !request->targetObject) return;
+  if (!request->target && !request->targetObject && !sendsToNoWindow(*request)) return;
 
-  ScriptThread* clip = request->targetObject ? nullptr : targets.findTargetClip(request->target, requester);
+  ScriptThread* clip = request->targetObject || !request->target
+                           ? nullptr
+                           : targets.findTargetClip(request->target, requester);
   SecurityContext* receiving =
       request->targetObject ? targets.targetObjectContext(request->targetObject) : targets.clipContext(clip);
   net::UrlResolution resolved;
@@ -234,7 +243,7 @@ GetUrlOutcome PlayerRequests::performGetUrl(URLRequest& request, uint32_t flags,
   } else if ((level = parseLevelNumber(request.target, m_platform.usesVersion7Rules(), false)) >= 0) {
     target.kind = net::StreamTarget::kNumber;
     target.number = level;
-  } else if (flags & kRequestTargetIsClip) {
+  } else if ((flags & kRequestTargetIsClip) && !sendsToNoWindow(request)) {
     target.kind = net::StreamTarget::kText;
     target.text.initFromText(request.target ? request.target : "");
   }
@@ -243,6 +252,12 @@ GetUrlOutcome PlayerRequests::performGetUrl(URLRequest& request, uint32_t flags,
   if (isScriptingUrl(url) && !m_platform.mayRunScriptingUrl(requester)) {
     m_debugger.onLoadNotice();
     return GetUrlOutcome::kRefused;
+  }
+  if (target.kind == net::StreamTarget::kUndefined && sendsToNoWindow(request)) {
+    // A send whose answer goes to no window: the answer is read as a data
+    // load that no object receives, and dropped.
+    request.flags |= kRequestDataLoad;
+    return loadIntoTarget(url, target, request, security, requester);
   }
   if (target.kind == net::StreamTarget::kUndefined && !(flags & kRequestLoadIntoTarget))
     return navigateHostWindow(request, requester) ? GetUrlOutcome::kNavigated : GetUrlOutcome::kRefused;
@@ -343,7 +358,7 @@ bool PlayerRequests::openLoadStream(const net::UrlResolution& location, const ne
     stream->close();
     return false;
   }
-  if (request.flags & kRequestDataLoad) {
+  if ((request.flags & kRequestDataLoad) && target.kind != net::StreamTarget::kUndefined) {
     LoadedVariablesTarget& receiver = m_variablesLoads[stream->targetId()];
     receiver.kind = target.kind == net::StreamTarget::kObject   ? LoadedVariablesTarget::kObject
                     : target.kind == net::StreamTarget::kNumber ? LoadedVariablesTarget::kLevel

@@ -20,6 +20,10 @@ LoaderKind chooseLoaderKind(uint32_t requestFlags) {
   return LoaderKind::kClipMovie;
 }
 
+bool endsWithItsStream(LoaderKind kind) {
+  return kind != LoaderKind::kRootMovie && kind != LoaderKind::kLevelMovie && kind != LoaderKind::kClipMovie;
+}
+
 void DebugInfoLoader::pushData(const uint8_t* bytes, int32_t length) { collectBytes(bytes, length); }
 
 void DebugInfoLoader::streamDone(bool, int32_t) {

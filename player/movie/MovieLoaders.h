@@ -27,6 +27,9 @@ enum class LoaderKind {
 
 // The flags are tested in a fixed order: the first that is set decides.
 LoaderKind chooseLoaderKind(uint32_t requestFlags);
+// Does a movie of this kind end with its stream (every kind but the root,
+// a level's and a clip's movie)? Its stream is then the one that ends it.
+bool endsWithItsStream(LoaderKind kind);
 
 class DebugInfoLoader : public ScriptPlayer {
  public:

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <utility>
 
 #include "player/url/MultipartFormData.h"
 #include "vm/core/values/AtomConversions.h"
@@ -76,6 +77,7 @@ URLStream::URLStream(gc::GC* gc, player::ASyncManager& manager, player::ListedPl
     : GCRoot(gc), player::URLStream(manager, player), m_host(host) {}
 
 URLStream::~URLStream() {
+  endLoaderMovie();
   releaseLoader();
   freeText(m_cacheSourceUrl);
   delete[] m_postData;
@@ -204,6 +206,8 @@ void URLStream::createMovieTarget() {
     m_scriptPlayer = m_host.makeMovie(*this, request);
     if (!m_scriptPlayer) return;
     setMovie(m_scriptPlayer);
+    if (player::endsWithItsStream(request.kind) && !m_loaderMovieHandle)
+      m_loaderMovieHandle = m_host.movieHandle(m_scriptPlayer);
   }
 
   MoviePreparation preparation{};
@@ -423,6 +427,17 @@ void URLStream::releaseRequest() {
 void URLStream::setLoader(MovieClipLoader* loader) {
   releaseLoader();
   m_loader = loader;
+}
+
+void URLStream::endLoaderMovie() {
+  if (!m_loaderMovieHandle) return;
+  const uintptr_t handle = std::exchange(m_loaderMovieHandle, 0);
+  // The movie ended itself at the stream's end, unless the stream went first.
+  if (player::ScriptPlayer* movie = m_host.resolveMovieHandle(handle)) {
+    m_scriptPlayer = nullptr;
+    m_host.discardLoaderMovie(movie);
+  }
+  m_host.releaseMovieHandle(handle);
 }
 
 void URLStream::releaseLoader() {

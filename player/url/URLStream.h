@@ -154,6 +154,10 @@ class URLStream : public gc::GCRoot, public player::URLStream {
   void releaseRequest() override;
   void setLoader(MovieClipLoader* loader);
   void releaseLoader();
+  // A loader movie the stream made and that has not ended (its stream
+  // closed before the end, at a reset or the player's teardown) goes with
+  // the stream.
+  void endLoaderMovie();
 
   // The classic load notifications.
   void notifyLoader(LoaderEvent event);
@@ -211,6 +215,7 @@ class URLStream : public gc::GCRoot, public player::URLStream {
   void continueAt(const char* url);
 
   player::ScriptPlayer* m_scriptPlayer = nullptr;
+  uintptr_t m_loaderMovieHandle = 0;  // counted: the loader movie this stream made
   UrlResolution m_location;
   UrlResolution m_requestUrl;
   uint8_t* m_postData = nullptr;

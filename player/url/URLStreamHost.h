@@ -111,6 +111,9 @@ class URLStreamHost {
   virtual uintptr_t movieHandle(player::ScriptPlayer* movie) = 0;
   virtual player::ScriptPlayer* resolveMovieHandle(uintptr_t handle) = 0;
   virtual void releaseMovieHandle(uintptr_t handle) = 0;
+  // A loader movie whose stream went before the movie's end: destroyed
+  // without a notice (nobody waits for the load any more).
+  virtual void discardLoaderMovie(player::ScriptPlayer* movie) = 0;
 
   // --- classic targets and listeners ---
   // A counted hold on a target object; whether a held object still lives.

@@ -2,7 +2,9 @@
 // mix's test output: extract's table (sample-and-hold up to 44.1 kHz, the
 // continued and restarted positions, what gives 0) and a 44.1 kHz stereo
 // MP3 of ffmpeg's extracted within a small error of mpg123's decoding;
-// a script sound's sampleData requests (the ring's capacity by the supply,
+// the player's count of sound users, one an extracting sound; a script
+// sound's sampleData requests (the time a supply lasts to, the ring's
+// capacity by the supply,
 // the positions reported, a short supply ending the sound, the refused
 // supplies reported as uncaught RangeError #2004).
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/core/PlayerAvmCore.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/media/SoundChannelClasses.h"
 #include "binding/media/SoundClasses.h"
@@ -21,6 +24,7 @@
 #include "media/mix/CSoundChannel.h"
 #include "media/sound/CScriptDecomp.h"
 #include "media/sound/tests/SoundScratch.h"
+#include "player/core/CorePlayer.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -68,10 +72,13 @@ TEST_F(SoundSamplesTest, ExtractHoldsEachFrameUpTo44kHzAndKeepsItsPlace) {
   for (int i = 0; i < 400; ++i) ramp.push_back(int16_t(i * 64));
   run([&] {
     test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    player::SoundActivity& activity = PlayerAvmCore::of(core)->player().soundActivity();
+    const int32_t users = activity.users();
     SoundObject* sound = newSound();
     givePcm(sound, kMono11k16, ramp);
     ByteArrayObject* out = newBytes();
     EXPECT_EQ(sound->extract(out, 1000, 0), 1000);
+    EXPECT_EQ(activity.users(), users + 1) << "the sound's decoder is a sound user";
     EXPECT_EQ(out->length(), 8000u) << "250 source frames, each written 4 times";
     std::vector<float> values = floatsOf(out);
     for (int frame = 0; frame < 1000; ++frame) {
@@ -90,12 +97,14 @@ TEST_F(SoundSamplesTest, ExtractHoldsEachFrameUpTo44kHzAndKeepsItsPlace) {
     // The end of the data ends the extraction early.
     ByteArrayObject* rest = newBytes();
     EXPECT_EQ(sound->extract(rest, 100000, -1), (400 - 11) * 4);
+    EXPECT_EQ(activity.users(), users + 1) << "one user a sound, however often it extracts";
 
     SoundObject* half = newSound();
     givePcm(half, kMono22k16, ramp);
     ByteArrayObject* three = newBytes();
     EXPECT_EQ(half->extract(three, 3, 0), 2) << "one source frame held twice";
     EXPECT_EQ(three->length(), 16u);
+    EXPECT_EQ(activity.users(), users + 2);
 
     // What gives 0: no target, no data, a length that is not positive, a
     // script sound.
@@ -190,10 +199,20 @@ class ScriptSoundTest : public SoundSamplesTest {
 TEST_F(ScriptSoundTest, TwoThousandFortyEightFramesAnEventFillARingOfTwiceThat) {
   run([&] {
     test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    CorePlayer& player = PlayerAvmCore::of(core)->player();
+    const int32_t before = player.clock().milliseconds();
     Played played;
     playScript(played, 2 * 2048);
+    const int32_t after = player.clock().milliseconds();
     ASSERT_NE(ring(played), nullptr);
     EXPECT_EQ(played.positions, (std::vector<double>{0}));
+    // The supply lasts its 2,048 frames (46.44 ms) from its request, and the
+    // sound was active then.
+    const double due = player.soundActivity().soundDue();
+    EXPECT_GE(due, before + 2048 / 44.1 - 0.01);
+    EXPECT_LE(due, after + 2048 / 44.1 + 0.01);
+    EXPECT_GE(player.soundActivity().lastActivity(), before);
+    EXPECT_LE(player.soundActivity().lastActivity(), after);
     EXPECT_EQ(ring(played)->capacity(), 4096) << "the output buffers 4,096 frames";
     EXPECT_FALSE(played.sound->isBuffering());
     // The mix takes one buffer of 2,048 frames: the next request reports

@@ -13,6 +13,7 @@
 
 #include "binding/media/SoundChannelClasses.h"
 #include "binding/media/tests/SoundFixture.h"
+#include "media/mix/tests/MixTestKit.h"
 #include "binding/media/tests/TaggedMp3.h"
 #include "library/player/playerAbc/system/MediaClasses.h"
 #include "vm/core/values/AtomConversions.h"
@@ -235,7 +236,7 @@ TEST_F(SoundObjectTest, TheLengthOfAKnownCountIsInWholeFramesOf44100Hz) {
 }
 
 // A sound without data, stream or sample listener cannot play; close needs
-// a load; a full mix gives no channel.
+// a load; a mix that cannot open and a full mix give no channel.
 TEST_F(SoundObjectTest, ASoundWithoutDataIsRefused) {
   test::TaggedMp3 file;
   inCore([&] {
@@ -252,6 +253,50 @@ TEST_F(SoundObjectTest, ASoundWithoutDataIsRefused) {
     EXPECT_EQ(
         error([&] { EXPECT_EQ(top->callMethodWithSignature(loaded->asAtom(), "play"), kNullObjectAtom); }),
         "");
+    // A full mix: the 32 channels play (held, as a script holds them), the
+    // next play gives null, no error.
+    seams().mix.refuseToOpen(false);
+    for (int i = 0; i < 32; ++i) {
+      const Atom channel = top->callMethodWithSignature(loaded->asAtom(), "play");
+      ASSERT_NE(channel, kNullObjectAtom) << i;
+      pin(static_cast<ScriptObject*>(atomPtr(channel)));
+    }
+    EXPECT_EQ(
+        error([&] { EXPECT_EQ(top->callMethodWithSignature(loaded->asAtom(), "play"), kNullObjectAtom); }),
+        "");
+    EXPECT_EQ(media::test::listed(seams().mix), 32);
+  });
+}
+
+// A redirect to the URL another domain's movie came from (the table's
+// context for that URL is the movie's, out of the running code's reach; a
+// URL with no movie gets a dynamic context, which every code may reach):
+// the URL reads as that domain, reduced, and whole again for code of the
+// data's own domain.
+TEST_F(SoundObjectTest, AUrlOutOfTheRunningCodesReachReadsReduced) {
+  inCore([&] {
+    SoundObject* sound = nullptr;
+    auto urlText = [&] {
+      const Atom url = top->getPublicProperty(sound->asAtom(), "url");
+      return atomIsNull(url) ? std::string("(null)")
+                             : std::string(Utf8StringCopy(atomToString(core, url)).c_str());
+    };
+    // The other domain's movie.
+    player::SecurityContext* other = security().make("http://sounds.plumo.invalid/movie.swf");
+    {
+      test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+      sound = newSound();
+      EXPECT_EQ(urlText(), "(null)") << "nothing reported yet";
+      ASSERT_TRUE(sound->reportUrl("http://host0.example.com/tone.mp3?a=1"));
+      EXPECT_EQ(urlText(), "http://host0.example.com/tone.mp3?a=1");
+      EXPECT_FALSE(sound->isURLInaccessible());
+      ASSERT_TRUE(sound->reportUrl("http://sounds.plumo.invalid/movie.swf"));
+      EXPECT_TRUE(sound->isURLInaccessible());
+      EXPECT_EQ(urlText(), "plumo.invalid");
+    }
+    test::RunningCode owner(core, nullptr, other, domainEnv);
+    EXPECT_FALSE(sound->isURLInaccessible());
+    EXPECT_EQ(urlText(), "http://sounds.plumo.invalid/movie.swf");
   });
 }
 

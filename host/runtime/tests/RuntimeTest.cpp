@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/StageView.h"
 #include "player/display/DisplayList.h"
+#include "player/runtime/VirtualGlobals.h"
+#include "player/runtime/ZVGlobals.h"
 #include "player/testsupport/FixtureMovies.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
@@ -207,6 +211,40 @@ TEST_F(RuntimeTest, TheLaunchLoadsTheRootContentThroughTheRuntime) {
   missing.loadRootMovie("app:/none.swf", 10, descriptor.namespaceURI());
   EXPECT_EQ(missing.loadError(), "cannot read app:/none.swf");
   EXPECT_EQ(missing.moviePlayer()->getPlayer(), nullptr);
+}
+
+// The user's "PPIsAccelerometerMuted" default of the application's bundle
+// (defaults.plist in its configuration folder) reaches the player's sensor
+// side, which then mutes the accelerometer; without the file it is off.
+TEST_F(RuntimeTest, TheUsersAccelerometerMuteDefaultReachesThePlayer) {
+  const std::string folder = player::test::makeTestFolder("runtime-mute");
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  const shell::ZVAppDescriptor descriptor = shell::ZVAppDescriptor::defaultDescriptor("/apps/Demo.app");
+  for (const bool muted : {true, false}) {
+    SCOPED_TRACE(muted ? "muted" : "no defaults");
+    std::filesystem::remove_all(folder + "/config");
+    if (muted) {
+      std::filesystem::create_directories(folder + "/config/" + descriptor.appID());
+      std::ofstream(folder + "/config/" + descriptor.appID() + "/defaults.plist")
+          << "<plist><dict><key>PPIsAccelerometerMuted</key><true/></dict></plist>";
+    }
+    Runtime& runtime = Runtime::instance();
+    runtime.start("/apps/Demo.app", "app:/initialContent", false);
+    runtime.setApplication(descriptor, std::nullopt);
+    std::string error;
+    ASSERT_TRUE(runtime.loadRootContent(movieOfVersion(11), "app:/m.swf", 11, std::nullopt, &error)) << error;
+    runtime.hostPlayer().usePlayer([&](CorePlayer& core) {
+      ASSERT_NE(core.globals(), nullptr);
+      player::VirtualGlobals* sensors = core.globals()->virtualGlobals();
+      ASSERT_NE(sensors, nullptr);
+      EXPECT_EQ(sensors->accelerometerMutedByUser, muted);
+    });
+    Runtime::tearDown();
+  }
+  if (before) setenv("XDG_CONFIG_HOME", before->c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
 }
 
 int32_t windowsClosed = 0;

@@ -126,6 +126,7 @@ class FakeStreamHost : public URLStreamHost {
   uintptr_t movieHandle(player::ScriptPlayer* movie) override { return reinterpret_cast<uintptr_t>(movie); }
   player::ScriptPlayer* resolveMovieHandle(uintptr_t handle) override;
   void releaseMovieHandle(uintptr_t) override {}
+  void discardLoaderMovie(player::ScriptPlayer*) override {}
 
   void retainTarget(uintptr_t, bool counted) override { retained += counted; }
   void releaseTarget(uintptr_t, bool counted) override { retained -= counted; }
