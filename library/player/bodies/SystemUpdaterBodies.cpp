@@ -14,6 +14,7 @@
 #include "library/player/playerAbc/system/SystemUpdater.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotTry.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/VTable.h"
