@@ -228,6 +228,21 @@ int32_t checkGroupSpecifier(std::string_view text) {
   return decoded ? answer : kGroupSpecifierMalformed;
 }
 
+std::string_view groupIdentityText(std::string_view text) {
+  if (checkGroupSpecifier(text) == kGroupSpecifierMalformed) return {};
+  GroupBytes bytes;
+  decodeSpecifier(text, &bytes);
+  GroupRecordReader reader(bytes);
+  GroupRecord record;
+  GroupRecordReader::Step step;
+  do step = reader.next(&record);
+  while (step == GroupRecordReader::kRecord);
+  const uint32_t identityBytes =
+      step == GroupRecordReader::kSeparator ? reader.offset() : uint32_t(bytes.size());
+  wipe(bytes);
+  return text.substr(0, 2 + 2 * identityBytes);
+}
+
 std::unique_ptr<GroupJoinSpecifier> parseJoinSpecifier(std::string_view text, ICryptoAdapter& crypto) {
   GroupBytes bytes;
   auto join = std::make_unique<GroupJoinSpecifier>();

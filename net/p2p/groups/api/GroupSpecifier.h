@@ -147,6 +147,11 @@ struct GroupJoinSpecifier {
 // be refused at join. "G:" alone passes.
 int32_t checkGroupSpecifier(std::string_view text);
 
+// The identity text (the specifier up to its separator, so without the
+// authorisations) of a text checkGroupSpecifier passes; the empty view for
+// any other.
+std::string_view groupIdentityText(std::string_view text);
+
 // The join's parse; null when the specifier is malformed, a password value
 // is under 32 bytes, an IP multicast address is refused, the version is
 // above 1 or unreadable, or the crypto adapter's digest or random source

@@ -98,6 +98,7 @@ TEST_F(GroupSpecifierTest, TheCheckAndTheJoinOverTheSpecifierTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(checkGroupSpecifier(c.text), c.check);
+    if (!c.check) EXPECT_EQ(groupIdentityText(c.text), "");
     const std::unique_ptr<GroupJoinSpecifier> parsed = join(c.text);
     ASSERT_EQ(parsed != nullptr, c.joins);
     if (!parsed) continue;
@@ -105,6 +106,7 @@ TEST_F(GroupSpecifierTest, TheCheckAndTheJoinOverTheSpecifierTable) {
     const std::string identity = c.text.substr(0, c.identityLength);
     EXPECT_EQ(parsed->identityText, identity);
     EXPECT_EQ(parsed->groupName, sha256sumOf(identity));
+    EXPECT_EQ(groupIdentityText(c.text), identity);
     EXPECT_EQ(RTMFPUtil::test::hexOf(parsed->groupDigest, 32), parsed->groupName);
   }
 }
