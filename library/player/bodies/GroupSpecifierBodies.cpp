@@ -67,17 +67,17 @@ constexpr int32_t kIPv6GroupsBeforeMappedDigits = 24;
 String* latin1(MethodEnv* env, std::string_view text) { return env->core()->newStringFromLatin1(text); }
 
 // ActionScript concatenation: a null String reads "null".
-String* joined(MethodEnv* env, std::initializer_list<String*> parts) {
+String* concatenated(MethodEnv* env, std::initializer_list<String*> parts) {
   String* text = env->core()->emptyString();
   for (String* part : parts) text = String::concat(text, part ? part : latin1(env, "null"));
   return text;
 }
 
-[[noreturn]] void throwPlain(MethodEnv* env, uint32_t errorClass) {
+[[noreturn]] void throwUnexplained(MethodEnv* env, uint32_t errorClass) {
   aotThrow(env, constructByName(env, errorClass)->asAtom());
 }
 
-[[noreturn]] void throwWithMessage(MethodEnv* env, uint32_t errorClass, uint32_t message) {
+[[noreturn]] void throwSpecifierError(MethodEnv* env, uint32_t errorClass, uint32_t message) {
   aotThrow(env, constructByName(env, errorClass, blockString(env, message))->asAtom());
 }
 
@@ -95,7 +95,7 @@ void storeText(ScriptObject* self, uint32_t slotId, String* text) {
 // ---- the record helpers ----
 
 String* hexByteText(MethodEnv* env, uint32_t value) {
-  if (value > 255) throwPlain(env, mn::RangeError);
+  if (value > 255) throwUnexplained(env, mn::RangeError);
   static constexpr char kDigits[] = "0123456789abcdef";
   const char digits[2] = {kDigits[value >> 4], kDigits[value & 0xF]};
   return latin1(env, std::string_view(digits, 2));
@@ -115,7 +115,7 @@ String* vluText(MethodEnv* env, uint32_t value) {
 }
 
 String* optionText(MethodEnv* env, uint32_t code, String* value) {
-  String* body = joined(env, {vluText(env, code), value});
+  String* body = concatenated(env, {vluText(env, code), value});
   return String::concat(vluText(env, uint32_t(body->length()) / 2), body);
 }
 
@@ -195,7 +195,7 @@ AotBool flagOf(MethodEnv* env, ScriptObject* self, uint32_t slotId) {
   return !looselyEqual(env, slotAtom(self, slotId), env->core()->emptyString()->asAtom());
 }
 
-void setFlag(MethodEnv* env, ScriptObject* self, uint32_t slotId, uint32_t code, AotBool enabled) {
+void setOptionFlag(MethodEnv* env, ScriptObject* self, uint32_t slotId, uint32_t code, AotBool enabled) {
   storeText(self, slotId, enabled ? flagRecord(env, code) : env->core()->emptyString());
 }
 
@@ -203,7 +203,7 @@ void setFlag(MethodEnv* env, ScriptObject* self, uint32_t slotId, uint32_t code,
 
 String* fieldsText(MethodEnv* env, ScriptObject* self, std::initializer_list<uint32_t> slots) {
   String* text = env->core()->emptyString();
-  for (uint32_t slotId : slots) text = joined(env, {text, fieldOf(self, slotId)});
+  for (uint32_t slotId : slots) text = concatenated(env, {text, fieldOf(self, slotId)});
   return text;
 }
 
@@ -217,8 +217,8 @@ String* withoutAuthorizations(MethodEnv* env, ScriptObject* self) {
                   slot::GroupSpecifier_m_tag, slot::GroupSpecifier_m_unique,
                   slot::GroupSpecifier_m_ipMulticastMemberUpdates});
   String* extras = callBlockMethod<K::kString>(env, method::GroupSpecifier_groupspecExtras, self);
-  return joined(env, {blockString(env, str::kGroupspecPrefix), identity,
-                      blockString(env, str::kGroupspecEndOfOptions), extras});
+  return concatenated(env, {blockString(env, str::kGroupspecPrefix), identity,
+                            blockString(env, str::kGroupspecEndOfOptions), extras});
 }
 
 // ---- the multicast address parsers ----
@@ -248,7 +248,7 @@ String* ipv4Value(MethodEnv* env, String* address, Atom port) {
   int32_t p = portInText ? 0 : intOf(port);
   ScriptObject* match = firstMatch(env, portInText ? str::kIPv4BracketedWithPort : str::kIPv4Bracketed, text);
   if (!match) match = firstMatch(env, portInText ? str::kIPv4WithPort : str::kIPv4Address, text);
-  if (!match) throwWithMessage(env, mn::ArgumentError, str::kMulticastInvalidAddress);
+  if (!match) throwSpecifierError(env, mn::ArgumentError, str::kMulticastInvalidAddress);
   String* value = env->core()->emptyString();
   for (uint32_t i = 1; i <= 4; ++i)
     value = String::concat(value, hexByteText(env, uint32_t(intOf(groupOf(match, i)))));
@@ -289,7 +289,7 @@ String* ipv6Value(MethodEnv* env, String* address, Atom port) {
       continue;
     }
     if (isTokenText(token, "::")) {
-      if (seenDoubleColon) throwPlain(env, mn::RangeError);
+      if (seenDoubleColon) throwUnexplained(env, mn::RangeError);
       seenDoubleColon = seenColon = true;
       continue;
     }
@@ -299,32 +299,32 @@ String* ipv6Value(MethodEnv* env, String* address, Atom port) {
     }
     if (isTokenText(token, "[")) continue;
     if (portNext) {
-      if (atomToBoolean(portValue)) throwPlain(env, mn::ArgumentError);
+      if (atomToBoolean(portValue)) throwUnexplained(env, mn::ArgumentError);
       portValue = tokenAtom;
       continue;
     }
     if (ScriptObject* octets = firstMatch(env, str::kIPv4Address, token)) {
       const bool placed =
           seenColon && (seenDoubleColon || int32_t(head.size()) == kIPv6GroupsBeforeMappedDigits);
-      if (!placed) throwPlain(env, mn::ArgumentError);
+      if (!placed) throwUnexplained(env, mn::ArgumentError);
       for (uint32_t i = 1; i <= 4; ++i)
         tail += toUtf8String(hexByteText(env, uint32_t(intOf(groupOf(octets, i)))));
       portNext = true;
       continue;
     }
     const double group = hexTokenValue(token);
-    if (group > kLargestIPv6Group) throwPlain(env, mn::RangeError);
+    if (group > kLargestIPv6Group) throwUnexplained(env, mn::RangeError);
     const auto v = uint32_t(group);
     std::string& side = seenDoubleColon ? tail : head;
     side += toUtf8String(hexByteText(env, v >> 8));
     side += toUtf8String(hexByteText(env, v & 0xFF));
   }
-  if (!anyToken || !seenColon) throwPlain(env, mn::ArgumentError);
-  if (int32_t(head.size() + tail.size()) > kIPv6Digits) throwPlain(env, mn::RangeError);
+  if (!anyToken || !seenColon) throwUnexplained(env, mn::ArgumentError);
+  if (int32_t(head.size() + tail.size()) > kIPv6Digits) throwUnexplained(env, mn::RangeError);
   head.append(size_t(kIPv6Digits) - head.size() - tail.size(), '0');
-  if (atomIsNullOrUndefined(portValue)) throwPlain(env, mn::ArgumentError);
+  if (atomIsNullOrUndefined(portValue)) throwUnexplained(env, mn::ArgumentError);
   const int32_t p = intOf(portValue);
-  if (p < 0 || p > 65535) throwPlain(env, mn::RangeError);
+  if (p < 0 || p > 65535) throwUnexplained(env, mn::RangeError);
   return String::concat(latin1(env, head + tail), portBytes(env, p));
 }
 
@@ -334,7 +334,7 @@ String* multicastRecord(MethodEnv* env, String* address, Atom port, String* sour
   storeSlot(activation, slot::GroupSpecifier_static_encodeIPMulticastAddress_address, stringAtom(address));
   storeSlot(activation, slot::GroupSpecifier_static_encodeIPMulticastAddress_port, port);
   storeSlot(activation, slot::GroupSpecifier_static_encodeIPMulticastAddress_source, stringAtom(source));
-  if (!emptyText(source)) throwWithMessage(env, mn::ArgumentError, str::kMulticastSourceNotSupported);
+  if (!emptyText(source)) throwSpecifierError(env, mn::ArgumentError, str::kMulticastSourceNotSupported);
   ScriptObject* owner = specifierClass(env);
   String* value = nullptr;
   aotTryCatch(
@@ -363,7 +363,7 @@ String* multicastRecord(MethodEnv* env, String* address, Atom port, String* sour
 Atom Methods::GroupSpecifier_ctor(MethodEnv* env, ScriptObject* self, String* name) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   constructBase(env, self);
-  if (emptyText(name)) throwWithMessage(env, mn::ArgumentError, str::kGroupNameEmpty);
+  if (emptyText(name)) throwSpecifierError(env, mn::ArgumentError, str::kGroupNameEmpty);
   storeText(self, slot::GroupSpecifier_m_tag,
             optionText(env, kOptionTag, hexOfBytes(env, bytesOfText(env, name))));
   storeText(self, slot::GroupSpecifier_m_unique, env->core()->emptyString());
@@ -398,7 +398,7 @@ void Methods::GroupSpecifier_makeUnique(MethodEnv* env, ScriptObject* self) {
   }                                                                                              \
   void Methods::GroupSpecifier_set_##name(MethodEnv* env, ScriptObject* self, AotBool enabled) { \
     AOT_METHOD_FRAME_CHECKED(env, self);                                                         \
-    setFlag(env, self, slot::GroupSpecifier_##field, code, enabled);                             \
+    setOptionFlag(env, self, slot::GroupSpecifier_##field, code, enabled);                       \
   }
 PLUMO_GROUP_FLAG(routingEnabled, m_routing, kOptionRouting)
 PLUMO_GROUP_FLAG(multicastEnabled, m_multicast, kOptionMulticast)
@@ -437,7 +437,7 @@ void Methods::GroupSpecifier_addBootstrapPeer(MethodEnv* env, ScriptObject* self
   AOT_METHOD_FRAME_CHECKED(env, self);
   String* record = optionText(env, kOptionBootstrapPeer, peerID);
   storeText(self, slot::GroupSpecifier_m_bootstrapPeers,
-            joined(env, {fieldOf(self, slot::GroupSpecifier_m_bootstrapPeers), record}));
+            concatenated(env, {fieldOf(self, slot::GroupSpecifier_m_bootstrapPeers), record}));
 }
 
 void Methods::GroupSpecifier_addIPMulticastAddress(MethodEnv* env, ScriptObject* self, String* address,
@@ -446,7 +446,7 @@ void Methods::GroupSpecifier_addIPMulticastAddress(MethodEnv* env, ScriptObject*
   String* record = callBlockMethod<K::kString>(env, method::GroupSpecifier_static_encodeIPMulticastAddress,
                                                specifierClass(env), address, port, source);
   storeText(self, slot::GroupSpecifier_m_ipMulticastAddresses,
-            joined(env, {fieldOf(self, slot::GroupSpecifier_m_ipMulticastAddresses), record}));
+            concatenated(env, {fieldOf(self, slot::GroupSpecifier_m_ipMulticastAddresses), record}));
 }
 
 // ---- the texts ----
@@ -470,7 +470,7 @@ String* Methods::GroupSpecifier_groupspecExtras(MethodEnv* env, ScriptObject* se
 String* Methods::GroupSpecifier_groupspecWithAuthorizations(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   String* identity = callByName<K::kString>(env, mn::GroupSpecifier_groupspecWithoutAuthorizations, self);
-  return joined(env, {identity, callByName<K::kString>(env, mn::GroupSpecifier_authorizations, self)});
+  return concatenated(env, {identity, callByName<K::kString>(env, mn::GroupSpecifier_authorizations, self)});
 }
 
 String* Methods::GroupSpecifier_authorizations(MethodEnv* env, ScriptObject* self) {
