@@ -17,6 +17,7 @@
 #include "library/player/playerAbc/net/NetConnection.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "net/media/connection/ConnectionUrl.h"
+#include "net/media/connection/PeerGroupInterface.h"
 #include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
@@ -169,6 +170,11 @@ bool NetConnectionObject::peerConnected() {
 
 net::NetConnection* NetConnectionObject::coreConnection() const {
   return classic::classicCoreConnection(bridgedObject());
+}
+
+bool peerToPeerReady(const net::NetConnection* connection) {
+  net::PeerGroupInterface* peer = connection ? connection->peerGroupInterface() : nullptr;
+  return peer && peer->isRunning();
 }
 
 void NetConnectionObject::requirePeer() {

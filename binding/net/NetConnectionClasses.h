@@ -107,4 +107,8 @@ class NetConnectionObject final : public AvmBridgeObject, public classic::Connec
   uint32_t m_objectEncoding = 3;
 };
 
+// Whether a core connection's peer-to-peer side is up: it has an interface
+// that runs (what streams and groups on it need).
+bool peerToPeerReady(const net::NetConnection* connection);
+
 }  // namespace velmora

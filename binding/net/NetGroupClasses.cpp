@@ -3,14 +3,26 @@
 #include "binding/net/NetGroupClasses.h"
 
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
+#include "binding/net/ClassicPeerCalls.h"
+#include "binding/net/ClassicValueBridge.h"
+#include "binding/net/NetConnectionClasses.h"
+#include "binding/net/ResponderClasses.h"
 #include "classic/natives/ClassicNatives.h"
+#include "classic/natives/NetGroupNatives.h"
+#include "classic/values/ScriptAtom.h"
 #include "classic/values/ScriptObject.h"
+#include "gc/collector/GC.h"
 #include "library/player/playerAbc/net/NetGroup.h"
+#include "net/p2p/groups/api/GroupSpecifier.h"
+#include "player/core/CorePlayer.h"
+#include "player/security/SecurityScopes.h"
+#include "vm/core/objects/FunctionObject.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/Utf8Text.h"
@@ -25,6 +37,8 @@ namespace {
   PlayerAvmCore::of(top->core())->throwPlayerError(errorClass, id);
 }
 
+using classic::ScriptAtom;
+
 }  // namespace
 
 ScriptObject* NetGroupClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
@@ -34,13 +48,58 @@ ScriptObject* NetGroupClass::createInstance(VTable* ivtable, ScriptObject* proto
 NetGroupObject::NetGroupObject(VTable* ivtable, ScriptObject* prototype)
     : AvmBridgeObject(ivtable, prototype) {}
 
-void NetGroupObject::ctor(ScriptObject* connection, String* /*groupspec*/) {
+NetGroupObject::~NetGroupObject() {
+  // The group forgets this object first; then the peer removes it. A
+  // collection may have finalized an unmarked peer before this object (its
+  // group went with it and told this object), and the collector's teardown
+  // finalizes everything: only a live peer is told.
+  if (auto* plus = dynamic_cast<NetGroupPlus*>(std::exchange(m_nativeGroup, nullptr)))
+    plus->forgetScriptGroup();
+  classic::ScriptObject* peer = bridgedObject();
+  const bool peerLive = peer && !gc()->destroying() && (!gc()->sweeping() || gc::GC::isMarked(peer));
+  if (peerLive) classic::releaseClassicGroup(peer);
+}
+
+void NetGroupObject::ctor(ScriptObject* connection, String* groupspec) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   top->checkNullArgument(connection ? connection->asAtom() : kNullObjectAtom, "connection");
-  // Making the native group through a script connection's peer is not
-  // written yet, so every connection is refused as not connected and no
-  // group is made.
-  throwError(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
+  auto* nc = dynamic_cast<NetConnectionObject*>(connection);
+  if (!nc || !nc->peerConnected())
+    throwError(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
+  const std::string specifier = groupspec ? toUtf8String(groupspec) : std::string();
+  if (!peerToPeerReady(nc->coreConnection())) {
+    // The error names the specifier without its authorisations, which
+    // hold the passwords.
+    const std::string named =
+        groupspec ? std::string(RTMFP::groupIdentityText(specifier)) : std::string("null");
+    throwBridgeError(top, top->argumentErrorClass(), kConnectionFailedError, named.c_str());
+  }
+
+  CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->player();
+  player::SecurityContextScope scope(&player, top->currentSecurityContext());
+  constructPeer("NetGroup", kClassicNativeId, nullptr, 0);
+  ClassicPeerCalls* side = classicPeerCallsOf(player.requests());
+  classic::ScriptObject* peer = bridgedObject();
+  if (!side || !peer) return;
+
+  // The construction: the carrier of this object as the group's script
+  // group, the classic peer, the connection's classic object and the
+  // specifier (undefined when null).
+  classic::ClassicPlayerServices& services = side->services();
+  classic::HeldAtom args[4];
+  classic::ScriptObject* carrier = classic::newScriptObject(services, 0);
+  if (!carrier) return;
+  ScriptAtom::setObject(args[0].atom, carrier, services);
+  carrier->replaceNativeData(classic::kGroupScriptPeerKind, static_cast<ScriptGroup*>(this), nullptr);
+  ScriptAtom::setObject(args[1].atom, peer, services);
+  if (classic::ScriptObject* connectionPeer = nc->bridgedObject())
+    ScriptAtom::setObject(args[2].atom, connectionPeer, services);
+  if (groupspec)
+    ScriptAtom::initStringFromText(args[3].atom, services, specifier.c_str(), services.codeVersion());
+  invokeWithClassicArguments(classic::kNetGroupConstruct, &args[0].atom, 4);
+  carrier->replaceNativeData(classic::kPlainObjectKind, nullptr, nullptr);
+  if (peer->kind() == classic::kNetGroupObjectKind)
+    m_nativeGroup = static_cast<net::NetGroup*>(peer->nativeData());
 }
 
 void NetGroupObject::refuseOperation() {
@@ -58,6 +117,14 @@ net::NetGroup* NetGroupObject::nativeGroup() const {
   classic::ScriptObject* peer = bridgedObject();
   if (m_groupGone || !peer || peer->kind() != classic::kNetGroupObjectKind) return nullptr;
   return static_cast<net::NetGroup*>(peer->nativeData());
+}
+
+bool NetGroupObject::callScriptFunction(classic::ScriptObject* function, const classic::ScriptAtom& value) {
+  if (!function || function->kind() != kWrappedScriptValueKind) return false;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  auto* target = dynamic_cast<FunctionObject*>(static_cast<ScriptObject*>(function->nativeData()));
+  if (!target) return false;
+  return callBackWithValue(top, creationSecurityContext(), target, convertScriptAtomToAtom(top, value));
 }
 
 net::NetGroup& NetGroupObject::connectedGroup() {

@@ -66,13 +66,6 @@ constexpr AppendAction kAppendActions[] = {
     {"endSequence", &net::StreamByteBuffer::endSequence},
 };
 
-// Whether the core connection's peer-to-peer side is up: an interface
-// that runs.
-bool streamPeerLinkUp(const net::NetConnection* connection) {
-  net::PeerGroupInterface* peer = connection ? connection->peerGroupInterface() : nullptr;
-  return peer && peer->isRunning();
-}
-
 }  // namespace
 
 // --- the class ---
@@ -111,7 +104,7 @@ void NetStreamObject::ctor(ScriptObject* connection, String* peerID) {
   if (!nc || !nc->peerConnected())
     throwBridgeError(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
   const std::string peerText = peerID ? toUtf8String(peerID) : std::string("null");
-  const bool peerToPeer = streamPeerLinkUp(nc->coreConnection());
+  const bool peerToPeer = peerToPeerReady(nc->coreConnection());
   if (peerToPeer ? peerID == nullptr : peerText != "connectToJXM")
     throwBridgeError(top, top->argumentErrorClass(), kConnectionFailedError, peerText.c_str());
 
@@ -328,7 +321,7 @@ void NetStreamObject::setAudioReliable(AotBool value) {
 bool& NetStreamObject::sampleAccessFlag(bool audio) {
   NetConnectionObject& connection = connectedConnection();
   net::NetStream* stream = m_nativeStream;
-  if (!stream || !streamPeerLinkUp(connection.coreConnection()) || !stream->hasPeerStream()) {
+  if (!stream || !peerToPeerReady(connection.coreConnection()) || !stream->hasPeerStream()) {
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     throwBridgeError(top, top->argumentErrorClass(), kNetStreamObjectInvalidDueError);
   }
@@ -377,14 +370,14 @@ ArrayObject* NetStreamObject::peerStreams() {
 double NetStreamObject::multicastParameter(MulticastParameter selector) {
   NetConnectionObject& connection = connectedConnection();
   net::NetConnection* core = connection.coreConnection();
-  if (!m_nativeStream || !streamPeerLinkUp(core)) return 0;
+  if (!m_nativeStream || !peerToPeerReady(core)) return 0;
   return core->peerGroupInterface()->streamMulticastParameter(m_nativeStream->streamId(), selector);
 }
 
 void NetStreamObject::setMulticastParameter(MulticastParameter selector, double value) {
   NetConnectionObject& connection = connectedConnection();
   net::NetConnection* core = connection.coreConnection();
-  if (!m_nativeStream || !streamPeerLinkUp(core)) return;
+  if (!m_nativeStream || !peerToPeerReady(core)) return;
   core->peerGroupInterface()->setStreamMulticastParameter(m_nativeStream->streamId(), selector, value);
 }
 

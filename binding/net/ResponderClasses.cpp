@@ -31,18 +31,22 @@ void ResponderObject::ctor(ScriptObject* result, ScriptObject* status) {
 }
 
 bool ResponderObject::invoke(ScriptObject* function, Atom value) {
+  return callBackWithValue(static_cast<PlayerToplevel*>(toplevel()), m_creatorContext, function, value);
+}
+
+bool callBackWithValue(PlayerToplevel* toplevel, player::SecurityContext* context, ScriptObject* function,
+                       Atom value) {
   if (!function) return false;
   bool called = false;
   runProtected(
-      core(),
+      toplevel->core(),
       [&] {
         Atom argv[] = {kNullObjectAtom, value};
         function->call(1, argv);
         called = true;
       },
       [&](Exception* exception) {
-        auto* top = static_cast<PlayerToplevel*>(toplevel());
-        reportUncaughtScriptError(PlayerAvmCore::of(core()), exception, m_creatorContext, top);
+        reportUncaughtScriptError(PlayerAvmCore::of(toplevel->core()), exception, context, toplevel);
       });
   return called;
 }

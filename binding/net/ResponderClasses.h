@@ -16,6 +16,8 @@ class SecurityContext;
 
 namespace velmora {
 
+class PlayerToplevel;
+
 class ResponderClass final : public PlayerClassClosure {
  public:
   explicit ResponderClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
@@ -43,5 +45,11 @@ class ResponderObject final : public PlayerScriptObject {
   ScriptObject* m_status = nullptr;  // counted
   player::SecurityContext* m_creatorContext = nullptr;
 };
+
+// The responder call: the function with the one value (receiver null); an
+// exception it throws is reported as an uncaught error of the context on
+// the top level and goes no further. Whether it was called.
+bool callBackWithValue(PlayerToplevel* toplevel, player::SecurityContext* context, ScriptObject* function,
+                       Atom value);
 
 }  // namespace velmora

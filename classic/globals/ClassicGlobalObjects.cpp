@@ -187,6 +187,9 @@ void ClassicGlobalObjects::defineClassicGlobals(player::ScriptThread*, ScriptObj
   // stream is constructed on it.
   makeNativeClass(constructor, constructNothing, 0, nullptr);
   global->setVariableNamed("NetStream", constructor, 0);
+  // The same for a group: the group native (2108) binds it to its group.
+  makeNativeClass(constructor, constructNothing, 0, nullptr);
+  global->setVariableNamed("NetGroup", constructor, 0);
 }
 
 void ClassicGlobalObjects::defineCapabilities(ScriptObject* system) {

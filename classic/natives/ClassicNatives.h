@@ -76,6 +76,10 @@ enum ClassicObjectKind : uint8_t {
   // for that call only: native data the net::StreamScriptPeer the new
   // stream reports to.
   kStreamScriptPeerKind = 44,
+  // The first argument of a script group's construction (method 203), for
+  // that call only: native data the velmora::ScriptGroup the new group
+  // reports to.
+  kGroupScriptPeerKind = 45,
 };
 
 // The record every classic native handler receives. result and thisValue

@@ -69,20 +69,47 @@ void unlinkGroup(ScriptObject* object) {
   object->setKind(kPlainObjectKind);
 }
 
-// The classic object of a script group as its group sees it. The group's
-// statuses go to the script group, so this object delivers none; when the
-// group goes first (its connection closed) it unlinks the object, which
-// then finds no group.
+// The classic object of a group as its group sees it. A plain group's
+// statuses go to the object's "onStatus" (a script group's go to the
+// script group, so this object delivers none of them); when the group
+// goes first (its connection closed) it unlinks the object, which then
+// finds no group.
 class ClassicGroupObject final : public net::GroupScriptObject {
  public:
-  explicit ClassicGroupObject(ScriptObject* object) : m_object(object) {}
-  bool deliverStatus(const net::StatusEvent&) override { return false; }
+  ClassicGroupObject(ClassicNatives& natives, ScriptObject* object) : m_natives(natives), m_object(object) {}
+  // A new information object (code, level, the description when given,
+  // the extra field: the group's field is this object) to "onStatus";
+  // whether the object had one.
+  bool deliverStatus(const net::StatusEvent& event) override {
+    ClassicPlayerServices& services = m_natives.services();
+    HeldAtom self, info, result;
+    ScriptAtom::setObject(self.atom, m_object, services);
+    ScriptObject* record = newScriptObject(services, 0);
+    if (!record) return false;
+    ScriptAtom::setObject(info.atom, record, services);
+    m_natives.setInstanceOfGlobalClass(record, "Object", false);
+    setText(record, "code", event.code);
+    setText(record, "level", event.level);
+    if (!event.description.empty()) setText(record, "description", event.description);
+    if (!event.field.empty() && event.fieldTarget)
+      record->setVariableNamed(std::string(event.field).c_str(), self.atom, 0);
+    else if (!event.field.empty()) setText(record, event.field, event.fieldText);
+    return callObjectHandler(m_natives, m_object, "onStatus", info.atom, result.atom);
+  }
   void clearNativeData() override {
     unlinkGroup(m_object);
     delete this;
   }
 
  private:
+  void setText(ScriptObject* record, std::string_view name, std::string_view text) {
+    ClassicPlayerServices& services = m_natives.services();
+    HeldAtom value;
+    ScriptAtom::initStringFromText(value.atom, services, std::string(text).c_str(), services.codeVersion());
+    record->setVariableNamed(std::string(name).c_str(), value.atom, 0);
+  }
+
+  ClassicNatives& m_natives;
   ScriptObject* m_object;
 };
 
@@ -99,8 +126,7 @@ void constructGroup(ClassicNativeCall& call, ScriptObject* object, velmora::Scri
   velmora::NetGroupPlus* group = velmora::NetGroupPlus::create(nullptr, connection, scriptGroup);
   if (!group) return;
   group->setPolicy(policy);
-  group->setScriptObject(new ClassicGroupObject(object));
-  object->replaceNativeData(kNetGroupObjectKind, group, &removeGroup);
+  bindClassicGroup(*call.player, object, group);
   connection->attachGroup(group);
   const ScriptAtom& specifier = call.arg(3);
   if (specifier.kind() != kAtomString) return;
@@ -172,7 +198,8 @@ void runNetGroupNative(ClassicNativeCall& call, ClassicMediaConnections& media,
   if (call.methodIndex == kNetGroupConstruct) {
     ScriptObject* arguments = groupObjectOf(call.arg(0));
     ScriptObject* object = groupObjectOf(call.arg(1));
-    if (!arguments || !object) return;
+    // Only the script side's carrier holds a script group.
+    if (!arguments || arguments->kind() != kGroupScriptPeerKind || !object) return;
     constructGroup(call, object, static_cast<velmora::ScriptGroup*>(arguments->nativeData()), policy);
     return;
   }
@@ -185,6 +212,18 @@ void runNetGroupNative(ClassicNativeCall& call, ClassicMediaConnections& media,
     return;
   }
   runOperation(call, media, *group);
+}
+
+void bindClassicGroup(ClassicNatives& natives, ScriptObject* object, net::NetGroup* group) {
+  group->setScriptObject(new ClassicGroupObject(natives, object));
+  object->replaceNativeData(kNetGroupObjectKind, group, &removeGroup);
+}
+
+void releaseClassicGroup(ScriptObject* object) {
+  if (!object || object->kind() != kNetGroupObjectKind || !object->nativeData()) return;
+  auto* group = static_cast<net::NetGroup*>(object->nativeData());
+  unlinkGroup(object);
+  net::NetGroup::removeFromConnection(group);
 }
 
 }  // namespace classic

@@ -4,21 +4,29 @@
 // texts, numbers and AMF0 bytes. ClassicNativeHost::netGroupCall hands
 // the calls here with the player's media connections.
 //
+// A classic object bound to a group is its GroupScriptObject: a plain
+// group's statuses go to the object's "onStatus" with a new information
+// object, and the group leaves its connection when the object goes.
+//
 // Invariant: nothing happens for an object that is not a net group
-// (kind kNetGroupObjectKind) or has no group; a group's operations never
-// throw but for the host's refusal of a restricted group (Error 2154
-// through the script group).
+// (kind kNetGroupObjectKind) or has no group, and a construction whose
+// first argument is not a script group's carrier (kGroupScriptPeerKind)
+// makes nothing; a group's operations never throw but for the host's
+// refusal of a restricted group (Error 2154 through the script group).
 #pragma once
 
 #include <cstdint>
 
 namespace net {
+class NetGroup;
 class PeerGroupPolicy;
-}
+}  // namespace net
 
 namespace classic {
 
 class ClassicMediaConnections;
+class ClassicNatives;
+class ScriptObject;
 struct ClassicNativeCall;
 
 // The operation numbers (the script class's constants); 203 makes and
@@ -50,5 +58,14 @@ enum NetGroupOperation : int32_t {
 // connection and the specifier; otherwise the group object is `this`.
 // A null policy is the default one.
 void runNetGroupNative(ClassicNativeCall& call, ClassicMediaConnections& media, net::PeerGroupPolicy* policy);
+
+// Binds the group to the classic object: the object takes the net-group
+// kind with the group as its native data (its destruction removes the
+// group from its connection), and the group's classic deliveries go to
+// the object's "onStatus".
+void bindClassicGroup(ClassicNatives& natives, ScriptObject* object, net::NetGroup* group);
+// The script group's peer goes: a bound group is removed from its
+// connection and deleted; any other object is left as it is.
+void releaseClassicGroup(ScriptObject* object);
 
 }  // namespace classic

@@ -95,6 +95,21 @@ class ConnectionNativesTest : public NativesTest {
         })));
     return self;
   }
+  // A group's classic object whose "onStatus" records "group code level",
+  // with "+group" when the record's "group" is an object.
+  ScriptObject* recordingGroupObject() {
+    ScriptObject* groupObject = object();
+    set(groupObject, "onStatus", value(native([](ScriptObject*, void* record) {
+          NativeCallInfo* info = call(record);
+          ScriptObject* event = info->argc > 0 ? objectOfAtom(info->args[0]) : nullptr;
+          if (!event) return;
+          const ScriptAtom group = g_test->get(event, "group");
+          g_test->events.push_back("group " + g_test->text(g_test->get(event, "code")) + " " +
+                                   g_test->text(g_test->get(event, "level")) +
+                                   (group.kind() == kAtomObject ? " +group" : ""));
+        })));
+    return groupObject;
+  }
   // A responder whose "onResult" records its value.
   ScriptObject* recordingResponder() {
     ScriptObject* responder = object();
@@ -399,12 +414,12 @@ TEST_F(ConnectionNativesTest, TheNetGroupNativeMakesJoinsAndRunsAGroup) {
   RecordingScriptGroup script;
   auto makeGroup = [&](const char* specifier) {
     ScriptObject* arguments = object();
-    arguments->setNativeData(&script);
+    arguments->replaceNativeData(kGroupScriptPeerKind, &script, nullptr);
     ScriptObject* group = object();
     made.push_back(group);
     direct(netGroupNatives, kNetGroupConstruct, ScriptAtom{},
            {value(arguments), value(group), value(connection), string(specifier)});
-    arguments->setNativeData(nullptr);
+    arguments->replaceNativeData(kPlainObjectKind, nullptr, nullptr);
     return group;
   };
   auto run2108 = [&](ScriptObject* group, int32_t operation, std::vector<ScriptAtom> args) {
@@ -414,6 +429,16 @@ TEST_F(ConnectionNativesTest, TheNetGroupNativeMakesJoinsAndRunsAGroup) {
     if (result.kind() == kAtomString && text(result) == "<none>") return std::string();
     return text(result);
   };
+
+  // A first argument that is no script group's carrier makes nothing.
+  ScriptObject* stranger = object();
+  stranger->setNativeData(&script);
+  ScriptObject* refused = object();
+  direct(netGroupNatives, kNetGroupConstruct, ScriptAtom{},
+         {value(stranger), value(refused), value(connection), string("G:0101")});
+  stranger->setNativeData(nullptr);
+  EXPECT_EQ(refused->kind(), kPlainObjectKind);
+  EXPECT_TRUE(peer.log.empty());
 
   ScriptObject* group = makeGroup("G:0101");
   EXPECT_EQ(group->kind(), kNetGroupObjectKind);
@@ -463,6 +488,43 @@ TEST_F(ConnectionNativesTest, TheNetGroupNativeMakesJoinsAndRunsAGroup) {
   EXPECT_EQ(group->nativeData(), nullptr);
   EXPECT_EQ(group->kind(), kPlainObjectKind);
   EXPECT_EQ(script.log.back(), "gone");
+}
+
+// A plain group bound to a classic object: its statuses reach the object's
+// "onStatus" with code, level and the object itself as "group"; an error
+// without a handler goes on to the connection; releasing the object
+// removes the group from its connection.
+TEST_F(ConnectionNativesTest, APlainGroupsStatusesGoToItsClassicObject) {
+  ScriptObject* connection = connectionObject();
+  ASSERT_EQ(run2100(connection, 0, {nullAtom()}), "true");
+  net::NetConnection* core = classicCoreConnection(connection);
+  ASSERT_NE(core, nullptr);
+  core->drainStatusQueue();
+  events.clear();
+  ScriptObject* groupObject = recordingGroupObject();
+  auto* group = new net::NetGroup(nullptr, core);
+  bindClassicGroup(*natives, groupObject, group);
+  core->attachGroup(group);
+  EXPECT_EQ(groupObject->kind(), kNetGroupObjectKind);
+
+  group->deliverStatus({"NetGroup.Neighbor.Connect", "status", {}, "group", group});
+  group->deliverStatus({"NetGroup.Replication.Fetch.Failed", "error"});
+  EXPECT_EQ(events, (std::vector<std::string>{"group NetGroup.Neighbor.Connect status +group",
+                                              "group NetGroup.Replication.Fetch.Failed error"}));
+  events.clear();
+  set(groupObject, "onStatus", ScriptAtom{});
+  group->deliverStatus({"NetGroup.Replication.Fetch.Failed", "error"});
+  group->deliverStatus({"NetGroup.Neighbor.Connect", "status"});
+  EXPECT_EQ(events, std::vector<std::string>{"NetGroup.Replication.Fetch.Failed error"})
+      << "only the unhandled error reaches the connection";
+
+  events.clear();
+  releaseClassicGroup(groupObject);
+  EXPECT_EQ(groupObject->kind(), kPlainObjectKind);
+  EXPECT_EQ(groupObject->nativeData(), nullptr);
+  EXPECT_EQ(events, std::vector<std::string>{"NetGroup.Connect.Closed status"});
+  releaseClassicGroup(connection);  // no group: left as it is
+  EXPECT_EQ(connection->kind(), kNetConnectionObjectKind);
 }
 
 }  // namespace

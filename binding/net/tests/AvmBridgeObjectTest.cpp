@@ -312,6 +312,41 @@ TEST_F(AvmBridgeObjectTest, TheNetGroupsNativesGoThroughItsPeerAndItsGroup) {
   });
 }
 
+// The group's callback into script: the script function a classic
+// wrapper stands for gets the classic value converted; anything else is
+// not called, and a function's exception goes no further.
+TEST_F(AvmBridgeObjectTest, AGroupCallsTheScriptFunctionItsClassicObjectStandsFor) {
+  run([&] {
+    auto code = runAs(ownContext);
+    ClassClosure* cls = top->getClassById(p::cls::NetGroup);
+    auto* group =
+        static_cast<NetGroupObject*>(pin(cls->createInstance(cls->instanceVTable(), cls->prototypePtr())));
+    std::vector<std::string> heard;
+    ScriptObject* function = pin(makeNativeFunction(top, [&](int32_t argc, Atom* argv) {
+      heard.push_back(argc == 1 ? show(argv[1]) : "arguments " + std::to_string(argc));
+      if (heard.size() == 2) top->throwArgumentError(2004);
+      return kUndefinedAtom;
+    }));
+    classic::HeldAtom wrapped, value;
+    convertAtomToScriptAtom(wrapped.atom, top, function->asAtom(), nullptr);
+    classic::ScriptObject* classicFunction = classic::objectOfAtom(wrapped.atom);
+    ASSERT_NE(classicFunction, nullptr);
+    classic::ScriptAtom::setNumber(value.atom, 5, side->services());
+    EXPECT_TRUE(group->callScriptFunction(classicFunction, value.atom));
+    EXPECT_FALSE(group->callScriptFunction(classicFunction, value.atom))
+        << "it threw: reported, not passed on";
+    EXPECT_EQ(heard, (std::vector<std::string>{"5", "5"}));
+    EXPECT_FALSE(group->callScriptFunction(side->object(), value.atom)) << "a plain classic object";
+    EXPECT_FALSE(group->callScriptFunction(nullptr, value.atom));
+    classic::HeldAtom notAFunction;
+    convertAtomToScriptAtom(notAFunction.atom, top, top->constructWithSignature(top->objectClass())->asAtom(),
+                            nullptr);
+    EXPECT_FALSE(group->callScriptFunction(classic::objectOfAtom(notAFunction.atom), value.atom));
+    EXPECT_EQ(heard.size(), 2u);
+  });
+  clearNativeListeners();
+}
+
 TEST_F(AvmBridgeObjectTest, TheNetConnectionsNativesRefuseBeforeReachingItsPeer) {
   EXPECT_EQ(std::count(p::kPendingNativeClasses.begin(), p::kPendingNativeClasses.end(),
                        uint32_t(p::cls::NetConnection)),

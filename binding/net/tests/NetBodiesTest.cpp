@@ -3,12 +3,14 @@
 // records every command by class id and code with its arguments: the
 // argument lists of call and addHeader, the stream's construction and its
 // commands (codes, named commands, milliseconds, result conversions), the
-// records' figures and texts, and the shared object's command codes.
+// records' figures and texts, the shared object's command codes, and the
+// peer group's commands with their conversions and range refusals.
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/net/NetGroupClasses.h"
 #include "binding/net/ResponderClasses.h"
 #include "binding/net/SharedObjectClasses.h"
 #include "binding/net/tests/BridgeRecordingFixture.h"
@@ -377,6 +379,95 @@ TEST_F(NetBodiesTest, TheStatisticsRecordsKeepEveryFigureAndPrintThem) {
     EXPECT_EQ(top->getPublicProperty(options, "streamName"), kNullStringAtom);
     top->setPublicProperty(options, "extra", number(4));
     EXPECT_EQ(text(top->getPublicProperty(options, "extra")), "4") << "dynamic";
+  });
+}
+
+TEST_F(NetBodiesTest, TheGroupsMembersSendTheirCommandsToThePeer) {
+  run([&] {
+    auto code = runAs(ownContext);
+    ClassClosure* cls = top->getClassById(p::cls::NetGroup);
+    auto* group =
+        static_cast<NetGroupObject*>(pin(cls->createInstance(cls->instanceVTable(), cls->prototypePtr())));
+    classic::ScriptObject* peer = side->object();
+    group->attachPeer(peer, NetGroupObject::kClassicNativeId);
+    const Atom message = string("hello");
+    const Atom object = top->constructWithSignature(top->objectClass())->asAtom();
+    const struct {
+      const char* member;
+      std::vector<Atom> args;
+      const char* sent;
+      const char* answer;  // the peer answers 7
+    } rows[] = {
+        {"close", {}, "2108/0()", "undefined"},
+        {"post", {message}, "2108/344(hello)", "7"},
+        {"sendToNearest", {message, string("ab")}, "2108/345(hello,ab,null,null)", "7"},
+        {"sendToNeighbor", {message, string("nextDecreasing")}, "2108/346(hello,nextDecreasing)", "7"},
+        {"sendToAllNeighbors", {message}, "2108/346(hello,allNeighbors)", "7"},
+        {"addHaveObjects",
+         {number(0), number(9007199254740992.0)},
+         "2108/357(true,0,9007199254740992)",
+         "undefined"},
+        {"removeHaveObjects", {number(2), number(1)}, "2108/357(false,2,1)", "undefined"},
+        {"addWantObjects", {number(std::nan("")), number(1)}, "2108/358(true,NaN,1)", "undefined"},
+        {"removeWantObjects", {number(3), number(4)}, "2108/358(false,3,4)", "undefined"},
+        {"writeRequestedObject", {number(5), object}, "2108/359(5,[object Object])", "undefined"},
+        {"denyRequestedObject", {number(6)}, "2108/360(6)", "undefined"},
+        {"addNeighbor", {string("peer")}, "2108/361(peer)", "true"},
+        {"addMemberHint", {string("peer")}, "2108/362(peer)", "true"},
+    };
+    for (const auto& row : rows) {
+      side->calls.clear();
+      const Atom answer = callOn(group->asAtom(), row.member, row.args);
+      ASSERT_EQ(side->calls.size(), 1u) << row.member;
+      EXPECT_EQ(last(), row.sent) << row.member;
+      EXPECT_EQ(side->calls.back().self, peer) << row.member;
+      EXPECT_EQ(text(answer), row.answer) << row.member;
+    }
+    // The getters and setters.
+    const struct {
+      const char* property;
+      const char* sent;
+      const char* answer;
+    } getters[] = {
+        {"replicationStrategy", "2108/355()", "7"},
+        {"estimatedMemberCount", "2108/349()", "7"},
+        {"neighborCount", "2108/350()", "7"},
+        {"receiveMode", "2108/347()", "7"},
+    };
+    for (const auto& row : getters) {
+      side->calls.clear();
+      EXPECT_EQ(text(top->getPublicProperty(group->asAtom(), row.property)), row.answer) << row.property;
+      EXPECT_EQ(last(), row.sent) << row.property;
+    }
+    side->calls.clear();
+    top->setPublicProperty(group->asAtom(), "receiveMode", string("nearest"));
+    EXPECT_EQ(last(), "2108/348(nearest)");
+    top->setPublicProperty(group->asAtom(), "replicationStrategy", string("rarestFirst"));
+    EXPECT_EQ(last(), "2108/356(rarestFirst)");
+
+    // Indexes outside 0 to 2^53: RangeError 2006, nothing sent.
+    side->calls.clear();
+    for (const char* member :
+         {"addHaveObjects", "removeHaveObjects", "addWantObjects", "removeWantObjects"}) {
+      EXPECT_EQ(error([&] {
+                  callOn(group->asAtom(), member, {number(-1), number(5)});
+                }).find("RangeError 2006"),
+                0u)
+          << member;
+      EXPECT_EQ(error([&] {
+                  callOn(group->asAtom(), member, {number(0), number(9007199254740994.0)});
+                }).find("RangeError 2006"),
+                0u)
+          << member;
+    }
+    EXPECT_TRUE(side->calls.empty());
+
+    // A peer that answers nothing: NaN, null and false.
+    for (const char* native : {"2108/349", "2108/347", "2108/361", "2108/344"}) side->answers[native] = -1;
+    EXPECT_EQ(text(top->getPublicProperty(group->asAtom(), "estimatedMemberCount")), "NaN");
+    EXPECT_TRUE(atomIsNull(top->getPublicProperty(group->asAtom(), "receiveMode")));
+    EXPECT_EQ(callOn(group->asAtom(), "addNeighbor", {string("peer")}), kFalseAtom);
+    EXPECT_TRUE(atomIsNull(callOn(group->asAtom(), "post", {message})));
   });
 }
 

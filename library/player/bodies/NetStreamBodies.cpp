@@ -80,9 +80,7 @@ Atom Methods::NetStream_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* c
 
 void Methods::NetStream_onStatus(MethodEnv* env, ScriptObject* self, Atom info) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  ScriptObject* event = constructByName(env, mn::NetStatusEvent, blockString(env, str::kStreamStatusType),
-                                        kFalseAtom, kFalseAtom, info);
-  callByName<K::kBoolean>(env, mn::dispatchEvent, self, event);
+  dispatchBridgeStatus(env, self, str::kStreamStatusType, info);
 }
 
 void Methods::NetStream_attach(MethodEnv* env, ScriptObject* self, ScriptObject* connection) {

@@ -1,14 +1,16 @@
-// The two statistics snapshots of a stream: constructors that store every
-// figure unchanged in declaration order, and toString, one line of
-// name=value pairs separated by one blank. NetStreamInfo prints the three
-// buffer lengths before the three buffer byte lengths and names SRTT
-// "srtt"; NetStreamMulticastInfo prints its figures in slot order.
+// The statistics snapshots of a stream and of a peer group: constructors
+// that store every figure unchanged in declaration order, and toString, one
+// line of name=value pairs separated by one blank. NetStreamInfo prints the
+// three buffer lengths before the three buffer byte lengths and names SRTT
+// "srtt"; NetStreamMulticastInfo and NetGroupInfo print their figures in
+// slot order.
 // Invariant: each figure's slot is written once, by the constructor; the
 // getters read the slots ([GetSlot]) and the text reads the same slots.
 #include <initializer_list>
 #include <span>
 
 #include "library/player/bodies/PlayerBodies.h"
+#include "library/player/playerAbc/net/NetGroup.h"
 #include "library/player/playerAbc/net/NetStream.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -95,6 +97,20 @@ constexpr FigureLabel kMulticastPairs[] = {
 };
 #undef PLUMO_MULTICAST_PAIR
 
+#define PLUMO_GROUP_PAIR(name) \
+  { mn::NetGroupInfo_get_##name, slot::NetGroupInfo_m_##name }
+constexpr FigureLabel kGroupPairs[] = {
+    PLUMO_GROUP_PAIR(postingSendDataBytesPerSecond),
+    PLUMO_GROUP_PAIR(postingSendControlBytesPerSecond),
+    PLUMO_GROUP_PAIR(postingReceiveDataBytesPerSecond),
+    PLUMO_GROUP_PAIR(postingReceiveControlBytesPerSecond),
+    PLUMO_GROUP_PAIR(routingSendBytesPerSecond),
+    PLUMO_GROUP_PAIR(routingReceiveBytesPerSecond),
+    PLUMO_GROUP_PAIR(objectReplicationSendBytesPerSecond),
+    PLUMO_GROUP_PAIR(objectReplicationReceiveBytesPerSecond),
+};
+#undef PLUMO_GROUP_PAIR
+
 }  // namespace
 
 Atom Methods::NetStreamInfo_ctor(MethodEnv* env, ScriptObject* self, double currentBytesPerSecond,
@@ -154,6 +170,30 @@ Atom Methods::NetStreamMulticastInfo_ctor(
 String* Methods::NetStreamMulticastInfo_toString(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   return figuresText(env, self, kMulticastPairs);
+}
+
+Atom Methods::NetGroupInfo_ctor(MethodEnv* env, ScriptObject* self, double postingSendDataBytesPerSecond,
+                                double postingSendControlBytesPerSecond,
+                                double postingReceiveDataBytesPerSecond,
+                                double postingReceiveControlBytesPerSecond, double routingSendBytesPerSecond,
+                                double routingReceiveBytesPerSecond,
+                                double objectReplicationSendBytesPerSecond,
+                                double objectReplicationReceiveBytesPerSecond) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  static_assert(slot::NetGroupInfo_m_objectReplicationReceiveBytesPerSecond -
+                    slot::NetGroupInfo_m_postingSendDataBytesPerSecond ==
+                7);
+  storeFigures(
+      env, self, slot::NetGroupInfo_m_postingSendDataBytesPerSecond,
+      {postingSendDataBytesPerSecond, postingSendControlBytesPerSecond, postingReceiveDataBytesPerSecond,
+       postingReceiveControlBytesPerSecond, routingSendBytesPerSecond, routingReceiveBytesPerSecond,
+       objectReplicationSendBytesPerSecond, objectReplicationReceiveBytesPerSecond});
+  return kAtomUndefined;
+}
+
+String* Methods::NetGroupInfo_toString(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return figuresText(env, self, kGroupPairs);
 }
 
 }  // namespace velmora::abc::player

@@ -21,6 +21,7 @@ package plumo.net {
     [String(id="kIPv4Bracketed", value="\\[(\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)\\]")]
     [String(id="kIPv4Address", value="(\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)")]
     [String(id="kIPv6Tokens", value="(::)|([:\\[\\]])|(\\d+\\.\\d+\\.\\d+\\.\\d+)|([0-9a-fA-F]+)")]
+    [String(id="kIPv6TokenFlags", value="g")]
     [Name("writeUTFBytes")] [Name("writeBytes")] [Name("position")] [Name("length")] [Name("exec")]
 
     [ClassId(76)] [StoreConstants] [ApiVersion(667)]
@@ -42,55 +43,55 @@ package plumo.net {
         private var m_postingAuth:String;
         private var m_ipMulticastMemberUpdates:String;
 
-        [ConstructSuper(temporary)] public function GroupSpecifier(name:String);
-        public function makeUnique():void;
-        public function get routingEnabled():Boolean;
-        public function set routingEnabled(enabled:Boolean):void;
-        public function get multicastEnabled():Boolean;
-        public function set multicastEnabled(enabled:Boolean):void;
-        public function get objectReplicationEnabled():Boolean;
-        public function set objectReplicationEnabled(enabled:Boolean):void;
-        public function get postingEnabled():Boolean;
-        public function set postingEnabled(enabled:Boolean):void;
-        private function clearIPMulticastAddresses():void;
-        private function clearBootstrapPeers():void;
-        public function get peerToPeerDisabled():Boolean;
-        public function set peerToPeerDisabled(disable:Boolean):void;
-        public function get ipMulticastMemberUpdatesEnabled():Boolean;
-        public function set ipMulticastMemberUpdatesEnabled(enabled:Boolean):void;
-        public function setPublishPassword(password:String = null, salt:String = null):void;
-        public function setPostingPassword(password:String = null, salt:String = null):void;
-        public function get serverChannelEnabled():Boolean;
-        public function set serverChannelEnabled(enabled:Boolean):void;
-        public function addBootstrapPeer(peerID:String):void;
-        public function addIPMulticastAddress(address:String, port:* = null, source:String = null):void;
-        public function toString():String;
-        public function groupspecWithoutAuthorizations():String;
-        private function groupspecExtras():String;
-        public function groupspecWithAuthorizations():String;
-        public function authorizations():String;
+        [Body] public function GroupSpecifier(name:String);
+        [Body] public function makeUnique():void;
+        [Body] public function get routingEnabled():Boolean;
+        [Body] public function set routingEnabled(enabled:Boolean):void;
+        [Body] public function get multicastEnabled():Boolean;
+        [Body] public function set multicastEnabled(enabled:Boolean):void;
+        [Body] public function get objectReplicationEnabled():Boolean;
+        [Body] public function set objectReplicationEnabled(enabled:Boolean):void;
+        [Body] public function get postingEnabled():Boolean;
+        [Body] public function set postingEnabled(enabled:Boolean):void;
+        [Body] private function clearIPMulticastAddresses():void;
+        [Body] private function clearBootstrapPeers():void;
+        [Body] public function get peerToPeerDisabled():Boolean;
+        [Body] public function set peerToPeerDisabled(disable:Boolean):void;
+        [Body] public function get ipMulticastMemberUpdatesEnabled():Boolean;
+        [Body] public function set ipMulticastMemberUpdatesEnabled(enabled:Boolean):void;
+        [Body] public function setPublishPassword(password:String = null, salt:String = null):void;
+        [Body] public function setPostingPassword(password:String = null, salt:String = null):void;
+        [Body] public function get serverChannelEnabled():Boolean;
+        [Body] public function set serverChannelEnabled(enabled:Boolean):void;
+        [Body] public function addBootstrapPeer(peerID:String):void;
+        [Body] public function addIPMulticastAddress(address:String, port:* = null, source:String = null):void;
+        [Body] public function toString():String;
+        [Body] public function groupspecWithoutAuthorizations():String;
+        [Body] private function groupspecExtras():String;
+        [Body] public function groupspecWithAuthorizations():String;
+        [Body] public function authorizations():String;
 
-        public static final function encodePostingAuthorization(password:String):String;
-        public static final function encodePublishAuthorization(password:String):String;
-        public static final function encodeIPMulticastAddressSpec(address:String, port:* = null,
-                                                                  source:String = null):String;
-        public static final function encodeBootstrapPeerIDSpec(peerID:String):String;
-        private static final function SaltedSHA256(salt:String, data:ByteArray):String;
-        [NeedActivation] private static final function encodeIPMulticastAddress(address:String, port:*,
-                                                                               source:String):String {
+        [Body] public static final function encodePostingAuthorization(password:String):String;
+        [Body] public static final function encodePublishAuthorization(password:String):String;
+        [Body] public static final function encodeIPMulticastAddressSpec(address:String, port:* = null,
+                                                                         source:String = null):String;
+        [Body] public static final function encodeBootstrapPeerIDSpec(peerID:String):String;
+        [Body] private static final function SaltedSHA256(salt:String, data:ByteArray):String;
+        [Body] [NeedActivation] private static final function encodeIPMulticastAddress(address:String, port:*,
+                                                                                      source:String):String {
             internal var address:String;
             internal var port:* = undefined;
             internal var source:String;
             internal var val:String;
         }
-        private static final function hexByte(v:uint):String;
-        private static final function vlu(v:uint):String;
-        private static final function toOption(code:uint, value:String):String;
-        private static final function inet_ptohex4(address:String, port:* = null):String;
-        private static final function inet_ptohex6(address:String, port:* = null):String;
-        private static final function byteArrayToHex(bytes:ByteArray):String;
-        private static final function stringToBytes(text:String):ByteArray;
-        private static final function SHA256(bytes:ByteArray):String;
+        [Body] private static final function hexByte(v:uint):String;
+        [Body] private static final function vlu(v:uint):String;
+        [Body] private static final function toOption(code:uint, value:String):String;
+        [Body] private static final function inet_ptohex4(address:String, port:* = null):String;
+        [Body] private static final function inet_ptohex6(address:String, port:* = null):String;
+        [Body] private static final function byteArrayToHex(bytes:ByteArray):String;
+        [Body] private static final function stringToBytes(text:String):ByteArray;
+        [Body] private static final function SHA256(bytes:ByteArray):String;
         [Handler(member="GroupspecClass::calcSHA256Digest")]
         private static final native function calcSHA256Digest(bytes:ByteArray):String;
         [Handler(member="GroupspecClass::GetCryptoRandomString")]

@@ -40,22 +40,22 @@ package plumo.net {
         [Handler(member="NetGroupObject::ctor")]
         [CppName("NetGroup_ctorNative")]
         private native function ctor(connection:NetConnection, groupspec:String):void;
-        private function onStatus(info:*):void;
-        public function close():void;
+        [Body] private function onStatus(info:*):void;
+        [Body] public function close():void;
         [Handler(member="NetGroupObject::invoke")]
         private native function invoke(index:uint, ...rest):*;
-        public function get replicationStrategy():String;
-        public function set replicationStrategy(s:String):void;
-        public function addHaveObjects(startIndex:Number, endIndex:Number):void;
-        public function removeHaveObjects(startIndex:Number, endIndex:Number):void;
-        public function addWantObjects(startIndex:Number, endIndex:Number):void;
-        public function removeWantObjects(startIndex:Number, endIndex:Number):void;
-        public function writeRequestedObject(requestID:int, object:Object):void;
-        public function denyRequestedObject(requestID:int):void;
-        public function get estimatedMemberCount():Number;
-        public function get neighborCount():Number;
-        public function get receiveMode():String;
-        public function set receiveMode(mode:String):void;
+        [Body] public function get replicationStrategy():String;
+        [Body] public function set replicationStrategy(s:String):void;
+        [Body] public function addHaveObjects(startIndex:Number, endIndex:Number):void;
+        [Body] public function removeHaveObjects(startIndex:Number, endIndex:Number):void;
+        [Body] public function addWantObjects(startIndex:Number, endIndex:Number):void;
+        [Body] public function removeWantObjects(startIndex:Number, endIndex:Number):void;
+        [Body] public function writeRequestedObject(requestID:int, object:Object):void;
+        [Body] public function denyRequestedObject(requestID:int):void;
+        [Body] public function get estimatedMemberCount():Number;
+        [Body] public function get neighborCount():Number;
+        [Body] public function get receiveMode():String;
+        [Body] public function set receiveMode(mode:String):void;
         [Handler(member="NetGroupObject::info")]
         public native function get info():NetGroupInfo;
         [Handler(member="NetGroupObject::convertPeerIDToGroupAddress")]
@@ -64,12 +64,12 @@ package plumo.net {
         public native function get localCoverageFrom():String;
         [Handler(member="NetGroupObject::localCoverageTo")]
         public native function get localCoverageTo():String;
-        public function post(message:Object):String;
-        public function sendToNearest(message:Object, groupAddress:String):String;
-        public function sendToNeighbor(message:Object, sendMode:String):String;
-        public function sendToAllNeighbors(message:Object):String;
-        public function addNeighbor(peerID:String):Boolean;
-        public function addMemberHint(peerID:String):Boolean;
+        [Body] public function post(message:Object):String;
+        [Body] public function sendToNearest(message:Object, groupAddress:String):String;
+        [Body] public function sendToNeighbor(message:Object, sendMode:String):String;
+        [Body] public function sendToAllNeighbors(message:Object):String;
+        [Body] public function addNeighbor(peerID:String):Boolean;
+        [Body] public function addMemberHint(peerID:String):Boolean;
     }
 }
 
@@ -86,7 +86,7 @@ package plumo.net {
         private var m_routingReceiveBytesPerSecond:Number;
         private var m_objectReplicationSendBytesPerSecond:Number;
         private var m_objectReplicationReceiveBytesPerSecond:Number;
-        [ConstructSuper(temporary)]
+        [Body]
         public function NetGroupInfo(postingSendDataBytesPerSecond:Number,
                                      postingSendControlBytesPerSecond:Number,
                                      postingReceiveDataBytesPerSecond:Number,
@@ -95,15 +95,15 @@ package plumo.net {
                                      routingReceiveBytesPerSecond:Number,
                                      objectReplicationSendBytesPerSecond:Number,
                                      objectReplicationReceiveBytesPerSecond:Number);
-        public function get postingSendDataBytesPerSecond():Number;
-        public function get postingSendControlBytesPerSecond():Number;
-        public function get postingReceiveDataBytesPerSecond():Number;
-        public function get postingReceiveControlBytesPerSecond():Number;
-        public function get routingSendBytesPerSecond():Number;
-        public function get routingReceiveBytesPerSecond():Number;
-        public function get objectReplicationSendBytesPerSecond():Number;
-        public function get objectReplicationReceiveBytesPerSecond():Number;
-        public function toString():String;
+        [GetSlot("m_postingSendDataBytesPerSecond")] public function get postingSendDataBytesPerSecond():Number;
+        [GetSlot("m_postingSendControlBytesPerSecond")] public function get postingSendControlBytesPerSecond():Number;
+        [GetSlot("m_postingReceiveDataBytesPerSecond")] public function get postingReceiveDataBytesPerSecond():Number;
+        [GetSlot("m_postingReceiveControlBytesPerSecond")] public function get postingReceiveControlBytesPerSecond():Number;
+        [GetSlot("m_routingSendBytesPerSecond")] public function get routingSendBytesPerSecond():Number;
+        [GetSlot("m_routingReceiveBytesPerSecond")] public function get routingReceiveBytesPerSecond():Number;
+        [GetSlot("m_objectReplicationSendBytesPerSecond")] public function get objectReplicationSendBytesPerSecond():Number;
+        [GetSlot("m_objectReplicationReceiveBytesPerSecond")] public function get objectReplicationReceiveBytesPerSecond():Number;
+        [Body] public function toString():String;
     }
 }
 

@@ -1062,6 +1062,24 @@ TEST(PlayerCompletenessReport, TheSQLClassesHaveTheirBodies) {
     }
 }
 
+// GroupSpecifier, NetGroup's compiled members and NetGroupInfo have their
+// own bodies: none is a stand-in or the no-body stub.
+TEST(PlayerCompletenessReport, TheGroupClassesHaveTheirBodies) {
+  const std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(p::kDescriptor, p::kNativeMethods);
+  const std::set<uint32_t> stub(listed.begin(), listed.end());
+  std::vector<uint32_t> written = {m::NetGroup_ctor,           m::NetGroup_onStatus,
+                                   m::NetGroup_close,          m::NetGroup_post,
+                                   m::NetGroup_sendToNearest,  m::NetGroup_addMemberHint,
+                                   m::NetGroup_addHaveObjects, m::NetGroup_get_receiveMode};
+  for (uint32_t i = m::GroupSpecifier_ctor; i <= m::GroupSpecifier_static_SHA256; ++i) written.push_back(i);
+  for (uint32_t i = m::NetGroupInfo_ctor; i <= m::NetGroupInfo_toString; ++i) written.push_back(i);
+  for (uint32_t i : written) {
+    EXPECT_FALSE(stub.count(i)) << "#" << i << " has its body";
+    EXPECT_EQ(std::count(p::kTemporaryBodies.begin(), p::kTemporaryBodies.end(), i), 0) << "#" << i;
+    EXPECT_TRUE(p::kDescriptor.methodTable.isCompiled(i)) << "#" << i;
+  }
+}
+
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
   const std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(p::kDescriptor, p::kNativeMethods);
   std::cout << "methods without a body (" << listed.size() << " of " << p::kMethodCount << "), by class:\n"

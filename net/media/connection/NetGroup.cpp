@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "net/p2p/groups/api/GroupSpecifier.h"
 #include "net/p2p/transport/util/SHA256Context.h"
 #include "player/util/TextHelpers.h"
 
@@ -28,6 +29,10 @@ bool isOneOf(std::string_view text, const std::string_view (&texts)[N]) {
 }
 
 }  // namespace
+
+int32_t PeerGroupPolicy::checkGroupSpecifier(std::string_view groupspec) {
+  return RTMFP::checkGroupSpecifier(groupspec);
+}
 
 std::string sha256Hex(std::span<const uint8_t> bytes) {
   RTMFPUtil::SHA256Context context;

@@ -199,6 +199,8 @@ class NetGroupPlus final : public net::NetGroup {
   bool hasScriptObject() override { return m_pScriptGroup != nullptr; }
   void deliverStatus(const net::StatusEvent& event) override;
   ScriptGroup* scriptGroup() override { return m_pScriptGroup; }
+  // The script group goes first: nothing reaches it any more.
+  void forgetScriptGroup() { m_pScriptGroup = nullptr; }
 
  private:
   NetGroupPlus(CorePlayer* player, net::NetConnection* connection, ScriptGroup* scriptGroup)

@@ -94,8 +94,9 @@ class PeerGroupPolicy {
   // The player suppresses every join.
   virtual bool joinsSuppressed() { return false; }
   // The specifier test: 1 for a restricted group, which the host must
-  // approve; every other code joins.
-  virtual int32_t checkGroupSpecifier(std::string_view /*groupspec*/) { return 0; }
+  // approve; every other code joins. By default the group layer's own
+  // check (0 malformed, 1 valid, 2 valid with peer-to-peer disabled).
+  virtual int32_t checkGroupSpecifier(std::string_view groupspec);
   // The host's answer for a restricted group: whether it allows the group
   // (refused: the join is rejected, an operation fails), and whether it
   // vetoes the join outright.

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "net/p2p/transport/BasicCryptoKey.h"
+#include "net/p2p/transport/util/HMACSHA256Context.h"
 #include "net/p2p/transport/util/Vlu.h"
 
 namespace RTMFP {
@@ -21,14 +22,6 @@ constexpr uint32_t kBlock = RTMFPUtil::AESContext::kBlockSize;
 constexpr uint32_t kChecksumBytes = 2;
 // The sequence number must end within the first block's first 14 bytes.
 constexpr uint32_t kSequenceLimit = 14;
-
-// Equal without an early exit: the tag comparison takes the same time
-// wherever the first difference lies.
-bool sameTag(const uint8_t* a, const uint8_t* b, uint32_t length) {
-  uint8_t difference = 0;
-  for (uint32_t i = 0; i < length; ++i) difference |= uint8_t(a[i] ^ b[i]);
-  return difference == 0;
-}
 
 }  // namespace
 
@@ -88,7 +81,7 @@ bool BasicCryptoKey::decryptPacket(const uint8_t* packet, uint32_t length, uint8
   if (h) {
     uint8_t tag[RTMFPUtil::HMACSHA256Context::kTagSize];
     if (!m_receiveHmac || !m_receiveHmac->restart() || !m_receiveHmac->update(packet, cipherLength) ||
-        !m_receiveHmac->finish(tag) || !sameTag(tag, packet + cipherLength, h)) {
+        !m_receiveHmac->finish(tag) || !RTMFPUtil::equalInConstantTime(tag, packet + cipherLength, h)) {
       return false;
     }
   }

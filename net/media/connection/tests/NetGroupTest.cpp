@@ -196,6 +196,24 @@ TEST(NetGroupTest, JoiningBySpecifier) {
   NetGroup::removeFromConnection(group);
 }
 
+// Without a policy of the player's the specifier test is the group
+// layer's: a valid specifier is of the kind the host approves (1), one
+// with peer-to-peer disabled 2, a malformed one 0.
+TEST(NetGroupTest, TheDefaultSpecifierTestIsTheGroupLayersCheck) {
+  PeerGroupPolicy policy;
+  EXPECT_EQ(policy.checkGroupSpecifier("G:0101"), 1);
+  EXPECT_EQ(policy.checkGroupSpecifier("G:010d00"), 2);
+  EXPECT_EQ(policy.checkGroupSpecifier("G:00010d"), 1);
+  EXPECT_EQ(policy.checkGroupSpecifier("g:0101"), 0);
+  EXPECT_EQ(policy.checkGroupSpecifier("G:050e6162"), 0);
+  // A valid specifier asks the host, whose default answer joins.
+  GroupRig rig;
+  NetGroup* group = rig.joined("G:0101");
+  EXPECT_NE(group->handle(), nullptr);
+  EXPECT_FALSE(group->operationRefused());
+  NetGroup::removeFromConnection(group);
+}
+
 std::string opensslSha256(const std::vector<uint8_t>& bytes) {
   char path[] = "/tmp/netgroup-message-XXXXXX";
   const int fd = mkstemp(path);

@@ -60,4 +60,12 @@ bool hmacSHA256(const void* key, uint32_t keyLength, const void* message, uint32
   return context.setKey(key, keyLength) && context.update(message, messageLength) && context.finish(tag);
 }
 
+bool equalInConstantTime(const void* a, const void* b, uint32_t length) {
+  const auto* x = static_cast<const uint8_t*>(a);
+  const auto* y = static_cast<const uint8_t*>(b);
+  uint8_t difference = 0;
+  for (uint32_t i = 0; i < length; ++i) difference |= uint8_t(x[i] ^ y[i]);
+  return difference == 0;
+}
+
 }  // namespace RTMFPUtil

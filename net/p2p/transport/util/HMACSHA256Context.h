@@ -38,4 +38,8 @@ class HMACSHA256Context : public Object {
 // One message under one key into one tag.
 bool hmacSHA256(const void* key, uint32_t keyLength, const void* message, uint32_t messageLength, void* tag);
 
+// Equal without an early exit: tags and digests are compared in the same
+// time wherever the first difference lies.
+bool equalInConstantTime(const void* a, const void* b, uint32_t length);
+
 }  // namespace RTMFPUtil
