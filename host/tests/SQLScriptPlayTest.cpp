@@ -17,6 +17,8 @@
 #include "host/runtime/SecurityManagerCallout.h"
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/sharedobjectplayfixturesAbc.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/runtime/AvmCore.h"
 #include "player/testsupport/FixtureMovies.h"
 #include "services/files/ZVFileManager.h"
 
@@ -133,6 +135,44 @@ TEST(SQLScriptPlay, ADatabaseIsMadeFilledClosedAndReopenedBothWays) {
             (std::vector<std::string>{"1|mehr", "2|tir", "3|yalda"}));
   EXPECT_EQ(commandLine(path, "SELECT seq FROM sqlite_sequence WHERE name = 'days'"),
             std::vector<std::string>{"3"});
+}
+
+// A file an attach cannot open (its folder is missing) is named by its
+// last component only, in the details and as the one argument: a report
+// never shows the folders above it.
+TEST(SQLScriptPlay, AFileAnAttachCannotOpenIsNamedWithoutItsFolders) {
+  const std::string root = makeTestFolder("sql-unopened");
+  host::ApplicationFiles files;
+  files.container = services::FileContainer::at(root, root + "/app");
+  ScriptHarness run(&fx::kDescriptor, fixtureBlockMovie(fx::kStub, "fx.sharedobject.Document", 100, 50, 4),
+                    Content::kApplication, nullptr, nullptr, nullptr, &files);
+  runtime::ApplicationRecords records;
+  runtime::SecurityManagerCallout callout(records, nullptr);
+  run.player.setRuntimeCallout(&callout);
+  ASSERT_TRUE(run.loaded());
+  ASSERT_TRUE(run.step(1));
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    const Atom connection = s.construct("plumo.data.SQLConnection");
+    s.call(connection, "open");
+    const Atom file = s.construct("plumo.filesystem.File", {s.string("app-storage:/missing/inner/days.db")});
+    Atom failure = velmora::kUndefinedAtom;
+    velmora::runProtected(
+        s.toplevel()->core(),
+        [&] {
+          s.call(connection, "attach", {s.string("other"), file});
+        },
+        [&](velmora::Exception* e) { failure = e->value(); });
+    ASSERT_TRUE(velmora::atomIsObject(failure)) << s.text(failure);
+    EXPECT_EQ(s.text(s.get(failure, "detailID")), "2201");
+    const std::string details = s.text(s.get(failure, "details"));
+    EXPECT_NE(details.find("'days.db'"), std::string::npos) << details;
+    EXPECT_EQ(details.find("missing"), std::string::npos) << details;
+    const Atom arguments = s.get(failure, "detailArguments");
+    EXPECT_EQ(s.text(s.get(arguments, "length")), "1");
+    EXPECT_EQ(s.text(s.get(arguments, "0")), "days.db");
+    EXPECT_EQ(s.text(s.get(failure, "errorID")), "3125");
+    s.call(connection, "close");
+  }));
 }
 
 }  // namespace

@@ -330,5 +330,66 @@ TEST_F(SQLSchemaTest, AnAsynchronousLoadArrivesWhole) {
   ASSERT_TRUE(base::test::turnUntil([&] { return c->connected() == 0; }, [&] { drain(); }));
 }
 
+// Every connection operation reports exactly once: to a responder when it
+// has one (result or status), else as an event ("begin", "commit" or
+// "error"), a synchronous failure without a responder thrown instead.
+using SQLReportTest = SQLSchemaTest;
+
+TEST_F(SQLReportTest, EachOperationReportsOnceToItsResponderOrAsAnEvent) {
+  const struct {
+    bool async, fails, responder;
+    const char* report;
+  } rows[] = {
+      {false, false, false, "event begin"}, {false, false, true, "result"},
+      {false, true, false, "thrown 3115"},  {false, true, true, "status 3115"},
+      {true, false, false, "event begin"},  {true, false, true, "result"},
+      {true, true, false, "event error"},   {true, true, true, "status 3115"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.async ? "async" : "sync") + (row.fails ? " failure" : " success") +
+                 (row.responder ? " with a responder" : ""));
+    std::vector<std::string> reports;
+    SQLConnectionObject* c = nullptr;
+    inCore([&] {
+      c = connection();
+      if (row.async)
+        EXPECT_EQ(error([&] { c->openAsync(kNullObjectAtom, str("create"), nullptr, 0, 1024, nullptr); }),
+                  "");
+      else EXPECT_EQ(error([&] { c->open(kNullObjectAtom, str("create"), 0, 1024, nullptr); }), "");
+      for (const char* type : {"begin", "commit", "error"})
+        listen(c, type,
+               listener([&reports, type](EventObject*) { reports.push_back(std::string("event ") + type); }));
+    });
+    if (row.async) ASSERT_TRUE(base::test::turnUntil([&] { return c->connected() == 1; }, [&] { drain(); }));
+    const auto errorIdOf = [&](Atom value) { return textOf(get(value, "errorID")); };
+    inCore([&] {
+      ScriptObject* onResult = function([&](int32_t, Atom*) {
+        reports.push_back("result");
+        return kUndefinedAtom;
+      });
+      ScriptObject* onStatus = function([&](int32_t argc, Atom* argv) {
+        reports.push_back("status " + (argc >= 1 ? errorIdOf(argv[1]) : std::string("?")));
+        return kUndefinedAtom;
+      });
+      ScriptObject* responder = row.responder ? pin(top->constructWithSignature<"oo">(
+                                                    top->getClassById(p::cls::Responder), onResult, onStatus))
+                                              : nullptr;
+      // A commit with no transaction fails (3115); a begin succeeds.
+      const Atom thrownValue = thrown([&] {
+        if (row.fails) c->commit(responder);
+        else c->begin(str("begin;"), responder);
+      });
+      if (thrownValue) reports.push_back("thrown " + errorIdOf(thrownValue));
+    });
+    if (row.async) {
+      ASSERT_TRUE(base::test::turnUntil([&] { return !reports.empty(); }, [&] { drain(); }));
+      for (int i = 0; i < 5; ++i) drain();  // nothing more arrives
+    }
+    EXPECT_EQ(reports, std::vector<std::string>{row.report});
+    inCore([&] { EXPECT_EQ(error([&] { c->close(nullptr); }), ""); });
+    if (row.async) ASSERT_TRUE(base::test::turnUntil([&] { return c->connected() == 0; }, [&] { drain(); }));
+  }
+}
+
 }  // namespace
 }  // namespace velmora
