@@ -159,6 +159,27 @@ void AvmBridgeObject::constructPeer(const char* className, int32_t nativeClassId
   setPeer(peer);
 }
 
+void AvmBridgeObject::constructPeerThroughCarrier(uint32_t method, uint8_t carrierKind, void* native,
+                                                  AvmBridgeObject* connection, const std::string* text,
+                                                  bool absentTextIsNull) {
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player().requests());
+  classic::ScriptObject* peer = bridgedObject();
+  if (!side || !peer) return;
+  classic::ClassicPlayerServices& services = side->services();
+  classic::HeldAtom args[4];
+  classic::ScriptObject* carrier = classic::newScriptObject(services, 0);
+  if (!carrier) return;
+  ScriptAtom::setObject(args[0].atom, carrier, services);
+  carrier->replaceNativeData(carrierKind, native, nullptr);
+  ScriptAtom::setObject(args[1].atom, peer, services);
+  if (classic::ScriptObject* connectionPeer = connection ? connection->bridgedObject() : nullptr)
+    ScriptAtom::setObject(args[2].atom, connectionPeer, services);
+  if (text) ScriptAtom::initStringFromText(args[3].atom, services, text->c_str(), services.codeVersion());
+  else if (absentTextIsNull) ScriptAtom::setNull(args[3].atom);
+  invokeWithClassicArguments(method, &args[0].atom, 4);
+  carrier->replaceNativeData(classic::kPlainObjectKind, nullptr, nullptr);
+}
+
 void AvmBridgeObject::setPeerVariable(const char* name, Atom value) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   player::SecurityContextScope scope(&PlayerAvmCore::of(core())->player(), top->currentSecurityContext());

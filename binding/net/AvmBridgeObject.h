@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "binding/events/EventDispatcherClasses.h"
 
@@ -68,6 +69,15 @@ class AvmBridgeObject : public EventDispatcherObject {
   // SecurityError #2000 when no code runs.
   void constructPeer(const char* className, int32_t nativeClassId, const Atom* args, int32_t count,
                      const char* packageName = nullptr);
+  // The peer's construction native `method` (a stream's or a group's)
+  // with four classic values: a carrier object holding `native` under
+  // `carrierKind` for the call only, the peer, the connection's classic
+  // object (undefined without one) and the text (`absentText`, null or
+  // undefined, when there is none). Nothing without a classic side or a
+  // peer.
+  void constructPeerThroughCarrier(uint32_t method, uint8_t carrierKind, void* native,
+                                   AvmBridgeObject* connection, const std::string* text,
+                                   bool absentTextIsNull);
   // The peer's variable of that name (no attribute flags) takes the value
   // converted for the bridge; nothing without a peer.
   void setPeerVariable(const char* name, Atom value);

@@ -78,26 +78,13 @@ void NetGroupObject::ctor(ScriptObject* connection, String* groupspec) {
   CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->player();
   player::SecurityContextScope scope(&player, top->currentSecurityContext());
   constructPeer("NetGroup", kClassicNativeId, nullptr, 0);
-  ClassicPeerCalls* side = classicPeerCallsOf(player.requests());
-  classic::ScriptObject* peer = bridgedObject();
-  if (!side || !peer) return;
-
   // The construction: the carrier of this object as the group's script
   // group, the classic peer, the connection's classic object and the
   // specifier (undefined when null).
-  classic::ClassicPlayerServices& services = side->services();
-  classic::HeldAtom args[4];
-  classic::ScriptObject* carrier = classic::newScriptObject(services, 0);
-  if (!carrier) return;
-  ScriptAtom::setObject(args[0].atom, carrier, services);
-  carrier->replaceNativeData(classic::kGroupScriptPeerKind, static_cast<ScriptGroup*>(this), nullptr);
-  ScriptAtom::setObject(args[1].atom, peer, services);
-  if (classic::ScriptObject* connectionPeer = nc->bridgedObject())
-    ScriptAtom::setObject(args[2].atom, connectionPeer, services);
-  if (groupspec)
-    ScriptAtom::initStringFromText(args[3].atom, services, specifier.c_str(), services.codeVersion());
-  invokeWithClassicArguments(classic::kNetGroupConstruct, &args[0].atom, 4);
-  carrier->replaceNativeData(classic::kPlainObjectKind, nullptr, nullptr);
+  constructPeerThroughCarrier(classic::kNetGroupConstruct, classic::kGroupScriptPeerKind,
+                              static_cast<ScriptGroup*>(this), nc, groupspec ? &specifier : nullptr, false);
+  classic::ScriptObject* peer = bridgedObject();
+  if (!peer) return;
   if (peer->kind() == classic::kNetGroupObjectKind)
     m_nativeGroup = static_cast<net::NetGroup*>(peer->nativeData());
 }

@@ -111,28 +111,14 @@ void NetStreamObject::ctor(ScriptObject* connection, String* peerID) {
   CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->player();
   player::SecurityContextScope scope(&player, top->currentSecurityContext());
   constructPeer("NetStream", kClassicNativeId, nullptr, 0);
-  ClassicPeerCalls* side = classicPeerCallsOf(player.requests());
-  classic::ScriptObject* peer = bridgedObject();
-  if (!side || !peer) return;
-
   // The construction: the carrier of this object as the stream's script
   // peer, the classic peer, the connection's classic object and the peer
-  // id.
-  classic::ClassicPlayerServices& services = side->services();
-  classic::HeldAtom args[4];
-  classic::ScriptObject* carrier = classic::newScriptObject(services, 0);
-  if (!carrier) return;
-  ScriptAtom::setObject(args[0].atom, carrier, services);
-  carrier->replaceNativeData(classic::kStreamScriptPeerKind, static_cast<net::StreamScriptPeer*>(this),
-                             nullptr);
-  ScriptAtom::setObject(args[1].atom, peer, services);
-  if (classic::ScriptObject* connectionPeer = nc->bridgedObject())
-    ScriptAtom::setObject(args[2].atom, connectionPeer, services);
-  if (peerID)
-    ScriptAtom::initStringFromText(args[3].atom, services, peerText.c_str(), services.codeVersion());
-  else ScriptAtom::setNull(args[3].atom);
-  invokeWithClassicArguments(net::kConstructForPeer, &args[0].atom, 4);
-  carrier->replaceNativeData(0, nullptr, nullptr);
+  // id (null when none).
+  constructPeerThroughCarrier(net::kConstructForPeer, classic::kStreamScriptPeerKind,
+                              static_cast<net::StreamScriptPeer*>(this), nc, peerID ? &peerText : nullptr,
+                              true);
+  classic::ScriptObject* peer = bridgedObject();
+  if (!peer) return;
 
   m_nativeStream = classic::classicCoreStream(peer);
   if (m_nativeStream && peerToPeer && !m_nativeStream->groupSpecifier().empty())
