@@ -15,6 +15,9 @@
 namespace RTMFP::test {
 namespace {
 
+// How long a single packet with user data waits for its acknowledgement.
+constexpr uint32_t kAcknowledgementDelay = 200;
+
 // A data chunk's header before the first fragment of a packet: flags, flow
 // ID, sequence number and forward offset, one byte each while they are
 // small, then the flow's options with their end marker until the peer has
@@ -61,6 +64,19 @@ class TransmissionWireTest : public FlowWireTest {
     return times;
   }
 
+  // A flow whose first message has gone through (a new receive flow is
+  // acknowledged at once), on a session quiet long enough for its one
+  // time-out to leave the window at the floor.
+  SendFlow* openKnownFlow() {
+    setDelay(m_delay);
+    SendFlow* flow = openFlow();
+    if (!flow || !flow->write(nullptr, 0)) return nullptr;
+    wire->run(1000);
+    EXPECT_EQ(control().flightSize(), 0u);
+    EXPECT_EQ(control().congestionWindow(), TransmissionControl::kMinimumWindow);
+    return flow;
+  }
+
   uint32_t m_delay = 5;
 };
 
@@ -82,8 +98,8 @@ TEST_P(FirstEchoTest, TheFirstEchoStartsTheEstimate) {
   setDelay(c.delay);
   SendFlow* flow = openFlow();
   ASSERT_NE(flow, nullptr);
-  // Two packets with user data in a row: the second asks for the
-  // acknowledgement at once, so its echo measures the bare round trip.
+  // A new receive flow is acknowledged at once, so the echo measures the
+  // bare round trip.
   const Bytes message(2000, 0x42);
   const uint32_t sent = wire->now();
   ASSERT_TRUE(flow->write(message.data(), uint32_t(message.size())));
@@ -201,15 +217,8 @@ TEST_F(TransmissionWireTest, TimeOutsOnACutLinkBackOffAndShrinkTheWindow) {
 }
 
 TEST_F(TransmissionWireTest, ADelayedAcknowledgementGrowsTheWindowByAvoidanceSteps) {
-  setDelay(m_delay);
-  SendFlow* flow = openFlow();
+  SendFlow* flow = openKnownFlow();
   ASSERT_NE(flow, nullptr);
-  // A new receive flow is acknowledged at once: let the flow's first
-  // message through, and the quiet session's time-out leave the floor.
-  writeEmpty(flow, 1);
-  wire->run(1000);
-  ASSERT_EQ(control().flightSize(), 0u);
-  ASSERT_EQ(control().congestionWindow(), TransmissionControl::kMinimumWindow);
   control().setSlowStartThreshold(TransmissionControl::kMinimumWindow);
   // M1 weighs 500 and arrives alone; the fragments after it are lost, so
   // the flight before B's acknowledgement holds the whole window.
@@ -224,7 +233,7 @@ TEST_F(TransmissionWireTest, ADelayedAcknowledgementGrowsTheWindowByAvoidanceSte
   ASSERT_EQ(control().flightSize(), 500u + 45 * 64);
 
   // A single packet with user data is acknowledged 200 ms after it came.
-  const uint32_t acknowledged = sent + m_delay + Session::kDelayedAcknowledgement;
+  const uint32_t acknowledged = sent + m_delay + kAcknowledgementDelay;
   wire->run(acknowledged + m_delay - 1 - wire->now());
   EXPECT_EQ(control().congestionWindow(), TransmissionControl::kMinimumWindow);
   wire->run(1);
@@ -233,6 +242,25 @@ TEST_F(TransmissionWireTest, ADelayedAcknowledgementGrowsTheWindowByAvoidanceSte
   EXPECT_EQ(control().congestionWindow(), TransmissionControl::kMinimumWindow + 96);
   EXPECT_EQ(control().accumulator(), 116u);
   EXPECT_EQ(control().flightSize(), 45u * 64);
+}
+
+TEST_F(TransmissionWireTest, OnePacketWithDataIsAcknowledgedAbout200MillisecondsLaterTwoAtOnce) {
+  SendFlow* flow = openKnownFlow();
+  ASSERT_NE(flow, nullptr);
+  const struct {
+    uint32_t length;  // 2,000 bytes go out as two packets in a row
+    uint32_t acknowledgementDelay;
+  } cases[] = {{100, kAcknowledgementDelay}, {2000, 0}, {1, kAcknowledgementDelay}};
+  for (const auto& c : cases) {
+    const Bytes message(c.length, 0x21);
+    const uint32_t sent = wire->now();
+    ASSERT_TRUE(flow->write(message.data(), c.length));
+    wire->run(1000);
+    EXPECT_EQ(sendTimes(stationB, stationA, 1, sent),
+              std::vector<uint32_t>{sent + m_delay + c.acknowledgementDelay})
+        << c.length;
+    EXPECT_EQ(control().flightSize(), 0u);
+  }
 }
 
 class SeededTransferTest : public TransmissionWireTest, public testing::WithParamInterface<uint32_t> {
