@@ -271,7 +271,9 @@ class SeededTransferTest : public TransmissionWireTest, public testing::WithPara
 // Whole transfers under seeded loss and reordering, the sender's controller
 // checked every millisecond: the window is 1,024 only after a time-out and
 // never below the floor otherwise, the time-out keeps its bounds, at most
-// six data packets go out between acknowledgements, and losses happened.
+// six data packets go out between acknowledgements, the flight is the sum
+// of the flow's fragments in flight, none of which has three negative
+// acknowledgements, and losses were found and repaired.
 TEST_P(SeededTransferTest, UnderLossAndReorderingTheControllerKeepsItsBounds) {
   TestWire::LinkConditions rough;
   rough.loss = 0.05;
@@ -286,6 +288,7 @@ TEST_P(SeededTransferTest, UnderLossAndReorderingTheControllerKeepsItsBounds) {
   for (size_t i = 0; i < message.size(); ++i) message[i] = uint8_t(i * 7 + (i >> 11));
   ASSERT_TRUE(flow->write(message.data(), uint32_t(message.size())));
   bool lostByAcknowledgements = false;
+  bool resent = false;
   for (uint32_t step = 0; step < 120000 && b->user.messages.empty(); ++step) {
     wire->run(1);
     const TransmissionControl& c = control();
@@ -298,10 +301,21 @@ TEST_P(SeededTransferTest, UnderLossAndReorderingTheControllerKeepsItsBounds) {
     ASSERT_LE(c.effectiveRto(), std::max(c.measuredRto(), TransmissionControl::kMaximumBackoffRto));
     ASSERT_LE(c.packetsSinceAck(), TransmissionControl::kMaxPacketsWithoutAck + 1);
     lostByAcknowledgements |= c.slowStartThreshold() < TransmissionControl::kInitialThreshold;
+    uint32_t flight = 0;
+    const RTMFPUtil::List& queue = flow->queue();
+    for (int32_t index = queue.next(0); index > 0; index = queue.next(index)) {
+      const auto* fragment = static_cast<const SendData*>(queue.objectAt(index));
+      resent |= fragment->transmissions > 1;
+      if (!fragment->inFlight()) continue;
+      flight += uint32_t(fragment->weight);
+      ASSERT_LT(fragment->negativeAcknowledgements, 3);  // the third takes it out
+    }
+    ASSERT_EQ(flight, c.flightSize());
   }
   ASSERT_EQ(b->user.messages.size(), 1u);
   EXPECT_TRUE(b->user.messages[0].bytes == message);
   EXPECT_TRUE(lostByAcknowledgements);
+  EXPECT_TRUE(resent);
   EXPECT_TRUE(control().rttMeasured());
 }
 
