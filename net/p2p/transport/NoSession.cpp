@@ -146,6 +146,10 @@ bool NoSession::queueChunk(uint8_t chunkType, const uint8_t* payload, uint32_t l
                            uint32_t sessionId, int32_t interfaceId, const RTMFPUtil::Sockaddr* destination,
                            uint32_t flags, uint32_t echo) {
   if ((!payload && length) || !instance()->interfaceExists(interfaceId)) return false;
+  if (m_queue.count() >= kMaxQueuedChunks) {
+    ++m_droppedChunks;
+    return false;
+  }
   auto* item = new NoSessionItem();
   item->owner = static_cast<ISession*>(RTMFPUtil::retainObject(owner));
   item->sessionId = sessionId;

@@ -4,9 +4,10 @@
 // for itself. A queued chunk becomes one packet of its own when its
 // interface can send.
 //
-// Invariant: the queue is first in, first out; an item leaves it when it is
-// sent, fails to be built, or its interface is gone. The handler holds one
-// reference of each item and each item one of its owner.
+// Invariant: the queue is first in, first out and never holds more than
+// kMaxQueuedChunks items; an item leaves it when it is sent, fails to be
+// built, or its interface is gone. The handler holds one reference of each
+// item and each item one of its owner.
 #pragma once
 
 #include <cstdint>
@@ -52,13 +53,21 @@ class NoSession : public ISession {
 
   // Queues one chunk and schedules the handler at priority 3 on the
   // interface; a negative interface ID queues it once for every interface.
-  // False when nothing could be queued.
+  // False when nothing could be queued. A full queue refuses the chunk (it
+  // is counted), as an allocation failure would: the older chunks keep
+  // their turn and the initiator retries by its own timers.
   bool sendChunk(uint8_t chunkType, const uint8_t* payload, uint32_t length, ISession* owner,
                  uint32_t sessionId, int32_t interfaceId, const RTMFPUtil::Sockaddr* destination,
                  uint32_t flags, uint32_t echo);
   bool isIdle() const { return m_queue.count() == 0; }
+  int32_t queuedChunks() const { return m_queue.count(); }
+  // Chunks refused because the queue was full, since the endpoint began.
+  uint32_t droppedChunks() const { return m_droppedChunks; }
 
   static constexpr int32_t kPriority = 3;
+  // Bounds what a flood of handshake chunks (each IHello gets an RHello of
+  // a few hundred bytes) can hold while the interface cannot send.
+  static constexpr int32_t kMaxQueuedChunks = 256;
 
  private:
   // One received handshake chunk's payload and where it came from.
@@ -84,6 +93,7 @@ class NoSession : public ISession {
   bool sendItem(NoSessionItem* item, int32_t interfaceKind);
 
   RTMFPUtil::List m_queue;
+  uint32_t m_droppedChunks = 0;
 };
 
 }  // namespace RTMFP

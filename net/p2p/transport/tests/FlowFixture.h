@@ -72,7 +72,7 @@ class FlowWireTest : public RTMFPUtil::test::UtilTest {
  protected:
   void SetUp() override {
     UtilTest::SetUp();
-    wire = std::make_unique<TestWire>(281);
+    wire = std::make_unique<TestWire>(wireSeed);
     stationA = wire->addStation();
     stationB = wire->addStation();
     a = std::make_unique<FlowEndpoint>(stationA, "A-cert");
@@ -102,12 +102,21 @@ class FlowWireTest : public RTMFPUtil::test::UtilTest {
     return opening;
   }
   Session* responder() { return static_cast<Session*>(b->instance->sessionForID(2)); }
+  // A plain flow from A to B without metadata options, so fragment sizes
+  // are whole and a fragment's chunk header is known.
+  SendFlow* openPlainFlow() {
+    auto* flow = new SendFlow(a->instance, nullptr, nullptr, nullptr, 0x20000, 0);
+    const bool bound = flow->bind(session, session->flowTable());
+    flow->release();  // the session's table holds it
+    return bound ? flow : nullptr;
+  }
   // A send flow from A to B on the open session, with TC metadata.
   SendFlow* openFlow(int32_t priority = 0, uint32_t sendBuffer = SendFlow::kDefaultSendBuffer) {
     RTMPMetadata metadata(1, 7);
     return a->instance->openFlowOnSession(session, &metadata, sendBuffer, priority, nullptr);
   }
 
+  uint32_t wireSeed = 281;  // a derived test may choose before SetUp
   std::unique_ptr<TestWire> wire;
   TestWire::Station* stationA = nullptr;
   TestWire::Station* stationB = nullptr;

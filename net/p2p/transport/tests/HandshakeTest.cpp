@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 
 #include "net/p2p/transport/HandshakeWorkItems.h"
+#include "net/p2p/transport/NoSession.h"
 #include "net/p2p/transport/tests/EndpointFixture.h"
 #include "net/p2p/transport/tests/HandshakeCrypto.h"
 #include "net/p2p/transport/util/Vlu.h"
@@ -155,6 +156,32 @@ TEST_F(HandshakeTest, IHelloIsAnsweredWithRHelloOnlyInAStartupPacket) {
   // An IHello for somebody else is no business of ours.
   receive(handshakeDatagram(kModeStartup, {{kChunkIHello, ihello("id:C-cert", "tag")}}));
   EXPECT_TRUE(flush().empty());
+}
+
+TEST_F(HandshakeTest, AFloodOfIHellosQueuesABoundedNumberOfAnswersOldestFirst) {
+  // The interface cannot send while the flood arrives: every answer waits.
+  const int32_t flood = NoSession::kMaxQueuedChunks + 300;
+  for (int32_t i = 0; i < flood; ++i) {
+    peer.sin_port = htons(uint16_t(20000 + i));
+    receive(
+        handshakeDatagram(kModeStartup, {{kChunkIHello, ihello("id:B-cert", "flood-" + std::to_string(i))}}));
+  }
+  const NoSession* queue = instance->noSession();
+  EXPECT_EQ(queue->queuedChunks(), NoSession::kMaxQueuedChunks);
+  EXPECT_EQ(queue->droppedChunks(), 300u);
+  EXPECT_TRUE(platform.work.empty());  // still no state per initiator
+
+  const auto sent = flush();
+  ASSERT_EQ(sent.size(), size_t(NoSession::kMaxQueuedChunks));
+  for (size_t i = 0; i < sent.size(); ++i) {
+    const std::string tag = "flood-" + std::to_string(i);
+    ASSERT_GT(sent[i].payload.size(), tag.size());
+    EXPECT_EQ(std::string(sent[i].payload.begin() + 1, sent[i].payload.begin() + 1 + long(tag.size())), tag);
+  }
+  // Drained, the queue takes answers again.
+  receive(handshakeDatagram(kModeStartup, {{kChunkIHello, ihello("id:B-cert", "after")}}));
+  EXPECT_EQ(flush().size(), 1u);
+  EXPECT_EQ(queue->droppedChunks(), 300u);
 }
 
 TEST_F(HandshakeTest, CookiesHoldForTheirEpochAndTheNextAndStaleOnesGetACookieChange) {

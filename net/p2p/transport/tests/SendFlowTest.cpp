@@ -22,13 +22,6 @@ class SendFlowTest : public FlowWireTest {
     }
     return out;
   }
-  // A plain flow without metadata options, so fragment sizes are whole.
-  SendFlow* openPlainFlow() {
-    auto* flow = new SendFlow(a->instance, nullptr, nullptr, nullptr, 0x20000, 0);
-    const bool bound = flow->bind(session, session->flowTable());
-    flow->release();  // the session's table holds it
-    return bound ? flow : nullptr;
-  }
 };
 
 TEST_F(SendFlowTest, MessagesAreCutIntoFragments) {
