@@ -252,6 +252,8 @@ class SQLStatementObject final : public EventDispatcherObject {
     bool complete = true;
   };
   const DeliveredResult& lastDelivered() const { return m_lastDelivered; }
+  // The rows arrived for the result still to come.
+  uint32_t pendingRowCount() const;
 
  private:
   ScriptObject* m_connection = nullptr;  // counted

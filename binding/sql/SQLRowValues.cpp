@@ -130,6 +130,10 @@ void fillRowObject(SQLStatementObject& statement, ScriptObject* item, const sql:
 
 }  // namespace
 
+uint32_t SQLStatementObject::pendingRowCount() const {
+  return m_pendingData ? m_pendingData->getLength() : 0;
+}
+
 void SQLStatementObject::addRows(std::vector<sql::RowRecord>& rows) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (!m_pendingData) gc::writeBarrierRC(&m_pendingData, top->arrayClass()->newArray(uint32_t(rows.size())));

@@ -17,6 +17,7 @@
 #include "binding/events/tests/EventFixture.h"
 #include "binding/sql/SQLClasses.h"
 #include "binding/sql/SQLSchemaOperation.h"
+#include "binding/sql/SQLStatementOperation.h"
 #include "library/player/playerAbc/desktop/SQLConnection.h"
 #include "library/player/playerAbc/desktop/SQLSchemas.h"
 #include "library/player/playerAbc/desktop/SQLStatements.h"
@@ -389,6 +390,41 @@ TEST_F(SQLReportTest, EachOperationReportsOnceToItsResponderOrAsAnEvent) {
     inCore([&] { EXPECT_EQ(error([&] { c->close(nullptr); }), ""); });
     if (row.async) ASSERT_TRUE(base::test::turnUntil([&] { return c->connected() == 0; }, [&] { drain(); }));
   }
+}
+
+// The statement run as on a worker, its messages recorded: rows of more
+// than 51,200 estimated bytes go in several batches of about that size,
+// the last smaller, each appended in order before the result.
+TEST_F(SQLReportTest, RowsTravelInBatchesOfAbout51200Bytes) {
+  inCore([&] {
+    SQLConnectionObject* c = connection();
+    EXPECT_EQ(error([&] { c->open(kNullObjectAtom, str("create"), 0, 1024, nullptr); }), "");
+    script(c, "CREATE TABLE t (v TEXT)");
+    script(c,
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+           "INSERT INTO t SELECT printf('%0100d', i) FROM n");
+    SQLStatementObject* s = statement(c);
+    RecordingSink sink;
+    services::sql::BackgroundSQLWorkManager manager(player, sink, sink);
+    auto operation = std::make_unique<ExecuteSQLStatement>(
+        *c, *s, nullptr, std::u16string(u"SELECT v FROM t"), true, -1, false);
+    operation->setManager(&manager);
+    operation->run(sink);
+    std::vector<uint32_t> counts;
+    for (auto& message : sink.messages) {
+      message->deliver(manager);
+      counts.push_back(s->pendingRowCount());
+    }
+    ASSERT_GE(counts.size(), 3u);
+    EXPECT_EQ(counts.back(), 1000u);
+    const uint32_t first = counts[0];
+    for (size_t i = 1; i + 1 < counts.size(); ++i) EXPECT_EQ(counts[i] - counts[i - 1], first) << i;
+    EXPECT_LT(counts.back() - counts[counts.size() - 2], first) << "a smaller last batch";
+    operation->complete(nullptr);
+    ASSERT_NE(s->lastDelivered().data, nullptr);
+    EXPECT_EQ(s->lastDelivered().data->getLength(), 1000u);
+    EXPECT_EQ(s->pendingRowCount(), 0u) << "the rows went into the result";
+  });
 }
 
 }  // namespace
