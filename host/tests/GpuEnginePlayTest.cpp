@@ -9,6 +9,7 @@
 // ES 1.1 context the GL tests skip, saying so.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,8 @@
 #include "player/display/DisplayList.h"
 #include "player/testsupport/FixtureMovies.h"
 #include "render/raster/Canvas.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/TagEncoders.h"
 
 namespace {
 
@@ -71,16 +74,17 @@ host::OpenGLESDisplayContext* gpuContextOf(player::test::HeadlessPlayer& player)
   return found;
 }
 
-// Plays the sample with the engine; loseAt (0: never) drops every GL
+// Plays the movie with the engine; loseAt (0: never) drops every GL
 // resource of the display context once that frame is shown, as a lost
 // context does, and with rebuild makes them again at once. Frames go to
-// folder as PNGs when one is named.
-std::vector<Frame> playSample(int32_t engine, int32_t loseAt, const std::string& folder, bool* gpuUsed,
-                              bool rebuild = false) {
+// folder as PNGs when one is named. composed (when given) says whether the
+// GL main canvas took the tree as one it composes on the GPU, each frame.
+std::vector<Frame> playMovie(const std::vector<uint8_t>& movie, int32_t engine, int32_t loseAt,
+                             const std::string& folder, bool* gpuUsed, bool rebuild = false,
+                             std::vector<bool>* composed = nullptr) {
   player::test::HeadlessPlayer player;
   player.setRenderingEngine(engine);
   std::string error;
-  const std::vector<uint8_t> movie = player::test::readFileBytes(PLUMO_SAMPLE_MOVIE);
   EXPECT_TRUE(player.load(movie, &error)) << error;
   *gpuUsed = engineOf(player) == 2 && gpuContextOf(player) != nullptr;
   if (!folder.empty()) fs::create_directories(folder);
@@ -88,6 +92,15 @@ std::vector<Frame> playSample(int32_t engine, int32_t loseAt, const std::string&
   std::vector<Frame> frames;
   for (int32_t n = 1; n <= player.frameCount() && player.playFrame(); ++n) {
     frames.push_back(pixelsOf(*player.frame()));
+    if (composed) {
+      host::OpenGLESDisplayContext* gpu = gpuContextOf(player);
+      bool composable = false;
+      player.usePlayer([&](CorePlayer& core) {
+        player::DisplayList* list = core.displayList();
+        composable = gpu && list && list->root() && gpu->mainCanvas()->canComposite(list->root());
+      });
+      composed->push_back(composable);
+    }
     if (!folder.empty()) {
       EXPECT_TRUE(writer.write(*player.frame(), n, true, &error)) << error;
     }
@@ -101,6 +114,84 @@ std::vector<Frame> playSample(int32_t engine, int32_t loseAt, const std::string&
     }
   }
   return frames;
+}
+
+std::vector<Frame> playSample(int32_t engine, int32_t loseAt, const std::string& folder, bool* gpuUsed,
+                              bool rebuild = false) {
+  return playMovie(player::test::readFileBytes(PLUMO_SAMPLE_MOVIE), engine, loseAt, folder, gpuUsed, rebuild);
+}
+
+// A movie the GPU composes whole: solid and gradient fills, strokes, a
+// translucent bitmap, a rotating shape, a fading panel and two cached
+// sprites (one fading as a whole, one moving), without clip layers, masks
+// or blend modes. 24 frames on 320 x 480.
+std::vector<uint8_t> composableMovie() {
+  using namespace moviewriter;
+  constexpr int32_t kTwips = 20;
+  Movie movie(10, Rect{0, 320 * kTwips, 0, 480 * kTwips}, 24.0);
+  movie.add(fileAttributes(0x00));
+  movie.add(setBackgroundColor(Rgba{236, 240, 248, 255}));
+  auto box = [&](int32_t w, int32_t h, const FillStyle& fill, bool stroked) {
+    ShapeDef shape;
+    const int f = shape.addFill(fill);
+    if (stroked) {
+      LineStyle line;
+      line.width = 40;
+      line.color = Rgba{20, 30, 60, 255};
+      shape.line(shape.addLine(line));
+    }
+    shape.rectangle(Rect{0, w * kTwips, 0, h * kTwips}, f);
+    return movie.defineShape(shape, 3);
+  };
+  const uint16_t panel = box(280, 120, FillStyle::solid(Rgba{255, 220, 120, 255}), true);
+  Gradient bar;
+  bar.stops = {{0, {200, 30, 60, 255}}, {128, {255, 255, 255, 96}}, {255, {30, 60, 200, 255}}};
+  const uint16_t gradientBar =
+      box(280, 30, FillStyle::linear(Rect{0, 280 * kTwips, 0, 30 * kTwips}, bar), false);
+  std::vector<uint8_t> checker;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool dark = ((x / 4) + (y / 4)) % 2 == 0;
+      const uint8_t a = dark ? 255 : 128;
+      checker.insert(checker.end(),
+                     {a, uint8_t(dark ? 200 : 0), uint8_t(dark ? 40 : 64), uint8_t(dark ? 40 : 128)});
+    }
+  const uint16_t bitmap = movie.defineBitsLossless(16, 16, checker, true);
+  const uint16_t checkerShape = box(16, 16, FillStyle::bitmap(bitmap, 0, 0), false);
+  const uint16_t square = box(60, 60, FillStyle::solid(Rgba{40, 160, 90, 255}), true);
+  const uint16_t tile = box(50, 40, FillStyle::solid(Rgba{120, 140, 255, 200}), true);
+
+  Timeline inner;
+  inner.place(1, tile);
+  inner.place(2, checkerShape).at(10 * kTwips, 10 * kTwips);
+  inner.showFrame();
+  const uint16_t sprite = movie.defineSprite(inner);
+
+  Timeline& main = movie.frame();
+  main.place(1, panel).at(20 * kTwips, 20 * kTwips);
+  main.place(2, gradientBar).at(20 * kTwips, 150 * kTwips);
+  main.place(3, checkerShape).at(40 * kTwips, 320 * kTwips);
+  main.place(4, square).at(180 * kTwips, 260 * kTwips);
+  main.place(5, sprite).at(40 * kTwips, 200 * kTwips).bitmapCache(1);
+  main.place(6, sprite).at(200 * kTwips, 380 * kTwips).bitmapCache(1);
+  movie.showFrame();
+  for (int32_t frame = 1; frame < 24; ++frame) {
+    ColorTransform fade;
+    fade.hasMult = true;
+    fade.mult[3] = int16_t(256 - frame * 8);
+    main.modify(1).colorTransform(fade);
+    Matrix turned = Matrix::translate((180 + frame) * kTwips, 260 * kTwips);
+    const double angle = frame * 0.05;
+    turned.hasScale = turned.hasRotate = true;
+    turned.scaleX = turned.scaleY = int32_t(std::lround(std::cos(angle) * 65536));
+    turned.rotateSkew0 = int32_t(std::lround(std::sin(angle) * 65536));
+    turned.rotateSkew1 = -turned.rotateSkew0;
+    main.modify(4).matrix(turned);
+    main.modify(5).colorTransform(fade);
+    main.modify(6).at((200 - frame * 3) * kTwips, (380 - frame) * kTwips);
+    movie.showFrame();
+  }
+  return movie.fws();
 }
 
 bool hasGLES() {
@@ -123,6 +214,27 @@ bool magickCompare(const std::string& metric, const std::string& a, const std::s
   return std::sscanf(text, "%lf", value) == 1;
 }
 
+// Every frame of both engines within a channel's tolerance, and the PNGs
+// of the frames named with ImageMagick's PAE within it too; exact (frames
+// drawn by the same rasterizer and copied 1:1) also wants AE 0, no pixel
+// apart.
+void expectEnginesAgree(const std::vector<Frame>& software, const std::vector<Frame>& gpu,
+                        const std::string& folder, std::initializer_list<int32_t> compared, bool exact,
+                        int32_t tolerance = 1) {
+  ASSERT_EQ(gpu.size(), software.size());
+  for (size_t i = 0; i < software.size(); ++i)
+    EXPECT_LE(largestChannelDifference(software[i], gpu[i]), tolerance) << "frame " << i + 1;
+  for (int32_t n : compared) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.png", n);
+    double differing = -1, peak = -1;
+    ASSERT_TRUE(magickCompare("AE", folder + "/software" + name, folder + "/gpu" + name, &differing)) << name;
+    ASSERT_TRUE(magickCompare("PAE", folder + "/software" + name, folder + "/gpu" + name, &peak)) << name;
+    if (exact) EXPECT_EQ(differing, 0) << name;
+    EXPECT_LE(peak, 257 * tolerance) << name;  // 257: 1 of 255 on ImageMagick's 16-bit scale
+  }
+}
+
 TEST(GpuEnginePlay, BothEnginesDrawTheSampleAlike) {
   if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
   const std::string folder = player::test::makeTestFolder("gpu-engine");
@@ -132,18 +244,28 @@ TEST(GpuEnginePlay, BothEnginesDrawTheSampleAlike) {
   const std::vector<Frame> gpu = playSample(2, 0, folder + "/gpu", &gpuUsed);
   ASSERT_TRUE(gpuUsed) << "the hardware engine drew the movie";
   ASSERT_EQ(software.size(), 48u);
-  ASSERT_EQ(gpu.size(), software.size());
-  for (size_t i = 0; i < software.size(); ++i)
-    EXPECT_LE(largestChannelDifference(software[i], gpu[i]), 1) << "frame " << i + 1;
-  for (int32_t n : {1, 12, 24, 36, 48}) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", n);
-    double differing = -1, peak = -1;
-    ASSERT_TRUE(magickCompare("AE", folder + "/software" + name, folder + "/gpu" + name, &differing)) << name;
-    ASSERT_TRUE(magickCompare("PAE", folder + "/software" + name, folder + "/gpu" + name, &peak)) << name;
-    EXPECT_EQ(differing, 0) << name;
-    EXPECT_LE(peak, 257) << name;  // 1 of 255 on ImageMagick's 16-bit scale
-  }
+  expectEnginesAgree(software, gpu, folder, {1, 12, 24, 36, 48}, true);
+  if (!HasFailure()) fs::remove_all(folder);
+}
+
+// With nothing the GPU cannot compose, every pass draws on the GPU: each
+// batch painted in software into the mapped rectangle and blitted, cached
+// sprites kept in textures of their own and copied, faded or moved.
+TEST(GpuEnginePlay, AComposableTreeIsCompositedOnTheGpuAsSoftwareDrawsIt) {
+  if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
+  const std::string folder = player::test::makeTestFolder("gpu-composed");
+  const std::vector<uint8_t> movie = composableMovie();
+  bool gpuUsed = false;
+  const std::vector<Frame> software = playMovie(movie, 1, 0, folder + "/software", &gpuUsed);
+  std::vector<bool> composed;
+  const std::vector<Frame> gpu = playMovie(movie, 2, 0, folder + "/gpu", &gpuUsed, false, &composed);
+  ASSERT_TRUE(gpuUsed);
+  ASSERT_EQ(software.size(), 24u);
+  for (size_t i = 0; i < composed.size(); ++i) EXPECT_TRUE(composed[i]) << "frame " << i + 1;
+  // Blends round once more on the GPU (one a channel); a faded cached
+  // sprite, premultiplied in its texture, then faded and blended in 8 bits,
+  // rounds twice more than the software fade (two).
+  expectEnginesAgree(software, gpu, folder, {1, 8, 16, 24}, false, 2);
   if (!HasFailure()) fs::remove_all(folder);
 }
 
