@@ -241,8 +241,13 @@ TEST(GpuEnginePlay, BothEnginesDrawTheSampleAlike) {
   bool gpuUsed = false;
   const std::vector<Frame> software = playSample(1, 0, folder + "/software", &gpuUsed);
   EXPECT_FALSE(gpuUsed);
-  const std::vector<Frame> gpu = playSample(2, 0, folder + "/gpu", &gpuUsed);
+  // Its clip layer and its multiply layer keep the GPU from composing the
+  // tree: every pass draws in software into the mapped bits.
+  std::vector<bool> composed;
+  const std::vector<Frame> gpu = playMovie(player::test::readFileBytes(PLUMO_SAMPLE_MOVIE), 2, 0,
+                                           folder + "/gpu", &gpuUsed, false, &composed);
   ASSERT_TRUE(gpuUsed) << "the hardware engine drew the movie";
+  for (size_t i = 0; i < composed.size(); ++i) EXPECT_FALSE(composed[i]) << "frame " << i + 1;
   ASSERT_EQ(software.size(), 48u);
   expectEnginesAgree(software, gpu, folder, {1, 12, 24, 36, 48}, true);
   if (!HasFailure()) fs::remove_all(folder);
