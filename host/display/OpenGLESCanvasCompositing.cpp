@@ -22,8 +22,6 @@ namespace {
 // fixed-function alpha mode for masks; the rest are refused earlier.
 constexpr uint8_t kRasterNormalMode = 1;
 
-bool glCompositeWholePixels(double value) { return std::fabs(value - std::round(value)) < 1.0 / 512; }
-
 void glCompositeClearErrors(const shell::GLESFunctions& gl) {
   while (gl.glGetError() != GL_NO_ERROR) {
   }
@@ -127,13 +125,14 @@ bool OpenGLESCanvas::drawTransformedSurface(render::Canvas* source, const player
   if (sw <= 0 || sh <= 0) return true;
   const double a = player::matrixGetA(matrix), b = player::matrixGetB(matrix);
   const double c = player::matrixGetC(matrix), d = player::matrixGetD(matrix);
-  player::FloatPoint origin{0, 0}, placed{0, 0};
-  player::matrixTransformPointFloat(matrix, origin, &placed);
-  const bool moveOnly = std::fabs(a - 1) < 1e-6 && std::fabs(d - 1) < 1e-6 && std::fabs(b) < 1e-6 &&
-                        std::fabs(c) < 1e-6 && glCompositeWholePixels(placed.x) &&
-                        glCompositeWholePixels(placed.y);
+  // x' = a x + c y + tx, y' = b x + d y + ty, the translation in pixels.
+  auto mapped = [&](double x, double y) {
+    return player::FloatPoint{float(a * x + c * y + matrix.tx), float(b * x + d * y + matrix.ty)};
+  };
+  const bool moveOnly =
+      std::fabs(a - 1) < 1e-6 && std::fabs(d - 1) < 1e-6 && std::fabs(b) < 1e-6 && std::fabs(c) < 1e-6;
   if (moveOnly) {
-    const int32_t x = int32_t(std::lround(placed.x)), y = int32_t(std::lround(placed.y));
+    const int32_t x = matrix.tx, y = matrix.ty;
     player::SRECT to{x, x + sw, y, y + sh};
     if (!clipRect(&to, &clip, &to)) return true;
     const player::SRECT from{to.xmin - x, to.xmax - x, to.ymin - y, to.ymax - y};
@@ -161,8 +160,7 @@ bool OpenGLESCanvas::drawTransformedSurface(render::Canvas* source, const player
   const float xs[4] = {0, float(sw), 0, float(sw)}, ys[4] = {0, 0, float(sh), float(sh)};
   float vertices[16];
   for (int32_t i = 0; i < 4; ++i) {
-    player::FloatPoint corner{xs[i], ys[i]}, out{0, 0};
-    player::matrixTransformPointFloat(matrix, corner, &out);
+    const player::FloatPoint out = mapped(xs[i], ys[i]);
     vertices[i * 4] = out.x;
     vertices[i * 4 + 1] = out.y;
     vertices[i * 4 + 2] = xs[i] * scaleX;

@@ -274,18 +274,23 @@ TEST(GpuEnginePlay, AComposableTreeIsCompositedOnTheGpuAsSoftwareDrawsIt) {
   if (!HasFailure()) fs::remove_all(folder);
 }
 
+// The sample (drawn in software into the mapped bits) and the composed
+// movie (whose cached sprites live in textures of their own, lost too).
 TEST(GpuEnginePlay, AContextLossMidMovieChangesNoLaterFrame) {
   if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
-  bool gpuUsed = false;
-  const std::vector<Frame> whole = playSample(2, 0, "", &gpuUsed);
-  ASSERT_TRUE(gpuUsed);
-  // Left released, the view makes a new context; rebuilt, the same one
-  // draws the whole stage again.
-  for (bool rebuild : {false, true}) {
-    const std::vector<Frame> lost = playSample(2, 20, "", &gpuUsed, rebuild);
-    ASSERT_EQ(lost.size(), whole.size());
-    for (size_t i = 0; i < whole.size(); ++i)
-      EXPECT_EQ(lost[i], whole[i]) << "frame " << i + 1 << " " << rebuild;
+  const std::vector<uint8_t> movies[] = {player::test::readFileBytes(PLUMO_SAMPLE_MOVIE), composableMovie()};
+  for (const std::vector<uint8_t>& movie : movies) {
+    bool gpuUsed = false;
+    const std::vector<Frame> whole = playMovie(movie, 2, 0, "", &gpuUsed);
+    ASSERT_TRUE(gpuUsed);
+    // Left released, the view makes a new context; rebuilt, the same one
+    // draws the whole stage again.
+    for (bool rebuild : {false, true}) {
+      const std::vector<Frame> lost = playMovie(movie, 2, int32_t(whole.size() / 2), "", &gpuUsed, rebuild);
+      ASSERT_EQ(lost.size(), whole.size());
+      for (size_t i = 0; i < whole.size(); ++i)
+        EXPECT_EQ(lost[i], whole[i]) << "frame " << i + 1 << " " << rebuild << " of " << whole.size();
+    }
   }
 }
 
