@@ -103,6 +103,24 @@ void glCanvasMultiply(const float* a, const float* b, float* out) {
 
 bool glCanvasNear(float value, float target) { return std::fabs(value - target) < 0.00001f; }
 
+// The innermost layer's colour transform (else the state's own) and the
+// innermost mode other than normal; without blending mode 0.
+void glCanvasBlendOfState(const player::DrawState* renderState, bool blend,
+                          const player::ColorTransform** transform, uint8_t* mode) {
+  *transform = nullptr;
+  *mode = blend ? 1 : 0;
+  if (!renderState) return;
+  const render::LayerRecord& layers = renderState->layers;
+  for (int32_t i = layers.count - 1; i >= 0 && !*transform; --i)
+    if (layers.transforms[i]) *transform = &layers.transforms[i]->transform;
+  if (!*transform) *transform = &renderState->colorTransform;
+  for (int32_t i = layers.count - 1; blend && i >= 0; --i)
+    if (layers.modes[i] != 1) {
+      *mode = layers.modes[i];
+      return;
+    }
+}
+
 player::SRECT glCanvasMovedBy(const player::SRECT& r, int32_t dx, int32_t dy) {
   return {r.xmin + dx, r.xmax + dx, r.ymin + dy, r.ymax + dy};
 }
@@ -166,28 +184,6 @@ void OpenGLESCanvas::applyBlendState(const player::ColorTransform* transform, ui
   gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
   tracked().color(0, 0, 0, a);
 }
-
-namespace {
-
-// The innermost layer's colour transform (else the state's own) and the
-// innermost mode other than normal; without blending mode 0.
-void glCanvasBlendOfState(const player::DrawState* renderState, bool blend,
-                          const player::ColorTransform** transform, uint8_t* mode) {
-  *transform = nullptr;
-  *mode = blend ? 1 : 0;
-  if (!renderState) return;
-  const render::LayerRecord& layers = renderState->layers;
-  for (int32_t i = layers.count - 1; i >= 0 && !*transform; --i)
-    if (layers.transforms[i]) *transform = &layers.transforms[i]->transform;
-  if (!*transform) *transform = &renderState->colorTransform;
-  for (int32_t i = layers.count - 1; blend && i >= 0; --i)
-    if (layers.modes[i] != 1) {
-      *mode = layers.modes[i];
-      return;
-    }
-}
-
-}  // namespace
 
 void OpenGLESCanvas::prepareBlend(const player::DrawState* renderState, bool blend) {
   const player::ColorTransform* transform;

@@ -40,7 +40,7 @@ namespace {
 
 // Canvas creation flags of the software build.
 constexpr uint32_t kContentCanvasFlags = 0x4100, kFilterCanvasFlags = 0x2100;
-constexpr uint32_t kGpuContentCanvasFlags = 0x4000, kGpuFilterCanvasFlags = 0x400;
+constexpr uint32_t kGpuContentCanvasFlags = 0x4000;
 // The flags of the work canvases a filter makes for itself.
 constexpr uint32_t kFilterWorkCanvasFlags = 0x100;
 // The GPU blend mode that multiplies by the source's alpha.
@@ -260,10 +260,9 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
   const bool gpuParent = parent->m_canvas && parent->m_canvas->gpuInterface();
   const bool inMemory = hasFilters || (s->m_state.flags & player::SURFACE_SCROLL_RECT);
   const uint32_t contentFlags = gpuParent && !inMemory ? kGpuContentCanvasFlags : kContentCanvasFlags;
-  const uint32_t filterFlags = kFilterCanvasFlags;
   SubDisp* target = object->targetSurface();
   if (!s->ensureCanvases(target, object->kind(), matrixIsNonRectilinear(state.matrix), needContent,
-                         hasFilters, contentFlags, filterFlags))
+                         hasFilters, contentFlags, kFilterCanvasFlags))
     return false;
   if (!s->m_canvas || (hasFilters && !s->m_filterCanvas)) return false;
   render::CanvasGpu* contentGpu = s->m_canvas->gpuInterface();
