@@ -1,10 +1,14 @@
-// The sample movie's 48 frames played by the host's headless player with
-// the OpenGL ES engine (Mesa's software rasterizer on the surfaceless EGL
-// platform here) against the same player with the software engine, in one
-// run. The GL engine draws shapes in software too: a frame's cost over the
-// software engine's is the upload of each redrawn region, its copy into
-// the window's renderbuffer and the read-back of the presented frame.
-// Where no OpenGL ES 1.1 context can be made the GL rows are skipped.
+// The sample movie's 48 frames and the composed sample's 24 played by the
+// host's headless player with the OpenGL ES engine (Mesa's software
+// rasterizer on the surfaceless EGL platform here) against the same player
+// with the software engine, in one run. The sample (a clip layer, a
+// multiply layer) is drawn in software into the GL canvas's mapped bits: a
+// frame's cost over the software engine's is the upload of each redrawn
+// region, its copy into the window's renderbuffer and the read-back of the
+// presented frame. The composed sample is composited on the GPU: each
+// batch painted into a mapped rectangle and blitted, its cached sprites
+// copied from textures of their own. Where no OpenGL ES 1.1 context can be
+// made the GL rows are skipped.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +20,7 @@
 #include "host/HeadlessHostPlayer.h"
 #include "host/shell/GLESContext.h"
 #include "render/raster/Canvas.h"
+#include "tools/samplemovie/ComposedSample.h"
 #include "tools/samplemovie/Sample.h"
 
 namespace {
@@ -56,14 +61,25 @@ int main(int argc, char** argv) {
   const samplemovie::Sample sample;
   const std::vector<uint8_t> movie = sample.movieBytes();
   const int32_t frames = int32_t(sample.mainStage().frames().size());
+  const std::vector<uint8_t> composed = samplemovie::composedSampleMovie();
+  const int32_t composedFrames = samplemovie::kComposedSampleFrames;
   benchmark::RegisterBenchmark("BM_SoftwareEnginePlay", BM_SoftwareEnginePlay, movie, frames)
       ->Unit(benchmark::kMillisecond);
-  if (shell::GLESContext::create())
+  benchmark::RegisterBenchmark("BM_SoftwareEngineComposedPlay", BM_SoftwareEnginePlay, composed,
+                               composedFrames)
+      ->Unit(benchmark::kMillisecond);
+  if (shell::GLESContext::create()) {
     benchmark::RegisterBenchmark("BM_GpuEnginePlay", BM_GpuEnginePlay, movie, frames)
         ->Unit(benchmark::kMillisecond);
-  else std::fprintf(stderr, "no OpenGL ES 1.1 context here: only the software engine is timed\n");
-  bench::RatioReporter reporter("The sample's 48 frames with the OpenGL ES engine over the software engine:",
-                                {{"BM_GpuEnginePlay", "BM_SoftwareEnginePlay"}});
+    benchmark::RegisterBenchmark("BM_GpuEngineComposedPlay", BM_GpuEnginePlay, composed, composedFrames)
+        ->Unit(benchmark::kMillisecond);
+  } else {
+    std::fprintf(stderr, "no OpenGL ES 1.1 context here: only the software engine is timed\n");
+  }
+  bench::RatioReporter reporter(
+      "The OpenGL ES engine over the software engine (the sample's 48 frames, the composed sample's 24):",
+      {{"BM_GpuEnginePlay", "BM_SoftwareEnginePlay"},
+       {"BM_GpuEngineComposedPlay", "BM_SoftwareEngineComposedPlay"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   benchmark::Shutdown();

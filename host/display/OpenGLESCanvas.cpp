@@ -35,15 +35,24 @@ OpenGLESCanvas::OpenGLESCanvas(OpenGLESDisplayContext& displayContext, int32_t w
       render::Canvas(flags),
       m_displayContext(displayContext),
       m_width(width),
-      m_height(height) {}
+      m_height(height) {
+  displayContext.adoptCanvas(this);
+}
 
 OpenGLESCanvas::~OpenGLESCanvas() {
   release();
+  if (!m_orphaned) m_displayContext.forgetCanvas(this);
   std::free(m_mappedBuffer);
 }
 
+// The names go while the context still stands; nothing touches it later.
+void OpenGLESCanvas::orphan() {
+  release();
+  m_orphaned = true;
+}
+
 void OpenGLESCanvas::logGpu(const char* format, ...) const {
-  if (!m_displayContext.hasLog()) return;
+  if (m_orphaned || !m_displayContext.hasLog()) return;
   char line[512];
   va_list arguments;
   va_start(arguments, format);
@@ -73,6 +82,7 @@ GLuint OpenGLESCanvas::sourceTexture(float* scaleX, float* scaleY) const {
 // Names left from an earlier restore (a failed one keeps what it made)
 // are given back first, so a restore never leaks one.
 bool OpenGLESCanvas::restore() {
+  if (m_orphaned) return false;
   if (m_offscreenFramebuffer || m_renderTexture || m_uploadTexture || m_windowFramebuffer ||
       m_windowRenderbuffer)
     release();
@@ -203,6 +213,7 @@ bool OpenGLESCanvas::restoreRenderTarget() {
 // Every name goes back to GL when the context can be made current; they
 // are all 0 afterwards in any case.
 void OpenGLESCanvas::release() {
+  if (m_orphaned) return;
   logGpu("[GPU-BLEND]Releasing resources on %p\n", static_cast<void*>(gpuCompositing()));
   const bool current = m_displayContext.makeCurrent();
   const shell::GLESFunctions& gl = m_displayContext.glContext().gl();

@@ -8,7 +8,11 @@
 // quads of the upload texture and of other canvases (tiled for software
 // surfaces larger than this canvas), blend modes and colour transforms in
 // the fixed-function blending and texture environment, 3D quads, device
-// text and reading pixels back.
+// text and reading pixels back. The rasterizer reaches it through its
+// render::CanvasGpu side (RasterSide): each paint batch is drawn in
+// software into the mapped bits of its rectangle and blitted, and cached
+// surfaces are copied, blended and transformed from their own textures, so
+// a tree that can be composed is drawn on the GPU.
 //
 // Invariants: the CPU pixels exist only between the outermost lockBits and
 // its unlock, which uploads the locked rectangle; every operation makes the
@@ -57,6 +61,44 @@ struct Quad3D {
 // keeps it sharp) or is scaled or turned (LINEAR).
 bool quadMapsPixelsOneToOne(const Quad3D& quad);
 
+class OpenGLESCanvas;
+
+// What the rasterizer and the cached surfaces hand a GL canvas: the target
+// of each attach (the canvas with the raster clip), the painted rectangles
+// blitted from the upload texture, and other canvases copied, blended or
+// transformed onto it. Kept apart from the canvas because its use count's
+// release is not the GPU resource's.
+class OpenGLESRasterSide final : public render::CanvasGpu {
+ public:
+  explicit OpenGLESRasterSide(OpenGLESCanvas& canvas) : m_canvas(canvas) {}
+  void setRenderTarget(int32_t antialiasFactor, const player::SRECT& pixelClip) override;
+  void retain() override { ++m_users; }
+  int32_t lockedXStart() const override;
+  int32_t lockedXEnd() const override;
+  void release() override { --m_users; }
+  void blit(const player::SRECT& pixelRect, void* texture) override;
+  void compositeCanvas(render::Canvas* source, const player::MATRIX& matrix,
+                       const player::ColorTransform& transform, const player::SRECT& clip) override;
+  void copyCanvas(render::Canvas* source, const player::SRECT& from, const player::SRECT& to) override;
+  void blendCanvas(render::Canvas* source, const player::SRECT& from, const player::SRECT& to,
+                   int32_t mode) override;
+  void fillCanvasRect(const player::SRECT& rect, uint32_t argb) override;
+  bool textureLost() const override;
+  void pixelsChanged() override;
+
+  int32_t users() const { return m_users; }
+  // The clip of the last attach (none before one: the whole canvas).
+  const player::SRECT* rasterClip() const { return m_hasClip ? &m_clip : nullptr; }
+  int32_t antialiasFactor() const { return m_antialiasFactor; }
+
+ private:
+  OpenGLESCanvas& m_canvas;
+  int32_t m_users = 0;
+  int32_t m_antialiasFactor = 1;
+  bool m_hasClip = false;
+  player::SRECT m_clip{0, 0, 0, 0};
+};
+
 class OpenGLESCanvas final : public player::GPUResource,
                              public GLInstrumentable,
                              public render::Canvas,
@@ -82,11 +124,20 @@ class OpenGLESCanvas final : public player::GPUResource,
   uint32_t byteSize() const override { return uint32_t(m_width) * uint32_t(m_height) * 4; }
   bool isReady() override { return m_uploadTexture != 0; }
   bool isSoftware() const override { return false; }
+  // The rasterizer's side, or none while GPU blending is off for it.
+  render::CanvasGpu* gpuInterface() override {
+    return m_orphaned || gpuBlendDisableCount ? nullptr : &m_rasterSide;
+  }
+  OpenGLESRasterSide& rasterSide() { return m_rasterSide; }
 
   // --- IGPUBlendTexture ---
   void textureScale(float* sx, float* sy) override;
 
   // --- IGPUCompositing: the render pass ---
+  // The tree under root (none: nothing to draw) has no part the GPU cannot
+  // compose: the composition check over it, each object asked of
+  // canComposeObject.
+  bool canComposite(player::SObject* root) override;
   void setPixelFormat(int32_t code) override { m_pixelFormat = code; }
   // Clears the target (the whole framebuffer, or the scissor box of its
   // clip) to argb; the rectangle only goes to the log.
@@ -107,6 +158,9 @@ class OpenGLESCanvas final : public player::GPUResource,
   void deleteCanvas(render::Canvas* canvas) override { delete canvas; }
   const player::DrawState* blendTarget() const override { return m_blendTarget; }
   void setBlendTarget(const player::DrawState* state) override { m_blendTarget = state; }
+  // Modes 0 and 1 with a transform canCompositeDirectly takes, on an
+  // object without a 3D transform: blend layers and 3D quads are drawn by
+  // the software pass.
   bool canComposeObject(player::SObject* object, uint8_t blendMode,
                         const player::ColorTransform& transform) override;
 
@@ -119,6 +173,7 @@ class OpenGLESCanvas final : public player::GPUResource,
   // The colour transform and blend mode of a render state (none: identity,
   // normal), applied with the target; blend false draws without blending.
   void prepareBlend(const player::DrawState* renderState, bool blend);
+  void prepareBlend(const player::ColorTransform* transform, uint8_t blendMode);
   // rect (none: the locked rectangle) cut by other (none: uncut); false
   // when empty.
   bool clipRect(const player::SRECT* rect, const player::SRECT* other, player::SRECT* out) const;
@@ -135,11 +190,27 @@ class OpenGLESCanvas final : public player::GPUResource,
   // (dx, dy).
   bool blitTexture(const player::SRECT* clipRect, const player::SRECT* sourceRect,
                    const player::DrawState* renderState, bool blend, int32_t dx, int32_t dy);
+  bool blitTexture(const player::SRECT* clipRect, const player::SRECT* sourceRect,
+                   const player::ColorTransform* transform, uint8_t blendMode, int32_t dx, int32_t dy);
   // sourceRect of another canvas onto destRect: a GL canvas's texture, or a
   // software canvas's pixels sent through the upload texture (in tiles of
   // this canvas's size when larger).
   bool blitSurface(const player::SRECT& sourceRect, const player::SRECT* destRect, render::Canvas* source,
                    const player::DrawState* renderState);
+  // The same with the colour transform (none: identity) and blend mode
+  // given.
+  bool blitSurface(const player::SRECT& sourceRect, const player::SRECT* destRect, render::Canvas* source,
+                   const player::ColorTransform* transform, uint8_t blendMode);
+  // The whole of source under matrix (source pixels to this canvas's
+  // pixels) and transform, clipped to clip: a copy when the matrix only
+  // moves by whole pixels, else a LINEAR-filtered quad of its corners.
+  bool drawTransformedSurface(render::Canvas* source, const player::MATRIX& matrix,
+                              const player::ColorTransform& transform, const player::SRECT& clip);
+  // Sets rect (cut to the target's clip) to argb, nothing else changed.
+  void fillArea(const player::SRECT& rect, uint32_t argb);
+  // Makes this canvas the display context's target with the rasterizer's
+  // clip and binds it; false when the context cannot be made current.
+  bool aimAtSelf();
   // The upload texture (device text drawn into the mapped bits) over rect.
   bool blitDeviceText(const player::SRECT& rect, uint32_t argb, bool blend);
   // rect of a source canvas's pixels into the upload texture at (x, y).
@@ -154,7 +225,12 @@ class OpenGLESCanvas final : public player::GPUResource,
                   int32_t height);
 
   // The compositing side, or none while GPU blending is off for it.
-  player::IGPUCompositing* gpuCompositing() { return gpuBlendDisableCount ? nullptr : this; }
+  player::IGPUCompositing* gpuCompositing() { return m_orphaned || gpuBlendDisableCount ? nullptr : this; }
+  // Its display context goes before it (a cached surface keeps it longer):
+  // every GL name is given back now, and the canvas is neither ready nor a
+  // GPU canvas from here on, so its holder makes a new one.
+  void orphan();
+  bool orphaned() const { return m_orphaned; }
   // The GL canvas of a canvas whose compositing side is on; none else.
   static OpenGLESCanvas* compositingCanvas(render::Canvas* canvas);
 
@@ -187,6 +263,7 @@ class OpenGLESCanvas final : public player::GPUResource,
   void computeProjection();
   bool restoreRenderTarget();
   void logGpu(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  void logBlitTexture(const player::SRECT& source);
   // Uploads width x height pixels of rows stride bytes apart into the
   // upload texture at (x, y): one call when the rows are contiguous and
   // fit, else a row at a time.
@@ -214,6 +291,8 @@ class OpenGLESCanvas final : public player::GPUResource,
   player::SRECT m_scissor{0, 0, 0, 0};
   float m_projection[16]{};
   const player::DrawState* m_blendTarget = nullptr;
+  OpenGLESRasterSide m_rasterSide{*this};
+  bool m_orphaned = false;
 };
 
 }  // namespace host

@@ -103,6 +103,28 @@ void glCanvasMultiply(const float* a, const float* b, float* out) {
 
 bool glCanvasNear(float value, float target) { return std::fabs(value - target) < 0.00001f; }
 
+// The innermost layer's colour transform (else the state's own) and the
+// innermost mode other than normal; without blending mode 0.
+void glCanvasBlendOfState(const player::DrawState* renderState, bool blend,
+                          const player::ColorTransform** transform, uint8_t* mode) {
+  *transform = nullptr;
+  *mode = blend ? 1 : 0;
+  if (!renderState) return;
+  const render::LayerRecord& layers = renderState->layers;
+  for (int32_t i = layers.count - 1; i >= 0 && !*transform; --i)
+    if (layers.transforms[i]) *transform = &layers.transforms[i]->transform;
+  if (!*transform) *transform = &renderState->colorTransform;
+  for (int32_t i = layers.count - 1; blend && i >= 0; --i)
+    if (layers.modes[i] != 1) {
+      *mode = layers.modes[i];
+      return;
+    }
+}
+
+player::SRECT glCanvasMovedBy(const player::SRECT& r, int32_t dx, int32_t dy) {
+  return {r.xmin + dx, r.xmax + dx, r.ymin + dy, r.ymax + dy};
+}
+
 }  // namespace
 
 bool quadMapsPixelsOneToOne(const Quad3D& quad) {
@@ -137,11 +159,6 @@ bool OpenGLESCanvas::canCompositeDirectly(uint8_t blendMode, const player::Color
 
 bool OpenGLESCanvas::needsBackBuffer(uint8_t blendMode) { return !glCanvasModeWithoutDestination(blendMode); }
 
-bool OpenGLESCanvas::canComposeObject(player::SObject*, uint8_t blendMode,
-                                      const player::ColorTransform& transform) {
-  return canCompositeDirectly(blendMode, &transform);
-}
-
 void OpenGLESCanvas::applyBlendState(const player::ColorTransform* transform, uint8_t blendMode) {
   const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
   if (blendMode == 0) {
@@ -169,22 +186,16 @@ void OpenGLESCanvas::applyBlendState(const player::ColorTransform* transform, ui
 }
 
 void OpenGLESCanvas::prepareBlend(const player::DrawState* renderState, bool blend) {
-  const player::ColorTransform* transform = nullptr;
-  uint8_t mode = blend ? 1 : 0;
-  if (renderState) {
-    const render::LayerRecord& layers = renderState->layers;
-    for (int32_t i = layers.count - 1; i >= 0 && !transform; --i)
-      if (layers.transforms[i]) transform = &layers.transforms[i]->transform;
-    if (!transform) transform = &renderState->colorTransform;
-    for (int32_t i = layers.count - 1; blend && i >= 0; --i)
-      if (layers.modes[i] != 1) {
-        mode = layers.modes[i];
-        break;
-      }
-  }
+  const player::ColorTransform* transform;
+  uint8_t mode;
+  glCanvasBlendOfState(renderState, blend, &transform, &mode);
+  prepareBlend(transform, mode);
+}
+
+void OpenGLESCanvas::prepareBlend(const player::ColorTransform* transform, uint8_t blendMode) {
   m_displayContext.applyRenderTarget(false);
   m_displayContext.bindCurrentTarget(*this);
-  applyBlendState(transform, mode);
+  applyBlendState(transform, blendMode);
 }
 
 bool OpenGLESCanvas::clipRect(const player::SRECT* rect, const player::SRECT* other,
@@ -392,13 +403,25 @@ void OpenGLESCanvas::blendTexture(render::Canvas* source, render::Canvas* target
 
 bool OpenGLESCanvas::blitTexture(const player::SRECT* clip, const player::SRECT* sourceRect,
                                  const player::DrawState* renderState, bool blend, int32_t dx, int32_t dy) {
+  const player::ColorTransform* transform;
+  uint8_t mode;
+  glCanvasBlendOfState(renderState, blend, &transform, &mode);
+  return blitTexture(clip, sourceRect, transform, mode, dx, dy);
+}
+
+bool OpenGLESCanvas::blitTexture(const player::SRECT* clip, const player::SRECT* sourceRect,
+                                 const player::ColorTransform* transform, uint8_t blendMode, int32_t dx,
+                                 int32_t dy) {
   player::SRECT source;
   if (!clipRect(clip, sourceRect, &source)) return true;
-  const player::SRECT dest{source.xmin + dx, source.xmax + dx, source.ymin + dy, source.ymax + dy};
+  logBlitTexture(source);
+  prepareBlend(transform, blendMode);
+  return drawTexturedQuad(glCanvasMovedBy(source, dx, dy), source, false);
+}
+
+void OpenGLESCanvas::logBlitTexture(const player::SRECT& source) {
   logGpu("[GPU-BLEND]Blitting Texture on %p %d %d %d %d\n", static_cast<void*>(gpuCompositing()), source.xmin,
          source.ymin, source.xmax, source.ymax);
-  prepareBlend(renderState, blend);
-  return drawTexturedQuad(dest, source, false);
 }
 
 void OpenGLESCanvas::drawSourceQuad(GLuint texture, float scaleX, float scaleY,
@@ -415,6 +438,15 @@ void OpenGLESCanvas::drawSourceQuad(GLuint texture, float scaleX, float scaleY,
 
 bool OpenGLESCanvas::blitSurface(const player::SRECT& sourceRect, const player::SRECT* destRect,
                                  render::Canvas* source, const player::DrawState* renderState) {
+  const player::ColorTransform* transform;
+  uint8_t mode;
+  glCanvasBlendOfState(renderState, true, &transform, &mode);
+  return blitSurface(sourceRect, destRect, source, transform, mode);
+}
+
+bool OpenGLESCanvas::blitSurface(const player::SRECT& sourceRect, const player::SRECT* destRect,
+                                 render::Canvas* source, const player::ColorTransform* transform,
+                                 uint8_t blendMode) {
   if (!source) return false;
   OpenGLESCanvas* gpuSource = compositingCanvas(source);
   const player::SRECT dest = destRect ? *destRect
@@ -451,7 +483,7 @@ bool OpenGLESCanvas::blitSurface(const player::SRECT& sourceRect, const player::
         glCanvasClearErrors(gl);
         if (single) continue;
         const player::SRECT tile{0, tw, 0, th};
-        if (!blitTexture(&tile, nullptr, renderState, true, dest.xmin + tx, dest.ymin + ty)) {
+        if (!blitTexture(&tile, nullptr, transform, blendMode, dest.xmin + tx, dest.ymin + ty)) {
           source->unlockBits();
           return false;
         }
@@ -467,7 +499,7 @@ bool OpenGLESCanvas::blitSurface(const player::SRECT& sourceRect, const player::
          static_cast<void*>(gpuCompositing()), sourceRect.xmin, sourceRect.ymin, sourceRect.xmax,
          sourceRect.ymax, dest.xmin, dest.ymin, dest.xmax, dest.ymax);
   if (!destRect) return true;
-  prepareBlend(renderState, true);
+  prepareBlend(transform, blendMode);
   if (!m_displayContext.makeCurrent()) return false;
   bindTarget();
   drawSourceQuad(texture, scaleX, scaleY, from, dest);

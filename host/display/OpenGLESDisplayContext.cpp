@@ -30,6 +30,12 @@ OpenGLESDisplayContext::OpenGLESDisplayContext(player::DisplayView* view, shell:
 OpenGLESDisplayContext::~OpenGLESDisplayContext() {
   releaseResources();
   m_mainCanvas.reset();
+  for (OpenGLESCanvas* canvas : std::exchange(m_canvases, {})) canvas->orphan();
+}
+
+void OpenGLESDisplayContext::forgetCanvas(OpenGLESCanvas* canvas) {
+  forgetTarget(canvas);
+  std::erase(m_canvases, canvas);
 }
 
 render::Canvas* OpenGLESDisplayContext::canvas() { return m_mainCanvas.get(); }

@@ -8,7 +8,8 @@
 // (the headless frames, or the window's).
 //
 // Invariants: every GL call follows a makeCurrent of the one GLES context;
-// the GL canvases it makes go before it (each keeps it as its manager);
+// a GL canvas that outlives it (a cached surface's) is orphaned when it
+// goes, its names given back then, and never reaches it again;
 // the back-buffer texture only grows, and goes with releaseResources; the
 // "[GPU-BLEND]" lines are formatted only when a diagnostic log is given.
 #pragma once
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "host/display/GLInstrumentable.h"
 #include "host/display/GLInstrumentation.h"
@@ -107,6 +109,10 @@ class OpenGLESDisplayContext final : public player::DisplayContext,
   void logGpu(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   // The frame the last presentation read back (none before one).
   render::Canvas* presentedFrame() const override { return m_frame.get(); }
+  // Every GL canvas made on this context is known to it while it lives;
+  // those still alive when it goes are orphaned (OpenGLESCanvas::orphan).
+  void adoptCanvas(OpenGLESCanvas* canvas) { m_canvases.push_back(canvas); }
+  void forgetCanvas(OpenGLESCanvas* canvas);
 
  private:
   void readWindowInto(render::Canvas& frame);
@@ -126,6 +132,7 @@ class OpenGLESDisplayContext final : public player::DisplayContext,
   std::unique_ptr<render::Canvas> m_frame;
   player::SRECT m_rects[4]{};
   int32_t m_count = 0;
+  std::vector<OpenGLESCanvas*> m_canvases;
 };
 
 }  // namespace host

@@ -9,6 +9,7 @@
 // ES 1.1 context the GL tests skip, saying so.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "player/display/DisplayList.h"
 #include "player/testsupport/FixtureMovies.h"
 #include "render/raster/Canvas.h"
+#include "tools/samplemovie/ComposedSample.h"
 
 namespace {
 
@@ -71,16 +73,17 @@ host::OpenGLESDisplayContext* gpuContextOf(player::test::HeadlessPlayer& player)
   return found;
 }
 
-// Plays the sample with the engine; loseAt (0: never) drops every GL
+// Plays the movie with the engine; loseAt (0: never) drops every GL
 // resource of the display context once that frame is shown, as a lost
 // context does, and with rebuild makes them again at once. Frames go to
-// folder as PNGs when one is named.
-std::vector<Frame> playSample(int32_t engine, int32_t loseAt, const std::string& folder, bool* gpuUsed,
-                              bool rebuild = false) {
+// folder as PNGs when one is named. composed (when given) says whether the
+// GL main canvas took the tree as one it composes on the GPU, each frame.
+std::vector<Frame> playMovie(const std::vector<uint8_t>& movie, int32_t engine, int32_t loseAt,
+                             const std::string& folder, bool* gpuUsed, bool rebuild = false,
+                             std::vector<bool>* composed = nullptr) {
   player::test::HeadlessPlayer player;
   player.setRenderingEngine(engine);
   std::string error;
-  const std::vector<uint8_t> movie = player::test::readFileBytes(PLUMO_SAMPLE_MOVIE);
   EXPECT_TRUE(player.load(movie, &error)) << error;
   *gpuUsed = engineOf(player) == 2 && gpuContextOf(player) != nullptr;
   if (!folder.empty()) fs::create_directories(folder);
@@ -88,6 +91,15 @@ std::vector<Frame> playSample(int32_t engine, int32_t loseAt, const std::string&
   std::vector<Frame> frames;
   for (int32_t n = 1; n <= player.frameCount() && player.playFrame(); ++n) {
     frames.push_back(pixelsOf(*player.frame()));
+    if (composed) {
+      host::OpenGLESDisplayContext* gpu = gpuContextOf(player);
+      bool composable = false;
+      player.usePlayer([&](CorePlayer& core) {
+        player::DisplayList* list = core.displayList();
+        composable = gpu && list && list->root() && gpu->mainCanvas()->canComposite(list->root());
+      });
+      composed->push_back(composable);
+    }
     if (!folder.empty()) {
       EXPECT_TRUE(writer.write(*player.frame(), n, true, &error)) << error;
     }
@@ -101,6 +113,11 @@ std::vector<Frame> playSample(int32_t engine, int32_t loseAt, const std::string&
     }
   }
   return frames;
+}
+
+std::vector<Frame> playSample(int32_t engine, int32_t loseAt, const std::string& folder, bool* gpuUsed,
+                              bool rebuild = false) {
+  return playMovie(player::test::readFileBytes(PLUMO_SAMPLE_MOVIE), engine, loseAt, folder, gpuUsed, rebuild);
 }
 
 bool hasGLES() {
@@ -123,42 +140,84 @@ bool magickCompare(const std::string& metric, const std::string& a, const std::s
   return std::sscanf(text, "%lf", value) == 1;
 }
 
+// Every frame of both engines within a channel's tolerance, and the PNGs
+// of the frames named with ImageMagick's PAE within it too; exact (frames
+// drawn by the same rasterizer and copied 1:1) also wants AE 0, no pixel
+// apart.
+void expectEnginesAgree(const std::vector<Frame>& software, const std::vector<Frame>& gpu,
+                        const std::string& folder, std::initializer_list<int32_t> compared, bool exact,
+                        int32_t tolerance = 1) {
+  ASSERT_EQ(gpu.size(), software.size());
+  for (size_t i = 0; i < software.size(); ++i)
+    EXPECT_LE(largestChannelDifference(software[i], gpu[i]), tolerance) << "frame " << i + 1;
+  for (int32_t n : compared) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.png", n);
+    double differing = -1, peak = -1;
+    ASSERT_TRUE(magickCompare("AE", folder + "/software" + name, folder + "/gpu" + name, &differing)) << name;
+    ASSERT_TRUE(magickCompare("PAE", folder + "/software" + name, folder + "/gpu" + name, &peak)) << name;
+    if (exact) EXPECT_EQ(differing, 0) << name;
+    EXPECT_LE(peak, 257 * tolerance) << name;  // 257: 1 of 255 on ImageMagick's 16-bit scale
+  }
+}
+
 TEST(GpuEnginePlay, BothEnginesDrawTheSampleAlike) {
   if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
   const std::string folder = player::test::makeTestFolder("gpu-engine");
   bool gpuUsed = false;
   const std::vector<Frame> software = playSample(1, 0, folder + "/software", &gpuUsed);
   EXPECT_FALSE(gpuUsed);
-  const std::vector<Frame> gpu = playSample(2, 0, folder + "/gpu", &gpuUsed);
+  // Its clip layer and its multiply layer keep the GPU from composing the
+  // tree: every pass draws in software into the mapped bits.
+  std::vector<bool> composed;
+  const std::vector<Frame> gpu = playMovie(player::test::readFileBytes(PLUMO_SAMPLE_MOVIE), 2, 0,
+                                           folder + "/gpu", &gpuUsed, false, &composed);
   ASSERT_TRUE(gpuUsed) << "the hardware engine drew the movie";
+  for (size_t i = 0; i < composed.size(); ++i) EXPECT_FALSE(composed[i]) << "frame " << i + 1;
   ASSERT_EQ(software.size(), 48u);
-  ASSERT_EQ(gpu.size(), software.size());
-  for (size_t i = 0; i < software.size(); ++i)
-    EXPECT_LE(largestChannelDifference(software[i], gpu[i]), 1) << "frame " << i + 1;
-  for (int32_t n : {1, 12, 24, 36, 48}) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", n);
-    double differing = -1, peak = -1;
-    ASSERT_TRUE(magickCompare("AE", folder + "/software" + name, folder + "/gpu" + name, &differing)) << name;
-    ASSERT_TRUE(magickCompare("PAE", folder + "/software" + name, folder + "/gpu" + name, &peak)) << name;
-    EXPECT_EQ(differing, 0) << name;
-    EXPECT_LE(peak, 257) << name;  // 1 of 255 on ImageMagick's 16-bit scale
-  }
+  expectEnginesAgree(software, gpu, folder, {1, 12, 24, 36, 48}, true);
   if (!HasFailure()) fs::remove_all(folder);
 }
 
+// With nothing the GPU cannot compose, every pass draws on the GPU: each
+// batch painted in software into the mapped rectangle and blitted, cached
+// sprites kept in textures of their own and copied, faded or moved.
+TEST(GpuEnginePlay, AComposableTreeIsCompositedOnTheGpuAsSoftwareDrawsIt) {
+  if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
+  const std::string folder = player::test::makeTestFolder("gpu-composed");
+  const std::vector<uint8_t> movie = samplemovie::composedSampleMovie();
+  bool gpuUsed = false;
+  const std::vector<Frame> software = playMovie(movie, 1, 0, folder + "/software", &gpuUsed);
+  std::vector<bool> composed;
+  const std::vector<Frame> gpu = playMovie(movie, 2, 0, folder + "/gpu", &gpuUsed, false, &composed);
+  ASSERT_TRUE(gpuUsed);
+  ASSERT_EQ(software.size(), size_t(samplemovie::kComposedSampleFrames));
+  for (size_t i = 0; i < composed.size(); ++i) EXPECT_TRUE(composed[i]) << "frame " << i + 1;
+  // Blends round once more on the GPU (one a channel); a faded cached
+  // sprite, premultiplied in its texture, then faded and blended in 8 bits,
+  // rounds twice more than the software fade (two).
+  expectEnginesAgree(software, gpu, folder, {1, 8, 16, 24}, false, 2);
+  if (!HasFailure()) fs::remove_all(folder);
+}
+
+// The sample (drawn in software into the mapped bits) and the composed
+// movie (whose cached sprites live in textures of their own, lost too).
 TEST(GpuEnginePlay, AContextLossMidMovieChangesNoLaterFrame) {
   if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
-  bool gpuUsed = false;
-  const std::vector<Frame> whole = playSample(2, 0, "", &gpuUsed);
-  ASSERT_TRUE(gpuUsed);
-  // Left released, the view makes a new context; rebuilt, the same one
-  // draws the whole stage again.
-  for (bool rebuild : {false, true}) {
-    const std::vector<Frame> lost = playSample(2, 20, "", &gpuUsed, rebuild);
-    ASSERT_EQ(lost.size(), whole.size());
-    for (size_t i = 0; i < whole.size(); ++i)
-      EXPECT_EQ(lost[i], whole[i]) << "frame " << i + 1 << " " << rebuild;
+  const std::vector<uint8_t> movies[] = {player::test::readFileBytes(PLUMO_SAMPLE_MOVIE),
+                                         samplemovie::composedSampleMovie()};
+  for (const std::vector<uint8_t>& movie : movies) {
+    bool gpuUsed = false;
+    const std::vector<Frame> whole = playMovie(movie, 2, 0, "", &gpuUsed);
+    ASSERT_TRUE(gpuUsed);
+    // Left released, the view makes a new context; rebuilt, the same one
+    // draws the whole stage again.
+    for (bool rebuild : {false, true}) {
+      const std::vector<Frame> lost = playMovie(movie, 2, int32_t(whole.size() / 2), "", &gpuUsed, rebuild);
+      ASSERT_EQ(lost.size(), whole.size());
+      for (size_t i = 0; i < whole.size(); ++i)
+        EXPECT_EQ(lost[i], whole[i]) << "frame " << i + 1 << " " << rebuild << " of " << whole.size();
+    }
   }
 }
 

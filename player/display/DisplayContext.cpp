@@ -86,6 +86,12 @@ void DisplayContext::applyRenderTarget(bool force) {
     m_currentTarget->bindAsTarget(m_currentAaFactor, m_currentClipValid ? &m_currentClip : nullptr);
 }
 
+void DisplayContext::forgetTarget(const IGPUCompositing* target) {
+  if (!target) return;
+  if (m_currentTarget == target) m_currentTarget = nullptr;
+  if (m_pendingTarget == target) m_pendingTarget = nullptr;
+}
+
 GPUResource::GPUResource(GPUResourceManager* manager) : m_manager(manager) {
   if (!manager) return;
   m_next = manager->m_head;
@@ -100,6 +106,15 @@ GPUResource::~GPUResource() {
   if (!m_manager) return;
   if (m_manager->m_head == this) m_manager->m_head = m_next;
   if (m_manager->m_tail == this) m_manager->m_tail = m_previous;
+}
+
+GPUResourceManager::~GPUResourceManager() {
+  for (GPUResource* r = m_head; r;) {
+    GPUResource* next = r->m_next;
+    r->m_next = r->m_previous = nullptr;
+    r->m_manager = nullptr;
+    r = next;
+  }
 }
 
 void GPUResourceManager::releaseAll() {

@@ -102,6 +102,8 @@ class DisplayContext {
   // when it differs from the current one, or always when forced.
   void applyRenderTarget(bool force);
   IGPUCompositing* currentTarget() const { return m_currentTarget; }
+  // A target that goes is neither pending nor current any more.
+  void forgetTarget(const IGPUCompositing* target);
 
  protected:
   DisplayView* view() const { return m_view; }
@@ -146,7 +148,8 @@ class GPUResource {
 class GPUResourceManager {
  public:
   GPUResourceManager() = default;
-  virtual ~GPUResourceManager() = default;
+  // Resources that outlive the manager leave its list, unlisted.
+  virtual ~GPUResourceManager();
   GPUResourceManager(const GPUResourceManager&) = delete;
   GPUResourceManager& operator=(const GPUResourceManager&) = delete;
   virtual void releaseAll();

@@ -198,7 +198,9 @@ bool DisplayList::render(const SRECT& pixelRect) {
   m_raster.attach(canvas, &pixelRect, 0);
   m_raster.resetBatch();
   m_raster.beginPaint();
-  if (m_clearCanvasFlag) {
+  if (m_clearCanvasFlag && gpuBlending) {
+    gpu->clear(pixelRect, 0);
+  } else if (m_clearCanvasFlag) {
     clearCanvasPixels(canvas, pixelRect);
   } else if (gpuBlending) {
     gpu->clear(pixelRect, m_backgroundColor);
@@ -250,6 +252,8 @@ bool DisplayList::render(const SRECT& pixelRect) {
   if (gpu) {
     const SRECT clip = m_raster.m_pixelClip;
     if (gpuBlending) {
+      // The last batch of the tree goes to the GPU target before the pass ends.
+      m_raster.flushToGpu();
       gpu->composite(nullptr);
     } else {
       m_raster.beginPaint();

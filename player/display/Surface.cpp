@@ -463,7 +463,7 @@ bool Surface::canvasNeedsRealloc(render::Canvas* canvas, int32_t width, int32_t 
                                  int32_t format) {
   if (width <= 0 || height <= 0) return false;
   const int64_t needed = 4 * int64_t(width) * int64_t(height);
-  if (!canvas || !canvas->getBits()) {
+  if (!hasStorage(canvas)) {
     if (needed < 3 * int64_t(std::max(0, *capacityWidth)) * std::max(0, *capacityHeight))
       *capacityWidth = *capacityHeight = 0;
     return true;
@@ -518,13 +518,17 @@ void Surface::deleteCanvas(render::Canvas** canvas, uint32_t lockFlag) {
   *canvas = nullptr;
 }
 
+bool Surface::hasStorage(render::Canvas* canvas) {
+  return canvas && (canvas->getBits() || canvas->gpuInterface());
+}
+
 render::Canvas* Surface::makeCanvas(SubDisp* target, int32_t width, int32_t height, int32_t format,
                                     uint32_t flags, int32_t cacheKind, int32_t characterKind) {
   player::DisplayContext* view = target->m_displayList->displayContext();
   render::Canvas* canvas = view ? view->createCanvas(width, height, format, flags)
                                 : player::DisplayContext::createMemoryCanvas(width, height, format);
   if (!canvas) return nullptr;
-  if (!canvas->getBits()) {
+  if (!hasStorage(canvas)) {
     delete canvas;
     return nullptr;
   }
@@ -540,7 +544,8 @@ render::Canvas* Surface::makeCanvas(SubDisp* target, int32_t width, int32_t heig
 bool Surface::ensureCanvases(SubDisp* target, int32_t characterKind, bool nonRectilinear, bool needContent,
                              bool needFilter, uint32_t contentFlags, uint32_t filterFlags) {
   if (!target || !target->m_displayList) return false;
-  if (needContent && contentNeedsRealloc(target, nonRectilinear)) {
+  const bool otherContentFlags = m_canvas && contentFlags != m_contentFlags;
+  if (needContent && (otherContentFlags || contentNeedsRealloc(target, nonRectilinear))) {
     m_contentCapacityWidth = std::max(m_contentCapacityWidth, m_contentWidth);
     m_contentCapacityHeight = std::max(m_contentCapacityHeight, m_contentHeight);
     // Checked before the allocation: the capacity may exceed the need.
@@ -551,10 +556,12 @@ bool Surface::ensureCanvases(SubDisp* target, int32_t characterKind, bool nonRec
     m_canvas = makeCanvas(target, m_contentCapacityWidth, m_contentCapacityHeight, m_pixelFormat,
                           contentFlags, player::kSurfaceContentCanvasKind, characterKind);
     if (!m_canvas) return false;
+    m_contentFlags = contentFlags;
     emptyDirtyList();
     addDirtyRect(m_fullRect, false);
   }
-  if (needFilter && m_filters.count() && filterNeedsRealloc()) {
+  const bool otherFilterFlags = m_filterCanvas && filterFlags != m_filterFlags;
+  if (needFilter && m_filters.count() && (otherFilterFlags || filterNeedsRealloc())) {
     m_filterCapacityWidth = std::max(m_filterCapacityWidth, m_filterWidth);
     m_filterCapacityHeight = std::max(m_filterCapacityHeight, m_filterHeight);
     const int32_t version = m_player ? m_player->playerRole().effectiveMovieVersion() : 10;
@@ -563,6 +570,7 @@ bool Surface::ensureCanvases(SubDisp* target, int32_t characterKind, bool nonRec
     m_filterCanvas = makeCanvas(target, m_filterCapacityWidth, m_filterCapacityHeight, kFormatPremultiplied32,
                                 filterFlags, player::kSurfaceFilterCanvasKind, characterKind);
     if (!m_filterCanvas) return false;
+    m_filterFlags = filterFlags;
   }
   return true;
 }

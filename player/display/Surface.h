@@ -223,9 +223,11 @@ class Surface final : public player::SubDisp {
   Scale9Layout* rebaseScale9Layout(SObject* object, const MATRIX& matrix, Scale9Layout* out,
                                    const Scale9Layout* layout, float xScale, float yScale) const;
   // The bitmap (filter canvas with filters) onto the context's canvas at
-  // compositeBounds, within copyRegion (pixels).
+  // compositeBounds, within copyRegion (pixels). A GPU canvas takes the
+  // state when useState; without an alternative matrix (cacheAsBitmapMatrix)
+  // the bitmap is cut to its filter size, as a copy would be.
   void copyDirect(render::RasterContext* context, const SRECT& copyRegion, bool useState,
-                  const DrawState& state);
+                  const DrawState& state, bool cacheAsBitmapMatrix = true);
   // The bitmap as one bitmap-filled quadrilateral added to the context.
   void drawTransformed(render::RasterContext* context, bool cacheAsBitmapMatrix, const DrawState& state,
                        render::RColor* clipColor);
@@ -312,10 +314,17 @@ class Surface final : public player::SubDisp {
   std::unique_ptr<render::RColor> m_scrollClipFill;
   std::unique_ptr<render::REdge[]> m_scrollClipEdges;  // four, while a clip was built
   int32_t m_scrollClipEdgeCount = 0;
+  // The creation flags each canvas was asked with (a display context may
+  // answer a GPU request with a 2D canvas): a request with other flags
+  // makes the canvas again.
+  uint32_t m_contentFlags = 0, m_filterFlags = 0;
 
  private:
   bool canvasNeedsRealloc(render::Canvas* canvas, int32_t width, int32_t height, int32_t* capacityWidth,
                           int32_t* capacityHeight, bool exact, int32_t format);
+  // A canvas the rasterizer can draw into: pixels in memory, or a GPU side
+  // (whose pixels exist only inside a lock).
+  static bool hasStorage(render::Canvas* canvas);
   // Unlocks (when the flag says so) and deletes a canvas, with its item.
   void deleteCanvas(render::Canvas** canvas, uint32_t lockFlag);
   // A new canvas of the capacity size with its cache item; none on failure.

@@ -40,7 +40,7 @@ namespace {
 
 // Canvas creation flags of the software build.
 constexpr uint32_t kContentCanvasFlags = 0x4100, kFilterCanvasFlags = 0x2100;
-constexpr uint32_t kGpuContentCanvasFlags = 0x4000, kGpuFilterCanvasFlags = 0x400;
+constexpr uint32_t kGpuContentCanvasFlags = 0x4000;
 // The flags of the work canvases a filter makes for itself.
 constexpr uint32_t kFilterWorkCanvasFlags = 0x100;
 // The GPU blend mode that multiplies by the source's alpha.
@@ -184,6 +184,9 @@ bool Surface::drawChild(SObject* object, RasterContext* parent, DrawState& state
       // Everything pending lies under an opaque bitmap.
       parent->resetBatch();
       parent->m_canvasContent = 1;
+    } else if (parent->m_canvas->gpuInterface()) {
+      // What is pending lies under the copy: the GPU target takes it first.
+      parent->flushToGpu();
     } else {
       parent->beginPaint();
     }
@@ -196,7 +199,7 @@ bool Surface::drawChild(SObject* object, RasterContext* parent, DrawState& state
       copy.matrix.ty /= aa;
       copy.colorTransform = surface->m_compositeColorTransform;
     }
-    surface->copyDirect(parent, parent->m_pixelClip, useState, copy);
+    surface->copyDirect(parent, parent->m_pixelClip, useState, copy, alternative);
   } else {
     surface->drawTransformed(parent, alternative, state, *clipColor);
   }
@@ -251,13 +254,15 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
   const bool needContent = !(hasFilters && !scrolled && s->m_dirtyCount == 0 && s->m_canvas &&
                              !filtersChanged && !s->filterNeedsRealloc());
   if (!s->m_displayList) return false;
-  // A GPU parent keeps the content canvas on the GPU when nothing filters it.
+  // A GPU parent keeps the content canvas on the GPU when nothing filters
+  // or scrolls it: filters and scrolls work on pixels in memory, which the
+  // parent then takes through its upload texture.
   const bool gpuParent = parent->m_canvas && parent->m_canvas->gpuInterface();
-  const uint32_t contentFlags = gpuParent && !hasFilters ? kGpuContentCanvasFlags : kContentCanvasFlags;
-  const uint32_t filterFlags = gpuParent && hasFilters ? kGpuFilterCanvasFlags : kFilterCanvasFlags;
+  const bool inMemory = hasFilters || (s->m_state.flags & player::SURFACE_SCROLL_RECT);
+  const uint32_t contentFlags = gpuParent && !inMemory ? kGpuContentCanvasFlags : kContentCanvasFlags;
   SubDisp* target = object->targetSurface();
   if (!s->ensureCanvases(target, object->kind(), matrixIsNonRectilinear(state.matrix), needContent,
-                         hasFilters, contentFlags, filterFlags))
+                         hasFilters, contentFlags, kFilterCanvasFlags))
     return false;
   if (!s->m_canvas || (hasFilters && !s->m_filterCanvas)) return false;
   render::CanvasGpu* contentGpu = s->m_canvas->gpuInterface();
@@ -269,7 +274,7 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
 
   const bool hadDirty = s->m_dirtyCount != 0;
   bool drew = false;
-  if (hadDirty && s->m_canvas->getBits()) {
+  if (hadDirty && (s->m_canvas->getBits() || contentGpu)) {
     markUsed(s->m_canvas);
     const int32_t aa = parent->m_antialiasFactor;
     DrawState content;
@@ -339,6 +344,8 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
       drew = true;
       if (object->drawHost().quitRequested()) break;
     }
+    // Whatever a lost texture held has been drawn again.
+    if (contentGpu && drew) contentGpu->pixelsChanged();
     if (maskSurface) {
       const bool ancestor = [&] {
         for (SObject* p = object->parent(); p; p = p->parent()) {
@@ -402,19 +409,24 @@ bool Surface::canCopyDirect(const RasterContext& context, const DrawState& state
 }
 
 void Surface::copyDirect(RasterContext* context, const SRECT& copyRegion, bool useState,
-                         const DrawState& state) {
+                         const DrawState& state, bool cacheAsBitmapMatrix) {
   Canvas* source = m_filters.count() ? m_filterCanvas : m_canvas;
   if (!source || !context->m_canvas) return;
   markUsed(source);
   render::CanvasGpu* gpu = context->m_canvas->gpuInterface();
   // The state only serves the GPU's composite; software copies 1:1.
-  if (useState && gpu) {
-    gpu->compositeCanvas(source, state.matrix, state.colorTransform, copyRegion);
-    return;
-  }
   const int32_t aa = listAntialiasFactor();
   const int32_t x = m_filterOffsetX / aa, y = m_filterOffsetY / aa;
   SRECT destination{x, int32_t(int64_t(x) + m_filterWidth), y, int32_t(int64_t(y) + m_filterHeight)};
+  if (useState && gpu) {
+    // Without an alternative matrix the state moves the bitmap to where a
+    // copy would go and fades it: it is cut to its own size there (the
+    // canvas may be larger than what it holds).
+    SRECT clip = copyRegion;
+    if (!cacheAsBitmapMatrix) rectIntersect(destination, copyRegion, &clip);
+    if (hasArea(clip)) gpu->compositeCanvas(source, state.matrix, state.colorTransform, clip);
+    return;
+  }
   rectIntersect(destination, copyRegion, &destination);
   if (!hasArea(destination)) return;
   const SRECT from{destination.xmin - x, destination.xmax - x, destination.ymin - y, destination.ymax - y};

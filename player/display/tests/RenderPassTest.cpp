@@ -15,6 +15,7 @@
 
 #include "player/display/DrawState.h"
 #include "player/display/ScriptBitmapPart.h"
+#include "player/display/Surface.h"
 #include "render/bitmap/BitmapDataCore.h"
 #include "render/raster/Canvas.h"
 #include "player/display/tests/DirtyBoxes.h"
@@ -133,6 +134,81 @@ class RenderPassTest : public test::TargetListTest<PassHost> {
   TestCanvas canvas{64, 64};
   TestContext context{&canvas};
 };
+
+// A GPU canvas of the kind a GL display context makes: a GPU side, and
+// pixels only inside a lock (none here).
+class BitlessGpuCanvas final : public render::Canvas, public render::CanvasGpu {
+ public:
+  BitlessGpuCanvas(int32_t w, int32_t h, int32_t flags) : Canvas(flags), m_w(w), m_h(h) {}
+  int32_t width() const override { return m_w; }
+  int32_t height() const override { return m_h; }
+  int32_t formatCode() const override { return 8; }
+  uint8_t* getBits() override { return nullptr; }
+  int32_t getRowBytes() const override { return 0; }
+  bool isSoftware() const override { return false; }
+  render::CanvasGpu* gpuInterface() override { return this; }
+  void setRenderTarget(int32_t, const SRECT&) override {}
+  void retain() override {}
+  int32_t lockedXStart() const override { return 0; }
+  int32_t lockedXEnd() const override { return 0; }
+  void release() override {}
+  void blit(const SRECT&, void*) override {}
+
+ private:
+  int32_t m_w, m_h;
+};
+
+// GPU canvases unless software (0x100) is asked for.
+class GpuCanvasContext final : public DisplayContext {
+ public:
+  explicit GpuCanvasContext(render::Canvas* canvas) : m_canvas(canvas) {}
+  render::Canvas* canvas() override { return m_canvas; }
+  render::Canvas* createCanvas(int32_t width, int32_t height, int32_t format, uint32_t flags) override {
+    if (flags & render::kCanvasSoftware) return createMemoryCanvas(width, height, format);
+    return new BitlessGpuCanvas(width, height, int32_t(flags));
+  }
+
+ private:
+  render::Canvas* m_canvas;
+};
+
+// A cached surface takes a GPU canvas without bits, keeps it while the
+// same flags are asked, and makes its canvas again, everything dirty, when
+// the parent's kind of canvas (so the flags) changes.
+TEST_F(RenderPassTest, ACachedSurfaceRemakesItsCanvasWhenItsCreationFlagsChange) {
+  GpuCanvasContext gpuContext(&canvas);
+  list.setDisplayContext(&gpuContext);
+  auto* surface = new coreplayer::Surface(nullptr, &list);
+  surface->addRef();
+  surface->m_contentWidth = surface->m_contentHeight = 20;
+  surface->m_fullRect = {0, 40, 0, 40};
+  surface->m_cacheValid = 1;
+  struct Step {
+    uint32_t flags;
+    bool remade, gpu;
+  };
+  const Step steps[] = {{0x4000, true, true},
+                        {0x4000, false, true},
+                        {0x4100, true, false},
+                        {0x4100, false, false},
+                        {0x4000, true, true}};
+  render::Canvas* before = nullptr;
+  for (const Step& step : steps) {
+    surface->emptyDirtyList();
+    ASSERT_TRUE(surface->ensureCanvases(&target(), kSpriteCharacter, false, true, false, step.flags, 0x2100))
+        << step.flags;
+    ASSERT_TRUE(surface->m_canvas);
+    EXPECT_EQ(surface->m_canvas != before, step.remade) << step.flags;
+    EXPECT_EQ(surface->m_canvas->gpuInterface() != nullptr, step.gpu) << step.flags;
+    EXPECT_EQ(surface->m_dirtyCount, step.remade ? 1 : 0) << step.flags;
+    if (step.remade && surface->m_dirtyCount == 1)
+      EXPECT_EQ(box(surface->m_dirtyRects[0]), box({0, 40, 0, 40}));
+    before = surface->m_canvas;
+  }
+  surface->releaseCanvases(true);
+  surface->release();
+  list.setDisplayContext(&context);
+}
 
 TEST_F(RenderPassTest, MovingAShapeAddsItsOldAndNewBoundsGrown) {
   SObject* shape = add(kShapeCharacter, {0, 200, 0, 200}, 4, 4);
