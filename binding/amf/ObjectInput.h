@@ -98,6 +98,41 @@ class ObjectInput : public DataInput {
   void setObjectPropertyByLookup(ScriptObject* object, Namespace* ns, String* name, Atom value);
 
  protected:
+  // The member stores of one object being read. A plain Object's members
+  // with plain names are held in order (on the native stack, where the
+  // collector's scan finds them) and stored in one step when the object is
+  // complete, so that its table is built once; every other store happens at
+  // once, and so does every member past the batch's room. No script sees
+  // an object with members held back: a store that may run a setter, a
+  // registered class's constructor and readExternal first store every open
+  // batch's members (storeHeldMembers). Batches nest with the objects; one
+  // that ends by an error drops what it holds (the object never leaves the
+  // failed read).
+  class MemberBatch {
+   public:
+    MemberBatch(ObjectInput& input, ScriptObject* object);
+    ~MemberBatch() { m_input.m_innermostBatch = m_outer; }
+    MemberBatch(const MemberBatch&) = delete;
+    MemberBatch& operator=(const MemberBatch&) = delete;
+
+    void set(Namespace* ns, String* name, Atom value);
+    // Stores what the batch holds.
+    void finish();
+
+   private:
+    friend class ObjectInput;
+    static constexpr uint32_t kRoom = 16;  // pairs
+
+    ObjectInput& m_input;
+    ScriptObject* m_object;
+    MemberBatch* m_outer;
+    bool m_holding;
+    uint32_t m_count = 0;
+    Atom m_pairs[2 * kRoom];  // {key, value}, keys as the table stores them
+  };
+  // Stores the members every open batch holds.
+  void storeHeldMembers();
+
   // The stream's top level, asked of the stream once: every stream keeps
   // one top level for its life, and the ask is a virtual call through the
   // shared base on every value otherwise.
@@ -122,6 +157,7 @@ class ObjectInput : public DataInput {
   HeldAtoms m_strings;
   HeldAtoms m_objects;
   HeldAtoms m_kept;
+  MemberBatch* m_innermostBatch = nullptr;
   std::deque<TraitsInfo> m_traits;  // stable addresses while nested reads add more
   PlayerToplevel* m_top = nullptr;
   Traits* m_objectTraits = nullptr;

@@ -302,6 +302,8 @@ Atom VelmoraObjectInput::readObject() {
   PlayerToplevel* top = this->top();
   amf::nestingCheck(top);
   TraitsInfo* info = (header & 2) ? readTraits(header) : traitsAt(header >> 2);
+  // A registered class's constructor is script.
+  if (info->classClosure != top->objectClass()) storeHeldMembers();
   ScriptObject* object = top->constructWithSignature(info->classClosure);
   if (!object) top->throwArgumentError(kParametersInvalidError);
   addObject(object->asAtom());
@@ -312,19 +314,22 @@ Atom VelmoraObjectInput::readObject() {
   // The caller's public namespace is the same for every member (a setter
   // that runs leaves the running code as it found it).
   Namespace* ns = top->core()->callerPublicNamespace();
-  for (String* name : info->names) setObjectProperty(object, ns, name, readValue());
+  MemberBatch members(*this, object);
+  for (String* name : info->names) members.set(ns, name, readValue());
   if (info->isDynamic) {
     for (;;) {
       String* name = readName();
       if (name->length() == 0) break;
       const Atom value = readValue();
-      setObjectProperty(object, ns, name, value);
+      members.set(ns, name, value);
     }
   }
+  members.finish();
   return object->asAtom();
 }
 
 void VelmoraObjectInput::readExternal(ScriptObject* object) {
+  storeHeldMembers();
   PlayerToplevel* top = this->top();
   auto* view = static_cast<ObjectInputObject*>(
       top->constructWithSignature(top->getClassById(amf::kObjectInputClassId)));

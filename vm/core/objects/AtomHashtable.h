@@ -104,6 +104,14 @@ void atomHashtableAdd(AtomHashtable& table, Atom key, Atom value);
 // Grows while 5 x (count + 1) >= 2 x capacity, then inserts; false (and
 // nothing stored) when the table would exceed the limit.
 [[nodiscard]] bool atomHashtableAddGrow(AtomHashtable& table, Atom key, Atom value);
+// Stores `count` key/value pairs ({key, value} atoms) into a table that
+// holds none yet, with the outcome of one atomHashtableAddGrow per pair in
+// order (the same array layout, so the same enumeration order), but
+// allocating only the final array. False, with nothing stored, for a table
+// that holds pairs or more pairs than it builds at once (kAddAllMaxPairs):
+// the caller stores them one by one.
+constexpr uint32_t kAddAllMaxPairs = 192;
+[[nodiscard]] bool atomHashtableAddAll(AtomHashtable& table, const Atom* pairs, uint32_t count);
 // The removed value (its count released), or undefined.
 Atom atomHashtableRemove(AtomHashtable& table, Atom key);
 // Present, and with hasDontEnum also not marked.

@@ -173,6 +173,10 @@ class ScriptObject : public VelmoraScriptableObject {
   AtomHashtable* dynamicTable() const;
   // The key of a name as the table stores it.
   Atom normalizeKey(Atom name) const;
+  // Stores count {key, value} pairs (keys as normalizeKey gives them) in
+  // order, with the outcome of a dynamic store of each; a table that holds
+  // nothing yet is built in one step.
+  void setByKeys(const Atom* pairs, uint32_t count);
 
   VTable* const vtable;
   // The prototype: next object searched for dynamic properties; counted.
