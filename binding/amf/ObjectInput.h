@@ -34,7 +34,8 @@ class PlayerToplevel;
 class HeldAtoms {
  public:
   explicit HeldAtoms(gc::GC* gc) : m_list(gc, 0) {}
-  ~HeldAtoms() { m_list.atomListSplice(0, 0, m_list.length(), nullptr, 0); }
+  // The buffer goes with the list: nothing else refers to it.
+  ~HeldAtoms() { m_list.atomListFree(); }
   HeldAtoms(const HeldAtoms&) = delete;
   HeldAtoms& operator=(const HeldAtoms&) = delete;
 
