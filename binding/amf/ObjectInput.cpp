@@ -110,7 +110,7 @@ void ObjectInput::MemberBatch::set(Namespace* ns, String* name, Atom value) {
 void ObjectInput::MemberBatch::finish() {
   const uint32_t count = m_count;
   m_count = 0;
-  m_object->setByKeys(m_pairs, count);
+  m_object->setByKeys(m_pairs, count, &m_input.m_memberRun);
 }
 
 void ObjectInput::storeHeldMembers() {

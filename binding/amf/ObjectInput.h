@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "binding/data/DataIO.h"
+#include "vm/core/objects/AtomHashtable.h"
 #include "vm/core/objects/AtomList.h"
 #include "vm/core/traits/TraitsBindings.h"
 
@@ -159,7 +160,8 @@ class ObjectInput : public DataInput {
   HeldAtoms m_objects;
   HeldAtoms m_kept;
   MemberBatch* m_innermostBatch = nullptr;
-  std::deque<TraitsInfo> m_traits;  // stable addresses while nested reads add more
+  AtomHashtableRunMemo m_memberRun;  // the last batch's keys and their layout
+  std::deque<TraitsInfo> m_traits;   // stable addresses while nested reads add more
   PlayerToplevel* m_top = nullptr;
   Traits* m_objectTraits = nullptr;
 };

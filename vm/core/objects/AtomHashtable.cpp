@@ -204,31 +204,68 @@ bool atomHashtableAddGrow(AtomHashtable& table, Atom key, Atom value) {
   return true;
 }
 
-bool atomHashtableAddAll(AtomHashtable& table, const Atom* pairs, uint32_t count) {
-  if (table.count() != 0 || table.hasDeleted() || count > kAddAllMaxPairs) return false;
-  if (table.pairCount() > AddAllLayout::kMaxSlots) return false;
-  AddAllLayout layout(pairs, table.capacityWords(), table.hasDontEnum() ? 1 : 0);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!layout.add(i)) return false;
-  }
+namespace {
+
+// Stores the pairs at the positions slots gives them (1 + the input pair,
+// 0 empty) in an array of `words` atoms: the table's own when it has that
+// size, else a new one that replaces it.
+void fillAtPositions(AtomHashtable& table, const Atom* pairs, uint32_t words, uint32_t live,
+                     const uint16_t* slots) {
   gc::GC* gc = collectorOf(table);
   Atom* oldArray = table.pairs();
-  const uint32_t words = layout.words();
   // An array of the final size that holds nothing is filled in place.
   Atom* array = words == table.capacityWords() ? oldArray : allocPairs(gc, words);
-  const uint16_t* slots = layout.slots();
   for (uint32_t slot = 0; slot < words / 2; ++slot) {
     if (!slots[slot]) continue;
     const Atom* pair = pairs + 2 * (slots[slot] - 1);
     writeBarrierAtomInit(gc, array, &array[2 * slot], pair[0]);
     writeBarrierAtomInit(gc, array, &array[2 * slot + 1], pair[1]);
   }
-  if (array == oldArray) {
-    table.setCount(layout.count());
+  if (array == oldArray) return table.setCount(live);
+  installArray(table, gc, array, words, live);
+  if (oldArray) gc::GC::freeObject(oldArray);
+}
+
+bool sameRun(const AtomHashtableRunMemo& memo, uint32_t startWords, uintptr_t ignore, const Atom* pairs,
+             uint32_t count) {
+  if (memo.count != count || memo.startWords != startWords || memo.ignore != ignore) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (memo.keys[i] != pairs[2 * i]) return false;
+  }
+  return true;
+}
+
+void rememberRun(AtomHashtableRunMemo& memo, uint32_t startWords, uintptr_t ignore, const Atom* pairs,
+                 uint32_t count, const AddAllLayout& layout) {
+  memo.count = 0;
+  if (count > AtomHashtableRunMemo::kMaxKeys || layout.words() / 2 > AtomHashtableRunMemo::kMaxSlots) return;
+  for (uint32_t i = 0; i < count; ++i) memo.keys[i] = pairs[2 * i];
+  std::copy_n(layout.slots(), layout.words() / 2, memo.slots);
+  memo.startWords = startWords;
+  memo.ignore = ignore;
+  memo.words = layout.words();
+  memo.live = layout.count();
+  memo.count = count;
+}
+
+}  // namespace
+
+bool atomHashtableAddAll(AtomHashtable& table, const Atom* pairs, uint32_t count,
+                         AtomHashtableRunMemo* memo) {
+  if (table.count() != 0 || table.hasDeleted() || count > kAddAllMaxPairs) return false;
+  if (table.pairCount() > AddAllLayout::kMaxSlots) return false;
+  const uint32_t startWords = table.capacityWords();
+  const uintptr_t ignore = table.hasDontEnum() ? 1 : 0;
+  if (memo && count && sameRun(*memo, startWords, ignore, pairs, count)) {
+    fillAtPositions(table, pairs, memo->words, memo->live, memo->slots);
     return true;
   }
-  installArray(table, gc, array, words, layout.count());
-  if (oldArray) gc::GC::freeObject(oldArray);
+  AddAllLayout layout(pairs, startWords, ignore);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!layout.add(i)) return false;
+  }
+  if (memo) rememberRun(*memo, startWords, ignore, pairs, count, layout);
+  fillAtPositions(table, pairs, layout.words(), layout.count(), layout.slots());
   return true;
 }
 

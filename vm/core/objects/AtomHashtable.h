@@ -111,7 +111,24 @@ void atomHashtableAdd(AtomHashtable& table, Atom key, Atom value);
 // that holds pairs or more pairs than it builds at once (kAddAllMaxPairs):
 // the caller stores them one by one.
 constexpr uint32_t kAddAllMaxPairs = 192;
-[[nodiscard]] bool atomHashtableAddAll(AtomHashtable& table, const Atom* pairs, uint32_t count);
+// What atomHashtableAddAll worked out for a run of keys, kept by a caller
+// that stores runs of the same keys into many fresh tables (the members of
+// objects of one shape): a later run of the same keys into a table of the
+// same start takes the positions from here. Keys are compared as words and
+// never followed, so the record holds no reference.
+struct AtomHashtableRunMemo {
+  static constexpr uint32_t kMaxKeys = 16;
+  static constexpr uint32_t kMaxSlots = 64;
+  uint32_t count = 0;  // keys remembered; 0: none
+  uint32_t startWords = 0;
+  uintptr_t ignore = 0;
+  uint32_t words = 0;  // the final capacity
+  uint32_t live = 0;   // the final count
+  Atom keys[kMaxKeys];
+  uint16_t slots[kMaxSlots];  // 1 + the input pair at each pair, 0 empty
+};
+[[nodiscard]] bool atomHashtableAddAll(AtomHashtable& table, const Atom* pairs, uint32_t count,
+                                       AtomHashtableRunMemo* memo = nullptr);
 // The removed value (its count released), or undefined.
 Atom atomHashtableRemove(AtomHashtable& table, Atom key);
 // Present, and with hasDontEnum also not marked.

@@ -199,7 +199,8 @@ TEST_F(AtomHashtableTest, AddAllLeavesTheLayoutOfAddsOneByOne) {
     bool withArray;  // an empty array of 4 atoms, as objects make it
   };
   const Start starts[] = {{false, false}, {true, false}, {true, true}, {false, true}};
-  const uint32_t counts[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 13, 17, 31, 64, 100, kAddAllMaxPairs};
+  const uint32_t counts[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 13, 16, 17, 31, 64, 100, kAddAllMaxPairs};
+  AtomHashtableRunMemo memo;  // kept across runs of other keys and starts
   for (const Start& start : starts) {
     for (uint32_t count : counts) {
       std::vector<Atom> pairs;
@@ -222,14 +223,27 @@ TEST_F(AtomHashtableTest, AddAllLeavesTheLayoutOfAddsOneByOne) {
       }
       for (uint32_t i = 0; i < count; ++i)
         ASSERT_TRUE(atomHashtableAddGrow(*oneByOne, pairs[2 * i], pairs[2 * i + 1]));
-      ASSERT_TRUE(atomHashtableAddAll(*atOnce, pairs.data(), count));
+      ASSERT_TRUE(atomHashtableAddAll(*atOnce, pairs.data(), count, &memo));
+      // The same keys again (the memo's positions; other values), into a
+      // table of the same start.
+      std::vector<Atom> again = pairs;
+      for (size_t v = 1; v < again.size(); v += 2) again[v] = intAtom(int(v) + 1000);
+      AtomHashtable* remembered = embeddedTable();
+      if (start.dontEnum) remembered->setHasDontEnum();
+      if (start.withArray) atomHashtableInit(*remembered, gc, 2);
+      ASSERT_TRUE(atomHashtableAddAll(*remembered, again.data(), count, &memo));
       const std::string where = "count " + std::to_string(count) + (start.dontEnum ? ", marks" : "") +
                                 (start.withArray ? ", from an empty array" : "");
       ASSERT_EQ(atOnce->capacityWords(), oneByOne->capacityWords()) << where;
       EXPECT_EQ(atOnce->count(), oneByOne->count()) << where;
       EXPECT_EQ(atOnce->hasDontEnum(), start.dontEnum) << where;
-      for (uint32_t w = 0; w < oneByOne->capacityWords(); ++w)
+      ASSERT_EQ(remembered->capacityWords(), oneByOne->capacityWords()) << where;
+      EXPECT_EQ(remembered->count(), oneByOne->count()) << where;
+      for (uint32_t w = 0; w < oneByOne->capacityWords(); ++w) {
         ASSERT_EQ(atOnce->pairs()[w], oneByOne->pairs()[w]) << where << ", word " << w;
+        if (w % 2 == 0) ASSERT_EQ(remembered->pairs()[w], oneByOne->pairs()[w]) << where << ", remembered";
+      }
+      remembered->destroy();
       for (size_t n = 0; n < std::size(names); ++n)
         EXPECT_EQ(names[n]->referenceCount(), 2 * present[n]) << where << ": each table counts a key once";
       oneByOne->destroy();
