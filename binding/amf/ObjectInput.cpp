@@ -64,19 +64,57 @@ Traits* ObjectInput::objectTraits() {
   return m_objectTraits;
 }
 
+namespace {
+
+bool isPlainPublic(Namespace* ns) { return ns->isPublic() && ns->uri() && ns->uri()->length() == 0; }
+
+}  // namespace
+
 void ObjectInput::setObjectProperty(ScriptObject* object, Namespace* ns, String* name, Atom value) {
-  const bool plainName = ns->isPublic() && ns->uri() && ns->uri()->length() == 0;
-  if (plainName && object->traits() == objectTraits()) return object->setAtomProperty(name->asAtom(), value);
+  if (isPlainPublic(ns) && object->traits() == objectTraits())
+    return object->setAtomProperty(name->asAtom(), value);
   setObjectPropertyByLookup(object, ns, name, value);
 }
 
 void ObjectInput::setObjectPropertyByLookup(ScriptObject* object, Namespace* ns, String* name, Atom value) {
+  storeHeldMembers();
   Toplevel* toplevel = top();
   AvmCore* core = toplevel->core();
   const Multiname multiname(ns, name);
   runProtected(
       core, [&] { toplevel->setProperty(object->asAtom(), &multiname, value, object->vtable); },
       [&](Exception* e) { core->console().writeString(atomToString(core, e->value())).writeChar('\n'); });
+}
+
+// ---- member batches ----
+
+ObjectInput::MemberBatch::MemberBatch(ObjectInput& input, ScriptObject* object)
+    : m_input(input),
+      m_object(object),
+      m_outer(input.m_innermostBatch),
+      m_holding(object->traits() == input.objectTraits()) {
+  input.m_innermostBatch = this;
+}
+
+void ObjectInput::MemberBatch::set(Namespace* ns, String* name, Atom value) {
+  if (m_holding && m_count == kRoom) {
+    finish();
+    m_holding = false;
+  }
+  if (!m_holding || !isPlainPublic(ns)) return m_input.setObjectProperty(m_object, ns, name, value);
+  m_pairs[2 * m_count] = m_object->normalizeKey(name->asAtom());
+  m_pairs[2 * m_count + 1] = value;
+  ++m_count;
+}
+
+void ObjectInput::MemberBatch::finish() {
+  const uint32_t count = m_count;
+  m_count = 0;
+  m_object->setByKeys(m_pairs, count, &m_input.m_memberRun);
+}
+
+void ObjectInput::storeHeldMembers() {
+  for (MemberBatch* batch = m_innermostBatch; batch; batch = batch->m_outer) batch->finish();
 }
 
 }  // namespace velmora

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "binding/data/DataIO.h"
+#include "vm/core/objects/AtomHashtable.h"
 #include "vm/core/objects/AtomList.h"
 #include "vm/core/traits/TraitsBindings.h"
 
@@ -34,7 +35,8 @@ class PlayerToplevel;
 class HeldAtoms {
  public:
   explicit HeldAtoms(gc::GC* gc) : m_list(gc, 0) {}
-  ~HeldAtoms() { m_list.atomListSplice(0, 0, m_list.length(), nullptr, 0); }
+  // The buffer goes with the list: nothing else refers to it.
+  ~HeldAtoms() { m_list.atomListFree(); }
   HeldAtoms(const HeldAtoms&) = delete;
   HeldAtoms& operator=(const HeldAtoms&) = delete;
 
@@ -98,6 +100,41 @@ class ObjectInput : public DataInput {
   void setObjectPropertyByLookup(ScriptObject* object, Namespace* ns, String* name, Atom value);
 
  protected:
+  // The member stores of one object being read. A plain Object's members
+  // with plain names are held in order (on the native stack, where the
+  // collector's scan finds them) and stored in one step when the object is
+  // complete, so that its table is built once; every other store happens at
+  // once, and so does every member past the batch's room. No script sees
+  // an object with members held back: a store that may run a setter, a
+  // registered class's constructor and readExternal first store every open
+  // batch's members (storeHeldMembers). Batches nest with the objects; one
+  // that ends by an error drops what it holds (the object never leaves the
+  // failed read).
+  class MemberBatch {
+   public:
+    MemberBatch(ObjectInput& input, ScriptObject* object);
+    ~MemberBatch() { m_input.m_innermostBatch = m_outer; }
+    MemberBatch(const MemberBatch&) = delete;
+    MemberBatch& operator=(const MemberBatch&) = delete;
+
+    void set(Namespace* ns, String* name, Atom value);
+    // Stores what the batch holds.
+    void finish();
+
+   private:
+    friend class ObjectInput;
+    static constexpr uint32_t kRoom = 16;  // pairs
+
+    ObjectInput& m_input;
+    ScriptObject* m_object;
+    MemberBatch* m_outer;
+    bool m_holding;
+    uint32_t m_count = 0;
+    Atom m_pairs[2 * kRoom];  // {key, value}, keys as the table stores them
+  };
+  // Stores the members every open batch holds.
+  void storeHeldMembers();
+
   // The stream's top level, asked of the stream once: every stream keeps
   // one top level for its life, and the ask is a virtual call through the
   // shared base on every value otherwise.
@@ -122,7 +159,9 @@ class ObjectInput : public DataInput {
   HeldAtoms m_strings;
   HeldAtoms m_objects;
   HeldAtoms m_kept;
-  std::deque<TraitsInfo> m_traits;  // stable addresses while nested reads add more
+  MemberBatch* m_innermostBatch = nullptr;
+  AtomHashtableRunMemo m_memberRun;  // the last batch's keys and their layout
+  std::deque<TraitsInfo> m_traits;   // stable addresses while nested reads add more
   PlayerToplevel* m_top = nullptr;
   Traits* m_objectTraits = nullptr;
 };

@@ -26,8 +26,33 @@ namespace velmora {
 
 using enum net::Amf3Marker;
 
+namespace {
+
+// The U29 from the bytes next() hands out: up to three bytes of seven bits
+// with a continuation bit, then a fourth of eight.
+template <class NextByte>
+uint32_t decodeU29(NextByte next) {
+  uint32_t value = 0;
+  for (int i = 0; i < 3; ++i) {
+    const uint8_t b = next();
+    if (b < 0x80) return value | b;
+    value = (value | (b & 0x7F)) << (i < 2 ? 7 : 8);
+  }
+  return value | next();
+}
+
+}  // namespace
+
+// A byte array's stream hands its bytes out in place; the byte at the
+// position is taken without the stream's call when it lies before the end.
+inline uint8_t VelmoraObjectInput::nextByte() {
+  ByteArrayFile* file = inPlaceFile();
+  if (file && file->position < file->length()) return file->data()[file->position++];
+  return readU8();
+}
+
 Atom VelmoraObjectInput::readValue() {
-  const uint8_t marker = readU8();
+  const uint8_t marker = nextByte();
   PlayerToplevel* top = this->top();
   switch (marker) {
     case kAmf3Undefined:
@@ -66,13 +91,16 @@ Atom VelmoraObjectInput::readValue() {
 }
 
 uint32_t VelmoraObjectInput::readU29() {
-  uint32_t value = 0;
-  for (int i = 0; i < 3; ++i) {
-    const uint8_t b = readU8();
-    if (b < 0x80) return value | b;
-    value = (value | (b & 0x7F)) << (i < 2 ? 7 : 8);
+  ByteArrayFile* file = inPlaceFile();
+  // Four bytes before the end hold any U29, so none of them needs a check.
+  if (file && file->position < file->length() && file->length() - file->position >= 4) {
+    const uint8_t* at = file->data() + file->position;
+    const uint8_t* p = at;
+    const uint32_t value = decodeU29([&] { return *p++; });
+    file->position += static_cast<uint32_t>(p - at);
+    return value;
   }
-  return value | readU8();
+  return decodeU29([&] { return nextByte(); });
 }
 
 String* VelmoraObjectInput::readString() {
@@ -274,6 +302,8 @@ Atom VelmoraObjectInput::readObject() {
   PlayerToplevel* top = this->top();
   amf::nestingCheck(top);
   TraitsInfo* info = (header & 2) ? readTraits(header) : traitsAt(header >> 2);
+  // A registered class's constructor is script.
+  if (info->classClosure != top->objectClass()) storeHeldMembers();
   ScriptObject* object = top->constructWithSignature(info->classClosure);
   if (!object) top->throwArgumentError(kParametersInvalidError);
   addObject(object->asAtom());
@@ -284,19 +314,22 @@ Atom VelmoraObjectInput::readObject() {
   // The caller's public namespace is the same for every member (a setter
   // that runs leaves the running code as it found it).
   Namespace* ns = top->core()->callerPublicNamespace();
-  for (String* name : info->names) setObjectProperty(object, ns, name, readValue());
+  MemberBatch members(*this, object);
+  for (String* name : info->names) members.set(ns, name, readValue());
   if (info->isDynamic) {
     for (;;) {
       String* name = readName();
       if (name->length() == 0) break;
       const Atom value = readValue();
-      setObjectProperty(object, ns, name, value);
+      members.set(ns, name, value);
     }
   }
+  members.finish();
   return object->asAtom();
 }
 
 void VelmoraObjectInput::readExternal(ScriptObject* object) {
+  storeHeldMembers();
   PlayerToplevel* top = this->top();
   auto* view = static_cast<ObjectInputObject*>(
       top->constructWithSignature(top->getClassById(amf::kObjectInputClassId)));

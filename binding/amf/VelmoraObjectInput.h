@@ -30,6 +30,8 @@ class VelmoraObjectInput : public ObjectInput {
   Atom readObject();
 
  private:
+  // readU8, in place over a byte array's stream.
+  uint8_t nextByte();
   // The U29 header of an object-table form; a reference (bit 0 clear) is
   // resolved into `found` and answers false.
   bool readInlineHeader(uint32_t& header, Atom& found);

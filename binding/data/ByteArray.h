@@ -118,7 +118,7 @@ class ByteArrayFile : public ByteArray, public DataInput, public DataOutput {
   // that resizes the array.
   bool readInPlace(void* buffer, uint32_t count) {
     if (position <= length() ? length() - position < count : count != 0) return false;
-    if (count) std::memmove(buffer, data() + position, count);
+    moveBytes(buffer, data() + position, count);
     position += count;
     return true;
   }
@@ -126,7 +126,7 @@ class ByteArrayFile : public ByteArray, public DataInput, public DataOutput {
     const uint64_t end = uint64_t(position) + count;
     if (external() || end > capacity()) return false;
     if (end > length()) lengthField() = uint32_t(end);
-    if (count) std::memmove(data() + position, buffer, count);
+    moveBytes(data() + position, buffer, count);
     position = uint32_t(end);
     return true;
   }
@@ -147,6 +147,32 @@ class ByteArrayFile : public ByteArray, public DataInput, public DataOutput {
   String* toText(bool useCodePage);
 
  private:
+  // memmove, with the moves of up to eight bytes (the typed values, the
+  // object formats' markers and integers) done without the library call:
+  // every byte is loaded before any is stored, so ranges may overlap.
+  static void moveBytes(void* to, const void* from, uint32_t count) {
+    auto* out = static_cast<uint8_t*>(to);
+    const auto* in = static_cast<const uint8_t*>(from);
+    if (count == 1) {
+      *out = *in;
+    } else if (count >= 4 && count <= 8) {
+      moveEnds<uint32_t>(out, in, count);
+    } else if (count >= 2 && count < 4) {
+      moveEnds<uint16_t>(out, in, count);
+    } else if (count) {
+      std::memmove(out, in, count);
+    }
+  }
+  // The first and the last sizeof(Word) bytes of count, which cover them.
+  template <class Word>
+  static void moveEnds(uint8_t* out, const uint8_t* in, uint32_t count) {
+    Word first, last;
+    std::memcpy(&first, in, sizeof first);
+    std::memcpy(&last, in + count - sizeof last, sizeof last);
+    std::memcpy(out, &first, sizeof first);
+    std::memcpy(out + count - sizeof last, &last, sizeof last);
+  }
+
   CharsetCodePages& m_charsets;
 };
 

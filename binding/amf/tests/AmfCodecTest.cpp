@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -535,6 +536,48 @@ TEST_F(AmfCodecTest, APlainObjectsMembersStoreAsTheFullStoreDoes) {
                 }),
                 "");
     }
+  });
+}
+
+TEST_F(AmfCodecTest, NestedPlainObjectsKeepTheOrderOfTheirStores) {
+  // More members than the reader holds back at once, nested plain objects
+  // and an externalizable member in the middle (script runs while the outer
+  // object is being read): every object read back enumerates as one built
+  // by storing its members in wire order.
+  run([&] {
+    ClassClosure* reading = fixtureClass("LittleEndianReading");
+    ASSERT_NE(reading, nullptr);
+    top->classAliases()->registerAlias(domainEnv, str("le"), reading);
+    ScriptObject* external = top->constructWithSignature(reading);
+    set(external, "count", core->intToAtom(3));
+    set(external, "label", string("mid"));
+    ScriptObject* outer = object();
+    for (int i = 0; i < 40; ++i) {
+      const std::string name = "m" + std::to_string(i * 7 % 40);
+      Atom value = core->intToAtom(i);
+      if (i % 9 == 4) {
+        ScriptObject* inner = object();
+        for (int j = 0; j < 6 + i % 3; ++j)
+          set(inner, ("n" + std::to_string(j * 5 % 8)).c_str(), number(j + 0.5));
+        value = inner->asAtom();
+      }
+      if (i == 21) value = external->asAtom();
+      set(outer, name.c_str(), value);
+    }
+    AmfByteInput stores(top, {});
+    Namespace* ns = core->callerPublicNamespace();
+    std::function<Atom(Atom)> inWireOrder = [&](Atom value) {
+      if (!atomIsObject(value) || objectOf(value)->traits() != outer->traits()) return value;
+      ScriptObject* from = objectOf(value);
+      ScriptObject* copy = object();
+      for (int32_t i = from->nextNameIndex(0); i; i = from->nextNameIndex(i))
+        stores.amf3().setObjectPropertyByLookup(copy, ns, atomToString(core, from->nextName(i)),
+                                                inWireOrder(from->nextValue(i)));
+      return copy->asAtom();
+    };
+    const Atom back = read(kAmf3, write(kAmf3, {outer->asAtom()}));
+    EXPECT_EQ(objectOf(get(back, "m27"))->traits(), reading->instanceVTable()->traits);
+    EXPECT_EQ(hex(write(kAmf3, {back})), hex(write(kAmf3, {inWireOrder(outer->asAtom())})));
   });
 }
 

@@ -7,6 +7,7 @@
 // container.
 #include "vm/core/objects/AtomHashtable.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "gc/heap/GCHeap.h"
@@ -61,6 +62,79 @@ void rehash(AtomHashtable& table, gc::GC* gc, uint32_t words) {
   installArray(table, gc, pairs, words, live);
   gc::GC::freeObject(oldPairs);
 }
+
+// The positions that atomHashtableAddGrow gives a run of new pairs, worked
+// out without the arrays: `slots` stands for the pair array, each entry 0
+// (empty) or 1 + the number of the input pair whose key sits there. Growth
+// doubles, as it does for a table without deleted pairs, and moves the keys
+// in array order, as rehash does.
+class AddAllLayout {
+ public:
+  // Room for the largest array kAddAllMaxPairs pairs grow to.
+  static constexpr uint32_t kMaxSlots = 512;
+
+  AddAllLayout(const Atom* pairs, uint32_t words, uintptr_t ignore)
+      : m_pairs(pairs), m_words(words), m_ignore(ignore) {
+    std::fill_n(m_slots, m_words / 2, uint16_t(0));
+  }
+
+  uint32_t words() const { return m_words; }
+  uint32_t count() const { return m_count; }
+  const uint16_t* slots() const { return m_slots; }
+
+  // Places input pair i as atomHashtableAddGrow would; false past the room.
+  bool add(uint32_t i) {
+    while (5 * (uint64_t(m_count) + 1) >= 2 * uint64_t(m_words)) {
+      if (!grow()) return false;
+    }
+    const Atom key = m_pairs[2 * i];
+    uint32_t slot = find(key);
+    if (m_words && m_slots[slot]) {
+      m_slots[slot] = static_cast<uint16_t>(i + 1);  // the later value wins
+      return true;
+    }
+    while (uint64_t(m_count) + 2 > m_words / 2) {
+      if (!grow()) return false;
+      slot = find(key);
+    }
+    m_slots[slot] = static_cast<uint16_t>(i + 1);
+    ++m_count;
+    return true;
+  }
+
+ private:
+  // The slot where atomHashtableFind stops for the key.
+  uint32_t find(Atom key) const {
+    const Atom wanted = key & ~m_ignore;
+    const uint32_t mask = m_words / 2 - 1;
+    uint32_t index = static_cast<uint32_t>(key >> 3) & mask;
+    for (uint32_t step = 8;; ++step) {
+      const uint16_t held = m_slots[index];
+      if (!held || (m_pairs[2 * (held - 1)] & ~m_ignore) == wanted) return index;
+      index = (index + step) & mask;
+    }
+  }
+  bool grow() {
+    const uint32_t next = m_words ? 2 * m_words : 2;
+    if (next / 2 > kMaxSlots) return false;
+    // The old array is at most a quarter of the room once it must grow.
+    uint16_t old[kMaxSlots / 2];
+    const uint32_t oldSlots = m_words / 2;
+    std::copy_n(m_slots, oldSlots, old);
+    m_words = next;
+    std::fill_n(m_slots, m_words / 2, uint16_t(0));
+    for (uint32_t i = 0; i < oldSlots; ++i) {
+      if (old[i]) m_slots[find(m_pairs[2 * (old[i] - 1)])] = old[i];
+    }
+    return true;
+  }
+
+  const Atom* m_pairs;
+  uint32_t m_words;
+  uintptr_t m_ignore;
+  uint32_t m_count = 0;
+  uint16_t m_slots[kMaxSlots];  // the first m_words / 2 are in use
+};
 
 // The pair number of a pair pointer.
 uint32_t pairNumber(const AtomHashtable& table, const Atom* pair) {
@@ -127,6 +201,71 @@ void atomHashtableAdd(AtomHashtable& table, Atom key, Atom value) {
 bool atomHashtableAddGrow(AtomHashtable& table, Atom key, Atom value) {
   if (!atomHashtableMakeRoom(table)) return false;
   atomHashtableAdd(table, key, value);
+  return true;
+}
+
+namespace {
+
+// Stores the pairs at the positions slots gives them (1 + the input pair,
+// 0 empty) in an array of `words` atoms: the table's own when it has that
+// size, else a new one that replaces it.
+void fillAtPositions(AtomHashtable& table, const Atom* pairs, uint32_t words, uint32_t live,
+                     const uint16_t* slots) {
+  gc::GC* gc = collectorOf(table);
+  Atom* oldArray = table.pairs();
+  // An array of the final size that holds nothing is filled in place.
+  Atom* array = words == table.capacityWords() ? oldArray : allocPairs(gc, words);
+  for (uint32_t slot = 0; slot < words / 2; ++slot) {
+    if (!slots[slot]) continue;
+    const Atom* pair = pairs + 2 * (slots[slot] - 1);
+    writeBarrierAtomInit(gc, array, &array[2 * slot], pair[0]);
+    writeBarrierAtomInit(gc, array, &array[2 * slot + 1], pair[1]);
+  }
+  if (array == oldArray) return table.setCount(live);
+  installArray(table, gc, array, words, live);
+  if (oldArray) gc::GC::freeObject(oldArray);
+}
+
+bool sameRun(const AtomHashtableRunMemo& memo, uint32_t startWords, uintptr_t ignore, const Atom* pairs,
+             uint32_t count) {
+  if (memo.count != count || memo.startWords != startWords || memo.ignore != ignore) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (memo.keys[i] != pairs[2 * i]) return false;
+  }
+  return true;
+}
+
+void rememberRun(AtomHashtableRunMemo& memo, uint32_t startWords, uintptr_t ignore, const Atom* pairs,
+                 uint32_t count, const AddAllLayout& layout) {
+  memo.count = 0;
+  if (count > AtomHashtableRunMemo::kMaxKeys || layout.words() / 2 > AtomHashtableRunMemo::kMaxSlots) return;
+  for (uint32_t i = 0; i < count; ++i) memo.keys[i] = pairs[2 * i];
+  std::copy_n(layout.slots(), layout.words() / 2, memo.slots);
+  memo.startWords = startWords;
+  memo.ignore = ignore;
+  memo.words = layout.words();
+  memo.live = layout.count();
+  memo.count = count;
+}
+
+}  // namespace
+
+bool atomHashtableAddAll(AtomHashtable& table, const Atom* pairs, uint32_t count,
+                         AtomHashtableRunMemo* memo) {
+  if (table.count() != 0 || table.hasDeleted() || count > kAddAllMaxPairs) return false;
+  if (table.pairCount() > AddAllLayout::kMaxSlots) return false;
+  const uint32_t startWords = table.capacityWords();
+  const uintptr_t ignore = table.hasDontEnum() ? 1 : 0;
+  if (memo && count && sameRun(*memo, startWords, ignore, pairs, count)) {
+    fillAtPositions(table, pairs, memo->words, memo->live, memo->slots);
+    return true;
+  }
+  AddAllLayout layout(pairs, startWords, ignore);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!layout.add(i)) return false;
+  }
+  if (memo) rememberRun(*memo, startWords, ignore, pairs, count, layout);
+  fillAtPositions(table, pairs, layout.words(), layout.count(), layout.slots());
   return true;
 }
 

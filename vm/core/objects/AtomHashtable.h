@@ -104,6 +104,31 @@ void atomHashtableAdd(AtomHashtable& table, Atom key, Atom value);
 // Grows while 5 x (count + 1) >= 2 x capacity, then inserts; false (and
 // nothing stored) when the table would exceed the limit.
 [[nodiscard]] bool atomHashtableAddGrow(AtomHashtable& table, Atom key, Atom value);
+// Stores `count` key/value pairs ({key, value} atoms) into a table that
+// holds none yet, with the outcome of one atomHashtableAddGrow per pair in
+// order (the same array layout, so the same enumeration order), but
+// allocating only the final array. False, with nothing stored, for a table
+// that holds pairs or more pairs than it builds at once (kAddAllMaxPairs):
+// the caller stores them one by one.
+constexpr uint32_t kAddAllMaxPairs = 192;
+// What atomHashtableAddAll worked out for a run of keys, kept by a caller
+// that stores runs of the same keys into many fresh tables (the members of
+// objects of one shape): a later run of the same keys into a table of the
+// same start takes the positions from here. Keys are compared as words and
+// never followed, so the record holds no reference.
+struct AtomHashtableRunMemo {
+  static constexpr uint32_t kMaxKeys = 16;
+  static constexpr uint32_t kMaxSlots = 64;
+  uint32_t count = 0;  // keys remembered; 0: none
+  uint32_t startWords = 0;
+  uintptr_t ignore = 0;
+  uint32_t words = 0;  // the final capacity
+  uint32_t live = 0;   // the final count
+  Atom keys[kMaxKeys];
+  uint16_t slots[kMaxSlots];  // 1 + the input pair at each pair, 0 empty
+};
+[[nodiscard]] bool atomHashtableAddAll(AtomHashtable& table, const Atom* pairs, uint32_t count,
+                                       AtomHashtableRunMemo* memo = nullptr);
 // The removed value (its count released), or undefined.
 Atom atomHashtableRemove(AtomHashtable& table, Atom key);
 // Present, and with hasDontEnum also not marked.

@@ -33,6 +33,15 @@ void AtomList::releaseAll() {
   m_length = 0;
 }
 
+void AtomList::atomListFree() {
+  if (!m_buffer) return;
+  releaseAtomSlots(m_buffer, m_length);
+  Atom* buffer = m_buffer;
+  m_length = 0;
+  setBuffer(nullptr);
+  gc::GC::freeObject(buffer);
+}
+
 void AtomList::atomListAppend(Atom atom) {
   if (m_length < m_capacity) {
     writeBarrierAtom(m_gc, m_buffer, m_buffer + m_length, atom);

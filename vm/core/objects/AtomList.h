@@ -42,6 +42,9 @@ class AtomList {
   void atomListClear() {
     if (m_length) releaseAll();
   }
+  // Deletes every atom and frees the buffer now, for an owner that knows
+  // nothing else refers to it (a list on the native stack that goes).
+  void atomListFree();
 
   uint32_t length() const { return m_length; }
   uint32_t capacity() const { return m_capacity; }

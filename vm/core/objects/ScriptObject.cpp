@@ -231,6 +231,16 @@ void ScriptObject::setByKey(Atom key, Atom value) {
   if (!atomHashtableAddGrow(*writableTable(), key, value)) gc::abortTooLargeAllocation();
 }
 
+void ScriptObject::setByKeys(const Atom* pairs, uint32_t count, AtomHashtableRunMemo* memo) {
+  AtomHashtable* table = isDynamic() ? dynamicTable() : nullptr;
+  if (table && count) {
+    // The mark writableTable gives a table when it makes the array.
+    if (table->capacityWords() == 0) table->setHasDontEnum();
+    if (atomHashtableAddAll(*table, pairs, count, memo)) return;
+  }
+  for (uint32_t i = 0; i < count; ++i) setByKey(pairs[2 * i], pairs[2 * i + 1]);
+}
+
 bool ScriptObject::deleteByKey(Atom key) {
   if (!isDynamic()) return false;
   if (AtomHashtable* table = dynamicTable()) atomHashtableRemove(*table, key);

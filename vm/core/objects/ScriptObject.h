@@ -32,6 +32,7 @@
 namespace velmora {
 
 class AtomHashtable;
+struct AtomHashtableRunMemo;
 class AvmCore;
 class CodeContext;
 class GlobalMemoryProvider;
@@ -173,6 +174,11 @@ class ScriptObject : public VelmoraScriptableObject {
   AtomHashtable* dynamicTable() const;
   // The key of a name as the table stores it.
   Atom normalizeKey(Atom name) const;
+  // Stores count {key, value} pairs (keys as normalizeKey gives them) in
+  // order, with the outcome of a dynamic store of each; a table that holds
+  // nothing yet is built in one step.
+  // memo: see atomHashtableAddAll.
+  void setByKeys(const Atom* pairs, uint32_t count, AtomHashtableRunMemo* memo = nullptr);
 
   VTable* const vtable;
   // The prototype: next object searched for dynamic properties; counted.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "vm/core/objects/AtomHashtable.h"
@@ -184,6 +186,88 @@ TEST_F(AtomHashtableTest, DontEnumMarkHidesKeysOnlyWhenTheTableUsesIt) {
   EXPECT_EQ(atomHashtableGet(*plain, kFalseAtom), intAtom(0));
   EXPECT_EQ(atomHashtableNextIndex(*plain, plain->pairCount()), 0u);
   plain->destroy();
+}
+
+TEST_F(AtomHashtableTest, AddAllLeavesTheLayoutOfAddsOneByOne) {
+  // Seeded keys from a small range, so that they collide and repeat, with
+  // strings among them; every table built by AddAll must equal, word for
+  // word, the one built by one AddGrow per pair (the enumeration order).
+  std::mt19937 random(198);
+  String* names[] = {own("k0"), own("k1"), own("k2"), own("k3"), own("k4"), own("k5")};
+  struct Start {
+    bool dontEnum;
+    bool withArray;  // an empty array of 4 atoms, as objects make it
+  };
+  const Start starts[] = {{false, false}, {true, false}, {true, true}, {false, true}};
+  const uint32_t counts[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 13, 16, 17, 31, 64, 100, kAddAllMaxPairs};
+  AtomHashtableRunMemo memo;  // kept across runs of other keys and starts
+  for (const Start& start : starts) {
+    for (uint32_t count : counts) {
+      std::vector<Atom> pairs;
+      const int range = int(count) + 3;
+      for (uint32_t i = 0; i < count; ++i) {
+        const int pick = int(random() % uint32_t(range + 6));
+        pairs.push_back(pick < range ? intAtom(pick * int(1 + random() % 4)) : names[pick - range]->asAtom());
+        pairs.push_back(intAtom(int(i)));
+      }
+      std::vector<uint32_t> present;
+      for (String* n : names) {
+        present.push_back(0);
+        for (uint32_t i = 0; i < count; ++i) present.back() = present.back() || pairs[2 * i] == n->asAtom();
+      }
+      AtomHashtable* oneByOne = embeddedTable();
+      AtomHashtable* atOnce = embeddedTable();
+      for (AtomHashtable* t : {oneByOne, atOnce}) {
+        if (start.dontEnum) t->setHasDontEnum();
+        if (start.withArray) atomHashtableInit(*t, gc, 2);
+      }
+      for (uint32_t i = 0; i < count; ++i)
+        ASSERT_TRUE(atomHashtableAddGrow(*oneByOne, pairs[2 * i], pairs[2 * i + 1]));
+      ASSERT_TRUE(atomHashtableAddAll(*atOnce, pairs.data(), count, &memo));
+      // The same keys again (the memo's positions; other values), into a
+      // table of the same start.
+      std::vector<Atom> again = pairs;
+      for (size_t v = 1; v < again.size(); v += 2) again[v] = intAtom(int(v) + 1000);
+      AtomHashtable* remembered = embeddedTable();
+      if (start.dontEnum) remembered->setHasDontEnum();
+      if (start.withArray) atomHashtableInit(*remembered, gc, 2);
+      ASSERT_TRUE(atomHashtableAddAll(*remembered, again.data(), count, &memo));
+      const std::string where = "count " + std::to_string(count) + (start.dontEnum ? ", marks" : "") +
+                                (start.withArray ? ", from an empty array" : "");
+      ASSERT_EQ(atOnce->capacityWords(), oneByOne->capacityWords()) << where;
+      EXPECT_EQ(atOnce->count(), oneByOne->count()) << where;
+      EXPECT_EQ(atOnce->hasDontEnum(), start.dontEnum) << where;
+      ASSERT_EQ(remembered->capacityWords(), oneByOne->capacityWords()) << where;
+      EXPECT_EQ(remembered->count(), oneByOne->count()) << where;
+      for (uint32_t w = 0; w < oneByOne->capacityWords(); ++w) {
+        ASSERT_EQ(atOnce->pairs()[w], oneByOne->pairs()[w]) << where << ", word " << w;
+        if (w % 2 == 0) ASSERT_EQ(remembered->pairs()[w], oneByOne->pairs()[w]) << where << ", remembered";
+      }
+      remembered->destroy();
+      for (size_t n = 0; n < std::size(names); ++n)
+        EXPECT_EQ(names[n]->referenceCount(), 2 * present[n]) << where << ": each table counts a key once";
+      oneByOne->destroy();
+      atOnce->destroy();
+    }
+  }
+}
+
+TEST_F(AtomHashtableTest, AddAllRefusesTablesWithPairsAndLongRuns) {
+  std::vector<Atom> pairs;
+  for (uint32_t i = 0; i <= kAddAllMaxPairs; ++i) {
+    pairs.push_back(intAtom(int(i)));
+    pairs.push_back(intAtom(1));
+  }
+  AtomHashtable* table = embeddedTable();
+  EXPECT_FALSE(atomHashtableAddAll(*table, pairs.data(), kAddAllMaxPairs + 1));
+  EXPECT_EQ(table->capacityWords(), 0u) << "nothing stored";
+  ASSERT_TRUE(atomHashtableAddGrow(*table, intAtom(500), intAtom(2)));
+  EXPECT_FALSE(atomHashtableAddAll(*table, pairs.data(), 2));
+  EXPECT_EQ(table->count(), 1u);
+  table->destroy();
+  AtomHashtable* wide = initialised(1024);
+  EXPECT_FALSE(atomHashtableAddAll(*wide, pairs.data(), 2)) << "an array wider than the layout's room";
+  wide->destroy();
 }
 
 TEST_F(AtomHashtableTest, HeapHashtableReleasesItsAtomsWhenDeleted) {
