@@ -108,16 +108,32 @@ void RtmfpPeer::answerIncomingPeer(const IncomingPeer& peer, TransportStream* st
 }
 
 void RtmfpPeer::closeStream(uint32_t streamId) {
-  if (m_rtmfp) m_rtmfp->kickFlows();
-  onNetworkThread([&] {
-    auto found = m_records.find(streamId);
-    if (found == m_records.end()) return;
-    m_rtmfp->flows().closeStream(found->second.get());
-    // Flows may still name the record's bindings in the notes of their
-    // end, so the record stays until the peer goes.
-    m_closedRecords.push_back(std::move(found->second));
-    m_records.erase(found);
-  });
+  if (!m_rtmfp || m_rtmfp->status().state() != RtmfpInterfaceStatus::kRunning) return;
+  // Posted, not waited for: the connection closes its streams while it
+  // holds the receive lock that the interface's deliveries take.
+  struct CloseRecord : RTMFPInterface::WorkRecord {
+    RtmfpPeer* owner = nullptr;
+    uint32_t streamId = 0;
+  };
+  auto* record = new CloseRecord;
+  record->owner = this;
+  record->streamId = streamId;
+  m_rtmfp->postPlayerFunction(
+      [](RTMFPInterface::WorkRecord* work) {
+        auto* close = static_cast<CloseRecord*>(work);
+        close->owner->closeStreamRecord(close->streamId);
+      },
+      record);
+}
+
+void RtmfpPeer::closeStreamRecord(uint32_t streamId) {
+  auto found = m_records.find(streamId);
+  if (found == m_records.end()) return;
+  m_rtmfp->flows().closeStream(found->second.get());
+  // Flows may still name the record's bindings in the notes of their end,
+  // so the record stays until the peer goes.
+  m_closedRecords.push_back(std::move(found->second));
+  m_records.erase(found);
 }
 
 void RtmfpPeer::sendCommand(TCMessage* message) {

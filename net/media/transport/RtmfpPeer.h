@@ -70,6 +70,8 @@ class RtmfpPeer : public PeerInterface, private RTMFPConnectionHost {
   // and refreshed from the stream's reliability choices; null when the
   // connection has no such stream.
   RTMFPStreamRecord* recordFor(uint32_t streamId);
+  // Network thread: the stream's flows close; its record is kept.
+  void closeStreamRecord(uint32_t streamId);
   // Player thread: runs the work on the network thread and waits; false
   // when the interface was not open, so nothing ran.
   bool onNetworkThread(const std::function<void()>& work);

@@ -242,7 +242,7 @@ class PeerInterface {
     (void)stream;
   }
   // Player thread: the stream of the id leaves the connection; its flows
-  // close.
+  // close soon after (this never waits for the interface).
   virtual void closeStream(uint32_t streamId) { (void)streamId; }
 };
 
