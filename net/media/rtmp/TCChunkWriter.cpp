@@ -110,7 +110,10 @@ TCMessage* TCChunkWriter::nextMessage() {
   m_chunkHeaderLength = 0;
   m_chunkHeaderOffset = 0;
   stream->bytesDone = 0;
-  return std::exchange(stream->message, nullptr);
+  TCMessage* message = std::exchange(stream->message, nullptr);
+  // The stream id the pull named is the message's, whatever it carried.
+  message->setStreamId(stream->pulledStreamId);
+  return message;
 }
 
 void TCChunkWriter::buildChunkHeader(TCChunkStream* stream, bool fresh) {
