@@ -86,6 +86,21 @@ std::string RtmfpPeer::peerText(PeerText which) {
   return text;
 }
 
+bool RtmfpPeer::streamPeerText(uint32_t streamId, PeerText which, std::string& out) {
+  if (which == PeerText::kNearId) return false;
+  bool known = false;
+  onNetworkThread([&] {
+    RTMFPStreamRecord* record = findStream(streamId);
+    if (!record) return;
+    known = true;
+    const char* text = which == PeerText::kFarId       ? record->target.specifierData()
+                       : which == PeerText::kNearNonce ? record->nearNonce.c_str()
+                                                       : record->farNonce.c_str();
+    out = text ? text : "";
+  });
+  return known;
+}
+
 bool RtmfpPeer::takeIncomingPeer(IncomingPeer& out) {
   std::lock_guard<std::mutex> hold(m_incomingLock);
   if (m_incoming.empty()) return false;

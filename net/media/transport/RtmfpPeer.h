@@ -45,6 +45,7 @@ class RtmfpPeer : public PeerInterface, private RTMFPConnectionHost {
   void completeConnection() override;
   void doPendingWork() override;
   std::string peerText(PeerText which) override;
+  bool streamPeerText(uint32_t streamId, PeerText which, std::string& out) override;
   bool takeIncomingPeer(IncomingPeer& out) override;
   void answerIncomingPeer(const IncomingPeer& peer, TransportStream* stream) override;
   void closeStream(uint32_t streamId) override;

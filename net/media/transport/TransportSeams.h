@@ -229,6 +229,15 @@ class PeerInterface {
     (void)which;
     return {};
   }
+  // Player thread: a stream's far peer ID (its target, or the peer it
+  // serves) and the nonces of its session; false while the interface
+  // knows no flow of the stream (kNearId is not a stream's).
+  virtual bool streamPeerText(uint32_t streamId, PeerText which, std::string& out) {
+    (void)streamId;
+    (void)which;
+    (void)out;
+    return false;
+  }
   // Player thread: the oldest incoming peer, taken off the list; false
   // when none waits.
   virtual bool takeIncomingPeer(IncomingPeer& out) {

@@ -239,6 +239,23 @@ TEST_P(RtmfpPeersTest, AStreamPlaysAPeersStreamByPeerIdThroughTheConnection) {
     EXPECT_TRUE(isPeerIdText(nearNonce)) << nearNonce;
     EXPECT_TRUE(isPeerIdText(farNonce)) << farNonce;
     EXPECT_NE(nearNonce, farNonce);
+    // A stream's texts: the peer it plays from or serves, and the nonces
+    // of the session both streams' flows share.
+    std::string playingFar, servingFar, playingNear, playingFarNonce, servingNear;
+    ASSERT_TRUE(player.peer->streamPeerText(kPlayingStream, PeerInterface::PeerText::kFarId, playingFar));
+    ASSERT_TRUE(publisher.peer->streamPeerText(kPlayingStream, PeerInterface::PeerText::kFarId, servingFar));
+    EXPECT_EQ(playingFar, playing.target);
+    EXPECT_EQ(servingFar, player.peer->peerText(PeerInterface::PeerText::kNearId));
+    ASSERT_TRUE(
+        player.peer->streamPeerText(kPlayingStream, PeerInterface::PeerText::kNearNonce, playingNear));
+    ASSERT_TRUE(
+        player.peer->streamPeerText(kPlayingStream, PeerInterface::PeerText::kFarNonce, playingFarNonce));
+    ASSERT_TRUE(
+        publisher.peer->streamPeerText(kPlayingStream, PeerInterface::PeerText::kNearNonce, servingNear));
+    EXPECT_TRUE(isPeerIdText(playingNear)) << playingNear;
+    EXPECT_EQ(servingNear, playingFarNonce);
+    std::string unknown;
+    EXPECT_FALSE(player.peer->streamPeerText(99, PeerInterface::PeerText::kFarId, unknown));
     // The serverless side has no control channel, so no nonces.
     EXPECT_EQ(publisher.peer->peerText(PeerInterface::PeerText::kNearNonce), "");
 
