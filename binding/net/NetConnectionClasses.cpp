@@ -10,6 +10,7 @@
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/ClassicValueBridge.h"
 #include "binding/net/ResponderClasses.h"
+#include "binding/net/RtmfpConnectionState.h"
 #include "classic/calls/ScriptConversions.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/values/ScriptAtom.h"
@@ -45,10 +46,6 @@ enum PeerNative : uint32_t {
   kConnectedProxyType = 4,
   kUsingTls = 5,
   kProtocol = 6,
-  kNearId = 7,
-  kFarId = 8,
-  kNearNonce = 9,
-  kFarNonce = 10,
   kScriptConnect = 300,
 };
 
@@ -173,6 +170,8 @@ net::NetConnection* NetConnectionObject::coreConnection() const {
 }
 
 bool peerToPeerReady(const net::NetConnection* connection) {
+  if (isRtmfpConnected(connection)) return true;
+  // The groups' own interface, where one is given, also counts.
   net::PeerGroupInterface* peer = connection ? connection->peerGroupInterface() : nullptr;
   return peer && peer->isRunning();
 }
@@ -256,6 +255,13 @@ String* NetConnectionObject::peerText(uint32_t index) {
   return atomToString(ScriptObject::core(), result);
 }
 
+String* NetConnectionObject::peerIdentityText(net::PeerInterface::PeerText which) {
+  net::NetConnection* core = coreConnection();
+  net::NetConnectionTransport* transport = core ? core->transport() : nullptr;
+  if (!transport) return nullptr;
+  return connectionString(ScriptObject::core(), transport->peer().peerText(which).c_str());
+}
+
 String* NetConnectionObject::connectedProxyType() {
   requireConnected();
   requirePeer();
@@ -269,22 +275,22 @@ String* NetConnectionObject::protocol() {
 
 String* NetConnectionObject::nearID() {
   requireConnected();
-  return peerText(kNearId);
+  return peerIdentityText(net::PeerInterface::PeerText::kNearId);
 }
 
 String* NetConnectionObject::farID() {
   requireConnected();
-  return peerText(kFarId);
+  return peerIdentityText(net::PeerInterface::PeerText::kFarId);
 }
 
 String* NetConnectionObject::nearNonce() {
   requireConnected();
-  return peerText(kNearNonce);
+  return peerIdentityText(net::PeerInterface::PeerText::kNearNonce);
 }
 
 String* NetConnectionObject::farNonce() {
   requireConnected();
-  return peerText(kFarNonce);
+  return peerIdentityText(net::PeerInterface::PeerText::kFarNonce);
 }
 
 ArrayObject* NetConnectionObject::unconnectedPeerStreams() {

@@ -19,6 +19,7 @@
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/net/AvmBridgeObject.h"
 #include "classic/natives/ConnectionNatives.h"
+#include "net/media/transport/TransportSeams.h"
 
 namespace velmora {
 
@@ -100,6 +101,8 @@ class NetConnectionObject final : public AvmBridgeObject, public classic::Connec
   void requireConnected();
   // Peer native n with no arguments, as text (null when it gives none).
   String* peerText(uint32_t index);
+  // The peer-to-peer interface's text; null without a transport.
+  String* peerIdentityText(net::PeerInterface::PeerText which);
   bool peerVariable(const char* name, classic::ScriptAtom& out);
 
   Atom m_client = kNullObjectAtom;                  // counted; null: this object

@@ -340,6 +340,22 @@ void NetStreamObject::appendBytesAction(String* action) {
 
 String* NetStreamObject::peerText(uint32_t index) {
   connectedConnection();
+  // The connection's peer-to-peer interface knows the stream once it has
+  // a flow: the peer it plays from or serves, and its session's nonces.
+  static constexpr struct {
+    uint32_t index;
+    net::PeerInterface::PeerText which;
+  } kPeerTexts[] = {{net::kGetFarID, net::PeerInterface::PeerText::kFarId},
+                    {net::kGetNearNonce, net::PeerInterface::PeerText::kNearNonce},
+                    {net::kGetFarNonce, net::PeerInterface::PeerText::kFarNonce}};
+  net::NetConnection* connection = m_nativeStream ? m_nativeStream->connection() : nullptr;
+  net::NetConnectionTransport* transport = connection ? connection->transport() : nullptr;
+  for (const auto& entry : kPeerTexts) {
+    std::string text;
+    if (entry.index == index && transport &&
+        transport->peer().streamPeerText(m_nativeStream->streamId(), entry.which, text))
+      return ScriptObject::core()->newStringFromUtf8Z(text.c_str());
+  }
   const Atom result = AvmBridgeObject::invoke(index, nullptr, 0);
   return atomIsString(result) ? atomToString(ScriptObject::core(), result) : nullptr;
 }

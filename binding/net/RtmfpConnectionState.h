@@ -12,6 +12,10 @@
 
 #include "net/p2p/player/RtmfpInterfaceStatus.h"
 
+namespace net {
+class NetConnection;
+}
+
 namespace velmora {
 
 // The two words of the peer-to-peer interface that the test reads; the
@@ -52,5 +56,10 @@ inline bool isRtmfpConnected(const ScriptNetConnectionLink& connection) {
   const RtmfpInterfaceStatus* rtmfp = transport ? transport->rtmfpInterface() : nullptr;
   return rtmfp && rtmfp->state() == RtmfpInterfaceStatus::kRunning && rtmfp->connected();
 }
+
+// The same test along the shipped objects: the core connection a script
+// connection has (null: none), its transport and the transport's
+// peer-to-peer interface.
+bool isRtmfpConnected(const net::NetConnection* connection);
 
 }  // namespace velmora

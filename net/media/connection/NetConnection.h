@@ -191,7 +191,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // --- Virtual operations (the classic behaviour) ---
   // 0: AMF0; the script-VM connection answers 3 for object encoding 3+.
   virtual int32_t outgoingAmfVersion() { return 0; }
-  virtual int32_t objectEncoding() { return 0; }
+  int32_t objectEncoding() override { return 0; }
   // Delivers a status event to the bound object; false without one.
   virtual bool sendStatus(const StatusEvent& event);
   // The same with a decoded value as the information object.
@@ -343,7 +343,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // Delivers the codes the send thread posted, as "status" events.
   void deliverPostedCodes();
   // The milliseconds that stamp outgoing commands.
-  uint32_t streamTime() const;
+  uint32_t streamTime() const override;
 
   // --- Shared objects ---
   void setSharedObjectReceiver(SharedObjectReceiver* receiver) { m_sharedObjectReceiver = receiver; }
@@ -369,6 +369,9 @@ class NetConnection : public TransportConnection, public RemotingClient {
   void drainStatusQueue();
   // A peer-to-peer connect attempt failed (peer adapter's thread).
   void setConnectFailedPending() { m_connectFailedPending = true; }
+  // The peer-to-peer interface has work for this thread: a record of kind
+  // kPeerWork. Any thread.
+  void queuePeerWork() override;
 
   // Whether the transport's threads have ended (shutdown waits for it).
   virtual bool transportStopped();

@@ -261,6 +261,9 @@ void NetConnection::handleConnectAnswer(bool failed, const CommandValues& values
   if (!m_scriptObject) return;
   // No further connect command goes out.
   if (!failed) setConnectHandoff(nullptr);
+  // A peer-to-peer connection to a server is up now: its interface
+  // enables its events and announces the device's addresses.
+  if (!failed && m_transport) m_transport->peer().completeConnection();
   if (m_inStatusCallback) return;
   if (!failed && values.isObject(3)) {
     const double encoding = values.numberProperty(3, "objectEncoding").value_or(0);
@@ -334,6 +337,12 @@ void NetConnection::queueStatusRecord(StatusRecord* record) {
   m_statusTail = record;
 }
 
+void NetConnection::queuePeerWork() {
+  auto* record = new StatusRecord;
+  record->kind = StatusRecord::kPeerWork;
+  queueStatusRecord(record);
+}
+
 void NetConnection::forgetStatusTarget(StatusTarget* target) {
   RankedScope hold(m_statusLock);
   StatusRecord* previous = nullptr;
@@ -390,7 +399,8 @@ void NetConnection::deliverStatusRecord(StatusRecord& record) {
       sendStatus({record.code, record.level, {}, record.field, record.target});
       return;
     case StatusRecord::kPeerWork:
-      return;  // no peer interface to give work to
+      if (m_transport) m_transport->peer().doPendingWork();
+      return;
     default:
       break;
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "media/messages/TCMessage.h"
 
@@ -98,6 +99,21 @@ TCMessage* TCChunkWriter::writeChunks(int32_t* progressFlag) {
   if (!offer(m_chunkHeader, m_chunkHeaderLength, &m_chunkHeaderOffset, progressFlag)) return nullptr;
   if (!offer(stream->message->payload(), m_payloadEnd, &stream->bytesDone, progressFlag)) return nullptr;
   return finishChunk(stream);
+}
+
+TCMessage* TCChunkWriter::nextMessage() {
+  platform::CriticalSectionScope scope(m_lock);
+  if (m_current) return nullptr;
+  TCChunkStream* stream = pickStream();
+  if (!stream) return nullptr;
+  // pickStream built a chunk header for it; a whole message needs none.
+  m_chunkHeaderLength = 0;
+  m_chunkHeaderOffset = 0;
+  stream->bytesDone = 0;
+  TCMessage* message = std::exchange(stream->message, nullptr);
+  // The stream id the pull named is the message's, whatever it carried.
+  message->setStreamId(stream->pulledStreamId);
+  return message;
 }
 
 void TCChunkWriter::buildChunkHeader(TCChunkStream* stream, bool fresh) {

@@ -36,6 +36,11 @@ class TCChunkWriter {
   // whose last chunk it just wrote (ownership to the caller) or null.
   // *progressFlag is set when bytes were offered to the write function.
   TCMessage* writeChunks(int32_t* progressFlag);
+  // The peer-to-peer path, which sends whole messages instead of chunks:
+  // picks a stream as writeChunks would and returns, with ownership, a
+  // message newly pulled from it (null when none), then forgets the
+  // current stream.
+  TCMessage* nextMessage();
 
   // Takes ownership of the stream (its pull and pullContext set), assigns
   // its csid (2 stays 2; otherwise the lowest free from 3) and resets

@@ -210,6 +210,9 @@ void NetStream::close() {
   if (m_connection) {
     m_connection->detachStream(this);
     unregisterChunkStreams();
+    // Its peer-to-peer flows close with it.
+    if (NetConnectionTransport* transport = m_connection->transport())
+      transport->peer().closeStream(m_streamId);
     reset();
     if (commandsMayGo() && !inGroup()) {
       const double id = double(m_streamId);

@@ -767,6 +767,11 @@ class NetStream : public AudioConsumerThreadList,
   // service, data messages due to the script, the sound channel and the
   // buffer's notifications.
   void servicePlayback() override;
+  // The peer-to-peer side: the peer ID or group specifier the stream was
+  // made with, and the script's reliability choices.
+  std::string peerTarget() override { return m_groupSpecifier; }
+  bool peerDataReliable() override { return m_fields.dataReliable; }
+  bool peerVideoReliable() override { return m_fields.videoReliable; }
 
   // --- player::FileStreamOwner (StreamTransitions.cpp) ---
   bool playBufferConfigured() override { return m_buffer.bufferTime() != 0; }

@@ -4,6 +4,8 @@
 // the receive buffer; what both reach is under the locks the header names.
 #include "net/media/transport/NetConnectionTransport.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -111,7 +113,7 @@ NetConnectionTransport::NetConnectionTransport(TransportConnection* connection,
   m_reader.setClock(m_clock, m_clockContext);
   platform::initPlatformEvent(&m_wakeEvent, nullptr);
   m_tunnel->attach(*this);
-  m_peer->attach(connection);
+  m_peer->attach(connection, this);
 }
 
 NetConnectionTransport::~NetConnectionTransport() {
@@ -361,9 +363,16 @@ bool NetConnectionTransport::tryConnect(const std::string& host, int32_t port, i
     case kKindRtmfp: {
       m_sendCapacity = kSocketSendCapacity;
       if (!m_peer->connect(name, port, m_options.uri)) return false;
+      // A connection with a server sends the connect command first, on
+      // its control channel.
+      if (strcasecmp(m_options.uri.c_str(), "rtmfp:") != 0 && !closedReason()) handOverConnectCommand();
       // The interface's own loop runs on this thread; when it ends the
       // transport is closed and the RTMP threads never start.
       const int32_t result = m_peer->run();
+      if (result == -1) {
+        RankedScope hold(m_lock);
+        if (m_connection) m_connection->setConnectHandoff(nullptr);
+      }
       RankedScope hold(m_lock);
       if (m_closed == 0) m_closed = 1;
       return result != -1;
@@ -528,6 +537,11 @@ void NetConnectionTransport::dispatchReceived() {
 }
 
 // Receive thread, under receiveLock, so the connection stays attached.
+void NetConnectionTransport::deliverPeerMessage(TCMessage* message) {
+  RankedScope hold(m_receiveLock);
+  route(message);
+}
+
 void NetConnectionTransport::route(TCMessage* message) {
   countMessage(0, *message);
   TransportConnection* connection = m_connection;

@@ -118,6 +118,10 @@ class NetConnectionTransport {
   // dispatch every complete message. False once the loop is to stop.
   // Receive thread, or a test with bytes of its own.
   bool receiveBytes(const uint8_t* bytes, int32_t count);
+  // A message the peer-to-peer interface received, routed as one the
+  // receive loop read. The interface's thread.
+  void deliverPeerMessage(TCMessage* message);
+  PeerInterface& peer() { return *m_peer; }
 
   struct Statistics {
     uint32_t messages[kStatisticsSlots][2][3] = {};

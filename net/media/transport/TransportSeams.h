@@ -65,6 +65,13 @@ class TransportStream {
   // The stream's own per-tick playback work (a file it plays, due data,
   // its sound); player thread, outside every lock.
   virtual void servicePlayback() {}
+  // What the peer-to-peer interface's thread reads of the stream, under
+  // the stream-list lock: the peer ID or group specifier it plays from
+  // (empty: none; it then answers the peer it serves, or goes through the
+  // server) and the script's reliability choices for its data and video.
+  virtual std::string peerTarget() { return {}; }
+  virtual bool peerDataReliable() { return true; }
+  virtual bool peerVideoReliable() { return true; }
 
   TransportStream* nextStream = nullptr;  // link of the connection's list
 };
@@ -87,6 +94,14 @@ class TransportConnection {
   // A status code text for the player thread (send thread).
   virtual void postStatusCode(std::string_view code) = 0;
   virtual bool survivesTransportLoss() const = 0;
+  // The milliseconds that stamp the connection's commands.
+  virtual uint32_t streamTime() const { return 0; }
+  // The connection's object encoding (above 2: AMF3 commands).
+  virtual int32_t objectEncoding() { return 0; }
+  // The peer-to-peer interface has work for the player thread (a status
+  // record that the player thread answers with PeerInterface::
+  // doPendingWork). Any thread.
+  virtual void queuePeerWork() {}
 };
 
 // The transport options read from the connection's script object before
@@ -172,9 +187,23 @@ class ProxyPaths {
 // the one that connects.
 class PeerInterface {
  public:
+  // The texts scripts read of the connection (64 hexadecimal digits each,
+  // or empty).
+  enum class PeerText { kNearId, kFarId, kNearNonce, kFarNonce };
+  // A flow a peer opened to a stream of this side that no stream has taken
+  // yet: the stream id the peer named, and the interface's own word.
+  struct IncomingPeer {
+    uint32_t streamId = 0;
+    void* flow = nullptr;
+  };
+
   virtual ~PeerInterface() = default;
-  // The connection the transport serves, once, when the transport is made.
-  virtual void attach(TransportConnection* connection) { (void)connection; }
+  // The connection and the transport it serves, once, when the transport
+  // is made.
+  virtual void attach(TransportConnection* connection, NetConnectionTransport* transport) {
+    (void)connection;
+    (void)transport;
+  }
   // Send thread; false is a refusal.
   virtual bool connect(const char* host, int32_t port, const std::string& uri) {
     (void)host;
@@ -192,6 +221,38 @@ class PeerInterface {
   virtual void addressesChanged() {}
   virtual void wake() {}
   virtual void close() {}
+  // Player thread: the server accepted the connect command.
+  virtual void completeConnection() {}
+  // Player thread: the work the interface asked for (queuePeerWork).
+  virtual void doPendingWork() {}
+  virtual std::string peerText(PeerText which) {
+    (void)which;
+    return {};
+  }
+  // Player thread: a stream's far peer ID (its target, or the peer it
+  // serves) and the nonces of its session; false while the interface
+  // knows no flow of the stream (kNearId is not a stream's).
+  virtual bool streamPeerText(uint32_t streamId, PeerText which, std::string& out) {
+    (void)streamId;
+    (void)which;
+    (void)out;
+    return false;
+  }
+  // Player thread: the oldest incoming peer, taken off the list; false
+  // when none waits.
+  virtual bool takeIncomingPeer(IncomingPeer& out) {
+    (void)out;
+    return false;
+  }
+  // Player thread: the stream that serves the peer from now on (its id is
+  // the peer's stream id), or null to refuse the peer.
+  virtual void answerIncomingPeer(const IncomingPeer& peer, TransportStream* stream) {
+    (void)peer;
+    (void)stream;
+  }
+  // Player thread: the stream of the id leaves the connection; its flows
+  // close soon after (this never waits for the interface).
+  virtual void closeStream(uint32_t streamId) { (void)streamId; }
 };
 
 }  // namespace net

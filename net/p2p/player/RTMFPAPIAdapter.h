@@ -41,6 +41,7 @@ class RTMFPAPIAdapter : public RTMFP::IAPIAdapter {
   bool flowsReady() const { return m_flowsReady.load(std::memory_order_acquire); }
   void setFlowsReady() { m_flowsReady.store(true, std::memory_order_release); }
   const RTMFP::BasicCryptoIdentity& farIdentity() const { return m_farIdentity; }
+  RTMFP::BasicCryptoIdentity& farIdentity() { return m_farIdentity; }
   // A flow's near or far nonce as 64 hexadecimal digits; empty without a
   // session.
   static player::PlumoString nonceText(RTMFP::Flow* flow, bool near);

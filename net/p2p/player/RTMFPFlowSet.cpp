@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "media/messages/TCMessage.h"
+#include "net/p2p/player/RTMFPAPIAdapter.h"
 #include "net/p2p/transport/FlowSyncController.h"
 #include "net/p2p/transport/RTMPMetadataAdapter.h"
 #include "net/p2p/transport/RecvFlow.h"
@@ -248,6 +249,8 @@ void RTMFPFlowSet::claimIncomingFlow(RTMFPStreamRecord* stream, RTMFP::RecvFlow*
     flow->setUserContext(&stream->peerBinding);
     auto* metadata = static_cast<RTMFP::RTMPMetadata*>(flow->metadata());
     flow->setDeliveryMode(metadata ? int32_t(metadata->streamFlag()) : 0);
+    stream->nearNonce = RTMFPAPIAdapter::nonceText(flow, true);
+    stream->farNonce = RTMFPAPIAdapter::nonceText(flow, false);
   } else if (!stream) {
     flow->close();
     releaseFlow(flow);  // the reference of its acceptance

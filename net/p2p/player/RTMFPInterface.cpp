@@ -63,7 +63,9 @@ bool RTMFPInterface::connect(const char* host, int32_t port, const char* url) {
   if (!m_endpoint) m_endpoint = new RTMFP::Instance(this, &m_api, m_crypto.get(), m_metadata.get());
   m_flows.setEndpoint(m_endpoint);
   m_flows.setServer(m_serverHost, m_port);
-  if (const char* text = m_crypto->nearPeerIdText()) m_nearIdText = text;
+  // The same text as at construction; only written when it differs, so
+  // the player thread may read it meanwhile.
+  if (const char* text = m_crypto->nearPeerIdText(); text && m_nearIdText != text) m_nearIdText = text;
   m_directInterface = m_endpoint->addInterface(kDirectKind);
   if (!m_settings.turnServer.empty()) setUpRelay();
   m_endpoint->setDefaultSessionTimeout(kDefaultSessionTimeout);
@@ -85,6 +87,18 @@ void RTMFPInterface::completeConnection() {
   m_eventsOn.store(true, std::memory_order_release);
   m_status.markConnected();
   m_host->queueSendPeerInfo();
+}
+
+std::string RTMFPInterface::farIdText() {
+  const char* text = m_api.farIdentity().peerIdText();
+  return text ? text : "";
+}
+
+std::string RTMFPInterface::controlNonceText(bool near) {
+  RTMFP::SendFlow* control = m_flows.serverFlow();
+  if (m_status.state() != RtmfpInterfaceStatus::kRunning || !m_api.flowsReady() || !control) return {};
+  const player::PlumoString text = RTMFPAPIAdapter::nonceText(control, near);
+  return text.c_str() ? std::string(text.c_str(), text.length()) : std::string();
 }
 
 void RTMFPInterface::sendPeerInfo(InterfaceAddressSource& source, bool amf3) {

@@ -116,6 +116,11 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   RTMFPFlowSet& flows() { return m_flows; }
   RTMFPAPIAdapter& apiAdapter() { return m_api; }
   const std::string& nearIdText() const { return m_nearIdText; }
+  // Network thread: the server session's peer ID text, and the control
+  // channel's nonces while the connection is open with its flows ready;
+  // empty texts otherwise.
+  std::string farIdText();
+  std::string controlNonceText(bool near);
   RTMFP::Instance* endpoint() const { return m_endpoint; }
   RTMFP::SimpleTURNClient* turnClient() const { return m_turnClient; }
   RTMFPTURNClientAdapter* turnAdapter() const { return m_turnAdapter.get(); }

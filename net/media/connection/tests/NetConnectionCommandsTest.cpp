@@ -262,6 +262,33 @@ struct Target : StatusTarget {
   }
 };
 
+// What the connection tells its transport's peer-to-peer interface.
+struct RecordingPeer : PeerInterface {
+  std::vector<std::string> calls;
+  void completeConnection() override { calls.push_back("complete"); }
+  void doPendingWork() override { calls.push_back("work"); }
+};
+
+TEST(NetConnectionCommandsTest, ThePeerInterfaceHearsTheAcceptedConnectAndDoesItsWorkInTheDrain) {
+  RecordingPeer peer;
+  ClosingTransportList closing;
+  ScriptObject script;
+  TransportEnvironment environment;
+  environment.peer = &peer;
+  NetConnection connection(closing, std::move(environment));
+  connection.bindScriptObject(&script);
+  const Value rejected = object({{"code", text("NetConnection.Connect.Rejected")}, {"level", text("error")}});
+  const Value success = object({{"code", text("NetConnection.Connect.Success")}, {"level", text("status")}});
+  connection.queuePeerWork();
+  deliverCommand(connection, {text("_error"), number(1), null(), rejected});
+  connection.processIncoming();
+  EXPECT_EQ(peer.calls, std::vector<std::string>{"work"}) << "a refused connect completes nothing";
+  deliverCommand(connection, {text("_result"), number(1), null(), success});
+  connection.queuePeerWork();
+  connection.processIncoming();
+  EXPECT_EQ(peer.calls, (std::vector<std::string>{"work", "work", "complete"}));
+}
+
 TEST(NetConnectionCommandsTest, TheStatusQueueDeliversByKindInOrder) {
   Rig rig;
   Target stream, silentGroup, group;

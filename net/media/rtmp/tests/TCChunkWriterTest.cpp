@@ -349,5 +349,26 @@ TEST_F(ChunkWriterTest, EmptyProducerIsMarkedDrained) {
   EXPECT_FALSE(stream->isDrained());
 }
 
+TEST_F(ChunkWriterTest, ThePeerPathTakesWholeMessagesByWeightWithoutWritingAByte) {
+  // No handshake: the peer-to-peer path never has one.
+  addProducer(1000);
+  addProducer(1000);
+  for (uint8_t n = 0; n < 3; ++n) {
+    producers[0].queue.push_back({kMessageAudio, 5, n, payloadOf(300, n)});
+    producers[1].queue.push_back({kMessageDataAmf0, 6, n, payloadOf(20, n)});
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> taken;  // stream id, the payload's seed
+  while (std::unique_ptr<TCMessage> message{writer.nextMessage()}) {
+    const uint32_t expectedLength = message->streamId() == 5 ? 300 : 20;
+    EXPECT_EQ(message->length(), expectedLength) << "whole, as pulled";
+    taken.push_back({message->streamId(), message->payload()[0]});
+  }
+  EXPECT_EQ(taken,
+            (std::vector<std::pair<uint32_t, uint32_t>>{{5, 0}, {6, 0}, {5, 1}, {6, 1}, {5, 2}, {6, 2}}))
+      << "each stream in order, the two taking turns";
+  EXPECT_TRUE(sink.bytes.empty());
+  EXPECT_EQ(writer.nextMessage(), nullptr);
+}
+
 }  // namespace
 }  // namespace net

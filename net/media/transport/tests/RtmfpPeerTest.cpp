@@ -1,14 +1,23 @@
 // A transport of an "rtmfp:" connection with its own RTMFP peer: the
 // serverless connect reports success at once, the interface runs its loop
 // on the send thread and is up, and closing the transport ends the loop.
+// Two transports on 127.0.0.1: one connects to the other as its server,
+// a stream of it plays the other's stream by peer ID through the
+// connection's channels, the stream that claims the peer's flow answers
+// with audio and data, which arrive in order, also with 5 % of the
+// datagrams lost; the peer IDs and nonces are those scripts read.
 #include "net/media/transport/RtmfpPeer.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include "base/tests/WaitFor.h"
 #include "gc/heap/GCHeap.h"
 #include "net/media/transport/NetConnectionTransport.h"
 #include "net/media/transport/tests/TransportFakes.h"
+#include "net/p2p/player/tests/UdpLossShim.h"
 
 namespace net {
 namespace {
@@ -47,11 +56,221 @@ TEST_F(RtmfpPeerTest, ServerlessConnectRunsTheInterfaceOnTheSendThread) {
 TEST_F(RtmfpPeerTest, ACloseBeforeTheConnectRefusesIt) {
   FakeConnection connection;
   RtmfpPeer peer{RTMFPSettings{}};
-  peer.attach(&connection);
+  peer.attach(&connection, nullptr);
   peer.close();
   EXPECT_FALSE(peer.connect("rtmfp:", 0, "rtmfp:"));
   EXPECT_FALSE(peer.connected());
 }
+
+constexpr uint32_t kPlayingStream = 7;
+constexpr int kMessagesPerClass = 40;
+
+RTMFPSettings sharedKeySettings() {
+  RTMFPSettings settings;
+  const char key[] = "media connection";
+  std::copy(key, key + 16, settings.handshakeKey.begin());
+  return settings;
+}
+
+bool isPeerIdText(const std::string& text) {
+  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+           return std::isdigit(uint8_t(c)) || (c >= 'a' && c <= 'f');
+         });
+}
+
+// One side: a connection, its transport with an RTMFP peer of its own.
+struct PeerSide {
+  explicit PeerSide(FakeConnection& connection) {
+    TransportEnvironment environment;
+    auto owned = std::make_unique<RtmfpPeer>(sharedKeySettings());
+    peer = owned.get();
+    environment.ownedPeer = std::move(owned);
+    transport = std::make_unique<NetConnectionTransport>(&connection, std::move(environment));
+  }
+  // A stream of the connection whose channels the writer pulls, as a
+  // stream of the media connection registers them.
+  FakeStream& addStream(FakeConnection& connection, uint32_t id) {
+    auto stream = std::make_unique<FakeStream>(&connection, id);
+    for (int kind = 0; kind < 4; ++kind) {
+      NetMessageChannel& channel = stream->channels[kind];
+      channel.attachChunkStream();
+      channel.setTransport(transport.get());
+      transport->writer().addStream(channel.chunkStream(), 10, uint32_t(kind));
+      channel.chunkStreamAdded();
+    }
+    FakeStream& added = *stream;
+    RankedScope hold(connection.streamLock);
+    connection.streams.push_back(std::move(stream));
+    return added;
+  }
+  // The player thread's answer to the peers that opened flows: the stream
+  // of the id the peer named claims each.
+  void claimIncomingPeers(FakeConnection& connection) {
+    PeerInterface::IncomingPeer incoming;
+    while (peer->takeIncomingPeer(incoming)) {
+      TransportStream* stream = nullptr;
+      {
+        RankedScope hold(connection.streamLock);
+        stream = connection.findStream(incoming.streamId);
+      }
+      peer->answerIncomingPeer(incoming, stream);
+      claimed.push_back(incoming.streamId);
+    }
+  }
+
+  RtmfpPeer* peer = nullptr;
+  std::unique_ptr<NetConnectionTransport> transport;
+  std::vector<uint32_t> claimed;
+};
+
+void sendNumbered(FakeStream& stream, uint8_t type, int number) {
+  const uint8_t payload[4] = {uint8_t(type == 8 ? 0x2A : 2), uint8_t(number), 0, 0};
+  NetMessageChannel& channel = stream.channels[TCMessage::mediaKind(type)];
+  sendConnectionMessage(channel, type, payload, 4, uint32_t(number * 10));
+}
+
+// The routes a stream took so far, read under the lock they are taken in.
+std::vector<std::string> routesOf(FakeConnection& connection, FakeStream& stream,
+                                  std::vector<std::pair<std::string, int>>* numbered = nullptr) {
+  RankedScope hold(connection.streamLock);
+  if (numbered) {
+    numbered->clear();
+    for (size_t i = 0; i < stream.received.size(); ++i)
+      numbered->push_back({stream.routes[i], stream.received[i]->payload()[1]});
+  }
+  return stream.routes;
+}
+
+class RtmfpPeersTest : public RtmfpPeerTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(RtmfpPeersTest, AStreamPlaysAPeersStreamByPeerIdThroughTheConnection) {
+  FakeConnection publisherConnection;
+  FakeConnection playerConnection;
+  {
+    PeerSide publisher(publisherConnection);
+    PeerSide player(playerConnection);
+    TransportOptions serverless;
+    serverless.uri = "rtmfp:";
+    ASSERT_TRUE(publisher.transport->open("rtmfp:", -1, NetConnectionTransport::kKindRtmfp, serverless));
+    ASSERT_TRUE(base::test::waitUntil([&] { return publisher.peer->connected(); }));
+    // The streams that claim the flows peers open: the control channel of
+    // the connection that treats this side as its server, and the stream
+    // that serves the player's stream.
+    publisher.addStream(publisherConnection, 0);
+    FakeStream& serving = publisher.addStream(publisherConnection, kPlayingStream);
+    const auto shim = std::make_unique<LossShim>(
+        uint16_t(publisher.peer->rtmfpInterface()->directSocket().localPort()), GetParam());
+
+    // The player connects with its connect command, which goes first on
+    // the control channel.
+    FakeStream& playing = player.addStream(playerConnection, kPlayingStream);
+    playing.target = publisher.peer->peerText(PeerInterface::PeerText::kNearId);
+    ASSERT_TRUE(isPeerIdText(playing.target));
+    const uint8_t connectBody[3] = {2, 0, 0};
+    player.transport->setConnectCommands(nullptr,
+                                         playerConnection.channel.makeMessage(20, connectBody, 3, 0));
+    TransportOptions toServer;
+    toServer.uri = "rtmfp://127.0.0.1:" + std::to_string(shim->port()) + "/app";
+    ASSERT_TRUE(
+        player.transport->open("127.0.0.1", shim->port(), NetConnectionTransport::kKindRtmfp, toServer));
+    // The server's answer completes the connection; the interface then
+    // asks the player thread to announce its addresses.
+    ASSERT_TRUE(base::test::waitUntil(
+        [&] { return player.peer->rtmfpStatus()->state() == RtmfpInterfaceStatus::kRunning; }));
+    ASSERT_TRUE(base::test::waitUntil([&] {
+      publisher.claimIncomingPeers(publisherConnection);
+      return !publisher.claimed.empty();
+    }));
+    EXPECT_EQ(publisher.claimed, std::vector<uint32_t>{0});
+    EXPECT_EQ(playerConnection.handoffsStoredSoFar(), 1) << "the connect command was handed over";
+    EXPECT_FALSE(player.peer->connected());
+    playerConnection.setConnectHandoff(nullptr);
+    player.peer->completeConnection();
+    EXPECT_TRUE(player.peer->connected());
+    EXPECT_EQ(playerConnection.peerWork.load(), 1);
+    player.peer->doPendingWork();
+
+    // The play command opens the flow to the publisher by its peer ID.
+    const uint8_t play[4] = {2, 0, 4, 'p'};
+    sendConnectionMessage(playing.channels[2], 20, play, 4, 0);
+    ASSERT_TRUE(base::test::waitUntil(
+        [&] {
+          publisher.claimIncomingPeers(publisherConnection);
+          return publisher.claimed.size() == 2;
+        },
+        std::chrono::milliseconds(20000)));
+    EXPECT_EQ(publisher.claimed.back(), kPlayingStream);
+    // The command reaches the serving stream's data channel.
+    std::unique_ptr<TCMessage> command;
+    ASSERT_TRUE(base::test::waitUntil(
+        [&] {
+          command.reset(serving.channels[2].takeIncoming(20));
+          return command != nullptr;
+        },
+        std::chrono::milliseconds(20000)));
+    ASSERT_EQ(command->length(), 4u);
+    EXPECT_EQ(command->payload()[3], 'p');
+    EXPECT_EQ(command->streamId(), kPlayingStream);
+
+    // Audio and data, interleaved, back on the flows of the served stream.
+    for (int n = 0; n < kMessagesPerClass; ++n) {
+      sendNumbered(serving, 8, n);
+      sendNumbered(serving, 18, n);
+    }
+    std::vector<std::pair<std::string, int>> arrived;
+    ASSERT_TRUE(base::test::waitUntil(
+        [&] { return routesOf(playerConnection, playing, &arrived).size() >= 2u * kMessagesPerClass; },
+        std::chrono::milliseconds(30000)))
+        << arrived.size() << " arrived";
+    std::vector<int> audio, data, expected;
+    for (const auto& [route, number] : arrived) (route == "audio 8" ? audio : data).push_back(number);
+    for (int n = 0; n < kMessagesPerClass; ++n) expected.push_back(n);
+    EXPECT_EQ(audio, expected);
+    EXPECT_EQ(data, expected);
+    if (GetParam() > 0) EXPECT_GT(shim->dropped(), 0);
+
+    // What scripts read of the player's connection: its own peer ID, the
+    // server's (here the publisher's), and the control channel's nonces.
+    EXPECT_TRUE(isPeerIdText(player.peer->peerText(PeerInterface::PeerText::kNearId)));
+    EXPECT_NE(player.peer->peerText(PeerInterface::PeerText::kNearId), playing.target);
+    EXPECT_EQ(player.peer->peerText(PeerInterface::PeerText::kFarId), playing.target);
+    const std::string nearNonce = player.peer->peerText(PeerInterface::PeerText::kNearNonce);
+    const std::string farNonce = player.peer->peerText(PeerInterface::PeerText::kFarNonce);
+    EXPECT_TRUE(isPeerIdText(nearNonce)) << nearNonce;
+    EXPECT_TRUE(isPeerIdText(farNonce)) << farNonce;
+    EXPECT_NE(nearNonce, farNonce);
+    // A stream's texts: the peer it plays from or serves, and the nonces
+    // of the session both streams' flows share.
+    std::string playingFar, servingFar, playingNear, playingFarNonce, servingNear;
+    ASSERT_TRUE(player.peer->streamPeerText(kPlayingStream, PeerInterface::PeerText::kFarId, playingFar));
+    ASSERT_TRUE(publisher.peer->streamPeerText(kPlayingStream, PeerInterface::PeerText::kFarId, servingFar));
+    EXPECT_EQ(playingFar, playing.target);
+    EXPECT_EQ(servingFar, player.peer->peerText(PeerInterface::PeerText::kNearId));
+    ASSERT_TRUE(
+        player.peer->streamPeerText(kPlayingStream, PeerInterface::PeerText::kNearNonce, playingNear));
+    ASSERT_TRUE(
+        player.peer->streamPeerText(kPlayingStream, PeerInterface::PeerText::kFarNonce, playingFarNonce));
+    ASSERT_TRUE(
+        publisher.peer->streamPeerText(kPlayingStream, PeerInterface::PeerText::kNearNonce, servingNear));
+    EXPECT_TRUE(isPeerIdText(playingNear)) << playingNear;
+    EXPECT_EQ(servingNear, playingFarNonce);
+    std::string unknown;
+    EXPECT_FALSE(player.peer->streamPeerText(99, PeerInterface::PeerText::kFarId, unknown));
+    // The serverless side has no control channel, so no nonces.
+    EXPECT_EQ(publisher.peer->peerText(PeerInterface::PeerText::kNearNonce), "");
+
+    player.peer->closeStream(kPlayingStream);
+    publisher.peer->closeStream(kPlayingStream);
+    player.transport->close(1);
+    publisher.transport->close(1);
+    ASSERT_TRUE(base::test::waitUntil([&] { return player.transport->threadsStopped(); }));
+    ASSERT_TRUE(base::test::waitUntil([&] { return publisher.transport->threadsStopped(); }));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loss, RtmfpPeersTest, ::testing::Values(0.0, 0.05), [](const auto& info) {
+  return info.param > 0 ? std::string("FivePercent") : "None";
+});
 
 }  // namespace
 }  // namespace net

@@ -4,6 +4,7 @@
 // transport hands them, and a settable clock.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -164,6 +165,7 @@ class FakeConnection : public TransportConnection {
     posted.emplace_back(code);
   }
   bool survivesTransportLoss() const override { return survives; }
+  void queuePeerWork() override { ++peerWork; }
 
   std::vector<std::string> postedSoFar() {
     std::lock_guard<std::mutex> hold(m_mutex);
@@ -181,6 +183,7 @@ class FakeConnection : public TransportConnection {
   int handoffsStored = 0;
   std::vector<std::string> posted;
   bool survives = false;
+  std::atomic<int> peerWork{0};
 
  private:
   std::mutex m_mutex;
@@ -205,6 +208,7 @@ class FakeStream : public TransportStream {
   void playAudioMessage(TCMessage* message) override { take("audio", message); }
   void queueIncoming(TCMessage* message, bool video) override { take(video ? "video" : "data", message); }
   void reset() override { ++resets; }
+  std::string peerTarget() override { return target; }
   void onUserControlEvent(int32_t eventType, uint32_t value, bool hasValue) override {
     events.push_back(std::to_string(eventType) + (hasValue ? " " + std::to_string(value) : ""));
   }
@@ -215,6 +219,7 @@ class FakeStream : public TransportStream {
   }
 
   uint32_t id;
+  std::string target;  // the peer ID it plays from
   NetMessageChannel channels[4];
   bool bufferTime = false;
   uint64_t countedBytes = 0;
