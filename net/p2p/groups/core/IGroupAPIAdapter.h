@@ -73,11 +73,15 @@ class IGroupAPIAdapter {
     (void)group, (void)owner;
     if (stream) stream->end();
   }
-  virtual void onStreamMessage(IGroupStream* stream, void* streamOwner, const uint8_t* bytes,
-                               uint32_t length) {
-    (void)stream, (void)streamOwner, (void)bytes, (void)length;
+  // A reassembled message: its first fragment number and fragment count.
+  virtual void onStreamMessage(IGroupStream* stream, void* streamOwner, const uint8_t* bytes, uint32_t length,
+                               uint64_t firstIndex, uint32_t fragmentCount) {
+    (void)stream, (void)streamOwner, (void)bytes, (void)length, (void)firstIndex, (void)fragmentCount;
   }
-  virtual void onStreamEnded(IGroupStream* stream, void* streamOwner) { (void)stream, (void)streamOwner; }
+  // timedOut: the publisher fell silent rather than ending the stream.
+  virtual void onStreamEnded(IGroupStream* stream, void* streamOwner, bool timedOut) {
+    (void)stream, (void)streamOwner, (void)timedOut;
+  }
   virtual void onFragmentAvailable(IGroupStream* stream, void* streamOwner, uint64_t sequenceNumber) {
     (void)stream, (void)streamOwner, (void)sequenceNumber;
   }
