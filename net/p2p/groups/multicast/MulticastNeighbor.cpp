@@ -53,6 +53,12 @@ bool MulticastNeighbor::encodeAvailability(const RTMFPUtil::IndexSet& have, uint
   if (lowMark != 0) removeFragmentsThrough(&copy, lowMark);
   uint64_t highest = 0;
   if (!highestFragment(copy, &highest)) return true;
+  // H = 0 would read as nothing held: just after the numbers wrap, 0 waits
+  // for the next message's map.
+  if (highest == 0) {
+    copy.removeIndex(0);
+    if (!highestFragment(copy, &highest)) return true;
+  }
   if (!RTMFPUtil::vluAppend(highest, message)) return false;
   copy.removeIndex(highest);
   keepFragments(&copy, highest - kAvailabilitySpan, highest - 1);
@@ -76,7 +82,7 @@ bool MulticastNeighbor::encodeAvailability(const RTMFPUtil::IndexSet& have, uint
 }
 
 bool MulticastNeighbor::decodeAvailability(const uint8_t* bytes, uint32_t length,
-                                           RTMFPUtil::IndexSet* numbers) {
+                                           RTMFPUtil::IndexSet* numbers, uint64_t reference) {
   numbers->removeAll();
   if (length == 0) return true;
   const uint8_t* limit = bytes + length;
@@ -85,9 +91,11 @@ bool MulticastNeighbor::decodeAvailability(const uint8_t* bytes, uint32_t length
   if (used == 0) return false;
   if (highest == 0) return true;
   numbers->addIndex(highest);
-  // Bits from H - 1 on would name numbers below 1; bits past the span are
-  // more than any member sends and are not read.
-  uint64_t usable = highest - 1;
+  // Bits from H - 1 on would name numbers below 1 (unless the numbers have
+  // just wrapped); bits past the span are more than any member sends and
+  // are not read.
+  const bool wrapped = reference > highest && fragmentBefore(reference, highest);
+  uint64_t usable = wrapped ? kAvailabilitySpan : highest - 1;
   if (usable > kAvailabilitySpan) usable = kAvailabilitySpan;
   const uint8_t* map = bytes + used;
   const uint64_t mapBits = uint64_t(limit - map) * 8;
@@ -251,7 +259,7 @@ void MulticastNeighbor::onControlMessage(const uint8_t* bytes, uint32_t length) 
 
 void MulticastNeighbor::receiveAvailability(const uint8_t* bytes, uint32_t length) {
   RTMFPUtil::IndexSet numbers;
-  if (!decodeAvailability(bytes, length, &numbers)) return;
+  if (!decodeAvailability(bytes, length, &numbers, m_stream->nextIndex())) return;
   m_available.removeAll();
   m_available.addIndexSet(&numbers);
   if (!numbers.isEmpty()) m_stream->onNeighborAvailability(this, numbers);

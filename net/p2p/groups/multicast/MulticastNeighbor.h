@@ -90,8 +90,11 @@ class MulticastNeighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   // The availability of the set to a neighbour with the low mark.
   static bool encodeAvailability(const RTMFPUtil::IndexSet& have, uint64_t lowMark, RTMFPUtil::Data* message);
   // The numbers an availability message names (after its type byte); false
-  // for a malformed one.
-  static bool decodeAvailability(const uint8_t* bytes, uint32_t length, RTMFPUtil::IndexSet* numbers);
+  // for a malformed one. Bits that would name numbers below 1 are not read,
+  // unless the reader's delivery cursor (reference) lies before H across the
+  // wrap: then they name the numbers before the wrap.
+  static bool decodeAvailability(const uint8_t* bytes, uint32_t length, RTMFPUtil::IndexSet* numbers,
+                                 uint64_t reference = 0);
   static bool encodeFragment(const MulticastData& record, RTMFPUtil::Data* message);
   static bool decodeFragment(const uint8_t* bytes, uint32_t length, Fragment* fragment);
 

@@ -134,6 +134,12 @@ double MulticastStream::rateSum(MulticastFlowRate which) const {
   return sum.total;
 }
 
+void MulticastStream::raiseHighest(uint64_t index) {
+  if (m_hasHighest && !fragmentBefore(m_highest, index)) return;
+  m_highest = index;
+  m_hasHighest = true;
+}
+
 void MulticastStream::count(Exchange exchange, uint32_t bytes) {
   m_counters[2 * exchange] += bytes;
   m_counters[2 * exchange + 1] += 1;
@@ -292,7 +298,7 @@ int32_t MulticastStream::acceptFragment(MulticastNeighbor* neighbor, uint64_t in
   m_partitionDirty = true;
   m_have.addIndex(index);
   m_lastFragmentTime = now();
-  m_highest = fragmentLater(m_highest, index);
+  raiseHighest(index);
   startTimer(kAvailabilityTimer, m_availabilityPeriod, 0);
   startOnNeighbors();
   pushFragment(record);
@@ -343,7 +349,7 @@ void MulticastStream::onNeighborAvailability(MulticastNeighbor* neighbor,
         MulticastStream* stream = walk->stream;
         MulticastData* record = stream->fragmentAt(index, true);
         if (!record) return false;
-        stream->m_highest = fragmentLater(stream->m_highest, index);
+        stream->raiseHighest(index);
         if (!stream->m_sourceOnly && !stream->timerRuns(kFetchTimer) &&
             !fragmentBefore(index, stream->m_nextIndex) && !record->hasPayload() && !record->hasHolders()) {
           stream->startTimer(kFetchTimer, stream->m_fetchPeriod, 0);

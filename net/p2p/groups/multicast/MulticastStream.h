@@ -217,6 +217,7 @@ class MulticastStream : public IGroupStream {
   void scheduleRequestTimer();
   void requestExpired(MulticastData* record, uint32_t now);
   void pushFragment(MulticastData* record);
+  void raiseHighest(uint64_t index);
   void handleDuplicate(MulticastNeighbor* neighbor, MulticastData* record);
   void removeRecord(MulticastData* record);
   void clearFragments();
@@ -237,6 +238,7 @@ class MulticastStream : public IGroupStream {
   RTMFPUtil::IndexSet m_have;
   uint64_t m_trimmedBelow = 0;
   uint64_t m_highest = 0;
+  bool m_hasHighest = false;  // 0 is a number too once the numbers wrap
   uint64_t m_haveVersion = 0;
   bool m_started = false;
   bool m_partitionDirty = false;

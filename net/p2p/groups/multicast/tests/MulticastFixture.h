@@ -266,6 +266,52 @@ class MulticastTest : public GroupTest {
     return users.ends[reinterpret_cast<void*>(intptr_t(member))];
   }
 
+  // --- One publisher (member 0) and seven receivers in a ring, the
+  // publisher linked with three of them; the publisher writes a message of
+  // 100 to 2499 bytes every 40 ms, then unpublishes, and the run goes on
+  // until every receiver has heard the end.
+  static constexpr int32_t kRunReceivers = 7;
+  static constexpr int32_t kRunMessages = 150;
+  static constexpr uint32_t kRunWriteGap = 40;
+  static uint32_t runMessageSize(int32_t message) { return 100 + uint32_t(message * 397) % 2400; }
+  static Bytes runMessage(int32_t message) {
+    Bytes bytes(runMessageSize(message), uint8_t(message * 7));
+    for (int32_t i = 0; i < 4; ++i) bytes[size_t(i)] = uint8_t(message >> (8 * i));
+    return bytes;
+  }
+  static int32_t runMessageId(const Bytes& bytes) {
+    int32_t id = 0;
+    for (int32_t i = 0; i < 4 && size_t(i) < bytes.size(); ++i) id |= int32_t(bytes[size_t(i)]) << (8 * i);
+    return id;
+  }
+  void runRing(double loss, uint64_t firstSequence) {
+    wire.loss = loss;
+    wire.reordering = 0.1;
+    SendCast* publisher = publish();
+    publisher->setFirstSequence(firstSequence);
+    publisher->setWindowDuration(3000);
+    publisher->setRelayMargin(1000);
+    publisher->setFetchPeriod(300);
+    publisher->setIdleTimeout(20000);
+    for (int32_t member = 1; member <= kRunReceivers; ++member) receive(member);
+    link(0, 1);
+    link(0, 3);
+    link(0, 5);
+    for (int32_t member = 1; member <= kRunReceivers; ++member) link(member, member % kRunReceivers + 1);
+    for (int32_t message = 0; message < kRunMessages; ++message) {
+      const Bytes bytes = runMessage(message);
+      publisher->write(bytes.data(), uint32_t(bytes.size()));
+      step(kRunWriteGap);
+    }
+    publisher->unpublish();
+    step(30000);
+  }
+  int64_t runDelivered() const {
+    int64_t total = 0;
+    for (const auto& [owner, messages] : users.messages) total += int64_t(messages.size());
+    return total;
+  }
+
   MulticastWire wire{285};
   StreamUser users;
   std::vector<Group*> groups;
