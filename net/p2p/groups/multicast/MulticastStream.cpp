@@ -5,6 +5,8 @@
 #include "net/p2p/groups/core/Group.h"
 #include "net/p2p/groups/core/GroupsController.h"
 #include "net/p2p/groups/multicast/FragmentNumbers.h"
+#include "net/p2p/groups/multicast/RecvCast.h"
+#include "net/p2p/groups/multicast/SendCast.h"
 #include "net/p2p/transport/util/Vlu.h"
 
 namespace RTMFP {
@@ -46,6 +48,26 @@ MulticastStream::~MulticastStream() {
 
 uint32_t MulticastStream::now() const { return m_group->instance()->now(); }
 uint32_t MulticastStream::random() const { return m_group->controller()->random(); }
+
+// --- The maker.
+
+IGroupStream* MulticastStreamMaker::makeReceiver(Group* group, const uint8_t* announcement, uint32_t length) {
+  if (!group) return nullptr;
+  auto* stream = new RecvCast(group);
+  if (stream->parseAnnouncement(announcement, length)) return stream;
+  stream->close();
+  stream->release();
+  return nullptr;
+}
+
+IGroupStream* MulticastStreamMaker::makePublisher(Group* group, const RTMFPUtil::Data* metadata) {
+  if (!group) return nullptr;
+  auto* stream = new SendCast(group);
+  if (!metadata || stream->addAnnouncementOption(metadata->bytes(), metadata->length())) return stream;
+  stream->close();
+  stream->release();
+  return nullptr;
+}
 
 // --- Announcement.
 
@@ -189,6 +211,18 @@ void MulticastStream::startOnNeighbors() {
 
 void MulticastStream::addGroupNeighbor(Neighbor* neighbor) {
   if (m_started && !m_closed) neighborFor(neighbor, true);
+}
+
+bool MulticastStream::attachNeighborFlow(Neighbor* neighbor, RecvFlow* flow) {
+  if (m_closed || !flow) return false;
+  RTMFPUtil::ReleasePool pool;
+  pool.autorelease(retain());
+  MulticastNeighbor* made = neighborFor(neighbor, true);
+  return made && made->attachControlFlow(flow);
+}
+
+void MulticastStream::onClosed() {
+  if (m_name) m_group->removeStream(m_name, this);
 }
 
 void MulticastStream::dropGroupNeighbor(Neighbor* neighbor) {

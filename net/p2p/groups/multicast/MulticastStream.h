@@ -33,6 +33,14 @@ class Neighbor;
 class RecvCast;
 class SendCast;
 
+// Makes the multicast streams of a group: what the groups controller is
+// given (`GroupsController::setStreamMaker`).
+class MulticastStreamMaker : public IGroupStreamMaker {
+ public:
+  IGroupStream* makeReceiver(Group* group, const uint8_t* announcement, uint32_t length) override;
+  IGroupStream* makePublisher(Group* group, const RTMFPUtil::Data* metadata) override;
+};
+
 // Makes the multicast neighbours of a stream (tests carry their messages).
 class IMulticastNeighborMaker {
  public:
@@ -95,12 +103,14 @@ class MulticastStream : public IGroupStream {
   void setNeighborMaker(IMulticastNeighborMaker* maker) { m_neighborMaker = maker; }
 
   // --- The group's calls.
-  void addGroupNeighbor(Neighbor* neighbor);
-  void dropGroupNeighbor(Neighbor* neighbor);
+  void addGroupNeighbor(Neighbor* neighbor) override;
+  void dropGroupNeighbor(Neighbor* neighbor) override;
+  bool attachNeighborFlow(Neighbor* neighbor, RecvFlow* flow) override;
+  RTMFPUtil::Data* streamName() const override { return m_name; }
   MulticastNeighbor* neighborFor(Neighbor* neighbor, bool create);
   void startPartitionTimer();
-  void close();
-  bool isClosed() const { return m_closed; }
+  void close() override;
+  bool isClosed() const override { return m_closed; }
   bool isActive() const { return m_active; }
   int32_t neighborCount() const { return m_neighbors.count(); }
 
@@ -179,7 +189,7 @@ class MulticastStream : public IGroupStream {
   void skipThrough(uint64_t index);
   virtual void onIdleTimer(uint32_t now) { (void)now; }
   // The stream has closed: the group takes it out of its registry.
-  virtual void onClosed() {}
+  void onClosed();
   void startLinger() { startTimer(kLingerTimer, kLingerTime, 0); }
   // Closed for the exchange: the neighbours close and every timer stops;
   // the stream itself closes a linger time later.

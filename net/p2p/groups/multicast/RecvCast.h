@@ -37,6 +37,11 @@ class RecvCast : public MulticastStream {
   uint8_t state() const { return m_state; }
   void stop();
   void end() override;
+  // Filed and offered: the idle and partition timers start.
+  void opened() override {
+    restartIdleTimer();
+    startPartitionTimer();
+  }
   void restartIdleTimer();
   // A fragment message from outside the neighbour exchange; -1 unless active.
   int32_t fragmentFromServer(const uint8_t* bytes, uint32_t length);

@@ -28,6 +28,7 @@ class SendCast : public MulticastStream {
 
   // Takes the stream name once; false when one is set or none is given.
   bool setName(RTMFPUtil::Data* name);
+  bool setStreamName(RTMFPUtil::Data* name) override { return setName(name); }
   // A type 0 option, before the announcement is completed.
   bool addAnnouncementOption(const uint8_t* bytes, uint32_t length);
   void setKeepAlive(uint32_t period, bool flags);
