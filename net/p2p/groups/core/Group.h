@@ -196,6 +196,8 @@ class Group : public RTMFPUtil::Object {
   // --- Multicast streams (GroupStreams.cpp), filed by name.
   static constexpr uint32_t kStreamKeyLength = 32;
   IGroupStream* findStream(const RTMFPUtil::Data* name);
+  // The stream filed under the name bytes, or null.
+  IGroupStream* streamByKey(const uint8_t* bytes, uint32_t length);
   bool addStream(RTMFPUtil::Data* name, IGroupStream* stream);
   // Only while the name maps to that very stream.
   void removeStream(const RTMFPUtil::Data* name, IGroupStream* stream);

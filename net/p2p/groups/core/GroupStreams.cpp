@@ -13,6 +13,12 @@ IGroupStream* Group::findStream(const Data* name) {
   return name ? static_cast<IGroupStream*>(m_streams.objectForKey(name)) : nullptr;
 }
 
+IGroupStream* Group::streamByKey(const uint8_t* bytes, uint32_t length) {
+  if (!bytes) return nullptr;
+  const Data key(bytes, length, RTMFPUtil::kDataRefer);
+  return findStream(&key);
+}
+
 bool Group::addStream(Data* name, IGroupStream* stream) {
   return name && stream && !m_closed && m_streams.setObjectForKey(stream, name);
 }

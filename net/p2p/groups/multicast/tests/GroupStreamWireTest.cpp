@@ -155,7 +155,7 @@ TEST_P(GroupStreamWireTest, ReceiversGetThePublishersMessagesInOrder) {
     EXPECT_GE(double(user.messages.size()) / double(kMessages - first), GetParam().minimumShare);
     EXPECT_EQ(user.ends.size(), 1u);
     RTMFPUtil::Data* key = publisher->name();
-    auto* stream = static_cast<MulticastStream*>(groups[size_t(i)]->findStream(key));
+    auto* stream = static_cast<MulticastStream*>(groups[size_t(i)]->streamByKey(key->bytes(), key->length()));
     ASSERT_NE(stream, nullptr);
     pushed += stream->counter(MulticastStream::kFragmentsPushedFromPeers);
     fetched += stream->counter(MulticastStream::kFragmentsRequestedFromPeers);
