@@ -68,7 +68,8 @@ Group::Group(Instance* instance, GroupsController* controller, Data* groupId, Da
       m_fetchNeighbors(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
       m_notifyNeighbors(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
       m_pendingRequests(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
-      m_streamMetadata(instance->metadataAdapter()) {
+      m_streamMetadata(instance->metadataAdapter()),
+      m_streams(RTMFPUtil::dataHashLess, RTMFPUtil::dataEqual) {
   m_groupId->retain();
   RTMFPUtil::retainObject(m_authorizationKey);
   computeCoverage(&m_coverageFrom, &m_coverageTo);
@@ -144,6 +145,7 @@ void Group::close() {
   for (int32_t index = snapshot.next(0); index > 0; index = snapshot.next(index)) {
     static_cast<Neighbor*>(snapshot.objectAt(index))->close();
   }
+  closeStreams();
   clearPostings();
   m_pendingRequests.removeAll();
   m_controller->removeGroup(this, m_groupId);
@@ -361,8 +363,12 @@ void Group::neighborOpened(Neighbor* neighbor, Data* peerId) {
   }
   if (m_ring.indexOf(neighbor) <= 0) m_ring.insertBefore(neighbor, ringPositionFor(neighbor->address()));
   if (!m_closed) callNeighborEvent(neighbor, true);
-  // The multicast streams (issue 285) hear of the neighbour here too.
   addPostingNeighbor(neighbor);
+  RTMFPUtil::List streams(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  collectStreams(&streams);
+  for (int32_t index = streams.next(0); index > 0; index = streams.next(index)) {
+    static_cast<IGroupStream*>(streams.objectAt(index))->addGroupNeighbor(neighbor);
+  }
   if (wantsObjects() || hasObjects()) neighbor->openReplication();
 }
 
@@ -378,6 +384,11 @@ void Group::neighborClosed(Neighbor* neighbor, Data* peerId, bool wasOpen) {
   }
   if (!wasOpen && record) record->recordFailure(seconds());
   if (wasOpen) {
+    RTMFPUtil::List streams(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+    collectStreams(&streams);
+    for (int32_t index = streams.next(0); index > 0; index = streams.next(index)) {
+      static_cast<IGroupStream*>(streams.objectAt(index))->dropGroupNeighbor(neighbor);
+    }
     removePostingNeighbor(neighbor);
     removeFromRing(neighbor);
     if (!m_closed) callNeighborEvent(neighbor, false);

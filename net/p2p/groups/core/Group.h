@@ -193,6 +193,24 @@ class Group : public RTMFPUtil::Object {
   void updateRarity();
   int32_t pendingRequestCount() const { return m_pendingRequests.count(); }
 
+  // --- Multicast streams (GroupStreams.cpp), filed by name.
+  static constexpr uint32_t kStreamKeyLength = 32;
+  IGroupStream* findStream(const RTMFPUtil::Data* name);
+  // The stream filed under the name bytes, or null.
+  IGroupStream* streamByKey(const uint8_t* bytes, uint32_t length);
+  bool addStream(RTMFPUtil::Data* name, IGroupStream* stream);
+  // Only while the name maps to that very stream.
+  void removeStream(const RTMFPUtil::Data* name, IGroupStream* stream);
+  // Files the stream under 32 fresh random bytes: the name, or null.
+  RTMFPUtil::Data* newStreamKey(IGroupStream* stream);
+  // A new publishing stream for the stream name (given to the stream
+  // metadata adapter), filed; null on failure. The group holds it.
+  IGroupStream* publishStream(const RTMFPUtil::Data* name);
+  // The stream the announcement names, made, filed and offered to the user
+  // when there is none; null when refused. The group holds it.
+  IGroupStream* openStream(const uint8_t* bytes, uint32_t length);
+  int32_t streamCount() const { return m_streams.count(); }
+
   // The eight byte-rate sums of the player's statistics, over every filed
   // neighbour (`NeighborFlowRate` order).
   void statistics(double rates[kNeighborFlowRateCount]) const;
@@ -224,6 +242,9 @@ class Group : public RTMFPUtil::Object {
   void addPostingNeighbor(Neighbor* neighbor);
   void removePostingNeighbor(Neighbor* neighbor);
   void clearPostings();
+  void closeStreams();
+  // Every filed stream, into the list (retained).
+  void collectStreams(RTMFPUtil::List* list);
 
   Instance* m_instance;
   GroupsController* m_controller;  // the owner
@@ -261,6 +282,7 @@ class Group : public RTMFPUtil::Object {
   RTMFPUtil::CountedIndexSet m_rarity;
   uint32_t m_lastRarityUpdate = 0;  // 0: never
   IMetadataAdapter* m_streamMetadata;
+  RTMFPUtil::Dictionary m_streams;                         // name -> IGroupStream
   RTMFPUtil::CallbackTimer* m_maintenanceTimer = nullptr;  // held by the endpoint's list
   RTMFPUtil::CallbackTimer* m_pruneTimer = nullptr;
 };

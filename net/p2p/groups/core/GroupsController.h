@@ -64,6 +64,11 @@ class GroupsController : public IGroupsController, public IAPIAdapter {
   Neighbor* neighborForFlow(const SendFlow* controlFlow);
   int32_t neighborRegistryCount() const { return m_neighbors.count(); }
 
+  // The maker of multicast streams (borrowed; it outlives the controller);
+  // without one the groups publish and play no streams.
+  IGroupStreamMaker* streamMaker() const { return m_streamMaker; }
+  void setStreamMaker(IGroupStreamMaker* maker) { m_streamMaker = maker; }
+
   uint32_t random() { return m_random.nextValue(); }
   static constexpr uint32_t randomMax() { return RTMFPUtil::JunkyRandomSource::maximumValue(); }
   double randomFraction() { return double(random()) / double(randomMax()); }
@@ -115,6 +120,7 @@ class GroupsController : public IGroupsController, public IAPIAdapter {
   Instance* m_instance;
   NeighborMaker m_linkMaker;
   INeighborMaker* m_neighborMaker;
+  IGroupStreamMaker* m_streamMaker = nullptr;
   uint32_t m_rateSlots = kDefaultRateSlots;
   uint32_t m_optimisticSlots = kDefaultOptimisticSlots;
   uint32_t m_served = 0;

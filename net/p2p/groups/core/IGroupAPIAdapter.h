@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "net/p2p/transport/ICryptoAdapter.h"
+#include "net/p2p/transport/util/Data.h"
 #include "net/p2p/transport/util/UINT256.h"
 
 namespace RTMFP {
@@ -23,11 +24,47 @@ class Group;
 // user's answer (`Group::writeRequest` or `Group::denyRequest`).
 class SwarmRequest;
 
-// A multicast stream of a group as its user sees it: the user may end it.
-// The multicast streams (issue 285) implement it.
+class Neighbor;
+class RecvFlow;
+
+// A multicast stream of a group: the user may end it; the group files it
+// under its name, tells it of neighbours coming and going, hands it the
+// control flows that neighbours open for it and closes it with itself. The
+// multicast streams implement it (net/p2p/groups/multicast).
 class IGroupStream : public RTMFPUtil::Object {
  public:
   virtual void end() = 0;
+  virtual void close() {}
+  virtual bool isClosed() const { return false; }
+  // The name the stream is filed under, or null.
+  virtual RTMFPUtil::Data* streamName() const { return nullptr; }
+  // A publishing stream takes the name the group drew for it.
+  virtual bool setStreamName(RTMFPUtil::Data* name) {
+    (void)name;
+    return false;
+  }
+  virtual void addGroupNeighbor(Neighbor* neighbor) { (void)neighbor; }
+  virtual void dropGroupNeighbor(Neighbor* neighbor) { (void)neighbor; }
+  // The neighbour's control flow for this stream, its announcement read;
+  // false when the stream does not take it (the neighbour closes it).
+  virtual bool attachNeighborFlow(Neighbor* neighbor, RecvFlow* flow) {
+    (void)neighbor, (void)flow;
+    return false;
+  }
+  // Filed and handed to the user, who did not end it.
+  virtual void opened() {}
+};
+
+// Makes the multicast streams of the groups of one controller.
+class IGroupStreamMaker {
+ public:
+  virtual ~IGroupStreamMaker() = default;
+  // A receiving stream set by the announcement, with one reference for the
+  // caller; null when the announcement is refused.
+  virtual IGroupStream* makeReceiver(Group* group, const uint8_t* announcement, uint32_t length) = 0;
+  // A publishing stream whose announcement carries the metadata bytes (none
+  // when null), with one reference for the caller; or null.
+  virtual IGroupStream* makePublisher(Group* group, const RTMFPUtil::Data* metadata) = 0;
 };
 
 class IGroupAPIAdapter {
@@ -73,11 +110,15 @@ class IGroupAPIAdapter {
     (void)group, (void)owner;
     if (stream) stream->end();
   }
-  virtual void onStreamMessage(IGroupStream* stream, void* streamOwner, const uint8_t* bytes,
-                               uint32_t length) {
-    (void)stream, (void)streamOwner, (void)bytes, (void)length;
+  // A reassembled message: its first fragment number and fragment count.
+  virtual void onStreamMessage(IGroupStream* stream, void* streamOwner, const uint8_t* bytes, uint32_t length,
+                               uint64_t firstIndex, uint32_t fragmentCount) {
+    (void)stream, (void)streamOwner, (void)bytes, (void)length, (void)firstIndex, (void)fragmentCount;
   }
-  virtual void onStreamEnded(IGroupStream* stream, void* streamOwner) { (void)stream, (void)streamOwner; }
+  // timedOut: the publisher fell silent rather than ending the stream.
+  virtual void onStreamEnded(IGroupStream* stream, void* streamOwner, bool timedOut) {
+    (void)stream, (void)streamOwner, (void)timedOut;
+  }
   virtual void onFragmentAvailable(IGroupStream* stream, void* streamOwner, uint64_t sequenceNumber) {
     (void)stream, (void)streamOwner, (void)sequenceNumber;
   }

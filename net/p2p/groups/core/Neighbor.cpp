@@ -43,6 +43,8 @@ Neighbor::Neighbor(Group* group, Data* peerId)
       m_postingsToAnnounce(RTMFPUtil::addressLess, RTMFPUtil::identityEqual, RTMFPUtil::retainObject,
                            RTMFPUtil::releaseObject),
       m_queuedRequests(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
+      m_streamFlowsIn(RTMFPUtil::addressLess, RTMFPUtil::identityEqual, RTMFPUtil::retainObject,
+                      RTMFPUtil::releaseObject),
       m_lastKeepAlive(group->seconds()),
       m_openedAt(group->seconds()) {
   m_peerId->retain();
@@ -411,6 +413,8 @@ void Neighbor::close() {
   m_postingsToAnnounce.removeAll();
   m_sendToIn.forEachSafe(closeRecvFlow, nullptr, RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
   m_sendToIn.removeAll();
+  m_streamFlowsIn.forEachSafe(closeRecvFlow, nullptr, RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  m_streamFlowsIn.removeAll();
   if (m_replicationOut) {
     m_replicationOut->setUserContext(nullptr);
     m_replicationOut->close();
@@ -427,6 +431,9 @@ bool Neighbor::acceptGroupFlow(uint32_t kind, RecvFlow* flow) {
   switch (kind) {
     case kGroupFlowDirected:
       return flow->accept(kControlBuffer, flowContextOf(this), RecvFlow::kInOrder) && m_sendToIn.add(flow);
+    case kGroupFlowStreamControl:
+      return flow->accept(kControlBuffer, flowContextOf(this), RecvFlow::kInOrder) &&
+             m_streamFlowsIn.add(flow);
     case kGroupFlowReplication:
       if (m_replicationIn || !flow->accept(kPostingBuffer, flowContextOf(this), RecvFlow::kInOrder))
         return false;
@@ -464,6 +471,10 @@ void Neighbor::onGroupFlowMessage(uint32_t kind, RecvFlow* flow, const uint8_t* 
     onReplicationMessage(bytes, length);
     return;
   }
+  if (kind == kGroupFlowStreamControl && m_streamFlowsIn.contains(flow)) {
+    onStreamAnnouncement(flow, bytes, length);
+    return;
+  }
   if (kind == kGroupFlowDirected && m_sendToIn.contains(flow)) {
     const RTMFPUtil::UINT256 sender(m_address);
     m_group->deliverRouted(sender, bytes, length);
@@ -476,12 +487,23 @@ void Neighbor::onGroupRecvFlowEnded(uint32_t kind, RecvFlow* flow) {
     return;
   }
   if (kind == kGroupFlowDirected) m_sendToIn.removeIdentical(flow);
+  if (kind == kGroupFlowStreamControl) m_streamFlowsIn.removeIdentical(flow);
   if (kind == kGroupFlowReplication && flow == m_replicationIn) {
     RTMFPUtil::ReleasePool pool;
     pool.autorelease(m_replicationIn);
     m_replicationIn = nullptr;
     failOutstanding();
   }
+}
+
+void Neighbor::onStreamAnnouncement(RecvFlow* flow, const uint8_t* bytes, uint32_t length) {
+  RTMFPUtil::ReleasePool pool;
+  pool.autorelease(flow->retain());
+  m_streamFlowsIn.removeIdentical(flow);
+  IGroupStream* stream = m_group->openStream(bytes, length);
+  if (stream && !stream->isClosed() && stream->attachNeighborFlow(this, flow)) return;
+  flow->setUserContext(nullptr);
+  flow->close();
 }
 
 bool Neighbor::onGroupFlowWritable(uint32_t kind, SendFlow* flow) {

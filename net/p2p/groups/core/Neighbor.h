@@ -154,6 +154,8 @@ class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   virtual bool requestPosting(GroupPosting* posting);
   void onPostingMessage(const uint8_t* bytes, uint32_t length);
   void onPostingData(const uint8_t* bytes, uint32_t length);
+  // The first message of a multicast control flow names its stream.
+  void onStreamAnnouncement(RecvFlow* flow, const uint8_t* bytes, uint32_t length);
 
   // --- Object replication (NeighborReplication.cpp).
   enum ReplicationMessage : uint8_t {
@@ -244,7 +246,8 @@ class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   RTMFPUtil::CallbackTimer* m_endingTimer = nullptr;
   uint32_t m_denials = 0;
   uint8_t m_replication = 0;
-  RTMFPUtil::Set m_sendToIn;  // of RecvFlow
+  RTMFPUtil::Set m_sendToIn;       // of RecvFlow
+  RTMFPUtil::Set m_streamFlowsIn;  // of RecvFlow: multicast control flows before their announcement
   RTMFPUtil::Sockaddr m_observed;
   RTMFPUtil::CallbackTimer* m_openTimer = nullptr;  // held by the endpoint's list
   uint32_t m_lastKeepAlive;

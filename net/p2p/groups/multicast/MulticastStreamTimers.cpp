@@ -1,0 +1,283 @@
+// The multicast stream's timers: window, relay, fetch and its requests,
+// availability and push partitions, each one a stream, one-shot and armed
+// again by its own run.
+#include "net/p2p/groups/core/Group.h"
+#include "net/p2p/groups/core/GroupsController.h"
+#include "net/p2p/groups/multicast/FragmentNumbers.h"
+#include "net/p2p/groups/multicast/MulticastStream.h"
+
+namespace RTMFP {
+
+namespace {
+
+MulticastData* timerRecordAt(const RTMFPUtil::List& list, int32_t slot) {
+  return static_cast<MulticastData*>(list.objectAt(slot));
+}
+
+// time lies at or before the limit.
+bool timeAtOrBefore(uint32_t time, uint32_t limit) { return !RTMFPUtil::timeBefore(limit, time); }
+
+}  // namespace
+
+void MulticastStream::startTimer(TimerSlot slot, uint32_t firstDelay, int32_t interval) {
+  if (m_timers[slot] || m_closed) return;
+  m_timers[slot] = m_group->instance()->setTimer(firstDelay, interval, onTimer, this, false);
+}
+
+void MulticastStream::cancelTimer(TimerSlot slot) {
+  RTMFPUtil::CallbackTimer* timer = m_timers[slot];
+  m_timers[slot] = nullptr;
+  if (timer) timer->cancel();
+}
+
+void MulticastStream::fireTimerNow(TimerSlot slot) {
+  if (m_timers[slot]) m_timers[slot]->setFireTime(now());
+}
+
+void MulticastStream::onTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user) {
+  auto* stream = static_cast<MulticastStream*>(user);
+  for (int32_t slot = 0; slot < kTimerCount; ++slot) {
+    if (stream->m_timers[slot] != timer) continue;
+    RTMFPUtil::ReleasePool pool;
+    pool.autorelease(stream->retain());
+    // One-shot: the run arms the next one when there is work.
+    stream->m_timers[slot] = nullptr;
+    if (!stream->m_closed || slot == kLingerTimer) stream->runTimer(TimerSlot(slot), timer, now);
+    return;
+  }
+}
+
+void MulticastStream::runTimer(TimerSlot slot, RTMFPUtil::CallbackTimer* timer, uint32_t now) {
+  switch (slot) {
+    case kIdleTimer:
+      onIdleTimer(now);
+      return;
+    case kLingerTimer:
+      close();
+      return;
+    case kWindowTimer:
+      onWindowTimer(timer, now);
+      return;
+    case kRelayTimer:
+      onRelayTimer(timer, now);
+      return;
+    case kFetchTimer:
+      onFetchTimer(timer, now);
+      return;
+    case kAvailabilityTimer:
+      onAvailabilityTimer(timer, now);
+      return;
+    case kPartitionTimer:
+      onPartitionTimer(timer, now);
+      return;
+    case kRequestTimer:
+      onRequestTimer(timer, now);
+      return;
+    case kTimerCount:
+      return;
+  }
+}
+
+// --- Window and relay.
+
+void MulticastStream::skipThrough(uint64_t index) {
+  for (;;) {
+    onFragmentStored(nullptr);
+    if (m_closed || !fragmentBefore(m_nextIndex, index)) return;
+    uint64_t target = index;
+    for (int32_t slot = m_fragments.next(0); slot > 0; slot = m_fragments.next(slot)) {
+      const uint64_t number = timerRecordAt(m_fragments, slot)->index();
+      if (!fragmentBefore(m_nextIndex, number)) continue;
+      if (fragmentBefore(number, index)) target = number;
+      break;
+    }
+    m_nextIndex = target;
+  }
+}
+
+void MulticastStream::onWindowTimer(RTMFPUtil::CallbackTimer*, uint32_t now) {
+  const uint32_t limit = now - m_windowDuration;
+  const MulticastData* inside = nullptr;
+  uint64_t expired = 0;
+  bool found = false;
+  for (int32_t slot = m_fragments.previous(0); slot > 0; slot = m_fragments.previous(slot)) {
+    const MulticastData* record = timerRecordAt(m_fragments, slot);
+    if (!record->hasPayload()) continue;
+    if (timeAtOrBefore(record->knownTime(), limit)) {
+      expired = record->index();
+      found = true;
+      break;
+    }
+    inside = record;
+  }
+  const uint32_t delay = inside ? inside->knownTime() + m_windowDuration - now : m_windowDuration;
+  if (found) skipThrough(expired);
+  if (m_fragments.count() > 0) startTimer(kWindowTimer, delay, 0);
+}
+
+void MulticastStream::onRelayTimer(RTMFPUtil::CallbackTimer*, uint32_t now) {
+  const uint32_t keep = m_windowDuration + m_relayMargin;
+  const uint32_t limit = now - keep;
+  const MulticastData* inside = nullptr;
+  uint64_t expired = 0;
+  bool found = false;
+  for (int32_t slot = m_fragments.previous(0); slot > 0; slot = m_fragments.previous(slot)) {
+    const MulticastData* record = timerRecordAt(m_fragments, slot);
+    if (!record->hasPayload() || fragmentBefore(m_nextIndex, record->index()) ||
+        (record->flags() & MulticastNeighbor::kFragmentEnd)) {
+      continue;
+    }
+    if (timeAtOrBefore(record->knownTime(), limit)) {
+      expired = record->index();
+      found = true;
+      break;
+    }
+    inside = record;
+  }
+  const uint32_t delay = inside ? inside->knownTime() + keep - now : keep;
+  if (found) trimThrough(expired);
+  if (m_fragments.count() > 0) startTimer(kRelayTimer, delay, 0);
+}
+
+// --- Fetching.
+
+void MulticastStream::fetchFragment(MulticastData* record, uint32_t now) {
+  if (record->hasPayload() || record->requestedFrom() || record->isExhausted()) return;
+  const uint32_t deadline = record->knownTime() + m_windowDuration;
+  if (RTMFPUtil::timeBefore(now, deadline - m_serverMargin)) {
+    RTMFPUtil::List order(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+    order.appendList(&m_fetchOrder);
+    for (int32_t slot = order.next(0); slot > 0; slot = order.next(slot)) {
+      auto* neighbor = static_cast<MulticastNeighbor*>(order.objectAt(slot));
+      if (!RTMFPUtil::timeBefore(now + neighbor->smoothedRtt(), deadline)) continue;
+      if (!neighbor->available().containsIndex(record->index())) continue;
+      if (!neighbor->sendFetchRequest(record, kFetchLifetime)) continue;
+      moveToBack(&m_fetchOrder, neighbor);
+      return;
+    }
+  }
+  record->setExhausted();
+  if (m_active && m_serverMargin != 0 && asRecvCast())
+    m_group->apiAdapter()->onFillinRequest(this, m_ownerToken, record->index());
+}
+
+void MulticastStream::requestStarted(MulticastData* record) {
+  if (m_requests.indexOf(record) <= 0) m_requests.append(record);
+  scheduleRequestTimer();
+}
+
+void MulticastStream::requestAnswered(MulticastData* record) {
+  RTMFPUtil::ReleasePool pool;
+  MulticastNeighbor* neighbor = record->requestedFrom();
+  if (neighbor) pool.autorelease(neighbor->retain());
+  record->endRequest();
+  const int32_t slot = m_requests.indexOf(record);
+  if (slot > 0) m_requests.removeAt(slot);
+  if (neighbor && !m_closed) moveToFront(&m_fetchOrder, neighbor);
+}
+
+void MulticastStream::scheduleRequestTimer() {
+  if (m_requests.count() == 0 || m_closed) return;
+  const uint32_t time = now();
+  uint32_t earliest = timerRecordAt(m_requests, m_requests.next(0))->requestDeadline();
+  for (int32_t slot = m_requests.next(0); slot > 0; slot = m_requests.next(slot)) {
+    const uint32_t deadline = timerRecordAt(m_requests, slot)->requestDeadline();
+    if (RTMFPUtil::timeBefore(deadline, earliest)) earliest = deadline;
+  }
+  const uint32_t delay = RTMFPUtil::timeBefore(time, earliest) ? earliest - time : 0;
+  if (m_timers[kRequestTimer]) {
+    if (RTMFPUtil::timeBefore(time + delay, m_timers[kRequestTimer]->dueTime()))
+      m_timers[kRequestTimer]->setFireTime(time + delay);
+    return;
+  }
+  startTimer(kRequestTimer, delay, 0);
+}
+
+void MulticastStream::requestExpired(MulticastData* record, uint32_t now) {
+  RTMFPUtil::ReleasePool pool;
+  pool.autorelease(record->retain());
+  MulticastNeighbor* neighbor = record->requestedFrom();
+  if (neighbor) pool.autorelease(neighbor->retain());
+  record->endRequest();
+  const int32_t slot = m_requests.indexOf(record);
+  if (slot > 0) m_requests.removeAt(slot);
+  if (m_closed) return;
+  if (neighbor && !neighbor->isClosed()) moveToBack(&m_fetchOrder, neighbor);
+  if (record->listSlot() > 0 && !fragmentBefore(record->index(), m_nextIndex)) fetchFragment(record, now);
+}
+
+void MulticastStream::onRequestTimer(RTMFPUtil::CallbackTimer*, uint32_t now) {
+  RTMFPUtil::List due(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  for (int32_t slot = m_requests.next(0); slot > 0; slot = m_requests.next(slot)) {
+    MulticastData* record = timerRecordAt(m_requests, slot);
+    if (timeAtOrBefore(record->requestDeadline(), now)) due.append(record);
+  }
+  for (int32_t slot = due.next(0); slot > 0; slot = due.next(slot)) {
+    requestExpired(timerRecordAt(due, slot), now);
+  }
+  scheduleRequestTimer();
+}
+
+void MulticastStream::onFetchTimer(RTMFPUtil::CallbackTimer*, uint32_t now) {
+  bool keep = false;
+  bool earlier = false;
+  uint32_t next = now + m_fetchPeriod;
+  RTMFPUtil::List records(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  records.appendList(&m_fragments);
+  for (int32_t slot = records.next(0); slot > 0; slot = records.next(slot)) {
+    MulticastData* record = timerRecordAt(records, slot);
+    if (record->listSlot() <= 0 || fragmentBefore(record->index(), m_nextIndex)) continue;
+    if (record->hasPayload() || record->requestedFrom() || record->isExhausted()) continue;
+    keep = true;
+    const uint32_t due = record->knownTime() + m_fetchPeriod;
+    if (!RTMFPUtil::timeBefore(now, due - kFetchEarly)) {
+      fetchFragment(record, now);
+      continue;
+    }
+    if (!earlier || RTMFPUtil::timeBefore(due, next)) next = due;
+    earlier = true;
+  }
+  if (keep && !m_closed) startTimer(kFetchTimer, next - now, 0);
+}
+
+// --- Availability and partitions.
+
+void MulticastStream::onAvailabilityTimer(RTMFPUtil::CallbackTimer*, uint32_t) {
+  if (m_have.isEmpty()) return;
+  RTMFPUtil::List order(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  order.appendList(&m_availabilityOrder);
+  for (int32_t slot = order.next(0); slot > 0; slot = order.next(slot)) {
+    auto* neighbor = static_cast<MulticastNeighbor*>(order.objectAt(slot));
+    if (neighbor->advertisedVersion() >= m_haveVersion || !neighbor->sendAvailability()) continue;
+    if (m_sendToAll) continue;
+    moveToBack(&m_availabilityOrder, neighbor);
+    startTimer(kAvailabilityTimer, m_availabilityPeriod, 0);
+    return;
+  }
+}
+
+void MulticastStream::startPartitionTimer() {
+  if (timerRuns(kPartitionTimer)) return;
+  startTimer(kPartitionTimer, kPartitionPeriod, 0);
+  m_partitionDirty = true;
+}
+
+void MulticastStream::onPartitionTimer(RTMFPUtil::CallbackTimer*, uint32_t) {
+  if (!m_partitionDirty) {
+    startTimer(kPartitionTimer, kPartitionPeriod, 0);
+    return;
+  }
+  RTMFPUtil::List order(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  order.appendList(&m_partitionOrder);
+  for (int32_t slot = order.next(0); slot > 0; slot = order.next(slot)) {
+    auto* neighbor = static_cast<MulticastNeighbor*>(order.objectAt(slot));
+    if (!neighbor->requestPartition(m_partitionCounter)) continue;
+    moveToBack(&m_partitionOrder, neighbor);
+    m_partitionDirty = false;
+    ++m_partitionCounter;
+    break;
+  }
+  startTimer(kPartitionTimer, kPartitionPeriod + random() % kPartitionJitter, 0);
+}
+
+}  // namespace RTMFP

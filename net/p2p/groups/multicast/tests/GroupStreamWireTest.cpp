@@ -1,0 +1,180 @@
+// Multicast streams through real groups on the transport's test wire: eight
+// endpoints join one group and form their ring; member 0 publishes through
+// its group, the others' groups open receiving streams from the
+// announcements their neighbours' control flows carry, and their users play
+// them. At 0, 5 and 20 % loss with as much reordering, every receiver gets
+// the messages in order, intact and at most once, and hears the end.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/p2p/groups/core/tests/GroupFixture.h"
+#include "net/p2p/groups/multicast/RecvCast.h"
+#include "net/p2p/groups/multicast/SendCast.h"
+#include "net/p2p/transport/DataMetadataAdapter.h"
+#include "net/p2p/transport/testsupport/TestWire.h"
+
+namespace RTMFP::test {
+namespace {
+
+// The user of one member's group: it plays every stream offered.
+class PlayingUser : public IGroupAPIAdapter {
+ public:
+  void onStreamOpened(Group*, void*, IGroupStream* stream) override {
+    auto* receiver = static_cast<MulticastStream*>(stream)->asRecvCast();
+    if (receiver && receiver->play(this, RecvCast::kInOrder)) ++played;
+  }
+  void onStreamMessage(IGroupStream*, void*, const uint8_t* bytes, uint32_t length, uint64_t,
+                       uint32_t) override {
+    messages.emplace_back(bytes, bytes + length);
+  }
+  void onStreamEnded(IGroupStream*, void*, bool timedOut) override { ends.push_back(timedOut); }
+  int32_t played = 0;
+  std::vector<Bytes> messages;
+  std::vector<bool> ends;
+};
+
+struct StreamEndpoint {
+  class Controllers : public IGroupsControllerMaker {
+   public:
+    explicit Controllers(IGroupStreamMaker* streams) : m_streams(streams) {}
+    IGroupsController* makeGroupsController(Instance* instance) override {
+      auto* controller = new GroupsController(instance);
+      controller->setStreamMaker(m_streams);
+      return controller;
+    }
+
+   private:
+    IGroupStreamMaker* m_streams;
+  };
+
+  StreamEndpoint(IPlatformAdapter* platform, const std::string& certificate) : crypto(certificate) {
+    instance = new Instance(platform, &api, &crypto, &metadata);
+    instance->setGroupsControllerMaker(&controllers);
+  }
+  ~StreamEndpoint() { instance->release(); }
+  Group* openGroup(const std::string& id) {
+    auto* group = static_cast<Group*>(
+        instance->openGroup(id.c_str(), nullptr, static_cast<IGroupAPIAdapter*>(&user), nullptr));
+    if (group) group->setStreamMetadataAdapter(&streamMetadata);
+    return group;
+  }
+
+  GroupCrypto crypto;
+  IAPIAdapter api;
+  RTMPMetadataAdapter metadata{true};
+  DataMetadataAdapter streamMetadata;
+  MulticastStreamMaker streams;
+  Controllers controllers{&streams};
+  PlayingUser user;
+  Instance* instance;
+};
+
+struct WireCase {
+  const char* name;
+  double loss;
+  double minimumShare;
+};
+
+class GroupStreamWireTest : public RTMFPUtil::test::UtilTest, public ::testing::WithParamInterface<WireCase> {
+ protected:
+  static constexpr int32_t kMembers = 8;
+  static constexpr int32_t kMessages = 100;
+
+  void TearDown() override {
+    for (auto& member : members) member->instance->close(Session::kCloseAbort);
+    if (wire) wire->run(1000);
+    for (TestWire::Station* station : stations) station->detach();
+    members.clear();
+    wire.reset();
+    EXPECT_EQ(gc::heapDestroy(), 0u);
+  }
+  static std::string nameOf(int32_t i) { return "M" + std::to_string(i) + "-cert"; }
+  static Bytes messageOf(int32_t message) {
+    Bytes bytes(100 + uint32_t(message * 397) % 2400, uint8_t(message));
+    bytes[0] = uint8_t(message);
+    return bytes;
+  }
+
+  std::unique_ptr<TestWire> wire;
+  std::vector<TestWire::Station*> stations;
+  std::vector<std::unique_ptr<StreamEndpoint>> members;
+};
+
+TEST_P(GroupStreamWireTest, ReceiversGetThePublishersMessagesInOrder) {
+  wire = std::make_unique<TestWire>(285);
+  TestWire::LinkConditions conditions;
+  conditions.loss = GetParam().loss;
+  conditions.reordering = GetParam().loss;
+  conditions.delay = 10;
+  conditions.jitter = 5;
+  wire->setDefaultConditions(conditions);
+  std::vector<Group*> groups;
+  for (int32_t i = 0; i < kMembers; ++i) {
+    stations.push_back(wire->addStation());
+    members.push_back(std::make_unique<StreamEndpoint>(stations.back(), nameOf(i)));
+    stations.back()->attach(members.back()->instance);
+    groups.push_back(members.back()->openGroup("multicast"));
+    ASSERT_NE(groups.back(), nullptr);
+  }
+  const struct sockaddr* bootstrap[] = {reinterpret_cast<const sockaddr*>(&stations[0]->address())};
+  for (int32_t i = 1; i < kMembers; ++i) ASSERT_TRUE(groups[i]->addPeer(nameOf(0).c_str(), bootstrap, 1, 0));
+  wire->run(60000);
+
+  RTMFPUtil::Data name("live", 4, 0);
+  auto* publisher = static_cast<MulticastStream*>(groups[0]->publishStream(&name))->asSendCast();
+  ASSERT_NE(publisher, nullptr);
+  publisher->setFetchPeriod(500);
+  publisher->setWindowDuration(4000);
+  EXPECT_EQ(groups[0]->streamCount(), 1);
+  for (int32_t message = 0; message < kMessages; ++message) {
+    const Bytes bytes = messageOf(message);
+    ASSERT_TRUE(publisher->write(bytes.data(), uint32_t(bytes.size())));
+    wire->run(50);
+  }
+  publisher->unpublish();
+  wire->run(20000);
+
+  uint64_t pushed = 0, fetched = 0;
+  for (int32_t i = 1; i < kMembers; ++i) {
+    SCOPED_TRACE(nameOf(i));
+    const PlayingUser& user = members[size_t(i)]->user;
+    EXPECT_EQ(user.played, 1);
+    ASSERT_FALSE(user.messages.empty());
+    int32_t previous = -1;
+    for (const Bytes& message : user.messages) {
+      const int32_t id = message[0];
+      ASSERT_GT(id, previous) << "in order and never twice";
+      ASSERT_EQ(message, messageOf(id));
+      previous = id;
+    }
+    const int32_t first = user.messages.front()[0];
+    EXPECT_GE(double(user.messages.size()) / double(kMessages - first), GetParam().minimumShare);
+    EXPECT_EQ(user.ends.size(), 1u);
+    RTMFPUtil::Data* key = publisher->name();
+    auto* stream = static_cast<MulticastStream*>(groups[size_t(i)]->streamByKey(key->bytes(), key->length()));
+    ASSERT_NE(stream, nullptr);
+    pushed += stream->counter(MulticastStream::kFragmentsPushedFromPeers);
+    fetched += stream->counter(MulticastStream::kFragmentsRequestedFromPeers);
+  }
+  std::cout << GetParam().name << " on the test wire: fragments pushed " << pushed << ", fetched " << fetched
+            << "\n";
+  RecordProperty("pushed", std::to_string(pushed));
+  RecordProperty("fetched", std::to_string(fetched));
+}
+
+const WireCase kWireCases[] = {
+    {"clean", 0, 1.0},
+    {"loss5", 0.05, 0.8},
+    {"loss20", 0.20, 0.5},
+};
+INSTANTIATE_TEST_SUITE_P(Wire, GroupStreamWireTest, ::testing::ValuesIn(kWireCases),
+                         [](const ::testing::TestParamInfo<WireCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace RTMFP::test

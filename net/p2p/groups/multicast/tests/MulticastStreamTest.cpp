@@ -1,0 +1,162 @@
+// The fragment window of a stream: what is refused before anything is
+// stored, duplicates, pushes, exhausted fragments, and the window and relay
+// timers on the virtual clock.
+#include <gtest/gtest.h>
+
+#include "net/p2p/groups/multicast/tests/MulticastFixture.h"
+
+namespace RTMFP::test {
+namespace {
+
+using StreamTest = ReceiverTest;
+
+TEST_F(StreamTest, NumbersBeforeTheCursorOrBeyondItsReachStoreNothing) {
+  control(2, {0x22, 0x05});  // the cursor is placed at 5
+  EXPECT_EQ(receiver->nextIndex(), 5u);
+  const int32_t records = receiver->recordCount();
+  EXPECT_EQ(receiver->acceptFragment(neighborOf(2), 4, 0x20, 0, nullptr, 0), -1);
+  EXPECT_EQ(receiver->fragmentAt(4, false), nullptr) << "refused and not recorded";
+  // A flood of far-ahead numbers, as fragments and as availability.
+  for (uint64_t index = 5 + MulticastStream::kMaxAhead; index < 5 + MulticastStream::kMaxAhead + 1000;
+       ++index) {
+    EXPECT_EQ(receiver->acceptFragment(neighborOf(3), index, 0x20, 0, nullptr, 0), -1);
+  }
+  control(3, {0x22, 0x8f, 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff});
+  EXPECT_EQ(receiver->recordCount(), records);
+  EXPECT_EQ(receiver->highest(), 5u);
+}
+
+TEST_F(StreamTest, AvailabilityOnlyBelowTheCursorStartsNothing) {
+  control(2, {0x22, 0x09});
+  const int32_t neighbours = receiver->neighborCount();
+  const int32_t records = receiver->recordCount();
+  RTMFPUtil::IndexSet stale;
+  stale.addRange(3, 8);
+  auto* fresh = new RecvCast(memberGroup(1));
+  fresh->setNeighborMaker(&wire);
+  streams.push_back(fresh);
+  receiver->onNeighborAvailability(neighborOf(4), stale);
+  EXPECT_EQ(receiver->recordCount(), records);
+  EXPECT_EQ(receiver->neighborCount(), neighbours);
+}
+
+TEST_F(StreamTest, ADuplicateIsCountedAndCancelsAnUnaskedPush) {
+  control(2, {0x22, 0x01});
+  MulticastNeighbor* pusher = neighborOf(3);
+  ASSERT_TRUE(pusher->requestPartition(2));
+  EXPECT_EQ(receiver->acceptFragment(neighborOf(2), 2, 0x20, 0, reinterpret_cast<const uint8_t*>("a"), 1), 0);
+  const uint64_t version = receiver->haveVersion();
+  wire.sent.clear();
+  EXPECT_EQ(receiver->acceptFragment(pusher, 2, 0x20, 0, reinterpret_cast<const uint8_t*>("b"), 1), 1);
+  EXPECT_EQ(receiver->duplicates(), 1u);
+  EXPECT_EQ(receiver->haveVersion(), version) << "only counted";
+  EXPECT_EQ(receiver->fragmentAt(2, false)->payload()->bytes()[0], 'a');
+  EXPECT_EQ(pusher->askedPartitions().bit(2), 0) << "the pusher's partition is cancelled";
+  ASSERT_EQ(wire.sent.size(), 1u);
+  EXPECT_EQ(wire.sent[0].bytes, (Bytes{0x23, 0x00}));
+  // A duplicate from a neighbour that was asked for the fragment cancels
+  // nothing.
+  ASSERT_TRUE(pusher->requestPartition(3));
+  control(5, {0x22, 0x03});
+  MulticastData* record = receiver->fragmentAt(3, false);
+  ASSERT_NE(record, nullptr);
+  ASSERT_TRUE(neighborOf(5)->sendFetchRequest(record, 1000));
+  EXPECT_EQ(receiver->acceptFragment(pusher, 3, 0x20, 0, nullptr, 0), 0);
+  EXPECT_EQ(receiver->acceptFragment(neighborOf(5), 3, 0x20, 0, nullptr, 0), 1);
+  EXPECT_EQ(receiver->duplicates(), 2u);
+  EXPECT_EQ(pusher->askedPartitions().bit(3), 1);
+}
+
+TEST_F(StreamTest, PushLimitBoundsThePushesOfANewFragment) {
+  struct Case {
+    uint32_t limit;
+    size_t pushes;
+  };
+  for (const Case& c : {Case{0, 0}, Case{4, 5}, Case{1, 2}}) {
+    control(2, {0x22, 0x01});
+    for (int32_t member = 3; member <= 8; ++member) control(member, {0x23, 0xff});
+    receiver->setPushLimit(c.limit);
+    wire.sent.clear();
+    const uint64_t index = receiver->nextIndex();
+    ASSERT_EQ(receiver->acceptFragment(neighborOf(2), index, 0x20, 0, nullptr, 0), 0);
+    size_t pushed = 0;
+    for (const auto& sent : wire.sent) pushed += sent.control ? 0 : 1;
+    EXPECT_EQ(pushed, c.pushes) << "limit " << c.limit;
+    EXPECT_EQ(receiver->counter(MulticastStream::kFragmentsPushedFromPeers), index);
+  }
+}
+
+TEST_F(StreamTest, SettingsAreBoundedAndRestartTheirTimers) {
+  EXPECT_FALSE(receiver->setWindowDuration(10));
+  EXPECT_EQ(receiver->windowDuration(), 40u);
+  EXPECT_FALSE(receiver->setWindowDuration(2000));
+  EXPECT_EQ(receiver->windowDuration(), 2000u);
+  receiver->close();
+  EXPECT_TRUE(receiver->setFetchPeriod(100)) << "a setter answers the closed flag";
+}
+
+TEST_F(StreamTest, AFragmentNoNeighbourCanDeliverIsExhaustedAndAskedOfTheServerOnce) {
+  receiver->setWindowDuration(3000);
+  receiver->setServerMargin(500);
+  control(2, {0x22, 0x01});
+  receiver->acceptFragment(neighborOf(2), 1, 0x20, 0, nullptr, 0);
+  control(2, {0x22, 0x02});                                // 2 known, held by neighbour 2 only
+  neighborOf(2)->onControlMessage(Bytes{0x22}.data(), 1);  // ...who no longer has it
+  step(2600);
+  MulticastData* record = receiver->fragmentAt(2, false);
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(record->isExhausted());
+  EXPECT_EQ(users.fillins, (std::vector<uint64_t>{2}));
+  step(3000);
+  EXPECT_EQ(users.fillins.size(), 1u) << "never fetched from peers again";
+}
+
+TEST_F(StreamTest, AnUnansweredFetchMovesToTheNextHolder) {
+  receiver->setWindowDuration(8000);
+  control(2, {0x22, 0x01});
+  receiver->acceptFragment(neighborOf(2), 1, 0x20, 0, nullptr, 0);
+  control(2, {0x22, 0x02, 0x01});
+  control(3, {0x22, 0x02, 0x01});
+  wire.sent.clear();
+  step(2600);  // the fetch period passes: one request
+  auto fetches = [this] {
+    size_t count = 0;
+    for (const auto& sent : wire.sent) count += sent.control && sent.bytes[0] == 0x2b ? 1 : 0;
+    return count;
+  };
+  EXPECT_EQ(fetches(), 1u);
+  step(1000 + 2 * 200 + 10);  // its timer runs out: the next holder is asked
+  EXPECT_EQ(fetches(), 2u);
+  MulticastData* record = receiver->fragmentAt(2, false);
+  MulticastNeighbor* asked = record->requestedFrom();
+  ASSERT_NE(asked, nullptr);
+  EXPECT_TRUE(record->wasAskedOf(neighborOf(2)) && record->wasAskedOf(neighborOf(3)));
+  receiver->acceptFragment(asked, 2, 0x20, 0, nullptr, 0);
+  EXPECT_EQ(receiver->counter(MulticastStream::kFragmentsRequestedFromPeers), 1u);
+  EXPECT_EQ(record->requestedFrom(), nullptr) << "the answer ends the request";
+}
+
+TEST_F(StreamTest, TheWindowMovesTheCursorAndTheRelayTrimsButKeepsTheEnd) {
+  receiver->setWindowDuration(1000);
+  receiver->setRelayMargin(500);
+  control(2, {0x22, 0x01});
+  // Message 1..2 misses its first fragment; 3 is whole; 4 ends the stream.
+  receiver->acceptFragment(neighborOf(2), 2, 0x00, 0, reinterpret_cast<const uint8_t*>("b"), 1);
+  receiver->acceptFragment(neighborOf(2), 3, 0x20, 0, reinterpret_cast<const uint8_t*>("c"), 1);
+  EXPECT_EQ(receiver->nextIndex(), 1u);
+  EXPECT_TRUE(messagesOf(1).empty()) << "3 waits for the cursor";
+  step(1100);
+  EXPECT_EQ(receiver->nextIndex(), 4u) << "the window gave up 1 and 2";
+  ASSERT_EQ(messagesOf(1).size(), 1u);
+  EXPECT_EQ(messagesOf(1)[0].first, 3u);
+  receiver->acceptFragment(neighborOf(2), 4, 0x21, 0, nullptr, 0);
+  EXPECT_EQ(endsOf(1), (std::vector<bool>{false}));
+  step(3000);
+  EXPECT_EQ(receiver->fragmentAt(2, false), nullptr);
+  EXPECT_EQ(receiver->fragmentAt(3, false), nullptr);
+  ASSERT_NE(receiver->fragmentAt(4, false), nullptr) << "the end of the stream stays for the neighbours";
+  EXPECT_EQ(messagesOf(1).size(), 1u);
+}
+
+}  // namespace
+}  // namespace RTMFP::test
