@@ -4,6 +4,7 @@
 #include "player/movie/MixMovieSound.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "player/movie/ScriptThread.h"
 #include "player/movie/SoundChannel.h"
@@ -27,10 +28,18 @@ class MovieEventChannel final : public SoundFormatChannel {
     m_source.addRef();
   }
   const player::CSoundChannel* source() const { return &m_source; }
+  // The Sound object's link: the pass writes its position there, and its
+  // end is reported so that the Sound hears of it.
+  void setClassicLink(std::shared_ptr<ClassicSoundLink> link) {
+    m_link = std::move(link);
+    classicHandle = m_link.get();
+    reportsCompletion = m_link != nullptr;
+  }
 
  private:
   ~MovieEventChannel() override { m_source.release(); }
   player::CSoundChannel& m_source;
+  std::shared_ptr<ClassicSoundLink> m_link;
 };
 
 // The mix channel of a timeline's streaming sound: its fill pulls the
@@ -162,6 +171,8 @@ bool MixMovieSound::addChannel(CSoundChannel* source, int32_t movieVersion) {
     auto* event = new MovieEventChannel(&m_player, *source);
     event->character = source->sound;
     event->applySoundInfo(source->info);
+    if (source->scriptSound && m_classicLinks)
+      event->setClassicLink(m_classicLinks->linkSound(source->scriptSound));
     channel = event;
   }
   const bool accepted = m_mix.addChannel(channel, movieVersion);

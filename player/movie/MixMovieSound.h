@@ -8,13 +8,16 @@
 // made for it until that channel goes; stopping the movie channel stops its
 // mix channel. The sound record the mix channel plays is its own copy of
 // the format's fields, so a channel outlives nothing of the caller's but
-// the samples (a movie's sounds are stopped before its bytes go).
+// the samples (a movie's sounds are stopped before its bytes go). An event
+// sound a classic Sound started carries that Sound's link and reports its
+// completion.
 #pragma once
 
 #include <cstdint>
 
 #include "media/mix/CoreSoundMix.h"
 #include "media/mix/StreamSoundPlayer.h"
+#include "player/movie/ClassicSoundLink.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/PlayerRecords.h"
 #include "player/movie/SParser.h"
@@ -57,11 +60,15 @@ class MixMovieSound final : public MovieSoundSeam {
   // player on the host's speakers (none without a stream host).
   void setStreamHost(media::StreamSoundHost* host) { m_streamHost = host; }
   StreamAudioPlayer* createStreamAudioPlayer(StreamAudioSource* source) override;
+  // The classic side's links of the Sound objects that start event sounds
+  // (none: such a sound plays without one).
+  void setClassicLinks(ClassicSoundLinks* links) { m_classicLinks = links; }
 
  private:
   media::CoreSoundMix& m_mix;
   media::SoundMixPlayer& m_player;
   media::StreamSoundHost* m_streamHost = nullptr;
+  ClassicSoundLinks* m_classicLinks = nullptr;
 };
 
 }  // namespace player
