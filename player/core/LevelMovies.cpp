@@ -88,8 +88,14 @@ void LevelMovies::attachToWindow(ScriptPlayer* movie, coreplayer::Window* window
 }
 
 void LevelMovies::unloadAllLevels(CorePlayer& player) {
+  m_loadInits.clear();
   if (ScriptPlayer* root = player.rootPlayer()) root->nextLevel = nullptr;
   destroyLevels();
+}
+
+void LevelMovies::handLoaderToMovie(CorePlayer& player, ScriptPlayer* movie,
+                                    std::unique_ptr<net::MovieClipLoader> loader) {
+  m_loadInits.hand(player, movie, std::move(loader));
 }
 
 ScriptPlayer* LevelMovies::rootTimelineMovie(ScriptThread* timeline) {

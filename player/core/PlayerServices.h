@@ -15,10 +15,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "gc/containers/List.h"
 #include "player/display/TimelineLists.h"
+#include "player/url/MovieClipLoader.h"
 #include "render/geometry/Geometry.h"
 
 class CorePlayer;
@@ -135,6 +137,10 @@ class PlayerMovies {
   // call resolves the target and calls the listener.
   virtual bool loadInitReady(ListedScriptThread*) { return false; }
   virtual void callLoadInit(ListedScriptThread*) {}
+  // A movie-clip loader's record, handed to the loaded movie when its load
+  // completed: its "onLoadInit" waits in the player's list (the base drops
+  // it).
+  virtual void handLoaderToMovie(CorePlayer&, ScriptPlayer*, std::unique_ptr<net::MovieClipLoader>) {}
   // The timeline's clip-event dispatch; true when it reported work.
   virtual bool dispatchClipEvent(ListedScriptThread*, uint32_t /*events*/) { return false; }
   // The security context of the timeline's classic script object; null

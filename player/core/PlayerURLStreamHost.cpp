@@ -146,6 +146,10 @@ uintptr_t PlayerURLStreamHost::movieTimelineObject(ScriptPlayer* movie) {
   return reinterpret_cast<uintptr_t>(static_cast<ScriptThread*>(movie));
 }
 
+void PlayerURLStreamHost::handLoaderToMovie(ScriptPlayer* movie, net::MovieClipLoader* loader, uintptr_t) {
+  m_player.movies().handLoaderToMovie(m_player, movie, std::unique_ptr<net::MovieClipLoader>(loader));
+}
+
 void PlayerURLStreamHost::callListener(uintptr_t listener, const char* method, uintptr_t timelineObject,
                                        std::span<const net::ClassicArgument> arguments) {
   m_player.requests().requestTargets().callLoaderListener(

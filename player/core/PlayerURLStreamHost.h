@@ -66,7 +66,9 @@ class PlayerURLStreamHost : public net::URLStreamHost {
   int32_t movieKindCode(ScriptPlayer*) const override { return 0; }
   net::ByteCounts movieByteCounts(ScriptPlayer*) const override { return {}; }
   net::ByteCounts targetByteCounts(uintptr_t) const override { return {}; }
-  void handLoaderToMovie(ScriptPlayer*, net::MovieClipLoader* loader, uintptr_t) override { delete loader; }
+  // The record waits with the movie for its "onLoadInit" (the movies
+  // service's).
+  void handLoaderToMovie(ScriptPlayer* movie, net::MovieClipLoader* loader, uintptr_t) override;
   void callListener(uintptr_t listener, const char* method, uintptr_t timelineObject,
                     std::span<const net::ClassicArgument> arguments) override;
   int32_t movieTargetObjectKind(ScriptPlayer* movie) const override;
