@@ -12,6 +12,7 @@
 #include "gc/roots/GCRoot.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerRequests.h"
+#include "player/core/PlayerURLStreamHost.h"
 #include "player/core/UrlRequests.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
@@ -229,11 +230,8 @@ bool HostClassicLoads::mayAccessRoot() {
 }
 
 std::pair<double, double> HostClassicLoads::loadProgress(player::ScriptThread* timeline) {
-  player::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
-  if (!movie) return {0, 0};
-  const double loaded = double(movie->loadedByteCount());
-  const double total = movie->expectedLength > 0 ? movie->expectedLength : std::max(movie->declaredLength, 0);
-  return {loaded < 0 ? 0 : loaded, total};
+  const net::ByteCounts counts = player::loadProgress(m_player, timeline);
+  return {double(counts.loaded), double(counts.total)};
 }
 
 }  // namespace host

@@ -191,6 +191,23 @@ class ClassicLoadPlay : public ::testing::Test {
     });
     return out;
   }
+  // getProgress's "bytesLoaded" and "bytesTotal" (-1 for a missing one).
+  std::pair<double, double> progress(ScriptObject* loader, const Arg& target) {
+    std::pair<double, double> out{-2, -2};
+    played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths&) {
+      player.setCurrentContext(requester);
+      ScriptAtom value = target.numeric ? classicNumber(*side, *target.numeric) : text(target.text);
+      ScriptAtom result = callClassicNative(*side, 112, 101, loader, {value});
+      ScriptObject* object = result.kind() == classic::kAtomObject ? classic::objectOfAtom(result) : nullptr;
+      const auto read = [&](const char* name) {
+        classic::ScriptProperty* p = object ? object->findVariableNamed(name) : nullptr;
+        return p ? p->valueAtom().numberValue() : -1.0;
+      };
+      out = {read("bytesLoaded"), read("bytesTotal")};
+      ScriptAtom::setUndefined(result);
+    });
+    return out;
+  }
   std::string native(int32_t index, ScriptObject* self, const std::vector<Arg>& args) {
     return callNative(kSendAndLoad, index, self, args);
   }
@@ -406,11 +423,13 @@ TEST_F(ClassicLoadPlay, AMovieClipLoaderHearsNotFoundAndNeverCompleted) {
 TEST_F(ClassicLoadPlay, AWholeMovieInAClipHearsOnLoadInitOnceAfterItsFirstFrame) {
   serve("plain");
   const std::string file = base::test::scratchPath("classic_load_clip.swf");
+  std::string size;  // the file's length
   {
     mw::Movie m(8, mw::Rect{0, 400, 0, 400}, 12.0);
     m.frame().place(1, defineBoxSprite(m)).at(20, 20);
     for (int i = 0; i < 3; ++i) m.showFrame();
     const std::vector<uint8_t> bytes = m.fws();
+    size = std::to_string(bytes.size());
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
@@ -448,6 +467,30 @@ TEST_F(ClassicLoadPlay, AWholeMovieInAClipHearsOnLoadInitOnceAfterItsFirstFrame)
   EXPECT_EQ(at("onLoadStart()"), 0) << ::testing::PrintToString(events);
   EXPECT_LT(at("onLoadComplete(200)"), at("onLoadInit()")) << ::testing::PrintToString(events);
   EXPECT_EQ(std::count(events.begin(), events.end(), "onLoadInit()"), 1) << ::testing::PrintToString(events);
+  // The last progress counted the whole file, the loaded movie's own bytes.
+  const auto last = std::find_if(events.rbegin(), events.rend(),
+                                 [](const std::string& e) { return e.rfind("onLoadProgress(", 0) == 0; });
+  ASSERT_NE(last, events.rend()) << ::testing::PrintToString(events);
+  EXPECT_EQ(*last, "onLoadProgress(" + size + "," + size + ")");
+  EXPECT_EQ(progress(loader, Arg("box")), (std::pair<double, double>(std::stod(size), std::stod(size))));
+}
+
+// getProgress (index 101): a clip's own tag data, the root movie's file,
+// and an empty object for a target that names nothing.
+TEST_F(ClassicLoadPlay, ProgressCountsTheTimelinesOwnBytes) {
+  ScriptObject* loader = nullptr;
+  double boxBytes = 0, movieBytes = 0;
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    loader = newLoader(paths.calls());
+    SObject* box = host::rootMovieNode(*player.displayList())->firstChild();
+    ASSERT_NE(box, nullptr);
+    boxBytes = box->character()->dataLength;
+    movieBytes = player.rootPlayer()->declaredLength;
+  });
+  ASSERT_GT(boxBytes, 0);
+  EXPECT_EQ(progress(loader, Arg("box")), (std::pair<double, double>(boxBytes, boxBytes)));
+  EXPECT_EQ(progress(loader, Arg::number(0)), (std::pair<double, double>(movieBytes, movieBytes)));
+  EXPECT_EQ(progress(loader, Arg("nothing")), (std::pair<double, double>(-1, -1))) << "an empty object";
 }
 
 TEST_F(ClassicLoadPlay, AResolveAnswersItsObjectOnceAndACollectedOneNever) {
