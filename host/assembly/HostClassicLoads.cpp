@@ -12,7 +12,6 @@
 #include "gc/roots/GCRoot.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerRequests.h"
-#include "player/core/PlayerURLStreamHost.h"
 #include "player/core/UrlRequests.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
@@ -230,7 +229,7 @@ bool HostClassicLoads::mayAccessRoot() {
 }
 
 std::pair<double, double> HostClassicLoads::loadProgress(player::ScriptThread* timeline) {
-  const net::ByteCounts counts = player::loadProgress(m_player, timeline);
+  const player::LoadProgress counts = m_player.movies().loadProgress(timeline);
   return {double(counts.loaded), double(counts.total)};
 }
 

@@ -81,6 +81,14 @@ class LevelMovies : public PlayerMovies {
   bool loadInitReady(ListedScriptThread* entry) override { return m_loadInits.ready(entry); }
   void callLoadInit(ListedScriptThread* entry) override { m_loadInits.call(entry); }
 
+  int32_t contentKind(const ScriptPlayer* movie) override;
+  // A count of -1 reads as 0: an image movie's received and expected
+  // bytes; else the timeline's received bytes and, as the total, its
+  // movie's expected length (or the header's) for a movie's own timeline,
+  // the tag data of its character for a timeline with a display node, 0
+  // without one.
+  LoadProgress loadProgress(ScriptThread* timeline) override;
+
   // Whether the service made the movie and still owns it.
   bool ownsMovie(const ScriptPlayer* movie) const { return m_levels.count(movie) != 0; }
 

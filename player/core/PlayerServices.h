@@ -83,6 +83,12 @@ struct MovieBytes {
   uintptr_t length = 0;
 };
 
+// How far a timeline's load has come, in bytes.
+struct LoadProgress {
+  int64_t loaded = 0;
+  int64_t total = 0;
+};
+
 // Loaded movies and the timelines that play them.
 class PlayerMovies {
  public:
@@ -194,6 +200,10 @@ class PlayerMovies {
   virtual void setRequestFlags(ScriptPlayer*, uint32_t) {}
   virtual void setSoundRecordWord(ScriptPlayer*, uintptr_t) {}
   virtual bool hasResponseHeaders(const ScriptPlayer*) { return false; }
+  // The movie's content kind (1 a movie, 2 JPEG, 16 PNG, 32 GIF; 0 none)
+  // and the load progress of a timeline as the classic loaders report it.
+  virtual int32_t contentKind(const ScriptPlayer*) { return 0; }
+  virtual LoadProgress loadProgress(ScriptThread*) { return {}; }
   virtual void setResponseHeaders(ScriptPlayer*, const char* /*copied*/) {}
 };
 

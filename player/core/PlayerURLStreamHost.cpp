@@ -3,13 +3,10 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <string>
 
 #include "player/core/CorePlayer.h"
 #include "player/core/UrlRequests.h"
-#include "player/display/CharacterDefinition.h"
-#include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
@@ -21,33 +18,9 @@ namespace player {
 
 namespace {
 
-bool isImageContent(const ScriptPlayer& movie) {
-  return movie.contentKind == kContentJpeg || movie.contentKind == kContentPng ||
-         movie.contentKind == kContentGif;
-}
-
-int64_t countOrZero(int64_t count) { return count == -1 ? 0 : count; }
-
-// The length the load announced, else the one the movie's header gives.
-int64_t expectedBytes(const ScriptPlayer& movie) {
-  return movie.expectedLength > 0 ? movie.expectedLength : std::max(movie.declaredLength, 0);
-}
-
-net::ByteCounts imageProgress(const ScriptPlayer& movie) {
-  return {countOrZero(movie.contentByteCount), countOrZero(movie.expectedLength)};
-}
+net::ByteCounts byteCountsOf(const LoadProgress& progress) { return {progress.loaded, progress.total}; }
 
 }  // namespace
-
-net::ByteCounts loadProgress(CorePlayer& player, ScriptThread* timeline) {
-  ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
-  if (!movie) return {};
-  if (isImageContent(*movie)) return imageProgress(*movie);
-  if (timeline->isOwnTimeline()) return {countOrZero(movie->loadedByteCount()), expectedBytes(*movie)};
-  const SObject* node = player.movies().timelineObject(timeline);
-  const CharacterDefinition* character = node ? node->character() : nullptr;
-  return {countOrZero(timeline->availableLength), character ? countOrZero(character->dataLength) : 0};
-}
 
 bool PlayerURLStreamHost::quitRequested() const { return m_player.quitRequested(); }
 
@@ -180,15 +153,15 @@ uintptr_t PlayerURLStreamHost::movieTimelineObject(ScriptPlayer* movie) {
 }
 
 int32_t PlayerURLStreamHost::movieKindCode(ScriptPlayer* movie) const {
-  return movie ? movie->contentKind : 0;
+  return m_player.movies().contentKind(movie);
 }
 
 net::ByteCounts PlayerURLStreamHost::movieByteCounts(ScriptPlayer* movie) const {
-  return movie ? imageProgress(*movie) : net::ByteCounts{};
+  return byteCountsOf(m_player.movies().loadProgress(movie));
 }
 
 net::ByteCounts PlayerURLStreamHost::targetByteCounts(uintptr_t timelineObject) const {
-  return loadProgress(m_player, reinterpret_cast<ScriptThread*>(timelineObject));
+  return byteCountsOf(m_player.movies().loadProgress(reinterpret_cast<ScriptThread*>(timelineObject)));
 }
 
 void PlayerURLStreamHost::handLoaderToMovie(ScriptPlayer* movie, net::MovieClipLoader* loader, uintptr_t) {

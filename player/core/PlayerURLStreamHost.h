@@ -19,13 +19,6 @@ class CorePlayer;
 
 namespace player {
 
-// The load progress of a timeline, as the classic loaders report it (a
-// count of -1 reads as 0): an image movie's received and expected bytes;
-// else the timeline's received bytes and, as the total, its movie's
-// expected length for a movie's own timeline, the tag data of its
-// character for a timeline with a display node, 0 without one.
-net::ByteCounts loadProgress(CorePlayer& player, ScriptThread* timeline);
-
 class PlayerURLStreamHost : public net::URLStreamHost {
  public:
   explicit PlayerURLStreamHost(CorePlayer& player) : m_player(player) {}
@@ -70,8 +63,8 @@ class PlayerURLStreamHost : public net::URLStreamHost {
   // Timelines are words of their ScriptThread.
   uintptr_t findTargetObject(const char* path, SecurityContext* requester) override;
   uintptr_t movieTimelineObject(ScriptPlayer* movie) override;
-  // The movie's content kind; an image's own byte counts; a timeline's
-  // (loadProgress below).
+  // The movie's content kind, its own load progress (an image's counts),
+  // a timeline's: the movies service's.
   int32_t movieKindCode(ScriptPlayer* movie) const override;
   net::ByteCounts movieByteCounts(ScriptPlayer* movie) const override;
   net::ByteCounts targetByteCounts(uintptr_t timelineObject) const override;

@@ -28,18 +28,10 @@ class MovieEventChannel final : public SoundFormatChannel {
     m_source.addRef();
   }
   const player::CSoundChannel* source() const { return &m_source; }
-  // The Sound object's link: the pass writes its position there, and its
-  // end is reported so that the Sound hears of it.
-  void setClassicLink(std::shared_ptr<ClassicSoundLink> link) {
-    m_link = std::move(link);
-    classicHandle = m_link.get();
-    reportsCompletion = m_link != nullptr;
-  }
 
  private:
   ~MovieEventChannel() override { m_source.release(); }
   player::CSoundChannel& m_source;
-  std::shared_ptr<ClassicSoundLink> m_link;
 };
 
 // The mix channel of a timeline's streaming sound: its fill pulls the
@@ -141,6 +133,12 @@ SoundFormatChannel::SoundFormatChannel(media::SoundMixPlayer* player, const Stre
   timeline = this;
 }
 
+void SoundFormatChannel::setClassicLink(std::shared_ptr<ClassicSoundLink> link) {
+  m_link = std::move(link);
+  classicHandle = m_link.get();
+  reportsCompletion = m_link != nullptr;
+}
+
 void SoundFormatChannel::applySoundInfo(const SoundInfo& info) {
   // A record without an out point leaves it 0: play to the end.
   inPoint = clampToInt(info.inPoint);
@@ -164,17 +162,17 @@ void MixMovieSound::unlock() { platform::leaveCriticalSection(m_mix.soundLock())
 
 bool MixMovieSound::addChannel(CSoundChannel* source, int32_t movieVersion) {
   if (!source->format) return false;
-  media::CSoundChannel* channel;
+  SoundFormatChannel* channel;
   if (source->streamTimeline) {
     channel = new MovieStreamChannel(&m_player, *source);
   } else {
     auto* event = new MovieEventChannel(&m_player, *source);
     event->character = source->sound;
     event->applySoundInfo(source->info);
-    if (source->scriptSound && m_classicLinks)
-      event->setClassicLink(m_classicLinks->linkSound(source->scriptSound));
     channel = event;
   }
+  if (source->scriptSound && m_classicLinks)
+    channel->setClassicLink(m_classicLinks->linkSound(source->scriptSound));
   const bool accepted = m_mix.addChannel(channel, movieVersion);
   channel->release();  // the mix holds its own reference when it took it
   return accepted;
