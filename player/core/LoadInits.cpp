@@ -49,11 +49,14 @@ bool LoadInits::ready(ListedScriptThread* listed) const {
 }
 
 void LoadInits::call(ListedScriptThread* listed) {
-  auto found = std::find_if(m_entries.begin(), m_entries.end(),
-                            [&](const std::unique_ptr<Entry>& e) { return e.get() == listed; });
-  if (found == m_entries.end()) return;
-  std::unique_ptr<Entry> entry = std::move(*found);
-  m_entries.erase(found);
+  const Entry* found = find(listed);
+  if (!found) return;
+  std::unique_ptr<Entry> entry;
+  std::erase_if(m_entries, [&](std::unique_ptr<Entry>& e) {
+    if (e.get() != found) return false;
+    entry = std::move(e);
+    return true;
+  });
   ScriptPlayer* movie = entry->movie->movie;
   if (!movie) return;
   RequestTargets& targets = entry->player->requests().requestTargets();
