@@ -74,7 +74,7 @@ void ClassicRequestTargets::callDataHandlerWith(ScriptObject* target, const char
   if (!target) return;
   HeldAtom argument;
   if (text) ScriptAtom::initStringFromText(argument.atom, m_paths.calls().services(), text, 10);
-  callHandler(target, "onData", argument.atom);
+  callHandler(target, "onData", std::span<const ScriptAtom>(&argument.atom, 1));
 }
 
 void ClassicRequestTargets::receiveVariables(const player::LoadedVariablesTarget& target, const char* text) {
@@ -151,20 +151,30 @@ void ClassicRequestTargets::callTargetHandler(uintptr_t object, const char* name
   if (!target || !name) return;
   HeldAtom value;
   if (argument) initArgument(value.atom, *argument);
-  callHandler(target, name, value.atom);
+  callHandler(target, name, std::span<const ScriptAtom>(&value.atom, 1));
 }
 
-void ClassicRequestTargets::callHandler(ScriptObject* target, const char* name, const ScriptAtom& argument) {
+bool ClassicRequestTargets::callHandler(ScriptObject* target, const char* name,
+                                        std::span<const ScriptAtom> arguments) {
   // The object's own handler, not a broadcast: a variables or XML object
   // is no broadcaster. No handler, nothing runs.
   ClassicCalls& calls = m_paths.calls();
   player::SecurityContextScope scope(&m_player, target->securityContext());
   HeldAtom handler;
-  if (!calls.getVariableNamed(target, name, handler.atom, 0, nullptr)) return;
+  if (!calls.getVariableNamed(target, name, handler.atom, 0, nullptr)) return false;
   ScriptObject* function = objectOfAtom(handler.atom);
-  if (!function) return;
+  if (!function) return false;
   HeldAtom result;
-  calls.callFunction(function, target, std::span<const ScriptAtom>(&argument, 1), result.atom);
+  calls.callFunction(function, target, arguments, result.atom);
+  return true;
+}
+
+bool ClassicRequestTargets::callNamedHandler(uintptr_t object, const char* name) {
+  ScriptObject* target = objectOfWord(object);
+  if (!target || !name) return false;
+  HeldAtom hold;
+  ScriptAtom::setObject(hold.atom, target, m_paths.calls().services());
+  return callHandler(target, name, {});
 }
 
 bool ClassicRequestTargets::isLoadedMovieRoot(player::ScriptThread* clip) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <unordered_map>
 
 #include "classic/calls/ScriptConversions.h"
@@ -55,11 +56,15 @@ class ClassicRequestTargets : public player::RequestTargets {
   void callTargetHandler(uintptr_t object, const char* name, const net::ClassicArgument* argument) override;
   bool isLoadedMovieRoot(player::ScriptThread* clip) override;
   int32_t clipMovieVersion(player::ScriptThread* clip) override;
+  // The object's own handler of that name with no arguments, inside the
+  // object's context; false when the object (a classic object word) has
+  // no function of that name.
+  bool callNamedHandler(uintptr_t object, const char* name);
 
  private:
   ScriptObject* objectOfWord(uintptr_t word);
   void callDataHandlerWith(ScriptObject* target, const char* text);
-  void callHandler(ScriptObject* target, const char* name, const ScriptAtom& argument);
+  bool callHandler(ScriptObject* target, const char* name, std::span<const ScriptAtom> arguments);
   void initArgument(ScriptAtom& out, const net::ClassicArgument& argument);
   struct Hold {
     HeldAtom object;

@@ -729,6 +729,10 @@ void ClassicRequestSide::runDeferredCalls() {
   if (m_xmlSockets) m_xmlSockets->sweep();
 }
 
+bool ClassicRequestSide::callEventHandler(uintptr_t object, const char* name) {
+  return m_targets && m_targets->callNamedHandler(object, name);
+}
+
 void ClassicRequestSide::detachMedia() {
   if (!m_media) return;
   m_media->setPoster(nullptr);

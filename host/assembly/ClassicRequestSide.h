@@ -115,6 +115,9 @@ class ClassicRequestSide final : public FieldVariables {
   // Runs the deferred classic calls the frame queued (none while the
   // calls are held), then the XML sockets' deadline sweep.
   void runDeferredCalls();
+  // The classic object's own handler of that name with no arguments (the
+  // player's sound completions); false when none ran.
+  bool callEventHandler(uintptr_t object, const char* name);
   // What the streams of classic code play through: the process's sound
   // mix with the player as it sees it, and the file managers of a file's
   // reader thread (the assembly's, which outlive the side).

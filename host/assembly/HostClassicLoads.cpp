@@ -229,11 +229,8 @@ bool HostClassicLoads::mayAccessRoot() {
 }
 
 std::pair<double, double> HostClassicLoads::loadProgress(player::ScriptThread* timeline) {
-  player::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
-  if (!movie) return {0, 0};
-  const double loaded = double(movie->loadedByteCount());
-  const double total = movie->expectedLength > 0 ? movie->expectedLength : std::max(movie->declaredLength, 0);
-  return {loaded < 0 ? 0 : loaded, total};
+  const player::LoadProgress counts = m_player.movies().loadProgress(timeline);
+  return {double(counts.loaded), double(counts.total)};
 }
 
 }  // namespace host

@@ -30,6 +30,48 @@ class ClassicSoundAccess final : public media::SoundOwnerAccess {
 
 }  // namespace
 
+HostClassicSounds::~HostClassicSounds() { setSound(nullptr); }
+
+void HostClassicSounds::setSound(HostSound* sound) {
+  if (m_sound) m_sound->setClassicLinks(nullptr);
+  m_sound = sound;
+  if (m_sound) m_sound->setClassicLinks(this);
+}
+
+// The Sound is named by identity; the link starts at its present position,
+// so a pass that only advances it goes on from there.
+std::shared_ptr<player::ClassicSoundLink> HostClassicSounds::linkSound(player::ScriptSoundObject* sound) {
+  auto* object = reinterpret_cast<classic::ScriptObject*>(sound);
+  if (!object) return nullptr;
+  auto link = std::make_shared<player::ClassicSoundLink>(int32_t(object->soundHandle()));
+  m_links.push_back(std::make_unique<SoundLinkEntry>(m_player.collector(), link, object->handle()));
+  return link;
+}
+
+classic::ScriptObject* HostClassicSounds::copyPosition(SoundLinkEntry& entry) {
+  classic::ScriptObject* object = entry.handle ? entry.handle->getObject(true) : nullptr;
+  int32_t position = 0;
+  if (entry.link->takeMove(&position) && object) object->setSoundHandle(uint32_t(position));
+  return object;
+}
+
+void HostClassicSounds::copySoundPositions() {
+  // A copy may collect: the walk goes over the entries as they stood.
+  std::vector<SoundLinkEntry*> entries;
+  for (const auto& entry : m_links) entries.push_back(entry.get());
+  for (SoundLinkEntry* entry : entries) copyPosition(*entry);
+  std::erase_if(m_links, [](const auto& entry) { return entry->link.use_count() == 1; });
+}
+
+uintptr_t HostClassicSounds::soundObject(player::ClassicSoundLink& link) {
+  for (const auto& entry : m_links) {
+    if (entry->link.get() != &link) continue;
+    classic::ScriptObject* object = copyPosition(*entry);
+    return object ? classic::ScriptAtom::taggedWord(object, classic::kAtomObject) : 0;
+  }
+  return 0;
+}
+
 media::SoundXform HostClassicSounds::globalTransform() {
   return m_sound ? m_sound->globalSoundTransform() : ClassicSoundHost::globalTransform();
 }

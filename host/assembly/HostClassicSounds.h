@@ -5,31 +5,46 @@
 // a timeline's sounds, and the player's URL classification for sound
 // loads. The assembled player carries no classic sound load into a
 // private level yet: every load is refused after the URL check, and no
-// private level holds a movie.
+// private level holds a movie. It is also the links of the Sounds' event
+// sounds (player/movie/ClassicSoundLink.h): each link beside its Sound's
+// weak handle, the positions the mix writes copied to the Sounds' sound
+// words at every tick, and the Sound a finished channel completes.
 //
 // Invariant: lives inside the classic request side, so the player, its
 // paths and the host sound outlive it; while the sound is detached the
-// mix calls do nothing.
+// mix calls do nothing, and the host sound holds these links exactly while
+// it is attached here. A link's entry goes once no channel holds the link
+// and its last position was copied.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "classic/natives/ClassicSoundHost.h"
+#include "gc/roots/GCRoot.h"
+#include "player/movie/ClassicSoundLink.h"
 
 class CorePlayer;
 
 namespace classic {
+class ScriptObjectHandle;
 class TargetPaths;
-}
+}  // namespace classic
 
 namespace host {
 
 class HostSound;
 
-class HostClassicSounds final : public classic::ClassicSoundHost {
+class HostClassicSounds final : public classic::ClassicSoundHost, public player::ClassicSoundLinks {
  public:
   HostClassicSounds(CorePlayer& player, classic::TargetPaths& paths) : m_player(player), m_paths(paths) {}
+  ~HostClassicSounds() override;
+  HostClassicSounds(const HostClassicSounds&) = delete;
+  HostClassicSounds& operator=(const HostClassicSounds&) = delete;
 
-  // The host sound whose transform and mix the natives use (null: none).
-  void setSound(HostSound* sound) { m_sound = sound; }
+  // The host sound whose transform and mix the natives use and whose
+  // channels carry the links (null: none).
+  void setSound(HostSound* sound);
 
   media::SoundXform globalTransform() override;
   void setGlobalTransform(const media::SoundXform& transform) override;
@@ -46,10 +61,28 @@ class HostClassicSounds final : public classic::ClassicSoundHost {
   bool hasInaccessibleSounds(player::SecurityContext* context) override;
   int32_t classifySoundUrl(const char* url) override;
 
+  std::shared_ptr<player::ClassicSoundLink> linkSound(player::ScriptSoundObject* sound) override;
+  void copySoundPositions() override;
+  uintptr_t soundObject(player::ClassicSoundLink& link) override;
+
  private:
+  // A link with its Sound's weak handle, rooted here.
+  struct SoundLinkEntry {
+    SoundLinkEntry(gc::GC* gc, std::shared_ptr<player::ClassicSoundLink> made,
+                   classic::ScriptObjectHandle* weak)
+        : link(std::move(made)), handle(weak), root(gc, &handle, sizeof handle) {}
+    std::shared_ptr<player::ClassicSoundLink> link;
+    classic::ScriptObjectHandle* handle;
+    gc::GCRoot root;
+  };
+  // Copies the entry's moved position to its Sound, which it answers
+  // (null once collected).
+  classic::ScriptObject* copyPosition(SoundLinkEntry& entry);
+
   CorePlayer& m_player;
   classic::TargetPaths& m_paths;
   HostSound* m_sound = nullptr;
+  std::vector<std::unique_ptr<SoundLinkEntry>> m_links;
 };
 
 }  // namespace host

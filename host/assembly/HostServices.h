@@ -91,6 +91,9 @@ class HostServices : public player::LevelMovies,
   void runDeferredCalls() override {
     if (classicSide) classicSide->runDeferredCalls();
   }
+  bool callEventHandler(uintptr_t object, const char* name) override {
+    return classicSide && classicSide->callEventHandler(object, name);
+  }
   // The frame's and the reset's shared-object passes reach the store
   // through the classic names it is attached to.
   void flushSharedObjects() override {

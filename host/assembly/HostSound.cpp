@@ -11,7 +11,14 @@ void HostSound::attach(media::CoreSoundMix& mix) {
   m_movieSound.emplace(mix, *this);
   m_starter.emplace(mix, *this);
   m_playerSound.attach(mix, *m_movieSound);
+  m_movieSound->setClassicLinks(m_classicLinks);
   if (m_output) m_movieSound->setStreamHost(this);
+}
+
+void HostSound::setClassicLinks(player::ClassicSoundLinks* links) {
+  m_classicLinks = links;
+  m_playerSound.setClassicLinks(links);
+  if (m_movieSound) m_movieSound->setClassicLinks(links);
 }
 
 void HostSound::detach() {

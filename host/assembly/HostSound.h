@@ -74,6 +74,11 @@ class HostSound final : public player::MovieSoundSeam,
     if (m_id3Reader && sound) m_id3Reader(sound, bytes, phase);
   }
 
+  // The classic side's links of the Sound objects that start event sounds,
+  // which the movie's channels carry and the player's completions read
+  // (none: classic Sounds hear nothing of their channels).
+  void setClassicLinks(player::ClassicSoundLinks* links);
+
   player::StreamAudioPlayer* createStreamAudioPlayer(player::StreamAudioSource* source) override;
   uint32_t nowMilliseconds() const override;
   std::unique_ptr<media::PlatformSpeakerBase> makeSpeaker(media::StreamSoundPlayer& owner) override;
@@ -86,6 +91,7 @@ class HostSound final : public player::MovieSoundSeam,
   std::optional<player::MixMovieSound> m_movieSound;
   std::optional<player::MixSoundStarter> m_starter;
   player::MixPlayerSound m_playerSound{*this};
+  player::ClassicSoundLinks* m_classicLinks = nullptr;
   Id3Reader m_id3Reader;
 };
 

@@ -7,7 +7,10 @@
 // and decode put 'a=1&b=x%20y' on the receiver as a = '1', b = 'x y'. A
 // movie-clip loader (ASnative 112) hears a 404 as "URLNotFound" without
 // "onLoadStart", and a body cut short as "onLoadStart", "onLoadProgress"
-// and "LoadNeverCompleted". A URL permission request (ASnative 15) answers
+// and "LoadNeverCompleted", and a whole movie loaded into a clip as
+// "onLoadStart", "onLoadComplete" and then, once the movie's first frame
+// ran, one "onLoadInit" with the loaded movie as its target. A URL
+// permission request (ASnative 15) answers
 // its object once, and an object collected before the answer hears nothing.
 // A send with no window reaches the server and its answer goes nowhere;
 // loads still arriving when the player goes leave nothing behind.
@@ -65,6 +68,14 @@ std::vector<std::string>* g_heard = nullptr;
 constexpr const char* kHandlerNames[] = {"onResolveSuccess", "onResolveFailure", "broadcastMessage"};
 constexpr int32_t kBroadcast = 2;
 
+// The target timelines of the "onLoadInit" events heard, with the frame
+// each stood on at the call.
+struct LoadInitHeard {
+  ScriptThread* target;
+  int32_t frame;
+};
+std::vector<LoadInitHeard>* g_loadInits = nullptr;
+
 // "name(a,b)": a resolve handler's name and its one argument; for the
 // loader's broadcast (its events reach the content's broadcaster, as the
 // classic MovieClipLoader class inherits it), the event's name and its
@@ -72,6 +83,14 @@ constexpr int32_t kBroadcast = 2;
 void recordHandler(ScriptObject* function, void* record) {
   auto* call = static_cast<classic::NativeCallInfo*>(record);
   const bool broadcast = function->nativeIndex() == kBroadcast;
+  if (broadcast && call->argc > 1 && g_loadInits) {
+    char* name = call->player->atomToNewText(call->args[0]);
+    if (name && std::string(name) == "onLoadInit") {
+      ScriptThread* target = ScriptAtom::toScriptThread(call->args[1]);
+      g_loadInits->push_back({target, target ? target->currentFrame : -2});
+    }
+    gc::freeIfNotNull(name);
+  }
   auto textOf = [&](int32_t i) {
     char* text = call->player->atomToNewText(call->args[i]);
     std::string out = text ? text : "";
@@ -89,6 +108,7 @@ class ClassicLoadPlay : public ::testing::Test {
  protected:
   void SetUp() override {
     g_heard = &events;
+    g_loadInits = &loadInits;
     std::remove(log.c_str());
     mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
     m.frame().place(5, defineBoxSprite(m)).at(200, 100).name("box");
@@ -113,6 +133,7 @@ class ClassicLoadPlay : public ::testing::Test {
       contexts.reset();
     });
     g_heard = nullptr;
+    g_loadInits = nullptr;
   }
   void serve(const char* mode) {
     server = std::make_unique<platform::curl::test::LoopbackServer>(PLUMO_CLASSIC_LOAD_SERVER, mode, log);
@@ -167,6 +188,23 @@ class ClassicLoadPlay : public ::testing::Test {
         else values[i] = text(args[i].text);
       }
       out = booleanText(callClassicNative(*side, id, index, self, values), "undefined");
+    });
+    return out;
+  }
+  // getProgress's "bytesLoaded" and "bytesTotal" (-1 for a missing one).
+  std::pair<double, double> progress(ScriptObject* loader, const Arg& target) {
+    std::pair<double, double> out{-2, -2};
+    played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths&) {
+      player.setCurrentContext(requester);
+      ScriptAtom value = target.numeric ? classicNumber(*side, *target.numeric) : text(target.text);
+      ScriptAtom result = callClassicNative(*side, 112, 101, loader, {value});
+      ScriptObject* object = result.kind() == classic::kAtomObject ? classic::objectOfAtom(result) : nullptr;
+      const auto read = [&](const char* name) {
+        classic::ScriptProperty* p = object ? object->findVariableNamed(name) : nullptr;
+        return p ? p->valueAtom().numberValue() : -1.0;
+      };
+      out = {read("bytesLoaded"), read("bytesTotal")};
+      ScriptAtom::setUndefined(result);
     });
     return out;
   }
@@ -239,6 +277,7 @@ class ClassicLoadPlay : public ::testing::Test {
     return std::find(events.begin(), events.end(), line) != events.end();
   }
   std::vector<std::string> events;
+  std::vector<LoadInitHeard> loadInits;
 
   const std::string log = base::test::scratchPath("classic_load_play_requests.txt");
   HeadlessPlayer played;
@@ -377,6 +416,81 @@ TEST_F(ClassicLoadPlay, AMovieClipLoaderHearsNotFoundAndNeverCompleted) {
             events.end())
       << ::testing::PrintToString(events);
   EXPECT_FALSE(heard("onLoadComplete(200)"));
+}
+
+// A movie of three frames with a box, served whole: its load into the
+// clip completes, and its first frame runs before "onLoadInit" comes, once.
+TEST_F(ClassicLoadPlay, AWholeMovieInAClipHearsOnLoadInitOnceAfterItsFirstFrame) {
+  serve("plain");
+  const std::string file = base::test::scratchPath("classic_load_clip.swf");
+  std::string size;  // the file's length
+  {
+    mw::Movie m(8, mw::Rect{0, 400, 0, 400}, 12.0);
+    m.frame().place(1, defineBoxSprite(m)).at(20, 20);
+    for (int i = 0; i < 3; ++i) m.showFrame();
+    const std::vector<uint8_t> bytes = m.fws();
+    size = std::to_string(bytes.size());
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  ScriptObject* loader = nullptr;
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    requester = contexts->remote();
+    player.setCurrentContext(requester);
+    loader = newLoader(paths.calls());
+    ScriptObject* root = classic::timelineScriptObject(side->services(), player.rootPlayer());
+    root->setSecurityContext(requester);
+    ScriptAtom::setObject(objects[objectCount++], root, side->services());
+    SObject* box = host::rootMovieNode(*player.displayList())->firstChild();
+    ASSERT_NE(box, nullptr);
+    ScriptObject* clip = classic::timelineScriptObject(side->services(), box->timeline());
+    clip->setSecurityContext(requester);
+    ScriptAtom::setObject(objects[objectCount++], clip, side->services());
+  });
+  const std::string name = file.substr(file.rfind('/') + 1);
+  EXPECT_EQ(callNative(112, 100, loader, {server->url("/file/" + name), "box"}), "true");
+  ASSERT_TRUE(tickUntil([&] { return !loadInits.empty(); }))
+      << ::testing::PrintToString(events) << ::testing::PrintToString(requests());
+  for (int i = 0; i < 20; ++i) played.tick();
+  std::remove(file.c_str());
+  ASSERT_EQ(loadInits.size(), 1u) << ::testing::PrintToString(events);
+  EXPECT_GE(loadInits[0].frame, 0) << "the loaded movie's first frame ran before";
+  played.usePlayer([&](CorePlayer& player) {
+    SObject* shown = host::rootMovieNode(*player.displayList())->firstChild();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->kind(), kLoadedMovieRoot);
+    EXPECT_EQ(loadInits[0].target, shown->timeline()) << "the target is the loaded movie in the clip";
+  });
+  const auto at = [&](const std::string& line) {
+    return std::find(events.begin(), events.end(), line) - events.begin();
+  };
+  EXPECT_EQ(at("onLoadStart()"), 0) << ::testing::PrintToString(events);
+  EXPECT_LT(at("onLoadComplete(200)"), at("onLoadInit()")) << ::testing::PrintToString(events);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "onLoadInit()"), 1) << ::testing::PrintToString(events);
+  // The last progress counted the whole file, the loaded movie's own bytes.
+  const auto last = std::find_if(events.rbegin(), events.rend(),
+                                 [](const std::string& e) { return e.rfind("onLoadProgress(", 0) == 0; });
+  ASSERT_NE(last, events.rend()) << ::testing::PrintToString(events);
+  EXPECT_EQ(*last, "onLoadProgress(" + size + "," + size + ")");
+  EXPECT_EQ(progress(loader, Arg("box")), (std::pair<double, double>(std::stod(size), std::stod(size))));
+}
+
+// getProgress (index 101): a clip's own tag data, the root movie's file,
+// and an empty object for a target that names nothing.
+TEST_F(ClassicLoadPlay, ProgressCountsTheTimelinesOwnBytes) {
+  ScriptObject* loader = nullptr;
+  double boxBytes = 0, movieBytes = 0;
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    loader = newLoader(paths.calls());
+    SObject* box = host::rootMovieNode(*player.displayList())->firstChild();
+    ASSERT_NE(box, nullptr);
+    boxBytes = box->character()->dataLength;
+    movieBytes = player.rootPlayer()->declaredLength;
+  });
+  ASSERT_GT(boxBytes, 0);
+  EXPECT_EQ(progress(loader, Arg("box")), (std::pair<double, double>(boxBytes, boxBytes)));
+  EXPECT_EQ(progress(loader, Arg::number(0)), (std::pair<double, double>(movieBytes, movieBytes)));
+  EXPECT_EQ(progress(loader, Arg("nothing")), (std::pair<double, double>(-1, -1))) << "an empty object";
 }
 
 TEST_F(ClassicLoadPlay, AResolveAnswersItsObjectOnceAndACollectedOneNever) {

@@ -3,9 +3,13 @@
 // before), started into the process's mix and stopped by name and all at
 // once; a Sound made for a clip reads and writes the clip's own transform
 // (pan -30 as ll 100, lr 0, rr 70, rl 0) and answers nothing once the clip
-// is gone; a Sound without target the player's global volume.
+// is gone; a Sound without target the player's global volume. A Sound
+// playing an ffmpeg-made MP3 reads its position advancing as the mix plays
+// it, up to the duration and no further, and hears "onSoundComplete" once
+// at the end; a stopped one, or one collected while it plays, hears none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -22,6 +26,7 @@
 #include "host/tests/ClassicNativeCalls.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "media/mix/CoreSoundMix.h"
+#include "media/sound/tests/SoundScratch.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -67,9 +72,12 @@ std::vector<uint8_t> soundMovie() {
 
 class ClassicSoundPlay : public ::testing::Test {
  protected:
+  virtual std::vector<uint8_t> movieBytes() { return soundMovie(); }
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(played.load(soundMovie(), &error)) << error;
+    const std::vector<uint8_t> bytes = movieBytes();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(played.load(bytes, &error)) << error;
     ASSERT_TRUE(played.playFrame());
     played.usePlayer([&](CorePlayer& player) {
       side = velmora::classicPeerCallsOf(player.requests());
@@ -78,6 +86,7 @@ class ClassicSoundPlay : public ::testing::Test {
     ASSERT_NE(side, nullptr);
   }
   void TearDown() override {
+    if (!objectRoot) return;
     played.usePlayer([&](CorePlayer&) {
       for (int i = 0; i < objectCount; ++i) ScriptAtom::setUndefined(objects[i]);
       objectRoot.reset();
@@ -198,6 +207,134 @@ TEST_F(ClassicSoundPlay, ASoundOfAClipUsesItsTransformUntilTheClipGoes) {
       EXPECT_TRUE(std::isnan(number(ofBox, index))) << index;
     EXPECT_EQ(number(global, classic::kSoundGetVolume), 70);
   });
+}
+
+// What the Sounds' "onSoundComplete" handlers heard: each call's Sound
+// and its sound word (44,100 Hz frames) at the call.
+struct Completion {
+  ScriptObject* sound;
+  uint32_t word;
+};
+std::vector<Completion>* g_completions = nullptr;
+
+void recordCompletion(ScriptObject*, void* record) {
+  auto* call = static_cast<classic::NativeCallInfo*>(record);
+  ScriptObject* sound =
+      call->thisValue.kind() == classic::kAtomObject ? classic::objectOfAtom(call->thisValue) : nullptr;
+  if (g_completions) g_completions->push_back({sound, sound ? sound->soundHandle() : 0});
+}
+
+// The movie of one exported MP3 event sound, "song": 0.4 s of a 44.1 kHz
+// tone made by ffmpeg (libmp3lame), its sample count mpg123's decoding of
+// it; the movie runs for 60 frames at 12 a second.
+class ClassicSoundCompletion : public ClassicSoundPlay {
+ protected:
+  std::vector<uint8_t> movieBytes() override {
+    scratch.run(
+        "ffmpeg -v error -f lavfi -i 'sine=frequency=440:sample_rate=44100:duration=0.4' -ac 1 "
+        "-c:a libmp3lame -b:a 96k -write_xing 0 -id3v2_version 0 song.mp3");
+    scratch.run("mpg123 -q -e s16 -s song.mp3 > song.raw");
+    const media::test::Bytes mp3 = scratch.read("song.mp3");
+    samples = uint32_t(scratch.read("song.raw").size() / 2);
+    EXPECT_GT(mp3.size(), 1000u);
+    EXPECT_GT(samples, 17000u);
+    mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
+    const uint16_t song = m.takeId();
+    m.add(mw::defineSound(song, 0x2e, samples, mp3));  // MP3, 44,100 Hz, 16-bit, mono
+    const mw::Symbol exported[] = {{song, "song"}};
+    m.add(mw::exportAssets(exported));
+    for (int i = 0; i < 60; ++i) m.showFrame();
+    return m.fws();
+  }
+  void SetUp() override {
+    g_completions = &completions;
+    ClassicSoundPlay::SetUp();
+  }
+  void TearDown() override {
+    ClassicSoundPlay::TearDown();
+    g_completions = nullptr;
+  }
+  // Inside run: a Sound with "song" attached and the recording handler.
+  ScriptObject* songSound() {
+    ScriptObject* sound = newSound();
+    call(sound, classic::kSoundAttach, {text("song")});
+    ScriptObject* handler = classic::newScriptObject(side->services(), 0);
+    handler->setNativeFunction(recordCompletion);
+    ScriptAtom function = classicObjectAtom(*side, handler);
+    sound->setVariableNamed("onSoundComplete", function, 0);
+    ScriptAtom::setUndefined(function);
+    return sound;
+  }
+  // Plays frames until the mix holds no channel (at most the movie's).
+  void playUntilSilent() {
+    for (int i = 0; i < 50 && playing() > 0; ++i) ASSERT_TRUE(played.playFrame());
+    ASSERT_EQ(playing(), 0);
+  }
+
+  media::test::Scratch scratch;
+  uint32_t samples = 0;
+  std::vector<Completion> completions;
+};
+
+TEST_F(ClassicSoundCompletion, ThePositionAdvancesToTheDurationAndTheEndCallsOnSoundCompleteOnce) {
+  ScriptObject* sound = nullptr;
+  double duration = 0;
+  run([&] {
+    sound = songSound();
+    duration = number(sound, classic::kSoundGetDuration);
+    call(sound, classic::kSoundStart);
+    EXPECT_EQ(number(sound, classic::kSoundGetPosition), 0);
+  });
+  EXPECT_EQ(duration, std::trunc(samples * 1000.0 / 44100 + 0.5));
+  std::vector<double> positions;
+  for (int i = 0; i < 40 && completions.empty(); ++i) {
+    ASSERT_TRUE(played.playFrame());
+    run([&] { positions.push_back(number(sound, classic::kSoundGetPosition)); });
+  }
+  ASSERT_EQ(completions.size(), 1u) << ::testing::PrintToString(positions);
+  EXPECT_EQ(completions[0].sound, sound);
+  EXPECT_EQ(completions[0].word, samples) << "the handler reads the position of the last sample";
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << ::testing::PrintToString(positions);
+  EXPECT_TRUE(
+      std::any_of(positions.begin(), positions.end(), [&](double p) { return p > 0 && p < duration; }))
+      << "the position moves while the sound plays: " << ::testing::PrintToString(positions);
+  EXPECT_EQ(positions.back(), duration);
+  // Nothing more comes, and the position stays at the end.
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(played.playFrame());
+  EXPECT_EQ(completions.size(), 1u);
+  run([&] { EXPECT_EQ(number(sound, classic::kSoundGetPosition), duration); });
+}
+
+TEST_F(ClassicSoundCompletion, AStoppedSoundAndACollectedOneHearNoCompletion) {
+  ScriptObject* stopped = nullptr;
+  run([&] {
+    stopped = songSound();
+    call(stopped, classic::kSoundStart);
+  });
+  ASSERT_TRUE(played.playFrame());
+  ASSERT_TRUE(played.playFrame());
+  double at = 0;
+  run([&] {
+    call(stopped, classic::kSoundStop);
+    at = number(stopped, classic::kSoundGetPosition);
+  });
+  EXPECT_LT(at, std::trunc(samples * 1000.0 / 44100 + 0.5));
+  playUntilSilent();
+  EXPECT_TRUE(completions.empty());
+  run([&] {
+    EXPECT_EQ(number(stopped, classic::kSoundGetPosition), at) << "a stopped sound keeps its place";
+  });
+
+  // A Sound nothing holds but its playing channel's weak link: collected
+  // before the end, it hears nothing; its channel still plays out and goes.
+  run([&] {
+    call(songSound(), classic::kSoundStart);
+    ScriptAtom::setUndefined(objects[--objectCount]);
+    EXPECT_EQ(playing(), 1);
+  });
+  played.usePlayer([&](CorePlayer& player) { player.collector()->collect(false); });
+  playUntilSilent();
+  EXPECT_TRUE(completions.empty());
 }
 
 }  // namespace

@@ -8,9 +8,12 @@ line, its header lines, a line "BODY <hex of the body>" and "=====".
 in MODE "headers", the request headers "X-A"; /missing answers 404; /cut
 sends a movie header and 200 of the 4000 bytes its Content-Length claims,
 then closes; /stall sends "a=1&" of the 1000 bytes its Content-Length
-claims and holds the connection for ten seconds; anything else answers "ok".
+claims and holds the connection for ten seconds; /file/NAME answers the
+bytes of the file NAME (a plain name) in LOG's folder, 404 when there is
+none; anything else answers "ok".
 """
 import http.server
+import os
 import socketserver
 import sys
 import threading
@@ -50,7 +53,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(10)
             return
         kind, text = "text/plain", b"ok"
-        if path == "/vars.txt":
+        if path.startswith("/file/"):
+            name = os.path.basename(path[len("/file/"):])
+            try:
+                with open(os.path.join(os.path.dirname(self.server.log), name), "rb") as served:
+                    kind, text = "application/x-shockwave-flash", served.read()
+            except OSError:
+                self.send_response(404)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+        elif path == "/vars.txt":
             text = b"a=1&b=x%20y"
         elif path == "/crossdomain.xml":
             grant = b'<allow-http-request-headers-from domain="*" headers="X-A"/>' if self.server.mode == "headers" else b""

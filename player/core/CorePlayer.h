@@ -362,6 +362,9 @@ class CorePlayer : public gc::GCRoot,
   // The timelines whose streaming sound the frame clock follows.
   void addStreamTimeline(player::ListedScriptThread* timeline) { m_streamTimelines.add(timeline); }
   void removeStreamTimeline(player::ListedScriptThread* timeline) { m_streamTimelines.remove(timeline); }
+  // The loads whose "onLoadInit" waits for their movie's first frame.
+  void addLoadInit(player::ListedScriptThread* load) { m_loadInitList.add(load); }
+  void removeLoadInit(player::ListedScriptThread* load) { m_loadInitList.remove(load); }
   // The frame clock starts and the frame times begin now; false when the
   // clock could not start. Once playing, true at once.
   bool startPlayback();

@@ -1,13 +1,22 @@
 // The level and load operations of the movies' service over ScriptPlayers.
 #include "player/core/LevelMovies.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "player/core/CorePlayer.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/display/SObject.h"
 #include "player/movie/MovieLoaders.h"
 #include "player/movie/ScriptPlayer.h"
 
 namespace player {
+
+namespace {
+
+int64_t progressCount(int64_t count) { return count == -1 ? 0 : count; }
+
+}  // namespace
 
 LevelMovies::~LevelMovies() { destroyLevels(); }
 
@@ -88,8 +97,14 @@ void LevelMovies::attachToWindow(ScriptPlayer* movie, coreplayer::Window* window
 }
 
 void LevelMovies::unloadAllLevels(CorePlayer& player) {
+  m_loadInits.clear();
   if (ScriptPlayer* root = player.rootPlayer()) root->nextLevel = nullptr;
   destroyLevels();
+}
+
+void LevelMovies::handLoaderToMovie(CorePlayer& player, ScriptPlayer* movie,
+                                    std::unique_ptr<net::MovieClipLoader> loader) {
+  m_loadInits.hand(player, movie, std::move(loader));
 }
 
 ScriptPlayer* LevelMovies::rootTimelineMovie(ScriptThread* timeline) {
@@ -143,5 +158,23 @@ void LevelMovies::setRequestFlags(ScriptPlayer* movie, uint32_t flags) { movie->
 void LevelMovies::setDataTarget(ScriptPlayer* movie, uintptr_t atom) { movie->dataTarget = atom; }
 
 uintptr_t LevelMovies::dataTarget(const ScriptPlayer* movie) { return movie ? movie->dataTarget : 0; }
+
+int32_t LevelMovies::contentKind(const ScriptPlayer* movie) { return movie ? movie->contentKind : 0; }
+
+LoadProgress LevelMovies::loadProgress(ScriptThread* timeline) {
+  ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+  if (!movie) return {};
+  if (movie->contentKind == kContentJpeg || movie->contentKind == kContentPng ||
+      movie->contentKind == kContentGif)
+    return {progressCount(movie->contentByteCount), progressCount(movie->expectedLength)};
+  if (timeline->isOwnTimeline()) {
+    const int64_t total =
+        movie->expectedLength > 0 ? movie->expectedLength : std::max(movie->declaredLength, 0);
+    return {progressCount(movie->loadedByteCount()), total};
+  }
+  const SObject* node = timelineObject(timeline);
+  const CharacterDefinition* character = node ? node->character() : nullptr;
+  return {progressCount(timeline->availableLength), character ? progressCount(character->dataLength) : 0};
+}
 
 }  // namespace player

@@ -8,11 +8,13 @@
 // kLevelMovie) until destroyMovie or unloadAllLevels takes them, and destroys
 // the rest when it goes; the root movie stays its maker's. Loaders end
 // themselves when their load ends; a clip's movie belongs to the display
-// node that shows it.
+// node that shows it. The movie-clip loads waiting for "onLoadInit" are
+// the service's too (LoadInits), and leave with the levels.
 #pragma once
 
 #include <unordered_set>
 
+#include "player/core/LoadInits.h"
 #include "player/core/PlayerServices.h"
 #include "player/movie/MovieServices.h"
 
@@ -72,6 +74,21 @@ class LevelMovies : public PlayerMovies {
   void setDataTarget(ScriptPlayer* movie, uintptr_t atom) override;
   uintptr_t dataTarget(const ScriptPlayer* movie) override;
 
+  // A completed movie-clip load's record waits for the movie's first
+  // frame; the frame step then calls its listener's "onLoadInit".
+  void handLoaderToMovie(CorePlayer& player, ScriptPlayer* movie,
+                         std::unique_ptr<net::MovieClipLoader> loader) override;
+  bool loadInitReady(ListedScriptThread* entry) override { return m_loadInits.ready(entry); }
+  void callLoadInit(ListedScriptThread* entry) override { m_loadInits.call(entry); }
+
+  int32_t contentKind(const ScriptPlayer* movie) override;
+  // A count of -1 reads as 0: an image movie's received and expected
+  // bytes; else the timeline's received bytes and, as the total, its
+  // movie's expected length (or the header's) for a movie's own timeline,
+  // the tag data of its character for a timeline with a display node, 0
+  // without one.
+  LoadProgress loadProgress(ScriptThread* timeline) override;
+
   // Whether the service made the movie and still owns it.
   bool ownsMovie(const ScriptPlayer* movie) const { return m_levels.count(movie) != 0; }
 
@@ -81,6 +98,7 @@ class LevelMovies : public PlayerMovies {
   MovieSeams m_seams;
   LoaderEnds m_loaderEnds;
   std::unordered_set<const ScriptPlayer*> m_levels;
+  LoadInits m_loadInits;
 };
 
 }  // namespace player

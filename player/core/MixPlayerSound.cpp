@@ -138,11 +138,17 @@ void MixPlayerSound::queueFinished(media::CSoundChannel* channel) {
 }
 
 void MixPlayerSound::passFinishedChannels(CorePlayer& player) {
+  if (m_classicLinks) m_classicLinks->copySoundPositions();
   for (const auto& record : m_finished) {
     if (record->passed) continue;
     record->passed = true;
     player.pushFinishedSound(record.get());
   }
+}
+
+uintptr_t MixPlayerSound::classicSoundObject(FinishedSound* sound) {
+  auto* link = dynamic_cast<ClassicSoundLink*>(channelOf(sound)->classicHandle);
+  return link && m_classicLinks ? m_classicLinks->soundObject(*link) : 0;
 }
 
 // The script channel object is a collected object that is also the mix's

@@ -10,6 +10,8 @@
 // was forgotten first), and a timeline always removes its record before it
 // goes (its stream stops first). While no mix
 // is attached every answer is that of a player without sound output.
+// A finished channel's classic Sound is the one its link names, and the
+// positions the mix wrote reach the Sounds before any completion is raised.
 #pragma once
 
 #include <memory>
@@ -59,7 +61,11 @@ class MixPlayerSound final : public PlayerSoundMix {
   // the list's until the completion has been raised (main thread).
   void queueFinished(media::CSoundChannel* channel);
   void passFinishedChannels(CorePlayer& player) override;
+  uintptr_t classicSoundObject(FinishedSound* sound) override;
   gc::RCObject* scriptChannelObject(FinishedSound* sound) override;
+  // The classic side's links of the Sounds that start event sounds (none:
+  // no channel reports to a classic Sound).
+  void setClassicLinks(ClassicSoundLinks* links) { m_classicLinks = links; }
   void releaseScriptChannelObject(FinishedSound* sound) override;
   void releaseChannel(FinishedSound* sound) override;
 
@@ -88,6 +94,7 @@ class MixPlayerSound final : public PlayerSoundMix {
   media::CoreSoundMix* m_mix = nullptr;
   MixMovieSound* m_movieSound = nullptr;
   CorePlayer* m_corePlayer = nullptr;
+  ClassicSoundLinks* m_classicLinks = nullptr;
   std::vector<std::unique_ptr<StreamRecord>> m_records;
   std::vector<std::unique_ptr<FinishedChannel>> m_finished;
 };

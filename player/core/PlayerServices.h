@@ -15,10 +15,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "gc/containers/List.h"
 #include "player/display/TimelineLists.h"
+#include "player/url/MovieClipLoader.h"
 #include "render/geometry/Geometry.h"
 
 class CorePlayer;
@@ -81,6 +83,12 @@ struct MovieBytes {
   uintptr_t length = 0;
 };
 
+// How far a timeline's load has come, in bytes.
+struct LoadProgress {
+  int64_t loaded = 0;
+  int64_t total = 0;
+};
+
 // Loaded movies and the timelines that play them.
 class PlayerMovies {
  public:
@@ -135,6 +143,10 @@ class PlayerMovies {
   // call resolves the target and calls the listener.
   virtual bool loadInitReady(ListedScriptThread*) { return false; }
   virtual void callLoadInit(ListedScriptThread*) {}
+  // A movie-clip loader's record, handed to the loaded movie when its load
+  // completed: its "onLoadInit" waits in the player's list (the base drops
+  // it).
+  virtual void handLoaderToMovie(CorePlayer&, ScriptPlayer*, std::unique_ptr<net::MovieClipLoader>) {}
   // The timeline's clip-event dispatch; true when it reported work.
   virtual bool dispatchClipEvent(ListedScriptThread*, uint32_t /*events*/) { return false; }
   // The security context of the timeline's classic script object; null
@@ -188,6 +200,10 @@ class PlayerMovies {
   virtual void setRequestFlags(ScriptPlayer*, uint32_t) {}
   virtual void setSoundRecordWord(ScriptPlayer*, uintptr_t) {}
   virtual bool hasResponseHeaders(const ScriptPlayer*) { return false; }
+  // The movie's content kind (1 a movie, 2 JPEG, 16 PNG, 32 GIF; 0 none)
+  // and the load progress of a timeline as the classic loaders report it.
+  virtual int32_t contentKind(const ScriptPlayer*) { return 0; }
+  virtual LoadProgress loadProgress(ScriptThread*) { return {}; }
   virtual void setResponseHeaders(ScriptPlayer*, const char* /*copied*/) {}
 };
 

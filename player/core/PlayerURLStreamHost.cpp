@@ -16,6 +16,12 @@
 
 namespace player {
 
+namespace {
+
+net::ByteCounts byteCountsOf(const LoadProgress& progress) { return {progress.loaded, progress.total}; }
+
+}  // namespace
+
 bool PlayerURLStreamHost::quitRequested() const { return m_player.quitRequested(); }
 
 bool PlayerURLStreamHost::shuttingDown() const { return m_player.shuttingDown(); }
@@ -144,6 +150,22 @@ uintptr_t PlayerURLStreamHost::findTargetObject(const char* path, SecurityContex
 
 uintptr_t PlayerURLStreamHost::movieTimelineObject(ScriptPlayer* movie) {
   return reinterpret_cast<uintptr_t>(static_cast<ScriptThread*>(movie));
+}
+
+int32_t PlayerURLStreamHost::movieKindCode(ScriptPlayer* movie) const {
+  return m_player.movies().contentKind(movie);
+}
+
+net::ByteCounts PlayerURLStreamHost::movieByteCounts(ScriptPlayer* movie) const {
+  return byteCountsOf(m_player.movies().loadProgress(movie));
+}
+
+net::ByteCounts PlayerURLStreamHost::targetByteCounts(uintptr_t timelineObject) const {
+  return byteCountsOf(m_player.movies().loadProgress(reinterpret_cast<ScriptThread*>(timelineObject)));
+}
+
+void PlayerURLStreamHost::handLoaderToMovie(ScriptPlayer* movie, net::MovieClipLoader* loader, uintptr_t) {
+  m_player.movies().handLoaderToMovie(m_player, movie, std::unique_ptr<net::MovieClipLoader>(loader));
 }
 
 void PlayerURLStreamHost::callListener(uintptr_t listener, const char* method, uintptr_t timelineObject,

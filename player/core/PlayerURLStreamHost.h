@@ -63,10 +63,14 @@ class PlayerURLStreamHost : public net::URLStreamHost {
   // Timelines are words of their ScriptThread.
   uintptr_t findTargetObject(const char* path, SecurityContext* requester) override;
   uintptr_t movieTimelineObject(ScriptPlayer* movie) override;
-  int32_t movieKindCode(ScriptPlayer*) const override { return 0; }
-  net::ByteCounts movieByteCounts(ScriptPlayer*) const override { return {}; }
-  net::ByteCounts targetByteCounts(uintptr_t) const override { return {}; }
-  void handLoaderToMovie(ScriptPlayer*, net::MovieClipLoader* loader, uintptr_t) override { delete loader; }
+  // The movie's content kind, its own load progress (an image's counts),
+  // a timeline's: the movies service's.
+  int32_t movieKindCode(ScriptPlayer* movie) const override;
+  net::ByteCounts movieByteCounts(ScriptPlayer* movie) const override;
+  net::ByteCounts targetByteCounts(uintptr_t timelineObject) const override;
+  // The record waits with the movie for its "onLoadInit" (the movies
+  // service's).
+  void handLoaderToMovie(ScriptPlayer* movie, net::MovieClipLoader* loader, uintptr_t) override;
   void callListener(uintptr_t listener, const char* method, uintptr_t timelineObject,
                     std::span<const net::ClassicArgument> arguments) override;
   int32_t movieTargetObjectKind(ScriptPlayer* movie) const override;

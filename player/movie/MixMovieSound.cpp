@@ -4,6 +4,7 @@
 #include "player/movie/MixMovieSound.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "player/movie/ScriptThread.h"
 #include "player/movie/SoundChannel.h"
@@ -132,6 +133,12 @@ SoundFormatChannel::SoundFormatChannel(media::SoundMixPlayer* player, const Stre
   timeline = this;
 }
 
+void SoundFormatChannel::setClassicLink(std::shared_ptr<ClassicSoundLink> link) {
+  m_link = std::move(link);
+  classicHandle = m_link.get();
+  reportsCompletion = m_link != nullptr;
+}
+
 void SoundFormatChannel::applySoundInfo(const SoundInfo& info) {
   // A record without an out point leaves it 0: play to the end.
   inPoint = clampToInt(info.inPoint);
@@ -155,7 +162,7 @@ void MixMovieSound::unlock() { platform::leaveCriticalSection(m_mix.soundLock())
 
 bool MixMovieSound::addChannel(CSoundChannel* source, int32_t movieVersion) {
   if (!source->format) return false;
-  media::CSoundChannel* channel;
+  SoundFormatChannel* channel;
   if (source->streamTimeline) {
     channel = new MovieStreamChannel(&m_player, *source);
   } else {
@@ -164,6 +171,8 @@ bool MixMovieSound::addChannel(CSoundChannel* source, int32_t movieVersion) {
     event->applySoundInfo(source->info);
     channel = event;
   }
+  if (source->scriptSound && m_classicLinks)
+    channel->setClassicLink(m_classicLinks->linkSound(source->scriptSound));
   const bool accepted = m_mix.addChannel(channel, movieVersion);
   channel->release();  // the mix holds its own reference when it took it
   return accepted;

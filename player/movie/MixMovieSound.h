@@ -8,13 +8,16 @@
 // made for it until that channel goes; stopping the movie channel stops its
 // mix channel. The sound record the mix channel plays is its own copy of
 // the format's fields, so a channel outlives nothing of the caller's but
-// the samples (a movie's sounds are stopped before its bytes go).
+// the samples (a movie's sounds are stopped before its bytes go). A channel
+// a classic Sound started (its event sound, or its sound load's stream)
+// carries that Sound's link and reports its completion.
 #pragma once
 
 #include <cstdint>
 
 #include "media/mix/CoreSoundMix.h"
 #include "media/mix/StreamSoundPlayer.h"
+#include "player/movie/ClassicSoundLink.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/PlayerRecords.h"
 #include "player/movie/SParser.h"
@@ -36,10 +39,15 @@ class SoundFormatChannel : public media::CSoundChannel, public media::SoundMixTi
   // The SOUNDINFO record's points, loops, sync flags and envelope.
   void applySoundInfo(const SoundInfo& info);
   const void* movie() const override { return m_movie; }
+  // The link of the classic Sound that started the channel (an event sound,
+  // or a sound load's stream): the pass writes its position there, and the
+  // channel's end is reported so that the Sound hears of it.
+  void setClassicLink(std::shared_ptr<ClassicSoundLink> link);
 
  private:
   media::SoundData m_sound;
   const void* m_movie;
+  std::shared_ptr<ClassicSoundLink> m_link;
 };
 
 class MixMovieSound final : public MovieSoundSeam {
@@ -57,11 +65,15 @@ class MixMovieSound final : public MovieSoundSeam {
   // player on the host's speakers (none without a stream host).
   void setStreamHost(media::StreamSoundHost* host) { m_streamHost = host; }
   StreamAudioPlayer* createStreamAudioPlayer(StreamAudioSource* source) override;
+  // The classic side's links of the Sound objects that start event sounds
+  // (none: such a sound plays without one).
+  void setClassicLinks(ClassicSoundLinks* links) { m_classicLinks = links; }
 
  private:
   media::CoreSoundMix& m_mix;
   media::SoundMixPlayer& m_player;
   media::StreamSoundHost* m_streamHost = nullptr;
+  ClassicSoundLinks* m_classicLinks = nullptr;
 };
 
 }  // namespace player

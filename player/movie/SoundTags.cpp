@@ -181,6 +181,7 @@ void ScriptThread::soundStreamBlock() {
   SecurityContext* scriptContext = m_seams.security ? m_seams.security->scriptObjectContext(&movie) : nullptr;
   channel->securityContext =
       (movie.requestFlags & kRequestStreamSound) ? movie.soundLoadContext : scriptContext;
+  channel->scriptSound = movie.classicTarget;  // a sound load's Sound, which hears its stream
   state.streamChannel = channel;
   if (m_seams.player) m_seams.player->addStreamTimeline(this);
   state.stream.securityContext = scriptContext;

@@ -5,7 +5,8 @@
 // were reported.
 //
 // Invariant: the stream owns the record until the completion hands it to the
-// loaded movie (URLStreamHost::handLoaderToMovie); whoever owns it deletes it
+// loaded movie (URLStreamHost::handLoaderToMovie), whose movies service
+// keeps it until the load's "onLoadInit"; whoever owns it deletes it
 // through its virtual destructor.
 #pragma once
 
@@ -39,6 +40,15 @@ class MovieClipLoader {
     return m_hasPath && path && m_targetPath == path ? m_listener : 0;
   }
   uintptr_t listener() const { return m_listener; }
+  // The path of the clip the load goes to (empty for a level by number);
+  // the copy is out, returned.
+  void setTargetPath(const std::string& path) {
+    if (&path != &m_targetPath) m_targetPath = path;
+  }
+  std::string& copyTargetPath(std::string& out) const {
+    out = m_targetPath;
+    return out;
+  }
 
  private:
   bool m_startSent = false;
