@@ -38,7 +38,7 @@ class ScriptGroup;
 namespace net {
 
 // The group specifier's text and its binary form, once made.
-struct GroupspecInfo {
+struct GroupSpecifierRecord {
   std::string text;
   std::vector<uint8_t> binary;
 };
@@ -126,7 +126,7 @@ class NetGroup : public ConnectionGroup, public StatusTarget {
   void setPolicy(PeerGroupPolicy* policy) { m_policy = policy; }
   NetConnection* connection() const { return m_pNetConnection; }
   CorePlayer* player() const { return m_pCorePlayer; }
-  const GroupspecInfo& groupspec() const { return m_groupspec; }
+  const GroupSpecifierRecord& groupspec() const { return m_groupspec; }
   PeerGroupHandle* handle() const { return m_groupHandle; }
   bool closeRequested() const { return m_bCloseRequested; }
   bool inStatusDelivery() const { return m_bInStatusDelivery; }
@@ -157,7 +157,7 @@ class NetGroup : public ConnectionGroup, public StatusTarget {
   NetConnection* m_pNetConnection;
   GroupScriptObject* m_pScriptObject = nullptr;
   CorePlayer* m_pCorePlayer;
-  GroupspecInfo m_groupspec;
+  GroupSpecifierRecord m_groupspec;
   PeerGroupHandle* m_groupHandle = nullptr;
   bool m_bCloseRequested = false;
   bool m_bInStatusDelivery = false;
