@@ -324,8 +324,7 @@ void StageObject::setShowDefaultContextMenu(AotBool value) {
   const uint8_t byte = value ? 1 : 0;
   if (list->m_showDefaultContextMenu == byte) return;
   list->m_showDefaultContextMenu = byte;
-  playerCore()->player().requests().openUrlInPlatform("FSCommand:showmenu", byte ? "true" : "false", nullptr,
-                                                      0, nullptr);
+  playerCore()->player().handleFSCommand("FSCommand:showmenu", byte ? "true" : "false");
 }
 
 AotBool StageObject::stageFocusRect() {

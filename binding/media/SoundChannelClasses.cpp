@@ -14,6 +14,7 @@
 #include "binding/media/SoundSeams.h"
 #include "binding/media/SoundTransformClasses.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "gc/roots/GCRoot.h"
 #include "library/player/playerAbc/events/Event.h"
 #include "library/player/playerAbc/system/MediaClasses.h"
 #include "media/mix/CSoundChannel.h"
@@ -32,6 +33,15 @@ namespace {
 // Peaks are fractions with 16 fraction bits.
 constexpr double kPeakScale = 1.0 / 65536.0;
 
+// The mix channel's back link as a root holding one count on the object.
+struct ChannelBackLinkRoot final : gc::GCRoot {
+  ChannelBackLinkRoot(gc::GC* gc, ScriptObject* held) : GCRoot(gc, &object, sizeof object), object(held) {
+    gc::rcIncrement(object);
+  }
+  ~ChannelBackLinkRoot() override { gc::rcDecrement(object); }
+  ScriptObject* object;
+};
+
 }  // namespace
 
 ScriptObject* SoundChannelClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
@@ -39,6 +49,9 @@ ScriptObject* SoundChannelClass::createInstance(VTable* ivtable, ScriptObject* p
 }
 
 SoundChannelObject::~SoundChannelObject() {
+  // Finalized while still linked (the collector's own teardown): the root
+  // lets go without touching the count of an object that is going.
+  if (m_backLink) static_cast<ChannelBackLinkRoot*>(m_backLink.get())->object = nullptr;
   releaseChannel(false);
   m_transform = {};
   m_lastPosition = 0;
@@ -61,7 +74,7 @@ bool SoundChannelObject::startPlayback(const SoundToPlay& sound, bool streaming,
   m_channel = channel;
   m_mix = mix;
   channel->sound = sound.data;
-  gc::rcIncrement(this);
+  m_backLink = std::make_unique<ChannelBackLinkRoot>(gc::GC::gcOf(this), this);
   channel->scriptObject = this;
   channel->pendingStart.store(streaming, std::memory_order_relaxed);
   channel->loopsRemaining = loops;
@@ -73,7 +86,7 @@ bool SoundChannelObject::startPlayback(const SoundToPlay& sound, bool streaming,
   return false;
 }
 
-void SoundChannelObject::release() { gc::rcDecrement(this); }
+void SoundChannelObject::release() { m_backLink.reset(); }
 
 // The decoder tells the kind: the channel owns it, while the sound record
 // it plays from is its owner's.

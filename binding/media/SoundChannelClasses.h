@@ -8,17 +8,26 @@
 // Invariant: `m_channel` is set from a successful `startPlayback` until
 // `stop` or destruction; after the mix has finished the channel (its
 // completion delivered, the back link released) the object still answers
-// position from it. Every release of a listed channel happens under the
-// mix's sound lock, since the mix thread renders from it.
+// position from it. The back link is a root as well as a count: the mix's
+// channel is no collected object, so marking never reaches the object
+// through it, and a playing channel that no script holds must not be
+// swept; the root goes with the back link (completion, stop, the player's
+// or the mix's teardown). Every release of a listed channel happens under
+// the mix's sound lock, since the mix thread renders from it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "binding/events/EventDispatcherClasses.h"
 #include "media/mix/SoundMixRoles.h"
 #include "media/sound/SoundConversion.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
+
+namespace gc {
+class GCRoot;
+}  // namespace gc
 
 namespace media {
 class CScriptDecomp;
@@ -76,6 +85,7 @@ class SoundChannelObject final : public EventDispatcherObject, public media::Sou
   bool generatorFinished() const override;
   const void* movie() const override { return m_movie; }
   bool belongsTo(const media::SoundMixPlayer* player) const override { return player == m_mixPlayer; }
+  // The back link goes: its count and its root.
   void release() override;
 
  private:
@@ -95,6 +105,8 @@ class SoundChannelObject final : public EventDispatcherObject, public media::Sou
   media::CoreSoundMix* m_mix = nullptr;
   const media::SoundMixPlayer* m_mixPlayer = nullptr;
   const void* m_movie = nullptr;
+  // The back link's root and count on this object, while the mix holds it.
+  std::unique_ptr<gc::GCRoot> m_backLink;
 };
 
 class SoundChannelClass final : public PlayerClassClosure {

@@ -75,8 +75,6 @@ void StreamTimelineAudio::feedStreamSound(const net::TCMessage& message, uintptr
 }
 
 void StreamTimelineAudio::dropGoneTimelines() {
-  for (player::ThreadRef* entry = m_timelines.head(); entry; entry = entry->next)
-    if (!entry->thread()) entry->clearSlot = &m_goneSlot;
   while (m_timelines.find(nullptr)) m_timelines.remove(nullptr);
 }
 

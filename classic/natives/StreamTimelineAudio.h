@@ -75,8 +75,6 @@ class StreamTimelineAudio final : public net::StreamAudioConsumer, public player
   int32_t m_id;
   player::ThreadRefList m_timelines;
   bool m_registered = false;
-  // What the entry of a destroyed timeline zeroes as it goes.
-  int32_t m_goneSlot = 0;
 };
 
 // The empty audio message a timeline's stream audio player hears when the

@@ -117,6 +117,10 @@ class ClassicCallsTest : public gc::test::GCTest {
   void TearDown() override {
     calls.reset();
     globalRoot.reset();
+    // Objects that no count holds wait in the zero-count table; the reap
+    // finalizes them now, while the names their release callbacks call
+    // back into still live (the collector's own last sweep comes later).
+    gc->zctReap(false);
     names.reset();
     GCTest::TearDown();
   }

@@ -656,5 +656,38 @@ TEST_F(NativesTest, ArrayStringAndExternalNativesRunCleanOnRandomArguments) {
   EXPECT_EQ(stackSize(), 0);
 }
 
+// A run's objects that no count holds any more are finalized by the
+// fixture's teardown while the names their release callbacks read still
+// live: the Number wrapper that the constructor form boxes for a Boolean
+// receiver (the fuzz bytes: id 106, index 2, one argument, constructing)
+// and an object of the test's own whose callback checks the names.
+TEST(NativesTeardown, UnheldObjectsAreFinalizedBeforeTheNamesGo) {
+  struct Run : NativesTest {
+    using NativesTest::gc;
+    using NativesTest::names;
+    void TestBody() override {}
+  };
+  struct Probe {
+    Run* run = nullptr;
+    int releases = 0;
+    bool namesLive = false;
+  } probe;
+  Run run;
+  probe.run = &run;
+  run.SetUp();
+  const uint8_t bytes[] = {0x8a, 0x33, 0x8b, 0x33, 0x8a, 0x33};
+  run.runFuzzedCalls(bytes, sizeof bytes);
+  auto* unheld = new (run.gc) ScriptObject(*run.names, 0);
+  unheld->setNativeData(&probe);
+  unheld->setNativeCallback([](ScriptObject*, void* data) {
+    auto* p = static_cast<Probe*>(data);
+    ++p->releases;
+    p->namesLive = p->run->names != nullptr;
+  });
+  run.TearDown();
+  EXPECT_EQ(probe.releases, 1);
+  EXPECT_TRUE(probe.namesLive);
+}
+
 }  // namespace
 }  // namespace classic::test

@@ -39,7 +39,7 @@ void HostClassicWindow::showRedrawRegions(bool on, uint32_t color) {
 }
 
 void HostClassicWindow::hostCommand(const char* command, const char* argument) {
-  m_player.requests().openUrlInPlatform(command, argument, nullptr, 0, nullptr);
+  m_player.handleFSCommand(command, argument);
 }
 
 void HostClassicWindow::logSecurityMessage(int32_t kind, int32_t messageId) {

@@ -504,15 +504,14 @@ bool ZVPlayer::navigateFocus(const PlumoKey& key) {
   return false;
 }
 
-void ZVPlayer::handleFSCommand(const char* command) {
-  // The core's seam carries the command without its argument, so the
-  // commands that read one (allowscale, showmenu) are answered as handled
-  // and change nothing; quit ends the run.
-  const shell::HostCommandAction action = shell::parseHostCommand(command, nullptr);
+void ZVPlayer::handleFSCommand(const char* command, const char* argument) {
+  const shell::HostCommandAction action = shell::parseHostCommand(command, argument);
   m_lastCommandHandled = action.command != shell::HostCommand::kNotACommand &&
                          action.command != shell::HostCommand::kQuit &&
                          action.command != shell::HostCommand::kExec;
   if (action.command == shell::HostCommand::kQuit) quitCommand = true;
+  if (action.command == shell::HostCommand::kShowMenu && displayList())
+    displayList()->m_showDefaultContextMenu = action.flag ? 1 : 0;
 }
 
 player::DeviceCapabilities ZVPlayer::deviceCapabilities() {

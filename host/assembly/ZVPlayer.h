@@ -208,8 +208,9 @@ class ZVPlayer : public CorePlayer,
     roads.applicationFolder = m_platform.applicationRoads.applicationFolder;
     roads.storageFolder = m_platform.applicationRoads.storageFolder;
   }
-  // The host commands: quit ends the run here; nothing starts a process.
-  void handleFSCommand(const char* command) override;
+  // The host commands: quit ends the run here, showmenu sets the display
+  // list's context-menu flag from its argument; nothing starts a process.
+  void handleFSCommand(const char* command, const char* argument) override;
   // The table's answer of the last command: handled (quit and exec are not).
   bool lastCommandHandled() const { return m_lastCommandHandled; }
 

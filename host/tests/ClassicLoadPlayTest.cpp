@@ -7,7 +7,8 @@
 // and decode put 'a=1&b=x%20y' on the receiver as a = '1', b = 'x y'. A
 // movie-clip loader (ASnative 112) hears a 404 as "URLNotFound" without
 // "onLoadStart", and a body cut short as "onLoadStart", "onLoadProgress"
-// and "LoadNeverCompleted", and a whole movie loaded into a clip as
+// and "LoadNeverCompleted", a remote movie's loader asking for a local
+// file as "IllegalRequest", and a whole movie loaded into a clip as
 // "onLoadStart", "onLoadComplete" and then, once the movie's first frame
 // ran, one "onLoadInit" with the loaded movie as its target. A URL
 // permission request (ASnative 15) answers
@@ -273,6 +274,20 @@ class ClassicLoadPlay : public ::testing::Test {
     recordHandlers(self);
     return self;
   }
+  // Inside usePlayer: the movie's timelines as the requester's movie, so
+  // its code reaches them. Their objects are held, so no collection makes
+  // them anew without it.
+  void holdTimelinesAsTheRequesters(CorePlayer& player) {
+    std::vector<ScriptThread*> timelines = {player.rootPlayer()};
+    for (SObject* child = host::rootMovieNode(*player.displayList())->firstChild(); child;
+         child = child->nextSibling())
+      if (child->timeline()) timelines.push_back(child->timeline());
+    for (ScriptThread* timeline : timelines) {
+      ScriptObject* object = classic::timelineScriptObject(side->services(), timeline);
+      object->setSecurityContext(requester);
+      ScriptAtom::setObject(objects[objectCount++], object, side->services());
+    }
+  }
   bool heard(const std::string& line) {
     return std::find(events.begin(), events.end(), line) != events.end();
   }
@@ -389,17 +404,7 @@ TEST_F(ClassicLoadPlay, AMovieClipLoaderHearsNotFoundAndNeverCompleted) {
     player.setCurrentContext(requester);
     missing = newLoader(paths.calls());
     cut = newLoader(paths.calls());
-    // The movie's timelines as the requester's movie: its code reaches them.
-    // Their objects are held, so no collection makes them anew without it.
-    std::vector<ScriptThread*> timelines = {player.rootPlayer()};
-    for (SObject* child = host::rootMovieNode(*player.displayList())->firstChild(); child;
-         child = child->nextSibling())
-      if (child->timeline()) timelines.push_back(child->timeline());
-    for (ScriptThread* timeline : timelines) {
-      ScriptObject* object = classic::timelineScriptObject(side->services(), timeline);
-      object->setSecurityContext(requester);
-      ScriptAtom::setObject(objects[objectCount++], object, side->services());
-    }
+    holdTimelinesAsTheRequesters(player);
   });
   EXPECT_EQ(callNative(112, 100, missing, {server->url("/missing"), "box"}), "true");
   ASSERT_TRUE(tickUntil([&] { return heard("onLoadError(URLNotFound,404)"); }))
@@ -416,6 +421,22 @@ TEST_F(ClassicLoadPlay, AMovieClipLoaderHearsNotFoundAndNeverCompleted) {
             events.end())
       << ::testing::PrintToString(events);
   EXPECT_FALSE(heard("onLoadComplete(200)"));
+}
+
+// A remote movie's loader asking for a local file is refused before any
+// stream opens: it hears "IllegalRequest" and nothing else.
+TEST_F(ClassicLoadPlay, AMovieClipLoaderOfARemoteMovieIsRefusedALocalFile) {
+  ScriptObject* loader = nullptr;
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    requester = contexts->remote();
+    player.setCurrentContext(requester);
+    loader = newLoader(paths.calls());
+    holdTimelinesAsTheRequesters(player);
+  });
+  EXPECT_EQ(callNative(112, 100, loader, {"file:///etc/hostname", "box"}), "true");
+  ASSERT_TRUE(tickUntil([&] { return !events.empty(); })) << "no answer";
+  for (int i = 0; i < 10; ++i) played.tick();
+  EXPECT_EQ(events, std::vector<std::string>{"onLoadError(IllegalRequest,0)"});
 }
 
 // A movie of three frames with a box, served whole: its load into the
@@ -438,14 +459,8 @@ TEST_F(ClassicLoadPlay, AWholeMovieInAClipHearsOnLoadInitOnceAfterItsFirstFrame)
     requester = contexts->remote();
     player.setCurrentContext(requester);
     loader = newLoader(paths.calls());
-    ScriptObject* root = classic::timelineScriptObject(side->services(), player.rootPlayer());
-    root->setSecurityContext(requester);
-    ScriptAtom::setObject(objects[objectCount++], root, side->services());
-    SObject* box = host::rootMovieNode(*player.displayList())->firstChild();
-    ASSERT_NE(box, nullptr);
-    ScriptObject* clip = classic::timelineScriptObject(side->services(), box->timeline());
-    clip->setSecurityContext(requester);
-    ScriptAtom::setObject(objects[objectCount++], clip, side->services());
+    ASSERT_NE(host::rootMovieNode(*player.displayList())->firstChild(), nullptr);
+    holdTimelinesAsTheRequesters(player);
   });
   const std::string name = file.substr(file.rfind('/') + 1);
   EXPECT_EQ(callNative(112, 100, loader, {server->url("/file/" + name), "box"}), "true");

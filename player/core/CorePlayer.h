@@ -481,8 +481,9 @@ class CorePlayer : public gc::GCRoot,
     *profile = nullptr;
     return 1;
   }
-  // The host command ("FSCommand:quit").
-  virtual void handleFSCommand(const char* command) = 0;
+  // A host command ("FSCommand:quit", "FSCommand:showmenu") with its
+  // argument text (null: none), handed to the platform player.
+  virtual void handleFSCommand(const char* command, const char* argument) = 0;
 
   // The process glyph renderer the globals hold, made on first use for the
   // root movie's version (null without globals or when the platform makes

@@ -116,7 +116,7 @@ bool CorePlayer::checkQuitRequest() {
   if (!m_quitRequested) return false;
   if (m_quitCommandSent) return true;
   m_quitCommandSent = true;
-  handleFSCommand("FSCommand:quit");
+  handleFSCommand("FSCommand:quit", nullptr);
   resetPlayer();
   return m_quitRequested;
 }

@@ -15,8 +15,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "player/url/HttpHeaders.h"
+#include "player/url/MovieClipLoader.h"
 #include "player/url/MultipartFormData.h"
 #include "player/url/UrlResolution.h"
 #include "player/url/URLStream.h"
@@ -192,9 +194,16 @@ void PlayerRequests::refuseRequest(URLRequest& request) {
     targets.callDataHandler(request.targetObject);
     return;
   }
-  if (!request.loaderListener) return;
+  if (!request.clipLoader && !request.loaderListener) return;
   ScriptThread* clip =
       request.target ? targets.findTargetClip(request.target, request.securityContext) : nullptr;
+  // A movie-clip loader's load: its loader object hears the refusal, and
+  // the record goes with the request.
+  if (std::unique_ptr<net::MovieClipLoader> loader{std::exchange(request.clipLoader, nullptr)}) {
+    const net::ClassicArgument arguments[] = {{"IllegalRequest", 0}, {nullptr, 0}};
+    targets.callLoaderListener(loader->listener(), "onLoadError", clip, arguments);
+  }
+  if (!request.loaderListener) return;
   targets.reportLoadError(request.loaderListener, clip);
   targets.releaseListener(request.loaderListener);
   request.loaderListener = nullptr;

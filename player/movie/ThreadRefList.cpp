@@ -26,7 +26,9 @@ void ThreadRef::attach(ScriptThread* timeline) {
 }
 
 void ThreadRef::release() {
-  *clearSlot = 0;
+  // A gone timeline may have taken the slot with it: only a live one's
+  // (or an unattached entry's) slot is written.
+  if (clearSlot && (!handle || handle->thread)) *clearSlot = 0;
   if (!handle) return;
   ScriptThreadHandle::release(handle);
   handle = nullptr;

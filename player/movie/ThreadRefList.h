@@ -5,7 +5,9 @@
 // never leads to a destroyed timeline (`ThreadRef::thread` answers null).
 //
 // Invariants: a timeline is listed at most once in a list; every entry has
-// a clear slot, which every way out of the list (remove, clear) zeroes. A
+// a clear slot, which every way out of the list (remove, clear) zeroes
+// while the timeline lives; the slot of a destroyed timeline is never
+// written, since it may lie inside the freed timeline. A
 // handle's count is 1 for its live timeline plus 1 for each entry that
 // points at it; whichever release brings it to 0 or below frees it. The
 // list has no lock: its owner serialises access (the stream holds the
@@ -39,8 +41,8 @@ struct ThreadRef {
   // Points the entry at the timeline's handle, made on first use; the
   // handle it held before loses the entry's count.
   void attach(ScriptThread* timeline);
-  // Zeroes the clear slot and gives back the entry's handle count; the
-  // caller frees the entry.
+  // Zeroes the clear slot unless the timeline is gone, and gives back the
+  // entry's handle count; the caller frees the entry.
   void release();
 };
 

@@ -418,7 +418,9 @@ TestPlayer::~TestPlayer() {
   ++*m_destroyed;
 }
 
-void TestPlayer::handleFSCommand(const char* command) { m_journal.push_back(command); }
+void TestPlayer::handleFSCommand(const char* command, const char* argument) {
+  m_journal.push_back(std::string(command) + (argument ? std::string(" ") + argument : ""));
+}
 
 void TestPlayer::requestTick() {}
 

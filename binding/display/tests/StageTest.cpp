@@ -286,7 +286,8 @@ TEST_F(StageTest, ContextMenuChangesReachTheHostAndFocusRectIsAByte) {
     EXPECT_EQ(get("showDefaultContextMenu"), kTrueAtom);
     set("showDefaultContextMenu", kFalseAtom);
     set("showDefaultContextMenu", kFalseAtom);
-    EXPECT_EQ(count("navigate FSCommand:showmenu false"), 1);
+    EXPECT_EQ(count("FSCommand:showmenu false"), 1);
+    EXPECT_EQ(count("navigate FSCommand:showmenu false"), 0) << "a host command, not a navigation";
     EXPECT_EQ(get("showDefaultContextMenu"), kFalseAtom);
     set("stageFocusRect", kFalseAtom);
     EXPECT_EQ(list->m_showFocusRect, 0);

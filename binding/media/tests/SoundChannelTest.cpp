@@ -12,6 +12,9 @@
 
 #include "binding/media/SoundTransformClasses.h"
 #include "binding/media/tests/SoundFixture.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/roots/GCWeakRef.h"
+#include "gc/tests/GCFixture.h"
 #include "library/player/playerAbc/system/MediaClasses.h"
 #include "media/mix/CSoundChannel.h"
 #include "media/mix/tests/MixTestKit.h"
@@ -198,6 +201,55 @@ TEST_F(SoundChannelTest, TheTransformReachesTheMixChannel) {
     EXPECT_EQ(
         error([&] { top->setPublicProperty(newChannel()->asAtom(), "soundTransform", kNullObjectAtom); }),
         "TypeError 2007: 2007:soundChannel");
+  });
+}
+
+// A playing channel lives while it plays though no script holds it: the
+// 32 channels of a full mix, each reached only through the mix, stay
+// listed with their objects across full collections; once a sound
+// completes or is stopped, its object is collected.
+TEST_F(SoundChannelTest, APlayingChannelNoScriptHoldsLivesUntilItsSoundEnds) {
+  TestSound longSound = TestSound::constant(8000, 44100, kMono22k16);
+  TestSound shortSound = TestSound::constant(8000, 3000, kMono22k16);
+  constexpr int kChannels = 32;
+  gc::GCWeakRef* weak[kChannels] = {};
+  run([&] {
+    gc::GCRoot weakRoot(gc, weak, sizeof weak);
+    const auto object = [&](int i) { return static_cast<SoundChannelObject*>(weak[i]->get()); };
+    const auto collect = [&] {
+      gc::test::clobberStack();
+      gc->collect(false);
+      gc->collect(false);
+    };
+    for (int i = 0; i < kChannels; ++i) {
+      auto* channel = static_cast<SoundChannelObject*>(
+          top->constructWithSignature(top->getClassById(p::cls::SoundChannel)));
+      ASSERT_TRUE(play(channel, i == 0 ? shortSound : longSound)) << i;
+      weak[i] = gc::GC::getWeakRef(channel);
+    }
+    collect();
+    EXPECT_EQ(media::test::listed(seams().mix), kChannels);
+    for (int i = 0; i < kChannels; ++i) {
+      ASSERT_NE(object(i), nullptr) << i;
+      EXPECT_EQ(object(i)->mixChannel()->scriptObject, object(i)) << i;
+    }
+    object(1)->stop();
+    for (int i = 0; i < 16 && seams().player.finished.empty(); ++i) {
+      seams().mix.playBuffer();
+      seams().mix.reap();
+    }
+    ASSERT_EQ(seams().player.finished.size(), 1u);
+    deliverCompletions();
+    collect();
+    EXPECT_EQ(object(0), nullptr) << "completed";
+    EXPECT_EQ(object(1), nullptr) << "stopped";
+    EXPECT_EQ(media::test::listed(seams().mix), kChannels - 2);
+    for (int i = 2; i < kChannels; ++i) {
+      ASSERT_NE(object(i), nullptr) << i;
+      object(i)->stop();
+    }
+    collect();
+    for (int i = 2; i < kChannels; ++i) EXPECT_EQ(object(i), nullptr) << i;
   });
 }
 

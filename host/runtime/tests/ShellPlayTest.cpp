@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/InputScript.h"
+#include "host/assembly/HostClassicWindow.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/runtime/ShellRun.h"
 #include "host/shell/PropertyList.h"
@@ -27,6 +28,7 @@
 #include "host/tests/MovingSquare.h"
 #include "host/tests/TapPlayMovie.h"
 #include "host/tests/tapplayfixturesAbc.h"
+#include "player/display/DisplayList.h"
 #include "player/runtime/ZVGlobals.h"
 #include "render/raster/Canvas.h"
 
@@ -153,9 +155,32 @@ TEST(ShellPlayTest, ThePlatformPlayersQueueCommandsAndCapabilities) {
               {"FSCommand:anything", true},
               {"notacommand", false}};
   for (const auto& row : rows) {
-    made.handleFSCommand(row.command);
+    made.handleFSCommand(row.command, nullptr);
     EXPECT_EQ(made.lastCommandHandled(), row.handled) << row.command;
   }
+}
+
+// The show-menu host command reaches the platform player with its
+// argument, from the classic stage's host command as from the core (the
+// stage's setter): "false" clears the display list's context-menu flag and
+// "true" sets it again, each answered as handled.
+TEST(ShellPlayTest, TheShowMenuCommandSetsTheContextMenuFlagFromItsArgument) {
+  ShellPlay play(player::test::movingSquareMovie());
+  ASSERT_TRUE(play.playFrames(1));
+  host::ZVPlayer& made = *play.player();
+  ASSERT_NE(made.displayList(), nullptr);
+  host::HostClassicWindow window(made);
+  const struct {
+    const char* argument;
+    uint8_t flag;
+  } rows[] = {{"false", 0}, {"true", 1}, {"0", 0}, {"1", 1}};
+  for (const auto& row : rows) {
+    window.hostCommand("FSCommand:showmenu", row.argument);
+    EXPECT_EQ(made.displayList()->m_showDefaultContextMenu, row.flag) << row.argument;
+    EXPECT_TRUE(made.lastCommandHandled()) << row.argument;
+  }
+  made.handleFSCommand("FSCommand:SHOWMENU", "false");
+  EXPECT_EQ(made.displayList()->m_showDefaultContextMenu, 0);
 }
 
 TEST(ShellPlayTest, TheFrameTimerAndTheBudgetFollowTheRootMoviesRate) {

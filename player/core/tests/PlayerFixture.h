@@ -341,7 +341,7 @@ class TestPlayer : public CorePlayer {
   TestPlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams, Journal& journal, int* destroyed)
       : CorePlayer(globals, gc, seams), m_journal(journal), m_destroyed(destroyed) {}
   ~TestPlayer() override;
-  void handleFSCommand(const char* command) override;
+  void handleFSCommand(const char* command, const char* argument) override;
   void requestTick() override;
   bool startPlatformTimer(int32_t, int32_t) override;
   void stopPlatformTimer() override;

@@ -2,8 +2,9 @@
 // newest first, removal from the middle and the head, a destroyed
 // timeline's entry answering null until the last release frees its
 // handle, one handle shared by two lists, the clear slots zeroed on every
-// way out, and a reader thread walking the list under the owner's lock
-// while the main thread adds, removes and destroys timelines.
+// way out while their timeline lives (never once it is gone), and a
+// reader thread walking the list under the owner's lock while the main
+// thread adds, removes and destroys timelines.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -75,7 +76,7 @@ TEST(ThreadRefList, ADestroyedTimelineReadsNullUntilTheLastRelease) {
   EXPECT_EQ(handle->count, 1);  // the entry's own; the clear below frees it
   list.clear();
   EXPECT_EQ(list.head(), nullptr);
-  EXPECT_EQ(slotA, 0);
+  EXPECT_EQ(slotA, 1);  // the gone timeline's slot is not written
   EXPECT_EQ(slotB, 0);
   list.clear();  // an empty list stays empty
 }
@@ -94,7 +95,30 @@ TEST(ThreadRefList, TwoListsShareOneHandleCountingOnePlusTheirEntries) {
   EXPECT_EQ(videoList.head()->thread(), nullptr);
   videoList.remove(nullptr);  // the gone timeline's entry goes by its null answer
   EXPECT_EQ(videoList.head(), nullptr);
-  EXPECT_EQ(video, 0);
+  EXPECT_EQ(video, 1);
+}
+
+// A slot inside the timeline (a stream's audio source slot) goes with it:
+// the entries of a destroyed timeline leave by remove and by clear without
+// writing into the freed timeline (the address sanitizer's check), and a
+// live one's slot is zeroed.
+TEST(ThreadRefList, ADestroyedTimelinesOwnSlotIsNeverWritten) {
+  for (const bool byClear : {false, true}) {
+    auto gone = newTimeline(), live = newTimeline();
+    ThreadRefList list;
+    list.add(gone.get(), &gone->streamAudioSource);
+    list.add(live.get(), &live->streamAudioSource);
+    gone->streamAudioSource = live->streamAudioSource = 7;
+    gone.reset();
+    if (byClear) {
+      list.clear();
+    } else {
+      list.remove(nullptr);
+      list.remove(live.get());
+    }
+    EXPECT_EQ(list.head(), nullptr);
+    EXPECT_EQ(live->streamAudioSource, 0) << byClear;
+  }
 }
 
 TEST(ThreadRefList, AnEntryReattachedToAnotherTimelineMovesItsCount) {
@@ -146,7 +170,8 @@ TEST(ThreadRefList, AReaderThreadWalksWhileTimelinesComeAndGo) {
   }
   done = true;
   reader.join();
-  for (int32_t slot : std::vector<int32_t>(slots.begin(), slots.begin() + 8)) EXPECT_EQ(slot, 0);
+  // Only the entry removed while its timeline lived zeroed its slot.
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(slots[i], i == 3 ? 0 : 1) << i;
   EXPECT_GE(seen.load(), 0);
 }
 
