@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "net/p2p/groups/core/GroupPosting.h"
 #include "net/p2p/groups/core/MemberExchange.h"
 #include "net/p2p/groups/core/tests/GroupFixture.h"
 #include "net/p2p/transport/SendFlow.h"
@@ -30,12 +31,53 @@ class RoutedUser : public RecordingGroupUser {
   bool lastFromLocal = true;
 };
 
+// Real neighbours that, while `recording` is set, note every group-flow
+// message they receive (kind, arrival time in ms, bytes) before handling it.
+class RecordingNeighborMaker : public INeighborMaker {
+ public:
+  struct Received {
+    uint32_t kind;
+    uint32_t time;
+    Bytes bytes;
+  };
+  class RecordingNeighbor : public Neighbor {
+   public:
+    RecordingNeighbor(Group* group, RTMFPUtil::Data* peerId, RecordingNeighborMaker* maker)
+        : Neighbor(group, peerId), m_maker(maker) {}
+    void onGroupFlowMessage(uint32_t kind, RecvFlow* flow, const uint8_t* bytes, uint32_t length) override {
+      if (m_maker->recording && bytes) {
+        m_maker->received.push_back({kind, m_maker->clock->getCurrentTime(), Bytes(bytes, bytes + length)});
+      }
+      Neighbor::onGroupFlowMessage(kind, flow, bytes, length);
+    }
+
+   private:
+    RecordingNeighborMaker* m_maker;
+  };
+  Neighbor* makeNeighbor(Group* group, RTMFPUtil::Data* peerId) override {
+    return new RecordingNeighbor(group, peerId, this);
+  }
+  // The messages of one flow kind whose first byte is the type.
+  std::vector<Received> of(uint32_t kind, uint8_t type) const {
+    std::vector<Received> found;
+    for (const Received& message : received) {
+      if (message.kind == kind && !message.bytes.empty() && message.bytes[0] == type)
+        found.push_back(message);
+    }
+    return found;
+  }
+  IPlatformAdapter* clock = nullptr;
+  bool recording = false;
+  std::vector<Received> received;
+};
+
 struct LinkEndpoint {
   LinkEndpoint(IPlatformAdapter* platform, const std::string& certificate, const std::string& farCertificate)
       : crypto(certificate) {
     crypto.far = farCertificate;
     instance = new Instance(platform, &api, &crypto, &metadata);
     instance->setGroupsControllerMaker(&maker);
+    maker.neighbors.clock = platform;
   }
   ~LinkEndpoint() { instance->release(); }
   Group* openGroup(const std::string& id, const char* key = nullptr) {
@@ -50,8 +92,9 @@ struct LinkEndpoint {
   class RealLinks : public IGroupsControllerMaker {
    public:
     IGroupsController* makeGroupsController(Instance* instance) override {
-      return new GroupsController(instance);
+      return new GroupsController(instance, &neighbors);
     }
+    RecordingNeighborMaker neighbors;
   };
 
   GroupCrypto crypto;
@@ -223,6 +266,170 @@ TEST_F(NeighborWireTest, ALinkThatNeverOpensClosesAfter120Seconds) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->backoff(), 128u) << "a failure before opening";
   EXPECT_EQ(a->user.log, "");
+}
+
+// A request (0x3a) for a posting the peer does not hold is answered "not
+// held" (0x3e) with the identifier, once, and nothing comes on the data flow.
+TEST_F(NeighborWireTest, AFetchOfAnUnknownPostingIsAnsweredNotHeld) {
+  Group* groupA = a->openGroup("G");
+  Group* groupB = b->openGroup("G");
+  ASSERT_TRUE(groupA && groupB);
+  ASSERT_TRUE(addB(groupA));
+  wire->run(5000);
+  Neighbor* toB = a->neighborFor(groupA, "id:B-cert");
+  ASSERT_TRUE(toB && toB->isOpen());
+  a->maker.neighbors.recording = true;
+  b->maker.neighbors.recording = true;
+
+  const uint8_t unknown[GroupPosting::kIdLength] = {0xde, 0xad, 0xbe, 0xef, 1, 2, 3, 4};
+  GroupPosting* posting = groupA->postingForBytes(unknown, sizeof unknown, true);
+  ASSERT_NE(posting, nullptr);
+  ASSERT_TRUE(toB->requestPosting(posting));
+  EXPECT_EQ(posting->requestedFrom(), toB);
+  wire->run(3000);
+
+  Bytes request = {Neighbor::kPostingRequest};
+  request.insert(request.end(), unknown, unknown + sizeof unknown);
+  const auto asked = b->maker.neighbors.of(kGroupFlowPosting, Neighbor::kPostingRequest);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].bytes, request);
+  Bytes notHeld = request;
+  notHeld[0] = Neighbor::kPostingNotHeld;
+  const auto answers = a->maker.neighbors.of(kGroupFlowPosting, Neighbor::kPostingNotHeld);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].bytes, notHeld);
+  for (const auto& message : a->maker.neighbors.received) EXPECT_NE(message.kind, kGroupFlowPostingData);
+  EXPECT_EQ(posting->requestedFrom(), nullptr) << "the answer ends the request";
+  EXPECT_EQ(groupB->postingCount(), 0) << "a request files nothing";
+}
+
+// Postings no longer than two identifiers (16 bytes) go whole on the data
+// flow; longer ones are announced (0x30) and fetched. Each arrives once.
+TEST_F(NeighborWireTest, ShortPostingsArePushedWholeAndLongerOnesAnnounced) {
+  Group* groupA = a->openGroup("G");
+  Group* groupB = b->openGroup("G");
+  ASSERT_TRUE(groupA && groupB);
+  ASSERT_TRUE(addB(groupA));
+  wire->run(5000);
+  a->maker.neighbors.recording = true;
+  b->maker.neighbors.recording = true;
+
+  struct Case {
+    uint32_t length;
+    bool whole;
+  };
+  const Case cases[] = {{1, true}, {10, true}, {16, true}, {17, false}, {300, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    a->maker.neighbors.received.clear();
+    b->maker.neighbors.received.clear();
+    const Bytes message(c.length, uint8_t('a' + c.length % 26));
+    RTMFPUtil::Data* id = groupB->postingId(message.data(), uint32_t(message.size()));
+    ASSERT_NE(id, nullptr);
+    const Bytes idBytes(id->bytes(), id->bytes() + id->length());
+    id->release();
+    ASSERT_EQ(groupB->postLocal(message.data(), uint32_t(message.size()), false), 1);
+    wire->run(5000);
+
+    std::vector<Bytes> data;
+    for (const auto& got : a->maker.neighbors.received) {
+      if (got.kind == kGroupFlowPostingData) data.push_back(got.bytes);
+    }
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0], message);
+    Bytes held = {Neighbor::kPostingHeld};
+    held.insert(held.end(), idBytes.begin(), idBytes.end());
+    const auto announced = a->maker.neighbors.of(kGroupFlowPosting, Neighbor::kPostingHeld);
+    const auto asked = b->maker.neighbors.of(kGroupFlowPosting, Neighbor::kPostingRequest);
+    if (c.whole) {
+      EXPECT_TRUE(announced.empty());
+      EXPECT_TRUE(asked.empty());
+      continue;
+    }
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0].bytes, held);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(std::equal(idBytes.begin(), idBytes.end(), asked[0].bytes.begin() + 1));
+  }
+  EXPECT_EQ(groupA->postingCount(), int32_t(std::size(cases)));
+}
+
+// A member exchange that asks for a reply is answered exactly once, and the
+// answer asks for none, so the two do not echo; of the twelve addresses the
+// exchange names, eight are kept.
+TEST_F(NeighborWireTest, AMemberExchangeAskingAReplyIsAnsweredOnce) {
+  Group* groupA = a->openGroup("G");
+  Group* groupB = b->openGroup("G");
+  ASSERT_TRUE(groupA && groupB);
+  ASSERT_TRUE(addB(groupA));
+  wire->run(5000);
+  Neighbor* toB = a->neighborFor(groupA, "id:B-cert");
+  ASSERT_TRUE(toB && toB->isOpen());
+  a->maker.neighbors.recording = true;
+  b->maker.neighbors.recording = true;
+
+  RTMFPUtil::Data message;
+  const uint8_t type = MemberExchangeReader::kType;
+  message.appendBytes(&type, 1);
+  RTMFPUtil::appendOption(0, nullptr, 0, &message);  // a reply is asked for
+  Bytes twelve;
+  for (uint32_t i = 0; i < 12; ++i) {
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(uint16_t(6000 + i));
+    in.sin_addr.s_addr = htonl(0x0A000101 + i);
+    RTMFPUtil::Sockaddr encoded;
+    encoded.setSockaddr(reinterpret_cast<sockaddr*>(&in));
+    uint8_t bytes[32];
+    twelve.insert(twelve.end(), bytes, bytes + encoded.encodeAddress(bytes));
+  }
+  RTMFPUtil::appendOption(10, twelve.data(), uint32_t(twelve.size()), &message);
+  RTMFPUtil::vluAppend(0, &message);
+  ASSERT_TRUE(toB->controlOut()->write(message.bytes(), message.length()));
+  wire->run(3000);
+
+  auto replyRequested = [](const Bytes& bytes) {
+    MemberExchangeReader reader(bytes.data(), uint32_t(bytes.size()));
+    MemberExchangeReader::Header header;
+    EXPECT_TRUE(reader.readHeader(&header));
+    return header.replyRequested;
+  };
+  const auto atB = b->maker.neighbors.of(kGroupFlowControl, Neighbor::kMemberExchange);
+  ASSERT_EQ(atB.size(), 1u);
+  EXPECT_TRUE(replyRequested(atB[0].bytes));
+  const auto atA = a->maker.neighbors.of(kGroupFlowControl, Neighbor::kMemberExchange);
+  ASSERT_EQ(atA.size(), 1u) << "answered exactly once";
+  EXPECT_FALSE(replyRequested(atA[0].bytes)) << "the answer asks for no answer";
+
+  RTMFPUtil::Data peer("id:A-cert", 9, 0);
+  Group::Heard* heardA = groupB->heard(&peer, false);
+  ASSERT_NE(heardA, nullptr);
+  EXPECT_EQ(heardA->addresses().count(), MemberExchangeReader::kMaxAddresses);
+}
+
+// However often the passes ask, the keep-alive (0x0c) goes at most once
+// every 90 s.
+TEST_F(NeighborWireTest, KeepAlivesGoAtMostOncePerNinetySeconds) {
+  Group* groupA = a->openGroup("G");
+  Group* groupB = b->openGroup("G");
+  ASSERT_TRUE(groupA && groupB);
+  ASSERT_TRUE(addB(groupA));
+  wire->run(5000);
+  Neighbor* toB = a->neighborFor(groupA, "id:B-cert");
+  ASSERT_TRUE(toB && toB->isOpen());
+  b->maker.neighbors.recording = true;
+  for (int second = 0; second < 400; ++second) {
+    toB->keepAlive();
+    wire->run(1000);
+  }
+  ASSERT_TRUE(toB->isOpen());
+  const auto keepAlives = b->maker.neighbors.of(kGroupFlowControl, Neighbor::kKeepAlive);
+  ASSERT_GE(keepAlives.size(), 4u);
+  EXPECT_LE(keepAlives.size(), 5u);
+  for (size_t i = 1; i < keepAlives.size(); ++i) {
+    EXPECT_GE(keepAlives[i].time - keepAlives[i - 1].time, Neighbor::kKeepAliveSeconds * 1000 - 1000) << i;
+    EXPECT_EQ(keepAlives[i].bytes, Bytes{Neighbor::kKeepAlive});
+  }
 }
 
 // Rings of members on the test wire, each started with one bootstrap
