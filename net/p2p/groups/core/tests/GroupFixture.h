@@ -1,7 +1,8 @@
 // Shared pieces of the group core's tests: a crypto adapter with real
 // digests and group addresses (SHA-256 of the peer ID bytes) and a fixed
-// near nonce per endpoint, a scripted neighbour and its maker, a group user
-// that records its events, and a fixture with one endpoint and controller.
+// near nonce per endpoint, a scripted neighbour and its maker, real
+// neighbours that record what arrives, a group user that records its events,
+// and a fixture with one endpoint and controller.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -194,6 +195,46 @@ class ScriptedNeighborMaker : public INeighborMaker {
   bool opensControl = true;
   std::string log;
   std::vector<ScriptedNeighbor*> made;  // one reference each
+};
+
+// Real neighbours that, while `recording` is set, note every group-flow
+// message they receive (kind, arrival time in ms, bytes) before handling it.
+class RecordingNeighborMaker : public INeighborMaker {
+ public:
+  struct Received {
+    uint32_t kind;
+    uint32_t time;
+    Bytes bytes;
+  };
+  class RecordingNeighbor : public Neighbor {
+   public:
+    RecordingNeighbor(Group* group, RTMFPUtil::Data* peerId, RecordingNeighborMaker* maker)
+        : Neighbor(group, peerId), m_maker(maker) {}
+    void onGroupFlowMessage(uint32_t kind, RecvFlow* flow, const uint8_t* bytes, uint32_t length) override {
+      if (m_maker->recording && bytes) {
+        m_maker->received.push_back({kind, m_maker->clock->getCurrentTime(), Bytes(bytes, bytes + length)});
+      }
+      Neighbor::onGroupFlowMessage(kind, flow, bytes, length);
+    }
+
+   private:
+    RecordingNeighborMaker* m_maker;
+  };
+  Neighbor* makeNeighbor(Group* group, RTMFPUtil::Data* peerId) override {
+    return new RecordingNeighbor(group, peerId, this);
+  }
+  // The messages of one flow kind whose first byte is the type.
+  std::vector<Received> of(uint32_t kind, uint8_t type) const {
+    std::vector<Received> found;
+    for (const Received& message : received) {
+      if (message.kind == kind && !message.bytes.empty() && message.bytes[0] == type)
+        found.push_back(message);
+    }
+    return found;
+  }
+  IPlatformAdapter* clock = nullptr;
+  bool recording = false;
+  std::vector<Received> received;
 };
 
 class RecordingGroupUser : public IGroupAPIAdapter {

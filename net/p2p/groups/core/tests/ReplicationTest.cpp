@@ -98,21 +98,28 @@ class ReplicationWireTest : public RTMFPUtil::test::UtilTest {
       group->setHave(index, index, true);
       return true;
     }
+    bool onObjectFetchSent(Group*, void*, uint64_t index) override {
+      sent.push_back(index);
+      return true;
+    }
     bool refusing = false;
     int32_t requests = 0;
+    std::vector<uint64_t> sent;  // the indices this member asked for, in order
     std::map<uint64_t, int> fetched;
   };
   struct Member {
     Member(IPlatformAdapter* platform, const std::string& certificate) : crypto(certificate) {
       instance = new Instance(platform, &api, &crypto, &metadata);
       instance->setGroupsControllerMaker(&maker);
+      maker.neighbors.clock = platform;
     }
     ~Member() { instance->release(); }
     class RealLinks : public IGroupsControllerMaker {
      public:
       IGroupsController* makeGroupsController(Instance* instance) override {
-        return new GroupsController(instance);
+        return new GroupsController(instance, &neighbors);
       }
+      RecordingNeighborMaker neighbors;
     };
     GroupCrypto crypto;
     IAPIAdapter api;
@@ -212,6 +219,92 @@ TEST_F(ReplicationWireTest, APeerWhoseRequestsAreRefusedThreeTimesIsChoked) {
   EXPECT_TRUE(peer->user.fetched.empty());
   EXPECT_TRUE(peer->group->wantsObjects());
 }
+
+// A peer the seeder has not unchoked gets no object: its request is refused
+// at once (0x19) and the seeder's user never sees it; once unchoked, the
+// same kind of request is served.
+TEST_F(ReplicationWireTest, AChokedPeerGetsNoAnswers) {
+  Member* seeder = addMember();
+  Member* peer = addMember();
+  seeder->group->setHave(1, 10, true);
+  wire->run(32000);
+  Neighbor* toPeer = neighborFor(seeder, "id:O1-cert");
+  ASSERT_NE(toPeer, nullptr);
+  ASSERT_FALSE(toPeer->peerUnchoked()) << "an uninterested peer stays choked";
+  peer->maker.neighbors.recording = true;
+
+  struct Case {
+    bool unchoked;
+    uint64_t index;
+    uint8_t answer;
+    int32_t requests;  // what the seeder's user saw so far
+  };
+  const Case cases[] = {
+      {false, 5, Neighbor::kObjectRefused, 0},
+      {false, 6, Neighbor::kObjectRefused, 0},
+      {true, 7, Neighbor::kObject, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    peer->maker.neighbors.received.clear();
+    if (c.unchoked) toPeer->unchokePeer();
+    ASSERT_EQ(toPeer->peerUnchoked(), c.unchoked);
+    const uint8_t request[] = {Neighbor::kObjectRequest, uint8_t(c.index)};
+    toPeer->onReplicationMessage(request, sizeof request);
+    wire->run(2000);
+    EXPECT_EQ(seeder->user.requests, c.requests);
+    std::vector<Bytes> answers;
+    for (const auto& got : peer->maker.neighbors.received) {
+      const uint8_t type = got.bytes[0];
+      if (got.kind == kGroupFlowReplication &&
+          (type == Neighbor::kObject || type == Neighbor::kObjectRefused))
+        answers.push_back(got.bytes);
+    }
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0][0], c.answer);
+    EXPECT_EQ(answers[0][1], c.index);
+  }
+  EXPECT_TRUE(peer->user.fetched.empty()) << "an object not asked for is dropped";
+}
+
+// Which object a peer asks for first: three seeders hold {1-3}, {1-2} and
+// {1}, so 3 is the rarest and 1 the commonest. The seeder holding all three
+// is started first, so its choke pass unchokes the peer ten seconds before
+// the others' passes and its three objects are asked for in one go.
+struct StrategyCase {
+  int32_t strategy;
+  std::vector<uint64_t> order;
+};
+class StrategyWireTest : public ReplicationWireTest, public ::testing::WithParamInterface<StrategyCase> {};
+
+TEST_P(StrategyWireTest, TheStrategyPicksTheFirstObjectAskedFor) {
+  Member* peer = addMember();
+  Member* all = addMember();
+  all->group->setHave(1, 3, true);
+  wire->run(5000);
+  Member* two = addMember();
+  two->group->setHave(1, 2, true);
+  Member* one = addMember();
+  one->group->setHave(1, 1, true);
+  // The later seeders' passes run at 6 s and every 10 s after, the first
+  // seeder's at 1 s and every 10 s after: from 36.5 s the first seeder is next.
+  wire->run(31500);
+  ASSERT_EQ(peer->group->neighborCount(), 3);
+  peer->group->setReplicationStrategy(GetParam().strategy);
+  peer->group->setWant(1, 3, true);
+  wire->run(4000);
+  EXPECT_TRUE(peer->user.sent.empty()) << "no seeder has unchoked the peer yet";
+  wire->run(1000);
+  EXPECT_EQ(peer->user.sent, GetParam().order);
+  EXPECT_EQ(all->user.requests, 3);
+  EXPECT_EQ(two->user.requests + one->user.requests, 0);
+  wire->run(5000);
+  EXPECT_EQ(peer->user.fetched.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strategies, StrategyWireTest,
+                         ::testing::Values(StrategyCase{Group::kRarestFirst, {3, 2, 1}},
+                                           StrategyCase{Group::kLowestFirst, {1, 2, 3}}));
 
 }  // namespace
 }  // namespace RTMFP::test
