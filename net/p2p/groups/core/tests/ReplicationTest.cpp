@@ -304,7 +304,11 @@ TEST_P(StrategyWireTest, TheStrategyPicksTheFirstObjectAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(Strategies, StrategyWireTest,
                          ::testing::Values(StrategyCase{Group::kRarestFirst, {3, 2, 1}},
-                                           StrategyCase{Group::kLowestFirst, {1, 2, 3}}));
+                                           StrategyCase{Group::kLowestFirst, {1, 2, 3}}),
+                         [](const ::testing::TestParamInfo<StrategyCase>& info) {
+                           return std::string(info.param.strategy == Group::kRarestFirst ? "rarestFirst"
+                                                                                         : "lowestFirst");
+                         });
 
 }  // namespace
 }  // namespace RTMFP::test
