@@ -254,10 +254,8 @@ TEST_F(ReplicationWireTest, AChokedPeerGetsNoAnswers) {
     wire->run(2000);
     EXPECT_EQ(seeder->user.requests, c.requests);
     std::vector<Bytes> answers;
-    for (const auto& got : peer->maker.neighbors.received) {
-      const uint8_t type = got.bytes[0];
-      if (got.kind == kGroupFlowReplication &&
-          (type == Neighbor::kObject || type == Neighbor::kObjectRefused))
+    for (uint8_t type : {Neighbor::kObject, Neighbor::kObjectRefused}) {
+      for (const auto& got : peer->maker.neighbors.of(kGroupFlowReplication, type))
         answers.push_back(got.bytes);
     }
     ASSERT_EQ(answers.size(), 1u);
