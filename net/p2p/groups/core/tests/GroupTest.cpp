@@ -148,7 +148,9 @@ TEST_F(MemberTest, TheRingRunsClockwiseFromTheLocalAddress) {
   for (int32_t index = group->ring().next(0); index > 0; index = group->ring().next(index)) {
     UINT256 distance;
     UINT256::subtract(static_cast<Neighbor*>(group->ring().objectAt(index))->address(), local, distance);
-    if (!first) EXPECT_TRUE(UINT256::isLessThan(previous, distance));
+    if (!first) {
+      EXPECT_TRUE(UINT256::isLessThan(previous, distance));
+    }
     UINT256::add(distance, UINT256(), previous);
     first = false;
   }

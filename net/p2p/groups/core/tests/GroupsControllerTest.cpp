@@ -175,7 +175,9 @@ TEST_F(ControllerWireTest, JoinMessagesAreAcceptedOrRefusedByGroupProofAndTarget
     const bool attached = b->maker.neighbors.log.find("attach(id:A-cert)") != std::string::npos;
     EXPECT_EQ(attached, c.attached) << b->maker.neighbors.log;
     EXPECT_EQ(flow->exceptionReceived(), !c.attached) << "a refused join closes the flow";
-    if (c.attached) EXPECT_EQ(b->maker.neighbors.last()->control->kind(), uint32_t(kGroupFlowControl));
+    if (c.attached) {
+      EXPECT_EQ(b->maker.neighbors.last()->control->kind(), uint32_t(kGroupFlowControl));
+    }
     flow->close();
   }
 }
@@ -199,7 +201,9 @@ TEST_F(ControllerWireTest, JoinsCutAtEveryByteNeverAttachAndNeverCrash) {
     const bool read = join.read(whole.data(), uint32_t(cut));
     // Only cuts at an option's end read; without the whole proof they fail
     // at the proof check.
-    if (read) EXPECT_TRUE(join.groupId.present);
+    if (read) {
+      EXPECT_TRUE(join.groupId.present);
+    }
   }
   JoinMessage join;
   ASSERT_TRUE(join.read(whole.data(), uint32_t(whole.size())));
