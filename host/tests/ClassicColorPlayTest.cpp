@@ -20,6 +20,7 @@
 #include "gc/roots/GCRoot.h"
 #include "host/HeadlessHost.h"
 #include "host/tests/ClassicNativeCalls.h"
+#include "host/tests/ClassicNativesPlay.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
@@ -50,114 +51,14 @@ std::vector<uint8_t> colorMovie(int32_t version) {
   return m.fws();
 }
 
-class ClassicColorPlay : public ::testing::Test {
+class ClassicColorPlay : public ClassicNativesPlay {
  protected:
-  void start(int32_t version) {
-    release();
-    played = std::make_unique<HeadlessPlayer>();
-    std::string error;
-    ASSERT_TRUE(played->load(colorMovie(version), &error)) << error;
-    ASSERT_TRUE(played->playFrame());
-    played->usePlayer([&](CorePlayer& player) { side = velmora::classicPeerCallsOf(player.requests()); });
-    ASSERT_NE(side, nullptr);
-  }
-  void release() {
-    if (!played) return;
-    played->usePlayer([&](CorePlayer&) {
-      held.clear();
-      m_keepRoot.reset();
-      m_keep.clear();
-    });
-  }
-  void TearDown() override { release(); }
-  void run(const std::function<void()>& body) {
-    played->useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
-      m_calls = &paths.calls();
-      m_player = &player;
-      if (!m_keepRoot) {
-        m_keep.reserve(kKept);
-        m_keepRoot =
-            std::make_unique<gc::GCRoot>(side->services().gc(), m_keep.data(), kKept * sizeof(void*));
-      }
-      body();
-    });
-  }
-  SObject* clipNode() {
-    for (SObject* node = host::rootMovieNode(*m_player->displayList())->firstChild(); node;
-         node = node->nextSibling())
-      if (node->depth() == 1) return node;
-    return nullptr;
-  }
-  ScriptThread* rootTimeline() { return host::rootMovieNode(*m_player->displayList())->timeline(); }
-  ScriptThread* clipTimeline() {
-    SObject* node = clipNode();
-    ScriptThread* timeline = node ? node->timeline() : nullptr;
-    if (timeline && !timeline->scriptObject()) m_calls->constructTimelineObject(timeline);
-    return timeline;
-  }
-  ScriptAtom keep(ScriptAtom atom) {
-    if (atom.kind() == classic::kAtomString || atom.kind() == classic::kAtomNumber)
-      if (m_keep.size() < kKept) m_keep.push_back(atom.untaggedPointer());
-    return atom;
-  }
-  ScriptAtom number(double value) { return keep(classicNumber(*side, value)); }
-  ScriptAtom text(const std::string& value) { return keep(classicText(*side, value)); }
-  ScriptAtom objectAtom(ScriptObject* o) { return classicObjectAtom(*side, o); }
-  ScriptAtom clipHandle() {
-    ScriptAtom handle;
-    ScriptAtom::initHandle(handle, side->services(), clipTimeline());
-    return handle;
-  }
-  ScriptObject* hold(ScriptObject* o) {
-    held.push_back(std::make_unique<classic::HeldAtom>());
-    ScriptAtom::setObject(held.back()->atom, o, side->services());
-    return o;
-  }
-  ScriptObject* newObject() { return hold(classic::newScriptObject(side->services(), 0)); }
-  ScriptObject* numbers(std::vector<std::pair<const char*, double>> values) {
-    ScriptObject* o = newObject();
-    for (auto& [name, value] : values) o->setNumberNamed(name, value);
-    return o;
-  }
+  void start(int32_t version) { startWith(colorMovie(version)); }
   // A colour object whose "target" is the value.
   ScriptObject* colorObject(ScriptAtom target) {
     ScriptObject* o = newObject();
     o->setVariableNamed("target", target, 0);
     return o;
-  }
-  // The call's result held for the case; undefined stays undefined.
-  ScriptAtom call(int32_t id, int32_t index, ScriptObject* self, std::vector<ScriptAtom> args = {}) {
-    // Run from the root's timeline, as the movie's own script would.
-    ScriptObject* function = side->nativeFunction(id, index);
-    for (size_t i = args.size(); i-- > 0;) side->push(args[i]);
-    side->callEventHandler(self, rootTimeline(), "", int32_t(args.size()), false, function);
-    ScriptAtom result;
-    side->pop(result);
-    if (ScriptObject* o = classic::objectOfAtom(result)) hold(o);
-    return keep(result);
-  }
-  // new ASconstructor(id, 0)(args...)
-  ScriptObject* construct(int32_t id, std::vector<ScriptAtom> args) {
-    ScriptObject* function = side->nativeFunction(id, 0);
-    for (size_t i = args.size(); i-- > 0;) side->push(args[i]);
-    ScriptAtom f;
-    ScriptAtom::setObject(f, function, side->services());
-    m_calls->callScriptFunction(nullptr, nullptr, &f, int32_t(args.size()), true, nullptr, 0, false);
-    ScriptAtom::setUndefined(f);
-    ScriptAtom made;
-    side->pop(made);
-    ScriptObject* o = classic::objectOfAtom(made);
-    if (o) hold(o);
-    ScriptAtom::setUndefined(made);
-    return o;
-  }
-  double numberOf(ScriptObject* o, const char* name) {
-    ScriptAtom v;
-    EXPECT_TRUE(side->variableNamed(o, name, v)) << name;
-    const double out =
-        v.kind() == classic::kAtomInteger || v.kind() == classic::kAtomNumber ? v.numberValue() : -999;
-    ScriptAtom::setUndefined(v);
-    return out;
   }
   // The clip's colour transform: multipliers then additions, r g b a.
   std::vector<int32_t> clipColor() {
@@ -169,14 +70,6 @@ class ClassicColorPlay : public ::testing::Test {
       out.push_back(x.pairs[c].addition);
     return out;
   }
-  static constexpr size_t kKept = 512;
-  std::unique_ptr<HeadlessPlayer> played;
-  velmora::ClassicPeerCalls* side = nullptr;
-  classic::ClassicCalls* m_calls = nullptr;
-  CorePlayer* m_player = nullptr;
-  std::vector<std::unique_ptr<classic::HeldAtom>> held;
-  std::vector<void*> m_keep;
-  std::unique_ptr<gc::GCRoot> m_keepRoot;
 };
 
 const std::vector<int32_t> kUntransformed = {256, 256, 256, 256, 0, 0, 0, 0};
