@@ -28,6 +28,7 @@
 #include "host/assembly/PlayerAssembly.h"
 #include "host/tests/AlignedRectsMovie.h"
 #include "host/tests/ClassicNativeCalls.h"
+#include "host/tests/ClassicNativesPlay.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
@@ -137,47 +138,9 @@ std::string commandText(const GraphicsCommandList& list, const uint32_t* c) {
   }
 }
 
-class ClassicDrawingPlay : public ::testing::Test {
+class ClassicDrawingPlay : public ClassicNativesPlay {
  protected:
-  void start(int32_t version) {
-    release();
-    played = std::make_unique<HeadlessPlayer>();
-    side = nullptr;
-    std::string error;
-    ASSERT_TRUE(played->load(drawingMovie(version), &error)) << error;
-    ASSERT_TRUE(played->playFrame());
-    played->usePlayer([&](CorePlayer& player) { side = velmora::classicPeerCallsOf(player.requests()); });
-    ASSERT_NE(side, nullptr);
-  }
-  void release() {
-    if (!played) return;
-    played->usePlayer([&](CorePlayer&) {
-      held.clear();
-      m_keepRoot.reset();
-      m_keep.clear();
-    });
-  }
-  void TearDown() override { release(); }
-  // Runs the case inside the player's heap entry.
-  void run(const std::function<void()>& body) {
-    played->useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
-      m_calls = &paths.calls();
-      m_player = &player;
-      if (!m_keepRoot) {
-        m_keep.reserve(kKept);
-        m_keepRoot =
-            std::make_unique<gc::GCRoot>(side->services().gc(), m_keep.data(), kKept * sizeof(void*));
-      }
-      body();
-    });
-  }
-
-  SObject* clipNode() {
-    for (SObject* node = host::rootMovieNode(*m_player->displayList())->firstChild(); node;
-         node = node->nextSibling())
-      if (node->depth() == 1) return node;
-    return nullptr;
-  }
+  void start(int32_t version) { startWith(drawingMovie(version)); }
   ScriptObject* objectOf(ScriptThread* timeline) {
     if (!timeline->scriptObject()) m_calls->constructTimelineObject(timeline);
     return dynamic_cast<ScriptObject*>(timeline->scriptObject());
@@ -190,12 +153,7 @@ class ClassicDrawingPlay : public ::testing::Test {
   // as the script would print it.
   std::string draw(int32_t index, std::vector<ScriptAtom> args = {}, ScriptObject* self = nullptr) {
     ScriptAtom result = callClassicNative(*side, kDrawing, index, self ? self : clip(), std::move(args));
-    std::string out = result.kind() == classic::kAtomUndefined ? "undefined" : "";
-    if (out.empty()) {
-      char* t = m_calls->atomToNewText(result);
-      out = t ? t : "";
-      gc::freeIfNotNull(t);
-    }
+    std::string out = textOf(result);
     ScriptAtom::setUndefined(result);
     return out;
   }
@@ -217,36 +175,11 @@ class ClassicDrawingPlay : public ::testing::Test {
   }
   void clear() { draw(kClear); }
 
-  // The strings and numbers a case makes are counted by nothing and the
-  // argument vectors are no memory the collector scans: they stay alive in
-  // a root until the player goes.
-  ScriptAtom keep(ScriptAtom atom) {
-    if (atom.kind() == classic::kAtomString || atom.kind() == classic::kAtomNumber)
-      if (m_keep.size() < kKept) m_keep.push_back(atom.untaggedPointer());
-    return atom;
-  }
-  ScriptAtom number(double value) { return keep(classicNumber(*side, value)); }
-  ScriptAtom text(const std::string& value) { return keep(classicText(*side, value)); }
   ScriptAtom undefined() { return ScriptAtom(); }
   ScriptAtom null() { return ScriptAtom{classic::kAtomNull}; }
-  ScriptAtom objectAtom(ScriptObject* o) { return classicObjectAtom(*side, o); }
-  // A new plain object with the numbers (held for the case), or an Array of
-  // the values.
-  ScriptObject* newObject() {
-    ScriptObject* o = classic::newScriptObject(side->services(), 0);
-    held.push_back(std::make_unique<classic::HeldAtom>());
-    ScriptAtom::setObject(held.back()->atom, o, side->services());
-    return o;
-  }
-  ScriptObject* numbers(std::vector<std::pair<const char*, double>> values) {
-    ScriptObject* o = newObject();
-    for (auto& [name, value] : values) o->setNumberNamed(name, value);
-    return o;
-  }
+  // An Array of the values, held for the case.
   ScriptObject* array(std::vector<ScriptAtom> values) {
-    ScriptObject* a = m_calls->natives()->newArray();
-    held.push_back(std::make_unique<classic::HeldAtom>());
-    ScriptAtom::setObject(held.back()->atom, a, side->services());
+    ScriptObject* a = hold(m_calls->natives()->newArray());
     for (ScriptAtom& v : values) {
       a->pushValue(v, 0);
       ScriptAtom::setUndefined(v);
@@ -258,15 +191,6 @@ class ClassicDrawingPlay : public ::testing::Test {
     for (double v : values) atoms.push_back(number(v));
     return array(std::move(atoms));
   }
-
-  std::unique_ptr<HeadlessPlayer> played;
-  velmora::ClassicPeerCalls* side = nullptr;
-  std::vector<std::unique_ptr<classic::HeldAtom>> held;
-  classic::ClassicCalls* m_calls = nullptr;
-  CorePlayer* m_player = nullptr;
-  static constexpr size_t kKept = 4096;
-  std::vector<void*> m_keep;
-  std::unique_ptr<gc::GCRoot> m_keepRoot;
 };
 
 TEST_F(ClassicDrawingPlay, PathsTruncatePixelsToTwips) {

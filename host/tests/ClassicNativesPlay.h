@@ -84,6 +84,9 @@ class ClassicNativesPlay : public ::testing::Test {
     if (timeline && !timeline->scriptObject()) m_calls->constructTimelineObject(timeline);
     return timeline;
   }
+  // The strings and numbers a case makes are counted by nothing and the
+  // argument vectors are no memory the collector scans: they stay alive in
+  // a root until the player goes.
   ScriptAtom keep(ScriptAtom atom) {
     if (atom.kind() == classic::kAtomString || atom.kind() == classic::kAtomNumber)
       if (m_keep.size() < kKept) m_keep.push_back(atom.untaggedPointer());
@@ -154,7 +157,7 @@ class ClassicNativesPlay : public ::testing::Test {
     return out;
   }
 
-  static constexpr size_t kKept = 512;
+  static constexpr size_t kKept = 4096;
   std::unique_ptr<HeadlessPlayer> played;
   velmora::ClassicPeerCalls* side = nullptr;
   classic::ClassicCalls* m_calls = nullptr;
