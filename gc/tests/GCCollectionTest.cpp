@@ -217,8 +217,9 @@ TEST_F(ZeroCountTableTest, ACountedObjectTheSweepDestroyedReadsAsNotCounted) {
   }
   ASSERT_NE(firstSeen, 0xFFFFFFFFu) << "the sweep destroyed the cycle";
   ASSERT_NE(secondSeen, 0xFFFFFFFFu);
-  // Whichever ran first saw a live child (count 1); the other saw a destroyed one.
-  EXPECT_EQ(std::max(firstSeen, secondSeen), 2u);
+  // Whichever ran first saw a live child (count 1; a stack word may have
+  // pinned it); the other saw a destroyed one.
+  EXPECT_EQ(std::max(firstSeen & kRCCountMask, secondSeen & kRCCountMask), 2u);
   EXPECT_EQ(std::min(firstSeen, secondSeen), 0u) << "a destroyed counted object keeps no count bits";
 }
 
