@@ -5,6 +5,10 @@
 //
 // The same graph of 1,000 objects written and read in AMF3, its bytes per
 // second beside a memory copy of its bytes (the throughput's ceiling).
+//
+// The collector runs incrementally, as in a player, and a graph is held the
+// way a movie's script holds one: by a property of the global object, a
+// counted slot that marking reaches.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -30,6 +34,8 @@ struct AmfBenchCore : velmora::test::AmfTest {
   using AmfTest::write;
   void TestBody() override {}
 
+  AmfBenchCore() { collector.mode = gc::kGCModeIncremental; }
+
   velmora::Atom build(int objects = kObjects) {
     velmora::ArrayObject* list = array({});
     const velmora::Atom when = date(1.7e12);
@@ -44,6 +50,8 @@ struct AmfBenchCore : velmora::test::AmfTest {
       previous = o->asAtom();
       list->push(&previous, 1);
     }
+    // The graph before this one becomes garbage.
+    set(top->global(), "graph", list->asAtom());
     return list->asAtom();
   }
 };

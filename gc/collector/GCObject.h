@@ -100,7 +100,10 @@ class RCObject
   // counted), so counting skips the object from here on.
   ~RCObject() override {
     if (m_countWord & kRCInZCT) GC::gcOf(this)->zct().remove(this, m_countWord);
-    m_countWord = 0;
+    // Volatile: the object's lifetime ends here, and the compiler drops a
+    // plain store as dead. The barriers read this word of a destroyed
+    // object; a stale count would let a release enter it into the table.
+    *static_cast<volatile uint32_t*>(&m_countWord) = 0;
   }
 
   // The family of the object as a key that a layer above chose for its own

@@ -183,6 +183,46 @@ TEST_F(ZeroCountTableTest, AStackWordToAReapedObjectPinsNothing) {
   EXPECT_EQ(*RCObject::countWordOf(stale), 0u) << "the free item is not pinned";
 }
 
+// A counted object that, when destroyed, notes the count word of its
+// counted child by address before it drops it.
+struct WordWatcher : RCObject {
+  explicit WordWatcher(uint32_t* seen) : seen(seen) { startCounting(); }
+  ~WordWatcher() override {
+    *seen = *RCObject::countWordOf(child);
+    releaseRCPointer(&child);
+  }
+  uint32_t* seen;
+  WordWatcher* child = nullptr;
+};
+
+__attribute__((noinline)) void makeCountedCycle(GC* gc, uint32_t* firstSeen, uint32_t* secondSeen) {
+  auto* first = new (gc) WordWatcher(firstSeen);
+  auto* second = new (gc) WordWatcher(secondSeen);
+  writeBarrierRCInit(&first->child, second);
+  writeBarrierRCInit(&second->child, first);
+}
+
+// A cycle of counted objects is left to the sweep. The one destroyed second
+// releases the one destroyed first: that object's count word must read 0
+// (not counted), or the release would count a destroyed object again and
+// could enter it into the zero-count table. The word is cleared by the
+// destructor, whose store the compiler may not drop as dead.
+TEST_F(ZeroCountTableTest, ACountedObjectTheSweepDestroyedReadsAsNotCounted) {
+  uint32_t firstSeen = 0xFFFFFFFF, secondSeen = 0xFFFFFFFF;
+  {
+    GCScope scope(gc);
+    makeCountedCycle(gc, &firstSeen, &secondSeen);
+    clobberStack();
+    gc->collect(true);
+  }
+  ASSERT_NE(firstSeen, 0xFFFFFFFFu) << "the sweep destroyed the cycle";
+  ASSERT_NE(secondSeen, 0xFFFFFFFFu);
+  // Whichever ran first saw a live child (count 1; a stack word may have
+  // pinned it); the other saw a destroyed one.
+  EXPECT_EQ(std::max(firstSeen & kRCCountMask, secondSeen & kRCCountMask), 2u);
+  EXPECT_EQ(std::min(firstSeen, secondSeen), 0u) << "a destroyed counted object keeps no count bits";
+}
+
 TEST_F(ZeroCountTableTest, The254thReferenceMakesTheCountSticky) {
   // The sticky object lives until the fixture's collector finalizes it:
   // its counter must outlive this body.
