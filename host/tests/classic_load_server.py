@@ -57,7 +57,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             name = os.path.basename(path[len("/file/"):])
             try:
                 with open(os.path.join(os.path.dirname(self.server.log), name), "rb") as served:
-                    kind, text = "application/x-shockwave-flash", served.read()
+                    kind, text = "application/octet-stream", served.read()
             except OSError:
                 self.send_response(404)
                 self.send_header("Content-Length", "0")

@@ -7,7 +7,7 @@
 // is the one argument of the listener's "onLoadInit".
 //
 // Invariant: an entry is in the player's list exactly while it is owned
-// here and not yet called; a movie holds at most one entry (a newer record
+// here and its call is still to come; a movie holds at most one entry (a newer record
 // replaces the older); an entry holds a counted handle of its movie, so a
 // movie that went meanwhile is seen as gone, never reached.
 #pragma once

@@ -1,6 +1,6 @@
 // The outcome of one database operation of the SQL front end: the engine's
 // result code and the error detail that goes with a failure (the detail id,
-// its message and the texts that fill the message's placeholders), as the
+// its message and the texts that fill its %1, %2 and further marks), as the
 // front end hands them to the script's SQLError.
 //
 // Invariant: a success (result code 0) carries no detail: detail id -1, no

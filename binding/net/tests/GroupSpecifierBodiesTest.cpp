@@ -86,11 +86,11 @@ class GroupSpecifierBodiesTest : public test::EventTest {
 
 TEST_F(GroupSpecifierBodiesTest, TheWorkedExamplesAndFlags) {
   inApplication([&] {
-    const Atom spec = specifier("abc");
-    EXPECT_EQ(textCall(spec, "toString"), "G:040e61626300");
-    top->setPublicProperty(spec, "routingEnabled", kTrueAtom);
-    top->setPublicProperty(spec, "postingEnabled", kTrueAtom);
-    EXPECT_EQ(textCall(spec, "toString"), "G:01000103040e61626300");
+    const Atom group = specifier("abc");
+    EXPECT_EQ(textCall(group, "toString"), "G:040e61626300");
+    top->setPublicProperty(group, "routingEnabled", kTrueAtom);
+    top->setPublicProperty(group, "postingEnabled", kTrueAtom);
+    EXPECT_EQ(textCall(group, "toString"), "G:01000103040e61626300");
     const struct {
       const char* flag;
       const char* record;
@@ -140,16 +140,16 @@ TEST_F(GroupSpecifierBodiesTest, TheWorkedExamplesAndFlags) {
 
 TEST_F(GroupSpecifierBodiesTest, PasswordsAreSaltedDigestsAndAuthorizations) {
   inApplication([&] {
-    const Atom spec = specifier("abc");
-    call(spec, "setPostingPassword", {string("post it"), string("NaCl")});
-    call(spec, "setPublishPassword", {string("publish")});
+    const Atom group = specifier("abc");
+    call(group, "setPostingPassword", {string("post it"), string("NaCl")});
+    call(group, "setPublishPassword", {string("publish")});
     const std::string postingHash = hexOf("NaCl") + opensslDigest("NaCl", "post it");
     const std::string publishHash = opensslDigest("", "publish");
     const std::string hashes = "2105" + publishHash + "2507" + postingHash;
-    EXPECT_EQ(textCall(spec, "groupspecWithoutAuthorizations"), "G:" + hashes + "040e61626300");
+    EXPECT_EQ(textCall(group, "groupspecWithoutAuthorizations"), "G:" + hashes + "040e61626300");
     const std::string authorizations = "0815" + hexOf("publish") + "0817" + hexOf("post it");
-    EXPECT_EQ(textCall(spec, "authorizations"), authorizations);
-    EXPECT_EQ(textCall(spec, "toString"), "G:" + hashes + "040e61626300" + authorizations);
+    EXPECT_EQ(textCall(group, "authorizations"), authorizations);
+    EXPECT_EQ(textCall(group, "toString"), "G:" + hashes + "040e61626300" + authorizations);
     EXPECT_EQ(textCall(specifierClass(), "encodePostingAuthorization", {string("post it")}),
               "0817" + hexOf("post it"));
     EXPECT_EQ(textCall(specifierClass(), "encodePublishAuthorization", {string("publish")}),
@@ -158,9 +158,9 @@ TEST_F(GroupSpecifierBodiesTest, PasswordsAreSaltedDigestsAndAuthorizations) {
     const Atom unsalted = specifier("abc");
     call(unsalted, "setPublishPassword", {string("publish"), string("")});
     EXPECT_EQ(textCall(unsalted, "groupspecWithoutAuthorizations"), "G:2105" + publishHash + "040e61626300");
-    call(spec, "setPostingPassword", {string(""), string("NaCl")});
-    call(spec, "setPublishPassword", {kNullObjectAtom, string("NaCl")});
-    EXPECT_EQ(textCall(spec, "toString"), "G:040e61626300");
+    call(group, "setPostingPassword", {string(""), string("NaCl")});
+    call(group, "setPublishPassword", {kNullObjectAtom, string("NaCl")});
+    EXPECT_EQ(textCall(group, "toString"), "G:040e61626300");
   });
 }
 
@@ -224,10 +224,10 @@ TEST_F(GroupSpecifierBodiesTest, MulticastAddressForms) {
     for (const auto& row : rows)
       EXPECT_EQ(encodeAddress(string(row.address), row.port, row.source), row.answer) << row.address;
     // A refused address leaves the specifier as it was.
-    const Atom spec = specifier("abc");
-    call(spec, "addIPMulticastAddress", {string("239.0.0.1:30000")});
-    EXPECT_NE(error([&] { call(spec, "addIPMulticastAddress", {string("ff0e::1")}); }), "");
-    EXPECT_EQ(textCall(spec, "toString"), "G:040e61626300070aef0000017530");
+    const Atom group = specifier("abc");
+    call(group, "addIPMulticastAddress", {string("239.0.0.1:30000")});
+    EXPECT_NE(error([&] { call(group, "addIPMulticastAddress", {string("ff0e::1")}); }), "");
+    EXPECT_EQ(textCall(group, "toString"), "G:040e61626300070aef0000017530");
   });
 }
 
