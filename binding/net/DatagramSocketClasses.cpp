@@ -52,27 +52,11 @@ DatagramSocketObject::~DatagramSocketObject() {
   }
 }
 
-void DatagramSocketObject::throwIOError(int32_t id) {
-  throwPlayerClassError(toplevel(), p::cls::IOError, id);
-}
-
 void DatagramSocketObject::internalBind(int32_t localPort, String* localAddress) {
-  if (m_bound || m_closed || m_native) throwIOError(kOperationAttemptedInvalidSocketError);
-  if (uint32_t(localPort) > kHighestSocketPort)
-    toplevel()->throwErrorOfClass(ErrorClass::kRangeError, kInvalidSocketPortNumberError);
-  std::string text = socketAddressText(localAddress);
-  if (text.empty()) text = "0.0.0.0";
-  net::AddressInfoList list;
-  const addrinfo* first = resolveDatagramAddress(list, text, localPort);
-  if (!first) toplevel()->throwErrorOfClass(ErrorClass::kArgumentError, kParametersInvalidError);
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
-  player::ASyncManager* queue = player.globals() ? player.globals()->messageQueue() : nullptr;
-  if (!queue) throwIOError(kOperationAttemptedInvalidSocketError);
-  m_native = new DatagramSocket(*queue, &player, this);
-  m_closeEventPending = true;
-  // A failed bind keeps the native socket, so later binds fail until close.
-  if (!m_native->bind(first)) throwIOError(kOperationAttemptedInvalidSocketError);
-  m_bound = true;
+  bindNative(localPort, localAddress, SOCK_DGRAM, IPPROTO_UDP,
+             [&](player::ASyncManager& queue, CorePlayer& player) {
+               return new DatagramSocket(queue, &player, this);
+             });
 }
 
 void DatagramSocketObject::bindWildcard(int family) {

@@ -53,7 +53,6 @@ class DatagramSocketObject final : public NativeSocketObject<DatagramSocket> {
   void onError(int32_t errorId);
 
  private:
-  [[noreturn]] void throwIOError(int32_t id);
   // Binds the wildcard address of the family (an implicit bind).
   void bindWildcard(int family);
 };

@@ -7,8 +7,18 @@
 // bound again. Main thread only.
 #pragma once
 
+#include <string>
+
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerErrorIds.h"
+#include "binding/data/DataIO.h"
 #include "binding/events/EventDispatcherClasses.h"
+#include "binding/net/SocketNativeChecks.h"
 #include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
+#include "platform/sockets/AddressInfoList.h"
+#include "player/core/CorePlayer.h"
+#include "player/runtime/ZVGlobals.h"
 
 namespace velmora {
 
@@ -35,6 +45,34 @@ class NativeSocketObject : public EventDispatcherObject {
   }
 
  protected:
+  [[noreturn]] void throwIOError(int32_t id) {
+    throwPlayerClassError(toplevel(), abc::player::cls::IOError, id);
+  }
+  // Binds a new native socket, made by `make` on the player's message
+  // queue, to the numeric local address (none: "0.0.0.0") and port:
+  // IOError 2002 once bound, closed or made, RangeError 2003 for a port
+  // above 65535, ArgumentError 2004 for an address that is none. A failed
+  // bind keeps the native socket, so later binds fail until close.
+  template <class Make>
+  void bindNative(int32_t localPort, String* localAddress, int socketType, int protocol, Make make) {
+    if (m_bound || m_closed || m_native) throwIOError(kOperationAttemptedInvalidSocketError);
+    if (uint32_t(localPort) > kHighestSocketPort)
+      toplevel()->throwErrorOfClass(ErrorClass::kRangeError, kInvalidSocketPortNumberError);
+    std::string text = socketAddressText(localAddress);
+    if (text.empty()) text = "0.0.0.0";
+    net::AddressInfoList list;
+    const addrinfo* first = net::resolveAddressList(list, text.c_str(), localPort, AI_NUMERICHOST, AF_UNSPEC,
+                                                    socketType, protocol);
+    if (!first) toplevel()->throwErrorOfClass(ErrorClass::kArgumentError, kParametersInvalidError);
+    CorePlayer& player = PlayerAvmCore::of(core())->player();
+    player::ASyncManager* queue = player.globals() ? player.globals()->messageQueue() : nullptr;
+    if (!queue) throwIOError(kOperationAttemptedInvalidSocketError);
+    m_native = make(*queue, player);
+    m_closeEventPending = true;
+    if (!m_native->bind(first)) throwIOError(kOperationAttemptedInvalidSocketError);
+    m_bound = true;
+  }
+
   void dispatchCloseIfPending() {
     if (!m_closeEventPending) return;
     m_closeEventPending = false;

@@ -44,26 +44,11 @@ ServerSocketObject::~ServerSocketObject() {
   }
 }
 
-void ServerSocketObject::throwIOError(int32_t id) { throwPlayerClassError(toplevel(), p::cls::IOError, id); }
-
 void ServerSocketObject::internalBind(int32_t localPort, String* localAddress) {
-  if (m_bound || m_closed || m_native) throwIOError(kOperationAttemptedInvalidSocketError);
-  if (uint32_t(localPort) > kHighestSocketPort)
-    toplevel()->throwErrorOfClass(ErrorClass::kRangeError, kInvalidSocketPortNumberError);
-  std::string text = socketAddressText(localAddress);
-  if (text.empty()) text = "0.0.0.0";
-  net::AddressInfoList list;
-  const addrinfo* first = net::resolveAddressList(list, text.c_str(), localPort, AI_NUMERICHOST, AF_UNSPEC,
-                                                  SOCK_STREAM, IPPROTO_TCP);
-  if (!first) toplevel()->throwErrorOfClass(ErrorClass::kArgumentError, kParametersInvalidError);
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
-  player::ASyncManager* queue = player.globals() ? player.globals()->messageQueue() : nullptr;
-  if (!queue) throwIOError(kOperationAttemptedInvalidSocketError);
-  m_native = new ServerSocket(*queue, &player, this);
-  m_closeEventPending = true;
-  // A failed bind keeps the native socket, so later binds fail until close.
-  if (!m_native->bind(first)) throwIOError(kOperationAttemptedInvalidSocketError);
-  m_bound = true;
+  bindNative(localPort, localAddress, SOCK_STREAM, IPPROTO_TCP,
+             [&](player::ASyncManager& queue, CorePlayer& player) {
+               return new ServerSocket(queue, &player, this);
+             });
 }
 
 void ServerSocketObject::internalListen(int32_t backlog) {

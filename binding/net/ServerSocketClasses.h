@@ -50,8 +50,6 @@ class ServerSocketObject final : public NativeSocketObject<ServerSocket> {
   void onConnect(ServerSocket::SocketMessage& message);
 
  private:
-  [[noreturn]] void throwIOError(int32_t id);
-
   PlayerCodeContext* m_creationContext = nullptr;  // through the barrier
 };
 
