@@ -439,10 +439,11 @@ class CoturnTest : public EndpointTest {
     EndpointTest::TearDown();
   }
   // Reads what comes on the adapters' sockets into their clients until
-  // done() holds (true) or the time is up (false).
+  // done() holds (true) or the time is up (false): a bound well above what
+  // a loaded machine's relay takes, since the wait ends as soon as done.
   template <typename Done>
   bool pump(std::vector<std::pair<UdpTURNAdapter*, SimpleTURNClient*>> pairs, Done done,
-            int milliseconds = 5000) {
+            int milliseconds = 30000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
