@@ -245,6 +245,19 @@ TEST_F(PlumoGroupsControllerTest, HandlesDifferingInAuthorisationsShareAManagerW
   EXPECT_EQ(a->publish("live"), 1);
   ASSERT_NE(a->publishStream(), nullptr);
   EXPECT_EQ(a->publishStream()->idleTimeout(), PlumoGroup::kPublishIdleTimeout);
+  // The settings reach the stream; the stream keeps its own lower bound.
+  a->setMulticastWindowDuration(0);
+  a->setMulticastFetchPeriod(700);
+  EXPECT_EQ(a->multicastWindowDuration(), 0u);
+  EXPECT_EQ(a->publishStream()->windowDuration(), MulticastStream::kMinimumWindowDuration);
+  EXPECT_EQ(a->publishStream()->fetchPeriod(), 700u);
+
+  // Without multicast nobody publishes, whatever the authorisation.
+  RecordingAdapter third;
+  PlumoGroup* noMulticast = join(local, "G:" + kPosting, &third);
+  ASSERT_NE(noMulticast, nullptr);
+  EXPECT_FALSE(noMulticast->hasFlag(PlumoGroup::kPublishAllowed));
+  EXPECT_EQ(noMulticast->publish("live"), 0);
 }
 
 TEST_F(PlumoGroupsControllerTest, RefusedJoinsGiveNoHandle) {
@@ -422,6 +435,18 @@ TEST_F(PlumoGroupsControllerTest, PlayWaitsThenTheStreamResetComesBeforeItsData)
   ASSERT_NE(player->playStream(), nullptr);
   EXPECT_EQ(player->manager()->waitingCount(), 0);
   EXPECT_EQ(player->multicastWindowDuration(), player->playStream()->windowDuration());
+
+  // Silent past the window and the idle margin, the player waits again but
+  // keeps its stream: the stream's next message comes without a reset.
+  MulticastStream* played = player->playStream();
+  wire->run(player->multicastWindowDuration() + PlumoGroup::kIdleMargin + 1000);
+  EXPECT_EQ(player->manager()->waitingCount(), 1);
+  EXPECT_EQ(player->playStream(), played);
+  ASSERT_TRUE(publisher->sendStreamMessage(reinterpret_cast<const uint8_t*>("six"), 3));
+  wire->run(10000);
+  EXPECT_EQ(playing.log.back(), "data six");
+  EXPECT_NE(playing.log[playing.log.size() - 2], "reset");
+  EXPECT_EQ(player->manager()->waitingCount(), 0);
 
   // The publisher stops; its stream falls silent and closes at the
   // player's side, which waits again; the next stream of the name resets
