@@ -272,6 +272,35 @@ TEST_F(PlumoGroupsControllerTest, RefusedJoinsGiveNoHandle) {
   EXPECT_EQ(local.controller->managerCount(), 0);
 }
 
+class RecordingInterface : public IGroupNativeInterface {
+ public:
+  void receiveDatagram(const uint8_t* bytes, uint32_t length, const struct sockaddr*) override {
+    received.emplace_back(reinterpret_cast<const char*>(bytes), length);
+  }
+  std::vector<std::string> received;
+};
+
+TEST_F(PlumoGroupsControllerTest, DatagramsReachTheNativeInterfaceOfTheirId) {
+  ApiEndpoint& local = addEndpoint("L-cert");
+  auto* first = new RecordingInterface;
+  auto* second = new RecordingInterface;
+  const int32_t firstId = local.controller->addNativeInterface(first);
+  const int32_t secondId = local.controller->addNativeInterface(second);
+  EXPECT_GE(firstId, 1);
+  EXPECT_NE(firstId, secondId);
+  const auto* bytes = reinterpret_cast<const uint8_t*>("datagram");
+  local.controller->receiveDatagram(secondId, bytes, 8, nullptr);
+  local.controller->receiveDatagram(secondId + 7, bytes, 4, nullptr);
+  local.controller->receiveDatagram(0, bytes, 4, nullptr);
+  local.controller->removeNativeInterface(first);
+  local.controller->receiveDatagram(firstId, bytes, 4, nullptr);
+  EXPECT_TRUE(first->received.empty());
+  EXPECT_EQ(second->received, (std::vector<std::string>{"datagram"}));
+  local.controller->removeNativeInterface(second);
+  first->release();
+  second->release();
+}
+
 TEST_F(PlumoGroupsControllerTest, TheLastCloseEndsTheGroupAndALaterJoinMakesANewOne) {
   ApiEndpoint& local = addEndpoint("L-cert");
   const std::string specifier = "G:" + kMulticast;
