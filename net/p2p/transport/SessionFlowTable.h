@@ -55,7 +55,7 @@ class SessionFlowTable : public RTMFPUtil::Object, public SessionFlows {
   bool onFlowException(Session* session, uint64_t flowId, uint64_t exceptionCode) override;
   bool writeData(Session* session, int32_t priority, uint64_t packetSerial, uint32_t now) override;
   bool writeAcknowledgements(Session* session, uint32_t now) override;
-  bool owesAcknowledgement(Session* session) override { return m_owing.count() > 0; }
+  bool owesAcknowledgement(Session*) override { return m_owing.count() > 0; }
   void onSessionOpen(Session* session) override;
   void onAddressChanged(Session* session) override;
   void onSessionClosed(Session* session) override;
