@@ -10,6 +10,7 @@
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
 #include "player/core/ClipPlacements.h"
+#include "player/core/PlayerRequests.h"
 #include "player/display/DisplayList.h"
 #include "render/raster/PixelFormats.h"
 #include "render/raster/REdge.h"
@@ -117,6 +118,13 @@ void HostServices::doFrame(player::ListedScriptThread*) {
     if (display.levelNode(level) || placeLevelNode(*level)) levels.push_back(level);
   }
   display.playFrame(*movie, levels);
+  // A streaming sound load's private movie plays its frames without a node
+  // (its stream sound); the other private movies play none.
+  if (!m_player) return;
+  std::vector<player::ScriptPlayer*> streams;
+  for (player::ScriptPlayer* load = m_player->requests().pendingLevels(); load; load = nextLevel(load))
+    if (load->requestFlags & player::kRequestStreamSound) streams.push_back(load);
+  for (player::ScriptPlayer* load : streams) load->doFrame(1, false);
 }
 
 bool HostServices::placeLevelNode(player::ScriptPlayer& level) {

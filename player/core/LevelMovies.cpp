@@ -60,6 +60,9 @@ ScriptPlayer* LevelMovies::newMovie(CorePlayer& player, LoaderKind kind) {
     case LoaderKind::kRootMovie:
     case LoaderKind::kLevelMovie:
       movie = new ScriptPlayer(m_seams);
+      // A pending level movie's own timeline only defines its characters
+      // (a streaming sound load's plays its stream).
+      movie->levelLoad = kind == LoaderKind::kLevelMovie ? 1 : 0;
       m_levels.insert(movie);
       return movie;
   }
@@ -158,6 +161,20 @@ void LevelMovies::setRequestFlags(ScriptPlayer* movie, uint32_t flags) { movie->
 void LevelMovies::setDataTarget(ScriptPlayer* movie, uintptr_t atom) { movie->dataTarget = atom; }
 
 uintptr_t LevelMovies::dataTarget(const ScriptPlayer* movie) { return movie ? movie->dataTarget : 0; }
+
+void LevelMovies::setScriptSound(ScriptPlayer* movie, ScriptSoundObject* sound) {
+  if (movie) movie->classicTarget = sound;
+}
+
+// The total a stream told the load (its expected length) and, failing
+// that, the length the movie's header declares.
+int32_t LevelMovies::bytesTotal(const ScriptPlayer* movie) {
+  return movie && movie->expectedLength > 0 ? movie->expectedLength : 0;
+}
+
+int32_t LevelMovies::ownLength(const ScriptPlayer* movie) {
+  return movie ? std::max(movie->declaredLength, 0) : 0;
+}
 
 int32_t LevelMovies::contentKind(const ScriptPlayer* movie) { return movie ? movie->contentKind : 0; }
 
