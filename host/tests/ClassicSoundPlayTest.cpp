@@ -476,6 +476,9 @@ TEST_F(ClassicSoundLoad, EventAndStreamedLoadsFillTheirPrivateLevelsAndHearOnLoa
       if (!streamed) {
         // Character 1 of the private movie is the sound, as mpg123 counts it.
         EXPECT_EQ(number(sound, classic::kSoundGetDuration), std::trunc(samples * 1000.0 / 44100 + 0.5));
+        call(sound, classic::kSoundStart);
+        EXPECT_EQ(playing(), 1) << "the private level's sound plays on the mix";
+        call(sound, classic::kSoundStop);
       }
     });
   }
