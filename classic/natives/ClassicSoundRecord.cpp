@@ -171,6 +171,13 @@ void updateSoundId3(ClassicNatives& natives, ScriptObject* object, std::span<con
   callObjectHandler(natives, object, "onID3", argument.atom, ignored.atom);
 }
 
+void announceSoundLoad(ClassicNatives& natives, ScriptObject* object, bool success) {
+  if (!soundRecordOf(object)) return;
+  HeldAtom argument, ignored;
+  ScriptAtom::setBoolean(argument.atom, success);
+  callObjectHandler(natives, object, "onLoad", argument.atom, ignored.atom);
+}
+
 void soundId3Object(ClassicNatives& natives, const ClassicSoundRecord& record,
                     const player::CharacterDefinition* character, ScriptAtom& out) {
   const std::span<const uint8_t> characterBytes = mp3SoundBytes(character);

@@ -66,6 +66,9 @@ ClassicSoundRecord* soundRecordOf(ScriptObject* object);
 void updateSoundId3(ClassicNatives& natives, ScriptObject* object, std::span<const uint8_t> data,
                     int32_t phase);
 
+// A sound load of the Sound ended: it hears "onLoad" with the success.
+void announceSoundLoad(ClassicNatives& natives, ScriptObject* object, bool success);
+
 // The sound character the record's id names in the movie of its private
 // level, else the root movie's, when it is an MP3 sound of more than 127
 // bytes; null otherwise.

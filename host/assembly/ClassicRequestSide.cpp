@@ -161,6 +161,17 @@ class ClassicRequestSide::Targets final : public classic::ClassicRequestTargets,
   Targets(CorePlayer& player, classic::TargetPaths& paths, classic::ClassicCalls& calls,
           classic::ClassicGlobals* globals)
       : ClassicRequestTargets(player, paths), ClassicCallsPeerSide(calls, globals) {}
+
+  // A Sound's load goes to the private level its record took; the Sound
+  // itself, by identity, is the loaded movie's script sound.
+  player::SoundLoadTarget soundLoadTarget(uintptr_t object) override {
+    classic::ScriptAtom atom;
+    atom.m_data = object;
+    classic::ScriptObject* sound = object ? classic::objectOfAtom(atom) : nullptr;
+    const classic::ClassicSoundRecord* record = classic::soundRecordOf(sound);
+    if (!record || record->level < 0) return {};
+    return {record->level, reinterpret_cast<player::ScriptSoundObject*>(sound)};
+  }
 };
 
 namespace {
@@ -657,10 +668,14 @@ void ClassicRequestSide::setStreamParts(const StreamParts& parts) {
         // A classic sound load names its Sound object by identity.
         classic::updateSoundId3(*natives, reinterpret_cast<classic::ScriptObject*>(sound), bytes, phase);
       });
+  m_hostSound->setSoundLoadEnd([natives](player::ScriptSoundObject* sound, bool success) {
+    classic::announceSoundLoad(*natives, reinterpret_cast<classic::ScriptObject*>(sound), success);
+  });
 }
 
 void ClassicRequestSide::releaseId3Reader() {
   if (m_hostSound) m_hostSound->setId3Reader(nullptr);
+  if (m_hostSound) m_hostSound->setSoundLoadEnd(nullptr);
   m_hostSound = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerRequests.h"
 #include "player/core/UrlRequests.h"
+#include "player/core/WaitingUrlRequest.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
@@ -25,14 +26,6 @@
 namespace host {
 
 namespace {
-
-// A request waiting for its decision (a data request's headers and parts,
-// a clip load's policy file); deleted with the record unless started.
-struct WaitingRequest final : player::SecurityCallbackAttachment {
-  explicit WaitingRequest(player::URLRequest* waiting) : request(waiting) {}
-  ~WaitingRequest() override { delete request; }
-  player::URLRequest* request;
-};
 
 // A permission question: the receiver by a weak handle (rooted here, so
 // the handle outlives collections until the answer) and the URL text.
@@ -93,7 +86,7 @@ void HostClassicLoads::submitDataRequest(classic::ClassicDataRequest& data) {
     for (const net::HttpHeaderName* n = names.get(); n; n = n->next)
       record->headerNames().push_back(n->name.textOrEmpty());
   }
-  record->attach(std::make_unique<WaitingRequest>(request));
+  record->attach(std::make_unique<player::WaitingUrlRequest>(std::unique_ptr<player::URLRequest>(request)));
   player::checkUrlStreamSecurity(m_player.securityContexts(), record);
 }
 
@@ -126,11 +119,10 @@ player::SecurityCallbackData* HostClassicLoads::newDecision(player::SecurityCont
 // Allowed: the request is queued. Refused: its target object hears
 // "onData" with undefined; the request goes with the record.
 void HostClassicLoads::loadDecisionCallback(player::SecurityCallbackData* record, bool allowed) {
-  auto* waiting = static_cast<WaitingRequest*>(record->attachment());
+  auto* waiting = static_cast<player::WaitingUrlRequest*>(record->attachment());
   if (!waiting || !waiting->request) return;
   if (allowed) {
-    m_player.requests().queueUrlRequest(waiting->request);
-    waiting->request = nullptr;
+    m_player.requests().queueUrlRequest(waiting->request.release());
     return;
   }
   if (waiting->request->targetObject)
@@ -159,10 +151,9 @@ void HostClassicLoads::resolveDecisionCallback(player::SecurityCallbackData* rec
 
 // The clip load starts whatever the decision says.
 void HostClassicLoads::startStreamCallback(player::SecurityCallbackData* record, bool) {
-  auto* waiting = static_cast<WaitingRequest*>(record->attachment());
+  auto* waiting = static_cast<player::WaitingUrlRequest*>(record->attachment());
   if (!waiting || !waiting->request) return;
-  m_player.requests().queueUrlRequest(waiting->request);
-  waiting->request = nullptr;
+  m_player.requests().queueUrlRequest(waiting->request.release());
 }
 
 classic::ScriptObject* HostClassicLoads::startObject(player::ScriptThread* from) {
@@ -179,7 +170,7 @@ void HostClassicLoads::startRequest(player::URLRequest* request, bool afterPolic
   player::SecurityCallbackData* record =
       newDecision(request->securityContext, request->url ? request->url : "",
                   &HostClassicLoads::startStreamCallback, true, false);
-  record->attach(std::make_unique<WaitingRequest>(request));
+  record->attach(std::make_unique<player::WaitingUrlRequest>(std::unique_ptr<player::URLRequest>(request)));
   player::checkUrlStreamSecurity(m_player.securityContexts(), record);
 }
 

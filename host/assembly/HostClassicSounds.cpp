@@ -7,9 +7,12 @@
 #include "host/assembly/HostSound.h"
 #include "media/mix/CoreSoundMix.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/WaitingUrlRequest.h"
 #include "player/movie/MixMovieSound.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
+#include "player/url/UrlStreamSecurity.h"
 #include "player/security/SecurityUrl.h"
 
 namespace host {
@@ -30,7 +33,10 @@ class ClassicSoundAccess final : public media::SoundOwnerAccess {
 
 }  // namespace
 
-HostClassicSounds::~HostClassicSounds() { setSound(nullptr); }
+HostClassicSounds::~HostClassicSounds() {
+  *m_cell = nullptr;
+  setSound(nullptr);
+}
 
 void HostClassicSounds::setSound(HostSound* sound) {
   if (m_sound) m_sound->setClassicLinks(nullptr);
@@ -146,6 +152,66 @@ bool HostClassicSounds::hasInaccessibleSounds(player::SecurityContext* context) 
 int32_t HostClassicSounds::classifySoundUrl(const char* url) {
   return player::classifyUrlProtocol(m_player.securityContexts(), url, m_player.currentContext(), &m_player,
                                      player::kRequestData, false);
+}
+
+player::ScriptPlayer* HostClassicSounds::privateMovie(int32_t level) {
+  return m_player.requests().findMovieAtLevel(level);
+}
+
+void HostClassicSounds::releasePrivateMovie(int32_t level) {
+  player::ScriptPlayer* movie = privateMovie(level);
+  if (!movie) return;
+  movie->stopPlaying();
+  movie->stopStreamSound();
+  m_player.movies().setScriptSound(movie, nullptr);
+  m_player.movies().resetContent(movie);
+}
+
+player::URLRequest* HostClassicSounds::soundRequest(const char* url, classic::ScriptObject* sound,
+                                                    uint32_t requestFlags, player::SecurityContext* context) {
+  auto* request = new player::URLRequest(m_player);
+  request->setUrl(url);
+  request->targetObject = classic::ScriptAtom::taggedWord(sound, classic::kAtomObject);
+  request->flags = requestFlags;
+  request->securityContext = context;
+  return request;
+}
+
+bool HostClassicSounds::openSoundLoad(player::URLRequest& request) {
+  // The stream takes the record when it opens.
+  auto* security = new net::UrlStreamSecurity(m_player.collector(), request.securityContext, 3);
+  const player::GetUrlOutcome outcome =
+      m_player.requests().performGetUrl(request, request.flags, &security, request.securityContext);
+  delete security;
+  return outcome == player::GetUrlOutcome::kLoaded;
+}
+
+bool HostClassicSounds::startSoundLoad(const char* url, classic::ScriptObject* sound, int32_t,
+                                       uint32_t requestFlags, bool policyCheck) {
+  if (!url || !sound) return false;
+  player::SecurityContext* context = m_player.currentContext();
+  std::unique_ptr<player::URLRequest> request(soundRequest(url, sound, requestFlags, context));
+  if (!policyCheck) return openSoundLoad(*request);
+  std::shared_ptr<HostClassicSounds*> cell = m_cell;
+  auto completion = [cell](player::SecurityCallbackData* record, bool) {
+    if (HostClassicSounds* host = *cell) host->soundLoadDecisionCallback(record);
+  };
+  auto* record =
+      new player::SecurityCallbackData(&m_player, context, completion, context ? context->urlText() : "", url,
+                                       context ? context->effectiveUrlText() : "", url,
+                                       player::SecurityCallbackData::kDomainExact, true, false);
+  record->attach(std::make_unique<player::WaitingUrlRequest>(std::move(request)));
+  player::checkUrlStreamSecurity(m_player.securityContexts(), record);
+  return true;
+}
+
+// The decision is not consulted: the stream's own checks decide what the
+// load may do.
+void HostClassicSounds::soundLoadDecisionCallback(player::SecurityCallbackData* record) {
+  auto* waiting = static_cast<player::WaitingUrlRequest*>(record->attachment());
+  if (!waiting || !waiting->request) return;
+  const std::unique_ptr<player::URLRequest> request = std::move(waiting->request);
+  openSoundLoad(*request);
 }
 
 }  // namespace host

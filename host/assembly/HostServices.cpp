@@ -1,6 +1,7 @@
 // The services of the assembled player. See HostServices.h.
 #include "host/assembly/HostServices.h"
 
+#include <string>
 #include <vector>
 
 #include "base/Check.h"
@@ -9,6 +10,7 @@
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
 #include "player/core/ClipPlacements.h"
+#include "player/core/PlayerRequests.h"
 #include "player/display/DisplayList.h"
 #include "render/raster/PixelFormats.h"
 #include "render/raster/REdge.h"
@@ -38,25 +40,8 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   // the movie's own stage character, the root timeline drives it and the
   // document's object is made for it. The root timeline's placements stand
   // under it (their classic work targets it).
-  player::CharacterDefinition* rootCharacter = movie->findCharacter(player::kStageId);
-  if (!rootCharacter) rootCharacter = movie->createCharacter(player::kStageId);
-  rootCharacter->kind = player::kStageCharacter;
-  rootCharacter->bounds = rootCharacter->edgeBounds = movie->frameRect;
-  player::PlaceObjectRecord placement;
-  placement.flags = player::kPlaceHasCharacter | player::kPlaceHasMatrix;
-  placement.character = rootCharacter;
-  placement.depth = 0;
-  // A compiled movie's root is named by the player, as an automatic name
-  // is (no property of the stage holds it), taking no instance number from
-  // the timeline's placements; a classic root has no name.
-  if (movie->isActionScript3) {
-    placement.flags |= player::kPlaceHasName;
-    placement.name = display.nameAtom("root1");
-  }
-  player::SObject* movieRoot = m_list->placeObject(stageNode, placement);
+  player::SObject* movieRoot = placeMovieRoot(*movie, player::kStageId);
   PLUMO_CHECK(movieRoot);
-  if (movie->isActionScript3) movieRoot->setFlags(player::kAutomaticName);
-  movieRoot->setTimeline(movie);
   display.movieRoot = movieRoot;
   display.queues().makeMainList(collector);
   display.queues().makeMovieContext(player, movie);
@@ -100,6 +85,84 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   return m_list.get();
 }
 
+player::SObject* HostServices::placeMovieRoot(player::ScriptPlayer& root, uint16_t characterId) {
+  player::CharacterDefinition* character = root.findCharacter(characterId);
+  if (!character) character = root.createCharacter(characterId);
+  if (!character) return nullptr;
+  character->kind = player::kStageCharacter;
+  character->bounds = character->edgeBounds = root.frameRect;
+  player::PlaceObjectRecord placement;
+  placement.flags = player::kPlaceHasCharacter | player::kPlaceHasMatrix;
+  placement.character = character;
+  placement.depth = root.depth;
+  // A compiled movie's root is named by the player, as an automatic name
+  // is (no property of the stage holds it), taking no instance number from
+  // the timeline's placements; a classic root has no name.
+  if (root.isActionScript3) {
+    placement.flags |= player::kPlaceHasName;
+    placement.name = display.nameAtom(("root" + std::to_string(++m_rootsNamed)).c_str());
+  }
+  player::SObject* node = m_list->placeObject(display.stageNode, placement);
+  if (!node) return nullptr;
+  if (root.isActionScript3) node->setFlags(player::kAutomaticName);
+  node->setTimeline(&root);
+  return node;
+}
+
+void HostServices::doFrame(player::ListedScriptThread*) {
+  // Every level after the root plays, in the level list's order (the
+  // newest level first), once its header made its node; the root's frame
+  // interval paces them all.
+  std::vector<player::ScriptPlayer*> levels;
+  for (player::ScriptPlayer* level = nextLevel(movie); level; level = nextLevel(level)) {
+    if (display.levelNode(level) || placeLevelNode(*level)) levels.push_back(level);
+  }
+  display.playFrame(*movie, levels);
+  // A streaming sound load's private movie plays its frames without a node
+  // (its stream sound); the other private movies play none.
+  if (!m_player) return;
+  std::vector<player::ScriptPlayer*> streams;
+  for (player::ScriptPlayer* load = m_player->requests().pendingLevels(); load; load = nextLevel(load))
+    if (load->requestFlags & player::kRequestStreamSound) streams.push_back(load);
+  for (player::ScriptPlayer* load : streams) load->doFrame(1, false);
+}
+
+bool HostServices::placeLevelNode(player::ScriptPlayer& level) {
+  if (!m_list || !display.stageNode || !level.headerParsed) return false;
+  player::SObject* node = placeMovieRoot(level, kLevelRootId);
+  if (!node) return false;
+  display.adoptLevel(&level, node);
+  return true;
+}
+
+void HostServices::removeLevelNode(player::ScriptPlayer* level) {
+  player::SObject* node = display.levelNode(level);
+  if (!node) return;
+  // The node's destruction ends the link; a node that could not go is
+  // unlinked from the movie all the same, which is about to change or go.
+  if (m_list && node->parent()) m_list->removeObjectAtDepth(node->parent(), node->depth(), level);
+  if (display.levelNode(level) == node) {
+    node->setTimeline(nullptr);
+    display.releaseTimeline(node, level);
+  }
+}
+
+void HostServices::destroyMovie(player::ScriptPlayer* level) {
+  removeLevelNode(level);
+  LevelMovies::destroyMovie(level);
+}
+
+void HostServices::resetContent(player::ScriptPlayer* level) {
+  removeLevelNode(level);
+  LevelMovies::resetContent(level);
+}
+
+void HostServices::unloadAllLevels(CorePlayer& player) {
+  for (player::ScriptPlayer* level = nextLevel(movie); level; level = nextLevel(level))
+    removeLevelNode(level);
+  LevelMovies::unloadAllLevels(player);
+}
+
 // Frees the edges and colours of every object of the tree: the colours point
 // into the list's raster context, which goes with the list, while the objects
 // themselves are finalized later by the collector.
@@ -118,6 +181,7 @@ void freeTreeEdges(player::SObject* object) {
 void HostServices::destroyDisplayList() {
   if (!m_list) return;
   display.corePlayer = nullptr;
+  display.forgetLevelNodes();
   display.setScripts(nullptr);
   display.stageNode = nullptr;
   display.movieRoot = nullptr;

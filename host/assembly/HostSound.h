@@ -73,6 +73,13 @@ class HostSound final : public player::MovieSoundSeam,
   void offerId3(player::ScriptSoundObject* sound, std::span<const uint8_t> bytes, int32_t phase) override {
     if (m_id3Reader && sound) m_id3Reader(sound, bytes, phase);
   }
+  // The end of a classic sound load goes to the classic side's handler
+  // (none: dropped), until it clears it.
+  using LoadEnd = std::function<void(player::ScriptSoundObject*, bool)>;
+  void setSoundLoadEnd(LoadEnd end) { m_loadEnd = std::move(end); }
+  void soundLoadFinished(player::ScriptSoundObject* sound, bool success) override {
+    if (m_loadEnd && sound) m_loadEnd(sound, success);
+  }
 
   // The classic side's links of the Sound objects that start event sounds,
   // which the movie's channels carry and the player's completions read
@@ -93,6 +100,7 @@ class HostSound final : public player::MovieSoundSeam,
   player::MixPlayerSound m_playerSound{*this};
   player::ClassicSoundLinks* m_classicLinks = nullptr;
   Id3Reader m_id3Reader;
+  LoadEnd m_loadEnd;
 };
 
 }  // namespace host

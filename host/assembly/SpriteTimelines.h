@@ -6,7 +6,8 @@
 //
 // Invariant: the host outlives the collector that holds the nodes (their
 // finalizers still ask it), and every sprite timeline it made is destroyed
-// with it or when its node releases it.
+// with it or when its node releases it; a level movie's node only links
+// the movie, which the levels' service owns.
 #pragma once
 
 #include <algorithm>
@@ -170,7 +171,21 @@ class SpriteTimelines : public player::ListTargetHost {
   void enterFirstFrame(player::ScriptThread* timeline) override {
     if (timeline->currentFrame < 0) timeline->seekFrame(0, true);
   }
+  // A movie loaded into a level plays its own timeline under the level's
+  // node on the stage; the levels' service owns the movie, so the node
+  // going only ends the link.
+  void adoptLevel(player::ScriptPlayer* level, player::SObject* object) { m_levelNodes[level] = object; }
+  player::SObject* levelNode(const player::ScriptPlayer* level) const {
+    auto found = m_levelNodes.find(const_cast<player::ScriptPlayer*>(level));
+    return found == m_levelNodes.end() ? nullptr : found->second;
+  }
+  // The list goes: no level keeps a node.
+  void forgetLevelNodes() { m_levelNodes.clear(); }
   void releaseTimeline(player::SObject* object, player::ScriptThread* timeline) override {
+    if (auto level = m_levelNodes.find(timeline); level != m_levelNodes.end() && level->second == object) {
+      m_levelNodes.erase(level);
+      return;
+    }
     auto found = m_nodes.find(timeline);
     if (found == m_nodes.end() || found->second != object) return;
     m_nodes.erase(found);
@@ -265,19 +280,21 @@ class SpriteTimelines : public player::ListTargetHost {
   player::SObject* movieRoot = nullptr;  // the root movie's node under it, while the list lives
   const player::ScriptPlayer* rootMovie = nullptr;
 
-  // The node a timeline drives and places under: its sprite's, or the root
-  // movie's node for the root timeline.
+  // The node a timeline drives and places under: its sprite's, a level's
+  // own node, or the root movie's node for the root timeline.
   player::SObject* nodeOf(player::ScriptThread* timeline) const {
     auto found = m_nodes.find(timeline);
     if (found != m_nodes.end()) return found->second;
+    auto level = m_levelNodes.find(timeline);
+    if (level != m_levelNodes.end()) return level->second;
     return movieRoot && movieRoot->timeline() == timeline ? movieRoot : nullptr;
   }
-  // Plays the root frame, then one frame of each sprite placed before it.
-  // Once the movie runs script, the root movie's node waits for its script
-  // object (the document's),
-  // and each timeline that entered another frame offers its node's frame
-  // script to the pass.
-  void playFrame(player::ScriptPlayer& root) {
+  // Plays the root frame, then one frame of each level movie given (in the
+  // levels' order) that still has its node, then one frame of each sprite
+  // placed before. Once the movie runs script, the root movie's node waits
+  // for its script object (the document's), and each timeline that entered
+  // another frame offers its node's frame script to the pass.
+  void playFrame(player::ScriptPlayer& root, std::span<player::ScriptPlayer* const> levels = {}) {
     std::vector<player::ScriptThread*> before = m_order;
     const int32_t rootFrame = root.currentFrame;
     root.doFrame(1, false);
@@ -287,6 +304,15 @@ class SpriteTimelines : public player::ListTargetHost {
       if (!movieRoot->getScriptObject()) core->enqueueConstruction(movieRoot);
     }
     if (core && root.currentFrame != rootFrame) offerFrameScript(*core, movieRoot);
+    for (player::ScriptPlayer* level : levels) {
+      // An earlier timeline's frame may have unloaded the level.
+      if (m_levelNodes.find(level) == m_levelNodes.end()) continue;
+      const int32_t frame = level->currentFrame;
+      level->doFrame(1, false);
+      auto played = m_levelNodes.find(level);
+      if (core && played != m_levelNodes.end() && level->currentFrame != frame)
+        offerFrameScript(*core, played->second);
+    }
     for (player::ScriptThread* timeline : before) {
       if (m_nodes.find(timeline) == m_nodes.end()) continue;
       const int32_t frame = timeline->currentFrame;
@@ -335,6 +361,7 @@ class SpriteTimelines : public player::ListTargetHost {
   classic::ClassicWorkQueues m_queues;
   ClassicFlags m_classicFlags;
   std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
+  std::unordered_map<player::ScriptThread*, player::SObject*> m_levelNodes;  // the levels' movies: not owned
   std::vector<player::ScriptThread*> m_order;
   std::map<std::string, int> m_names;  // node-stable: the atoms are the keys' addresses
   HostTextFields m_fields{&raster, &bitmaps};

@@ -10,7 +10,9 @@
 // and "LoadNeverCompleted", a remote movie's loader asking for a local
 // file as "IllegalRequest", and a whole movie loaded into a clip as
 // "onLoadStart", "onLoadComplete" and then, once the movie's first frame
-// ran, one "onLoadInit" with the loaded movie as its target. A URL
+// ran, one "onLoadInit" with the loaded movie as its target; a movie loaded
+// into a level plays its frames under its node on the stage until an
+// unload takes it. A URL
 // permission request (ASnative 15) answers
 // its object once, and an object collected before the answer hears nothing.
 // A send with no window reaches the server and its answer goes nowhere;
@@ -488,6 +490,89 @@ TEST_F(ClassicLoadPlay, AWholeMovieInAClipHearsOnLoadInitOnceAfterItsFirstFrame)
   ASSERT_NE(last, events.rend()) << ::testing::PrintToString(events);
   EXPECT_EQ(*last, "onLoadProgress(" + size + "," + size + ")");
   EXPECT_EQ(progress(loader, Arg("box")), (std::pair<double, double>(std::stod(size), std::stod(size))));
+}
+
+// A movie of four frames loaded into level 1, given as a number: once its header is
+// read it gets its node on the stage at depth 1, plays a frame after the
+// root's each frame (its box moves 300 twips a frame, and is drawn
+// there), hears one "onLoadInit" after its first frame, and an unload
+// takes its node and stops it.
+TEST_F(ClassicLoadPlay, AMovieLoadedIntoALevelPlaysItsFramesUntilItIsUnloaded) {
+  serve("plain");
+  const std::string file = base::test::scratchPath("classic_load_level.swf");
+  {
+    mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
+    const uint16_t box = defineBoxSprite(m);
+    m.frame().place(1, box).at(100, 800);
+    m.showFrame();
+    for (int32_t frame = 1; frame < 4; ++frame) {
+      m.frame().modify(1).at(100 + 300 * frame, 800);
+      m.showFrame();
+    }
+    const std::vector<uint8_t> bytes = m.fws();
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  ScriptObject* loader = nullptr;
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    requester = contexts->remote();
+    player.setCurrentContext(requester);
+    loader = newLoader(paths.calls());
+    holdTimelinesAsTheRequesters(player);
+  });
+  const std::string name = file.substr(file.rfind('/') + 1);
+  EXPECT_EQ(callNative(112, 100, loader, {server->url("/file/" + name), Arg::number(1)}), "true");
+  ASSERT_TRUE(tickUntil([&] { return !loadInits.empty(); }))
+      << ::testing::PrintToString(events) << ::testing::PrintToString(requests());
+  std::remove(file.c_str());
+  ScriptPlayer* level = nullptr;
+  played.usePlayer([&](CorePlayer& player) { level = player.rootPlayer()->nextLevel; });
+  ASSERT_NE(level, nullptr);
+  ASSERT_EQ(loadInits.size(), 1u) << ::testing::PrintToString(events);
+  EXPECT_EQ(loadInits[0].target, level) << "the target is the level's movie";
+  EXPECT_GE(loadInits[0].frame, 0) << "the level's first frame ran before";
+
+  // Each played frame steps the level once: its box stands where the
+  // level's current frame put it, and is drawn there.
+  int32_t previous = -1;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(played.playFrame());
+    int32_t frame = -1;
+    int32_t boxX = -1;
+    played.usePlayer([&](CorePlayer& player) {
+      SObject* node = nullptr;
+      for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling())
+        if (child->depth() == 1) node = child;
+      ASSERT_NE(node, nullptr) << "the level's node at depth 1";
+      EXPECT_EQ(node->timeline(), level);
+      ASSERT_NE(node->firstChild(), nullptr);
+      frame = level->currentFrame;
+      boxX = node->firstChild()->matrix().tx;
+    });
+    if (previous >= 0) EXPECT_EQ(frame, (previous + 1) % 4) << "played frame " << i;
+    EXPECT_EQ(boxX, 100 + 300 * frame);
+    const std::vector<uint32_t> pixels = played.redrawnFrame();
+    const int32_t width = played.width();
+    const auto at = [&](int32_t x, int32_t y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; };
+    const uint32_t blue = at(17, 12);  // the root movie's box, of the same sprite
+    EXPECT_EQ(at(12 + 15 * frame, 47), blue) << "the level's box is drawn where it stands";
+    EXPECT_NE(at(12 + 15 * ((frame + 2) % 4), 47), blue);
+    previous = frame;
+  }
+  EXPECT_EQ(loadInits.size(), 1u) << "onLoadInit comes once";
+
+  // The unload takes the level's node and movie; the stage plays on without it.
+  EXPECT_EQ(callNative(112, 102, loader, {Arg::number(1)}), "true");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(played.playFrame());
+  played.usePlayer([&](CorePlayer& player) {
+    EXPECT_EQ(player.rootPlayer()->nextLevel, nullptr);
+    for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling())
+      EXPECT_EQ(child->depth(), 0) << "only the root movie's node stays";
+  });
+  const std::vector<uint32_t> pixels = played.redrawnFrame();
+  const int32_t width = played.width();
+  for (int32_t frame = 0; frame < 4; ++frame)
+    EXPECT_NE(pixels[47 * size_t(width) + size_t(12 + 15 * frame)], pixels[12 * size_t(width) + 17]);
 }
 
 // getProgress (index 101): a clip's own tag data, the root movie's file,

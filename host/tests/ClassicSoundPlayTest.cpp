@@ -7,16 +7,25 @@
 // playing an ffmpeg-made MP3 reads its position advancing as the mix plays
 // it, up to the duration and no further, and hears "onSoundComplete" once
 // at the end; a stopped one, or one collected while it plays, hears none.
+// A Sound that loads an MP3 file from the loopback load server, as an
+// event sound and streamed, with the policy check, fills a private level
+// of its own and hears "onLoad" with true once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classic/calls/ClassicCalls.h"
 #include "classic/natives/ClassicNatives.h"
+#include "classic/natives/ClassicSoundRecord.h"
 #include "classic/natives/SoundNatives.h"
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptAtom.h"
@@ -27,7 +36,10 @@
 #include "host/tests/HeadlessPlayer.h"
 #include "media/mix/CoreSoundMix.h"
 #include "media/sound/tests/SoundScratch.h"
+#include "platform/curl/tests/LoopbackServer.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerRequests.h"
+#include "player/testsupport/TestSecurityContexts.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -335,6 +347,141 @@ TEST_F(ClassicSoundCompletion, AStoppedSoundAndACollectedOneHearNoCompletion) {
   played.usePlayer([&](CorePlayer& player) { player.collector()->collect(false); });
   playUntilSilent();
   EXPECT_TRUE(completions.empty());
+}
+
+// What the loaded Sounds' "onLoad" handlers heard: the Sound and the
+// argument's truth.
+struct LoadHeard {
+  ScriptObject* sound;
+  bool success;
+};
+std::vector<LoadHeard>* g_loads = nullptr;
+
+void recordLoad(ScriptObject*, void* record) {
+  auto* call = static_cast<classic::NativeCallInfo*>(record);
+  if (!g_loads || call->argc < 1) return;
+  g_loads->push_back({classic::objectOfAtom(call->thisValue), call->player->atomToBoolean(call->args[0])});
+}
+
+// An ffmpeg-made MP3 file of 0.4 s served by the load server
+// (classic_load_server.py, python3 http.server on 127.0.0.1) to Sounds of
+// a remote movie's code that ask for the policy check: the decision is
+// asked first (the server's policy file), its callback starts the load
+// once, and the file becomes the movie of the Sound's private level,
+// apart from the ordinary levels.
+class ClassicSoundLoad : public ClassicSoundPlay {
+ protected:
+  void SetUp() override {
+    g_loads = &loads;
+    scratch.run(
+        "ffmpeg -v error -f lavfi -i 'sine=frequency=440:sample_rate=44100:duration=0.4' -ac 1 "
+        "-c:a libmp3lame -b:a 96k -write_xing 0 -id3v2_version 0 song.mp3");
+    scratch.run("mpg123 -q -e s16 -s song.mp3 > song.raw");
+    fileSize = scratch.read("song.mp3").size();
+    samples = uint32_t(scratch.read("song.raw").size() / 2);
+    ASSERT_GT(fileSize, 1000u);
+    server = std::make_unique<platform::curl::test::LoopbackServer>(PLUMO_CLASSIC_LOAD_SERVER, "plain",
+                                                                    scratch.path("requests.txt"));
+    ASSERT_GT(server->port(), 0);
+    ClassicSoundPlay::SetUp();
+    played.usePlayer([&](CorePlayer& player) { contexts = std::make_unique<TestSecurityContexts>(player); });
+  }
+  void TearDown() override {
+    played.usePlayer([&](CorePlayer& player) {
+      player.policyFileManager().clear();
+      player.setCurrentContext(nullptr);
+    });
+    ClassicSoundPlay::TearDown();
+    played.usePlayer([&](CorePlayer&) { contexts.reset(); });
+    g_loads = nullptr;
+  }
+  // Inside run: a Sound of the remote context that hears its "onLoad",
+  // with the policy check on, loading the song (streamed: a second
+  // argument true; else the URL alone).
+  ScriptObject* loadSong(bool streamed) {
+    core->setCurrentContext(contexts->remote());
+    ScriptObject* sound = newSound();
+    sound->setSecurityContext(contexts->remote());
+    ScriptObject* handler = classic::newScriptObject(side->services(), 0);
+    handler->setNativeFunction(recordLoad);
+    ScriptAtom function = classicObjectAtom(*side, handler);
+    sound->setVariableNamed("onLoad", function, 0);
+    ScriptAtom::setUndefined(function);
+    ScriptAtom on;
+    ScriptAtom::setBoolean(on, true);
+    call(sound, classic::kSoundSetPolicyCheck, {on});
+    std::vector<ScriptAtom> args = {text(server->url("/file/song.mp3"))};
+    if (streamed) {
+      ScriptAtom::setBoolean(on, true);
+      args.push_back(on);
+    }
+    call(sound, classic::kSoundLoad, std::move(args));
+    return sound;
+  }
+  // The request lines the server logged, in order.
+  std::vector<std::string> requestLines() {
+    std::ifstream in(scratch.path("requests.txt"));
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("GET ", 0) == 0 || line.rfind("POST ", 0) == 0)
+        out.push_back(line.substr(0, line.find(" HTTP")));
+    return out;
+  }
+  bool tickUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      played.tick();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  media::test::Scratch scratch;
+  size_t fileSize = 0;
+  uint32_t samples = 0;
+  std::unique_ptr<platform::curl::test::LoopbackServer> server;
+  std::unique_ptr<TestSecurityContexts> contexts;
+  std::vector<LoadHeard> loads;
+};
+
+TEST_F(ClassicSoundLoad, EventAndStreamedLoadsFillTheirPrivateLevelsAndHearOnLoadTrueOnce) {
+  for (const bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "streamed" : "event");
+    loads.clear();
+    std::remove(scratch.path("requests.txt").c_str());
+    ScriptObject* sound = nullptr;
+    run([&] { sound = loadSong(streamed); });
+    ASSERT_TRUE(tickUntil([&] { return !loads.empty(); })) << ::testing::PrintToString(requestLines());
+    for (int i = 0; i < 10; ++i) played.tick();
+    ASSERT_EQ(loads.size(), 1u) << "onLoad comes once";
+    EXPECT_EQ(loads[0].sound, sound);
+    EXPECT_TRUE(loads[0].success);
+    const std::vector<std::string> lines = requestLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET /file/song.mp3"), 1)
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET /crossdomain.xml"), streamed ? 0 : 1)
+        << "the decision asked the policy file first (once for the server)"
+        << ::testing::PrintToString(lines);
+    run([&] {
+      const classic::ClassicSoundRecord* record = classic::soundRecordOf(sound);
+      ASSERT_NE(record, nullptr);
+      EXPECT_EQ(record->level, streamed ? 1 : 0) << "each load takes the next private level";
+      ScriptPlayer* movie = core->requests().findMovieAtLevel(record->level);
+      ASSERT_NE(movie, nullptr);
+      EXPECT_NE(movie, core->rootPlayer()) << "private levels are not the ordinary ones";
+      EXPECT_EQ(core->rootPlayer()->nextLevel, nullptr);
+      EXPECT_EQ(number(sound, classic::kSoundBytesTotal), double(fileSize));
+      EXPECT_EQ(number(sound, classic::kSoundBytesLoaded), double(fileSize));
+      if (!streamed) {
+        // Character 1 of the private movie is the sound, as mpg123 counts it.
+        EXPECT_EQ(number(sound, classic::kSoundGetDuration), std::trunc(samples * 1000.0 / 44100 + 0.5));
+        call(sound, classic::kSoundStart);
+        EXPECT_EQ(playing(), 1) << "the private level's sound plays on the mix";
+        call(sound, classic::kSoundStop);
+      }
+    });
+  }
 }
 
 }  // namespace

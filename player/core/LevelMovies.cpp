@@ -2,6 +2,7 @@
 #include "player/core/LevelMovies.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "player/core/CorePlayer.h"
@@ -15,6 +16,11 @@ namespace player {
 namespace {
 
 int64_t progressCount(int64_t count) { return count == -1 ? 0 : count; }
+
+bool loadsImageContent(const ScriptPlayer& movie) {
+  return movie.contentKind == kContentJpeg || movie.contentKind == kContentPng ||
+         movie.contentKind == kContentGif;
+}
 
 }  // namespace
 
@@ -60,6 +66,9 @@ ScriptPlayer* LevelMovies::newMovie(CorePlayer& player, LoaderKind kind) {
     case LoaderKind::kRootMovie:
     case LoaderKind::kLevelMovie:
       movie = new ScriptPlayer(m_seams);
+      // A pending level movie's own timeline only defines its characters
+      // (a streaming sound load's plays its stream).
+      movie->levelLoad = kind == LoaderKind::kLevelMovie ? 1 : 0;
       m_levels.insert(movie);
       return movie;
   }
@@ -159,13 +168,29 @@ void LevelMovies::setDataTarget(ScriptPlayer* movie, uintptr_t atom) { movie->da
 
 uintptr_t LevelMovies::dataTarget(const ScriptPlayer* movie) { return movie ? movie->dataTarget : 0; }
 
+void LevelMovies::setScriptSound(ScriptPlayer* movie, ScriptSoundObject* sound) {
+  if (movie) movie->classicTarget = sound;
+}
+
+// The total a stream told the load (its expected length), and the length
+// of the load's own bytes: an image's received bytes, else what the
+// movie's header declares.
+int32_t LevelMovies::bytesTotal(const ScriptPlayer* movie) {
+  return movie && movie->expectedLength > 0 ? movie->expectedLength : 0;
+}
+
+int32_t LevelMovies::ownLength(const ScriptPlayer* movie) {
+  if (!movie) return 0;
+  if (loadsImageContent(*movie)) return int32_t(std::clamp<int64_t>(movie->contentByteCount, 0, INT32_MAX));
+  return std::max(movie->declaredLength, 0);
+}
+
 int32_t LevelMovies::contentKind(const ScriptPlayer* movie) { return movie ? movie->contentKind : 0; }
 
 LoadProgress LevelMovies::loadProgress(ScriptThread* timeline) {
   ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
   if (!movie) return {};
-  if (movie->contentKind == kContentJpeg || movie->contentKind == kContentPng ||
-      movie->contentKind == kContentGif)
+  if (loadsImageContent(*movie))
     return {progressCount(movie->contentByteCount), progressCount(movie->expectedLength)};
   if (timeline->isOwnTimeline()) {
     const int64_t total =

@@ -68,11 +68,14 @@ class LevelMovies : public PlayerMovies {
   void streamDone(ScriptPlayer* movie, bool success, int32_t callerVersion) override;
   void openMovie(ScriptPlayer* movie, ScriptPlayer* requester) override;
   void setExpectedLength(ScriptPlayer* movie, int32_t length) override;
+  int32_t bytesTotal(const ScriptPlayer* movie) override;
+  int32_t ownLength(const ScriptPlayer* movie) override;
   void setRequestFlags(ScriptPlayer* movie, uint32_t flags) override;
   // The classic object a load's movie was made for, kept on the movie
   // while its stream (which holds the object) lasts.
   void setDataTarget(ScriptPlayer* movie, uintptr_t atom) override;
   uintptr_t dataTarget(const ScriptPlayer* movie) override;
+  void setScriptSound(ScriptPlayer* movie, ScriptSoundObject* sound) override;
 
   // A completed movie-clip load's record waits for the movie's first
   // frame; the frame step then calls its listener's "onLoadInit".

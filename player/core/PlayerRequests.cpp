@@ -121,6 +121,12 @@ ScriptPlayer* PlayerRequests::newLevelMovie(int32_t level) {
   return movie;
 }
 
+ScriptPlayer* PlayerRequests::findMovieAtLevel(int32_t level) {
+  for (ScriptPlayer* movie = m_pendingLevels; movie; movie = m_movies.nextLevel(movie))
+    if (m_movies.levelNumber(movie) == level) return movie;
+  return nullptr;
+}
+
 ScriptPlayer* PlayerRequests::newMovieForClip(ScriptThread* target, URLStream*) {
   SObject* object = target ? m_movies.timelineObject(target) : nullptr;
   if (!object) return nullptr;

@@ -224,8 +224,11 @@ class PlayerRequests {
   void finishUrlStream(URLStream* stream);
   void urlStreamDone(URLStream* stream);
   // The level movies made by newLevelMovie, newest first, until the reset
-  // forgets them.
+  // forgets them: the player's private movies (a sound load's file among
+  // them), numbered apart from the ordinary levels.
   ScriptPlayer* pendingLevels() const { return m_pendingLevels; }
+  // The private movie of that number, or null.
+  ScriptPlayer* findMovieAtLevel(int32_t level);
   void forgetPendingLevels() { m_pendingLevels = nullptr; }
   // The trust settings, and whether a request of the context counts as
   // user-initiated: a context of the application or runtime sandbox, or

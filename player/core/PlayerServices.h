@@ -53,6 +53,7 @@ class DisplayList;
 class SObject;
 class StageView;
 class ScriptThread;
+class ScriptSoundObject;  // a sound load's script sound, known by identity
 class URLStream;
 class IntervalMgr;
 class IntervalPlayer;
@@ -181,6 +182,9 @@ class PlayerMovies {
   virtual void setDataTarget(ScriptPlayer*, uintptr_t /*atom*/) {}
   // The data target a load's movie recorded (0: none).
   virtual uintptr_t dataTarget(const ScriptPlayer*) { return 0; }
+  // A sound load's script sound object, which hears its ID3 tags, its
+  // stream and its end (null: none).
+  virtual void setScriptSound(ScriptPlayer*, ScriptSoundObject*) {}
   virtual void setOwnerHandle(ScriptPlayer*, ScriptPlayerHandle*) {}
   virtual void setLoaderWord(ScriptPlayer*, uintptr_t) {}
   // The bytes of a stream for its movie: a chunk, the end of content that

@@ -72,8 +72,17 @@ ScriptPlayer* PlayerURLStreamHost::makeMovie(net::URLStream& stream, const net::
       return m_player.requests().newDataLoadMovie(request.targetObject);
     case LoaderKind::kPolicyFile:
       return m_player.requests().newPolicyFileLoader();
-    case LoaderKind::kLevelMovie:
-      return m_player.requests().newLevelMovie(request.level);
+    case LoaderKind::kLevelMovie: {
+      if (!request.levelFromTargetMovie) return m_player.requests().newLevelMovie(request.level);
+      // A sound load: its Sound's record names the private level, and the
+      // Sound hears the movie's tags, stream and end.
+      const SoundLoadTarget sound =
+          m_player.requests().requestTargets().soundLoadTarget(request.targetObject);
+      if (sound.level < 0) return nullptr;
+      ScriptPlayer* movie = m_player.requests().newLevelMovie(sound.level);
+      if (movie) m_player.movies().setScriptSound(movie, sound.sound);
+      return movie;
+    }
     case LoaderKind::kClipMovie:
       if (!request.findOrCreateLevel) {
         // The clip the path names from the requester's view takes the movie.

@@ -27,6 +27,7 @@
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerUtilities.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/core/WaitingUrlRequest.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityDomain.h"
@@ -46,12 +47,6 @@ bool sendsToNoWindow(const URLRequest& request) {
   return (request.flags & kRequestTargetIsClip) && !(request.flags & kRequestDataLoad) && !request.target &&
          !request.targetObject;
 }
-
-// The requests that wait for their URL stream check ride on its record.
-struct WaitingRequest : SecurityCallbackAttachment {
-  explicit WaitingRequest(std::unique_ptr<URLRequest> request) : request(std::move(request)) {}
-  std::unique_ptr<URLRequest> request;
-};
 
 bool isExactReplacingKind(uint32_t flags) {
   for (uint32_t kind : kRequestReplacingKinds) {
@@ -179,7 +174,7 @@ void PlayerRequests::serveRequest(std::unique_ptr<URLRequest> request) {
   }
   if ((flags & kRequestDataLoad) && receiving) {
     m_platform.checkDataLoadSecurity(
-        receiving, resolved.m_url.textOrEmpty(), url, std::make_unique<WaitingRequest>(std::move(request)),
+        receiving, resolved.m_url.textOrEmpty(), url, std::make_unique<WaitingUrlRequest>(std::move(request)),
         [this](SecurityCallbackData* data, bool granted) { onRequestChecked(data, granted); });
     return;
   }
@@ -210,7 +205,7 @@ void PlayerRequests::refuseRequest(URLRequest& request) {
 }
 
 void PlayerRequests::onRequestChecked(SecurityCallbackData* record, bool granted) {
-  auto* waiting = static_cast<WaitingRequest*>(record->attachment());
+  auto* waiting = static_cast<WaitingUrlRequest*>(record->attachment());
   if (!waiting || !waiting->request) return;
   URLRequest& request = *waiting->request;
   if (granted) {
@@ -367,6 +362,9 @@ bool PlayerRequests::openLoadStream(const net::UrlResolution& location, const ne
     stream->close();
     return false;
   }
+  // A sound load's private movie is made at once: its Sound reads the
+  // movie's counts from the first byte on.
+  if (request.flags & kRequestEventSound) stream->ensureTargetMovie();
   if ((request.flags & kRequestDataLoad) && target.kind != net::StreamTarget::kUndefined) {
     LoadedVariablesTarget& receiver = m_variablesLoads[stream->targetId()];
     receiver.kind = target.kind == net::StreamTarget::kObject   ? LoadedVariablesTarget::kObject

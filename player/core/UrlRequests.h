@@ -35,9 +35,18 @@ namespace player {
 
 class ASyncManager;
 class ListedPlayer;
+class ScriptSoundObject;
 class ScriptThread;
 class SecurityContext;
 class URLStream;
+
+// The Sound object of a classic sound load: the private level its record
+// took and the object as the loaded movie's script sound (level -1: the
+// object is no Sound).
+struct SoundLoadTarget {
+  int32_t level = -1;
+  ScriptSoundObject* sound = nullptr;
+};
 
 // Request flags that decide what a load makes of its bytes, beside the ones
 // that the movie reads (ScriptPlayer.h).
@@ -163,6 +172,8 @@ class RequestTargets {
   virtual void receiveVariables(const LoadedVariablesTarget& /*target*/, const char* /*text*/) {}
   // Whether the clip is the root of a loaded movie, and that movie's version.
   virtual bool isLoadedMovieRoot(ScriptThread* /*clip*/) { return false; }
+  // The sound load a target object (a Sound) asks for.
+  virtual SoundLoadTarget soundLoadTarget(uintptr_t /*object*/) { return {}; }
   virtual int32_t clipMovieVersion(ScriptThread* /*clip*/) { return 0; }
 
   // What a URL stream tells the classic objects of its load. A loader

@@ -442,10 +442,19 @@ void ScriptPlayer::streamDone(bool success, int32_t) {
   } else if (!hasDataTarget) {
     if (success) {
       if (levelLoad) {
-        if (m_seams.script) m_seams.script->dictionaryPass(this);
+        // The pending level's own timeline plays no frame: one pass over
+        // its frames defines its characters (an event sound load's sound
+        // 1). A streaming sound load's timeline plays its own frames, so
+        // no pass runs its stream through at once.
+        if (!(requestFlags & kRequestStreamSound)) dispatchToFrame(frameCount);
       } else if (m_seams.script) {
         m_seams.script->sendClipEvent(this, kClipEventData);
       }
+    }
+    // A sound load's Sound hears the end of its load.
+    if (classicTarget && m_seams.sound && !isShuttingDownOrQuitting())
+      m_seams.sound->soundLoadFinished(classicTarget, success);
+    if (success) {
       if (!loadEventSent && !(flags & kNoLoadEvent)) {
         loadEventSent = 1;
         if (m_seams.script) m_seams.script->sendClipEvent(this, kClipEventLoad);

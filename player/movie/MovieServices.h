@@ -127,8 +127,6 @@ class MovieScriptSeam {
   virtual void sendClipEvent(ScriptThread*, int32_t) {}  // 1 load, 256 data
   // The timeline seeks a frame; true when the seek completed.
   virtual bool seekFrame(ScriptThread*, int32_t) { return false; }
-  // A pending level movie's dictionary pass over its frames.
-  virtual void dictionaryPass(ScriptPlayer*) {}
   // URL-encoded variables into the movie's script object (and an ActionScript 3 movie's parameters).
   virtual void parseVariables(ScriptPlayer*, const char*) {}
   // The load finished: success and the error to report (0 none; 2124 for bytes of
@@ -224,6 +222,8 @@ class MovieSoundSeam {
   // a streaming load, 3 the whole file of a completed load, 4 the file's
   // last bytes so far, read for a version 1 tag only.
   virtual void offerId3(ScriptSoundObject*, std::span<const uint8_t>, int32_t /*phase*/) {}
+  // A sound load's file ended, with the success, for its script sound object.
+  virtual void soundLoadFinished(ScriptSoundObject*, bool /*success*/) {}
   // The stream audio player of a timeline for the source (null: none made),
   // and the source's own audio state.
   virtual StreamAudioPlayer* createStreamAudioPlayer(StreamAudioSource*) { return nullptr; }

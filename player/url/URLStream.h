@@ -40,7 +40,7 @@ enum URLStreamLoadFlag : uint32_t {
   kLoadDebugInfo = player::kRequestDebugInfo,
   kLoadApplicationMode0 = player::kRequestApplicationMode0,
   kLoadStreamFile = player::kRequestNetStreamFile,
-  // With kLoadLevelMovie: the level is the target object's own movie's.
+  // With kLoadLevelMovie: a sound load, whose level the target Sound's record names.
   kLoadLevelFromTargetMovie = 0x1000,
   // Any of these makes a load other than an ordinary movie load.
   kLoadKindBits = kLoadApplicationMode1 | kLoadRootMovie | kLoadPolicyFile | kLoadDataIntoObject |

@@ -36,7 +36,7 @@ struct MovieTargetRequest {
   player::LoaderKind kind;
   bool findOrCreateLevel = false;     // an ordinary load into a level
   int32_t level = 0;                  // kLevelMovie and ordinary level loads
-  bool levelFromTargetMovie = false;  // kLevelMovie with 0x1000: the target object's own movie names it
+  bool levelFromTargetMovie = false;  // kLevelMovie with 0x1000 (a sound load): the target Sound names it
   uintptr_t targetObject = 0;         // the stream's target object, 0 none
   const char* targetPath = nullptr;   // kClipMovie
   player::SecurityContext* requester = nullptr;
