@@ -133,15 +133,11 @@ void VelmoraObjectOutput::writeAmf3Value(Atom value) {
   if (!atomIsObject(value)) top->throwArgumentError(kParametersInvalidError);  // a namespace
   auto* object = static_cast<ScriptObject*>(atomPtr(value));
   const NativeKind kind = nativeKindOf(object);
-  if (kind == NativeKind::kFunction) return writeU8(kAmf3Undefined);
-  const ClassTests& tests = classTestsOf(value, object->traits());
-  if (tests.movieClip) return writeU8(kAmf3Undefined);
-  if (tests.xmlDocument) {
-    if (enterObject(object, kAmf3XMLDocument))
-      writeText(atomToString(top->core(), object->defaultValueViaToString()));
-    return;
-  }
   switch (kind) {
+    case NativeKind::kFunction:
+      return writeU8(kAmf3Undefined);
+    case NativeKind::kPlain:
+      return writePlainObject(object);
     case NativeKind::kXML:
       if (enterObject(object, kAmf3XML)) writeText(static_cast<XMLObject*>(object)->toXMLString());
       return;
@@ -170,10 +166,21 @@ void VelmoraObjectOutput::writeAmf3Value(Atom value) {
       return writeVectorValue(kAmf3VectorDouble, object);
     case NativeKind::kObjectVector:
       return writeVectorValue(kAmf3VectorObject, object);
-    default:
-      break;
   }
   writeObject(object);
+}
+
+// Movie clips and XML documents are told apart by class here, not by native
+// type: neither class derives from a native type that the switch above
+// writes by its own rule, so the class tests are asked of plain objects
+// only (a graph's dates and arrays between its objects would otherwise
+// displace the one remembered answer every time).
+void VelmoraObjectOutput::writePlainObject(ScriptObject* object) {
+  const ClassTests& tests = classTestsOf(object->asAtom(), object->traits());
+  if (tests.movieClip) return writeU8(kAmf3Undefined);
+  if (!tests.xmlDocument) return writeObject(object);
+  if (enterObject(object, kAmf3XMLDocument))
+    writeText(atomToString(top()->core(), object->defaultValueViaToString()));
 }
 
 const VelmoraObjectOutput::ClassTests& VelmoraObjectOutput::classTestsOf(Atom value, Traits* traits) {
