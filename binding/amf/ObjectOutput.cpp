@@ -114,19 +114,17 @@ PlayerToplevel* ObjectOutput::firstTop() {
   return m_top;
 }
 
-int32_t ObjectOutput::findReference(Atom key) const { return m_objects.find(key); }
-
-int32_t ObjectOutput::findString(String* interned) const { return m_strings.find(interned->asAtom()); }
-
-int32_t ObjectOutput::addReference(Atom key) {
-  m_kept.append(key);
-  return m_objects.add(key);
+int32_t ObjectOutput::enterReference(Atom key) {
+  const int32_t index = m_objects.findOrAdd(key);
+  if (index < 0) m_kept.append(key);
+  return index;
 }
 
-int32_t ObjectOutput::addString(String* interned) {
+int32_t ObjectOutput::enterString(String* interned) {
   const Atom key = interned->asAtom();
-  m_kept.append(key);
-  return m_strings.add(key);
+  const int32_t index = m_strings.findOrAdd(key);
+  if (index < 0) m_kept.append(key);
+  return index;
 }
 
 ObjectOutput::NativeKind ObjectOutput::nativeKindOf(ScriptObject* object) {
@@ -181,7 +179,8 @@ void ObjectOutput::writeDynamicMembers(ScriptObject* object, bool skipEmpty) {
   for (int32_t i = object->nextNameIndex(0); i != 0; i = object->nextNameIndex(i)) {
     const Atom value = object->nextValue(i);
     if (isFunctionValue(value)) continue;
-    String* name = core->internString(atomToString(core, object->nextName(i)));
+    const Atom key = object->nextName(i);
+    String* name = interned(atomIsString(key) ? static_cast<String*>(atomPtr(key)) : atomToString(core, key));
     if (skipEmpty && name->length() == 0) continue;
     writeDynamicProperty(name, value);
   }

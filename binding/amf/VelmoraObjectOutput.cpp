@@ -86,15 +86,14 @@ void VelmoraObjectOutput::writeString(String* text, int32_t marker) {
     write(bytes, head + 1);
     return;
   }
-  String* interned = top()->core()->internString(text);
-  const int32_t index = findString(interned);
+  String* name = interned(text);
+  const int32_t index = enterString(name);
   if (index >= 0) {
     if (head) return writeMarkedU29(bytes[0], uint64_t(index) << 1);
     return writeU29(uint64_t(index) << 1);
   }
   if (head) write(bytes, head);
-  addString(interned);
-  writeText(interned);
+  writeText(name);
 }
 
 void VelmoraObjectOutput::writeText(String* text) {
@@ -109,13 +108,12 @@ void VelmoraObjectOutput::writeDynamicProperty(String* name, Atom value) {
 }
 
 bool VelmoraObjectOutput::enterObject(ScriptObject* object, uint8_t marker) {
-  const int32_t index = findReference(object->asAtom());
+  const int32_t index = enterReference(object->asAtom());
   if (index >= 0) {
     writeMarkedU29(marker, uint64_t(index) << 1);
     return false;
   }
   writeU8(marker);
-  addReference(object->asAtom());
   return true;
 }
 
