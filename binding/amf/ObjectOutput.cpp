@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <typeinfo>
 
 #include "binding/amf/AmfSupport.h"
 #include "binding/data/ByteArrayObject.h"
@@ -176,13 +177,24 @@ void ObjectOutput::writeDynamicMembers(ScriptObject* object, bool skipEmpty) {
     static_cast<ScriptObject*>(atomPtr(function))->call(2, argv);
     return;
   }
+  auto writeMember = [&](Atom key, Atom value) {
+    String* name = interned(atomIsString(key) ? static_cast<String*>(atomPtr(key)) : atomToString(core, key));
+    if (skipEmpty && name->length() == 0) return;
+    writeDynamicProperty(name, value);
+  };
+  // A plain object's table is read without the three enumeration calls a
+  // member; the index is asked afresh each time, as the calls do, so a
+  // member that script adds while the values are written is met the same.
+  if (typeid(*object) == typeid(ScriptObject)) {
+    Atom key = 0;
+    Atom value = 0;
+    for (int32_t i = object->nextOwnMember(0, key, value); i != 0; i = object->nextOwnMember(i, key, value))
+      if (!isFunctionValue(value)) writeMember(key, value);
+    return;
+  }
   for (int32_t i = object->nextNameIndex(0); i != 0; i = object->nextNameIndex(i)) {
     const Atom value = object->nextValue(i);
-    if (isFunctionValue(value)) continue;
-    const Atom key = object->nextName(i);
-    String* name = interned(atomIsString(key) ? static_cast<String*>(atomPtr(key)) : atomToString(core, key));
-    if (skipEmpty && name->length() == 0) continue;
-    writeDynamicProperty(name, value);
+    if (!isFunctionValue(value)) writeMember(object->nextName(i), value);
   }
 }
 

@@ -5,6 +5,7 @@
 // counts returned by destruction.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -287,6 +288,15 @@ TEST_F(ScriptObjectTest, EnumerationSkipsDeletedAndHiddenPairs) {
   EXPECT_FALSE(o->atomPropertyIsEnumerable(key("c")));
   EXPECT_FALSE(o->hasAtomProperty(key("absent")));
   EXPECT_EQ(object(sealed)->nextNameIndex(0), 0);
+  // The one-step walk meets the same indexes, names and values.
+  std::vector<std::array<Atom, 3>> byCalls, inOneStep;
+  for (int32_t i = o->nextNameIndex(0); i; i = o->nextNameIndex(i))
+    byCalls.push_back({Atom(i), o->nextName(i), o->nextValue(i)});
+  Atom name = 0, value = 0;
+  for (int32_t i = o->nextOwnMember(0, name, value); i; i = o->nextOwnMember(i, name, value))
+    inOneStep.push_back({Atom(i), name, value});
+  EXPECT_EQ(inOneStep, byCalls);
+  EXPECT_EQ(object(sealed)->nextOwnMember(0, name, value), 0);
 }
 
 TEST_F(ScriptObjectTest, NamedOperationsAndDefaultsRaiseTheirErrors) {
