@@ -73,13 +73,13 @@ Atom ClassicObjectInput::readObjectBody(uint8_t marker) {
   // The caller's public namespace is the same for every member (a setter
   // that runs leaves the running code as it found it).
   Namespace* ns = top->core()->callerPublicNamespace();
-  MemberBatch members(*this, object);
+  MemberBatch members(*this, object, ns);
   for (;;) {
     String* name = amf::readUtf8Name(*this, readU16());
     uint8_t valueMarker = 0;
     const Atom value = readValue(&valueMarker);
     if (valueMarker == kAmfObjectEnd) break;
-    members.set(ns, name, value);
+    members.set(name, value);
   }
   members.finish();
   return object->asAtom();

@@ -88,20 +88,21 @@ void ObjectInput::setObjectPropertyByLookup(ScriptObject* object, Namespace* ns,
 
 // ---- member batches ----
 
-ObjectInput::MemberBatch::MemberBatch(ObjectInput& input, ScriptObject* object)
+ObjectInput::MemberBatch::MemberBatch(ObjectInput& input, ScriptObject* object, Namespace* ns)
     : m_input(input),
       m_object(object),
+      m_ns(ns),
       m_outer(input.m_innermostBatch),
-      m_holding(object->traits() == input.objectTraits()) {
+      m_holding(object->traits() == input.objectTraits() && isPlainPublic(ns)) {
   input.m_innermostBatch = this;
 }
 
-void ObjectInput::MemberBatch::set(Namespace* ns, String* name, Atom value) {
+void ObjectInput::MemberBatch::set(String* name, Atom value) {
   if (m_holding && m_count == kRoom) {
     finish();
     m_holding = false;
   }
-  if (!m_holding || !isPlainPublic(ns)) return m_input.setObjectProperty(m_object, ns, name, value);
+  if (!m_holding) return m_input.setObjectProperty(m_object, m_ns, name, value);
   m_pairs[2 * m_count] = m_object->normalizeKey(name->asAtom());
   m_pairs[2 * m_count + 1] = value;
   ++m_count;

@@ -112,12 +112,14 @@ class ObjectInput : public DataInput {
   // failed read).
   class MemberBatch {
    public:
-    MemberBatch(ObjectInput& input, ScriptObject* object);
+    // Every member goes in the namespace ns (the caller's public one, asked
+    // once for the object).
+    MemberBatch(ObjectInput& input, ScriptObject* object, Namespace* ns);
     ~MemberBatch() { m_input.m_innermostBatch = m_outer; }
     MemberBatch(const MemberBatch&) = delete;
     MemberBatch& operator=(const MemberBatch&) = delete;
 
-    void set(Namespace* ns, String* name, Atom value);
+    void set(String* name, Atom value);
     // Stores what the batch holds.
     void finish();
 
@@ -127,6 +129,7 @@ class ObjectInput : public DataInput {
 
     ObjectInput& m_input;
     ScriptObject* m_object;
+    Namespace* m_ns;
     MemberBatch* m_outer;
     bool m_holding;
     uint32_t m_count = 0;
