@@ -188,6 +188,8 @@ AtomHashtable* ScriptObject::writableTable() {
 }
 
 Atom ScriptObject::normalizeKey(Atom name) const {
+  // A name stored before is its own key.
+  if (atomIsString(name) && static_cast<String*>(atomPtr(name))->isInternedNonInteger()) return name;
   AvmCore* c = core();
   String* text;
   if (atomIsInteger(name)) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gc/roots/GCWeakRef.h"
@@ -253,6 +254,20 @@ TEST_F(ScriptObjectTest, KeysAreNormalised) {
   EXPECT_EQ(names, expected);
   EXPECT_TRUE(o->deleteUintProperty(10));
   EXPECT_FALSE(o->hasAtomProperty(key("10")));
+  // A text keys alike again once it has cached what it is, interned or not.
+  const std::pair<const char*, Atom> kKeys[] = {{"10", makeIntAtom(10)},
+                                                {"1e1", key("1e1")},
+                                                {"run", key("run")},
+                                                {"-1", key("-1")},
+                                                {"268435456", key("268435456")},
+                                                {"268435455", makeIntAtom(268435455)},
+                                                {"01", key("01")}};
+  for (const auto& [text, expected] : kKeys) {
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(o->normalizeKey(key(text)), expected) << text;
+      EXPECT_EQ(o->normalizeKey(str(text)), expected) << text;
+    }
+  }
   EXPECT_EQ(raised([&] { object(sealed)->getUintProperty(4000000000u); }).arg1, "4000000000");
   EXPECT_EQ(raised([&] { object(sealed)->setUintProperty(9, kTrueAtom); }).arg1, "9");
 }
