@@ -130,6 +130,8 @@ int32_t ObjectOutput::enterString(String* interned) {
 
 ObjectOutput::NativeKind ObjectOutput::nativeKindOf(ScriptObject* object) {
   const std::type_info* type = &typeid(*object);
+  // Objects of script classes and plain Objects, the most of a graph.
+  if (type == &typeid(ScriptObject)) return NativeKind::kPlain;
   for (const KnownKind& known : m_knownKinds)
     if (known.type == type) return known.kind;
   NativeKind kind = NativeKind::kPlain;
@@ -185,7 +187,7 @@ void ObjectOutput::writeDynamicMembers(ScriptObject* object, bool skipEmpty) {
   // A plain object's table is read without the three enumeration calls a
   // member; the index is asked afresh each time, as the calls do, so a
   // member that script adds while the values are written is met the same.
-  if (typeid(*object) == typeid(ScriptObject)) {
+  if (&typeid(*object) == &typeid(ScriptObject)) {
     Atom key = 0;
     Atom value = 0;
     for (int32_t i = object->nextOwnMember(0, key, value); i != 0; i = object->nextOwnMember(i, key, value))
