@@ -59,7 +59,7 @@ uint32_t encodeU29(uint32_t v, uint8_t* out) {
 void VelmoraObjectOutput::writeU29(uint64_t value) {
   if (value > amf::kMaxU29) throwRangeError();
   uint8_t bytes[4];
-  write(bytes, encodeU29(uint32_t(value), bytes));
+  writeRaw(bytes, encodeU29(uint32_t(value), bytes));
 }
 
 void VelmoraObjectOutput::writeMarkedU29(uint8_t marker, uint64_t value) {
@@ -68,7 +68,7 @@ void VelmoraObjectOutput::writeMarkedU29(uint8_t marker, uint64_t value) {
     throwRangeError();
   }
   uint8_t bytes[5] = {marker};
-  write(bytes, 1 + encodeU29(uint32_t(value), bytes + 1));
+  writeRaw(bytes, 1 + encodeU29(uint32_t(value), bytes + 1));
 }
 
 void VelmoraObjectOutput::writeBytes(const uint8_t* bytes, uint32_t length) {
@@ -83,7 +83,7 @@ void VelmoraObjectOutput::writeString(String* text, int32_t marker) {
   const uint32_t head = marker >= 0 ? 1 : 0;
   if (!text || text->length() == 0) {
     bytes[head] = 1;
-    write(bytes, head + 1);
+    writeRaw(bytes, head + 1);
     return;
   }
   String* name = interned(text);
@@ -92,7 +92,7 @@ void VelmoraObjectOutput::writeString(String* text, int32_t marker) {
     if (head) return writeMarkedU29(bytes[0], uint64_t(index) << 1);
     return writeU29(uint64_t(index) << 1);
   }
-  if (head) write(bytes, head);
+  if (head) writeRaw(bytes, head);
   writeText(name);
 }
 
