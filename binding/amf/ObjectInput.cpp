@@ -97,20 +97,18 @@ ObjectInput::MemberBatch::MemberBatch(ObjectInput& input, ScriptObject* object, 
   input.m_innermostBatch = this;
 }
 
-void ObjectInput::MemberBatch::set(String* name, Atom value) {
-  if (m_holding && m_count == kRoom) {
+void ObjectInput::MemberBatch::setAtOnce(String* name, Atom value) {
+  if (m_holding) {
     finish();
     m_holding = false;
   }
-  if (!m_holding) return m_input.setObjectProperty(m_object, m_ns, name, value);
-  m_pairs[2 * m_count] = m_object->normalizeKey(name->asAtom());
-  m_pairs[2 * m_count + 1] = value;
-  ++m_count;
+  m_input.setObjectProperty(m_object, m_ns, name, value);
 }
 
 void ObjectInput::MemberBatch::finish() {
   const uint32_t count = m_count;
   m_count = 0;
+  for (uint32_t i = 0; i < count; ++i) m_pairs[2 * i] = m_object->normalizeKey(m_pairs[2 * i]);
   m_object->setByKeys(m_pairs, count, &m_input.m_memberRun);
 }
 
