@@ -62,19 +62,26 @@ Atom ClassicObjectInput::readObjectBody(uint8_t marker) {
     object = array;
   } else if (marker == kAmfTypedObject) {
     String* alias = amf::readUtf8Name(*this, readU16());
+    // A registered class's constructor is script.
+    storeHeldMembers();
     object = top->constructWithSignature(amf::classForAlias(top, alias));
     if (!object) top->throwArgumentError(2004);
   } else {
     object = top->constructWithSignature(top->objectClass());
   }
   addObject(object->asAtom());
+  // The caller's public namespace is the same for every member (a setter
+  // that runs leaves the running code as it found it).
+  Namespace* ns = top->core()->callerPublicNamespace();
+  MemberBatch members(*this, object, ns);
   for (;;) {
     String* name = amf::readUtf8Name(*this, readU16());
     uint8_t valueMarker = 0;
     const Atom value = readValue(&valueMarker);
     if (valueMarker == kAmfObjectEnd) break;
-    setObjectProperty(object, name, value);
+    members.set(name, value);
   }
+  members.finish();
   return object->asAtom();
 }
 

@@ -63,13 +63,12 @@ void ClassicObjectOutput::writeValue(Atom value) {
     return writeU8(kAmfUndefined);
   if (!atomIsObject(value)) return writeU8(kAmfUnsupported);  // a namespace
   auto* object = static_cast<ScriptObject*>(atomPtr(value));
-  const int32_t index = findReference(value);
+  const int32_t index = enterReference(value);
   if (index >= 0) {
     if (uint32_t(index) > amf::kMaxShort) throwRangeError();
     writeU8(kAmfReference);
     return writeU16(uint32_t(index));
   }
-  addReference(value);
   if (top->isInstanceOfClassId(value, amf::kXMLDocumentClassId)) {
     const Utf8StringCopy utf8(atomToString(core, object->defaultValueViaToString()));
     writeU8(kAmfXMLDocument);

@@ -88,28 +88,27 @@ void ObjectInput::setObjectPropertyByLookup(ScriptObject* object, Namespace* ns,
 
 // ---- member batches ----
 
-ObjectInput::MemberBatch::MemberBatch(ObjectInput& input, ScriptObject* object)
+ObjectInput::MemberBatch::MemberBatch(ObjectInput& input, ScriptObject* object, Namespace* ns)
     : m_input(input),
       m_object(object),
+      m_ns(ns),
       m_outer(input.m_innermostBatch),
-      m_holding(object->traits() == input.objectTraits()) {
+      m_holding(object->traits() == input.objectTraits() && isPlainPublic(ns)) {
   input.m_innermostBatch = this;
 }
 
-void ObjectInput::MemberBatch::set(Namespace* ns, String* name, Atom value) {
-  if (m_holding && m_count == kRoom) {
+void ObjectInput::MemberBatch::setAtOnce(String* name, Atom value) {
+  if (m_holding) {
     finish();
     m_holding = false;
   }
-  if (!m_holding || !isPlainPublic(ns)) return m_input.setObjectProperty(m_object, ns, name, value);
-  m_pairs[2 * m_count] = m_object->normalizeKey(name->asAtom());
-  m_pairs[2 * m_count + 1] = value;
-  ++m_count;
+  m_input.setObjectProperty(m_object, m_ns, name, value);
 }
 
 void ObjectInput::MemberBatch::finish() {
   const uint32_t count = m_count;
   m_count = 0;
+  for (uint32_t i = 0; i < count; ++i) m_pairs[2 * i] = m_object->normalizeKey(m_pairs[2 * i]);
   m_object->setByKeys(m_pairs, count, &m_input.m_memberRun);
 }
 

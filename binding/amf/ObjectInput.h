@@ -20,6 +20,7 @@
 #include "binding/data/DataIO.h"
 #include "vm/core/objects/AtomHashtable.h"
 #include "vm/core/objects/AtomList.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/traits/TraitsBindings.h"
 
 namespace velmora {
@@ -112,12 +113,20 @@ class ObjectInput : public DataInput {
   // failed read).
   class MemberBatch {
    public:
-    MemberBatch(ObjectInput& input, ScriptObject* object);
+    // Every member goes in the namespace ns (the caller's public one, asked
+    // once for the object).
+    MemberBatch(ObjectInput& input, ScriptObject* object, Namespace* ns);
     ~MemberBatch() { m_input.m_innermostBatch = m_outer; }
     MemberBatch(const MemberBatch&) = delete;
     MemberBatch& operator=(const MemberBatch&) = delete;
 
-    void set(Namespace* ns, String* name, Atom value);
+    // Holds the member while the batch holds and has room, else stores it.
+    void set(String* name, Atom value) {
+      if (!m_holding || m_count == kRoom) return setAtOnce(name, value);
+      m_pairs[2 * m_count] = name->asAtom();
+      m_pairs[2 * m_count + 1] = value;
+      ++m_count;
+    }
     // Stores what the batch holds.
     void finish();
 
@@ -125,12 +134,17 @@ class ObjectInput : public DataInput {
     friend class ObjectInput;
     static constexpr uint32_t kRoom = 16;  // pairs
 
+    // The store of a member that is not held; a full batch first stores
+    // what it holds and holds no more.
+    void setAtOnce(String* name, Atom value);
+
     ObjectInput& m_input;
     ScriptObject* m_object;
+    Namespace* m_ns;
     MemberBatch* m_outer;
     bool m_holding;
     uint32_t m_count = 0;
-    Atom m_pairs[2 * kRoom];  // {key, value}, keys as the table stores them
+    Atom m_pairs[2 * kRoom];  // {name, value}; finish makes the names keys
   };
   // Stores the members every open batch holds.
   void storeHeldMembers();

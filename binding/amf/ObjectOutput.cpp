@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <typeinfo>
 
 #include "binding/amf/AmfSupport.h"
 #include "binding/data/ByteArrayObject.h"
@@ -114,23 +115,23 @@ PlayerToplevel* ObjectOutput::firstTop() {
   return m_top;
 }
 
-int32_t ObjectOutput::findReference(Atom key) const { return m_objects.find(key); }
-
-int32_t ObjectOutput::findString(String* interned) const { return m_strings.find(interned->asAtom()); }
-
-int32_t ObjectOutput::addReference(Atom key) {
-  m_kept.append(key);
-  return m_objects.add(key);
+int32_t ObjectOutput::enterReference(Atom key) {
+  const int32_t index = m_objects.findOrAdd(key);
+  if (index < 0) m_kept.append(key);
+  return index;
 }
 
-int32_t ObjectOutput::addString(String* interned) {
+int32_t ObjectOutput::enterString(String* interned) {
   const Atom key = interned->asAtom();
-  m_kept.append(key);
-  return m_strings.add(key);
+  const int32_t index = m_strings.findOrAdd(key);
+  if (index < 0) m_kept.append(key);
+  return index;
 }
 
 ObjectOutput::NativeKind ObjectOutput::nativeKindOf(ScriptObject* object) {
   const std::type_info* type = &typeid(*object);
+  // Objects of script classes and plain Objects, the most of a graph.
+  if (type == &typeid(ScriptObject)) return NativeKind::kPlain;
   for (const KnownKind& known : m_knownKinds)
     if (known.type == type) return known.kind;
   NativeKind kind = NativeKind::kPlain;
@@ -178,12 +179,24 @@ void ObjectOutput::writeDynamicMembers(ScriptObject* object, bool skipEmpty) {
     static_cast<ScriptObject*>(atomPtr(function))->call(2, argv);
     return;
   }
+  auto writeMember = [&](Atom key, Atom value) {
+    String* name = interned(atomIsString(key) ? static_cast<String*>(atomPtr(key)) : atomToString(core, key));
+    if (skipEmpty && name->length() == 0) return;
+    writeDynamicProperty(name, value);
+  };
+  // A plain object's table is read without the three enumeration calls a
+  // member; the index is asked afresh each time, as the calls do, so a
+  // member that script adds while the values are written is met the same.
+  if (&typeid(*object) == &typeid(ScriptObject)) {
+    Atom key = 0;
+    Atom value = 0;
+    for (int32_t i = object->nextOwnMember(0, key, value); i != 0; i = object->nextOwnMember(i, key, value))
+      if (!isFunctionValue(value)) writeMember(key, value);
+    return;
+  }
   for (int32_t i = object->nextNameIndex(0); i != 0; i = object->nextNameIndex(i)) {
     const Atom value = object->nextValue(i);
-    if (isFunctionValue(value)) continue;
-    String* name = core->internString(atomToString(core, object->nextName(i)));
-    if (skipEmpty && name->length() == 0) continue;
-    writeDynamicProperty(name, value);
+    if (!isFunctionValue(value)) writeMember(object->nextName(i), value);
   }
 }
 

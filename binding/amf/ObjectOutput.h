@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "binding/amf/ObjectInput.h"
+#include "binding/core/PlayerToplevel.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora {
 
@@ -34,6 +37,20 @@ class KeyIndexTable {
   // Stores the next index (the count so far) for a key not in the table
   // and returns it.
   int32_t add(uintptr_t key);
+  // The index stored for the key; else -1, with the next index stored for
+  // it (one probe where find and add take two).
+  int32_t findOrAdd(uintptr_t key) {
+    if (2 * (m_count + 1) <= m_slots.size()) {
+      size_t i = slotOf(key);
+      for (; m_slots[i].key; i = (i + 1) & (m_slots.size() - 1))
+        if (m_slots[i].key == key) return m_slots[i].index;
+      m_slots[i] = Slot{key, int32_t(m_count++)};
+      return -1;
+    }
+    const int32_t index = find(key);
+    if (index < 0) add(key);
+    return index;
+  }
   uint32_t count() const { return m_count; }
 
  private:
@@ -76,12 +93,10 @@ class ObjectOutput : public DataOutput {
   virtual void writeDynamicProperty(String* name, Atom value) = 0;
 
  protected:
-  // The stored index, or -1.
-  int32_t findReference(Atom key) const;
-  int32_t findString(String* interned) const;
-  // Stores the table's entry count as the key's index and returns it.
-  int32_t addReference(Atom key);
-  int32_t addString(String* interned);
+  // The stored index; else -1, with the table's entry count stored as the
+  // key's index and the key held.
+  int32_t enterReference(Atom key);
+  int32_t enterString(String* interned);
   // The class description of the instance traits, built and entered on
   // first use; known is its index when it was there already, else -1.
   TraitsInfo& traitsFor(Traits* traits, int32_t& known);
@@ -90,6 +105,9 @@ class ObjectOutput : public DataOutput {
   // the object enumerates, less the ones whose value is a function (and with
   // skipEmpty those whose name is empty). The caller closes the list.
   void writeDynamicMembers(ScriptObject* object, bool skipEmpty);
+  // The text's interned string: the text itself when it is one (the names
+  // of a table's members are), without the core's call.
+  String* interned(String* text) { return text->isInterned() ? text : top()->core()->internString(text); }
   // TypeError #2007 naming "name" when the name is null.
   void checkName(String* name);
   // The native kind of the object. The type tests' answer is kept for the

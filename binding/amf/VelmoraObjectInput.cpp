@@ -90,7 +90,7 @@ Atom VelmoraObjectInput::readValue() {
   return marker == kAmf3Dictionary ? readDictionary() : readVector(marker);
 }
 
-uint32_t VelmoraObjectInput::readU29() {
+uint32_t VelmoraObjectInput::readLongU29() {
   ByteArrayFile* file = inPlaceFile();
   // Four bytes before the end hold any U29, so none of them needs a check.
   if (file && file->position < file->length() && file->length() - file->position >= 4) {
@@ -314,14 +314,14 @@ Atom VelmoraObjectInput::readObject() {
   // The caller's public namespace is the same for every member (a setter
   // that runs leaves the running code as it found it).
   Namespace* ns = top->core()->callerPublicNamespace();
-  MemberBatch members(*this, object);
-  for (String* name : info->names) members.set(ns, name, readValue());
+  MemberBatch members(*this, object, ns);
+  for (String* name : info->names) members.set(name, readValue());
   if (info->isDynamic) {
     for (;;) {
       String* name = readName();
       if (name->length() == 0) break;
       const Atom value = readValue();
-      members.set(ns, name, value);
+      members.set(name, value);
     }
   }
   members.finish();

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "binding/amf/ObjectInput.h"
+#include "binding/data/ByteArray.h"
 
 namespace velmora {
 
@@ -24,12 +25,26 @@ class VelmoraObjectInput : public ObjectInput {
   explicit VelmoraObjectInput(gc::GC* gc) : ObjectInput(gc) {}
 
   Atom readValue();
-  // The variable-length 29-bit integer.
-  uint32_t readU29();
+  // The variable-length 29-bit integer. One byte below 0x80 in place is
+  // the whole of it (most references, lengths and object headers), taken
+  // without a call.
+  uint32_t readU29() {
+    ByteArrayFile* file = inPlaceFile();
+    if (file && file->position < file->length()) {
+      const uint8_t first = file->data()[file->position];
+      if (first < 0x80) {
+        ++file->position;
+        return first;
+      }
+    }
+    return readLongU29();
+  }
   String* readString();
   Atom readObject();
 
  private:
+  // readU29 past its one-byte form.
+  uint32_t readLongU29();
   // readU8, in place over a byte array's stream.
   uint8_t nextByte();
   // The U29 header of an object-table form; a reference (bit 0 clear) is

@@ -59,7 +59,7 @@ uint32_t encodeU29(uint32_t v, uint8_t* out) {
 void VelmoraObjectOutput::writeU29(uint64_t value) {
   if (value > amf::kMaxU29) throwRangeError();
   uint8_t bytes[4];
-  write(bytes, encodeU29(uint32_t(value), bytes));
+  writeRaw(bytes, encodeU29(uint32_t(value), bytes));
 }
 
 void VelmoraObjectOutput::writeMarkedU29(uint8_t marker, uint64_t value) {
@@ -68,7 +68,7 @@ void VelmoraObjectOutput::writeMarkedU29(uint8_t marker, uint64_t value) {
     throwRangeError();
   }
   uint8_t bytes[5] = {marker};
-  write(bytes, 1 + encodeU29(uint32_t(value), bytes + 1));
+  writeRaw(bytes, 1 + encodeU29(uint32_t(value), bytes + 1));
 }
 
 void VelmoraObjectOutput::writeBytes(const uint8_t* bytes, uint32_t length) {
@@ -83,18 +83,17 @@ void VelmoraObjectOutput::writeString(String* text, int32_t marker) {
   const uint32_t head = marker >= 0 ? 1 : 0;
   if (!text || text->length() == 0) {
     bytes[head] = 1;
-    write(bytes, head + 1);
+    writeRaw(bytes, head + 1);
     return;
   }
-  String* interned = top()->core()->internString(text);
-  const int32_t index = findString(interned);
+  String* name = interned(text);
+  const int32_t index = enterString(name);
   if (index >= 0) {
     if (head) return writeMarkedU29(bytes[0], uint64_t(index) << 1);
     return writeU29(uint64_t(index) << 1);
   }
-  if (head) write(bytes, head);
-  addString(interned);
-  writeText(interned);
+  if (head) writeRaw(bytes, head);
+  writeText(name);
 }
 
 void VelmoraObjectOutput::writeText(String* text) {
@@ -109,13 +108,12 @@ void VelmoraObjectOutput::writeDynamicProperty(String* name, Atom value) {
 }
 
 bool VelmoraObjectOutput::enterObject(ScriptObject* object, uint8_t marker) {
-  const int32_t index = findReference(object->asAtom());
+  const int32_t index = enterReference(object->asAtom());
   if (index >= 0) {
     writeMarkedU29(marker, uint64_t(index) << 1);
     return false;
   }
   writeU8(marker);
-  addReference(object->asAtom());
   return true;
 }
 
@@ -133,15 +131,11 @@ void VelmoraObjectOutput::writeAmf3Value(Atom value) {
   if (!atomIsObject(value)) top->throwArgumentError(kParametersInvalidError);  // a namespace
   auto* object = static_cast<ScriptObject*>(atomPtr(value));
   const NativeKind kind = nativeKindOf(object);
-  if (kind == NativeKind::kFunction) return writeU8(kAmf3Undefined);
-  const ClassTests& tests = classTestsOf(value, object->traits());
-  if (tests.movieClip) return writeU8(kAmf3Undefined);
-  if (tests.xmlDocument) {
-    if (enterObject(object, kAmf3XMLDocument))
-      writeText(atomToString(top->core(), object->defaultValueViaToString()));
-    return;
-  }
   switch (kind) {
+    case NativeKind::kFunction:
+      return writeU8(kAmf3Undefined);
+    case NativeKind::kPlain:
+      return writePlainObject(object);
     case NativeKind::kXML:
       if (enterObject(object, kAmf3XML)) writeText(static_cast<XMLObject*>(object)->toXMLString());
       return;
@@ -170,10 +164,21 @@ void VelmoraObjectOutput::writeAmf3Value(Atom value) {
       return writeVectorValue(kAmf3VectorDouble, object);
     case NativeKind::kObjectVector:
       return writeVectorValue(kAmf3VectorObject, object);
-    default:
-      break;
   }
   writeObject(object);
+}
+
+// Movie clips and XML documents are told apart by class here, not by native
+// type: neither class derives from a native type that the switch above
+// writes by its own rule, so the class tests are asked of plain objects
+// only (a graph's dates and arrays between its objects would otherwise
+// displace the one remembered answer every time).
+void VelmoraObjectOutput::writePlainObject(ScriptObject* object) {
+  const ClassTests& tests = classTestsOf(object->asAtom(), object->traits());
+  if (tests.movieClip) return writeU8(kAmf3Undefined);
+  if (!tests.xmlDocument) return writeObject(object);
+  if (enterObject(object, kAmf3XMLDocument))
+    writeText(atomToString(top()->core(), object->defaultValueViaToString()));
 }
 
 const VelmoraObjectOutput::ClassTests& VelmoraObjectOutput::classTestsOf(Atom value, Traits* traits) {

@@ -43,6 +43,7 @@ class VelmoraObjectOutput : public ObjectOutput {
   void writeVector(uint8_t marker, VectorBaseObject* vector);
   void writeDictionary(ScriptObject* dictionary);
   void writeObject(ScriptObject* object);
+  void writePlainObject(ScriptObject* object);
   void writeBytes(const uint8_t* bytes, uint32_t length);
   // Whether objects of the traits are movie clips or XML documents (the
   // classes written by their own rules), for the last traits asked about.

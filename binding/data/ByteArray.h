@@ -176,4 +176,9 @@ class ByteArrayFile : public ByteArray, public DataInput, public DataOutput {
   CharsetCodePages& m_charsets;
 };
 
+inline void DataOutput::writeRaw(const void* buffer, uint32_t count) {
+  if (m_inPlaceFile && m_inPlaceFile->writeInPlace(buffer, count)) return;
+  write(buffer, count);
+}
+
 }  // namespace velmora

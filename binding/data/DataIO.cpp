@@ -186,11 +186,6 @@ void DataInput::readBytes(ByteArray& target, uint32_t offset, uint32_t length) {
 
 DataOutput::~DataOutput() = default;
 
-inline void DataOutput::writeRaw(const void* buffer, uint32_t count) {
-  if (m_inPlaceFile && m_inPlaceFile->writeInPlace(buffer, count)) return;
-  write(buffer, count);
-}
-
 void DataOutput::writeOrdered(void* bytes, uint32_t width) {
   applyOrder(bytes, width, endian);
   writeRaw(bytes, width);

@@ -167,11 +167,14 @@ class DataOutput : public virtual DataIOBase {
   // through a writer of its own (binding/amf/DataStreams.cpp).
   void writeObject(Atom value);
 
+ protected:
+  // count bytes in place when the stream allows, else through write;
+  // inline in ByteArray.h, where the byte array's stream is complete.
+  inline void writeRaw(const void* buffer, uint32_t count);
+
  private:
   // One write of the value's bytes in the stream's byte order.
   void writeOrdered(void* bytes, uint32_t width);
-  // count bytes in place when the stream allows, else through write.
-  void writeRaw(const void* buffer, uint32_t count);
 };
 
 }  // namespace velmora

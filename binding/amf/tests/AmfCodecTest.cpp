@@ -541,9 +541,9 @@ TEST_F(AmfCodecTest, APlainObjectsMembersStoreAsTheFullStoreDoes) {
 
 TEST_F(AmfCodecTest, NestedPlainObjectsKeepTheOrderOfTheirStores) {
   // More members than the reader holds back at once, nested plain objects
-  // and an externalizable member in the middle (script runs while the outer
-  // object is being read): every object read back enumerates as one built
-  // by storing its members in wire order.
+  // and a member of a registered class in the middle (script runs while the
+  // outer object is being read): every object read back, in both encodings,
+  // enumerates as one built by storing its members in wire order.
   run([&] {
     ClassClosure* reading = fixtureClass("LittleEndianReading");
     ASSERT_NE(reading, nullptr);
@@ -575,9 +575,13 @@ TEST_F(AmfCodecTest, NestedPlainObjectsKeepTheOrderOfTheirStores) {
                                                 inWireOrder(from->nextValue(i)));
       return copy->asAtom();
     };
-    const Atom back = read(kAmf3, write(kAmf3, {outer->asAtom()}));
-    EXPECT_EQ(objectOf(get(back, "m27"))->traits(), reading->instanceVTable()->traits);
-    EXPECT_EQ(hex(write(kAmf3, {back})), hex(write(kAmf3, {inWireOrder(outer->asAtom())})));
+    // AMF0 constructs the registered class as a typed object, by script.
+    for (Encoding encoding : {kAmf0, kAmf3}) {
+      const Atom back = read(encoding, write(encoding, {outer->asAtom()}));
+      EXPECT_EQ(objectOf(get(back, "m27"))->traits(), reading->instanceVTable()->traits);
+      EXPECT_EQ(hex(write(encoding, {back})), hex(write(encoding, {inWireOrder(outer->asAtom())})))
+          << (encoding == kAmf0 ? "AMF0" : "AMF3");
+    }
   });
 }
 

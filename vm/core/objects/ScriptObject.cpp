@@ -188,6 +188,8 @@ AtomHashtable* ScriptObject::writableTable() {
 }
 
 Atom ScriptObject::normalizeKey(Atom name) const {
+  // A name stored before is its own key.
+  if (atomIsString(name) && static_cast<String*>(atomPtr(name))->isInternedNonInteger()) return name;
   AvmCore* c = core();
   String* text;
   if (atomIsInteger(name)) {
@@ -384,6 +386,19 @@ Atom ScriptObject::nextValue(int32_t index) {
   const Atom* pair = table->pairs() + 2 * (index - 1);
   const Atom key = unmarked(*table, pair[0]);
   return key == 0 || key == kUndefinedAtom ? kNullStringAtom : pair[1];
+}
+
+int32_t ScriptObject::nextOwnMember(int32_t index, Atom& name, Atom& value) const {
+  const AtomHashtable* table = dynamicTable();
+  if (!table || !table->pairs()) return 0;
+  const uint32_t next = atomHashtableNextIndex(*table, index > 0 ? uint32_t(index) : 0);
+  if (next == 0) return 0;
+  const Atom* pair = table->pairs() + 2 * (next - 1);
+  const Atom key = unmarked(*table, pair[0]);
+  const bool unnamed = key == 0 || key == kUndefinedAtom;
+  name = unnamed ? kNullStringAtom : key;
+  value = unnamed ? kNullStringAtom : pair[1];
+  return int32_t(next);
 }
 
 // ---------------------------------------------------------------- primitives

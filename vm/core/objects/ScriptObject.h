@@ -140,6 +140,11 @@ class ScriptObject : public VelmoraScriptableObject {
   virtual Atom nextName(int32_t index);
   virtual Atom nextValue(int32_t index);
   virtual int32_t nextNameIndex(int32_t index);
+  // What ScriptObject's own nextNameIndex, nextName and nextValue give, in
+  // one step without their calls: the index after index, its name and its
+  // value; 0 at the end (name and value untouched). Only for an object whose
+  // native type overrides none of the three.
+  int32_t nextOwnMember(int32_t index, Atom& name, Atom& value) const;
   // TypeError 1127.
   virtual Atom applyTypeArguments(int32_t argc, Atom* argv);
   virtual bool isMethodClosure() const { return false; }

@@ -83,6 +83,11 @@ class String final : public VelmoraScriptableObject {
   bool isPureAscii() const { return m_flags & kPureAscii; }
   bool isInterned() const { return m_flags & kInterned; }
   void setInterned() { m_flags |= kInterned; }
+  // Interned, and found by toIntAtom to name no integer: a table key as it
+  // stands.
+  bool isInternedNonInteger() const {
+    return (m_flags & (kInterned | kNotInteger)) == (kInterned | kNotInteger);
+  }
   // Units after the buffer's used units that the next append may fill.
   uint32_t spare() const { return m_flags >> kSpareShift; }
   // The master of a dependent string, else null.

@@ -5,11 +5,13 @@
 // counts returned by destruction.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gc/roots/GCWeakRef.h"
@@ -252,6 +254,20 @@ TEST_F(ScriptObjectTest, KeysAreNormalised) {
   EXPECT_EQ(names, expected);
   EXPECT_TRUE(o->deleteUintProperty(10));
   EXPECT_FALSE(o->hasAtomProperty(key("10")));
+  // A text keys alike again once it has cached what it is, interned or not.
+  const std::pair<const char*, Atom> kKeys[] = {{"10", makeIntAtom(10)},
+                                                {"1e1", key("1e1")},
+                                                {"run", key("run")},
+                                                {"-1", key("-1")},
+                                                {"268435456", key("268435456")},
+                                                {"268435455", makeIntAtom(268435455)},
+                                                {"01", key("01")}};
+  for (const auto& [text, expected] : kKeys) {
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(o->normalizeKey(key(text)), expected) << text;
+      EXPECT_EQ(o->normalizeKey(str(text)), expected) << text;
+    }
+  }
   EXPECT_EQ(raised([&] { object(sealed)->getUintProperty(4000000000u); }).arg1, "4000000000");
   EXPECT_EQ(raised([&] { object(sealed)->setUintProperty(9, kTrueAtom); }).arg1, "9");
 }
@@ -287,6 +303,15 @@ TEST_F(ScriptObjectTest, EnumerationSkipsDeletedAndHiddenPairs) {
   EXPECT_FALSE(o->atomPropertyIsEnumerable(key("c")));
   EXPECT_FALSE(o->hasAtomProperty(key("absent")));
   EXPECT_EQ(object(sealed)->nextNameIndex(0), 0);
+  // The one-step walk meets the same indexes, names and values.
+  std::vector<std::array<Atom, 3>> byCalls, inOneStep;
+  for (int32_t i = o->nextNameIndex(0); i; i = o->nextNameIndex(i))
+    byCalls.push_back({Atom(i), o->nextName(i), o->nextValue(i)});
+  Atom name = 0, value = 0;
+  for (int32_t i = o->nextOwnMember(0, name, value); i; i = o->nextOwnMember(i, name, value))
+    inOneStep.push_back({Atom(i), name, value});
+  EXPECT_EQ(inOneStep, byCalls);
+  EXPECT_EQ(object(sealed)->nextOwnMember(0, name, value), 0);
 }
 
 TEST_F(ScriptObjectTest, NamedOperationsAndDefaultsRaiseTheirErrors) {
