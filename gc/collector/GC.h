@@ -120,7 +120,9 @@ struct StackMemoryMarker {
   void* top;
 };
 
-// The scope record of one gcEnterScope, on the entering thread's stack.
+// The scope record of one gcEnterScope, on the entering thread's stack (or
+// in a heap object). It marks the outermost scope; it does not bound the
+// stack scan, which reads the thread's whole stack.
 struct GCScopeRecord {
   GC* gc = nullptr;
   HeapCollector* previousGC = nullptr;
@@ -310,8 +312,9 @@ class GC final : public OOMCallback, public HeapCollector {
   // or null.
   RCObject* countedObjectAt(const void* address) const;
   // Spills the registers and visits every word of the native stack from
-  // the current frame up to the outermost scope (else the thread's stack
-  // base) and of every auxiliary stack segment.
+  // the current frame up to the thread's stack base (past the outermost
+  // scope's record, so the frame that made the scope is read whole) and of
+  // every auxiliary stack segment.
   void scanStacks(WordVisitor visit, void* context);
 
   // The heap's release request (newStatus 0) collects when the calling

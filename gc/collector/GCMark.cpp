@@ -292,25 +292,17 @@ void GC::markRoots(bool drainEach) {
 
 void GC::scanStacks(WordVisitor visit, void* context) {
   struct Scan {
-    GC* gc;
     WordVisitor visit;
     void* context;
-  } scan{this, visit, context};
+  } scan{visit, context};
   withSpilledRegisters(
       [](void* c, const void* low) {
         auto* s = static_cast<Scan*>(c);
-        // The outermost scope's record bounds the scan when it lies on this
-        // thread's stack above the scan's low end; a record kept elsewhere
-        // (a member of a heap object) bounds nothing, and the whole stack
-        // is scanned.
-        const void* base = threadStackBase();
-        const void* top = base;
-        const GCScopeRecord* scope = s->gc->m_stackTop;
-        if (scope && s->gc->isLockedByCurrentThread() && static_cast<const void*>(scope) >= low &&
-            static_cast<const void*>(scope + 1) <= base) {
-          top = scope + 1;
-        }
-        scanWordsConservatively(low, top, s->visit, s->context);
+        // The scan reaches the thread's stack base, not the outermost
+        // scope's record: the record is one local of its maker's frame, laid
+        // out where the compiler chose, and the maker's other locals (with
+        // everything inlined into it) may lie above it.
+        scanWordsConservatively(low, threadStackBase(), s->visit, s->context);
       },
       &scan);
   for (const RCRootSegment* seg = m_stackSegments; seg; seg = seg->nextSegment) {

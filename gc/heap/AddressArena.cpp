@@ -10,8 +10,41 @@
 
 #include <cstring>
 
+// Under the leak checker, the arena is one of its root regions: collected
+// objects own C-library memory (buffers, tables), and often only a pointer
+// in a collected object reaches it. The checker reads the arena's readable
+// (committed) pages only.
+#if defined(__SANITIZE_ADDRESS__)
+#define PLUMO_ARENA_LEAK_ROOTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define PLUMO_ARENA_LEAK_ROOTS 1
+#endif
+#endif
+#ifdef PLUMO_ARENA_LEAK_ROOTS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace gc {
 namespace {
+
+void registerLeakRoots(const char* base, size_t bytes) {
+#ifdef PLUMO_ARENA_LEAK_ROOTS
+  __lsan_register_root_region(base, bytes);
+#else
+  (void)base;
+  (void)bytes;
+#endif
+}
+
+void unregisterLeakRoots(const char* base, size_t bytes) {
+#ifdef PLUMO_ARENA_LEAK_ROOTS
+  __lsan_unregister_root_region(base, bytes);
+#else
+  (void)base;
+  (void)bytes;
+#endif
+}
 
 uint32_t querySystemPageSize() {
   long size = sysconf(_SC_PAGESIZE);
@@ -52,11 +85,15 @@ bool AddressArena::create(size_t bytes) {
   m_size = bytes;
   m_free[0] = {m_base, bytes};
   m_freeCount = 1;
+  registerLeakRoots(m_base, m_size);
   return true;
 }
 
 void AddressArena::destroy() {
-  if (m_base) munmap(m_base, m_size);
+  if (m_base) {
+    unregisterLeakRoots(m_base, m_size);
+    munmap(m_base, m_size);
+  }
   m_base = nullptr;
   m_size = 0;
   m_freeCount = 0;

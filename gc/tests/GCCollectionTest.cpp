@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +92,43 @@ TEST_F(ZeroCountTableTest, AScopeKeptOffTheStackStillLetsTheReapSeeTheStack) {
   auto scope = std::make_unique<GCScope>(gc);
   reapWhileHolding(gc, &deaths, &seen);
   EXPECT_GE(seen, 48);
+}
+
+// The frame of an outermost scope's maker: its record and a local laid out
+// above it (a member of one struct fixes the order the compiler may choose
+// for separate locals), kept in memory.
+template <class T>
+struct ScopeAndLocal {
+  explicit ScopeAndLocal(GC* gc) : scope(gc) {}
+  bool localLiesAboveTheRecord() const {
+    return reinterpret_cast<uintptr_t>(&held) >= reinterpret_cast<uintptr_t>(&scope) + sizeof scope;
+  }
+  GCScope scope;
+  T* volatile held = nullptr;
+};
+
+// Out of line, so that no register or live slot of the caller keeps the
+// new object: only the slot does.
+__attribute__((noinline)) void storeNewNode(GC* gc, Node* volatile* slot, int* deaths) {
+  *slot = new (gc) Node(deaths);
+}
+
+// A local of the scope's own frame lies beside the record, where the
+// compiler puts it; the scan must reach it in any order.
+TEST_F(ZeroCountTableTest, AReapKeepsWhatTheScopesOwnFrameHoldsAboveItsRecord) {
+  int deaths = 0, heldDeaths = 0;
+  {
+    ScopeAndLocal<Node> frame(gc);
+    ASSERT_TRUE(frame.localLiesAboveTheRecord());
+    storeNewNode(gc, &frame.held, &heldDeaths);
+    makeGarbage(gc, &deaths);
+    clobberStack();
+    gc->zctReap(true);
+    EXPECT_GE(deaths, 48) << "the unreferenced objects died";
+    ASSERT_EQ(heldDeaths, 0) << "the object the scope's frame holds lives";
+    EXPECT_NE(frame.held->countWord() & kRCInZCT, 0u);
+  }  // leaving reaps without a stack scan
+  EXPECT_EQ(heldDeaths, 1);
 }
 
 TEST_F(ZeroCountTableTest, LeavingTheOutermostScopeReapsWithoutAStackScan) {
@@ -383,6 +421,22 @@ TEST_F(MarkingTest, ALargeObjectIsScannedInPieces) {
   gc->collect(false);
   EXPECT_FALSE(dead[last->id]) << "the last word of the last piece was scanned";
   EXPECT_EQ(GCLargeAlloc::blockOf(big)->flags & kGCLargeBeingScanned, 0u);
+}
+
+__attribute__((noinline)) void storeNewCell(GC* gc, Cell* volatile* slot, std::vector<char>* dead) {
+  dead->push_back(0);
+  *slot = new (gc) Cell(dead, dead->size() - 1);
+}
+
+TEST_F(MarkingTest, AFullCollectionKeepsWhatTheScopesOwnFrameHoldsAboveItsRecord) {
+  ScopeAndLocal<Cell> frame(gc);
+  ASSERT_TRUE(frame.localLiesAboveTheRecord());
+  storeNewCell(gc, &frame.held, &dead);
+  storeNewCell(gc, &frame.held->slots[0], &dead);  // reached through the held one only
+  clobberStack();
+  gc->collect(true);
+  EXPECT_FALSE(dead[0]) << "the object the scope's frame holds lives";
+  EXPECT_FALSE(dead[1]) << "and what it refers to";
 }
 
 // The sweep and the policy.

@@ -4,11 +4,23 @@
 #include <new>
 #include <vector>
 
+#include "gc/alloc/SystemMemory.h"
 #include "gc/collector/GCCallback.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/roots/GCWeakRef.h"
 #include "gc/roots/StackMemory.h"
 #include "gc/tests/GCFixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLUMO_TEST_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define PLUMO_TEST_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef PLUMO_TEST_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace gc::test {
 namespace {
@@ -191,6 +203,28 @@ TEST_F(GCLifecycleTest, DestroyingInsideItsOwnScopeReleasesTheScope) {
   });
   EXPECT_EQ(result, HeapEntryResult::Completed);
 }
+
+#ifdef PLUMO_TEST_LEAK_CHECKER
+// A collected object that owns a block of the C library.
+struct BufferOwner : Counted {
+  explicit BufferOwner(int* runs) : Counted(runs), buffer(systemNew(256)) {}
+  ~BufferOwner() override { systemDelete(buffer); }
+  void* buffer;
+};
+
+// A leak check while collected objects own C-library blocks finds them held
+// (the fuzzers run one after every input that allocated more than it freed):
+// the collector's pages are among the checker's roots.
+TEST_F(GCLifecycleTest, TheLeakCheckerCountsWhatCollectedObjectsOwnAsHeld) {
+  int runs = 0;
+  GCScope scope(gc);
+  BufferOwner* volatile owner = new (gc) BufferOwner(&runs);
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "no leak reported";
+  EXPECT_EQ(runs, 0);
+  delete owner;  // runs is this frame's
+  EXPECT_EQ(runs, 1);
+}
+#endif
 
 TEST_F(GCLifecycleTest, OwnerAndHeapCounters) {
   int owner;

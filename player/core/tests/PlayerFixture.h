@@ -449,19 +449,12 @@ class PlayerTest : public gc::test::GCTest {
   void inHeap(Fn&& fn) {
     ASSERT_EQ(gc::heapEnter([&] { fn(); }), gc::HeapEntryResult::Completed);
   }
-  // The body runs in a frame of its own below the scope's record: the
-  // collector's stack scan ends at that record, so a local of a frame that
-  // also holds the record (an inlined body) may lie outside the scan.
   template <class Fn>
   void inCore(Fn&& fn) {
     inHeap([&] {
       gc::GCScope scope(gc);
-      runBelowScope(fn);
+      fn();
     });
-  }
-  template <class Fn>
-  __attribute__((noinline)) static void runBelowScope(Fn& fn) {
-    fn();
   }
   TestPlayer* makePlayer() {
     inHeap([&] { player = new TestPlayer(&globals, gc, services.seams(&clock), journal, &destroyed); });
