@@ -201,7 +201,7 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 }
 const Bytes kPort30000 = {0x75, 0x30};
 
-std::string textOf(const RTMFPUtil::Sockaddr* address) {
+std::string sockaddrText(const RTMFPUtil::Sockaddr* address) {
   if (!address) return "none";
   char text[RTMFPUtil::kSockaddrTextSize];
   return address->toText(text, false) ? std::string(text) : "no text";
@@ -235,8 +235,8 @@ TEST_F(NativeDatagramTest, AddressValuesByLength) {
     PGNativeMulticastInterface* interface = PGNativeMulticastInterface::fromAddress(address);
     ASSERT_NE(interface, nullptr);
     EXPECT_EQ(interface->groupAddress().family(), c.family);
-    EXPECT_EQ(textOf(&interface->groupAddress()), c.group);
-    EXPECT_EQ(textOf(interface->sourceAddress()), c.source ? c.source : "none");
+    EXPECT_EQ(sockaddrText(&interface->groupAddress()), c.group);
+    EXPECT_EQ(sockaddrText(interface->sourceAddress()), c.source ? c.source : "none");
     EXPECT_EQ(interface->receivesOnly(), c.source != nullptr);
     EXPECT_EQ(interface->interfaceId(), -1);
     EXPECT_EQ(interface->socketHandle(), -1);
@@ -267,8 +267,8 @@ TEST_F(NativeDatagramTest, ASetHoldsEachGroupAndSourceOnceInOrder) {
   set.forEach(
       [](RTMFPUtil::Object* member, void* context) {
         auto* interface = static_cast<PGNativeMulticastInterface*>(member);
-        static_cast<std::vector<std::string>*>(context)->push_back(textOf(&interface->groupAddress()) + " " +
-                                                                   textOf(interface->sourceAddress()));
+        static_cast<std::vector<std::string>*>(context)->push_back(
+            sockaddrText(&interface->groupAddress()) + " " + sockaddrText(interface->sourceAddress()));
         return true;
       },
       &order);
