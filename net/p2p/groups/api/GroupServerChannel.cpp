@@ -38,10 +38,12 @@ GroupServerChannel::GroupServerChannel(IGroupServerOwner* owner)
                 RTMFPUtil::releaseObject),
       m_states(RTMFPUtil::addressLess, RTMFPUtil::identityEqual) {}
 
+// The manager's close has run the three steps; what is left goes without
+// asking the owner, which is going too.
 GroupServerChannel::~GroupServerChannel() {
   closeChannel();
   closePendingFillins();
-  closeStates();
+  closeStatesOf(nullptr);
 }
 
 bool GroupServerChannel::openChannel() {
@@ -242,7 +244,9 @@ void GroupServerChannel::closePendingFillins() {
     static_cast<RecvFlow*>(pending.objectAt(index))->close();
 }
 
-void GroupServerChannel::closeStates() {
+void GroupServerChannel::closeStates() { closeStatesOf(m_owner); }
+
+void GroupServerChannel::closeStatesOf(IGroupServerOwner* owner) {
   RTMFPUtil::List states(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
   m_states.forEachKeyAndValue(
       [](const void*, RTMFPUtil::Object* value, void* context) {
@@ -253,7 +257,7 @@ void GroupServerChannel::closeStates() {
   m_states.removeAll();
   for (int32_t index = states.next(0); index > 0; index = states.next(index)) {
     auto* state = static_cast<GroupFillinState*>(states.objectAt(index));
-    state->close(m_owner->nativeStatsFor(state->stream()));
+    state->close(owner ? owner->nativeStatsFor(state->stream()) : nullptr);
   }
 }
 

@@ -96,6 +96,9 @@ class GroupServerChannel : public IAPIAdapter {
   void startFillin(RecvFlow* flow, std::span<const uint8_t> streamKey);
   void onFillinFragment(GroupFillinState* state, std::span<const uint8_t> fragment);
   void removeState(GroupFillinState* state);
+  // Closes and drops every state, their final reports with the owner's IP
+  // multicast statistics (none without an owner).
+  void closeStatesOf(IGroupServerOwner* owner);
 
   IGroupServerOwner* m_owner;
   SendFlow* m_channelFlow = nullptr;        // retained
