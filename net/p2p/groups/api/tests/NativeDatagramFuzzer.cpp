@@ -1,10 +1,11 @@
-// libFuzzer target of the native IP multicast receive: one member's group
-// on an endpoint that sends nowhere, with a playing stream of its own, and
-// the input either as a datagram (the size and tag checks) or, sealed with
-// the group's keys, as a plaintext, so that most inputs reach the record
-// walk, members, stream keys and fragment delivery. Nothing may read past
-// the input or the buffer (the address sanitizer catches it), and the
-// member's own state stays within its bounds.
+// libFuzzer target of the native IP multicast receive: for each input, one
+// member's group on an endpoint that sends nowhere, with a playing stream
+// of its own, gets the input as a datagram (the size and tag checks) and,
+// sealed with the group's keys, as a plaintext, so that most inputs reach
+// the record walk, members, stream keys and fragment delivery; then its
+// timers run and it closes. Nothing may read past the input or the buffer
+// (the address sanitizer catches it), the member's state stays within its
+// bounds, and the close leaves nothing behind (the leak checker).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "net/p2p/transport/BasicCryptoAdapter.h"
 #include "net/p2p/transport/DataMetadataAdapter.h"
 #include "net/p2p/transport/RTMPMetadataAdapter.h"
+#include "net/p2p/transport/Session.h"
 #include "net/p2p/transport/util/SHA256Context.h"
 
 namespace {
@@ -74,11 +76,19 @@ class PlayingUser : public RTMFP::IGroupAPIAdapter {
 
 const uint8_t kFuzzDefaultKey[16] = {};
 
+RTMFP::BasicCryptoAdapter* nativeFuzzCrypto() {
+  static RTMFP::BasicCryptoAdapter* instance = [] {
+    auto* random = new FuzzRandom;
+    auto* made = new RTMFP::BasicCryptoAdapter(true, "fuzz.native", random, kFuzzDefaultKey);
+    random->release();
+    return made;
+  }();
+  return instance;
+}
+
 struct FuzzMember : public RTMFP::INativeMulticastOwner {
   FuzzMember() {
-    random = new FuzzRandom;
-    crypto = new RTMFP::BasicCryptoAdapter(true, "fuzz.native", random, kFuzzDefaultKey);
-    instance = new RTMFP::Instance(&platform, &api, crypto, &metadata);
+    instance = new RTMFP::Instance(&platform, &api, nativeFuzzCrypto(), &metadata);
     instance->setGroupsControllerMaker(&controllers);
     if (!instance->enableGroups()) std::abort();
     memberGroup = static_cast<RTMFP::Group*>(
@@ -106,6 +116,13 @@ struct FuzzMember : public RTMFP::INativeMulticastOwner {
     native->addStream(
         static_cast<RTMFP::MulticastStream*>(memberGroup->streamByKey(name.bytes(), name.length())));
   }
+  ~FuzzMember() override {
+    native->close();
+    native->release();
+    interface->release();
+    instance->close(RTMFP::Session::kCloseAbort);
+    instance->release();
+  }
 
   bool isClosed() const override { return false; }
   bool multicastEnabled() const override { return true; }
@@ -123,8 +140,6 @@ struct FuzzMember : public RTMFP::INativeMulticastOwner {
 
   static constexpr uint8_t kIdentity[] = {'o', 'w', 'n'};
   SilentPlatform platform;
-  FuzzRandom* random;
-  RTMFP::BasicCryptoAdapter* crypto;
   RTMFP::IAPIAdapter api;
   RTMFP::RTMPMetadataAdapter metadata{true};
   RTMFP::DataMetadataAdapter streamMetadata;
@@ -136,11 +151,6 @@ struct FuzzMember : public RTMFP::INativeMulticastOwner {
   RTMFP::PGNativeMulticastInterface* interface;
 };
 
-FuzzMember* fuzzMember() {
-  static FuzzMember* member = new FuzzMember;
-  return member;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -151,7 +161,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzMember* member = fuzzMember();
+  FuzzMember owner;
+  FuzzMember* member = &owner;
   sockaddr_in source{};
   source.sin_family = AF_INET;
   source.sin_port = htons(30000);
@@ -175,7 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   PLUMO_CHECK(member->streamCount() <= RTMFP::GroupNativeMulticast::kMaxAnnouncedStreams + 1);
   PLUMO_CHECK(member->native->schedule().heardCount() <= RTMFP::NativeAnnouncementSchedule::kHeardLimit);
-  member->platform.clock += 7;
-  member->instance->serviceTimers();
+  // Some time passes: the announcement and the group's timers run.
+  for (int32_t step = 0; step < 4; ++step) {
+    member->platform.clock += 1000;
+    member->instance->serviceTimers();
+  }
   return 0;
 }
