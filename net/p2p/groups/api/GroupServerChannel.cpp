@@ -46,15 +46,14 @@ GroupServerChannel::~GroupServerChannel() {
   closeStatesOf(nullptr);
 }
 
-bool GroupServerChannel::openChannel() {
+bool GroupServerChannel::openChannel(std::string_view identityText) {
   Flow* server = m_owner->serverFlow();
   Group* group = m_owner->group();
   if (m_channelFlow || !server || !group || m_owner->isClosed()) return false;
   RTMFPUtil::ReleasePool pool;
   RTMFPUtil::Data message;
   auto* metadata = pool.autorelease(new RTMPMetadata());
-  if (!encodeServerChannelOpen(m_owner->identityText(), &message) || !metadata->setKind(RTMPMetadata::kGC))
-    return false;
+  if (!encodeServerChannelOpen(identityText, &message) || !metadata->setKind(RTMPMetadata::kGC)) return false;
   SendFlow* flow = group->instance()->openFlowInSession(server, metadata, kChannelFlowBuffer,
                                                         kChannelFlowPriority, nullptr);
   if (!flow) return false;

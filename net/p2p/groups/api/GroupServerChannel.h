@@ -37,7 +37,6 @@ class IGroupServerOwner {
   virtual Group* group() const = 0;
   // The controller's flow to its server, or null.
   virtual Flow* serverFlow() const = 0;
-  virtual std::string_view identityText() const = 0;
   // The manager's add peer (fails without a server flow).
   virtual bool addPeerThroughServer(std::span<const uint8_t> identity, int32_t mode) = 0;
   virtual const NativeMulticastStats* nativeStatsFor(const MulticastStream* stream) = 0;
@@ -59,8 +58,9 @@ class GroupServerChannel : public IAPIAdapter {
   GroupServerChannel& operator=(const GroupServerChannel&) = delete;
 
   // At join with the server channel option: once, and only with a server
-  // flow. True when the channel flow stands.
-  bool openChannel();
+  // flow; the open message names the group by its identity text. True when
+  // the channel flow stands.
+  bool openChannel(std::string_view identityText);
   SendFlow* channelFlow() const { return m_channelFlow; }
   RecvFlow* serverReceiveFlow() const { return m_serverReceiveFlow; }
   int32_t pendingFillinCount() const { return m_pending.count(); }

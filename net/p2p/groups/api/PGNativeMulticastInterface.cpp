@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "net/p2p/groups/api/GroupNativeMulticast.h"
 #include "net/p2p/groups/api/GroupSpecifier.h"
 
 namespace RTMFP {
@@ -47,10 +48,18 @@ PGNativeMulticastInterface* PGNativeMulticastInterface::fromAddress(const GroupM
   return made;
 }
 
-void PGNativeMulticastInterface::setOwner(RTMFPUtil::Object* owner) {
-  RTMFPUtil::Object* old = m_owner;
-  m_owner = RTMFPUtil::retainObject(owner);
+void PGNativeMulticastInterface::setOwner(GroupNativeMulticast* owner) {
+  GroupNativeMulticast* old = m_owner;
+  m_owner = static_cast<GroupNativeMulticast*>(RTMFPUtil::retainObject(owner));
   RTMFPUtil::releaseObject(old);
+}
+
+void PGNativeMulticastInterface::receiveDatagram(const uint8_t* bytes, uint32_t length,
+                                                 const struct sockaddr* source) {
+  if (!m_owner || (!bytes && length)) return;
+  RTMFPUtil::ReleasePool pool;
+  pool.autorelease(m_owner->retain());
+  m_owner->receive(this, {bytes, length}, source);
 }
 
 int PGNativeMulticastInterface::compare(const PGNativeMulticastInterface& other) const {

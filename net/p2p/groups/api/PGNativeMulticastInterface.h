@@ -14,13 +14,15 @@
 
 #include <cstdint>
 
+#include "net/p2p/groups/api/PlumoGroupsController.h"
 #include "net/p2p/transport/util/Sockaddr.h"
 
 namespace RTMFP {
 
+class GroupNativeMulticast;
 struct GroupMulticastAddress;
 
-class PGNativeMulticastInterface : public RTMFPUtil::Object {
+class PGNativeMulticastInterface : public IGroupNativeInterface {
  public:
   PGNativeMulticastInterface() = default;
   ~PGNativeMulticastInterface() override;
@@ -34,9 +36,11 @@ class PGNativeMulticastInterface : public RTMFPUtil::Object {
   const RTMFPUtil::Sockaddr* sourceAddress() const { return m_sourceAddress; }
   bool receivesOnly() const { return m_sourceAddress != nullptr; }
 
-  // The owner it was added to (retained), or null.
-  RTMFPUtil::Object* owner() const { return m_owner; }
-  void setOwner(RTMFPUtil::Object* owner);
+  // The native side it was added to (retained), or null; datagrams the
+  // controller hands the interface go there.
+  GroupNativeMulticast* owner() const { return m_owner; }
+  void setOwner(GroupNativeMulticast* owner);
+  void receiveDatagram(const uint8_t* bytes, uint32_t length, const struct sockaddr* source) override;
 
   // The position in the controller's interface list (1 or more); -1 until
   // added.
@@ -57,7 +61,7 @@ class PGNativeMulticastInterface : public RTMFPUtil::Object {
  private:
   RTMFPUtil::Sockaddr m_groupAddress;
   RTMFPUtil::Sockaddr* m_sourceAddress = nullptr;  // retained
-  RTMFPUtil::Object* m_owner = nullptr;            // retained
+  GroupNativeMulticast* m_owner = nullptr;         // retained
   int32_t m_interfaceId = -1;
   int32_t m_socketHandle = -1;
 };

@@ -113,7 +113,6 @@ class ScriptedServerOwner : public IGroupServerOwner {
   bool isClosed() const override { return closed; }
   Group* group() const override { return m_group; }
   Flow* serverFlow() const override { return server; }
-  std::string_view identityText() const override { return identity; }
   bool addPeerThroughServer(std::span<const uint8_t> peer, int32_t mode) override {
     if (!server) return false;
     added.push_back({std::string(peer.begin(), peer.end()), mode});

@@ -161,8 +161,8 @@ class ServerChannelTest : public RTMFPUtil::test::UtilTest {
 };
 
 TEST_F(ServerChannelTest, TheChannelNamesTheGroupAndTheServerSendsPeers) {
-  ASSERT_TRUE(channel->openChannel());
-  EXPECT_FALSE(channel->openChannel()) << "once";
+  ASSERT_TRUE(channel->openChannel(owner.identity));
+  EXPECT_FALSE(channel->openChannel(owner.identity)) << "once";
   wire->run(200);
   RecvFlow* atServer = serverSideOfChannel();
   ASSERT_NE(atServer, nullptr);
@@ -193,12 +193,12 @@ TEST_F(ServerChannelTest, TheChannelNamesTheGroupAndTheServerSendsPeers) {
 
 TEST_F(ServerChannelTest, WithoutAServerFlowNoChannelOpens) {
   owner.server = nullptr;
-  EXPECT_FALSE(channel->openChannel());
+  EXPECT_FALSE(channel->openChannel(owner.identity));
   EXPECT_EQ(channel->channelFlow(), nullptr);
 }
 
 TEST_F(ServerChannelTest, FillinFlowsBecomeTheStreamsServerPath) {
-  ASSERT_TRUE(channel->openChannel());
+  ASSERT_TRUE(channel->openChannel(owner.identity));
   wire->run(200);
   auto [key, name] = node->announcement("live");
   SendFlow* fillin = startFillin(key);
@@ -304,7 +304,7 @@ TEST_F(ServerChannelTest, FillinFlowsBecomeTheStreamsServerPath) {
 }
 
 TEST_F(ServerChannelTest, NoFinalReportWithoutAReplyFlow) {
-  ASSERT_TRUE(channel->openChannel());
+  ASSERT_TRUE(channel->openChannel(owner.identity));
   wire->run(200);
   auto [key, name] = node->announcement("silent");
   startFillin(key);
@@ -319,7 +319,7 @@ TEST_F(ServerChannelTest, NoFinalReportWithoutAReplyFlow) {
 }
 
 TEST_F(ServerChannelTest, AFailedReplyFlowEndsTheServerPath) {
-  ASSERT_TRUE(channel->openChannel());
+  ASSERT_TRUE(channel->openChannel(owner.identity));
   wire->run(200);
   auto [key, name] = node->announcement("failing");
   startFillin(key);
@@ -342,7 +342,7 @@ TEST_F(ServerChannelTest, AFailedReplyFlowEndsTheServerPath) {
 }
 
 TEST_F(ServerChannelTest, FillinFlowsWithoutAStreamAreClosed) {
-  ASSERT_TRUE(channel->openChannel());
+  ASSERT_TRUE(channel->openChannel(owner.identity));
   wire->run(200);
   // A key that names no stream.
   SendFlow* unknown = startFillin({0x21, 0x00});
@@ -360,7 +360,7 @@ TEST_F(ServerChannelTest, FillinFlowsWithoutAStreamAreClosed) {
 }
 
 TEST_F(ServerChannelTest, StatisticsAfterARunWithLoss) {
-  ASSERT_TRUE(channel->openChannel());
+  ASSERT_TRUE(channel->openChannel(owner.identity));
   wire->run(200);
   TestWire::LinkConditions lossy;
   lossy.loss = 0.05;
