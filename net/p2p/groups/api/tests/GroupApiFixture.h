@@ -84,6 +84,17 @@ struct MemberEndpoint {
     const RTMFPUtil::Data* message = publisher->announcement();
     return {Bytes(message->bytes(), message->bytes() + message->length()), Bytes(name.begin(), name.end())};
   }
+  // The announcement of a stream published under the name on a group of
+  // its own: it carries the name as its metadata.
+  Bytes publishedAnnouncement(const std::string& name) {
+    Group* publisherGroup = openGroup("published-" + name);
+    RTMFPUtil::Data* streamName = newData(name);
+    IGroupStream* published = publisherGroup->publishStream(streamName);
+    streamName->release();
+    if (!published) return {};
+    const RTMFPUtil::Data* message = static_cast<MulticastStream*>(published)->announcement();
+    return Bytes(message->bytes(), message->bytes() + message->length());
+  }
   Bytes identityBytes() const { return Bytes(identity.begin(), identity.end()); }
 
   GroupCrypto crypto;

@@ -4,7 +4,8 @@
 // stream closed, fragments accepted and answered, values), statistics
 // reports with and without IP multicast statistics, fill-in requests, the
 // final report only with a reply flow, a failed reply flow ending the
-// server path, and the statistics after a run with 5 % loss.
+// server path, and the statistics after a run with 5 % loss; then the
+// same through a groups controller's join, its manager and a handle.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,6 +15,10 @@
 
 #include "net/p2p/groups/api/GroupServerChannel.h"
 #include "net/p2p/groups/api/MulticastInfoRecord.h"
+#include "net/p2p/groups/api/PlumoGroup.h"
+#include "net/p2p/groups/api/PlumoGroupManager.h"
+#include "net/p2p/groups/api/PlumoGroupsController.h"
+#include "net/p2p/groups/core/GroupHeard.h"
 #include "net/p2p/groups/api/tests/GroupApiFixture.h"
 #include "net/p2p/transport/testsupport/TestWire.h"
 #include "net/p2p/transport/tests/FlowFixture.h"
@@ -396,6 +401,127 @@ TEST_F(ServerChannelTest, StatisticsAfterARunWithLoss) {
   int32_t lost = 0;
   for (const std::string& line : wire->trace()) lost += line.find("lost") != std::string::npos;
   EXPECT_GT(lost, 5) << "the wire lost datagrams on the way";
+}
+
+// --- Through the groups controller.
+
+class NoSockets : public IPlumoGroupsControllerAdapter {
+ public:
+  int32_t openSocket(PlumoGroupsController*, void*, const RTMFPUtil::Sockaddr*, const RTMFPUtil::Sockaddr*,
+                     int32_t) override {
+    return -1;
+  }
+  void closeSocket(PlumoGroupsController*, void*, int32_t) override {}
+};
+
+class ManagerServerTest : public ServerChannelTest {
+ protected:
+  void SetUp() override {
+    ServerChannelTest::SetUp();
+    controller = new PlumoGroupsController(node->instance, &sockets, nullptr);
+    controller->setServerFlow(connectionFlow);
+  }
+  void TearDown() override {
+    if (handle) handle->release();
+    controller->close();
+    controller->release();
+    ServerChannelTest::TearDown();
+  }
+  // Multicast and the server channel.
+  static constexpr char kSpecifier[] = "G:0101010c";
+
+  NoSockets sockets;
+  IPlumoGroupAdapter user;
+  PlumoGroupsController* controller = nullptr;
+  PlumoGroup* handle = nullptr;
+};
+
+TEST_F(ManagerServerTest, AJoinOpensTheChannelAndTheServersPeersJoinTheGroup) {
+  handle = controller->joinGroup(kSpecifier, nullptr, &user);
+  ASSERT_NE(handle, nullptr);
+  PlumoGroupManager* manager = handle->manager();
+  ASSERT_NE(manager->serverChannel().channelFlow(), nullptr);
+  wire->run(200);
+  RecvFlow* atServer = serverSideOfChannel();
+  ASSERT_NE(atServer, nullptr);
+  RTMFPUtil::Data expected;
+  RTMFPUtil::vluAppend(0x01, &expected);
+  RTMFPUtil::appendOption(16, kSpecifier, uint32_t(sizeof kSpecifier - 1), &expected);
+  bool named = false;
+  for (const RecordingUser::Message& message : server->user.messages)
+    named |= message.flow == atServer &&
+             message.bytes == Bytes(expected.bytes(), expected.bytes() + expected.length());
+  EXPECT_TRUE(named);
+
+  SendFlow* back = serverFlowBack(RTMPMetadata::kGC);
+  ASSERT_TRUE(send(back, vluMessage(11, {'i', 'd', ':', 'P'})));
+  ASSERT_TRUE(send(back, vluMessage(27, {'i', 'd', ':', 'Q'})));
+  wire->run(200);
+  Group* group = manager->group();
+  RTMFPUtil::Data p("id:P", 4, 0);
+  RTMFPUtil::Data q("id:Q", 4, 0);
+  ASSERT_NE(group->heard(&p, false), nullptr);
+  ASSERT_NE(group->heard(&q, false), nullptr);
+  EXPECT_FALSE(group->heard(&p, false)->hasFlag(Group::Heard::kHint));
+  EXPECT_TRUE(group->heard(&q, false)->hasFlag(Group::Heard::kHint));
+  // Without the server flow the manager adds nobody.
+  controller->setServerFlow(nullptr);
+  ASSERT_TRUE(send(back, vluMessage(11, {'i', 'd', ':', 'T'})));
+  wire->run(200);
+  RTMFPUtil::Data t("id:T", 4, 0);
+  EXPECT_EQ(group->heard(&t, false), nullptr);
+}
+
+TEST_F(ManagerServerTest, AFillinFlowServesAPlayingHandleUntilTheLastCloses) {
+  handle = controller->joinGroup(kSpecifier, nullptr, &user);
+  ASSERT_NE(handle, nullptr);
+  PlumoGroupManager* manager = handle->manager();
+  wire->run(200);
+  const Bytes key = node->publishedAnnouncement("live");
+  ASSERT_FALSE(key.empty());
+  handle->play("live");
+  SendFlow* fillin = startFillin(key);
+  ASSERT_EQ(manager->streamCount(), 1);
+  auto* stream =
+      static_cast<MulticastStream*>(manager->group()->openStreamHandle(key.data(), uint32_t(key.size())));
+  ASSERT_NE(stream, nullptr);
+  ASSERT_NE(manager->fillinState(stream), nullptr);
+  EXPECT_NE(manager->nativeStats(stream), nullptr);
+  EXPECT_EQ(stream->serverMargin(), GroupServerChannel::kServerMargin);
+
+  // A fragment from the server reaches the waiting handle, which then reads
+  // its stream's information.
+  const Bytes fragment = fragmentMessage(1, Bytes(64, 7));
+  ASSERT_TRUE(send(fillin, vluMessage(kFillinFragment, fragment)));
+  wire->run(200);
+  ASSERT_EQ(handle->playStream(), stream);
+  MulticastInfoRecord info;
+  ASSERT_EQ(handle->multicastInfo(&info), 1);
+  EXPECT_EQ(info.fragmentsReceivedFromServer, 1u);
+  EXPECT_EQ(info.bytesReceivedFromServer, fragment.size());
+  EXPECT_EQ(info.fragmentsReceivedFromIPMulticast, 0u);
+  EXPECT_EQ(manager->fillinState(stream)->groupFragments(), 1u) << "the message reached the handles";
+
+  // The group's fill-in request (slot 15) goes to the server path.
+  EXPECT_TRUE(manager->group()->apiAdapter()->onFillinRequest(stream, stream->ownerToken(), 77));
+  wire->run(200);
+  ASSERT_EQ(replies().size(), 1u);
+  EXPECT_EQ(replies()[0], vluValue(kFillinRequest, 77));
+
+  // The last handle's close closes the stream's state with a final report,
+  // the fill-in flow and the channel.
+  handle->close();
+  wire->run(1000);
+  ASSERT_EQ(replies().size(), 2u);
+  bool wellFormed = false;
+  std::map<uint64_t, uint64_t> records = reportRecords(replies()[1], &wellFormed);
+  EXPECT_TRUE(wellFormed);
+  EXPECT_EQ(records[3], 1u);
+  EXPECT_EQ(records[13], 0u) << "with the stream's IP multicast statistics";
+  EXPECT_EQ(records.count(13), 1u);
+  EXPECT_FALSE(fillin->isOpen());
+  EXPECT_EQ(manager->serverChannel().channelFlow(), nullptr);
+  EXPECT_EQ(manager->serverChannel().pendingFillinCount(), 0);
 }
 
 }  // namespace
