@@ -21,11 +21,11 @@ inline RecvCast* receivingStreamOf(IGroupStream* stream) {
 }
 
 // The group's stream named by the key (the stream's announcement), made and
-// filed when new; its receiving form, or null (a publishing stream, or
-// refused).
+// filed when new; its receiving form, or null (the local publisher's
+// stream, or refused).
 inline RecvCast* openReceivingStream(Group* group, std::span<const uint8_t> key) {
   if (!group || key.empty()) return nullptr;
-  return receivingStreamOf(group->openStream(key.data(), uint32_t(key.size())));
+  return receivingStreamOf(group->openStreamHandle(key.data(), uint32_t(key.size())));
 }
 
 }  // namespace RTMFP

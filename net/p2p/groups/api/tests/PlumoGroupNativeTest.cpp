@@ -183,6 +183,8 @@ TEST_F(PlumoGroupNativeTest, AJoinOpensItsSocketsAndMembersFindEachOther) {
   ASSERT_GE(aloneSent.size(), 3u);
   for (const LanSockets::Sent& datagram : aloneSent) EXPECT_EQ(datagram.to, "239.1.2.3:30000");
   EXPECT_EQ(aloneSent[1].time - aloneSent[0].time, 1000u);
+  EXPECT_GE(aloneSent[2].time - aloneSent[1].time, 25000u);
+  EXPECT_LT(aloneSent[2].time - aloneSent[1].time, 30000u);
   EXPECT_EQ(nativeA->schedule().heardCount(), 0) << "its own announcements added nobody";
 
   LanMember& b = addMember("B-cert");
@@ -201,6 +203,12 @@ TEST_F(PlumoGroupNativeTest, AJoinOpensItsSocketsAndMembersFindEachOther) {
   EXPECT_EQ(identityOf(b.endpoint.controllers.neighbors.last()->peerId()), "id:A-cert");
   const std::vector<LanSockets::Sent> answered = lan.sentBy(a.controller);
   ASSERT_GT(answered.size(), aloneSent.size());
+  // A answered B's first, soliciting announcement within 125 to 500 ms.
+  const std::vector<LanSockets::Sent> fromB = lan.sentBy(b.controller);
+  ASSERT_FALSE(fromB.empty());
+  const uint32_t answer = answered[aloneSent.size()].time - (fromB[0].time + 1);
+  EXPECT_GE(answer, 125u);
+  EXPECT_LT(answer, 500u);
 
   // Datagrams reach a manager only by an interface id the controller holds.
   const size_t before = lan.sent.size();
