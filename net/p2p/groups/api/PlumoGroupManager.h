@@ -1,10 +1,12 @@
 // One joined group of a groups controller: the RTMFP group made by the
 // first join of its name, the handles attached to it (one per NetGroup or
 // NetStream), the current neighbours, the multicast streams announced in
-// the group by name with the handles that play each, the coverage texts
-// and the group keys. Every group event reaches it through the
-// controller's group API adapter and is fanned out to the handles, in the
-// order they were added.
+// the group by name with the handles that play each, the coverage texts,
+// its native IP multicast side (interfaces, datagram keys, announcements)
+// and its server side (the server channel and fill-in flows, the API
+// adapter of the manager's own flows). Every group event reaches it through the controller's
+// group API adapter and is fanned out to the handles, in the order they
+// were added.
 //
 // Invariant: a handle is in the handle list from its join until its close;
 // a waiting handle is in the handle list too. Once closed the manager
