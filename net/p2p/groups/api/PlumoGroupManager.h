@@ -4,9 +4,9 @@
 // the group by name with the handles that play each, the coverage texts,
 // its native IP multicast side (interfaces, datagram keys, announcements)
 // and its server side (the server channel and fill-in flows, the API
-// adapter of the manager's own flows). Every group event reaches it through the controller's
-// group API adapter and is fanned out to the handles, in the order they
-// were added.
+// adapter of the manager's own flows). Every group event reaches it
+// through the controller's group API adapter and is fanned out to the
+// handles, in the order they were added.
 //
 // Invariant: a handle is in the handle list from its join until its close;
 // a waiting handle is in the handle list too. Once closed the manager
