@@ -92,7 +92,7 @@ class BasicCryptoAdapter : public ICryptoAdapter {
   virtual BasicCryptoKey* newSessionKey() { return new BasicCryptoKey; }
 
   const BasicCryptoCert& nearCertificate() const { return m_nearCertificate; }
-  const char* nearPeerIdText() { return m_nearIdentity.peerIdText(); }
+  const char* nearPeerIdText() override { return m_nearIdentity.peerIdText(); }
   // The identity of a certificate's owner, through a copy of it that goes
   // back through releaseCertificate; the flows fill a served stream's far
   // identity from their session's far certificate this way.

@@ -74,6 +74,8 @@ class ICryptoAdapter {
   // The way back: the peer ID text (zero-terminated, for the caller) of a
   // binary form that names a peer ID; false when the bytes name none.
   virtual bool decodePeerIdText(const uint8_t* bytes, uint32_t length, char** text) = 0;
+  // The local peer's peer ID text (what encodePeerIdText takes), or null.
+  virtual const char* nearPeerIdText() = 0;
   virtual bool hashToGroupAddress(const uint8_t* bytes, uint32_t length, RTMFPUtil::UINT256* address) = 0;
   virtual bool getNearGroupAddress(RTMFPUtil::UINT256* address) = 0;
 };

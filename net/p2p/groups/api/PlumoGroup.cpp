@@ -3,6 +3,7 @@
 #include "net/p2p/groups/api/PlumoGroup.h"
 
 #include "net/p2p/groups/api/GroupAddressText.h"
+#include "net/p2p/groups/api/MulticastInfoRecord.h"
 #include "net/p2p/groups/api/PlumoGroupManager.h"
 #include "net/p2p/groups/api/PlumoGroupsController.h"
 #include "net/p2p/groups/multicast/SendCast.h"
@@ -104,6 +105,14 @@ int32_t PlumoGroup::publish(const char* name) {
 
 bool PlumoGroup::sendStreamMessage(const uint8_t* bytes, uint32_t length) {
   return m_publishStream && m_publishStream->write(bytes, length);
+}
+
+int32_t PlumoGroup::multicastInfo(MulticastInfoRecord* info) const {
+  MulticastStream* stream = m_publishStream ? static_cast<MulticastStream*>(m_publishStream) : m_playStream;
+  if (!stream || !info) return 0;
+  fillMulticastInfo(*stream, m_manager->fillinState(stream), m_manager->nativeStats(stream),
+                    m_manager->group()->instance()->now(), info);
+  return 1;
 }
 
 void PlumoGroup::stopPublishing() {

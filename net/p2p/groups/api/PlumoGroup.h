@@ -23,6 +23,7 @@
 namespace RTMFP {
 
 class MulticastStream;
+struct MulticastInfoRecord;
 class PlumoGroupManager;
 class SendCast;
 
@@ -89,6 +90,9 @@ class PlumoGroup : public RTMFPUtil::Object {
   void play(const char* name);
   // A message on the publish stream; false without one.
   bool sendStreamMessage(const uint8_t* bytes, uint32_t length);
+  // The multicast information of the publish stream, else the play stream:
+  // 1 with the record filled; 0 without a stream, the record untouched.
+  int32_t multicastInfo(MulticastInfoRecord* info) const;
   void stopPublishing();
   void close();
 

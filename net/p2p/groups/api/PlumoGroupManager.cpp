@@ -30,11 +30,14 @@ PlumoGroupManager::PlumoGroupManager(const std::string& groupName, const std::st
       m_handles(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
       m_waiting(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
       m_streamsByName(RTMFPUtil::dataHashLess, RTMFPUtil::dataEqual),
+      m_native(new GroupNativeMulticast(this)),
       m_flags(uint8_t(flags & ~kClosed)) {
   m_group->retain();
 }
 
 PlumoGroupManager::~PlumoGroupManager() {
+  m_native->close();
+  m_native->release();
   if (m_streamKeyTimer) m_streamKeyTimer->cancel();
   if (m_group->owner() == this) m_group->setOwner(nullptr);
   m_streamsByName.removeAll();
@@ -45,11 +48,53 @@ PlumoGroupManager::~PlumoGroupManager() {
 }
 
 bool PlumoGroupManager::setKeys(const GroupJoinSpecifier& specifier) {
-  const int keySize = RTMFPUtil::AESContext::kKey128;
-  return m_encrypt.setKey(specifier.groupDigest, keySize, RTMFPUtil::AESContext::kEncrypt) &&
-         m_decrypt.setKey(specifier.groupDigest, keySize, RTMFPUtil::AESContext::kDecrypt) &&
-         m_hmac.setKey(specifier.identityText.data(), uint32_t(specifier.identityText.size()));
+  return m_native->setKeys(specifier.groupDigest, specifier.identityText);
 }
+
+void PlumoGroupManager::addNativeInterfaces(const std::vector<GroupMulticastAddress>& addresses) {
+  RTMFPUtil::ReleasePool pool;
+  std::vector<PGNativeMulticastInterface*> interfaces;
+  for (const GroupMulticastAddress& address : addresses) {
+    if (PGNativeMulticastInterface* made = PGNativeMulticastInterface::fromAddress(address))
+      interfaces.push_back(pool.autorelease(made));
+  }
+  if (!interfaces.empty()) m_native->addInterfaces(interfaces);
+}
+
+std::span<const uint8_t> PlumoGroupManager::localIdentity() const {
+  if (!m_controller) return {};
+  const RTMFPUtil::Data& identity = m_controller->localIdentity();
+  return {identity.bytes(), identity.length()};
+}
+
+void PlumoGroupManager::registerInterface(PGNativeMulticastInterface* interface) {
+  if (!m_controller) return;
+  const int32_t id = m_controller->addNativeInterface(interface);
+  interface->setInterfaceId(id > 0 ? id : -1);
+  IPlumoGroupsControllerAdapter* adapter = m_controller->adapter();
+  if (id <= 0 || !adapter) return;
+  interface->setSocketHandle(adapter->openSocket(m_controller, m_controller->adapterContext(),
+                                                 &interface->groupAddress(), interface->sourceAddress(), id));
+}
+
+// The entry goes also without a socket: the list holds the interface, which
+// holds the native side.
+void PlumoGroupManager::unregisterInterface(PGNativeMulticastInterface* interface) {
+  if (!m_controller || m_controller->nativeInterface(interface->interfaceId()) != interface) return;
+  IPlumoGroupsControllerAdapter* adapter = m_controller->adapter();
+  if (interface->socketHandle() >= 0 && adapter)
+    adapter->closeSocket(m_controller, m_controller->adapterContext(), interface->socketHandle());
+  m_controller->removeNativeInterface(interface);
+}
+
+void PlumoGroupManager::sendDatagram(std::span<const uint8_t> datagram,
+                                     const RTMFPUtil::Sockaddr& destination) {
+  if (!m_controller || !m_controller->adapter()) return;
+  m_controller->adapter()->sendPacket(m_controller, m_controller->adapterContext(), datagram.data(),
+                                      uint32_t(datagram.size()), &destination);
+}
+
+Flow* PlumoGroupManager::serverFlow() const { return m_controller ? m_controller->serverFlow() : nullptr; }
 
 void PlumoGroupManager::openStreamKeys(const std::vector<GroupBytes>& keys) {
   for (const GroupBytes& key : keys) {
@@ -130,6 +175,7 @@ void PlumoGroupManager::close() {
   pool.autorelease(retain());
   setFlag(kClosed, true);
   m_group->close();
+  m_server.closeChannel();
   closeAllStreams();
   RTMFPUtil::List handles(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
   handles.appendList(&m_handles);
@@ -137,6 +183,11 @@ void PlumoGroupManager::close() {
     static_cast<PlumoGroup*>(handles.objectAt(index))->close();
   }
   m_handles.removeAll();
+  m_server.closePendingFillins();
+  // The states' final reports still carry the IP multicast statistics,
+  // which the native side's close then drops with its sockets.
+  m_server.closeStates();
+  m_native->close();
   m_waiting.removeAll();
   if (m_controller) m_controller->removeManager(m_groupName, this);
   m_controller = nullptr;

@@ -1,10 +1,12 @@
 // One joined group of a groups controller: the RTMFP group made by the
 // first join of its name, the handles attached to it (one per NetGroup or
 // NetStream), the current neighbours, the multicast streams announced in
-// the group by name with the handles that play each, the coverage texts
-// and the group keys. Every group event reaches it through the
-// controller's group API adapter and is fanned out to the handles, in the
-// order they were added.
+// the group by name with the handles that play each, the coverage texts,
+// its native IP multicast side (interfaces, datagram keys, announcements)
+// and its server side (the server channel and fill-in flows, the API
+// adapter of the manager's own flows). Every group event reaches it
+// through the controller's group API adapter and is fanned out to the
+// handles, in the order they were added.
 //
 // Invariant: a handle is in the handle list from its join until its close;
 // a waiting handle is in the handle list too. Once closed the manager
@@ -19,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "net/p2p/groups/api/GroupNativeMulticast.h"
+#include "net/p2p/groups/api/GroupServerChannel.h"
 #include "net/p2p/groups/api/GroupSpecifier.h"
 #include "net/p2p/groups/core/Group.h"
-#include "net/p2p/transport/util/AESContext.h"
-#include "net/p2p/transport/util/HMACSHA256Context.h"
 
 namespace RTMFP {
 
@@ -44,7 +46,9 @@ class PlumoStreamHandleSet : public RTMFPUtil::Object {
   RTMFPUtil::List m_handles;  // of PlumoGroup, retained
 };
 
-class PlumoGroupManager : public RTMFPUtil::Object {
+// The manager is the owner of its native IP multicast side and of its
+// server side: each sees only its small owner interface.
+class PlumoGroupManager : public RTMFPUtil::Object, public INativeMulticastOwner, public IGroupServerOwner {
  public:
   enum Flag : uint8_t {
     kClosed = 1u << 0,
@@ -69,21 +73,27 @@ class PlumoGroupManager : public RTMFPUtil::Object {
 
   const std::string& groupName() const { return m_groupName; }
   const std::string& identityText() const { return m_identityText; }
-  Group* group() const { return m_group; }
+  Group* group() const override { return m_group; }
   PlumoGroupsController* controller() const { return m_controller; }
   bool hasFlag(Flag flag) const { return (m_flags & flag) != 0; }
-  bool isClosed() const { return hasFlag(kClosed); }
+  bool isClosed() const override { return hasFlag(kClosed); }
   int32_t handleCount() const { return m_handles.count(); }
   int32_t waitingCount() const { return m_waiting.count(); }
-  int32_t streamCount() const { return m_streamCount; }
+  int32_t streamCount() const override { return m_streamCount; }
   int32_t neighborCount() const { return int32_t(m_neighbors.size()); }
   const std::string& coverageFrom() const { return m_coverageFrom; }
   const std::string& coverageTo() const { return m_coverageTo; }
 
   // The join's steps.
-  // The AES contexts under the first 16 bytes of the group digest and the
-  // HMAC context under the identity text; false when one cannot be keyed.
+  // The native side's datagram keys: AES under the first 16 bytes of the
+  // group digest, HMAC under the identity text; false when one cannot be
+  // keyed.
   bool setKeys(const GroupJoinSpecifier& specifier);
+  // The server channel, when the controller has a server flow.
+  bool openServerChannel() { return m_server.openChannel(m_identityText); }
+  // An interface for each address not yet held; a new burst of
+  // announcements when one was added and member updates are on.
+  void addNativeInterfaces(const std::vector<GroupMulticastAddress>& addresses);
   // Each stream key opens its stream in the group on a 0 ms timer.
   void openStreamKeys(const std::vector<GroupBytes>& keys);
   // The peer by its encoded identity, at the server's address: needs the
@@ -119,6 +129,32 @@ class PlumoGroupManager : public RTMFPUtil::Object {
   // What a handle made ready replays: slot 2 per neighbour, slot 5 per
   // stream name.
   void replayTo(PlumoGroup* handle);
+
+  // The group's fill-in request for a stream (slot 15): 1 when sent.
+  int32_t requestFillin(MulticastStream* stream, uint64_t index) {
+    return m_server.requestFillin(stream, index);
+  }
+  // The API adapter of the manager's own flows (the server's).
+  IAPIAdapter* flowAdapter() { return &m_server; }
+  GroupNativeMulticast* nativeMulticast() const { return m_native; }
+  GroupServerChannel& serverChannel() { return m_server; }
+  GroupFillinState* fillinState(const MulticastStream* stream) { return m_server.fillinState(stream); }
+  NativeMulticastStats* nativeStats(const MulticastStream* stream) { return m_native->statsFor(stream); }
+
+  // --- INativeMulticastOwner and IGroupServerOwner.
+  bool multicastEnabled() const override { return hasFlag(kMulticast); }
+  bool memberUpdatesEnabled() const override { return hasFlag(kIPMulticastMemberUpdates); }
+  std::span<const uint8_t> localIdentity() const override;
+  bool addPeerThroughServer(std::span<const uint8_t> identity, int32_t mode) override {
+    return addPeer(identity.data(), uint32_t(identity.size()), mode) != 0;
+  }
+  void registerInterface(PGNativeMulticastInterface* interface) override;
+  void unregisterInterface(PGNativeMulticastInterface* interface) override;
+  void sendDatagram(std::span<const uint8_t> datagram, const RTMFPUtil::Sockaddr& destination) override;
+  Flow* serverFlow() const override;
+  const NativeMulticastStats* nativeStatsFor(const MulticastStream* stream) override {
+    return nativeStats(stream);
+  }
 
  private:
   struct NeighborEntry {
@@ -163,9 +199,8 @@ class PlumoGroupManager : public RTMFPUtil::Object {
   std::string m_coverageFrom;
   std::string m_coverageTo;
   std::vector<NeighborEntry> m_neighbors;  // in connection order
-  RTMFPUtil::HMACSHA256Context m_hmac;
-  RTMFPUtil::AESContext m_encrypt;
-  RTMFPUtil::AESContext m_decrypt;
+  GroupNativeMulticast* m_native;          // retained; its owner is this manager
+  GroupServerChannel m_server{this};
   uint8_t m_flags;
 };
 

@@ -177,6 +177,7 @@ void PlumoGroupManager::onStreamAnnounced(MulticastStream* stream) {
   }
   receiver->play(handles, RecvCast::kInOrder);
   ++m_streamCount;
+  m_native->addStream(stream);
   if (!newName || !stream->isActive() || isClosed()) return;
   deliverOnceReady([&](PlumoGroup* handle) { handle->notifyStreamPublished(name.c_str()); });
 }
@@ -198,6 +199,7 @@ void PlumoGroupManager::onStreamMessage(MulticastStream* stream, PlumoStreamHand
   RTMFPUtil::ReleasePool pool;
   pool.autorelease(retain());
   pool.autorelease(handles->retain());
+  m_server.countStreamMessage(stream, firstSequence, fragmentCount, length);
   if (m_waiting.count() > 0) attachWaiting(stream, handles);
   forEachOf(handles->handles(), [&](PlumoGroup* handle) {
     if (handle->playStream() != stream) return;
@@ -216,6 +218,8 @@ void PlumoGroupManager::onStreamClosed(MulticastStream* stream, PlumoStreamHandl
   const int32_t slot = streams ? streams->indexOf(handles) : -1;
   if (slot <= 0) return;
   --m_streamCount;
+  m_server.streamClosed(stream);
+  m_native->removeStream(stream);
   streams->removeAt(slot);
   forEachHandle([&](PlumoGroup* handle) {
     if (handle->playStream() == stream) handle->losePlayStream();

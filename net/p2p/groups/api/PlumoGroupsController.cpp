@@ -6,6 +6,7 @@
 #include "net/p2p/groups/api/PlumoGroup.h"
 #include "net/p2p/groups/api/PlumoGroupManager.h"
 #include "net/p2p/transport/Session.h"
+#include "net/p2p/transport/util/MemoryHooks.h"
 
 namespace RTMFP {
 
@@ -57,6 +58,14 @@ PlumoGroupsController::PlumoGroupsController(Instance* instance, IPlumoGroupsCon
       m_nativeInterfaces(RTMFPUtil::retainObject, RTMFPUtil::releaseObject) {
   PLUMO_CHECK(instance != nullptr);
   m_instance->retain();
+  ICryptoAdapter* crypto = m_instance->cryptoAdapter();
+  uint8_t* identity = nullptr;
+  uint32_t length = 0;
+  const char* peerIdText = crypto->nearPeerIdText();
+  if (peerIdText && crypto->encodePeerIdText(peerIdText, &identity, &length) && identity) {
+    m_localIdentity.appendBytes(identity, length);
+    rtmfpFree(identity);
+  }
 }
 
 PlumoGroupsController::~PlumoGroupsController() {
@@ -91,6 +100,7 @@ PlumoGroup* PlumoGroupsController::joinGroup(std::string_view specifier, void* c
   if (!manager) manager = openManager(*parsed, hasServer ? &server : nullptr);
   if (!manager) return nullptr;
   pool.autorelease(manager->retain());
+  manager->addNativeInterfaces(parsed->multicastAddresses);
   if (hasServer) {
     for (const GroupBytes& peer : parsed->bootstrapPeers) {
       const int32_t mode = manager->group()->neighborCount() < PlumoGroupManager::kBootstrapNeighborLimit
@@ -132,6 +142,7 @@ PlumoGroupManager* PlumoGroupsController::openManager(const GroupJoinSpecifier& 
     manager->close();
     return nullptr;
   }
+  if (specifier.has(kGroupServerChannel)) manager->openServerChannel();
   group->setReceiveMode(Group::kReceiveExact);
   manager->openStreamKeys(specifier.streamKeys);
   return manager;

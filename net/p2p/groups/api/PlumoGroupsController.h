@@ -74,6 +74,9 @@ class PlumoGroupsController : public RTMFPUtil::Object {
   void removeNativeInterface(IGroupNativeInterface* nativeInterface);
 
   Instance* instance() const { return m_instance; }
+  // The local peer's identity bytes (the encoding of the crypto adapter's
+  // peer ID text): what native multicast announcements carry.
+  const RTMFPUtil::Data& localIdentity() const { return m_localIdentity; }
   IPlumoGroupsControllerAdapter* adapter() const { return m_adapter; }
   void* adapterContext() const { return m_adapterContext; }
   DataMetadataAdapter* metadataAdapter() { return &m_metadataAdapter; }
@@ -92,6 +95,7 @@ class PlumoGroupsController : public RTMFPUtil::Object {
   RTMFPUtil::Dictionary m_managers;  // group name Data -> PlumoGroupManager
   DataMetadataAdapter m_metadataAdapter;
   RTMFPUtil::List m_nativeInterfaces;  // of IGroupNativeInterface, retained
+  RTMFPUtil::Data m_localIdentity;
 };
 
 }  // namespace RTMFP

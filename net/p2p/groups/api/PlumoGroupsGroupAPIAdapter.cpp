@@ -105,6 +105,12 @@ void PlumoGroupsGroupAPIAdapter::onStreamEnded(IGroupStream* stream, void* strea
                           static_cast<PlumoStreamHandleSet*>(streamOwner));
 }
 
+bool PlumoGroupsGroupAPIAdapter::onFillinRequest(IGroupStream* stream, void*, uint64_t sequenceNumber) {
+  RTMFPUtil::ReleasePool pool;
+  PlumoGroupManager* manager = managerOfStream(stream, pool);
+  return manager && manager->requestFillin(static_cast<MulticastStream*>(stream), sequenceNumber) != 0;
+}
+
 bool PlumoGroupsGroupAPIAdapter::onPosting(Group* group, void* owner, const uint8_t* bytes, uint32_t length) {
   RTMFPUtil::ReleasePool pool;
   PlumoGroupManager* manager = managerOfGroup(owner, pool);

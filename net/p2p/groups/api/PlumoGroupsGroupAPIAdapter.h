@@ -30,6 +30,7 @@ class PlumoGroupsGroupAPIAdapter : public RTMFPUtil::Object, public IGroupAPIAda
   void onStreamMessage(IGroupStream* stream, void* streamOwner, const uint8_t* bytes, uint32_t length,
                        uint64_t firstIndex, uint32_t fragmentCount) override;
   void onStreamEnded(IGroupStream* stream, void* streamOwner, bool timedOut) override;
+  bool onFillinRequest(IGroupStream* stream, void* streamOwner, uint64_t sequenceNumber) override;
   bool onPosting(Group* group, void* owner, const uint8_t* bytes, uint32_t length) override;
 };
 

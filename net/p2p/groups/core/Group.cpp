@@ -200,6 +200,12 @@ bool Group::addPeer(const char* peerIdText, const struct sockaddr* const* addres
   if (!m_instance->cryptoAdapter()->encodePeerIdText(peerIdText, &bytes, &length) || !bytes) return false;
   RTMFPUtil::ReleasePool pool;
   auto* peerId = pool.autorelease(new Data(bytes, length, RTMFPUtil::kDataRefer | RTMFPUtil::kDataOwned));
+  return addPeerById(peerId, addresses, count, mode);
+}
+
+bool Group::addPeerById(Data* peerId, const struct sockaddr* const* addresses, int32_t count, int32_t mode) {
+  if (m_closed || !peerId || peerId->length() == 0 || count < 0 || (count > 0 && !addresses)) return false;
+  RTMFPUtil::ReleasePool pool;
   Heard* record = heard(peerId, true);
   if (!record) return false;
   RTMFPUtil::List given(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);

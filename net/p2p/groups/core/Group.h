@@ -100,6 +100,10 @@ class Group : public RTMFPUtil::Object {
   // reached: a hint (mode 2) only records it; modes 0 and 1 connect to it,
   // mode 1 pinning it.
   bool addPeer(const char* peerIdText, const struct sockaddr* const* addresses, int32_t count, int32_t mode);
+  // The same for a peer ID in its encoded form (the crypto adapter's
+  // encoding of a peer ID text).
+  bool addPeerById(RTMFPUtil::Data* peerId, const struct sockaddr* const* addresses, int32_t count,
+                   int32_t mode);
   // Every connected neighbour's socket address, then every advertised one.
   void advertisedAddresses(RTMFPUtil::Set* set) const;
   void addAdvertisedAddress(const struct sockaddr* address, int32_t kind);

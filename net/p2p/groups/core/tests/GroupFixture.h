@@ -69,6 +69,9 @@ class GroupCrypto : public HandshakeCrypto {
     (*text)[copied] = 0;
     return true;
   }
+  // Its encoding ("id:" and the certificate) is what the near group
+  // address is the digest of.
+  const char* nearPeerIdText() override { return near.c_str(); }
   bool hashToGroupAddress(const uint8_t* bytes, uint32_t length, RTMFPUtil::UINT256* address) override {
     uint8_t digest[32];
     if (!bytes || !computeSHA256(bytes, length, digest)) return false;
