@@ -1,0 +1,288 @@
+// A script publisher to peers on the assembled player: its NetConnection
+// connects to "rtmfp:" (serverless, so the connect succeeds at once), its
+// NetStream publishes with NetStream.DIRECT_CONNECTIONS, and a peer on
+// 127.0.0.1 without a player (a transport with its own RTMFP peer, which
+// treats the player as its server, there being no RTMFP server here)
+// plays the stream by the player's peer ID. Each flow the peer opens
+// becomes a script NetStream of the connection ("NetStream.Connect.
+// Success"); the one that asks to play is the argument of the publisher's
+// client's onPeerConnect and joins its peerStreams; "maxPeerConnections"
+// refuses the flows past it. The publisher's send() data reaches the peer
+// in order beside the publishing stream's audio, also with 5 % of the
+// datagrams dropped, and the peer IDs scripts read are the two sides'.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/tests/WaitFor.h"
+#include "binding/net/NetConnectionClasses.h"
+#include "binding/net/NetStreamClasses.h"
+#include "host/tests/ScriptHarness.h"
+#include "host/tests/sharedobjectplayfixturesAbc.h"
+#include "net/media/connection/CommandValues.h"
+#include "net/media/connection/NetConnection.h"
+#include "net/media/transport/tests/RtmfpPeerSide.h"
+#include "net/p2p/player/tests/UdpLossShim.h"
+#include "player/core/CorePlayer.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace player::test {
+namespace {
+
+namespace mw = moviewriter;
+namespace fx = velmora::abc::sharedobjectplayfixtures;
+using net::transporttest::FakeConnection;
+using net::transporttest::FakeStream;
+using net::transporttest::RtmfpPeerSide;
+using velmora::Atom;
+
+constexpr uint32_t kPlayingStream = 7;
+constexpr uint32_t kRefusedStream = 8;
+constexpr int kDataMessages = 40;
+
+std::vector<uint8_t> documentMovie() {
+  mw::Movie m(10, {0, 2000, 0, 1000}, 24.0);
+  m.add(mw::fileAttributes(mw::ActionScript3));
+  m.add(mw::doAbc2(0, "", fx::kStub));
+  const mw::Symbol symbols[] = {{0, "fx.sharedobject.Document"}};
+  m.add(mw::symbolClass(symbols));
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+// Whether the value is a NetStream (the argument of onPeerConnect) rather
+// than a netStatus event.
+bool isStream(ScriptAccess& s, Atom value) { return s.text(value) == "[object NetStream]"; }
+
+// What the document recorded, one a line: the code of each netStatus
+// event, "peer" for a stream its onPeerConnect was asked about.
+std::string recorded(ScriptAccess& s) {
+  const Atom events = s.get(s.document(), "events");
+  std::string all;
+  const int length = std::stoi(s.text(s.get(events, "length")));
+  for (int i = 0; i < length; ++i) {
+    const Atom event = s.get(events, std::to_string(i).c_str());
+    all += isStream(s, event) ? "peer\n" : s.text(s.get(s.get(event, "info"), "code")) + "\n";
+  }
+  return all;
+}
+
+int count(const std::string& all, const std::string& line) {
+  int found = 0;
+  for (size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++found;
+  return found;
+}
+
+// Plays frames until done answers true, at most two thousand.
+bool playUntil(ScriptHarness& run, const std::function<bool(ScriptAccess&)>& done) {
+  bool reached = false;
+  for (int i = 0; i < 2000 && !reached; ++i) {
+    run.step(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    run.script([&](ScriptAccess& s) { reached = done(s); });
+  }
+  return reached;
+}
+
+// An AMF0 command of the peer's stream: name, transaction id 0, null, the
+// text argument.
+void sendCommand(FakeStream& stream, const char* name, const char* argument) {
+  net::TCBuffer out;
+  net::writeAmfString(out, name);
+  net::writeAmfNumber(out, 0);
+  out.writeU8(5);
+  net::writeAmfString(out, argument);
+  net::sendConnectionMessage(stream.channels[2], 20, out.data(), int32_t(out.position()), 0);
+}
+
+// The status commands that reached the peer's stream, by their code.
+std::vector<std::string> statusCodes(FakeStream& stream, std::vector<std::string>& seen) {
+  while (net::TCMessage* message = stream.channels[2].takeIncoming(20)) {
+    const std::string body(reinterpret_cast<const char*>(message->payload()), message->length());
+    for (const char* code : {"NetStream.Play.Reset", "NetStream.Play.Start", "NetStream.Play.Failed"})
+      if (body.find(code) != std::string::npos) seen.push_back(code);
+    delete message;
+  }
+  return seen;
+}
+
+// The numbers of the "onData" messages the peer's stream received, in
+// order of arrival: each carries the text "n-" and two digits.
+std::vector<int> dataNumbers(FakeConnection& connection, FakeStream& stream) {
+  net::RankedScope hold(connection.streamLock);
+  std::vector<int> numbers;
+  for (net::TCMessage* message : stream.received) {
+    const std::string body(reinterpret_cast<const char*>(message->payload()), message->length());
+    const size_t at = body.find("n-");
+    if (at != std::string::npos && at + 4 <= body.size())
+      numbers.push_back(std::stoi(body.substr(at + 2, 2)));
+  }
+  return numbers;
+}
+
+// The numbers of the audio messages the peer's stream received, in order
+// of arrival (the second payload byte).
+std::vector<int> audioNumbers(FakeConnection& connection, FakeStream& stream) {
+  net::RankedScope hold(connection.streamLock);
+  std::vector<int> numbers;
+  for (net::TCMessage* message : stream.received)
+    if (message->type() == 8 && message->length() >= 2) numbers.push_back(message->payload()[1]);
+  return numbers;
+}
+
+std::string numbered(int n) { return "n-" + std::string(n < 10 ? "0" : "") + std::to_string(n); }
+
+class PeerStreamScriptPlay : public ::testing::TestWithParam<double> {};
+
+TEST_P(PeerStreamScriptPlay, APeerPlaysTheScriptPublisherByItsPeerId) {
+  ScriptHarness run(&fx::kDescriptor, documentMovie());
+  ASSERT_TRUE(run.step(1));
+  std::string publisherId;
+  uint16_t publisherPort = 0;
+  net::RtmfpPeer* publisher = nullptr;
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    s.set(s.document(), "events", s.construct("Array"));
+    const Atom nc = s.construct("plumo.net.NetConnection");
+    s.set(s.document(), "kept", s.construct("Object"));
+    s.set(s.get(s.document(), "kept"), "nc", nc);
+    s.call(nc, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+    s.call(nc, "connect", {s.string("rtmfp:")});
+  }));
+  ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
+    return recorded(s).find("NetConnection.Connect.Success\n") != std::string::npos;
+  }));
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    const Atom kept = s.get(s.document(), "kept");
+    const Atom nc = s.get(kept, "nc");
+    publisherId = s.text(s.get(nc, "nearID"));
+    // The control channel the peer opens takes one of the two.
+    s.set(nc, "maxPeerConnections", s.number(2));
+    const Atom ns = s.construct("plumo.net.NetStream",
+                                {nc, s.get(s.classNamed("plumo.net.NetStream"), "DIRECT_CONNECTIONS")});
+    s.set(kept, "ns", ns);
+    s.call(ns, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+    const Atom client = s.construct("Object");
+    s.set(client, "onPeerConnect", s.get(s.document(), "record"));
+    s.set(ns, "client", client);
+    s.call(ns, "publish", {s.string("media")});
+    auto* object = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc));
+    publisher = dynamic_cast<net::RtmfpPeer*>(&object->coreConnection()->transport()->peer());
+    ASSERT_NE(publisher, nullptr);
+    publisherPort = uint16_t(publisher->rtmfpInterface()->directSocket().localPort());
+  }));
+  ASSERT_EQ(publisherId.size(), 64u);
+  ASSERT_NE(publisherPort, 0);
+
+  FakeConnection peerConnection;
+  {
+    RtmfpPeerSide peer(peerConnection, net::RTMFPSettings{});
+    const auto shim = std::make_unique<net::LossShim>(publisherPort, GetParam());
+    FakeStream& playing = peer.addStream(peerConnection, kPlayingStream);
+    FakeStream& refused = peer.addStream(peerConnection, kRefusedStream);
+    playing.target = publisherId;
+    refused.target = publisherId;
+    ASSERT_TRUE(peer.connectTo(peerConnection, "127.0.0.1", shim->port()));
+    ASSERT_TRUE(base::test::waitUntil(
+        [&] { return peer.peer->rtmfpStatus()->state() == net::RtmfpInterfaceStatus::kRunning; }));
+    // The player serves the peer's control channel as a peer stream; no
+    // server answers the connect command, so the peer's connection
+    // completes as on a server's answer.
+    ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
+      return recorded(s).find("NetStream.Connect.Success\n") != std::string::npos;
+    }));
+    ASSERT_EQ(peerConnection.handoffsStoredSoFar(), 1) << "the connect command was handed over";
+    peerConnection.setConnectHandoff(nullptr);
+    peer.peer->completeConnection();
+    sendCommand(playing, "play", "media");
+
+    std::vector<std::string> seen;
+    const bool answered =
+        playUntil(run, [&](ScriptAccess&) { return statusCodes(playing, seen).size() >= 2; });
+    ASSERT_TRUE(answered) << "the peer heard no answer to its play";
+    EXPECT_EQ(seen, (std::vector<std::string>{"NetStream.Play.Reset", "NetStream.Play.Start"}));
+
+    // The second stream's flow is past "maxPeerConnections".
+    sendCommand(refused, "play", "media");
+    for (int i = 0; i < 100; ++i) {
+      run.step(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    std::string peerNearId = peer.peer->peerText(net::PeerInterface::PeerText::kNearId);
+    ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+      const std::string all = recorded(s);
+      EXPECT_EQ(count(all, "NetStream.Connect.Success\n"), 2) << all;
+      EXPECT_EQ(count(all, "peer\n"), 1) << all;
+      EXPECT_EQ(count(all, "NetStream.Play.Start\n"), 1) << all << "the publisher hears it too";
+      const Atom kept = s.get(s.document(), "kept");
+      const Atom nc = s.get(kept, "nc");
+      const Atom ns = s.get(kept, "ns");
+      const Atom peers = s.get(ns, "peerStreams");
+      ASSERT_EQ(s.text(s.get(peers, "length")), "1");
+      const Atom subscriber = s.get(peers, "0");
+      // The stream onPeerConnect was asked about is the one that plays.
+      const Atom events = s.get(s.document(), "events");
+      const int length = std::stoi(s.text(s.get(events, "length")));
+      Atom asked = velmora::kUndefinedAtom;
+      for (int i = 0; i < length; ++i) {
+        const Atom event = s.get(events, std::to_string(i).c_str());
+        if (isStream(s, event)) asked = event;
+      }
+      EXPECT_EQ(asked, subscriber);
+      EXPECT_EQ(s.text(s.get(subscriber, "farID")), peerNearId);
+      EXPECT_EQ(s.text(s.get(s.get(nc, "unconnectedPeerStreams"), "length")), "1") << "the control channel's";
+      // Data from the script's send() and audio as a microphone would
+      // give the publishing stream (no microphone here), interleaved.
+      net::NetStream* publishing =
+          static_cast<velmora::NetStreamObject*>(velmora::atomPtr(ns))->nativeStream();
+      ASSERT_NE(publishing, nullptr);
+      for (int n = 0; n < kDataMessages; ++n) {
+        s.call(ns, "send", {s.string("onData"), s.string(numbered(n).c_str())});
+        const uint8_t sound[4] = {0x2A, uint8_t(n), 0, 0};
+        publishing->sendMediaMessage(
+            publishing->channelForKind(0)->makeMessage(8, sound, 4, uint32_t(n * 10)), 0, true);
+      }
+      EXPECT_EQ(publisher->servedPeerCount(), 2);
+      net::PeerInterface::IncomingPeer waiting;
+      EXPECT_FALSE(publisher->takeIncomingPeer(waiting)) << "the refused flow was answered";
+    }));
+
+    // The publisher's data, in order.
+    ASSERT_TRUE(playUntil(run,
+                          [&](ScriptAccess&) {
+                            return dataNumbers(peerConnection, playing).size() >= size_t(kDataMessages) &&
+                                   audioNumbers(peerConnection, playing).size() >= size_t(kDataMessages);
+                          }))
+        << dataNumbers(peerConnection, playing).size() << " data and "
+        << audioNumbers(peerConnection, playing).size() << " audio arrived";
+    std::vector<int> expected;
+    for (int n = 0; n < kDataMessages; ++n) expected.push_back(n);
+    EXPECT_EQ(dataNumbers(peerConnection, playing), expected);
+    EXPECT_EQ(audioNumbers(peerConnection, playing), expected);
+    EXPECT_TRUE(dataNumbers(peerConnection, refused).empty());
+    statusCodes(refused, seen);
+    EXPECT_EQ(seen.size(), 2u) << "the refused stream heard nothing";
+    if (GetParam() > 0) {
+      EXPECT_GT(shim->dropped(), 0);
+    }
+    std::string far;
+    ASSERT_TRUE(peer.peer->streamPeerText(kPlayingStream, net::PeerInterface::PeerText::kFarId, far));
+    EXPECT_EQ(far, publisherId);
+
+    peer.peer->closeStream(kPlayingStream);
+    peer.transport->close(1);
+    ASSERT_TRUE(base::test::waitUntil([&] { return peer.transport->threadsStopped(); }));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loss, PeerStreamScriptPlay, ::testing::Values(0.0, 0.05), [](const auto& info) {
+  return info.param > 0 ? std::string("FivePercent") : "None";
+});
+
+}  // namespace
+}  // namespace player::test
