@@ -7,7 +7,8 @@
 // becomes a script NetStream of the connection ("NetStream.Connect.
 // Success"); the one that asks to play is the argument of the publisher's
 // client's onPeerConnect and joins its peerStreams; "maxPeerConnections"
-// refuses the flows past it. The publisher's send() data reaches the peer
+// refuses the flows past it, and an onPeerConnect that answers false the
+// player. The publisher's send() data reaches the peer
 // in order beside the publishing stream's audio, also with 5 % of the
 // datagrams dropped, and the peer IDs scripts read are the two sides'.
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ using velmora::Atom;
 
 constexpr uint32_t kPlayingStream = 7;
 constexpr uint32_t kRefusedStream = 8;
+constexpr uint32_t kTurnedAwayStream = 9;
 constexpr int kDataMessages = 40;
 
 std::vector<uint8_t> documentMovie() {
@@ -285,6 +287,29 @@ TEST_P(PeerStreamScriptPlay, APeerPlaysTheScriptPublisherByItsPeerId) {
     std::string far;
     ASSERT_TRUE(peer.peer->streamPeerText(kPlayingStream, net::PeerInterface::PeerText::kFarId, far));
     EXPECT_EQ(far, publisherId);
+
+    // Under the limit again, an onPeerConnect that answers false turns the
+    // player away: hasOwnProperty of the client, asked about the stream's
+    // text, is false.
+    ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+      const Atom kept = s.get(s.document(), "kept");
+      s.set(s.get(kept, "nc"), "maxPeerConnections", s.number(8));
+      const Atom client = s.get(s.get(kept, "ns"), "client");
+      s.set(client, "onPeerConnect", s.get(s.construct("Object"), "hasOwnProperty"));
+    }));
+    FakeStream& turnedAway = peer.addStream(peerConnection, kTurnedAwayStream);
+    turnedAway.target = publisherId;
+    sendCommand(turnedAway, "play", "media");
+    std::vector<std::string> away;
+    ASSERT_TRUE(playUntil(run, [&](ScriptAccess&) { return !statusCodes(turnedAway, away).empty(); }));
+    EXPECT_EQ(away, std::vector<std::string>{"NetStream.Play.Failed"});
+    EXPECT_TRUE(playUntil(run, [](ScriptAccess& s) {
+      return count(recorded(s), "NetStream.Connect.Success\n") == 3;
+    })) << "its flow was served";
+    ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+      const Atom ns = s.get(s.get(s.document(), "kept"), "ns");
+      EXPECT_EQ(s.text(s.get(s.get(ns, "peerStreams"), "length")), "1");
+    }));
 
     peer.peer->closeStream(kPlayingStream);
     peer.transport->close(1);
