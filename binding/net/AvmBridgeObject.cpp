@@ -90,6 +90,20 @@ ArrayObject* presentEntriesOf(PlayerToplevel* top, ArrayObject* list) {
   return made;
 }
 
+void appendEntry(ArrayObject* list, Atom value) {
+  if (list) list->push(&value, 1);
+}
+
+bool removeFirstEntry(ArrayObject* list, Atom value) {
+  const uint32_t length = list ? list->getLength() : 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    if (list->getUintProperty(i) != value) continue;
+    list->spliceDense(i, 1, nullptr, 0);
+    return true;
+  }
+  return false;
+}
+
 void AvmBridgeObject::storeClient(Atom* slot, Atom value) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (!atomIsObject(value) || atomIsNull(value))

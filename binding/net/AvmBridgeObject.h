@@ -55,6 +55,10 @@ class PlayerToplevel;
 // A new Array of the entries of the list, in order, that are neither
 // undefined nor null (the peer-stream lists the getters answer).
 ArrayObject* presentEntriesOf(PlayerToplevel* top, ArrayObject* list);
+// Those lists' changes: an entry appended at the end, and the first entry
+// that is the value taken out (false when none is).
+void appendEntry(ArrayObject* list, Atom value);
+bool removeFirstEntry(ArrayObject* list, Atom value);
 
 class AvmBridgeObject : public EventDispatcherObject {
  public:

@@ -10,12 +10,14 @@
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/ClassicValueBridge.h"
 #include "binding/net/ResponderClasses.h"
+#include "binding/net/NetStreamClasses.h"
 #include "binding/net/RtmfpConnectionState.h"
 #include "classic/calls/ScriptConversions.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/ScriptObject.h"
 #include "library/player/playerAbc/net/NetConnection.h"
+#include "library/player/playerAbc/net/NetStream.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "net/media/connection/ConnectionUrl.h"
 #include "net/media/connection/PeerGroupInterface.h"
@@ -27,6 +29,7 @@
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/strings/Utf8Text.h"
 #include "vm/core/values/AtomConversions.h"
 
@@ -291,6 +294,38 @@ String* NetConnectionObject::nearNonce() {
 String* NetConnectionObject::farNonce() {
   requireConnected();
   return peerIdentityText(net::PeerInterface::PeerText::kFarNonce);
+}
+
+net::TransportStream* NetConnectionObject::makeIncomingPeerStream() {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  ClassClosure* streamClass = top->getClassById(p::cls::NetStream);
+  net::NetConnection* connection = coreConnection();
+  if (!streamClass || !connection) return nullptr;
+  ScriptObject* made = nullptr;
+  // The stream is made as by the code that made this connection, in its
+  // security context. A throw of the constructor leaves no stream; one the
+  // core must not swallow goes on.
+  CodeContextScope current(core(), creationCodeContext());
+  runProtected(
+      core(),
+      [&] {
+        made = top->constructWithSignature(streamClass, static_cast<ScriptObject*>(this), "connectToJXM");
+      },
+      [](Exception*) {});
+  auto* stream = dynamic_cast<NetStreamObject*>(made);
+  net::NetStream* native = stream ? stream->nativeStream() : nullptr;
+  if (!native || native->connection() != connection) return nullptr;
+  native->setStreamId(connection->takeFreePeerStreamId());
+  joinUnconnectedPeerStreams(stream->asAtom());
+  return native;
+}
+
+void NetConnectionObject::joinUnconnectedPeerStreams(Atom stream) {
+  appendEntry(static_cast<ArrayObject*>(atomPtr(m_unconnectedPeerStreams)), stream);
+}
+
+void NetConnectionObject::leaveUnconnectedPeerStreams(Atom stream) {
+  removeFirstEntry(static_cast<ArrayObject*>(atomPtr(m_unconnectedPeerStreams)), stream);
 }
 
 ArrayObject* NetConnectionObject::unconnectedPeerStreams() {

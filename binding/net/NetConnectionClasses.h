@@ -93,6 +93,17 @@ class NetConnectionObject final : public AvmBridgeObject, public classic::Connec
   // event (#2048 naming the requester and the target) on this object.
   bool reportCallProhibited(const classic::ScriptAtom& responder, const char* requester,
                             const char* target) override;
+  // A peer opened a flow to a stream of this side: a new NetStream of this
+  // connection (constructed with "connectToJXM", so it names no peer and
+  // answers the one it is given) with an id of its own, listed among the
+  // unconnected peer streams until a publisher takes it; null when the
+  // construction threw or made no core stream.
+  net::TransportStream* makeIncomingPeerStream() override;
+
+  // The unconnected peer streams: the stream object joins the list, or
+  // leaves it (its first entry).
+  void joinUnconnectedPeerStreams(Atom stream);
+  void leaveUnconnectedPeerStreams(Atom stream);
 
  private:
   // Error #2158 without a peer.

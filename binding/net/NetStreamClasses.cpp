@@ -437,6 +437,63 @@ std::unique_ptr<net::CommandValues> NetStreamObject::createOnPlayStatusCompleteO
   return classic::classicValuesHolding(side->calls(), record.atom);
 }
 
+net::StreamCommandTarget::PeerConnectAnswer NetStreamObject::askPeerConnect(net::NetStream& subscriber) {
+  auto* subscriberObject = dynamic_cast<NetStreamObject*>(subscriber.scriptPeer());
+  const Atom receiver = atomIsObject(client()) ? client() : asAtom();
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  PeerConnectAnswer answer = PeerConnectAnswer::kNoHandler;
+  runAtFrameBoundary(
+      core(),
+      [&] {
+        const Atom handler = top->getPublicProperty(receiver, "onPeerConnect");
+        if (handler == kUndefinedAtom) return;
+        if (!atomIsObject(handler)) top->throwTypeErrorForName(kNotAFunction, "onPeerConnect");
+        Atom argv[] = {receiver, subscriberObject ? subscriberObject->asAtom() : kNullObjectAtom};
+        const Atom result = static_cast<ScriptObject*>(atomPtr(handler))->call(1, argv);
+        answer = atomIsBoolean(result)
+                     ? (atomToBoolean(result) ? PeerConnectAnswer::kTrue : PeerConnectAnswer::kFalse)
+                     : PeerConnectAnswer::kOther;
+      },
+      [&](Exception* exception) {
+        dispatchAsyncErrorEvent(core()->internLatin1("asyncError"), false, false, "onPeerConnect",
+                                exception->value());
+      });
+  return answer;
+}
+
+int32_t NetStreamObject::peerStreamCount() {
+  return int32_t(static_cast<ArrayObject*>(atomPtr(m_peerStreams))->getLength());
+}
+
+net::StreamScriptPeer* NetStreamObject::peerStreamAt(int32_t index) {
+  if (index < 0 || index >= peerStreamCount()) return nullptr;
+  const Atom entry = static_cast<ArrayObject*>(atomPtr(m_peerStreams))->getUintProperty(uint32_t(index));
+  return atomIsObject(entry) ? dynamic_cast<NetStreamObject*>(static_cast<ScriptObject*>(atomPtr(entry)))
+                             : nullptr;
+}
+
+void NetStreamObject::removePeerStreamAt(int32_t index) {
+  if (index < 0 || index >= peerStreamCount()) return;
+  static_cast<ArrayObject*>(atomPtr(m_peerStreams))->spliceDense(uint32_t(index), 1, nullptr, 0);
+}
+
+void NetStreamObject::appendPeerStream(net::StreamScriptPeer* subscriber) {
+  if (auto* object = dynamic_cast<NetStreamObject*>(subscriber))
+    appendEntry(static_cast<ArrayObject*>(atomPtr(m_peerStreams)), object->asAtom());
+}
+
+void NetStreamObject::joinUnconnectedPeerStreams() {
+  net::NetConnection* connection = m_nativeStream ? m_nativeStream->connection() : nullptr;
+  if (auto* side = dynamic_cast<NetConnectionObject*>(classic::connectionScriptSideOf(connection)))
+    side->joinUnconnectedPeerStreams(asAtom());
+}
+
+void NetStreamObject::leaveUnconnectedPeerStreams() {
+  net::NetConnection* connection = m_nativeStream ? m_nativeStream->connection() : nullptr;
+  if (auto* side = dynamic_cast<NetConnectionObject*>(classic::connectionScriptSideOf(connection)))
+    side->leaveUnconnectedPeerStreams(asAtom());
+}
+
 // The classic peer's view decodes, so the values are the classic ones
 // that the calls below read.
 std::unique_ptr<net::CommandValues> NetStreamObject::decodeValues(const uint8_t* data, int32_t length,

@@ -132,6 +132,17 @@ class NetStreamObject final : public AvmBridgeObject, public net::StreamScriptPe
   bool invokeCommandHandler(std::string_view name, const net::CommandValues& values, int32_t first,
                             net::TCBuffer* answer) override;
   player::SecurityContext* securityContext() override { return creationSecurityContext(); }
+  // The client's "onPeerConnect" (the stream's own method when the client
+  // is the stream) with the subscriber's object.
+  PeerConnectAnswer askPeerConnect(net::NetStream& subscriber) override;
+  // The subscribers of a stream published to peers, in m_peerStreams; the
+  // object in its connection's unconnected peer streams.
+  int32_t peerStreamCount() override;
+  net::StreamScriptPeer* peerStreamAt(int32_t index) override;
+  void removePeerStreamAt(int32_t index) override;
+  void appendPeerStream(net::StreamScriptPeer* subscriber) override;
+  void joinUnconnectedPeerStreams() override;
+  void leaveUnconnectedPeerStreams() override;
 
  private:
   // Error #2154 without a classic peer or its core stream.

@@ -211,6 +211,22 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     Pin pin(*this);
     return decodeClassicValues(m_natives, m_media.amfHost(), data, length, maxValues);
   }
+  // The object's own "maxPeerConnections" (the script side's setter
+  // writes it here too), read as the script side's getter reads it: an
+  // integer, else the default.
+  uint32_t maxPeerConnections() override {
+    HeldAtom value;
+    if (!variable("maxPeerConnections", value.atom) || !value.atom.isInteger())
+      return kDefaultMaxPeerConnections;
+    return static_cast<uint32_t>(value.atom.integerValue());
+  }
+  // Only a script world makes streams for peers; a classic movie's
+  // connection serves none.
+  net::TransportStream* makeIncomingPeerStream() override {
+    if (!m_forScript || !m_scriptSide) return nullptr;
+    Pin pin(*this);
+    return m_scriptSide->makeIncomingPeerStream();
+  }
   // A remoting reply's value: "PATH/method" goes to the responder whose
   // call id ends the path, a bare method to the object itself; an error
   // that no handler took goes on to "onStatus" (the object's, then

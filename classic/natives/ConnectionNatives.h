@@ -52,6 +52,10 @@ class ConnectionScriptSide {
                                     const char* /*target*/) {
     return false;
   }
+  // A peer opened a flow to a stream of this side: the core stream of a
+  // new script stream that serves it (net::ConnectionScriptObject's
+  // makeIncomingPeerStream); null when none could be made.
+  virtual net::TransportStream* makeIncomingPeerStream() { return nullptr; }
 };
 
 // Where a remoting reply's value goes for a script connection, by its

@@ -463,7 +463,8 @@ TEST_F(NetConnectionPlay, AConnectionTheScriptDroppedGoesWithItsObject) {
 
 // What a classic connection object holds when it connects is what its
 // transport runs with: texts, numbers cut to 32 and 16 bits, flags from a
-// boolean or a number, and a property of another type counting as missing.
+// boolean or a number, and a property of another type counting as missing;
+// its "uri" the connect sets to the URL first.
 TEST_F(NetConnectionPlay, TheObjectsTransportOptionsReachItsTransport) {
   const base::test::RefusedPort refusing;
   const std::string url = "rtmp://127.0.0.1:" + std::to_string(refusing.port()) + "/live";
@@ -488,7 +489,8 @@ TEST_F(NetConnectionPlay, TheObjectsTransportOptionsReachItsTransport) {
     EXPECT_EQ(options.proxyType, 2);
     EXPECT_TRUE(options.combinePackets);
     EXPECT_EQ(options.discoveryPort, 68);
-    EXPECT_EQ(options.uri, "rtmfp://group");
+    // "uri" is the connect's URL by the time the transport opens.
+    EXPECT_EQ(options.uri, url);
     EXPECT_EQ(options.discoveryZone, 3);
     EXPECT_TRUE(options.discoveryOnly);
     EXPECT_EQ(options.discoveryWait, 250);

@@ -129,7 +129,12 @@ bool ConnectionList::connect(ConnectionScriptObject& object, const ConnectReques
       connection.prepareConnectCommands(fields);
     }
   }
-  if (!connection.openTransport(host, resolution.m_port, kind, context.options)) return refuse();
+  // The options were read from the object before its "uri" became this
+  // connect's URL, which is what the transport reads there (an RTMFP
+  // connect tells a serverless "rtmfp:" by it).
+  TransportOptions options = context.options;
+  options.uri = request.url;
+  if (!connection.openTransport(host, resolution.m_port, kind, options)) return refuse();
   object.bindConnection(&connection);
   if (serverless) connection.notifyConnectResult(true);
   if (remoting) connection.startRemoting(resolution.m_url.textOrEmpty());

@@ -121,6 +121,15 @@ class ConnectionScriptObject {
   // object tells each one that still does when it dies.
   virtual void holderAdded(NetConnection* /*connection*/) {}
   virtual void holderRemoved(NetConnection* /*connection*/) {}
+  // Its "maxPeerConnections": how many peers its streams serve at most.
+  virtual uint32_t maxPeerConnections() { return kDefaultMaxPeerConnections; }
+  // A peer opened a flow to a stream of this side: a new script stream of
+  // the object's script world to serve it, attached to the connection
+  // with an id of its own and listed among the object's unconnected peer
+  // streams; none without a script world or when its construction threw.
+  virtual TransportStream* makeIncomingPeerStream() { return nullptr; }
+
+  static constexpr uint32_t kDefaultMaxPeerConnections = 8;
 };
 
 // A stream or group as the status record queue delivers to it.
@@ -251,6 +260,9 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // The id a stream to peers takes at its construction (no server gives
   // one): each a new one, from 1.
   uint32_t takePeerStreamId() { return m_nextPeerStreamId++; }
+  // The same, past every id a stream of the list holds (a stream that
+  // serves a peer is routed by its id).
+  uint32_t takeFreePeerStreamId();
   bool hasStreams();
   // The attached streams in list order, under the stream-list lock.
   void forEachStream(const std::function<void(TransportStream&)>& visit);
@@ -365,13 +377,17 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // records that name it in their field lose the name.
   void forgetStatusTarget(StatusTarget* target);
   // Player thread: every record queued, including those queued by the
-  // handlers meanwhile, then a flagged connect failure.
+  // handlers meanwhile, then a flagged connect failure, then the peers
+  // that opened flows to this side (serveIncomingPeers).
   void drainStatusQueue();
   // A peer-to-peer connect attempt failed (peer adapter's thread).
   void setConnectFailedPending() { m_connectFailedPending = true; }
   // The peer-to-peer interface has work for this thread: a record of kind
   // kPeerWork. Any thread.
   void queuePeerWork() override;
+  void queueConnectionStatus(std::string_view code, std::string_view level) override {
+    queueStatusEvent(code, level, nullptr);
+  }
 
   // Whether the transport's threads have ended (shutdown waits for it).
   virtual bool transportStopped();
@@ -437,6 +453,13 @@ class NetConnection : public TransportConnection, public RemotingClient {
   void handleConnectAnswer(bool failed, const CommandValues& values);
   void answerServerCall(double id, bool handled, TCBuffer* result);
   void deliverStatusRecord(StatusRecord& record);
+  // Each peer that opened a flow to this side, oldest first: refused (and
+  // the rest left waiting) once the streams serve "maxPeerConnections"
+  // peers; refused without a script stream to serve it; else served by a
+  // new script stream, which hears "NetStream.Connect.Success".
+  void serveIncomingPeers();
+  // Whether the stream is in the list, under the stream-list lock.
+  bool isListed(const TransportStream* stream);
   // The status target of the stream of the id in the list, or null.
   StatusTarget* statusTargetOfStream(uint32_t streamId);
   void freeStatusQueue();

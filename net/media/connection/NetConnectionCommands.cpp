@@ -375,13 +375,60 @@ void NetConnection::drainStatusQueue() {
     }
     deliverStatusRecord(*record);
   }
-  if (!m_connectFailedPending.exchange(false) || !m_scriptObject) return;
-  // Without a peer interface that is still active, a flagged failure is
-  // reported on a connection that never connected and on one that did.
-  sendStatus({"NetConnection.Connect.Failed", "error"});
-  if (m_scriptObject) m_scriptObject->setConnected(false);
+  if (m_connectFailedPending.exchange(false) && m_scriptObject) {
+    // Without a peer interface that is still active, a flagged failure is
+    // reported on a connection that never connected and on one that did.
+    sendStatus({"NetConnection.Connect.Failed", "error"});
+    if (m_scriptObject) m_scriptObject->setConnected(false);
+    RankedScope streams(m_streamLock);
+    for (TransportStream* stream = m_streams; stream; stream = stream->nextStream) stream->reset();
+  }
+  serveIncomingPeers();
+}
+
+void NetConnection::serveIncomingPeers() {
+  PeerInterface::IncomingPeer incoming;
+  for (;;) {
+    // Only a running interface takes answers; until then the peers wait.
+    const RtmfpInterfaceStatus* status = m_transport ? m_transport->peer().rtmfpStatus() : nullptr;
+    if (!status || status->state() != RtmfpInterfaceStatus::kRunning) return;
+    PeerInterface& peer = m_transport->peer();
+    if (!peer.takeIncomingPeer(incoming)) return;
+    // A refused peer's flow closes, so nothing of it stays waiting; a
+    // connection without a script world to serve it refuses it too.
+    const uint32_t most = m_scriptObject ? m_scriptObject->maxPeerConnections()
+                                         : ConnectionScriptObject::kDefaultMaxPeerConnections;
+    if (int64_t(peer.servedPeerCount()) >= int64_t(most)) {
+      peer.answerIncomingPeer(incoming, nullptr);
+      return;
+    }
+    TransportStream* stream = m_scriptObject ? m_scriptObject->makeIncomingPeerStream() : nullptr;
+    // Script ran: the connection may have closed meanwhile, and the
+    // stream with it.
+    if (!m_transport) return;
+    if (stream && !isListed(stream)) stream = nullptr;
+    m_transport->peer().answerIncomingPeer(incoming, stream);
+    if (stream)
+      queueStreamStatus(StatusRecord::kConnection, "NetStream.Connect.Success", "status", stream->streamId());
+  }
+}
+
+bool NetConnection::isListed(const TransportStream* stream) {
   RankedScope streams(m_streamLock);
-  for (TransportStream* stream = m_streams; stream; stream = stream->nextStream) stream->reset();
+  for (TransportStream* listed = m_streams; listed; listed = listed->nextStream)
+    if (listed == stream) return true;
+  return false;
+}
+
+uint32_t NetConnection::takeFreePeerStreamId() {
+  RankedScope streams(m_streamLock);
+  for (;;) {
+    const uint32_t id = m_nextPeerStreamId++;
+    bool held = id == 0;
+    for (TransportStream* stream = m_streams; stream && !held; stream = stream->nextStream)
+      held = stream->streamId() == id;
+    if (!held) return id;
+  }
 }
 
 void NetConnection::deliverStatusRecord(StatusRecord& record) {

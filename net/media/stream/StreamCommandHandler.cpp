@@ -106,9 +106,13 @@ void NetStream::sendDataMessage(bool amf3, const std::function<void(TCBuffer&)>&
     TCBuffer out;
     if (amf3) out.writeU8(0);
     write(out);
+    // An outgoing data message of the stream: a direct publisher's goes
+    // to its subscribers.
     if (!out.failed())
-      sendConnectionMessage(m_channels[kCommandChannel], amf3 ? kMessageDataAmf3 : kMessageDataAmf0,
-                            out.data(), out.position(), commandTimestamp());
+      sendMediaMessage(
+          m_channels[kCommandChannel].makeMessage(amf3 ? kMessageDataAmf3 : kMessageDataAmf0, out.data(),
+                                                  out.position(), commandTimestamp()),
+          kMediaData, false);
   }
   // The send bookkeeping of the outgoing queue follows every send; the
   // queue keeps none yet.

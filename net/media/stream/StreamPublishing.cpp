@@ -58,7 +58,11 @@ void NetStream::sendToSubscribers(TCMessage* message, int kind) {
         subscriber->m_waitingForKeyFrame = false;
       }
     }
-    subscriber->sendMediaMessage(message->copyTo(nullptr), kind, true);
+    // The copy goes out on the subscriber's own stream, which the peer
+    // path routes by its id.
+    TCMessage* copy = message->copyTo(nullptr);
+    if (copy) copy->setStreamId(subscriber->streamId());
+    subscriber->sendMediaMessage(copy, kind, true);
   }
 }
 

@@ -112,14 +112,22 @@ bool RtmfpPeer::takeIncomingPeer(IncomingPeer& out) {
 void RtmfpPeer::answerIncomingPeer(const IncomingPeer& peer, TransportStream* stream) {
   auto* flow = static_cast<RTMFP::RecvFlow*>(peer.flow);
   const bool ran = onNetworkThread([&] {
+    // The record keeps the stream's own id: the peer's id names a stream
+    // of the peer's connection and may be that of another stream here.
     RTMFPStreamRecord* record = stream ? recordFor(stream->streamId()) : nullptr;
-    m_rtmfp->flows().claimIncomingFlow(record, flow, peer.streamId);
+    m_rtmfp->flows().claimIncomingFlow(record, flow, record ? record->id : peer.streamId);
   });
   if (ran) return;
   // The interface is not open: the entry goes back, so the list's
   // reference is given back with the rest.
   std::lock_guard<std::mutex> hold(m_incomingLock);
   m_incoming.insert(m_incoming.begin(), peer);
+}
+
+int32_t RtmfpPeer::servedPeerCount() {
+  int32_t served = 0;
+  onNetworkThread([&] { served = m_rtmfp->flows().peerStreamCount; });
+  return served;
 }
 
 void RtmfpPeer::closeStream(uint32_t streamId) {
@@ -162,8 +170,8 @@ void RtmfpPeer::sendCommand(TCMessage* message) {
 
 // --- The network thread's side.
 
-void RtmfpPeer::queueStatusEvent(const char* code, const char*) {
-  if (m_connection) m_connection->postStatusCode(code);
+void RtmfpPeer::queueStatusEvent(const char* code, const char* level) {
+  if (m_connection) m_connection->queueConnectionStatus(code, level ? level : "status");
 }
 
 void RtmfpPeer::queueSendPeerInfo() {

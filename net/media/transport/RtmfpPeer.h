@@ -48,6 +48,7 @@ class RtmfpPeer : public PeerInterface, private RTMFPConnectionHost {
   bool streamPeerText(uint32_t streamId, PeerText which, std::string& out) override;
   bool takeIncomingPeer(IncomingPeer& out) override;
   void answerIncomingPeer(const IncomingPeer& peer, TransportStream* stream) override;
+  int32_t servedPeerCount() override;
   void closeStream(uint32_t streamId) override;
 
   RTMFPInterface* rtmfpInterface() const { return m_rtmfp.get(); }

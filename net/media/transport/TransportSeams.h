@@ -102,6 +102,13 @@ class TransportConnection {
   // record that the player thread answers with PeerInterface::
   // doPendingWork). Any thread.
   virtual void queuePeerWork() {}
+  // A status event of the connection from the peer-to-peer interface, in
+  // the connection's status queue (a "Connect.Success" marks it connected
+  // before the script hears it); this base posts the code. Any thread.
+  virtual void queueConnectionStatus(std::string_view code, std::string_view level) {
+    (void)level;
+    postStatusCode(code);
+  }
 };
 
 // The transport options read from the connection's script object before
@@ -244,12 +251,16 @@ class PeerInterface {
     (void)out;
     return false;
   }
-  // Player thread: the stream that serves the peer from now on (its id is
-  // the peer's stream id), or null to refuse the peer.
+  // Player thread: the stream that serves the peer from now on, or null to
+  // refuse the peer (its flow closes). The stream keeps its own id, which
+  // is the one the connection routes the peer's messages by.
   virtual void answerIncomingPeer(const IncomingPeer& peer, TransportStream* stream) {
     (void)peer;
     (void)stream;
   }
+  // Player thread: how many peers the connection's streams serve now (the
+  // streams that claimed a peer's flow and still have one).
+  virtual int32_t servedPeerCount() { return 0; }
   // Player thread: the stream of the id leaves the connection; its flows
   // close soon after (this never waits for the interface).
   virtual void closeStream(uint32_t streamId) { (void)streamId; }

@@ -103,9 +103,15 @@ bool SessionFlowTable::enqueueSendFlow(Session* session, SendFlow* flow, int32_t
 }
 
 void SessionFlowTable::forEachSendFlow(void (*function)(SendFlow* flow, void* context), void* context) {
-  for (int32_t index = m_sendFlows.next(0), next = 0; index > 0; index = next) {
-    next = m_sendFlows.next(index);
-    function(static_cast<SendFlow*>(m_sendFlows.objectAt(index)), context);
+  // A call may take other flows off the table (the user closes a failed
+  // data channel's sibling channels from its notice), so the walk goes over
+  // the flows listed when it began, each while it is still listed.
+  RTMFPUtil::List listed(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  for (int32_t index = m_sendFlows.next(0); index > 0; index = m_sendFlows.next(index))
+    listed.append(m_sendFlows.objectAt(index));
+  for (int32_t index = listed.next(0); index > 0; index = listed.next(index)) {
+    auto* flow = static_cast<SendFlow*>(listed.objectAt(index));
+    if (m_sendFlows.objectAt(int32_t(flow->flowId())) == flow) function(flow, context);
   }
 }
 

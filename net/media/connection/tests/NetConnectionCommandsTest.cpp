@@ -4,6 +4,7 @@
 // answer, posted codes and the status record queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "base/tests/ExternalTool.h"
 #include "net/media/connection/NetConnection.h"
 #include "net/media/connection/tests/ConnectionFakes.h"
+#include "net/media/transport/tests/TransportFakes.h"
 
 namespace net {
 namespace {
@@ -337,6 +339,95 @@ TEST(NetConnectionCommandsTest, AFlaggedPeerFailureIsReportedOnce) {
   rig.pass();
   rig.pass();
   EXPECT_EQ(rig.object.events, (std::vector<std::string>{"onStatus NetConnection.Connect.Failed error"}));
+}
+
+// Peers that opened flows to this side, as the interface lists them, and
+// the connection's answers.
+struct IncomingPeers : PeerInterface {
+  RtmfpInterfaceStatus status;
+  std::vector<IncomingPeer> waiting;
+  std::vector<std::string> answers;
+  int32_t served = 0;
+  const RtmfpInterfaceStatus* rtmfpStatus() const override { return &status; }
+  bool takeIncomingPeer(IncomingPeer& out) override {
+    if (waiting.empty()) return false;
+    out = waiting.front();
+    waiting.erase(waiting.begin());
+    return true;
+  }
+  void answerIncomingPeer(const IncomingPeer& peer, TransportStream* stream) override {
+    answers.push_back(std::to_string(peer.streamId) +
+                      (stream ? " by " + std::to_string(stream->streamId()) : " refused"));
+    if (stream) ++served;
+  }
+  int32_t servedPeerCount() override { return served; }
+};
+
+// A stream of the connection that takes status, as a script stream does.
+struct PeerStream : transporttest::FakeStream, StatusTarget {
+  explicit PeerStream(uint32_t id) : FakeStream(nullptr, id) {}
+  bool hasScriptObject() override { return true; }
+  void deliverStatus(const StatusEvent&) override {}
+};
+
+// A script side that makes a stream of the connection for each peer, or
+// none when its construction fails.
+struct PeerServingScript : ScriptObject {
+  NetConnection* owner = nullptr;
+  uint32_t most = kDefaultMaxPeerConnections;
+  bool constructionFails = false;
+  uint32_t maxPeerConnections() override { return most; }
+  TransportStream* makeIncomingPeerStream() override {
+    if (constructionFails) return nullptr;
+    auto* stream = new PeerStream(owner->takeFreePeerStreamId());
+    owner->attachStream(stream);
+    return stream;
+  }
+};
+
+TEST(NetConnectionCommandsTest, IncomingPeersAreServedByNewStreamsUpToTheLimit) {
+  IncomingPeers peer;
+  ClosingTransportList closing;
+  PeerServingScript script;
+  TransportEnvironment environment;
+  environment.peer = &peer;
+  NetConnection connection(closing, std::move(environment));
+  script.owner = &connection;
+  connection.bindScriptObject(&script);
+  // The stream that publishes holds id 1 already.
+  connection.attachStream(new PeerStream(1));
+  peer.waiting = {{5, nullptr}, {1, nullptr}, {7, nullptr}, {8, nullptr}};
+
+  // Until the interface runs, the peers wait.
+  connection.drainStatusQueue();
+  EXPECT_TRUE(peer.answers.empty());
+  EXPECT_EQ(peer.waiting.size(), 4u);
+
+  peer.status.setState(RtmfpInterfaceStatus::kRunning);
+  script.most = 2;
+  connection.drainStatusQueue();
+  // Each served peer has a stream of an id of its own; past the limit the
+  // peer is refused and the rest wait for the next drain.
+  EXPECT_EQ(peer.answers, (std::vector<std::string>{"5 by 2", "1 by 3", "7 refused"}));
+  EXPECT_EQ(peer.waiting.size(), 1u);
+  connection.drainStatusQueue();
+  EXPECT_EQ(peer.answers.back(), "8 refused");
+  EXPECT_EQ(std::count(script.events.begin(), script.events.end(),
+                       "onStatus NetStream.Connect.Success status +stream"),
+            2);
+
+  // A stream that cannot be made refuses the peer, and so does a
+  // connection without a script side.
+  script.most = 8;
+  script.constructionFails = true;
+  peer.waiting = {{9, nullptr}};
+  connection.drainStatusQueue();
+  EXPECT_EQ(peer.answers.back(), "9 refused");
+  connection.detachScriptObject();
+  peer.waiting = {{10, nullptr}};
+  connection.drainStatusQueue();
+  EXPECT_EQ(peer.answers.back(), "10 refused");
+  EXPECT_EQ(peer.served, 2);
 }
 
 }  // namespace

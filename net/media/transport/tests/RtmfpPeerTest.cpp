@@ -16,6 +16,7 @@
 #include "base/tests/WaitFor.h"
 #include "gc/heap/GCHeap.h"
 #include "net/media/transport/NetConnectionTransport.h"
+#include "net/media/transport/tests/RtmfpPeerSide.h"
 #include "net/media/transport/tests/TransportFakes.h"
 #include "net/p2p/player/tests/UdpLossShim.h"
 
@@ -79,48 +80,8 @@ bool isPeerIdText(const std::string& text) {
 }
 
 // One side: a connection, its transport with an RTMFP peer of its own.
-struct PeerSide {
-  explicit PeerSide(FakeConnection& connection) {
-    TransportEnvironment environment;
-    auto owned = std::make_unique<RtmfpPeer>(sharedKeySettings());
-    peer = owned.get();
-    environment.ownedPeer = std::move(owned);
-    transport = std::make_unique<NetConnectionTransport>(&connection, std::move(environment));
-  }
-  // A stream of the connection whose channels the writer pulls, as a
-  // stream of the media connection registers them.
-  FakeStream& addStream(FakeConnection& connection, uint32_t id) {
-    auto stream = std::make_unique<FakeStream>(&connection, id);
-    for (int kind = 0; kind < 4; ++kind) {
-      NetMessageChannel& channel = stream->channels[kind];
-      channel.attachChunkStream();
-      channel.setTransport(transport.get());
-      transport->writer().addStream(channel.chunkStream(), 10, uint32_t(kind));
-      channel.chunkStreamAdded();
-    }
-    FakeStream& added = *stream;
-    RankedScope hold(connection.streamLock);
-    connection.streams.push_back(std::move(stream));
-    return added;
-  }
-  // The player thread's answer to the peers that opened flows: the stream
-  // of the id the peer named claims each.
-  void claimIncomingPeers(FakeConnection& connection) {
-    PeerInterface::IncomingPeer incoming;
-    while (peer->takeIncomingPeer(incoming)) {
-      TransportStream* stream = nullptr;
-      {
-        RankedScope hold(connection.streamLock);
-        stream = connection.findStream(incoming.streamId);
-      }
-      peer->answerIncomingPeer(incoming, stream);
-      claimed.push_back(incoming.streamId);
-    }
-  }
-
-  RtmfpPeer* peer = nullptr;
-  std::unique_ptr<NetConnectionTransport> transport;
-  std::vector<uint32_t> claimed;
+struct PeerSide : RtmfpPeerSide {
+  explicit PeerSide(FakeConnection& connection) : RtmfpPeerSide(connection, sharedKeySettings()) {}
 };
 
 void sendNumbered(FakeStream& stream, uint8_t type, int number) {
@@ -166,13 +127,7 @@ TEST_P(RtmfpPeersTest, AStreamPlaysAPeersStreamByPeerIdThroughTheConnection) {
     FakeStream& playing = player.addStream(playerConnection, kPlayingStream);
     playing.target = publisher.peer->peerText(PeerInterface::PeerText::kNearId);
     ASSERT_TRUE(isPeerIdText(playing.target));
-    const uint8_t connectBody[3] = {2, 0, 0};
-    player.transport->setConnectCommands(nullptr,
-                                         playerConnection.channel.makeMessage(20, connectBody, 3, 0));
-    TransportOptions toServer;
-    toServer.uri = "rtmfp://127.0.0.1:" + std::to_string(shim->port()) + "/app";
-    ASSERT_TRUE(
-        player.transport->open("127.0.0.1", shim->port(), NetConnectionTransport::kKindRtmfp, toServer));
+    ASSERT_TRUE(player.connectTo(playerConnection, "127.0.0.1", shim->port()));
     // The server's answer completes the connection; the interface then
     // asks the player thread to announce its addresses.
     ASSERT_TRUE(base::test::waitUntil(
@@ -227,7 +182,9 @@ TEST_P(RtmfpPeersTest, AStreamPlaysAPeersStreamByPeerIdThroughTheConnection) {
     for (int n = 0; n < kMessagesPerClass; ++n) expected.push_back(n);
     EXPECT_EQ(audio, expected);
     EXPECT_EQ(data, expected);
-    if (GetParam() > 0) EXPECT_GT(shim->dropped(), 0);
+    if (GetParam() > 0) {
+      EXPECT_GT(shim->dropped(), 0);
+    }
 
     // What scripts read of the player's connection: its own peer ID, the
     // server's (here the publisher's), and the control channel's nonces.
