@@ -32,9 +32,16 @@ class RecvCast : public MulticastStream {
 
   // True when the announcement names the stream.
   bool parseAnnouncement(const uint8_t* bytes, uint32_t length);
+  // The acceptance: once, while the stream awaits it, delivery starts to
+  // the owner token in the mode; false and nothing changed otherwise.
   bool play(void* ownerToken, uint32_t mode);
   uint32_t mode() const { return m_mode; }
   uint8_t state() const { return m_state; }
+  // What the group's metadata adapter decoded from the announcement's
+  // metadata; null when it had none. The group API layer names the stream
+  // by it.
+  RTMFPUtil::Object* metadata() const { return (m_state & kMetadataHeld) ? m_metadataHandle : nullptr; }
+  // Delivery stops, and a later play is refused.
   void stop();
   void end() override;
   // Filed and offered: the idle and partition timers start.

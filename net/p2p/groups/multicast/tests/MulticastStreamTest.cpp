@@ -136,6 +136,69 @@ TEST_F(StreamTest, AnUnansweredFetchMovesToTheNextHolder) {
   EXPECT_EQ(record->requestedFrom(), nullptr) << "the answer ends the request";
 }
 
+TEST_F(StreamTest, AFragmentRecordKeepsOneRequestAndCountsOnlyNewPayloads) {
+  receiver->setWindowDuration(8000);
+  for (int32_t member : {2, 3}) control(member, {0x22, 0x01});
+  MulticastNeighbor* first = neighborOf(2);
+  MulticastNeighbor* second = neighborOf(3);
+  ASSERT_EQ(receiver->fetchOrder().firstObject(), first);
+  const auto requested = [this] { return receiver->counter(MulticastStream::kFragmentsRequestedFromPeers); };
+  const auto pushed = [this] { return receiver->counter(MulticastStream::kFragmentsPushedFromPeers); };
+
+  // The same fragment twice from one neighbour: stored once, counted once,
+  // one holder.
+  MulticastData* twice = receiver->fragmentAt(receiver->nextIndex() + 1, true);
+  ASSERT_NE(twice, nullptr);
+  EXPECT_TRUE(twice->storeFragment(first, 0x20, 0, reinterpret_cast<const uint8_t*>("a"), 1));
+  EXPECT_FALSE(twice->storeFragment(first, 0x20, 0, reinterpret_cast<const uint8_t*>("b"), 1));
+  EXPECT_EQ(twice->holderCount(), 1);
+  EXPECT_EQ(twice->payload()->bytes()[0], 'a');
+  EXPECT_EQ(pushed(), 1u);
+  EXPECT_EQ(receiver->counter(MulticastStream::kBytesPushedFromPeers), 1u);
+
+  // A request while one is pending is refused and keeps the first; a copy
+  // from another neighbour leaves the request in place; the asked
+  // neighbour's late duplicate still answers it and moves it to the front.
+  MulticastData* asked = receiver->fragmentAt(receiver->nextIndex() + 2, true);
+  ASSERT_NE(asked, nullptr);
+  ASSERT_TRUE(second->sendFetchRequest(asked, 1000));
+  EXPECT_FALSE(asked->startRequest(first, 0));
+  EXPECT_FALSE(first->sendFetchRequest(asked, 1000));
+  EXPECT_EQ(asked->requestedFrom(), second);
+  EXPECT_TRUE(asked->storeFragment(first, 0x20, 0, reinterpret_cast<const uint8_t*>("c"), 1));
+  EXPECT_EQ(asked->requestedFrom(), second) << "a copy from elsewhere leaves the request";
+  EXPECT_FALSE(asked->storeFragment(second, 0x20, 0, reinterpret_cast<const uint8_t*>("d"), 1));
+  EXPECT_EQ(asked->requestedFrom(), nullptr) << "answered";
+  EXPECT_EQ(receiver->fetchOrder().firstObject(), second) << "moved to the front";
+  EXPECT_EQ(requested(), 0u) << "a duplicate counts nothing";
+  EXPECT_EQ(pushed(), 2u);
+  wire.sent.clear();
+  step(3000);
+  for (const auto& sent : wire.sent) EXPECT_FALSE(sent.control && sent.bytes[0] == 0x2b) << "no time-out";
+
+  // A new payload from the asked neighbour counts as requested; one stored
+  // without a neighbour (published here) counts nowhere.
+  MulticastData* answered = receiver->fragmentAt(receiver->nextIndex() + 3, true);
+  ASSERT_TRUE(first->sendFetchRequest(answered, 1000));
+  EXPECT_TRUE(answered->storeFragment(first, 0x20, 0, reinterpret_cast<const uint8_t*>("e"), 1));
+  EXPECT_EQ(requested(), 1u);
+  MulticastData* local = receiver->fragmentAt(receiver->nextIndex() + 4, true);
+  EXPECT_TRUE(local->storeFragment(nullptr, 0x20, 0, reinterpret_cast<const uint8_t*>("f"), 1));
+  EXPECT_FALSE(local->hasHolders());
+  EXPECT_EQ(requested(), 1u);
+  EXPECT_EQ(pushed(), 2u);
+
+  // After a time-out a new request succeeds; the first neighbour stays
+  // among the asked ones.
+  MulticastData* lapsed = receiver->fragmentAt(receiver->nextIndex() + 5, true);
+  ASSERT_TRUE(first->sendFetchRequest(lapsed, 1000));
+  step(1000 + 2 * 200 + 10);
+  EXPECT_EQ(lapsed->requestedFrom(), nullptr);
+  EXPECT_EQ(receiver->fetchOrder().lastObject(), first) << "a time-out moves it to the back";
+  EXPECT_TRUE(lapsed->startRequest(second, 0));
+  EXPECT_TRUE(lapsed->wasAskedOf(first) && lapsed->wasAskedOf(second));
+}
+
 TEST_F(StreamTest, TheWindowMovesTheCursorAndTheRelayTrimsButKeepsTheEnd) {
   receiver->setWindowDuration(1000);
   receiver->setRelayMargin(500);
