@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "net/p2p/transport/util/Sockaddr.h"
 #include "platform/threads/TimeServices.h"
 
 namespace net {
@@ -168,6 +169,9 @@ int32_t RTMFPInterface::run() {
     } else if (isReady(m_callEvent, id)) {
       if (CallFunction function = m_callFunction.exchange(nullptr, std::memory_order_acq_rel)) function(this);
       platform::signalPlatformEvent(&m_callDone);
+    } else if (id > 0) {
+      m_groupSockets.receiveReady(
+          id, [this](PlatformPrimitiveSocketUDP& socket, int32_t tag) { receiveFrom(socket, tag, true); });
     }
     if (!m_endpoint) continue;
     m_endpoint->serviceTimers();
@@ -178,7 +182,7 @@ int32_t RTMFPInterface::run() {
   return result;
 }
 
-void RTMFPInterface::receiveFrom(PlatformPrimitiveSocketUDP& socket, int32_t interfaceId) {
+void RTMFPInterface::receiveFrom(PlatformPrimitiveSocketUDP& socket, int32_t interfaceId, bool group) {
   // One byte over the buffer tells a datagram that did not fit.
   uint8_t buffer[kReceiveBufferSize + 1];
   PlatformSocketAddress source;
@@ -191,6 +195,11 @@ void RTMFPInterface::receiveFrom(PlatformPrimitiveSocketUDP& socket, int32_t int
   m_received.fetch_add(1, std::memory_order_relaxed);
   if (m_turnClient && interfaceId == m_relayedInterface) {
     m_turnClient->receive(buffer, uint32_t(count), source.sockaddrPointer(), source.length(), interfaceId);
+    return;
+  }
+  if (group) {
+    if (m_groupInput)
+      m_groupInput(interfaceId, buffer, uint32_t(count), source.sockaddrPointer(), source.length());
     return;
   }
   if (m_endpoint)
@@ -223,6 +232,7 @@ void RTMFPInterface::closeAll() {
 }
 
 void RTMFPInterface::cleanUp() {
+  m_groupSockets.closeAll();
   if (m_turnClient) {
     m_turnClient->close();
     m_turnClient->release();
@@ -332,6 +342,14 @@ bool RTMFPInterface::sendDatagram(const uint8_t* bytes, uint32_t length, const s
     m_turnClient->sendToPeer(bytes, length, address);
   }
   return true;
+}
+
+void RTMFPInterface::sendGroupPacket(const uint8_t* bytes, uint32_t length,
+                                     const RTMFPUtil::Sockaddr* destination) {
+  if (!destination || destination->family() != AF_INET || !m_socket.isOpen()) return;
+  PlatformSocketAddress address;
+  address.setFromSockaddr(destination->getSockaddr(), destination->sockaddrLength());
+  if (address.isValid()) m_socket.sendTo(bytes, length, address);
 }
 
 void RTMFPInterface::onShutdownComplete(int32_t, RTMFPUtil::Object*) {

@@ -9,19 +9,21 @@
 // records, the synchronous call, `kickFlows` and `closeAndWait`; each of
 // those signals one of four counted select events, and the loop serves the
 // first ready entry of its select set in the order close, direct socket,
-// relay socket, work, flows, call. The sockets are closed on every way out
-// of the loop.
+// relay socket, work, flows, call, then the group sockets behind them. The
+// sockets are closed on every way out of the loop.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "net/p2p/player/RTMFPAPIAdapter.h"
 #include "net/p2p/player/RTMFPConnectionHost.h"
 #include "net/p2p/player/RTMFPFlowSet.h"
+#include "net/p2p/player/RTMFPGroupSocketList.h"
 #include "net/p2p/player/RTMFPPeerInfo.h"
 #include "net/p2p/player/RTMFPSettings.h"
 #include "net/p2p/player/RTMFPTURNClientAdapter.h"
@@ -127,6 +129,23 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   PlatformPrimitiveSocketUDP& directSocket() { return m_socket; }
   int32_t directInterfaceId() const { return m_directInterface; }
   int32_t relayedInterfaceId() const { return m_relayedInterface; }
+  // --- The groups controller's socket service (network thread).
+  // A group datagram: the tag the socket was opened with, the bytes and
+  // their source. The groups controller's datagram input.
+  using GroupDatagramInput = std::function<void(int32_t tag, const uint8_t* bytes, uint32_t length,
+                                                const struct sockaddr* source, uint32_t sourceLength)>;
+  void setGroupDatagramInput(GroupDatagramInput input) { m_groupInput = std::move(input); }
+  // A socket joined to the group address, its id (from 4), or -1.
+  int32_t openGroupSocket(const RTMFPUtil::Sockaddr* groupAddress, bool noSocket, int32_t tag) {
+    return m_groupSockets.open(groupAddress, noSocket, tag);
+  }
+  // Nothing for an id no socket has.
+  void closeGroupSocket(int32_t id) { m_groupSockets.close(id); }
+  // From the direct socket, to an IPv4 destination only; else dropped.
+  void sendGroupPacket(const uint8_t* bytes, uint32_t length, const RTMFPUtil::Sockaddr* destination);
+  RTMFPGroupSocketList& groupSockets() { return m_groupSockets; }
+  int32_t selectEntryCount() const { return m_select.count(); }
+
   // Datagrams read from the sockets, and those over the receive buffer
   // (dropped).
   uint64_t datagramsReceived() const { return m_received.load(std::memory_order_relaxed); }
@@ -150,7 +169,9 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   void queueRecord(WorkRecord* record);
   WorkRecord* takeRecord();
   void runRecord(WorkRecord* record);
-  void receiveFrom(PlatformPrimitiveSocketUDP& socket, int32_t interfaceId);
+  // With group, the datagram goes to the group input under the interface
+  // id, which is the socket's tag.
+  void receiveFrom(PlatformPrimitiveSocketUDP& socket, int32_t interfaceId, bool group = false);
   void flowsReadyStep();
   void closeAll();
   void cleanUp();
@@ -209,6 +230,9 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   PlatformSelectEvent m_workEvent;
   PlatformSelectEvent m_flowsEvent;
   PlatformSelectEvent m_callEvent;
+  // Behind the six fixed entries of the select set; goes before it.
+  RTMFPGroupSocketList m_groupSockets{m_select};
+  GroupDatagramInput m_groupInput;
 };
 
 }  // namespace net
