@@ -20,8 +20,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,9 +45,24 @@ class PeerGroupInterface;
 class StatusTarget;
 struct ConnectFields;
 
+// A further value of a status event's information object: a Number, a
+// text, a Boolean, or a message as the AMF0 bytes a peer sent, which the
+// script side deserialises (a message that does not decode drops the
+// event there).
+struct StatusValue {
+  enum Kind : uint8_t { kNumber, kText, kBoolean, kMessage };
+  std::string_view name;
+  Kind kind = kText;
+  double number = 0;
+  std::string_view text = {};
+  bool boolean = false;
+  std::span<const uint8_t> message = {};
+};
+
 // A status event the connection builds itself: code, level, a description
-// when not empty, and at most one extra field, whose value is the script
-// object of a stream or group (fieldTarget) or a text.
+// when not empty, at most one extra field, whose value is the script
+// object of a stream or group (fieldTarget) or a text, and the values of
+// the peer-to-peer group events.
 struct StatusEvent {
   std::string_view code;
   std::string_view level;
@@ -54,6 +70,7 @@ struct StatusEvent {
   std::string_view field = {};
   StatusTarget* fieldTarget = nullptr;
   std::string_view fieldText = {};
+  std::span<const StatusValue> values = {};
 };
 
 // The classic script object bound to a connection, as the connection's
@@ -144,11 +161,21 @@ class ConnectionGroup {
   ConnectionGroup* nextGroup = nullptr;
 };
 
-// One queued status event (kinds below); the queue owns it.
+// One queued status event (kinds below); the queue owns it. The group
+// kinds 0 to 9 are the peer-to-peer interface's events, each with its
+// information fields (level "status").
 struct StatusRecord {
   enum Kind : int32_t {
+    kGroupIndex = 0,        // index
+    kGroupRequest = 1,      // index, requestID
+    kGroupObject = 2,       // index, object (the bytes)
+    kStreamReset = 3,       // the stream's "NetStream.MulticastStream.Reset"
+    kGroupPosting = 4,      // message (the bytes), messageID (their SHA-256)
+    kGroupRouted = 5,       // message (the bytes), from (peer), fromLocal
     kStreamError = 6,       // the target's status (code, "error")
+    kGroupStreamName = 7,   // name
     kGroupPlain = 8,        // the target's status (code, "status")
+    kGroupNeighbor = 9,     // neighbor, peerID (peer)
     kConnection = 10,       // the connection's status, with one extra field
     kPeerWork = 11,         // no event: the peer interface's pending work
     kStreamWithField = 12,  // the target's status (code, level, field)
@@ -164,6 +191,13 @@ struct StatusRecord {
   std::string level;
   std::string name;
   std::string field;  // the extra field's name; its value is the target
+  // The group kinds' values.
+  uint64_t index = 0;
+  int32_t requestId = 0;
+  bool fromLocal = false;
+  std::string peer;
+  std::string neighbor;
+  std::vector<uint8_t> bytes;
   StatusRecord* next = nullptr;
 };
 
