@@ -406,6 +406,10 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // The peer-to-peer interface has work for this thread: a record of kind
   // kPeerWork. Any thread.
   void queuePeerWork() override;
+  // A peer-to-peer group event as the record of its kind: the target is
+  // the group's StatusTarget (what the group was joined with), a stream's
+  // by its id. Any thread.
+  void queueGroupEvent(std::unique_ptr<RTMFPGroupEvent> event) override;
 
   // Whether the transport's threads have ended (shutdown waits for it).
   virtual bool transportStopped();

@@ -394,6 +394,29 @@ void NetConnection::queuePeerWork() {
   queueStatusRecord(record);
 }
 
+void NetConnection::queueGroupEvent(std::unique_ptr<RTMFPGroupEvent> event) {
+  if (!event) return;
+  auto* target = static_cast<StatusTarget*>(event->target);
+  if (event->kind == StatusRecord::kConnection) {
+    queueStatusEvent(event->code, event->level, target);
+    return;
+  }
+  auto* record = new StatusRecord;
+  record->kind = event->kind;
+  if (event->kind == StatusRecord::kStreamReset) record->targetStreamId = event->streamId;
+  else record->target = target;
+  record->code = std::move(event->code);
+  record->level = std::move(event->level);
+  record->name = std::move(event->name);
+  record->peer = std::move(event->peer);
+  record->neighbor = std::move(event->neighbor);
+  record->index = event->index;
+  record->requestId = event->requestId;
+  record->fromLocal = event->fromLocal;
+  record->bytes = std::move(event->bytes);
+  queueStatusRecord(record);
+}
+
 void NetConnection::forgetStatusTarget(StatusTarget* target) {
   RankedScope hold(m_statusLock);
   StatusRecord* previous = nullptr;

@@ -21,6 +21,7 @@ namespace net {
 
 // A joined group as the interface knows it.
 struct PeerGroupHandle;
+class StatusTarget;
 
 // The eight rates of a group in bytes a second: posting send data and
 // control, posting receive data and control, routing send and receive,
@@ -37,6 +38,13 @@ class PeerGroupInterface {
   virtual bool isRunning() = 0;
   // Joins the group of the specifier; null when it cannot.
   virtual PeerGroupHandle* joinGroup(std::string_view groupspec) = 0;
+  // The same for a group whose events go to the target (the NetGroup) on
+  // the connection's status queue; an interface that raises no events
+  // joins as above.
+  virtual PeerGroupHandle* joinGroupFor(std::string_view groupspec, StatusTarget* target) {
+    (void)target;
+    return joinGroup(groupspec);
+  }
   virtual void leaveGroup(PeerGroupHandle* group) = 0;
 
   // Messages, as the bytes of their AMF0 form. Post: whether it went.

@@ -166,6 +166,10 @@ void RtmfpPeer::queueStatusEvent(const char* code, const char*) {
   if (m_connection) m_connection->postStatusCode(code);
 }
 
+void RtmfpPeer::queueGroupEvent(std::unique_ptr<RTMFPGroupEvent> event) {
+  if (m_connection) m_connection->queueGroupEvent(std::move(event));
+}
+
 void RtmfpPeer::queueSendPeerInfo() {
   m_peerInfoDue.store(true, std::memory_order_release);
   if (m_connection) m_connection->queuePeerWork();
