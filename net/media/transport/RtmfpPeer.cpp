@@ -51,19 +51,7 @@ void RtmfpPeer::close() {
 // --- The player thread's side.
 
 bool RtmfpPeer::onNetworkThread(const std::function<void()>& work) {
-  if (!m_rtmfp) return false;
-  bool ran = false;
-  struct Call {
-    const std::function<void()>* work;
-    bool* ran;
-  } call{&work, &ran};
-  m_rtmfp->callBlock().object = &call;
-  m_rtmfp->synchronousCall([](RTMFPInterface* self) {
-    auto* pending = static_cast<Call*>(self->callBlock().object);
-    (*pending->work)();
-    *pending->ran = true;
-  });
-  return ran;
+  return m_rtmfp && m_rtmfp->runOnNetworkThread(work);
 }
 
 void RtmfpPeer::completeConnection() {

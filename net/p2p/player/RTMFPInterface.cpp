@@ -310,6 +310,21 @@ void RTMFPInterface::synchronousCall(CallFunction function) {
   platform::waitPlatformEvent(&m_callDone, platform::kWaitForever);
 }
 
+bool RTMFPInterface::runOnNetworkThread(const std::function<void()>& work) {
+  bool ran = false;
+  struct Call {
+    const std::function<void()>* work;
+    bool* ran;
+  } call{&work, &ran};
+  m_call.object = &call;
+  synchronousCall([](RTMFPInterface* self) {
+    auto* pending = static_cast<Call*>(self->m_call.object);
+    (*pending->work)();
+    *pending->ran = true;
+  });
+  return ran;
+}
+
 void RTMFPInterface::requestClose() {
   if (m_status.state() == RtmfpInterfaceStatus::kRunning) m_closeEvent.signal();
 }

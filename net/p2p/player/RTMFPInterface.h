@@ -101,6 +101,9 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   // it was.
   void synchronousCall(CallFunction function);
   CallBlock& callBlock() { return m_call; }
+  // The synchronous call of a function object: false when the interface
+  // was not open, so nothing ran.
+  bool runOnNetworkThread(const std::function<void()>& work);
   // From any thread: the record runs on the network thread, then is freed.
   void postPlayerFunction(void (*function)(WorkRecord* record), WorkRecord* record);
   // The relay's network changed (main thread, while open and completed).
