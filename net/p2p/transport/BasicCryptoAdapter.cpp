@@ -197,6 +197,16 @@ bool BasicCryptoAdapter::encodePeerIdText(const char* text, uint8_t** bytes, uin
          identity.encodeEndpointDiscriminator(&encoded) && handOut(encoded, bytes, length);
 }
 
+bool BasicCryptoAdapter::decodePeerIdText(const uint8_t* bytes, uint32_t length, char** text) {
+  if (!bytes || !text) return false;
+  BasicCryptoIdentity identity;
+  const char* decoded = identity.decodeEndpointDiscriminator(bytes, length) ? identity.peerIdText() : nullptr;
+  if (!decoded) return false;
+  const Data copy(decoded, uint32_t(strlen(decoded)) + 1, RTMFPUtil::kDataRefer);
+  uint32_t copied = 0;
+  return handOut(copy, reinterpret_cast<uint8_t**>(text), &copied);
+}
+
 bool BasicCryptoAdapter::hashToGroupAddress(const uint8_t* bytes, uint32_t length,
                                             RTMFPUtil::UINT256* address) {
   uint8_t digest[RTMFPUtil::SHA256Context::kDigestSize];

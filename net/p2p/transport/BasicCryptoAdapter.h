@@ -85,6 +85,7 @@ class BasicCryptoAdapter : public ICryptoAdapter {
   bool matchesEndpointDiscriminator(const uint8_t* discriminator, uint32_t length,
                                     CryptoCert* certificate) override;
   bool encodePeerIdText(const char* text, uint8_t** bytes, uint32_t* length) override;
+  bool decodePeerIdText(const uint8_t* bytes, uint32_t length, char** text) override;
   bool hashToGroupAddress(const uint8_t* bytes, uint32_t length, RTMFPUtil::UINT256* address) override;
   bool getNearGroupAddress(RTMFPUtil::UINT256* address) override;
 

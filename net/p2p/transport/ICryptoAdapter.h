@@ -71,6 +71,9 @@ class ICryptoAdapter {
   // The binary form of a peer ID text (an endpoint discriminator naming the
   // peer ID); false when the text does not parse.
   virtual bool encodePeerIdText(const char* text, uint8_t** bytes, uint32_t* length) = 0;
+  // The way back: the peer ID text (zero-terminated, for the caller) of a
+  // binary form that names a peer ID; false when the bytes name none.
+  virtual bool decodePeerIdText(const uint8_t* bytes, uint32_t length, char** text) = 0;
   virtual bool hashToGroupAddress(const uint8_t* bytes, uint32_t length, RTMFPUtil::UINT256* address) = 0;
   virtual bool getNearGroupAddress(RTMFPUtil::UINT256* address) = 0;
 };

@@ -225,6 +225,9 @@ class Group : public RTMFPUtil::Object {
   // The stream the announcement names, made, filed and offered to the user
   // when there is none; null when refused. The group holds it.
   IGroupStream* openStream(const uint8_t* bytes, uint32_t length);
+  // The same, answering only a receiving stream (null for the local
+  // publisher's stream of that name).
+  IGroupStream* openStreamHandle(const uint8_t* bytes, uint32_t length);
   int32_t streamCount() const { return m_streams.count(); }
 
   // The eight byte-rate sums of the player's statistics, over every filed

@@ -98,4 +98,9 @@ IGroupStream* Group::openStream(const uint8_t* bytes, uint32_t length) {
   return made;
 }
 
+IGroupStream* Group::openStreamHandle(const uint8_t* bytes, uint32_t length) {
+  IGroupStream* stream = openStream(bytes, length);
+  return stream && stream->isReceiving() ? stream : nullptr;
+}
+
 }  // namespace RTMFP

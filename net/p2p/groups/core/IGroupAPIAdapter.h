@@ -36,6 +36,9 @@ class IGroupStream : public RTMFPUtil::Object {
   virtual void end() = 0;
   virtual void close() {}
   virtual bool isClosed() const { return false; }
+  // A member's receiving stream (made from an announcement), as opposed to
+  // the local publisher's.
+  virtual bool isReceiving() const { return false; }
   // The name the stream is filed under, or null.
   virtual RTMFPUtil::Data* streamName() const { return nullptr; }
   // A publishing stream takes the name the group drew for it.

@@ -27,6 +27,11 @@ class RecvCast : public MulticastStream {
   ~RecvCast() override;
 
   RecvCast* asRecvCast() override { return this; }
+  bool isReceiving() const override { return true; }
+  // The metadata the announcement carried, as the group's stream metadata
+  // adapter decoded it (null without): what the application names the
+  // stream by.
+  RTMFPUtil::Object* metadata() const { return m_metadataHandle; }
   void onNeighborAvailability(MulticastNeighbor* neighbor, const RTMFPUtil::IndexSet& numbers) override;
   void onFragmentStored(MulticastData* record) override;
 

@@ -314,6 +314,31 @@ TEST_F(BasicCryptoCertTest, GroupAddressesHashThePeerIdOption) {
   adapter->releaseCertificate(own);
 }
 
+TEST_F(BasicCryptoCertTest, PeerIdTextsEncodeAndDecodeBothWays) {
+  auto adapter = makeAdapter(false, 43);
+  const std::string text(64, 'c');
+  uint8_t* bytes = nullptr;
+  uint32_t length = 0;
+  ASSERT_TRUE(adapter->encodePeerIdText(text.c_str(), &bytes, &length));
+  const Bytes encoded = takeBuffer(bytes, length);
+  char* decoded = nullptr;
+  ASSERT_TRUE(adapter->decodePeerIdText(encoded.data(), uint32_t(encoded.size()), &decoded));
+  EXPECT_STREQ(decoded, text.c_str());
+  rtmfpFree(decoded);
+  // A certificate's discriminator names the peer by the same text.
+  CryptoCert* own = farCertificate(*adapter, *adapter);
+  ASSERT_TRUE(adapter->encodeCertificateEndpointDiscriminator(own, &bytes, &length));
+  const Bytes discriminator = takeBuffer(bytes, length);
+  ASSERT_TRUE(adapter->decodePeerIdText(discriminator.data(), uint32_t(discriminator.size()), &decoded));
+  EXPECT_STREQ(decoded, adapter->nearPeerIdText());
+  rtmfpFree(decoded);
+  adapter->releaseCertificate(own);
+  const uint8_t noPeerId[] = {0x02, 0x00, 'h'};
+  EXPECT_FALSE(adapter->decodePeerIdText(noPeerId, sizeof noPeerId, &decoded))
+      << "a host name names no peer ID";
+  EXPECT_FALSE(adapter->decodePeerIdText(nullptr, 0, &decoded));
+}
+
 TEST_F(BasicCryptoCertTest, NoRandomBytesNoAdapter) {
   randoms.push_back(new SeededRandom(1));
   randoms.back()->failing = true;

@@ -75,6 +75,7 @@ class PlainCryptoAdapter : public ICryptoAdapter {
   bool matchesNearEndpointDiscriminator(const uint8_t*, uint32_t) override { return false; }
   bool matchesEndpointDiscriminator(const uint8_t*, uint32_t, CryptoCert*) override { return false; }
   bool encodePeerIdText(const char*, uint8_t**, uint32_t*) override { return false; }
+  bool decodePeerIdText(const uint8_t*, uint32_t, char**) override { return false; }
   bool hashToGroupAddress(const uint8_t*, uint32_t, RTMFPUtil::UINT256*) override { return false; }
   bool getNearGroupAddress(RTMFPUtil::UINT256*) override { return false; }
 

@@ -61,6 +61,14 @@ class GroupCrypto : public HandshakeCrypto {
     *bytes = copyOut(std::string("id:") + text, length);
     return true;
   }
+  bool decodePeerIdText(const uint8_t* bytes, uint32_t length, char** text) override {
+    const std::string id = bytes ? std::string(reinterpret_cast<const char*>(bytes), length) : std::string();
+    if (id.size() <= 3 || id.compare(0, 3, "id:") != 0) return false;
+    uint32_t copied = 0;
+    *text = reinterpret_cast<char*>(copyOut(id.substr(3), &copied));
+    (*text)[copied] = 0;
+    return true;
+  }
   bool hashToGroupAddress(const uint8_t* bytes, uint32_t length, RTMFPUtil::UINT256* address) override {
     uint8_t digest[32];
     if (!bytes || !computeSHA256(bytes, length, digest)) return false;
