@@ -42,6 +42,7 @@ namespace net {
 
 class NetConnection;
 class PeerGroupInterface;
+class RtmfpPeerGroups;
 class StatusTarget;
 struct ConnectFields;
 
@@ -275,9 +276,11 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // A group that goes leaves the list, under the group-list lock; nothing
   // when not in it.
   void detachGroup(ConnectionGroup* group);
-  // The peer-to-peer interface its groups use (PeerGroupInterface.h);
-  // null: none, and every group operation answers empty.
-  PeerGroupInterface* peerGroupInterface() const { return m_peerGroupInterface; }
+  // The peer-to-peer interface its groups use (PeerGroupInterface.h): the
+  // one set, else, for a transport whose peer runs an RTMFP interface, the
+  // groups over that interface (made on first use); null: none, and every
+  // group operation answers empty. Player thread.
+  PeerGroupInterface* peerGroupInterface() const;
   void setPeerGroupInterface(PeerGroupInterface* peer) { m_peerGroupInterface = peer; }
   ResponderRecord** responders() { return &m_responders; }
   uint32_t takeTransactionId() { return m_nextTransactionId++; }
@@ -460,6 +463,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   StatusRecord* m_statusTail = nullptr;  // under m_statusLock
   SharedObjectReceiver* m_sharedObjectReceiver = nullptr;
   PeerGroupInterface* m_peerGroupInterface = nullptr;
+  mutable std::unique_ptr<RtmfpPeerGroups> m_rtmfpGroups;
 
   // Every change of m_scriptObject, so the object knows who points at it.
   void setScriptObject(ConnectionScriptObject* object);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "net/p2p/groups/core/SwarmRequest.h"
 #include "net/p2p/transport/util/Sockaddr.h"
 #include "platform/threads/TimeServices.h"
 
@@ -15,8 +16,8 @@ namespace {
 
 constexpr const char* kRelaySoftwarePrefix = "Vantric Plumo Player; ";
 
-// Work record of the address timer's arming on the network thread.
-struct ArmAddressTimerRecord : RTMFPInterface::WorkRecord {
+// A work record that carries the interface to the network thread.
+struct OwnerRecord : RTMFPInterface::WorkRecord {
   RTMFPInterface* owner = nullptr;
 };
 
@@ -61,7 +62,17 @@ bool RTMFPInterface::connect(const char* host, int32_t port, const char* url) {
   else m_socket.close();
   m_now = uint32_t(platform::getTimerMilliseconds());
   if (!m_crypto->isUsable()) return false;
-  if (!m_endpoint) m_endpoint = new RTMFP::Instance(this, &m_api, m_crypto.get(), m_metadata.get());
+  if (!m_endpoint) {
+    m_endpoint = new RTMFP::Instance(this, &m_api, m_crypto.get(), m_metadata.get());
+    m_endpoint->setGroupsControllerMaker(&m_groupsMaker);
+  }
+  if (!m_groupsController) {
+    m_groupsController = new RTMFP::PlumoGroupsController(m_endpoint, &m_controllerAdapter, this);
+    m_groupInput = [this](int32_t tag, const uint8_t* bytes, uint32_t length, const sockaddr* source,
+                          uint32_t) {
+      if (m_groupsController) m_groupsController->receiveDatagram(tag, bytes, length, source);
+    };
+  }
   m_flows.setEndpoint(m_endpoint);
   m_flows.setServer(m_serverHost, m_port);
   // The same text as at construction; only written when it differs, so
@@ -88,6 +99,15 @@ void RTMFPInterface::completeConnection() {
   m_eventsOn.store(true, std::memory_order_release);
   m_status.markConnected();
   m_host->queueSendPeerInfo();
+  // The groups reach the server through the control channel's flow.
+  auto* record = new OwnerRecord;
+  record->owner = this;
+  postPlayerFunction(
+      [](WorkRecord* work) {
+        RTMFPInterface* self = static_cast<OwnerRecord*>(work)->owner;
+        if (self->m_groupsController) self->m_groupsController->setServerFlow(self->m_flows.serverFlow());
+      },
+      record);
 }
 
 std::string RTMFPInterface::farIdText() {
@@ -231,6 +251,40 @@ void RTMFPInterface::closeAll() {
   onShutdownComplete(0, nullptr);
 }
 
+void RTMFPInterface::closeGroups() {
+  for (auto& [id, request] : std::exchange(m_objectRequests, {})) request->release();
+  if (RTMFP::PlumoGroupsController* controller = std::exchange(m_groupsController, nullptr)) {
+    controller->close();
+    controller->release();
+  }
+  m_groupInput = nullptr;
+}
+
+int32_t RTMFPInterface::fileObjectRequest(RTMFP::SwarmRequest* request) {
+  if (!request) return 0;
+  // Ids stay positive and unused: a wrap starts again at 1.
+  while (m_objectRequests.count(m_nextRequestId) || m_nextRequestId <= 0)
+    m_nextRequestId = m_nextRequestId <= 0 ? 1 : m_nextRequestId + 1;
+  const int32_t id = m_nextRequestId++;
+  request->retain();
+  m_objectRequests[id] = request;
+  return id;
+}
+
+RTMFP::SwarmRequest* RTMFPInterface::takeObjectRequest(int32_t id) {
+  auto found = m_objectRequests.find(id);
+  if (found == m_objectRequests.end()) return nullptr;
+  RTMFP::SwarmRequest* request = found->second;
+  m_objectRequests.erase(found);
+  return request;
+}
+
+RTMFP::IGroupsController* RTMFPInterface::GroupsMaker::makeGroupsController(RTMFP::Instance* instance) {
+  auto* controller = new RTMFP::GroupsController(instance);
+  controller->setStreamMaker(&m_streams);
+  return controller;
+}
+
 void RTMFPInterface::cleanUp() {
   m_groupSockets.closeAll();
   if (m_turnClient) {
@@ -242,6 +296,7 @@ void RTMFPInterface::cleanUp() {
     timer->cancel();
     timer->release();
   }
+  closeGroups();
   if (m_endpoint) {
     m_endpoint->release();
     m_endpoint = nullptr;
@@ -377,11 +432,11 @@ void RTMFPInterface::onShutdownComplete(int32_t, RTMFPUtil::Object*) {
 
 void RTMFPInterface::armAddressTimer() {
   if (m_addressTimerArmed.exchange(true, std::memory_order_acq_rel)) return;
-  auto* record = new ArmAddressTimerRecord;
+  auto* record = new OwnerRecord;
   record->owner = this;
   postPlayerFunction(
       [](WorkRecord* work) {
-        RTMFPInterface* self = static_cast<ArmAddressTimerRecord*>(work)->owner;
+        RTMFPInterface* self = static_cast<OwnerRecord*>(work)->owner;
         if (!self->m_endpoint) return;
         if (self->m_addressTimer && !self->m_addressTimer->isCancelled()) {
           self->m_addressTimer->reschedule(kAddressTimerDelay);
@@ -407,11 +462,11 @@ void RTMFPInterface::onAddressTimer(RTMFPUtil::CallbackTimer* timer, uint32_t, R
 }
 
 void RTMFPInterface::relayNetworkChange() {
-  auto* record = new ArmAddressTimerRecord;
+  auto* record = new OwnerRecord;
   record->owner = this;
   postPlayerFunction(
       [](WorkRecord* work) {
-        RTMFPInterface* self = static_cast<ArmAddressTimerRecord*>(work)->owner;
+        RTMFPInterface* self = static_cast<OwnerRecord*>(work)->owner;
         if (self->m_turnClient && self->m_turnAdapter)
           self->m_turnAdapter->startAllocation(self->m_turnClient);
         self->armAddressTimer();

@@ -1,8 +1,9 @@
 // One RTMFP connection of the player: the platform adapter that drives the
 // endpoint (`RTMFP::IPlatformAdapter`) and the hub that owns the direct UDP
-// socket, the endpoint with its crypto and metadata adapters, the optional
-// TURN relay, and the network loop that runs on the transport's worker
-// thread until the connection is shut down.
+// socket, the endpoint with its crypto and metadata adapters, the groups
+// controller with its three adapters and sockets, the optional TURN relay,
+// and the network loop that runs on the transport's worker thread until
+// the connection is shut down.
 //
 // Invariant: everything that touches the library runs on the network
 // thread, inside `run`. Other threads enter only through posted work
@@ -17,12 +18,18 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "net/p2p/player/RTMFPAPIAdapter.h"
 #include "net/p2p/player/RTMFPConnectionHost.h"
+#include "net/p2p/groups/api/PlumoGroupsController.h"
+#include "net/p2p/groups/core/GroupsController.h"
+#include "net/p2p/groups/multicast/MulticastStream.h"
 #include "net/p2p/player/RTMFPFlowSet.h"
+#include "net/p2p/player/RTMFPGroupAdapters.h"
+#include "net/p2p/player/RTMFPGroupEventQueue.h"
 #include "net/p2p/player/RTMFPGroupSocketList.h"
 #include "net/p2p/player/RTMFPPeerInfo.h"
 #include "net/p2p/player/RTMFPSettings.h"
@@ -147,6 +154,19 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   // From the direct socket, to an IPv4 destination only; else dropped.
   void sendGroupPacket(const uint8_t* bytes, uint32_t length, const RTMFPUtil::Sockaddr* destination);
   RTMFPGroupSocketList& groupSockets() { return m_groupSockets; }
+
+  // --- Groups (network thread).
+  // The connection's groups controller, made by connect; null before.
+  RTMFP::PlumoGroupsController* groupsController() const { return m_groupsController; }
+  RTMFP::IPlumoGroupAdapter* netGroupAdapter() { return &m_netGroupAdapter; }
+  RTMFP::IPlumoGroupAdapter* netStreamAdapter() { return &m_netStreamAdapter; }
+  RTMFPGroupEventQueue& groupEvents() { return m_groupEvents; }
+  RTMFPConnectionHost* host() const { return m_host; }
+  // A request of an object, kept (retained) under the id the script
+  // answers it with; take gives the reference back (null for an unknown
+  // id).
+  int32_t fileObjectRequest(RTMFP::SwarmRequest* request);
+  RTMFP::SwarmRequest* takeObjectRequest(int32_t id);
   int32_t selectEntryCount() const { return m_select.count(); }
 
   // Datagrams read from the sockets, and those over the receive buffer
@@ -236,6 +256,29 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   // Behind the six fixed entries of the select set; goes before it.
   RTMFPGroupSocketList m_groupSockets{m_select};
   GroupDatagramInput m_groupInput;
+
+  // The endpoint's group core with the multicast streams.
+  class GroupsMaker : public RTMFP::IGroupsControllerMaker {
+   public:
+    RTMFP::IGroupsController* makeGroupsController(RTMFP::Instance* instance) override;
+
+   private:
+    RTMFP::MulticastStreamMaker m_streams;
+  };
+  static bool eventsOnOf(const void* owner) {
+    const auto* self = static_cast<const RTMFPInterface*>(owner);
+    return self->m_status.state() == RtmfpInterfaceStatus::kRunning && self->eventsOn();
+  }
+  void closeGroups();
+
+  GroupsMaker m_groupsMaker;
+  RTMFPGroupEventQueue m_groupEvents{m_host, &RTMFPInterface::eventsOnOf, this};
+  RTMFPNetGroupPlumoGroupsAdapter m_netGroupAdapter{this};
+  RTMFPNetStreamPlumoGroupsAdapter m_netStreamAdapter{this};
+  RTMFPPlumoGroupsControllerAdapter m_controllerAdapter;
+  RTMFP::PlumoGroupsController* m_groupsController = nullptr;  // one reference
+  std::map<int32_t, RTMFP::SwarmRequest*> m_objectRequests;    // retained
+  int32_t m_nextRequestId = 1;
 };
 
 }  // namespace net

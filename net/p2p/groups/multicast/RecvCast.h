@@ -42,10 +42,6 @@ class RecvCast : public MulticastStream {
   bool play(void* ownerToken, uint32_t mode);
   uint32_t mode() const { return m_mode; }
   uint8_t state() const { return m_state; }
-  // What the group's metadata adapter decoded from the announcement's
-  // metadata; null when it had none. The group API layer names the stream
-  // by it.
-  RTMFPUtil::Object* metadata() const { return (m_state & kMetadataHeld) ? m_metadataHandle : nullptr; }
   // Delivery stops, and a later play is refused.
   void stop();
   void end() override;
