@@ -80,7 +80,6 @@ int32_t PlumoGroupManager::addPeer(const uint8_t* identity, uint32_t length, int
   if (!identity || !m_controller || !m_controller->serverAddress(&server)) return 0;
   char* text = nullptr;
   if (!m_group->instance()->cryptoAdapter()->decodePeerIdText(identity, length, &text) || !text) return 0;
-  server.setOrigin(kPeerAddressKind);
   const struct sockaddr* addresses[] = {server.getSockaddr()};
   const bool added = m_group->addPeer(text, addresses, 1, mode);
   rtmfpFree(text);

@@ -58,10 +58,8 @@ class PlumoGroupManager : public RTMFPUtil::Object {
   static constexpr uint32_t kHeardLifetime = 360000;
   // Bootstrap peers connect as neighbours only while the group has fewer.
   static constexpr int32_t kBootstrapNeighborLimit = 10;
-  // The kind of the server's address among a group's advertised addresses,
-  // and the kind of the address a peer is added with.
+  // The kind of the server's address among a group's advertised addresses.
   static constexpr int32_t kServerAddressKind = 3;
-  static constexpr int32_t kPeerAddressKind = 1;
 
   // The names are texts (64 digits, the identity text); the flags are the
   // service flags and member updates of the first join.

@@ -154,24 +154,21 @@ RTMFPUtil::List* PlumoGroupManager::streamsNamed(const std::string& name, bool c
 }
 
 void PlumoGroupManager::onStreamAnnounced(MulticastStream* stream) {
-  RecvCast* receiver = stream ? stream->asRecvCast() : nullptr;
+  if (!stream) return;
+  RecvCast* receiver = stream->asRecvCast();
   const std::string name = streamNameOf(stream);
   if (!receiver || isClosed() || !hasFlag(kMulticast) || name.empty()) {
-    if (stream) stream->end();
+    stream->end();
     return;
   }
+  if (stream->ownerToken()) return;  // attached already
   RTMFPUtil::ReleasePool pool;
   pool.autorelease(retain());
   const bool newName = streamsNamed(name, false) == nullptr;
   RTMFPUtil::List* streams = streamsNamed(name, true);
-  if (!streams) {
-    stream->end();
-    return;
-  }
-  if (stream->ownerToken()) return;  // already attached
   auto* handles = pool.autorelease(new PlumoStreamHandleSet(stream));
-  if (streams->append(handles) <= 0) {
-    if (streams->count() == 0) {
+  if (!streams || streams->append(handles) <= 0) {
+    if (newName && streams) {
       const RTMFPUtil::Data key(name.data(), uint32_t(name.size()), RTMFPUtil::kDataRefer);
       m_streamsByName.removeObjectForKey(&key);
     }

@@ -245,6 +245,19 @@ TEST_F(PlumoGroupsControllerTest, HandlesDifferingInAuthorisationsShareAManagerW
   EXPECT_EQ(a->publish("live"), 1);
   ASSERT_NE(a->publishStream(), nullptr);
   EXPECT_EQ(a->publishStream()->idleTimeout(), PlumoGroup::kPublishIdleTimeout);
+  // The settings reach the stream; the stream keeps its own lower bound.
+  a->setMulticastWindowDuration(0);
+  a->setMulticastFetchPeriod(700);
+  EXPECT_EQ(a->multicastWindowDuration(), 0u);
+  EXPECT_EQ(a->publishStream()->windowDuration(), MulticastStream::kMinimumWindowDuration);
+  EXPECT_EQ(a->publishStream()->fetchPeriod(), 700u);
+
+  // Without multicast nobody publishes, whatever the authorisation.
+  RecordingAdapter third;
+  PlumoGroup* noMulticast = join(local, "G:" + kPosting, &third);
+  ASSERT_NE(noMulticast, nullptr);
+  EXPECT_FALSE(noMulticast->hasFlag(PlumoGroup::kPublishAllowed));
+  EXPECT_EQ(noMulticast->publish("live"), 0);
 }
 
 TEST_F(PlumoGroupsControllerTest, RefusedJoinsGiveNoHandle) {
@@ -257,6 +270,35 @@ TEST_F(PlumoGroupsControllerTest, RefusedJoinsGiveNoHandle) {
     EXPECT_EQ(local.controller->joinGroup(specifier, &adapter, &adapter), nullptr);
   }
   EXPECT_EQ(local.controller->managerCount(), 0);
+}
+
+class RecordingInterface : public IGroupNativeInterface {
+ public:
+  void receiveDatagram(const uint8_t* bytes, uint32_t length, const struct sockaddr*) override {
+    received.emplace_back(reinterpret_cast<const char*>(bytes), length);
+  }
+  std::vector<std::string> received;
+};
+
+TEST_F(PlumoGroupsControllerTest, DatagramsReachTheNativeInterfaceOfTheirId) {
+  ApiEndpoint& local = addEndpoint("L-cert");
+  auto* first = new RecordingInterface;
+  auto* second = new RecordingInterface;
+  const int32_t firstId = local.controller->addNativeInterface(first);
+  const int32_t secondId = local.controller->addNativeInterface(second);
+  EXPECT_GE(firstId, 1);
+  EXPECT_NE(firstId, secondId);
+  const auto* bytes = reinterpret_cast<const uint8_t*>("datagram");
+  local.controller->receiveDatagram(secondId, bytes, 8, nullptr);
+  local.controller->receiveDatagram(secondId + 7, bytes, 4, nullptr);
+  local.controller->receiveDatagram(0, bytes, 4, nullptr);
+  local.controller->removeNativeInterface(first);
+  local.controller->receiveDatagram(firstId, bytes, 4, nullptr);
+  EXPECT_TRUE(first->received.empty());
+  EXPECT_EQ(second->received, (std::vector<std::string>{"datagram"}));
+  local.controller->removeNativeInterface(second);
+  first->release();
+  second->release();
 }
 
 TEST_F(PlumoGroupsControllerTest, TheLastCloseEndsTheGroupAndALaterJoinMakesANewOne) {
@@ -422,6 +464,18 @@ TEST_F(PlumoGroupsControllerTest, PlayWaitsThenTheStreamResetComesBeforeItsData)
   ASSERT_NE(player->playStream(), nullptr);
   EXPECT_EQ(player->manager()->waitingCount(), 0);
   EXPECT_EQ(player->multicastWindowDuration(), player->playStream()->windowDuration());
+
+  // Silent past the window and the idle margin, the player waits again but
+  // keeps its stream: the stream's next message comes without a reset.
+  MulticastStream* played = player->playStream();
+  wire->run(player->multicastWindowDuration() + PlumoGroup::kIdleMargin + 1000);
+  EXPECT_EQ(player->manager()->waitingCount(), 1);
+  EXPECT_EQ(player->playStream(), played);
+  ASSERT_TRUE(publisher->sendStreamMessage(reinterpret_cast<const uint8_t*>("six"), 3));
+  wire->run(10000);
+  EXPECT_EQ(playing.log.back(), "data six");
+  EXPECT_NE(playing.log[playing.log.size() - 2], "reset");
+  EXPECT_EQ(player->manager()->waitingCount(), 0);
 
   // The publisher stops; its stream falls silent and closes at the
   // player's side, which waits again; the next stream of the name resets
