@@ -57,6 +57,8 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   static constexpr uint32_t kAddressTimerDelay = 5000;
   static constexpr uint32_t kDefaultSessionTimeout = 45000;
   static constexpr uint32_t kDefaultKeepalive = 20000;
+  // How often a waiting synchronous call looks whether the loop ended.
+  static constexpr int32_t kCallPollMilliseconds = 100;
 
   using Settings = RTMFPSettings;
 
