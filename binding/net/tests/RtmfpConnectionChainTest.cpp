@@ -55,12 +55,14 @@ struct RecordingGroupObject : net::GroupScriptObject {
 
 TEST_F(RtmfpConnectionChainTest, AGroupOfAnRtmfpConnectionJoinsThroughItsInterface) {
   net::ClosingTransportList closing;
+  // The connection's script object and the group's classic one outlive it.
+  net::connectiontest::ScriptObject script;
+  RecordingGroupObject object;
   net::TransportEnvironment environment;
   environment.ownedPeer = std::make_unique<net::RtmfpPeer>(net::RTMFPSettings{});
   net::NetConnection connection(closing, std::move(environment));
   ASSERT_NE(connection.peerGroupInterface(), nullptr);
   EXPECT_FALSE(connection.peerGroupInterface()->isRunning()) << "not before the transport opens";
-  net::connectiontest::ScriptObject script;
   connection.bindScriptObject(&script);
   script.connected = true;
   net::TransportOptions options;
@@ -73,7 +75,6 @@ TEST_F(RtmfpConnectionChainTest, AGroupOfAnRtmfpConnectionJoinsThroughItsInterfa
   EXPECT_EQ(connection.peerGroupInterface(), peer) << "one interface for the connection";
 
   auto* group = new net::NetGroup(nullptr, &connection);
-  RecordingGroupObject object;
   group->setScriptObject(&object);
   connection.attachGroup(group);
   group->join(std::string("G:010001020103"));
