@@ -2,14 +2,14 @@
 // connection's peer-to-peer interface (joining and leaving groups,
 // posting, routing, object replication, the group's figures) and the
 // player's group policy (the join suppression, the specifier test and the
-// host's approval of restricted groups). Issues 276 to 287 build the
-// peer-to-peer subsystems behind them; until then the tests stand in fakes
-// and a connection without an interface answers every group operation
-// with its empty result.
+// host's approval of restricted groups). An "rtmfp:" connection's
+// interface is RtmfpPeerGroups (over the RTMFP interface of its
+// transport); the tests stand in fakes, and a connection without an
+// interface answers every group operation with its empty result.
 //
 // Threads: every call comes from the player thread; an interface that
 // works on a thread of its own queues its group events on the connection
-// (NetConnection::queueStatusEvent).
+// (NetConnection::queueStatusEvent, queueGroupEvent).
 #pragma once
 
 #include <cstdint>
