@@ -364,7 +364,7 @@ void RTMFPInterface::synchronousCall(CallFunction function) {
   }
   // The loop may end before it serves the call (the connection went down
   // meanwhile): once it has, a call it never took is taken back unrun.
-  while (!platform::waitPlatformEvent(&m_callDone, kCallPollMilliseconds)) {
+  while (platform::waitPlatformEvent(&m_callDone, kCallPollMilliseconds)) {
     if (m_status.state() == RtmfpInterfaceStatus::kClosed &&
         m_callFunction.exchange(nullptr, std::memory_order_acq_rel))
       return;

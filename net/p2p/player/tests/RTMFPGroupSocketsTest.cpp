@@ -64,11 +64,7 @@ class GroupSocketsTest : public RTMFPUtil::test::UtilTest {
   }
   template <class Function>
   void onLoop(Function function) {
-    static thread_local Function* pending = nullptr;
-    pending = &function;
-    rtmfp->callBlock().object = &pending;
-    rtmfp->synchronousCall(
-        [](RTMFPInterface* self) { (**static_cast<Function**>(self->callBlock().object))(); });
+    ASSERT_TRUE(rtmfp->runOnNetworkThread(function));
   }
   int32_t open(const char* group, uint16_t port, int32_t tag, bool noSocket = false) {
     int32_t id = -2;
