@@ -361,6 +361,27 @@ TEST(NetConnectionCommandsTest, GroupRecordsCarryTheInformationFieldsOfTheirKind
     EXPECT_EQ(group.events[i], expected) << "kind " << rows[i].kind;
   }
 
+  // The peer-to-peer interface's group events become the same records.
+  auto posting = std::make_unique<RTMFPGroupEvent>();
+  posting->kind = StatusRecord::kGroupPosting;
+  posting->target = static_cast<StatusTarget*>(&group);
+  posting->code = "NetGroup.Posting.Notify";
+  posting->bytes = {'a', 'b', 'c'};
+  rig.connection.queueGroupEvent(std::move(posting));
+  auto joined = std::make_unique<RTMFPGroupEvent>();
+  joined->kind = StatusRecord::kConnection;
+  joined->target = static_cast<StatusTarget*>(&group);
+  joined->code = "NetGroup.Connect.Failed";
+  joined->level = "error";
+  rig.connection.queueGroupEvent(std::move(joined));
+  group.events.clear();
+  rig.object.events.clear();
+  rig.pass();
+  EXPECT_EQ(group.events, std::vector<std::string>{
+                              "NetGroup.Posting.Notify status message=[abc] "
+                              "messageID=ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"});
+  EXPECT_EQ(rig.object.events, std::vector<std::string>{"onStatus NetGroup.Connect.Failed error +group"});
+
   // The reset goes to the stream of its id, with its own code.
   Target stream;
   auto* reset = new StatusRecord;
