@@ -13,6 +13,7 @@ packages=(
   libssl-dev  # libssl: platform/tls's client session; libcrypto: the reference of the crypto benchmark, the digests of the application movie's manifest
   python3 nodejs
   python3-icu  # the date-format tests check against ICU through it (the package serves /usr/bin/python3)
+  iproute2  # ip: lo's multicast route in the namespace of the group socket tests (util-linux's unshare makes it)
   coreutils  # realpath -sm: the reference of File's path normalisation
   unicode-data  # the character database the text engine's Unicode tables are generated from
   python3-numpy  # the 4x4 matrix tests check against numpy

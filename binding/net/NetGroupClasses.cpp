@@ -2,12 +2,16 @@
 // header).
 #include "binding/net/NetGroupClasses.h"
 
+#include <cstring>
+#include <span>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
+#include "binding/amf/ClassicObjectInput.h"
+#include "binding/amf/VelmoraObjectInput.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/ClassicValueBridge.h"
@@ -19,6 +23,7 @@
 #include "classic/values/ScriptObject.h"
 #include "gc/collector/GC.h"
 #include "library/player/playerAbc/net/NetGroup.h"
+#include "media/messages/AmfMarkers.h"
 #include "net/p2p/groups/api/GroupSpecifier.h"
 #include "player/core/CorePlayer.h"
 #include "player/security/SecurityScopes.h"
@@ -38,6 +43,41 @@ namespace {
 }
 
 using classic::ScriptAtom;
+
+// A peer's message, the AMF0 bytes of one value, as that script value; a
+// value behind the AMF3 switch marker is read as AMF3. Reading past the
+// bytes raises EOFError, which the caller's boundary takes.
+class GroupMessageInput final : public VelmoraObjectInput, public ClassicObjectInput {
+ public:
+  GroupMessageInput(std::span<const uint8_t> bytes, Toplevel* toplevel)
+      : VelmoraObjectInput(toplevel->core()->gc()),
+        ClassicObjectInput(toplevel->core()->gc()),
+        m_bytes(bytes),
+        m_toplevel(toplevel) {
+    objectEncoding = kAmf0;
+  }
+  uint32_t available() override { return uint32_t(m_bytes.size() - m_at); }
+  void read(void* buffer, uint32_t count) override {
+    if (count > available()) ClassicObjectInput::throwEOFError();
+    std::memcpy(buffer, m_bytes.data() + m_at, count);
+    m_at += count;
+  }
+  Toplevel* toplevel() const override { return m_toplevel; }
+  CharsetCodePages& charsetCodePages() override { return m_codePages; }
+  Atom readMessage() {
+    if (available() > 0 && m_bytes[m_at] == net::kAmfAvmPlusObject) {
+      ++m_at;
+      return VelmoraObjectInput::readValue();
+    }
+    return ClassicObjectInput::readValue();
+  }
+
+ private:
+  std::span<const uint8_t> m_bytes;
+  size_t m_at = 0;
+  Toplevel* m_toplevel;
+  CharsetCodePages m_codePages;
+};
 
 }  // namespace
 
@@ -159,9 +199,50 @@ String* NetGroupObject::convertPeerIDToGroupAddress(String* peerID) {
 void NetGroupObject::dispatchGroupStatus(const net::StatusEvent& event) {
   // A field naming a group or stream holds its script object: a group's
   // own field is this object.
-  dispatchCoreStatus(
-      event, event.fieldTarget ? asAtom()
-                               : core()->newStringFromUtf8WithLength(std::string(event.fieldText))->asAtom());
+  constexpr size_t kMostValues = 4;
+  std::string names[kMostValues];
+  const char* namePointers[kMostValues + 1] = {};
+  Atom values[kMostValues] = {};
+  size_t count = 0;
+  if (!event.field.empty()) {
+    names[count] = std::string(event.field);
+    values[count++] = event.fieldTarget
+                          ? asAtom()
+                          : core()->newStringFromUtf8WithLength(std::string(event.fieldText))->asAtom();
+  }
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  for (const net::StatusValue& value : event.values) {
+    if (count == kMostValues) break;
+    names[count] = std::string(value.name);
+    switch (value.kind) {
+      case net::StatusValue::kNumber:
+        values[count] = core()->doubleToAtom(value.number);
+        break;
+      case net::StatusValue::kText:
+        values[count] = core()->newStringFromUtf8WithLength(std::string(value.text))->asAtom();
+        break;
+      case net::StatusValue::kBoolean:
+        values[count] = value.boolean ? kTrueAtom : kFalseAtom;
+        break;
+      case net::StatusValue::kMessage: {
+        // A message from a peer that does not decode drops the event.
+        Atom decoded = kUndefinedAtom;
+        const bool read = runAtFrameBoundary(
+            core(), [&] { decoded = GroupMessageInput(value.message, top).readMessage(); },
+            [](Exception*) {});
+        if (!read) return;
+        values[count] = decoded;
+        break;
+      }
+    }
+    ++count;
+  }
+  for (size_t i = 0; i < count; ++i) namePointers[i] = names[i].c_str();
+  const std::string code(event.code);
+  const std::string level(event.level);
+  const std::string description(event.description);
+  dispatchNetStatus(code.c_str(), level.c_str(), description.empty() ? nullptr : description.c_str(), nullptr,
+                    namePointers, values, false, nullptr);
 }
 
 }  // namespace velmora

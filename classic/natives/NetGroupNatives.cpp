@@ -94,6 +94,9 @@ class ClassicGroupObject final : public net::GroupScriptObject {
     if (!event.field.empty() && event.fieldTarget)
       record->setVariableNamed(std::string(event.field).c_str(), self.atom, 0);
     else if (!event.field.empty()) setText(record, event.field, event.fieldText);
+    for (const net::StatusValue& value : event.values) {
+      if (!setValue(record, value)) return false;
+    }
     return callObjectHandler(m_natives, m_object, "onStatus", info.atom, result.atom);
   }
   void clearNativeData() override {
@@ -107,6 +110,34 @@ class ClassicGroupObject final : public net::GroupScriptObject {
     HeldAtom value;
     ScriptAtom::initStringFromText(value.atom, services, std::string(text).c_str(), services.codeVersion());
     record->setVariableNamed(std::string(name).c_str(), value.atom, 0);
+  }
+
+  // One value of a group event; false for a peer's message that does not
+  // decode (the event is dropped) or when no codec can read it.
+  bool setValue(ScriptObject* record, const net::StatusValue& value) {
+    ClassicPlayerServices& services = m_natives.services();
+    HeldAtom atom;
+    switch (value.kind) {
+      case net::StatusValue::kText:
+        setText(record, value.name, value.text);
+        return true;
+      case net::StatusValue::kNumber:
+        ScriptAtom::setNumber(atom.atom, value.number, services);
+        break;
+      case net::StatusValue::kBoolean:
+        ScriptAtom::setBoolean(atom.atom, value.boolean);
+        break;
+      case net::StatusValue::kMessage: {
+        ClassicMediaConnections* media = m_natives.host().mediaConnections();
+        if (!media) return false;
+        TCScriptVariableParser reader(value.message.data(), value.message.size(), media->amfHost(), false);
+        if (reader.readValue(atom.atom, true) == TCScriptVariableParser::kRefused || reader.buffer().failed())
+          return false;
+        break;
+      }
+    }
+    record->setVariableNamed(std::string(value.name).c_str(), atom.atom, 0);
+    return true;
   }
 
   ClassicNatives& m_natives;

@@ -104,9 +104,17 @@ class ConnectionNativesTest : public NativesTest {
           ScriptObject* event = info->argc > 0 ? objectOfAtom(info->args[0]) : nullptr;
           if (!event) return;
           const ScriptAtom group = g_test->get(event, "group");
-          g_test->events.push_back("group " + g_test->text(g_test->get(event, "code")) + " " +
-                                   g_test->text(g_test->get(event, "level")) +
-                                   (group.kind() == kAtomObject ? " +group" : ""));
+          std::string line = "group " + g_test->text(g_test->get(event, "code")) + " " +
+                             g_test->text(g_test->get(event, "level")) +
+                             (group.kind() == kAtomObject ? " +group" : "");
+          for (const char* name : {"index", "from", "fromLocal"}) {
+            const ScriptAtom field = g_test->get(event, name);
+            if (field.kind() != kAtomUndefined) line += std::string(" ") + name + "=" + g_test->text(field);
+          }
+          const ScriptAtom message = g_test->get(event, "message");
+          if (ScriptObject* body = message.kind() == kAtomObject ? objectOfAtom(message) : nullptr)
+            line += " message.a=" + g_test->text(g_test->get(body, "a"));
+          g_test->events.push_back(line);
         })));
     return groupObject;
   }
@@ -517,6 +525,26 @@ TEST_F(ConnectionNativesTest, APlainGroupsStatusesGoToItsClassicObject) {
   group->deliverStatus({"NetGroup.Neighbor.Connect", "status"});
   EXPECT_EQ(events, std::vector<std::string>{"NetGroup.Replication.Fetch.Failed error"})
       << "only the unhandled error reaches the connection";
+
+  // A group event's values; a peer's message that does not decode drops
+  // the event.
+  set(groupObject, "onStatus", get(recordingGroupObject(), "onStatus"));
+  events.clear();
+  const uint8_t amf0[] = {0x03, 0x00, 0x01, 'a', 0x00, 0x40, 0x00, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x09};
+  const net::StatusValue values[] = {{"message", net::StatusValue::kMessage, 0, {}, false, amf0},
+                                     {"from", net::StatusValue::kText, 0, "sender"},
+                                     {"fromLocal", net::StatusValue::kBoolean, 0, {}, false},
+                                     {"index", net::StatusValue::kNumber, 12}};
+  net::StatusEvent routed{"NetGroup.SendTo.Notify", "status"};
+  routed.values = values;
+  group->deliverStatus(routed);
+  const net::StatusValue cut[] = {
+      {"message", net::StatusValue::kMessage, 0, {}, false, std::span<const uint8_t>(amf0, 8)}};
+  routed.values = cut;
+  group->deliverStatus(routed);
+  EXPECT_EQ(events,
+            std::vector<std::string>{
+                "group NetGroup.SendTo.Notify status index=12 from=sender fromLocal=false message.a=2"});
 
   events.clear();
   releaseClassicGroup(groupObject);

@@ -58,6 +58,19 @@ void CoreSelect::add(CoreSelectEventBase& entry) {
   ++m_count;
 }
 
+bool CoreSelect::remove(CoreSelectEventBase& entry) {
+  CoreSelectEventBase* previous = nullptr;
+  for (CoreSelectEventBase* at = m_head; at; previous = at, at = at->next) {
+    if (at != &entry) continue;
+    (previous ? previous->next : m_head) = at->next;
+    if (m_tail == at) m_tail = previous;
+    at->next = nullptr;
+    --m_count;
+    return true;
+  }
+  return false;
+}
+
 int32_t PlatformSelect::wait(int32_t timeoutMilliseconds, bool& error) {
   error = false;
   std::vector<pollfd> watched;

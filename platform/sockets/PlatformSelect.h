@@ -79,6 +79,8 @@ class CoreSelect {
   virtual int32_t wait(int32_t timeoutMilliseconds, bool& error) = 0;
   // Appends an entry (not owned) at the tail.
   void add(CoreSelectEventBase& entry);
+  // Takes the entry out of the list; false when it is not in it.
+  bool remove(CoreSelectEventBase& entry);
   int32_t count() const { return m_count; }
 
  protected:

@@ -301,6 +301,44 @@ TEST_F(AvmBridgeObjectTest, TheNetGroupsNativesGoThroughItsPeerAndItsGroup) {
                                  }));
     native->deliverStatus({"NetGroup.Neighbor.Connect", "status"});
     EXPECT_EQ(heard, std::vector<std::string>{"NetGroup.Neighbor.Connect status"});
+    // A peer's message (AMF0 {a: 1}, and "hi" behind the AMF3 switch) and
+    // the other values become the information object's fields; a message
+    // cut short drops the event.
+    std::vector<std::string> fields;
+    top->callMethodWithSignature(group->asAtom(), "addEventListener", str("netStatus"),
+                                 listener([&](EventObject* e) {
+                                   const Atom event = top->getPublicProperty(e->asAtom(), "info");
+                                   const Atom message = top->getPublicProperty(event, "message");
+                                   fields.push_back(show(top->getPublicProperty(message, "a")) + " " +
+                                                    show(top->getPublicProperty(event, "from")) + " " +
+                                                    show(top->getPublicProperty(event, "fromLocal")) + " " +
+                                                    show(top->getPublicProperty(event, "index")));
+                                 }));
+    const uint8_t object[] = {0x03, 0x00, 0x01, 'a', 0x00, 0x3f, 0xf0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x09};
+    const net::StatusValue values[] = {{"message", net::StatusValue::kMessage, 0, {}, false, object},
+                                       {"from", net::StatusValue::kText, 0, "sender"},
+                                       {"fromLocal", net::StatusValue::kBoolean, 0, {}, true},
+                                       {"index", net::StatusValue::kNumber, 9007199254740992.0}};
+    net::StatusEvent routed{"NetGroup.SendTo.Notify", "status"};
+    routed.values = values;
+    native->deliverStatus(routed);
+    EXPECT_EQ(fields, std::vector<std::string>{"1 sender true 9007199254740992"});
+    const uint8_t amf3Text[] = {0x11, 0x06, 0x05, 'h', 'i'};
+    const net::StatusValue switched[] = {{"message", net::StatusValue::kMessage, 0, {}, false, amf3Text}};
+    routed.values = switched;
+    heard.clear();
+    native->deliverStatus(routed);
+    EXPECT_EQ(heard, std::vector<std::string>{"NetGroup.SendTo.Notify status"});
+    const net::StatusValue cut[] = {{"message",
+                                     net::StatusValue::kMessage,
+                                     0,
+                                     {},
+                                     false,
+                                     std::span<const uint8_t>(object, sizeof object - 4)}};
+    routed.values = cut;
+    heard.clear();
+    native->deliverStatus(routed);
+    EXPECT_TRUE(heard.empty()) << "a message that does not decode drops the event";
     // The group goes: the script object no longer reaches it.
     peer->replaceNativeData(classic::kNetGroupObjectKind, nullptr, nullptr);
     net::NetGroup::removeFromConnection(native);

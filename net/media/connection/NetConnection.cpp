@@ -3,6 +3,8 @@
 // posted-code exchanges with the transport's threads.
 #include "net/media/connection/NetConnection.h"
 
+#include "net/media/connection/RtmfpPeerGroups.h"
+
 #include <optional>
 #include <utility>
 
@@ -74,9 +76,21 @@ bool NetConnection::openTransport(const std::string& host, int32_t port, int32_t
   return m_transport && m_transport->open(host, port, kind, options);
 }
 
+PeerGroupInterface* NetConnection::peerGroupInterface() const {
+  if (m_peerGroupInterface || m_closed) return m_peerGroupInterface;
+  if (!m_rtmfpGroups && m_transport) {
+    if (RTMFPInterface* rtmfp = m_transport->peer().rtmfpInterface())
+      m_rtmfpGroups = std::make_unique<RtmfpPeerGroups>(*rtmfp);
+  }
+  return m_rtmfpGroups.get();
+}
+
 void NetConnection::close() {
   if (m_closed) return;
   m_closed = true;
+  // The groups leave the RTMFP interface first: each leave waits for the
+  // network thread, which may itself wait for the receive lock below.
+  if (std::unique_ptr<RtmfpPeerGroups> groups = std::move(m_rtmfpGroups)) groups->leaveAll();
   // The receive thread dispatches under this lock: holding it, the
   // connection is never seen half dismantled.
   NetConnectionTransport* transport = m_transport.get();

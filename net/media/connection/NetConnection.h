@@ -20,8 +20,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,12 +42,28 @@ namespace net {
 
 class NetConnection;
 class PeerGroupInterface;
+class RtmfpPeerGroups;
 class StatusTarget;
 struct ConnectFields;
 
+// A further value of a status event's information object: a Number, a
+// text, a Boolean, or a message as the AMF0 bytes a peer sent, which the
+// script side deserialises (a message that does not decode drops the
+// event there).
+struct StatusValue {
+  enum Kind : uint8_t { kNumber, kText, kBoolean, kMessage };
+  std::string_view name;
+  Kind kind = kText;
+  double number = 0;
+  std::string_view text = {};
+  bool boolean = false;
+  std::span<const uint8_t> message = {};
+};
+
 // A status event the connection builds itself: code, level, a description
-// when not empty, and at most one extra field, whose value is the script
-// object of a stream or group (fieldTarget) or a text.
+// when not empty, at most one extra field, whose value is the script
+// object of a stream or group (fieldTarget) or a text, and the values of
+// the peer-to-peer group events.
 struct StatusEvent {
   std::string_view code;
   std::string_view level;
@@ -54,6 +71,7 @@ struct StatusEvent {
   std::string_view field = {};
   StatusTarget* fieldTarget = nullptr;
   std::string_view fieldText = {};
+  std::span<const StatusValue> values = {};
 };
 
 // The classic script object bound to a connection, as the connection's
@@ -153,11 +171,21 @@ class ConnectionGroup {
   ConnectionGroup* nextGroup = nullptr;
 };
 
-// One queued status event (kinds below); the queue owns it.
+// One queued status event (kinds below); the queue owns it. The group
+// kinds 0 to 9 are the peer-to-peer interface's events, each with its
+// information fields (level "status").
 struct StatusRecord {
   enum Kind : int32_t {
+    kGroupIndex = 0,        // index
+    kGroupRequest = 1,      // index, requestID
+    kGroupObject = 2,       // index, object (the bytes)
+    kStreamReset = 3,       // the stream's "NetStream.MulticastStream.Reset"
+    kGroupPosting = 4,      // message (the bytes), messageID (their SHA-256)
+    kGroupRouted = 5,       // message (the bytes), from (peer), fromLocal
     kStreamError = 6,       // the target's status (code, "error")
+    kGroupStreamName = 7,   // name
     kGroupPlain = 8,        // the target's status (code, "status")
+    kGroupNeighbor = 9,     // neighbor, peerID (peer)
     kConnection = 10,       // the connection's status, with one extra field
     kPeerWork = 11,         // no event: the peer interface's pending work
     kStreamWithField = 12,  // the target's status (code, level, field)
@@ -173,6 +201,13 @@ struct StatusRecord {
   std::string level;
   std::string name;
   std::string field;  // the extra field's name; its value is the target
+  // The group kinds' values.
+  uint64_t index = 0;
+  int32_t requestId = 0;
+  bool fromLocal = false;
+  std::string peer;
+  std::string neighbor;
+  std::vector<uint8_t> bytes;
   StatusRecord* next = nullptr;
 };
 
@@ -250,9 +285,11 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // A group that goes leaves the list, under the group-list lock; nothing
   // when not in it.
   void detachGroup(ConnectionGroup* group);
-  // The peer-to-peer interface its groups use (PeerGroupInterface.h);
-  // null: none, and every group operation answers empty.
-  PeerGroupInterface* peerGroupInterface() const { return m_peerGroupInterface; }
+  // The peer-to-peer interface its groups use (PeerGroupInterface.h): the
+  // one set, else, for a transport whose peer runs an RTMFP interface, the
+  // groups over that interface (made on first use); null: none, and every
+  // group operation answers empty. Player thread.
+  PeerGroupInterface* peerGroupInterface() const;
   void setPeerGroupInterface(PeerGroupInterface* peer) { m_peerGroupInterface = peer; }
   ResponderRecord** responders() { return &m_responders; }
   uint32_t takeTransactionId() { return m_nextTransactionId++; }
@@ -388,6 +425,10 @@ class NetConnection : public TransportConnection, public RemotingClient {
   void queueConnectionStatus(std::string_view code, std::string_view level) override {
     queueStatusEvent(code, level, nullptr);
   }
+  // A peer-to-peer group event as the record of its kind: the target is
+  // the group's StatusTarget (what the group was joined with), a stream's
+  // by its id. Any thread.
+  void queueGroupEvent(std::unique_ptr<RTMFPGroupEvent> event) override;
 
   // Whether the transport's threads have ended (shutdown waits for it).
   virtual bool transportStopped();
@@ -438,6 +479,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   StatusRecord* m_statusTail = nullptr;  // under m_statusLock
   SharedObjectReceiver* m_sharedObjectReceiver = nullptr;
   PeerGroupInterface* m_peerGroupInterface = nullptr;
+  mutable std::unique_ptr<RtmfpPeerGroups> m_rtmfpGroups;
 
   // Every change of m_scriptObject, so the object knows who points at it.
   void setScriptObject(ConnectionScriptObject* object);

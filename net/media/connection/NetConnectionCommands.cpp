@@ -12,10 +12,61 @@
 
 #include "media/messages/TCMessage.h"
 #include "net/media/connection/NetConnection.h"
+#include "net/media/connection/NetGroup.h"
 #include "player/util/TextHelpers.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace net {
+
+namespace {
+
+// The information values of a group record's kind (the table of
+// StatusRecord::Kind); the posting's message id is made into messageId.
+std::span<const StatusValue> groupRecordValues(const StatusRecord& record, StatusValue (&values)[3],
+                                               std::string& messageId) {
+  const std::span<const uint8_t> bytes(record.bytes);
+  const auto number = [](std::string_view name, double value) {
+    return StatusValue{name, StatusValue::kNumber, value};
+  };
+  const auto text = [](std::string_view name, std::string_view value) {
+    return StatusValue{name, StatusValue::kText, 0, value};
+  };
+  const auto message = [](std::string_view name, std::span<const uint8_t> value) {
+    return StatusValue{name, StatusValue::kMessage, 0, {}, false, value};
+  };
+  const double index = double(record.index);
+  switch (record.kind) {
+    case StatusRecord::kGroupIndex:
+      values[0] = number("index", index);
+      return {values, 1};
+    case StatusRecord::kGroupRequest:
+      values[0] = number("index", index);
+      values[1] = number("requestID", record.requestId);
+      return {values, 2};
+    case StatusRecord::kGroupObject:
+      values[0] = number("index", index);
+      values[1] = message("object", bytes);
+      return {values, 2};
+    case StatusRecord::kGroupPosting:
+      messageId = sha256Hex(bytes);
+      values[0] = message("message", bytes);
+      values[1] = text("messageID", messageId);
+      return {values, 2};
+    case StatusRecord::kGroupRouted:
+      values[0] = message("message", bytes);
+      values[1] = text("from", record.peer);
+      values[2] = StatusValue{"fromLocal", StatusValue::kBoolean, 0, {}, record.fromLocal};
+      return {values, 3};
+    case StatusRecord::kGroupNeighbor:
+      values[0] = text("neighbor", record.neighbor);
+      values[1] = text("peerID", record.peer);
+      return {values, 2};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
 namespace {
 
 using player::equalsIgnoreCase;
@@ -343,6 +394,29 @@ void NetConnection::queuePeerWork() {
   queueStatusRecord(record);
 }
 
+void NetConnection::queueGroupEvent(std::unique_ptr<RTMFPGroupEvent> event) {
+  if (!event) return;
+  auto* target = static_cast<StatusTarget*>(event->target);
+  if (event->kind == StatusRecord::kConnection) {
+    queueStatusEvent(event->code, event->level, target);
+    return;
+  }
+  auto* record = new StatusRecord;
+  record->kind = event->kind;
+  if (event->kind == StatusRecord::kStreamReset) record->targetStreamId = event->streamId;
+  else record->target = target;
+  record->code = std::move(event->code);
+  record->level = std::move(event->level);
+  record->name = std::move(event->name);
+  record->peer = std::move(event->peer);
+  record->neighbor = std::move(event->neighbor);
+  record->index = event->index;
+  record->requestId = event->requestId;
+  record->fromLocal = event->fromLocal;
+  record->bytes = std::move(event->bytes);
+  queueStatusRecord(record);
+}
+
 void NetConnection::forgetStatusTarget(StatusTarget* target) {
   RankedScope hold(m_statusLock);
   StatusRecord* previous = nullptr;
@@ -461,15 +535,22 @@ void NetConnection::deliverStatusRecord(StatusRecord& record) {
     case StatusRecord::kStreamWithField:
       record.target->deliverStatus({record.code, record.level, {}, record.field, record.target});
       return;
-    case StatusRecord::kGroupPlain:
-      record.target->deliverStatus({record.code, "status"});
+    case StatusRecord::kStreamReset:
+      record.target->deliverStatus({"NetStream.MulticastStream.Reset", "status"});
       return;
     default:
-      // The named group kinds (7, 13 and above) carry "name".
-      if (record.kind == 7 || record.kind >= StatusRecord::kGroupNamed)
-        record.target->deliverStatus({record.code, "status", {}, "name", nullptr, record.name});
-      return;
+      break;
   }
+  // The named group kinds (7, 13 and above) carry "name".
+  if (record.kind == StatusRecord::kGroupStreamName || record.kind >= StatusRecord::kGroupNamed) {
+    record.target->deliverStatus({record.code, "status", {}, "name", nullptr, record.name});
+    return;
+  }
+  std::string messageId;
+  StatusValue values[3];
+  StatusEvent event{record.code, "status"};
+  event.values = groupRecordValues(record, values, messageId);
+  record.target->deliverStatus(event);
 }
 
 void NetConnection::freeStatusQueue() {

@@ -120,7 +120,8 @@ void NetGroup::join(const std::optional<std::string>& groupspec) {
     if (!approval.allowed) m_pNetConnection->queueStatusEvent("NetGroup.Connect.Rejected", "error", this);
     if (approval.vetoed) return;
   }
-  if (PeerGroupInterface* peer = runningInterface()) m_groupHandle = peer->joinGroup(*groupspec);
+  if (PeerGroupInterface* peer = runningInterface())
+    m_groupHandle = peer->joinGroupFor(*groupspec, static_cast<StatusTarget*>(this));
 }
 
 bool NetGroup::restricted() {

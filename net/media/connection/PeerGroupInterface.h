@@ -2,14 +2,14 @@
 // connection's peer-to-peer interface (joining and leaving groups,
 // posting, routing, object replication, the group's figures) and the
 // player's group policy (the join suppression, the specifier test and the
-// host's approval of restricted groups). Issues 276 to 287 build the
-// peer-to-peer subsystems behind them; until then the tests stand in fakes
-// and a connection without an interface answers every group operation
-// with its empty result.
+// host's approval of restricted groups). An "rtmfp:" connection's
+// interface is RtmfpPeerGroups (over the RTMFP interface of its
+// transport); the tests stand in fakes, and a connection without an
+// interface answers every group operation with its empty result.
 //
 // Threads: every call comes from the player thread; an interface that
 // works on a thread of its own queues its group events on the connection
-// (NetConnection::queueStatusEvent).
+// (NetConnection::queueStatusEvent, queueGroupEvent).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ namespace net {
 
 // A joined group as the interface knows it.
 struct PeerGroupHandle;
+class StatusTarget;
 
 // The eight rates of a group in bytes a second: posting send data and
 // control, posting receive data and control, routing send and receive,
@@ -37,6 +38,13 @@ class PeerGroupInterface {
   virtual bool isRunning() = 0;
   // Joins the group of the specifier; null when it cannot.
   virtual PeerGroupHandle* joinGroup(std::string_view groupspec) = 0;
+  // The same for a group whose events go to the target (the NetGroup) on
+  // the connection's status queue; an interface that raises no events
+  // joins as above.
+  virtual PeerGroupHandle* joinGroupFor(std::string_view groupspec, StatusTarget* target) {
+    (void)target;
+    return joinGroup(groupspec);
+  }
   virtual void leaveGroup(PeerGroupHandle* group) = 0;
 
   // Messages, as the bytes of their AMF0 form. Post: whether it went.

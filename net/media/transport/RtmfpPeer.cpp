@@ -51,19 +51,7 @@ void RtmfpPeer::close() {
 // --- The player thread's side.
 
 bool RtmfpPeer::onNetworkThread(const std::function<void()>& work) {
-  if (!m_rtmfp) return false;
-  bool ran = false;
-  struct Call {
-    const std::function<void()>* work;
-    bool* ran;
-  } call{&work, &ran};
-  m_rtmfp->callBlock().object = &call;
-  m_rtmfp->synchronousCall([](RTMFPInterface* self) {
-    auto* pending = static_cast<Call*>(self->callBlock().object);
-    (*pending->work)();
-    *pending->ran = true;
-  });
-  return ran;
+  return m_rtmfp && m_rtmfp->runOnNetworkThread(work);
 }
 
 void RtmfpPeer::completeConnection() {
@@ -172,6 +160,10 @@ void RtmfpPeer::sendCommand(TCMessage* message) {
 
 void RtmfpPeer::queueStatusEvent(const char* code, const char* level) {
   if (m_connection) m_connection->queueConnectionStatus(code, level ? level : "status");
+}
+
+void RtmfpPeer::queueGroupEvent(std::unique_ptr<RTMFPGroupEvent> event) {
+  if (m_connection) m_connection->queueGroupEvent(std::move(event));
 }
 
 void RtmfpPeer::queueSendPeerInfo() {

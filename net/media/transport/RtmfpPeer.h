@@ -51,7 +51,7 @@ class RtmfpPeer : public PeerInterface, private RTMFPConnectionHost {
   int32_t servedPeerCount() override;
   void closeStream(uint32_t streamId) override;
 
-  RTMFPInterface* rtmfpInterface() const { return m_rtmfp.get(); }
+  RTMFPInterface* rtmfpInterface() const override { return m_rtmfp.get(); }
   // Where "setPeerInfo" reads the device's addresses (the system's list
   // unless a test gives its own, which outlives the peer).
   void setAddressSource(InterfaceAddressSource* source) { m_addresses = source; }
@@ -67,6 +67,7 @@ class RtmfpPeer : public PeerInterface, private RTMFPConnectionHost {
   void queueIncomingFlow(uint32_t streamId, RTMFP::RecvFlow* flow) override;
   RTMFPStreamRecord* findStream(uint32_t streamId) override;
   void sendCommand(TCMessage* message) override;
+  void queueGroupEvent(std::unique_ptr<RTMFPGroupEvent> event) override;
 
   // The record of the connection's stream of that id, made on first use
   // and refreshed from the stream's reliability choices; null when the

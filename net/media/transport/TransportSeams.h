@@ -11,15 +11,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "net/media/proxydiscovery/ProxyInfo.h"
 #include "net/media/transport/MediaLockRank.h"
+#include "net/p2p/player/RTMFPGroupEvent.h"
 #include "net/p2p/player/RtmfpInterfaceStatus.h"
 
 namespace net {
+
+class RTMFPInterface;
 
 class TCMessage;
 class NetMessageChannel;
@@ -109,6 +113,8 @@ class TransportConnection {
     (void)level;
     postStatusCode(code);
   }
+  // A peer-to-peer group event for the status queue. Any thread.
+  virtual void queueGroupEvent(std::unique_ptr<RTMFPGroupEvent> event) { (void)event; }
 };
 
 // The transport options read from the connection's script object before
@@ -224,6 +230,8 @@ class PeerInterface {
   virtual bool connected() { return false; }
   // The state words scripts' streams and groups test; null when none.
   virtual const RtmfpInterfaceStatus* rtmfpStatus() const { return nullptr; }
+  // The RTMFP interface of an "rtmfp:" connection's peer, or null.
+  virtual RTMFPInterface* rtmfpInterface() const { return nullptr; }
   // The device's addresses changed. Player thread.
   virtual void addressesChanged() {}
   virtual void wake() {}

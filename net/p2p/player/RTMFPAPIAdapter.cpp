@@ -89,6 +89,16 @@ bool RTMFPAPIAdapter::handleUserControl(const TCMessage& message, RTMFPBinding* 
   return true;
 }
 
+TCMessage* RTMFPAPIAdapter::makeStreamMessage(const uint8_t* bytes, uint32_t length, uint32_t streamId) {
+  if (!bytes || length < 5) return nullptr;
+  auto* message = new TCMessage(int32_t(length - 5));
+  message->setType(bytes[0]);
+  message->setTimestamp(readFlowU32(bytes + 1));
+  message->setStreamId(streamId);
+  message->appendPayload(bytes + 5, int32_t(length - 5));
+  return message;
+}
+
 void RTMFPAPIAdapter::onMessage(RTMFP::RecvFlow* flow, void* context, const uint8_t* bytes, uint32_t length,
                                 uint64_t, uint32_t) {
   const RTMFP::RTMPMetadata* metadata = streamMetadata(flow);
@@ -99,11 +109,7 @@ void RTMFPAPIAdapter::onMessage(RTMFP::RecvFlow* flow, void* context, const uint
     if (streamId == 0) return;
     streamId = binding->stream->id;
   }
-  auto* message = new TCMessage(int32_t(length - 5));
-  message->setType(bytes[0]);
-  message->setTimestamp(readFlowU32(bytes + 1));
-  message->setStreamId(streamId);
-  message->appendPayload(bytes + 5, int32_t(length - 5));
+  TCMessage* message = makeStreamMessage(bytes, length, streamId);
   if (handleUserControl(*message, binding, flow)) {
     delete message;
     return;

@@ -45,6 +45,9 @@ class RTMFPAPIAdapter : public RTMFP::IAPIAdapter {
   // A flow's near or far nonce as 64 hexadecimal digits; empty without a
   // session.
   static player::PlumoString nonceText(RTMFP::Flow* flow, bool near);
+  // The message of the bytes of a stream message (type, big-endian
+  // milliseconds, payload) on the stream of the id; null below 5 bytes.
+  static TCMessage* makeStreamMessage(const uint8_t* bytes, uint32_t length, uint32_t streamId);
 
  private:
   // True when the message was a user control this adapter consumed.

@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "net/p2p/player/RTMFPGroupEvent.h"
 
 namespace RTMFP {
 class RecvFlow;
@@ -55,6 +58,8 @@ class RTMFPConnectionHost {
   virtual void setConnectionLost() {}
   // A stream that served a peer lost its last flow.
   virtual void streamClosed(RTMFPStreamRecord* stream) { (void)stream; }
+  // A group event for the connection's status queue (by default dropped).
+  virtual void queueGroupEvent(std::unique_ptr<RTMFPGroupEvent> event) { (void)event; }
 };
 
 }  // namespace net

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "net/p2p/groups/core/SwarmRequest.h"
+#include "net/p2p/transport/util/Sockaddr.h"
 #include "platform/threads/TimeServices.h"
 
 namespace net {
@@ -14,8 +16,8 @@ namespace {
 
 constexpr const char* kRelaySoftwarePrefix = "Vantric Plumo Player; ";
 
-// Work record of the address timer's arming on the network thread.
-struct ArmAddressTimerRecord : RTMFPInterface::WorkRecord {
+// A work record that carries the interface to the network thread.
+struct OwnerRecord : RTMFPInterface::WorkRecord {
   RTMFPInterface* owner = nullptr;
 };
 
@@ -60,7 +62,17 @@ bool RTMFPInterface::connect(const char* host, int32_t port, const char* url) {
   else m_socket.close();
   m_now = uint32_t(platform::getTimerMilliseconds());
   if (!m_crypto->isUsable()) return false;
-  if (!m_endpoint) m_endpoint = new RTMFP::Instance(this, &m_api, m_crypto.get(), m_metadata.get());
+  if (!m_endpoint) {
+    m_endpoint = new RTMFP::Instance(this, &m_api, m_crypto.get(), m_metadata.get());
+    m_endpoint->setGroupsControllerMaker(&m_groupsMaker);
+  }
+  if (!m_groupsController) {
+    m_groupsController = new RTMFP::PlumoGroupsController(m_endpoint, &m_controllerAdapter, this);
+    m_groupInput = [this](int32_t tag, const uint8_t* bytes, uint32_t length, const sockaddr* source,
+                          uint32_t) {
+      if (m_groupsController) m_groupsController->receiveDatagram(tag, bytes, length, source);
+    };
+  }
   m_flows.setEndpoint(m_endpoint);
   m_flows.setServer(m_serverHost, m_port);
   // The same text as at construction; only written when it differs, so
@@ -87,6 +99,15 @@ void RTMFPInterface::completeConnection() {
   m_eventsOn.store(true, std::memory_order_release);
   m_status.markConnected();
   m_host->queueSendPeerInfo();
+  // The groups reach the server through the control channel's flow.
+  auto* record = new OwnerRecord;
+  record->owner = this;
+  postPlayerFunction(
+      [](WorkRecord* work) {
+        RTMFPInterface* self = static_cast<OwnerRecord*>(work)->owner;
+        if (self->m_groupsController) self->m_groupsController->setServerFlow(self->m_flows.serverFlow());
+      },
+      record);
 }
 
 std::string RTMFPInterface::farIdText() {
@@ -168,6 +189,9 @@ int32_t RTMFPInterface::run() {
     } else if (isReady(m_callEvent, id)) {
       if (CallFunction function = m_callFunction.exchange(nullptr, std::memory_order_acq_rel)) function(this);
       platform::signalPlatformEvent(&m_callDone);
+    } else if (id > 0) {
+      m_groupSockets.receiveReady(
+          id, [this](PlatformPrimitiveSocketUDP& socket, int32_t tag) { receiveFrom(socket, tag, true); });
     }
     if (!m_endpoint) continue;
     m_endpoint->serviceTimers();
@@ -178,7 +202,7 @@ int32_t RTMFPInterface::run() {
   return result;
 }
 
-void RTMFPInterface::receiveFrom(PlatformPrimitiveSocketUDP& socket, int32_t interfaceId) {
+void RTMFPInterface::receiveFrom(PlatformPrimitiveSocketUDP& socket, int32_t interfaceId, bool group) {
   // One byte over the buffer tells a datagram that did not fit.
   uint8_t buffer[kReceiveBufferSize + 1];
   PlatformSocketAddress source;
@@ -191,6 +215,11 @@ void RTMFPInterface::receiveFrom(PlatformPrimitiveSocketUDP& socket, int32_t int
   m_received.fetch_add(1, std::memory_order_relaxed);
   if (m_turnClient && interfaceId == m_relayedInterface) {
     m_turnClient->receive(buffer, uint32_t(count), source.sockaddrPointer(), source.length(), interfaceId);
+    return;
+  }
+  if (group) {
+    if (m_groupInput)
+      m_groupInput(interfaceId, buffer, uint32_t(count), source.sockaddrPointer(), source.length());
     return;
   }
   if (m_endpoint)
@@ -222,7 +251,42 @@ void RTMFPInterface::closeAll() {
   onShutdownComplete(0, nullptr);
 }
 
+void RTMFPInterface::closeGroups() {
+  for (auto& [id, request] : std::exchange(m_objectRequests, {})) request->release();
+  if (RTMFP::PlumoGroupsController* controller = std::exchange(m_groupsController, nullptr)) {
+    controller->close();
+    controller->release();
+  }
+  m_groupInput = nullptr;
+}
+
+int32_t RTMFPInterface::fileObjectRequest(RTMFP::SwarmRequest* request) {
+  if (!request) return 0;
+  // Ids stay positive and unused: a wrap starts again at 1.
+  while (m_objectRequests.count(m_nextRequestId) || m_nextRequestId <= 0)
+    m_nextRequestId = m_nextRequestId <= 0 ? 1 : m_nextRequestId + 1;
+  const int32_t id = m_nextRequestId++;
+  request->retain();
+  m_objectRequests[id] = request;
+  return id;
+}
+
+RTMFP::SwarmRequest* RTMFPInterface::takeObjectRequest(int32_t id) {
+  auto found = m_objectRequests.find(id);
+  if (found == m_objectRequests.end()) return nullptr;
+  RTMFP::SwarmRequest* request = found->second;
+  m_objectRequests.erase(found);
+  return request;
+}
+
+RTMFP::IGroupsController* RTMFPInterface::GroupsMaker::makeGroupsController(RTMFP::Instance* instance) {
+  auto* controller = new RTMFP::GroupsController(instance);
+  controller->setStreamMaker(&m_streams);
+  return controller;
+}
+
 void RTMFPInterface::cleanUp() {
+  m_groupSockets.closeAll();
   if (m_turnClient) {
     m_turnClient->close();
     m_turnClient->release();
@@ -232,6 +296,7 @@ void RTMFPInterface::cleanUp() {
     timer->cancel();
     timer->release();
   }
+  closeGroups();
   if (m_endpoint) {
     m_endpoint->release();
     m_endpoint = nullptr;
@@ -297,7 +362,28 @@ void RTMFPInterface::synchronousCall(CallFunction function) {
     m_callFunction.store(nullptr, std::memory_order_release);
     return;
   }
-  platform::waitPlatformEvent(&m_callDone, platform::kWaitForever);
+  // The loop may end before it serves the call (the connection went down
+  // meanwhile): once it has, a call it never took is taken back unrun.
+  while (platform::waitPlatformEvent(&m_callDone, kCallPollMilliseconds)) {
+    if (m_status.state() == RtmfpInterfaceStatus::kClosed &&
+        m_callFunction.exchange(nullptr, std::memory_order_acq_rel))
+      return;
+  }
+}
+
+bool RTMFPInterface::runOnNetworkThread(const std::function<void()>& work) {
+  bool ran = false;
+  struct Call {
+    const std::function<void()>* work;
+    bool* ran;
+  } call{&work, &ran};
+  m_call.object = &call;
+  synchronousCall([](RTMFPInterface* self) {
+    auto* pending = static_cast<Call*>(self->m_call.object);
+    (*pending->work)();
+    *pending->ran = true;
+  });
+  return ran;
 }
 
 void RTMFPInterface::requestClose() {
@@ -334,6 +420,14 @@ bool RTMFPInterface::sendDatagram(const uint8_t* bytes, uint32_t length, const s
   return true;
 }
 
+void RTMFPInterface::sendGroupPacket(const uint8_t* bytes, uint32_t length,
+                                     const RTMFPUtil::Sockaddr* destination) {
+  if (!destination || destination->family() != AF_INET || !m_socket.isOpen()) return;
+  PlatformSocketAddress address;
+  address.setFromSockaddr(destination->getSockaddr(), destination->sockaddrLength());
+  if (address.isValid()) m_socket.sendTo(bytes, length, address);
+}
+
 void RTMFPInterface::onShutdownComplete(int32_t, RTMFPUtil::Object*) {
   if (m_status.state() != RtmfpInterfaceStatus::kShuttingDown) return;
   m_status.setState(RtmfpInterfaceStatus::kClosed);
@@ -344,11 +438,11 @@ void RTMFPInterface::onShutdownComplete(int32_t, RTMFPUtil::Object*) {
 
 void RTMFPInterface::armAddressTimer() {
   if (m_addressTimerArmed.exchange(true, std::memory_order_acq_rel)) return;
-  auto* record = new ArmAddressTimerRecord;
+  auto* record = new OwnerRecord;
   record->owner = this;
   postPlayerFunction(
       [](WorkRecord* work) {
-        RTMFPInterface* self = static_cast<ArmAddressTimerRecord*>(work)->owner;
+        RTMFPInterface* self = static_cast<OwnerRecord*>(work)->owner;
         if (!self->m_endpoint) return;
         if (self->m_addressTimer && !self->m_addressTimer->isCancelled()) {
           self->m_addressTimer->reschedule(kAddressTimerDelay);
@@ -374,11 +468,11 @@ void RTMFPInterface::onAddressTimer(RTMFPUtil::CallbackTimer* timer, uint32_t, R
 }
 
 void RTMFPInterface::relayNetworkChange() {
-  auto* record = new ArmAddressTimerRecord;
+  auto* record = new OwnerRecord;
   record->owner = this;
   postPlayerFunction(
       [](WorkRecord* work) {
-        RTMFPInterface* self = static_cast<ArmAddressTimerRecord*>(work)->owner;
+        RTMFPInterface* self = static_cast<OwnerRecord*>(work)->owner;
         if (self->m_turnClient && self->m_turnAdapter)
           self->m_turnAdapter->startAllocation(self->m_turnClient);
         self->armAddressTimer();

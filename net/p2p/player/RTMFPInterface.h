@@ -1,27 +1,36 @@
 // One RTMFP connection of the player: the platform adapter that drives the
 // endpoint (`RTMFP::IPlatformAdapter`) and the hub that owns the direct UDP
-// socket, the endpoint with its crypto and metadata adapters, the optional
-// TURN relay, and the network loop that runs on the transport's worker
-// thread until the connection is shut down.
+// socket, the endpoint with its crypto and metadata adapters, the groups
+// controller with its three adapters and sockets, the optional TURN relay,
+// and the network loop that runs on the transport's worker thread until
+// the connection is shut down.
 //
 // Invariant: everything that touches the library runs on the network
 // thread, inside `run`. Other threads enter only through posted work
 // records, the synchronous call, `kickFlows` and `closeAndWait`; each of
 // those signals one of four counted select events, and the loop serves the
 // first ready entry of its select set in the order close, direct socket,
-// relay socket, work, flows, call. The sockets are closed on every way out
-// of the loop.
+// relay socket, work, flows, call, then the group sockets behind them. The
+// sockets are closed on every way out of the loop.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "net/p2p/player/RTMFPAPIAdapter.h"
 #include "net/p2p/player/RTMFPConnectionHost.h"
+#include "net/p2p/groups/api/PlumoGroupsController.h"
+#include "net/p2p/groups/core/GroupsController.h"
+#include "net/p2p/groups/multicast/MulticastStream.h"
 #include "net/p2p/player/RTMFPFlowSet.h"
+#include "net/p2p/player/RTMFPGroupAdapters.h"
+#include "net/p2p/player/RTMFPGroupEventQueue.h"
+#include "net/p2p/player/RTMFPGroupSocketList.h"
 #include "net/p2p/player/RTMFPPeerInfo.h"
 #include "net/p2p/player/RTMFPSettings.h"
 #include "net/p2p/player/RTMFPTURNClientAdapter.h"
@@ -48,6 +57,8 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   static constexpr uint32_t kAddressTimerDelay = 5000;
   static constexpr uint32_t kDefaultSessionTimeout = 45000;
   static constexpr uint32_t kDefaultKeepalive = 20000;
+  // How often a waiting synchronous call looks whether the loop ended.
+  static constexpr int32_t kCallPollMilliseconds = 100;
 
   using Settings = RTMFPSettings;
 
@@ -99,6 +110,9 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   // it was.
   void synchronousCall(CallFunction function);
   CallBlock& callBlock() { return m_call; }
+  // The synchronous call of a function object: false when the interface
+  // was not open, so nothing ran.
+  bool runOnNetworkThread(const std::function<void()>& work);
   // From any thread: the record runs on the network thread, then is freed.
   void postPlayerFunction(void (*function)(WorkRecord* record), WorkRecord* record);
   // The relay's network changed (main thread, while open and completed).
@@ -127,6 +141,36 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   PlatformPrimitiveSocketUDP& directSocket() { return m_socket; }
   int32_t directInterfaceId() const { return m_directInterface; }
   int32_t relayedInterfaceId() const { return m_relayedInterface; }
+  // --- The groups controller's socket service (network thread).
+  // A group datagram: the tag the socket was opened with, the bytes and
+  // their source. The groups controller's datagram input.
+  using GroupDatagramInput = std::function<void(int32_t tag, const uint8_t* bytes, uint32_t length,
+                                                const struct sockaddr* source, uint32_t sourceLength)>;
+  void setGroupDatagramInput(GroupDatagramInput input) { m_groupInput = std::move(input); }
+  // A socket joined to the group address, its id (from 4), or -1.
+  int32_t openGroupSocket(const RTMFPUtil::Sockaddr* groupAddress, bool noSocket, int32_t tag) {
+    return m_groupSockets.open(groupAddress, noSocket, tag);
+  }
+  // Nothing for an id no socket has.
+  void closeGroupSocket(int32_t id) { m_groupSockets.close(id); }
+  // From the direct socket, to an IPv4 destination only; else dropped.
+  void sendGroupPacket(const uint8_t* bytes, uint32_t length, const RTMFPUtil::Sockaddr* destination);
+  RTMFPGroupSocketList& groupSockets() { return m_groupSockets; }
+
+  // --- Groups (network thread).
+  // The connection's groups controller, made by connect; null before.
+  RTMFP::PlumoGroupsController* groupsController() const { return m_groupsController; }
+  RTMFP::IPlumoGroupAdapter* netGroupAdapter() { return &m_netGroupAdapter; }
+  RTMFP::IPlumoGroupAdapter* netStreamAdapter() { return &m_netStreamAdapter; }
+  RTMFPGroupEventQueue& groupEvents() { return m_groupEvents; }
+  RTMFPConnectionHost* host() const { return m_host; }
+  // A request of an object, kept (retained) under the id the script
+  // answers it with; take gives the reference back (null for an unknown
+  // id).
+  int32_t fileObjectRequest(RTMFP::SwarmRequest* request);
+  RTMFP::SwarmRequest* takeObjectRequest(int32_t id);
+  int32_t selectEntryCount() const { return m_select.count(); }
+
   // Datagrams read from the sockets, and those over the receive buffer
   // (dropped).
   uint64_t datagramsReceived() const { return m_received.load(std::memory_order_relaxed); }
@@ -150,7 +194,9 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   void queueRecord(WorkRecord* record);
   WorkRecord* takeRecord();
   void runRecord(WorkRecord* record);
-  void receiveFrom(PlatformPrimitiveSocketUDP& socket, int32_t interfaceId);
+  // With group, the datagram goes to the group input under the interface
+  // id, which is the socket's tag.
+  void receiveFrom(PlatformPrimitiveSocketUDP& socket, int32_t interfaceId, bool group = false);
   void flowsReadyStep();
   void closeAll();
   void cleanUp();
@@ -209,6 +255,32 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   PlatformSelectEvent m_workEvent;
   PlatformSelectEvent m_flowsEvent;
   PlatformSelectEvent m_callEvent;
+  // Behind the six fixed entries of the select set; goes before it.
+  RTMFPGroupSocketList m_groupSockets{m_select};
+  GroupDatagramInput m_groupInput;
+
+  // The endpoint's group core with the multicast streams.
+  class GroupsMaker : public RTMFP::IGroupsControllerMaker {
+   public:
+    RTMFP::IGroupsController* makeGroupsController(RTMFP::Instance* instance) override;
+
+   private:
+    RTMFP::MulticastStreamMaker m_streams;
+  };
+  static bool eventsOnOf(const void* owner) {
+    const auto* self = static_cast<const RTMFPInterface*>(owner);
+    return self->m_status.state() == RtmfpInterfaceStatus::kRunning && self->eventsOn();
+  }
+  void closeGroups();
+
+  GroupsMaker m_groupsMaker;
+  RTMFPGroupEventQueue m_groupEvents{m_host, &RTMFPInterface::eventsOnOf, this};
+  RTMFPNetGroupPlumoGroupsAdapter m_netGroupAdapter{this};
+  RTMFPNetStreamPlumoGroupsAdapter m_netStreamAdapter{this};
+  RTMFPPlumoGroupsControllerAdapter m_controllerAdapter;
+  RTMFP::PlumoGroupsController* m_groupsController = nullptr;  // one reference
+  std::map<int32_t, RTMFP::SwarmRequest*> m_objectRequests;    // retained
+  int32_t m_nextRequestId = 1;
 };
 
 }  // namespace net

@@ -77,6 +77,29 @@ TEST(PlatformSelectTest, SocketEntriesWithoutDescriptorsAreSkipped) {
   EXPECT_FALSE(error);
 }
 
+TEST(PlatformSelectTest, RemovedEntriesLeaveTheListAndItsEndsWhole) {
+  PlatformSelect select;
+  PlatformSelectEvent first, middle, last, outside;
+  for (PlatformSelectEvent* event : {&first, &middle, &last}) select.add(*event);
+  EXPECT_FALSE(select.remove(outside));
+  EXPECT_TRUE(select.remove(middle));
+  EXPECT_FALSE(select.remove(middle)) << "once";
+  EXPECT_TRUE(select.remove(last)) << "the tail";
+  EXPECT_EQ(select.count(), 1);
+  // The next entry goes behind the first again: the tail was mended.
+  select.add(outside);
+  ASSERT_TRUE(outside.signal());
+  ASSERT_TRUE(middle.signal());  // no longer watched
+  bool error = true;
+  EXPECT_EQ(select.wait(1000, error), 2);
+  EXPECT_EQ(select.wait(0, error), 0);
+  EXPECT_FALSE(error);
+  EXPECT_TRUE(select.remove(first)) << "the head";
+  EXPECT_TRUE(select.remove(outside));
+  EXPECT_EQ(select.count(), 0);
+  EXPECT_EQ(select.wait(0, error), 0);
+}
+
 TEST(PlatformSelectTest, SignalWakesABlockedWait) {
   PlatformSelect select;
   PlatformSelectEvent idle, wake;

@@ -260,6 +260,23 @@ struct Target : StatusTarget {
   void deliverStatus(const StatusEvent& event) override {
     std::string line = std::string(event.code) + " " + std::string(event.level);
     if (!event.field.empty()) line += " +" + std::string(event.field) + std::string(event.fieldText);
+    for (const StatusValue& value : event.values) {
+      line += " " + std::string(value.name) + "=";
+      switch (value.kind) {
+        case StatusValue::kNumber:
+          line += std::to_string(int64_t(value.number));
+          break;
+        case StatusValue::kText:
+          line += std::string(value.text);
+          break;
+        case StatusValue::kBoolean:
+          line += value.boolean ? "true" : "false";
+          break;
+        case StatusValue::kMessage:
+          line += "[" + std::string(value.message.begin(), value.message.end()) + "]";
+          break;
+      }
+    }
     events.push_back(line);
   }
 };
@@ -289,6 +306,92 @@ TEST(NetConnectionCommandsTest, ThePeerInterfaceHearsTheAcceptedConnectAndDoesIt
   connection.queuePeerWork();
   connection.processIncoming();
   EXPECT_EQ(peer.calls, (std::vector<std::string>{"work", "work", "complete"}));
+}
+
+TEST(NetConnectionCommandsTest, GroupRecordsCarryTheInformationFieldsOfTheirKind) {
+  Rig rig;
+  Target group;
+  struct Row {
+    int32_t kind;
+    const char* expected;
+  };
+  // "abc" hashes to ba7816bf... (FIPS 180-2's first example).
+  const Row rows[] = {
+      {StatusRecord::kGroupIndex, "NetGroup.Replication.Fetch.SendNotify status index=9007199254740993"},
+      {StatusRecord::kGroupRequest,
+       "NetGroup.Replication.Request status index=9007199254740993 requestID=-7"},
+      {StatusRecord::kGroupObject,
+       "NetGroup.Replication.Fetch.Result status index=9007199254740993 object=[abc]"},
+      {StatusRecord::kGroupPosting,
+       "NetGroup.Posting.Notify status message=[abc] "
+       "messageID=ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {StatusRecord::kGroupRouted, "NetGroup.SendTo.Notify status message=[abc] from=peer fromLocal=true"},
+      {StatusRecord::kGroupStreamName, "NetGroup.MulticastStream.PublishNotify status +nameroom"},
+      {StatusRecord::kGroupPlain, "NetGroup.LocalCoverage.Notify status"},
+      {StatusRecord::kGroupNeighbor, "NetGroup.Neighbor.Connect status neighbor=address peerID=peer"},
+  };
+  const char* codes[] = {"NetGroup.Replication.Fetch.SendNotify",
+                         "NetGroup.Replication.Request",
+                         "NetGroup.Replication.Fetch.Result",
+                         "NetGroup.Posting.Notify",
+                         "NetGroup.SendTo.Notify",
+                         "NetGroup.MulticastStream.PublishNotify",
+                         "NetGroup.LocalCoverage.Notify",
+                         "NetGroup.Neighbor.Connect"};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    auto* record = new StatusRecord;
+    record->kind = rows[i].kind;
+    record->target = &group;
+    record->code = codes[i];
+    record->level = "ignored";
+    record->name = "room";
+    record->index = 9007199254740993ull;
+    record->requestId = -7;
+    record->fromLocal = true;
+    record->peer = "peer";
+    record->neighbor = "address";
+    record->bytes = {'a', 'b', 'c'};
+    rig.connection.queueStatusRecord(record);
+  }
+  rig.pass();
+  ASSERT_EQ(group.events.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    std::string expected = rows[i].expected;
+    // The index travels as a Number: 2^53 + 1 arrives as 2^53.
+    const size_t at = expected.find("9007199254740993");
+    if (at != std::string::npos) expected.replace(at, 16, "9007199254740992");
+    EXPECT_EQ(group.events[i], expected) << "kind " << rows[i].kind;
+  }
+
+  // The peer-to-peer interface's group events become the same records.
+  auto posting = std::make_unique<RTMFPGroupEvent>();
+  posting->kind = StatusRecord::kGroupPosting;
+  posting->target = static_cast<StatusTarget*>(&group);
+  posting->code = "NetGroup.Posting.Notify";
+  posting->bytes = {'a', 'b', 'c'};
+  rig.connection.queueGroupEvent(std::move(posting));
+  auto joined = std::make_unique<RTMFPGroupEvent>();
+  joined->kind = StatusRecord::kConnection;
+  joined->target = static_cast<StatusTarget*>(&group);
+  joined->code = "NetGroup.Connect.Failed";
+  joined->level = "error";
+  rig.connection.queueGroupEvent(std::move(joined));
+  group.events.clear();
+  rig.object.events.clear();
+  rig.pass();
+  EXPECT_EQ(group.events, std::vector<std::string>{
+                              "NetGroup.Posting.Notify status message=[abc] "
+                              "messageID=ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"});
+  EXPECT_EQ(rig.object.events, std::vector<std::string>{"onStatus NetGroup.Connect.Failed error +group"});
+
+  // The reset goes to the stream of its id, with its own code.
+  Target stream;
+  auto* reset = new StatusRecord;
+  reset->kind = StatusRecord::kStreamReset;
+  reset->target = &stream;
+  rig.connection.queueStatusRecord(reset);
+  rig.pass();
+  EXPECT_EQ(stream.events, std::vector<std::string>{"NetStream.MulticastStream.Reset status"});
 }
 
 TEST(NetConnectionCommandsTest, TheStatusQueueDeliversByKindInOrder) {

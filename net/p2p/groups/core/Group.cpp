@@ -402,7 +402,7 @@ void Group::neighborClosed(Neighbor* neighbor, Data* peerId, bool wasOpen) {
   updateCoverage();
 }
 
-void Group::deliverRouted(const UINT256& sender, const uint8_t* bytes, uint32_t length) {
+void Group::deliverRoutedMessage(const UINT256& sender, const uint8_t* bytes, uint32_t length) {
   m_adapter->onRoutedMessage(this, m_owner, sender, false, bytes, length);
 }
 

@@ -121,7 +121,9 @@ class Group : public RTMFPUtil::Object {
   bool verifyJoinProof(RecvFlow* flow, const uint8_t* proof, uint32_t length);
   void neighborOpened(Neighbor* neighbor, RTMFPUtil::Data* peerId);
   void neighborClosed(Neighbor* neighbor, RTMFPUtil::Data* peerId, bool wasOpen);
-  void deliverRouted(const RTMFPUtil::UINT256& sender, const uint8_t* bytes, uint32_t length);
+  // A routed message for the local peer, from the sender's group address:
+  // the user's `onRoutedMessage`, from-local false.
+  void deliverRoutedMessage(const RTMFPUtil::UINT256& sender, const uint8_t* bytes, uint32_t length);
 
   // --- Ring selection and routing (GroupRing.cpp).
   // The member records to keep as neighbours around the centre, added to the
@@ -132,6 +134,20 @@ class Group : public RTMFPUtil::Object {
   void connectRound();
   void trimNeighbors();
   void exchangeWithRandomNeighbor();
+  // The walk that picks the connected neighbour at a 0-based position among
+  // the connected ones, in the neighbour table's key order.
+  struct NthNeighborWalk {
+    uint32_t count = 0;  // connected neighbours seen so far
+    uint32_t target = 0;
+    Neighbor* chosen = nullptr;
+  };
+  // The `RTMFPUtil::Dictionary::forEachKeyAndValue` function over the
+  // neighbour table (the key is not looked at): false, and the neighbour
+  // chosen, at the target's connected neighbour.
+  static bool selectNthConnectedNeighbor(const void* key, RTMFPUtil::Object* neighbor, void* walk);
+  // The connected neighbour at the target's position, by that walk; null
+  // when the target is not below the number of connected neighbours.
+  Neighbor* nthConnectedNeighbor(uint32_t target);
   // Each member list that arrives; the first two run a connect round.
   void earlyConnect();
   // The destination nearest the target within from..to: a neighbour, or

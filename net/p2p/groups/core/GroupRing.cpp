@@ -235,28 +235,26 @@ void Group::connectRound() {
 }
 
 void Group::exchangeWithRandomNeighbor() {
-  const int32_t target = int32_t(m_controller->randomFraction() * m_ring.count());
-  struct Walk {
-    int32_t target;
-    int32_t seen;
-    Neighbor* chosen;
-  } walk{target, 0, nullptr};
-  m_neighbors.forEachKeyAndValue(
-      [](const void*, RTMFPUtil::Object* value, void* context) {
-        auto* w = static_cast<Walk*>(context);
-        auto* neighbor = static_cast<Neighbor*>(value);
-        if (!neighbor->isOpen()) return true;
-        if (++w->seen > w->target) {
-          w->chosen = neighbor;
-          return false;
-        }
-        return true;
-      },
-      &walk);
-  if (!walk.chosen) return;
+  Neighbor* chosen = nthConnectedNeighbor(uint32_t(m_controller->randomFraction() * m_ring.count()));
+  if (!chosen) return;
   RTMFPUtil::ReleasePool pool;
-  pool.autorelease(walk.chosen->retain());
-  walk.chosen->exchangeMembers(true);
+  pool.autorelease(chosen->retain());
+  chosen->exchangeMembers(true);
+}
+
+Neighbor* Group::nthConnectedNeighbor(uint32_t target) {
+  NthNeighborWalk walk;
+  walk.target = target;
+  m_neighbors.forEachKeyAndValue(selectNthConnectedNeighbor, &walk);
+  return walk.chosen;
+}
+
+bool Group::selectNthConnectedNeighbor(const void*, RTMFPUtil::Object* neighbor, void* walk) {
+  auto* state = static_cast<NthNeighborWalk*>(walk);
+  if (!static_cast<Neighbor*>(neighbor)->isOpen()) return true;
+  if (++state->count <= state->target) return true;
+  state->chosen = static_cast<Neighbor*>(neighbor);
+  return false;
 }
 
 void Group::trimNeighbors() {

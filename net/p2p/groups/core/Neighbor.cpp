@@ -477,7 +477,7 @@ void Neighbor::onGroupFlowMessage(uint32_t kind, RecvFlow* flow, const uint8_t* 
   }
   if (kind == kGroupFlowDirected && m_sendToIn.contains(flow)) {
     const RTMFPUtil::UINT256 sender(m_address);
-    m_group->deliverRouted(sender, bytes, length);
+    m_group->deliverRoutedMessage(sender, bytes, length);
   }
 }
 

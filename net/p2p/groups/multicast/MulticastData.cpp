@@ -31,11 +31,12 @@ void MulticastData::forgetNeighbor(MulticastNeighbor* neighbor) {
   m_asked.remove(neighbor);
 }
 
-void MulticastData::startRequest(MulticastNeighbor* neighbor, uint32_t deadline) {
-  RTMFPUtil::releaseObject(m_requestedFrom);
+bool MulticastData::startRequest(MulticastNeighbor* neighbor, uint32_t deadline) {
+  if (m_requestedFrom || !neighbor) return false;
   m_requestedFrom = static_cast<MulticastNeighbor*>(neighbor->retain());
   m_requestDeadline = deadline;
   m_asked.add(neighbor);
+  return true;
 }
 
 void MulticastData::endRequest() {
@@ -43,8 +44,8 @@ void MulticastData::endRequest() {
   m_requestedFrom = nullptr;
 }
 
-bool MulticastData::storePayload(MulticastNeighbor* neighbor, uint8_t flags, uint32_t remaining,
-                                 const uint8_t* bytes, uint32_t length) {
+bool MulticastData::storeFragment(MulticastNeighbor* neighbor, uint8_t flags, uint32_t remaining,
+                                  const uint8_t* bytes, uint32_t length) {
   const bool requested = neighbor && neighbor == m_requestedFrom;
   if (neighbor) {
     addHolder(neighbor);

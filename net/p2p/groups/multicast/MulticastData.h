@@ -38,6 +38,7 @@ class MulticastData : public RTMFPUtil::Object {
 
   // Holders: neighbours whose availability names the fragment, or that sent it.
   bool hasHolders() const { return m_holders.count() > 0; }
+  int32_t holderCount() const { return m_holders.count(); }
   bool isHeldBy(MulticastNeighbor* neighbor) const;
   void addHolder(MulticastNeighbor* neighbor);
   // The neighbour leaves the holders and the asked set.
@@ -47,15 +48,17 @@ class MulticastData : public RTMFPUtil::Object {
   // The outstanding fetch request: with whom, and until when.
   MulticastNeighbor* requestedFrom() const { return m_requestedFrom; }
   uint32_t requestDeadline() const { return m_requestDeadline; }
-  void startRequest(MulticastNeighbor* neighbor, uint32_t deadline);
+  // Asks the neighbour until the deadline; false, and the pending request
+  // kept, while one is pending.
+  bool startRequest(MulticastNeighbor* neighbor, uint32_t deadline);
   void endRequest();
 
   // Stores the payload from the neighbour (or none): true when it was new,
   // false for a duplicate. Answers the outstanding request when the
   // neighbour is the one asked and counts the bytes in the stream's
   // statistics.
-  bool storePayload(MulticastNeighbor* neighbor, uint8_t flags, uint32_t remaining, const uint8_t* bytes,
-                    uint32_t length);
+  bool storeFragment(MulticastNeighbor* neighbor, uint8_t flags, uint32_t remaining, const uint8_t* bytes,
+                     uint32_t length);
 
  private:
   MulticastStream* m_stream;  // borrowed: the owner

@@ -327,7 +327,8 @@ bool MulticastNeighbor::wants(uint64_t index) const {
 }
 
 bool MulticastNeighbor::sendFetchRequest(MulticastData* record, uint32_t timeout) {
-  if (m_closed || !canSendControl()) return false;
+  // One request a fragment at a time.
+  if (m_closed || !canSendControl() || record->requestedFrom()) return false;
   RTMFPUtil::Data message;
   const uint8_t type = kFetchRequest;
   if (!message.appendBytes(&type, 1) || !RTMFPUtil::vluAppend(record->index(), &message)) return false;

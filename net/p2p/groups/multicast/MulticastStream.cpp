@@ -324,7 +324,7 @@ int32_t MulticastStream::acceptFragment(MulticastNeighbor* neighbor, uint64_t in
   MulticastData* record = fragmentAt(index, true);
   if (!record) return -1;
   pool.autorelease(record->retain());
-  if (!record->storePayload(neighbor, flags, remaining, bytes, length)) {
+  if (!record->storeFragment(neighbor, flags, remaining, bytes, length)) {
     handleDuplicate(neighbor, record);
     return 1;
   }

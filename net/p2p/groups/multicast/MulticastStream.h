@@ -113,6 +113,9 @@ class MulticastStream : public IGroupStream {
   bool isClosed() const override { return m_closed; }
   bool isActive() const { return m_active; }
   int32_t neighborCount() const { return m_neighbors.count(); }
+  // The neighbours in the order fetches ask them: answered requests move a
+  // neighbour to the front, timed-out ones to the back.
+  const RTMFPUtil::List& fetchOrder() const { return m_fetchOrder; }
 
   // --- Settings; each setter answers the closed flag.
   bool setWindowDuration(uint32_t milliseconds);

@@ -37,9 +37,12 @@ class RecvCast : public MulticastStream {
 
   // True when the announcement names the stream.
   bool parseAnnouncement(const uint8_t* bytes, uint32_t length);
+  // The acceptance: once, while the stream awaits it, delivery starts to
+  // the owner token in the mode; false and nothing changed otherwise.
   bool play(void* ownerToken, uint32_t mode);
   uint32_t mode() const { return m_mode; }
   uint8_t state() const { return m_state; }
+  // Delivery stops, and a later play is refused.
   void stop();
   void end() override;
   // Filed and offered: the idle and partition timers start.

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -265,6 +266,27 @@ TEST_F(RTMFPInterfaceTest, SynchronousCallOutsideTheOpenStateReturnsAtOnce) {
   rtmfp.synchronousCall([](RTMFPInterface* self) { self->callBlock().integer = 4; });
   EXPECT_EQ(rtmfp.callBlock().integer, 3);
   EXPECT_EQ(rtmfp.status().state(), RtmfpInterfaceStatus::kMade);
+}
+
+// A call made while the connection is open returns even when the loop
+// ends before serving it (the close comes first): run or taken back, it
+// never waits for a loop that is gone.
+TEST_F(RTMFPInterfaceTest, ASynchronousCallReturnsWhenTheLoopEndsBeforeServingIt) {
+  RecordingHost host;
+  RTMFPInterface rtmfp(&host, loopSettings());
+  ASSERT_TRUE(rtmfp.connect(nullptr, 0, "rtmfp:"));
+  std::atomic<bool> returned{false};
+  std::thread caller([&] {
+    rtmfp.synchronousCall([](RTMFPInterface* self) { self->callBlock().integer = 5; });
+    returned = true;
+  });
+  usleep(50000);  // the call is signalled; the loop has not started
+  rtmfp.requestClose();
+  EXPECT_EQ(rtmfp.run(), 0);
+  for (int i = 0; i < 300 && !returned; ++i) usleep(10000);
+  EXPECT_TRUE(returned) << "the caller still waits";
+  if (!returned) caller.detach();
+  else caller.join();
 }
 
 // --- The relay adapter's failover.

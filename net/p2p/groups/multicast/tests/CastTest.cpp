@@ -145,6 +145,15 @@ TEST_F(CastTest, PlaybackStartsAtTheLowestRecord) {
   const auto& delivered = users.messages[reinterpret_cast<void*>(intptr_t(9))];
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_EQ(delivered[0].bytes, (Bytes{'r'}));
+  EXPECT_EQ(fresh->metadata(), nullptr) << "an announcement without metadata";
+  // A stream stopped before it was accepted is never accepted.
+  auto* stopped = new RecvCast(memberGroup(1));
+  stopped->setNeighborMaker(&wire);
+  streams.push_back(stopped);
+  ASSERT_TRUE(stopped->parseAnnouncement(announcement.data(), uint32_t(announcement.size())));
+  stopped->stop();
+  EXPECT_FALSE(stopped->play(reinterpret_cast<void*>(intptr_t(10)), RecvCast::kInOrder));
+  EXPECT_FALSE(stopped->isActive());
   EXPECT_EQ(fresh->nextIndex(), 8u);
   EXPECT_EQ(fresh->fragmentAt(4, true), nullptr) << "nothing below the first record";
 }

@@ -136,6 +136,74 @@ TEST_F(StreamTest, AnUnansweredFetchMovesToTheNextHolder) {
   EXPECT_EQ(record->requestedFrom(), nullptr) << "the answer ends the request";
 }
 
+TEST_F(StreamTest, AFragmentRecordKeepsOneRequestAndCountsOnlyNewPayloads) {
+  receiver->setWindowDuration(8000);
+  for (int32_t member : {2, 3}) control(member, {0x22, 0x01});
+  // The asked neighbour is the one not at the front of the fetch order.
+  MulticastNeighbor* asker = neighborOf(2);
+  MulticastNeighbor* other = neighborOf(3);
+  if (receiver->fetchOrder().firstObject() == asker) std::swap(asker, other);
+  ASSERT_NE(receiver->fetchOrder().firstObject(), asker);
+  const auto requested = [this] { return receiver->counter(MulticastStream::kFragmentsRequestedFromPeers); };
+  const auto pushed = [this] { return receiver->counter(MulticastStream::kFragmentsPushedFromPeers); };
+
+  // The same fragment twice from one neighbour: stored once, counted once,
+  // one holder.
+  MulticastData* twice = receiver->fragmentAt(receiver->nextIndex() + 1, true);
+  ASSERT_NE(twice, nullptr);
+  EXPECT_TRUE(twice->storeFragment(other, 0x20, 0, reinterpret_cast<const uint8_t*>("a"), 1));
+  EXPECT_FALSE(twice->storeFragment(other, 0x20, 0, reinterpret_cast<const uint8_t*>("b"), 1));
+  EXPECT_EQ(twice->holderCount(), 1);
+  EXPECT_EQ(twice->payload()->bytes()[0], 'a');
+  EXPECT_EQ(pushed(), 1u);
+  EXPECT_EQ(receiver->counter(MulticastStream::kBytesPushedFromPeers), 1u);
+
+  // A request while one is pending is refused and keeps the first; a copy
+  // from another neighbour leaves the request in place; the asked
+  // neighbour's late duplicate still answers it and moves it to the front.
+  MulticastData* pending = receiver->fragmentAt(receiver->nextIndex() + 2, true);
+  ASSERT_NE(pending, nullptr);
+  ASSERT_TRUE(asker->sendFetchRequest(pending, 1000));
+  EXPECT_FALSE(pending->startRequest(other, 0));
+  EXPECT_FALSE(other->sendFetchRequest(pending, 1000));
+  EXPECT_EQ(pending->requestedFrom(), asker);
+  EXPECT_TRUE(pending->storeFragment(other, 0x20, 0, reinterpret_cast<const uint8_t*>("c"), 1));
+  EXPECT_EQ(pending->requestedFrom(), asker) << "a copy from elsewhere leaves the request";
+  EXPECT_FALSE(pending->storeFragment(asker, 0x20, 0, reinterpret_cast<const uint8_t*>("d"), 1));
+  EXPECT_EQ(pending->requestedFrom(), nullptr) << "answered";
+  EXPECT_EQ(receiver->fetchOrder().firstObject(), asker) << "moved to the front";
+  EXPECT_EQ(requested(), 0u) << "a duplicate counts nothing";
+  EXPECT_EQ(pushed(), 2u);
+  wire.sent.clear();
+  step(3000);
+  // Its timer never fires: nobody is asked for the fragment again.
+  const Bytes askAgain{0x2b, uint8_t(pending->index())};
+  for (const auto& sent : wire.sent) EXPECT_NE(sent.bytes, askAgain) << "no time-out";
+  EXPECT_EQ(pending->requestedFrom(), nullptr);
+
+  // A new payload from the asked neighbour counts as requested; one stored
+  // without a neighbour (published here) counts nowhere.
+  MulticastData* answered = receiver->fragmentAt(receiver->nextIndex() + 3, true);
+  ASSERT_TRUE(other->sendFetchRequest(answered, 1000));
+  EXPECT_TRUE(answered->storeFragment(other, 0x20, 0, reinterpret_cast<const uint8_t*>("e"), 1));
+  EXPECT_EQ(requested(), 1u);
+  MulticastData* local = receiver->fragmentAt(receiver->nextIndex() + 4, true);
+  EXPECT_TRUE(local->storeFragment(nullptr, 0x20, 0, reinterpret_cast<const uint8_t*>("f"), 1));
+  EXPECT_FALSE(local->hasHolders());
+  EXPECT_EQ(requested(), 1u);
+  EXPECT_EQ(pushed(), 2u);
+
+  // After a time-out a new request succeeds; the first neighbour stays
+  // among the asked ones.
+  MulticastData* lapsed = receiver->fragmentAt(receiver->nextIndex() + 5, true);
+  ASSERT_TRUE(asker->sendFetchRequest(lapsed, 1000));
+  step(1000 + 2 * 200 + 10);
+  EXPECT_EQ(lapsed->requestedFrom(), nullptr);
+  EXPECT_EQ(receiver->fetchOrder().lastObject(), asker) << "a time-out moves it to the back";
+  EXPECT_TRUE(lapsed->startRequest(other, 0));
+  EXPECT_TRUE(lapsed->wasAskedOf(asker) && lapsed->wasAskedOf(other));
+}
+
 TEST_F(StreamTest, TheWindowMovesTheCursorAndTheRelayTrimsButKeepsTheEnd) {
   receiver->setWindowDuration(1000);
   receiver->setRelayMargin(500);
