@@ -103,9 +103,13 @@ bool SessionFlowTable::enqueueSendFlow(Session* session, SendFlow* flow, int32_t
 }
 
 void SessionFlowTable::forEachSendFlow(void (*function)(SendFlow* flow, void* context), void* context) {
-  for (int32_t index = m_sendFlows.next(0), next = 0; index > 0; index = next) {
-    next = m_sendFlows.next(index);
-    function(static_cast<SendFlow*>(m_sendFlows.objectAt(index)), context);
+  // A flow's user may close other flows of the session from the callback
+  // (a group neighbour closes all of its flows), and they leave the table:
+  // walk a counted snapshot.
+  RTMFPUtil::List snapshot(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  snapshot.appendList(&m_sendFlows);
+  for (int32_t index = snapshot.next(0); index > 0; index = snapshot.next(index)) {
+    function(static_cast<SendFlow*>(snapshot.objectAt(index)), context);
   }
 }
 
