@@ -605,7 +605,9 @@ void RingWireTest::checkRouting(const std::vector<Group*>& groups) {
       if (RTMFPUtil::UINT256::isLessThan(distance, best)) owner = j;
     }
     // The sender: a member without a link to the owner. Of 16 nearly all
-    // are linked: then the member half the ring away lets its link go.
+    // are linked: then the member half the ring away and the owner let
+    // their link go, on both sides and before anything is sent, so that no
+    // message is queued on it.
     int sender = -1;
     for (int step = 1; step < count && sender < 0; ++step) {
       const int candidate = (owner + step + k) % count;
@@ -614,20 +616,25 @@ void RingWireTest::checkRouting(const std::vector<Group*>& groups) {
     if (sender < 0) {
       sender = clockwiseFrom(owner, {})[size_t(count / 2)];
       neighborOf(groups[sender], owner)->close();
+      if (Neighbor* back = neighborOf(groups[owner], sender)) back->close();
     } else {
       ++unlinked;
     }
-    ASSERT_EQ(neighborOf(groups[sender], owner), nullptr);
-    Bytes message(RoutedUser::kHopCountAt + 2);
-    target.getBytes(message.data());
-    message.back() = uint8_t(k);
-    RTMFPUtil::UINT256 from, to;
-    wholeRing(&from, &to);
-    EXPECT_EQ(
-        groups[sender]->sendToNearest(target, from, to, message.data(), uint32_t(message.size()), nullptr), 0)
-        << k;
     owners.push_back(owner);
     senders.push_back(sender);
+  }
+  for (int k = 0; k < kTargets; ++k) {
+    ASSERT_EQ(neighborOf(groups[senders[k]], owners[k]), nullptr);
+    Bytes message(RoutedUser::kHopCountAt + 2);
+    addressOf("target " + std::to_string(k)).getBytes(message.data());
+    message.back() = uint8_t(k);
+    RTMFPUtil::UINT256 target, from, to;
+    target.setBytes(message.data());
+    wholeRing(&from, &to);
+    EXPECT_EQ(groups[senders[k]]->sendToNearest(target, from, to, message.data(), uint32_t(message.size()),
+                                                nullptr),
+              0)
+        << k;
   }
   // Most of 64 members have no link to each other.
   if (count >= 64) {
