@@ -103,12 +103,12 @@ bool SessionFlowTable::enqueueSendFlow(Session* session, SendFlow* flow, int32_t
 }
 
 void SessionFlowTable::forEachSendFlow(void (*function)(SendFlow* flow, void* context), void* context) {
-  // A call may take other flows off the table (the user closes a failed
-  // data channel's sibling channels from its notice), so the walk goes over
-  // the flows listed when it began, each while it is still listed.
+  // A call may take other flows off the table (a user closes a failed data
+  // channel's sibling channels, a group neighbour all of its flows, from the
+  // notice), so the walk goes over a counted snapshot of the flows listed
+  // when it began, each while it is still listed.
   RTMFPUtil::List listed(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
-  for (int32_t index = m_sendFlows.next(0); index > 0; index = m_sendFlows.next(index))
-    listed.append(m_sendFlows.objectAt(index));
+  listed.appendList(&m_sendFlows);
   for (int32_t index = listed.next(0); index > 0; index = listed.next(index)) {
     auto* flow = static_cast<SendFlow*>(listed.objectAt(index));
     if (m_sendFlows.objectAt(int32_t(flow->flowId())) == flow) function(flow, context);

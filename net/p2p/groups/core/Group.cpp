@@ -225,9 +225,13 @@ bool Group::addPeerById(Data* peerId, const struct sockaddr* const* addresses, i
 
 void Group::advertisedAddresses(RTMFPUtil::Set* set) const {
   if (!set) return;
+  // Our own address as each connected neighbour sees it (its member
+  // exchanges report it; none before the first): the receiver files these
+  // as ours, so a neighbour's own address here would send opens astray.
   for (int32_t index = m_ring.next(0); index > 0; index = m_ring.next(index)) {
     auto* address = new RTMFPUtil::Sockaddr();
-    if (static_cast<Neighbor*>(m_ring.objectAt(index))->currentAddress(address)) set->add(address);
+    if (address->copyFrom(&static_cast<Neighbor*>(m_ring.objectAt(index))->observedAddress()))
+      set->add(address);
     address->release();
   }
   set->addAllFromCollection(const_cast<RTMFPUtil::Set*>(&m_advertised));

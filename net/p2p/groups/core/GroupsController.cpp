@@ -50,6 +50,22 @@ const Neighbor* neighborOf(const void* key) { return static_cast<const Neighbor*
 constexpr int32_t kServerAddressKind = 3;
 // Milliseconds between the sessions a flow opens to its candidates.
 constexpr uint32_t kCandidateStep = 1000;
+constexpr int32_t kMaxFlowCandidates = 16;
+
+// The candidate addresses (a list of `Sockaddr`) in the order a flow tries
+// them: server addresses (kind 3) after the others. Their count.
+int32_t orderFlowCandidates(const RTMFPUtil::List* addresses, const struct sockaddr** candidates) {
+  int32_t count = 0;
+  for (int32_t pass = 0; pass < 2 && addresses; ++pass) {
+    for (int32_t index = addresses->next(0); index > 0 && count < kMaxFlowCandidates;
+         index = addresses->next(index)) {
+      auto* address = static_cast<RTMFPUtil::Sockaddr*>(addresses->objectAt(index));
+      if ((address->origin() == kServerAddressKind) == (pass == 1))
+        candidates[count++] = address->getSockaddr();
+    }
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -149,18 +165,8 @@ SendFlow* GroupsController::openFlow(uint32_t metadataType, Session* session, co
   if (session) {
     flow = m_instance->openFlowOnSession(session, metadata, bufferCapacity, priority, flowContextOf(owner));
   } else if (peerId) {
-    // Server addresses (kind 3) are tried after the others.
-    constexpr int32_t kMaxCandidates = 16;
-    const struct sockaddr* candidates[kMaxCandidates];
-    int32_t count = 0;
-    for (int32_t pass = 0; pass < 2 && addresses; ++pass) {
-      for (int32_t index = addresses->next(0); index > 0 && count < kMaxCandidates;
-           index = addresses->next(index)) {
-        auto* address = static_cast<RTMFPUtil::Sockaddr*>(addresses->objectAt(index));
-        if ((address->origin() == kServerAddressKind) == (pass == 1))
-          candidates[count++] = address->getSockaddr();
-      }
-    }
+    const struct sockaddr* candidates[kMaxFlowCandidates];
+    const int32_t count = orderFlowCandidates(addresses, candidates);
     flow =
         m_instance->openFlowToEndpointDiscriminator(candidates, count, kCandidateStep, peerId, peerIdLength,
                                                     metadata, bufferCapacity, priority, flowContextOf(owner));
@@ -168,6 +174,15 @@ SendFlow* GroupsController::openFlow(uint32_t metadataType, Session* session, co
   adapter->releaseMetadata(metadata);
   if (flow) flow->setAPIAdapter(this);
   return flow;
+}
+
+void GroupsController::addFlowCandidates(SendFlow* flow, const RTMFPUtil::List* addresses) {
+  if (!flow || flow->session() || !addresses || addresses->count() == 0) return;
+  const struct sockaddr* candidates[kMaxFlowCandidates];
+  const int32_t count = orderFlowCandidates(addresses, candidates);
+  // A waiting flow starts again with the new addresses: its opening session
+  // adds those it does not try yet.
+  flow->start(candidates, count, 0, kCandidateStep);
 }
 
 void GroupsController::setSlots(uint32_t rateSlots, uint32_t optimisticSlots) {

@@ -80,6 +80,9 @@ class GroupsController : public IGroupsController, public IAPIAdapter {
   SendFlow* openFlow(uint32_t metadataType, Session* session, const uint8_t* peerId, uint32_t peerIdLength,
                      uint32_t bufferCapacity, int32_t priority, IGroupFlowOwner* owner,
                      const RTMFPUtil::List* addresses = nullptr);
+  // Addresses learnt after a flow towards a peer ID was opened: while the
+  // flow still waits for its session, its opening tries them too.
+  void addFlowCandidates(SendFlow* flow, const RTMFPUtil::List* addresses);
 
   // The replication pass (the timer's): which neighbours are served.
   void runChokePass();

@@ -317,6 +317,10 @@ void Neighbor::receiveMemberExchange(const uint8_t* bytes, uint32_t length) {
                        RTMFPUtil::releaseObject);
     set.addAllFromList(&given);
     record->setAddresses(&set, true);
+    // The record links its neighbour only once open: an opening one is
+    // found by peer ID.
+    if (Neighbor* opening = m_group->neighbor(id); opening && !opening->isOpen())
+      opening->addCandidateAddresses(&given);
   }
   if (header.replyRequested) exchangeMembers(false);
   m_group->earlyConnect();
@@ -342,6 +346,9 @@ bool Neighbor::sendTo(const uint8_t* bytes, uint32_t length, const int32_t* life
 void Neighbor::addCandidateAddresses(const RTMFPUtil::List* addresses) {
   if (!addresses || addresses->count() == 0) return;
   if (Group::Heard* record = m_group->heard(m_peerId, true)) record->addresses().addAllFromList(addresses);
+  // An open still waiting for its session tries them too: it may have
+  // started before any address of the peer was known.
+  if (m_controlOut && !isOpen()) m_group->controller()->addFlowCandidates(m_controlOut, addresses);
 }
 
 bool Neighbor::currentAddress(RTMFPUtil::Sockaddr* address) const {

@@ -103,7 +103,8 @@ class Neighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   // The peer receives routed messages for addresses near its own.
   virtual bool receivesNearest() const { return m_state & kPeerNearest; }
   // Candidate socket addresses (a list of `Sockaddr`): kept in the peer's
-  // member record for the sessions the neighbour opens.
+  // member record for the sessions the neighbour opens, and tried by its
+  // control flow while that still waits for a session.
   virtual void addCandidateAddresses(const RTMFPUtil::List* addresses);
   // The peer's current socket address, when a session has one.
   virtual bool currentAddress(RTMFPUtil::Sockaddr* address) const;

@@ -280,6 +280,34 @@ TEST_F(FlowTransferTest, AClosingSessionEndsItsFlows) {
   EXPECT_EQ(b->user.recvClosed, (std::vector<bool>{true}));
 }
 
+// The user of a flow that closes with its session may close the session's
+// other flows from the report (a group neighbour closes all of its flows):
+// the session's end still reaches every flow once, and nothing is read after
+// it left the table.
+TEST_F(FlowTransferTest, AClosingSessionSurvivesAUserClosingItsOtherFlows) {
+  class ClosingAll : public IAPIAdapter {
+   public:
+    void onSendFlowClosed(SendFlow*, void*, uint32_t) override {
+      ++reports;
+      for (SendFlow* flow : flows) flow->close();
+    }
+    std::vector<SendFlow*> flows;
+    int32_t reports = 0;
+  } user;
+  for (int32_t i = 0; i < 4; ++i) {
+    SendFlow* flow = openFlow();
+    ASSERT_NE(flow, nullptr);
+    flow->setAPIAdapter(&user);
+    user.flows.push_back(static_cast<SendFlow*>(flow->retain()));
+  }
+  session->close(Session::kCloseAbort);
+  EXPECT_EQ(user.reports, 1) << "the first flow's report closed the others";
+  for (SendFlow* flow : user.flows) {
+    EXPECT_FALSE(flow->isOpen());
+    flow->release();
+  }
+}
+
 TEST_F(FlowTransferTest, FlowsToAPeerBindToItsSessionOrWaitForOne) {
   RTMPMetadata metadata(1, 7);
   const std::string toB = "id:B-cert";

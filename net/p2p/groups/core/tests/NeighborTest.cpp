@@ -1,10 +1,12 @@
 // Real neighbour links between endpoints on the test wire: a peer added by
 // its peer ID joins the other's group, both links open once the joins and
 // accepts crossed, member exchanges carry addresses, keyed groups check the
-// proof, directed sends arrive as routed messages, and closing a group ends
-// the link on both sides.
+// proof, directed sends arrive as routed messages and are routed on hop by
+// hop by the members' users, and closing a group ends the link on both
+// sides.
 #include "net/p2p/groups/core/Neighbor.h"
 
+#include <algorithm>
 #include <set>
 
 #include "net/p2p/groups/core/GroupPosting.h"
@@ -17,18 +19,50 @@
 namespace RTMFP::test {
 namespace {
 
+// The whole ring as a routing range.
+void wholeRing(RTMFPUtil::UINT256* from, RTMFPUtil::UINT256* to) {
+  from->setZero();
+  to->setMaximum();
+}
+
+// Records routed messages. A forwarding user routes on what a neighbour
+// handed it, as a group's script does: such a message begins with its
+// destination address (32 bytes) and a hop count, and goes on towards the
+// member nearest the destination until a member finds itself nearest and
+// keeps it.
 class RoutedUser : public RecordingGroupUser {
  public:
-  void onRoutedMessage(Group*, void*, const RTMFPUtil::UINT256& sender, bool fromLocal, const uint8_t* bytes,
-                       uint32_t length) override {
+  static constexpr uint32_t kHopCountAt = RTMFPUtil::UINT256::kByteCount;
+  static constexpr uint8_t kMaxHops = 64;
+
+  void onRoutedMessage(Group* group, void*, const RTMFPUtil::UINT256& sender, bool fromLocal,
+                       const uint8_t* bytes, uint32_t length) override {
     routed.emplace_back(bytes, bytes + length);
     lastSender.setZero();
     RTMFPUtil::UINT256::add(sender, RTMFPUtil::UINT256(), lastSender);
     lastFromLocal = fromLocal;
+    if (!forwards || length <= kHopCountAt) return;
+    if (fromLocal) {
+      kept.emplace_back(bytes, bytes + length);
+      return;
+    }
+    Bytes next(bytes, bytes + length);
+    // A route that does not end is a fault, not a reason to spin.
+    if (next[kHopCountAt]++ >= kMaxHops) {
+      ++failed;
+      return;
+    }
+    RTMFPUtil::UINT256 target, from, to;
+    target.setBytes(next.data());
+    wholeRing(&from, &to);
+    if (group->sendToNearest(target, from, to, next.data(), uint32_t(next.size()), nullptr) < 0) ++failed;
   }
   std::vector<Bytes> routed;
   RTMFPUtil::UINT256 lastSender;
   bool lastFromLocal = true;
+  bool forwards = false;
+  std::vector<Bytes> kept;  // the forwarded messages this member was nearest to
+  int32_t failed = 0;
 };
 
 struct LinkEndpoint {
@@ -228,6 +262,23 @@ TEST_F(NeighborWireTest, ALinkThatNeverOpensClosesAfter120Seconds) {
   EXPECT_EQ(a->user.log, "");
 }
 
+// A link opened while none of the peer's addresses is known waits; the
+// addresses given later reach its opening, and it opens at once instead of
+// giving up after 95 s.
+TEST_F(NeighborWireTest, AWaitingLinkTriesTheAddressesGivenLater) {
+  Group* groupA = a->openGroup("G");
+  Group* groupB = b->openGroup("G");
+  ASSERT_TRUE(groupA && groupB);
+  ASSERT_TRUE(groupA->addPeer("B-cert", nullptr, 0, Group::kAddNeighbor));
+  wire->run(5000);
+  EXPECT_EQ(groupA->neighborCount(), 0);
+  ASSERT_NE(a->neighborFor(groupA, "id:B-cert"), nullptr) << "still opening";
+  ASSERT_TRUE(addB(groupA));
+  wire->run(5000);
+  EXPECT_EQ(groupA->neighborCount(), 1);
+  EXPECT_EQ(groupB->neighborCount(), 1);
+}
+
 // A request (0x3a) for a posting the peer does not hold is answered "not
 // held" (0x3e) with the identifier, once, and nothing comes on the data flow.
 TEST_F(NeighborWireTest, AFetchOfAnUnknownPostingIsAnsweredNotHeld) {
@@ -394,7 +445,10 @@ TEST_F(NeighborWireTest, KeepAlivesGoAtMostOncePerNinetySeconds) {
 
 // Rings of members on the test wire, each started with one bootstrap
 // member: after some maintenance passes every member's ring begins with its
-// nearest clockwise member and ends with its nearest counter-clockwise one.
+// nearest clockwise member and ends with its nearest counter-clockwise one,
+// its size estimate is the one the true ring gives, directed sends end at
+// the member nearest their address, and the members' records name each
+// member's own address.
 struct RingCase {
   int members;
   double loss;  // with as much reordering
@@ -410,13 +464,26 @@ class RingWireTest : public RTMFPUtil::test::UtilTest, public ::testing::WithPar
     EXPECT_EQ(gc::heapDestroy(), 0u);
   }
   static std::string nameOf(int i) { return "P" + std::to_string(i) + "-cert"; }
+  static Neighbor* neighborOf(Group* group, int i) {
+    const std::string id = "id:" + nameOf(i);
+    RTMFPUtil::Data peerId(id.data(), uint32_t(id.size()), 0);
+    return group->neighbor(&peerId);
+  }
+  // The members not gone, ordered clockwise from the member i (i first).
+  std::vector<int> clockwiseFrom(int i, const std::set<int>& gone) const;
   // Each member's ring begins with its nearest clockwise member and ends
-  // with its nearest counter-clockwise one, of the members not gone.
+  // with its nearest counter-clockwise one, of the members not gone; its
+  // estimate is the true ring's, and its records name only their members'
+  // stations.
   void checkRing(const std::vector<Group*>& groups, const std::set<int>& gone);
+  // Directed sends to addresses around the ring, each from a member without
+  // a link to the member nearest the address, reach that member only.
+  void checkRouting(const std::vector<Group*>& groups);
 
   std::unique_ptr<TestWire> wire;
   std::vector<TestWire::Station*> stations;
   std::vector<std::unique_ptr<LinkEndpoint>> members;
+  std::vector<RTMFPUtil::UINT256> addresses;
 };
 
 TEST_P(RingWireTest, MembersConvergeToTheirNearestRingNeighbours) {
@@ -433,12 +500,14 @@ TEST_P(RingWireTest, MembersConvergeToTheirNearestRingNeighbours) {
     stations.back()->attach(members.back()->instance);
     groups.push_back(members.back()->openGroup("ring"));
     ASSERT_NE(groups.back(), nullptr);
+    addresses.push_back(addressOf("id:" + nameOf(i)));
   }
   const struct sockaddr* bootstrap[] = {reinterpret_cast<const sockaddr*>(&stations[0]->address())};
   for (int i = 1; i < count; ++i) ASSERT_TRUE(groups[i]->addPeer(nameOf(0).c_str(), bootstrap, 1, 0));
   wire->run(240000);
 
   checkRing(groups, {});
+  if (count >= 16) checkRouting(groups);
   if (count < 3 || count > 16) return;
   // Member 1 goes silent: its link to everyone is cut, and the others' rings
   // close over the gap.
@@ -455,49 +524,146 @@ TEST_P(RingWireTest, MembersConvergeToTheirNearestRingNeighbours) {
   checkRing(groups, {1});
 }
 
+std::vector<int> RingWireTest::clockwiseFrom(int i, const std::set<int>& gone) const {
+  std::vector<RTMFPUtil::UINT256> distances;
+  std::vector<int> order;
+  for (int j = 0; j < int(addresses.size()); ++j) {
+    distances.emplace_back();
+    RTMFPUtil::UINT256::subtract(addresses[j], addresses[i], distances.back());
+    if (!gone.count(j)) order.push_back(j);
+  }
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return RTMFPUtil::UINT256::isLessThan(distances[a], distances[b]); });
+  return order;
+}
+
 void RingWireTest::checkRing(const std::vector<Group*>& groups, const std::set<int>& gone) {
-  const int count = int(groups.size());
+  const int alive = int(groups.size() - gone.size());
   double estimates = 0;
-  std::vector<RTMFPUtil::UINT256> addresses;
-  for (int i = 0; i < count; ++i) addresses.push_back(addressOf("id:" + nameOf(i)));
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < int(groups.size()); ++i) {
     if (gone.count(i)) continue;
     SCOPED_TRACE(nameOf(i));
-    // The expected successor and predecessor: the smallest clockwise
-    // distance from i, and the largest.
-    int successor = -1, predecessor = -1;
-    RTMFPUtil::UINT256 nearest, farthest;
-    for (int j = 0; j < count; ++j) {
-      if (j == i || gone.count(j)) continue;
-      RTMFPUtil::UINT256 distance;
-      RTMFPUtil::UINT256::subtract(addresses[j], addresses[i], distance);
-      if (successor < 0 || RTMFPUtil::UINT256::isLessThan(distance, nearest)) {
-        successor = j;
-        RTMFPUtil::UINT256::add(distance, RTMFPUtil::UINT256(), nearest);
-      }
-      if (predecessor < 0 || RTMFPUtil::UINT256::isLessThan(farthest, distance)) {
-        predecessor = j;
-        RTMFPUtil::UINT256::add(distance, RTMFPUtil::UINT256(), farthest);
-      }
-    }
+    const std::vector<int> ring = clockwiseFrom(i, gone);
     ASSERT_GT(groups[i]->neighborCount(), 0);
     auto* first = static_cast<Neighbor*>(groups[i]->ring().firstObject());
     auto* last = static_cast<Neighbor*>(groups[i]->ring().lastObject());
-    EXPECT_EQ(textOf(first->peerId()), "id:" + nameOf(successor));
-    EXPECT_EQ(textOf(last->peerId()), "id:" + nameOf(predecessor));
-    estimates += groups[i]->estimatedMemberCount();
+    EXPECT_EQ(textOf(first->peerId()), "id:" + nameOf(ring[1]));
+    EXPECT_EQ(textOf(last->peerId()), "id:" + nameOf(ring.back()));
+    // The estimate from the true ring: the arc from the second member
+    // counter-clockwise to the second clockwise holds four of the gaps.
+    double expected = groups[i]->neighborCount() + 1;
+    if (alive > 4) {
+      RTMFPUtil::UINT256 arc;
+      RTMFPUtil::UINT256::subtract(addresses[ring[2]], addresses[ring[ring.size() - 2]], arc);
+      expected = 4 / arc.toFraction() + 1;
+    }
+    const double estimate = groups[i]->estimatedMemberCount();
+    EXPECT_DOUBLE_EQ(estimate, expected);
+    estimates += estimate;
+    // The estimate rests on four gaps and scatters: of the whole ring of 16
+    // every member's is within a factor of two of the size, of the ring of
+    // 15 after the cut one is not (30.9), nor are nine of the 64 (from 28.8
+    // to 436.5); the mean of every ring is.
+    if (gone.empty() && alive <= 16) {
+      EXPECT_GE(estimate * 2, double(alive));
+      EXPECT_LE(estimate, 2.0 * alive);
+    }
+    // Every member record names its member's own station only.
+    for (int j = 0; j < int(groups.size()); ++j) {
+      const std::string id = "id:" + nameOf(j);
+      RTMFPUtil::Data peerId(id.data(), uint32_t(id.size()), 0);
+      Group::Heard* record = j == i ? nullptr : groups[i]->heard(&peerId, false);
+      if (!record) continue;
+      RTMFPUtil::List known(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+      record->addresses().copyToList(&known);
+      for (int32_t index = known.next(0); index > 0; index = known.next(index)) {
+        EXPECT_EQ(static_cast<RTMFPUtil::Sockaddr*>(known.objectAt(index))->port(),
+                  ntohs(stations[j]->address().sin_port))
+            << "in the record of " << nameOf(j);
+      }
+    }
   }
-  // One member's estimate rests on four ring gaps and scatters; over the
-  // members it is within a factor of two.
-  const int alive = count - int(gone.size());
   const double mean = estimates / alive;
   EXPECT_GE(mean * 2, double(alive)) << mean;
   EXPECT_LE(mean, 2.0 * alive) << mean;
 }
 
+void RingWireTest::checkRouting(const std::vector<Group*>& groups) {
+  const int count = int(groups.size());
+  for (auto& member : members) member->user.forwards = true;
+  constexpr int kTargets = 12;
+  std::vector<int> owners, senders;
+  int unlinked = 0;
+  for (int k = 0; k < kTargets; ++k) {
+    const RTMFPUtil::UINT256 target = addressOf("target " + std::to_string(k));
+    // The owner: the member nearest the target, from all addresses.
+    int owner = 0;
+    for (int j = 1; j < count; ++j) {
+      RTMFPUtil::UINT256 distance, best;
+      RTMFPUtil::UINT256::distance(target, addresses[j], distance);
+      RTMFPUtil::UINT256::distance(target, addresses[owner], best);
+      if (RTMFPUtil::UINT256::isLessThan(distance, best)) owner = j;
+    }
+    // The sender: a member without a link to the owner. Of 16 nearly all
+    // are linked: then the member half the ring away and the owner let
+    // their link go, on both sides and before anything is sent, so that no
+    // message is queued on it.
+    int sender = -1;
+    for (int step = 1; step < count && sender < 0; ++step) {
+      const int candidate = (owner + step + k) % count;
+      if (candidate != owner && !neighborOf(groups[candidate], owner)) sender = candidate;
+    }
+    if (sender < 0) {
+      sender = clockwiseFrom(owner, {})[size_t(count / 2)];
+      neighborOf(groups[sender], owner)->close();
+      if (Neighbor* back = neighborOf(groups[owner], sender)) back->close();
+    } else {
+      ++unlinked;
+    }
+    owners.push_back(owner);
+    senders.push_back(sender);
+  }
+  for (int k = 0; k < kTargets; ++k) {
+    ASSERT_EQ(neighborOf(groups[senders[k]], owners[k]), nullptr);
+    Bytes message(RoutedUser::kHopCountAt + 2);
+    addressOf("target " + std::to_string(k)).getBytes(message.data());
+    message.back() = uint8_t(k);
+    RTMFPUtil::UINT256 target, from, to;
+    target.setBytes(message.data());
+    wholeRing(&from, &to);
+    EXPECT_EQ(groups[senders[k]]->sendToNearest(target, from, to, message.data(), uint32_t(message.size()),
+                                                nullptr),
+              0)
+        << k;
+  }
+  // Most of 64 members have no link to each other.
+  if (count >= 64) {
+    EXPECT_EQ(unlinked, kTargets);
+  }
+  wire->run(10000);
+  for (int k = 0; k < kTargets; ++k) {
+    SCOPED_TRACE("target " + std::to_string(k) + " from " + nameOf(senders[k]));
+    for (int i = 0; i < count; ++i) {
+      const RoutedUser& user = members[i]->user;
+      EXPECT_EQ(user.failed, 0) << nameOf(i);
+      const auto isThis = [&](const Bytes& kept) { return kept.back() == uint8_t(k); };
+      if (i != owners[k]) {
+        EXPECT_EQ(std::count_if(user.kept.begin(), user.kept.end(), isThis), 0)
+            << nameOf(i) << " kept it, not " << nameOf(owners[k]);
+        continue;
+      }
+      const auto found = std::find_if(user.kept.begin(), user.kept.end(), isThis);
+      ASSERT_NE(found, user.kept.end()) << "the owner " << nameOf(i) << " has not got it";
+      EXPECT_EQ(std::count_if(user.kept.begin(), user.kept.end(), isThis), 1);
+      // Without a link from the sender, a member between passed it on.
+      EXPECT_GE((*found)[RoutedUser::kHopCountAt], 2);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, RingWireTest,
                          ::testing::Values(RingCase{2, 0}, RingCase{3, 0}, RingCase{16, 0}, RingCase{64, 0},
-                                           RingCase{16, 0.05}));
+                                           RingCase{16, 0.05}, RingCase{64, 0.05}));
 
 }  // namespace
 }  // namespace RTMFP::test
