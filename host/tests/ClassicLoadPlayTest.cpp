@@ -12,7 +12,8 @@
 // "onLoadStart", "onLoadComplete" and then, once the movie's first frame
 // ran, one "onLoadInit" with the loaded movie as its target; a movie loaded
 // into a level plays its frames under its node on the stage until an
-// unload takes it. A URL
+// unload takes it, and a level given as 3 or as "_level3" hears the same
+// events once each. A URL
 // permission request (ASnative 15) answers
 // its object once, and an object collected before the answer hears nothing.
 // A send with no window reaches the server and its answer goes nowhere;
