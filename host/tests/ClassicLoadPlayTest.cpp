@@ -12,7 +12,8 @@
 // "onLoadStart", "onLoadComplete" and then, once the movie's first frame
 // ran, one "onLoadInit" with the loaded movie as its target; a movie loaded
 // into a level plays its frames under its node on the stage until an
-// unload takes it. A URL
+// unload takes it, and a level given as 3 or as "_level3" hears the same
+// events once each. A URL
 // permission request (ASnative 15) answers
 // its object once, and an object collected before the answer hears nothing.
 // A send with no window reaches the server and its answer goes nowhere;
@@ -290,6 +291,21 @@ class ClassicLoadPlay : public ::testing::Test {
       ScriptAtom::setObject(objects[objectCount++], object, side->services());
     }
   }
+  // A movie of four frames whose box moves 300 twips a frame, written to
+  // the file for the server to serve.
+  static void writeLevelMovie(const std::string& file) {
+    mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
+    const uint16_t box = defineBoxSprite(m);
+    m.frame().place(1, box).at(100, 800);
+    m.showFrame();
+    for (int32_t frame = 1; frame < 4; ++frame) {
+      m.frame().modify(1).at(100 + 300 * frame, 800);
+      m.showFrame();
+    }
+    const std::vector<uint8_t> bytes = m.fws();
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
   bool heard(const std::string& line) {
     return std::find(events.begin(), events.end(), line) != events.end();
   }
@@ -500,19 +516,7 @@ TEST_F(ClassicLoadPlay, AWholeMovieInAClipHearsOnLoadInitOnceAfterItsFirstFrame)
 TEST_F(ClassicLoadPlay, AMovieLoadedIntoALevelPlaysItsFramesUntilItIsUnloaded) {
   serve("plain");
   const std::string file = base::test::scratchPath("classic_load_level.swf");
-  {
-    mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
-    const uint16_t box = defineBoxSprite(m);
-    m.frame().place(1, box).at(100, 800);
-    m.showFrame();
-    for (int32_t frame = 1; frame < 4; ++frame) {
-      m.frame().modify(1).at(100 + 300 * frame, 800);
-      m.showFrame();
-    }
-    const std::vector<uint8_t> bytes = m.fws();
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
+  writeLevelMovie(file);
   ScriptObject* loader = nullptr;
   played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
     requester = contexts->remote();
@@ -573,6 +577,56 @@ TEST_F(ClassicLoadPlay, AMovieLoadedIntoALevelPlaysItsFramesUntilItIsUnloaded) {
   const int32_t width = played.width();
   for (int32_t frame = 0; frame < 4; ++frame)
     EXPECT_NE(pixels[47 * size_t(width) + size_t(12 + 15 * frame)], pixels[12 * size_t(width) + 17]);
+}
+
+// A level named by its number (3) or by its name ("_level3") is one
+// target: either load hears "onLoadStart", "onLoadComplete" and, after the
+// level's first frame, "onLoadInit" with the level's movie, each once.
+TEST_F(ClassicLoadPlay, ALevelByNumberOrByNameHearsTheSameEventsOnce) {
+  serve("plain");
+  const std::string file = base::test::scratchPath("classic_load_named_level.swf");
+  writeLevelMovie(file);
+  const std::string url = server->url("/file/" + file.substr(file.rfind('/') + 1));
+  ScriptObject* loaders[2] = {};
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    requester = contexts->remote();
+    player.setCurrentContext(requester);
+    for (ScriptObject*& loader : loaders) loader = newLoader(paths.calls());
+    holdTimelinesAsTheRequesters(player);
+  });
+  const Arg targets[] = {Arg::number(3), Arg("_level3")};
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "level 3" : "\"_level3\"");
+    events.clear();
+    loadInits.clear();
+    EXPECT_EQ(callNative(112, 100, loaders[i], {url, targets[i]}), "true");
+    ASSERT_TRUE(tickUntil([&] { return !loadInits.empty(); }))
+        << ::testing::PrintToString(events) << ::testing::PrintToString(requests());
+    for (int tick = 0; tick < 10; ++tick) played.tick();
+    ScriptPlayer* level = nullptr;
+    played.usePlayer([&](CorePlayer& player) {
+      level = player.rootPlayer()->nextLevel;
+      SObject* node = nullptr;
+      for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling())
+        if (child->depth() == 3) node = child;
+      ASSERT_NE(node, nullptr) << "the level's node at depth 3";
+      EXPECT_EQ(node->timeline(), level);
+    });
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(loadInits.size(), 1u) << ::testing::PrintToString(events);
+    EXPECT_EQ(loadInits[0].target, level) << "the target is the level's movie";
+    std::vector<std::string> withoutProgress;
+    for (const std::string& e : events)
+      if (e.rfind("onLoadProgress(", 0) != 0) withoutProgress.push_back(e);
+    EXPECT_EQ(withoutProgress,
+              (std::vector<std::string>{"onLoadStart()", "onLoadComplete(200)", "onLoadInit()"}));
+    EXPECT_NE(withoutProgress.size(), events.size()) << "progress was heard";
+
+    EXPECT_EQ(callNative(112, 102, loaders[i], {Arg::number(3)}), "true");
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(played.playFrame());
+    played.usePlayer([&](CorePlayer& player) { EXPECT_EQ(player.rootPlayer()->nextLevel, nullptr); });
+  }
+  std::remove(file.c_str());
 }
 
 // getProgress (index 101): a clip's own tag data, the root movie's file,

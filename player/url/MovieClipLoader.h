@@ -4,6 +4,12 @@
 // target path the load goes to, and whether the start and the completion
 // were reported.
 //
+// A level reaches the stream as a number however the script named it: a
+// level number gives the record that level, a text or a clip that names a
+// level ("_level1") gives the record that text as its path, and the
+// request's target text becomes the stream's level number. The level
+// lookup reads both, so the two namings hear the same events.
+//
 // Invariant: the stream owns the record until the completion hands it to the
 // loaded movie (URLStreamHost::handLoaderToMovie), whose movies service
 // keeps it until the load's "onLoadInit"; whoever owns it deletes it
@@ -13,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "player/util/LevelNames.h"
 
 namespace net {
 
@@ -34,8 +42,11 @@ class MovieClipLoader {
   bool completeSent() const { return m_completeSent; }
 
   // The listener (a classic object word) when the record's load goes to that
-  // level or path; 0 otherwise.
-  uintptr_t listenerForLevel(int32_t level) const { return !m_hasPath && m_level == level ? m_listener : 0; }
+  // level (by number, or by a path that names the level) or path; 0
+  // otherwise.
+  uintptr_t listenerForLevel(int32_t level) const {
+    return level >= 0 && targetLevel() == level ? m_listener : 0;
+  }
   uintptr_t listenerForPath(const char* path) const {
     return m_hasPath && path && m_targetPath == path ? m_listener : 0;
   }
@@ -51,6 +62,13 @@ class MovieClipLoader {
   }
 
  private:
+  // The level the load goes to, -1 for a path that names no level. The
+  // request's level rule reads the text; its case rule is not known here,
+  // so any case is taken: the record's path is the text the request carried.
+  int32_t targetLevel() const {
+    return m_hasPath ? player::parseLevelNumber(m_targetPath.c_str(), false, false) : m_level;
+  }
+
   bool m_startSent = false;
   bool m_completeSent = false;
   uintptr_t m_listener;

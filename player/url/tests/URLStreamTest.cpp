@@ -375,6 +375,33 @@ TEST_F(URLStreamTest, LoaderHearsStartProgressAndCompletion) {
   EXPECT_EQ(host.joined(), "");
 }
 
+// A level named by its number or by a text (a string target or a clip's
+// path) reaches the stream as the level's number: the record hears the
+// load of its own level either way, and no other level's.
+TEST_F(URLStreamTest, ALoaderHearsItsLevelByNumberOrByName) {
+  struct Case {
+    int32_t recordLevel;
+    const char* recordPath;
+    int32_t streamLevel;
+    bool hears;
+  } cases[] = {{3, nullptr, 3, true},    {0, "_level3", 3, true},    {0, "_LEVEL3", 3, true},
+               {0, "_level3/", 3, true}, {0, "_level0", 0, true},    {0, "_level5", 3, false},
+               {3, nullptr, 5, false},   {0, "_root.box", 0, false}, {0, "", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(
+        (c.recordPath ? "\"" + std::string(c.recordPath) + "\"" : "level " + std::to_string(c.recordLevel)) +
+        " on level " + std::to_string(c.streamLevel));
+    host.journal.clear();
+    URLStreamRequest request = levelRequest(c.streamLevel);
+    request.loader = new MovieClipLoader(0x99, c.recordLevel, c.recordPath);
+    PlatformURLStream* s =
+        stream({loadRecording("chunked")}, "http://root.test/clip.swf", std::move(request));
+    s->startLoad();
+    EXPECT_EQ(host.joined("onLoadStart"), c.hears ? "onLoadStart(119)" : "");
+    EXPECT_EQ(host.joined("onLoadComplete"), c.hears ? "onLoadComplete(119, 200)" : "");
+  }
+}
+
 TEST_F(URLStreamTest, NotFoundWithALoaderGivesTheErrorWithoutStart) {
   URLStreamRequest request = levelRequest(4);
   request.loader = new MovieClipLoader(0x99, 4, nullptr);
