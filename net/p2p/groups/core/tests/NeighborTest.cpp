@@ -476,6 +476,13 @@ class RingWireTest : public RTMFPUtil::test::UtilTest, public ::testing::WithPar
   // estimate is the true ring's, and its records name only their members'
   // stations.
   void checkRing(const std::vector<Group*>& groups, const std::set<int>& gone);
+  // Whether every member's ring ends and estimate are what checkRing asks.
+  bool ringIsTrue(const std::vector<Group*>& groups, const std::set<int>& gone) const;
+  // Runs the wire for the time given, then, under loss, up to 30 s more in
+  // steps of 1 s until the ring is true: a lost keep-alive can drop a
+  // converged member's second neighbour for a moment, which the estimate's
+  // exact check would otherwise catch at whatever instant the run ends.
+  void runToRing(const std::vector<Group*>& groups, const std::set<int>& gone, uint32_t milliseconds);
   // Directed sends to addresses around the ring, each from a member without
   // a link to the member nearest the address, reach that member only.
   void checkRouting(const std::vector<Group*>& groups);
@@ -504,7 +511,7 @@ TEST_P(RingWireTest, MembersConvergeToTheirNearestRingNeighbours) {
   }
   const struct sockaddr* bootstrap[] = {reinterpret_cast<const sockaddr*>(&stations[0]->address())};
   for (int i = 1; i < count; ++i) ASSERT_TRUE(groups[i]->addPeer(nameOf(0).c_str(), bootstrap, 1, 0));
-  wire->run(240000);
+  runToRing(groups, {}, 240000);
 
   checkRing(groups, {});
   if (count >= 16) checkRouting(groups);
@@ -520,7 +527,7 @@ TEST_P(RingWireTest, MembersConvergeToTheirNearestRingNeighbours) {
   }
   // A silent neighbour is found out by the traffic the passes send it (a
   // member exchange drawn at random, a keep-alive) once its session gives up.
-  wire->run(1200000);
+  runToRing(groups, {1}, 1200000);
   checkRing(groups, {1});
 }
 
@@ -537,6 +544,38 @@ std::vector<int> RingWireTest::clockwiseFrom(int i, const std::set<int>& gone) c
   return order;
 }
 
+static double trueRingEstimate(Group* group, const std::vector<int>& ring,
+                               const std::vector<RTMFPUtil::UINT256>& addresses, int alive) {
+  // The arc from the second member counter-clockwise to the second
+  // clockwise holds four of the gaps.
+  if (alive <= 4) return group->neighborCount() + 1;
+  RTMFPUtil::UINT256 arc;
+  RTMFPUtil::UINT256::subtract(addresses[ring[2]], addresses[ring[ring.size() - 2]], arc);
+  return 4 / arc.toFraction() + 1;
+}
+
+bool RingWireTest::ringIsTrue(const std::vector<Group*>& groups, const std::set<int>& gone) const {
+  const int alive = int(groups.size() - gone.size());
+  for (int i = 0; i < int(groups.size()); ++i) {
+    if (gone.count(i)) continue;
+    const std::vector<int> ring = clockwiseFrom(i, gone);
+    auto* first = static_cast<Neighbor*>(groups[i]->ring().firstObject());
+    auto* last = static_cast<Neighbor*>(groups[i]->ring().lastObject());
+    if (!first || !last || textOf(first->peerId()) != "id:" + nameOf(ring[1]) ||
+        textOf(last->peerId()) != "id:" + nameOf(ring.back()) ||
+        groups[i]->estimatedMemberCount() != trueRingEstimate(groups[i], ring, addresses, alive))
+      return false;
+  }
+  return true;
+}
+
+void RingWireTest::runToRing(const std::vector<Group*>& groups, const std::set<int>& gone,
+                             uint32_t milliseconds) {
+  wire->run(milliseconds);
+  if (GetParam().loss == 0) return;
+  for (int waited = 0; waited < 30000 && !ringIsTrue(groups, gone); waited += 1000) wire->run(1000);
+}
+
 void RingWireTest::checkRing(const std::vector<Group*>& groups, const std::set<int>& gone) {
   const int alive = int(groups.size() - gone.size());
   double estimates = 0;
@@ -549,14 +588,7 @@ void RingWireTest::checkRing(const std::vector<Group*>& groups, const std::set<i
     auto* last = static_cast<Neighbor*>(groups[i]->ring().lastObject());
     EXPECT_EQ(textOf(first->peerId()), "id:" + nameOf(ring[1]));
     EXPECT_EQ(textOf(last->peerId()), "id:" + nameOf(ring.back()));
-    // The estimate from the true ring: the arc from the second member
-    // counter-clockwise to the second clockwise holds four of the gaps.
-    double expected = groups[i]->neighborCount() + 1;
-    if (alive > 4) {
-      RTMFPUtil::UINT256 arc;
-      RTMFPUtil::UINT256::subtract(addresses[ring[2]], addresses[ring[ring.size() - 2]], arc);
-      expected = 4 / arc.toFraction() + 1;
-    }
+    const double expected = trueRingEstimate(groups[i], ring, addresses, alive);
     const double estimate = groups[i]->estimatedMemberCount();
     EXPECT_DOUBLE_EQ(estimate, expected);
     estimates += estimate;
