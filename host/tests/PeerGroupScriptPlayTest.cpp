@@ -12,16 +12,12 @@
 // skips elsewhere.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -30,6 +26,7 @@
 
 #include "base/tests/ExternalTool.h"
 #include "base/tests/WaitFor.h"
+#include "host/tests/ChildTestRun.h"
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/sharedobjectplayfixturesAbc.h"
 #include "tools/moviewriter/Movie.h"
@@ -129,25 +126,6 @@ std::string joinMeetingGroup(ScriptHarness& run) {
   return nearId;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& text) {
-  const std::string partial = path + ".part";
-  {
-    std::ofstream out(partial);
-    out << text;
-    if (!out) return false;
-  }
-  return std::rename(partial.c_str(), path.c_str()) == 0;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
-
 // The second member: joins, writes its peer ID to "member", writes "heard"
 // once the posting came, and at the end (the first member's neighbour
 // gone, or the time up) writes what its script saw to "seen".
@@ -182,34 +160,10 @@ std::string postingDigest(const std::string& text) {
 TEST(PeerGroupTwoPlayers, MembersMeetByIPMulticastPostAndPart) {
   std::string why;
   if (!inMulticastNamespace(why)) GTEST_SKIP() << "no multicast namespace: " << why;
-  char folderTemplate[] = "/tmp/plumo-group-members-XXXXXX";
-  ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-  const std::string folder = folderTemplate;
-  const std::string filter = "--gtest_filter=PeerGroupTwoPlayers.SecondMember";
-  const std::string variable = std::string(kMemberDirVariable) + "=" + folder;
-  char* const argv[] = {const_cast<char*>("member"), const_cast<char*>(filter.c_str()), nullptr};
-  std::vector<char*> environment;
-  for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
-  environment.push_back(const_cast<char*>(variable.c_str()));
-  environment.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environment.data()), 0);
-  struct Reap {
-    pid_t pid;
-    std::string folder;
-    int status = -1;
-    int wait() {
-      if (pid > 0 && waitpid(pid, &status, 0) == pid) pid = 0;
-      return status;
-    }
-    ~Reap() {
-      if (pid > 0) {
-        kill(pid, SIGKILL);
-        wait();
-      }
-      std::filesystem::remove_all(folder);
-    }
-  } reap{child, folder};
+  ChildTestRun member("/tmp/plumo-group-members-XXXXXX", kMemberDirVariable,
+                      "PeerGroupTwoPlayers.SecondMember");
+  ASSERT_TRUE(member.started());
+  const std::string& folder = member.folder();
 
   ScriptHarness run(&fx::kDescriptor, groupMovie());
   const std::string nearId = joinMeetingGroup(run);
@@ -251,7 +205,7 @@ TEST(PeerGroupTwoPlayers, MembersMeetByIPMulticastPostAndPart) {
         return fileExists(folder + "/seen");
       },
       std::chrono::seconds(kMemberSeconds)));
-  const int status = reap.wait();
+  const int status = member.wait();
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second member's run: " << status;
 
   const std::string seen = readFile(folder + "/seen");
