@@ -13,16 +13,12 @@
 // datagrams dropped, and the peer IDs scripts read are the two sides'.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -32,6 +28,7 @@
 #include "base/tests/WaitFor.h"
 #include "binding/net/NetConnectionClasses.h"
 #include "binding/net/NetStreamClasses.h"
+#include "host/tests/ChildTestRun.h"
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/sharedobjectplayfixturesAbc.h"
 #include "net/media/connection/CommandValues.h"
@@ -327,25 +324,6 @@ TEST_P(PeerStreamScriptPlay, APeerPlaysTheScriptPublisherByItsPeerId) {
 constexpr const char* kPublisherDirVariable = "PLUMO_PEER_PUBLISHER_DIR";
 constexpr int kPublisherSeconds = 60;
 
-bool writeFileAtomically(const std::string& path, const std::string& text) {
-  const std::string partial = path + ".part";
-  {
-    std::ofstream out(partial);
-    out << text;
-    if (!out) return false;
-  }
-  return std::rename(partial.c_str(), path.c_str()) == 0;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
-
 TEST(PeerStreamTwoPlayers, PublisherSide) {
   const char* dir = std::getenv(kPublisherDirVariable);
   if (!dir) GTEST_SKIP() << "the publisher of the two-player run, started by it";
@@ -436,34 +414,10 @@ void answerConnectAsAServer(net::NetConnection& connection) {
 class PeerStreamTwoPlayersLoss : public ::testing::TestWithParam<double> {};
 
 TEST_P(PeerStreamTwoPlayersLoss, APlayerPlaysAPublisherOfAnotherProcessByItsPeerId) {
-  char folderTemplate[] = "/tmp/plumo-two-players-XXXXXX";
-  ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-  const std::string folder = folderTemplate;
-  const std::string filter = "--gtest_filter=PeerStreamTwoPlayers.PublisherSide";
-  const std::string variable = std::string(kPublisherDirVariable) + "=" + folder;
-  char* const argv[] = {const_cast<char*>("publisher"), const_cast<char*>(filter.c_str()), nullptr};
-  std::vector<char*> environment;
-  for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
-  environment.push_back(const_cast<char*>(variable.c_str()));
-  environment.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environment.data()), 0);
-  struct Reap {
-    pid_t pid;
-    std::string folder;
-    int status = -1;
-    int wait() {
-      if (pid > 0 && waitpid(pid, &status, 0) == pid) pid = 0;
-      return status;
-    }
-    ~Reap() {
-      if (pid > 0) {
-        kill(pid, SIGKILL);
-        wait();
-      }
-      std::filesystem::remove_all(folder);
-    }
-  } reap{child, folder};
+  ChildTestRun publisherRun("/tmp/plumo-two-players-XXXXXX", kPublisherDirVariable,
+                            "PeerStreamTwoPlayers.PublisherSide");
+  ASSERT_TRUE(publisherRun.started());
+  const std::string& folder = publisherRun.folder();
   ASSERT_TRUE(
       base::test::waitUntil([&] { return fileExists(folder + "/publisher"); }, std::chrono::seconds(30)));
   std::istringstream announced(readFile(folder + "/publisher"));
@@ -551,7 +505,7 @@ TEST_P(PeerStreamTwoPlayersLoss, APlayerPlaysAPublisherOfAnotherProcessByItsPeer
 
   // What the publisher's script saw: the peer streams, the subscriber it
   // was asked about, and the player's peer ID as the subscriber's farID.
-  const int status = reap.wait();
+  const int status = publisherRun.wait();
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the publisher's run: " << status;
   const std::string seen = readFile(folder + "/seen");
   EXPECT_NE(seen.find("peer\nNetStream.Play.Reset\nNetStream.Play.Start\n"), std::string::npos) << seen;
