@@ -805,7 +805,8 @@ TEST_F(DisabledTest, AllocationNeverCollectsAndCollectReturnsAtOnce) {
 }
 
 // The stress switch: a collection at every n-th allocation, whatever the
-// budget, in the collecting modes only, until it is switched off.
+// budget, in the collecting modes only, until it is switched off. Unseeded
+// whatever seed the environment gives the heap, so the distances are exact.
 TEST_F(DisabledTest, StressCollectsEveryNthAllocationInTheCollectingModes) {
   struct Row {
     int mode;
@@ -817,6 +818,7 @@ TEST_F(DisabledTest, StressCollectsEveryNthAllocationInTheCollectingModes) {
     GC* stressed = new GC(heap, row.mode);
     {
       GCScope scope(stressed);
+      stressed->setStressSeed(0);
       stressed->setStressInterval(row.interval);
       EXPECT_EQ(stressed->stressInterval(), row.mode == kGCModeDisabled ? 0u : row.interval);
       for (int i = 0; i < 60; ++i) (void)stressed->alloc(16, 0);
