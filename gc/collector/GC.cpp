@@ -252,9 +252,7 @@ RCObject* GC::countedObjectAt(const void* address) const {
 
 void GC::clearMarks() {
   if (m_finalizePending) resetSweep();
-  for (auto& set : m_allocs) {
-    for (GCAlloc* a : set) a->giveBackQuickList();
-  }
+  giveBackQuickLists();
   for (auto& set : m_allocs) {
     for (GCAlloc* a : set) a->clearMarks();
   }

@@ -294,6 +294,8 @@ class GC final : public OOMCallback, public HeapCollector {
   // A lazy sweep's step: its slice in milliseconds.
   static constexpr int64_t kSweepSliceMillis = 1;
   void sweepWaitingBlocks();
+  // Every allocator's quick list back into its blocks.
+  void giveBackQuickLists();
   void policyEvent(GCPolicyEvent event);
   uint64_t bytesInUse() const;
   void setMinimumPages(uint32_t pages) { m_policy.minimumPages = pages; }

@@ -97,10 +97,14 @@ void GC::collect(bool scanStack) {
   m_collectionPending = false;
 }
 
-void GC::sweepWaitingBlocks() {
+void GC::giveBackQuickLists() {
   for (auto& set : m_allocs) {
     for (GCAlloc* a : set) a->giveBackQuickList();
   }
+}
+
+void GC::sweepWaitingBlocks() {
+  giveBackQuickLists();
   for (auto& set : m_allocs) {
     for (GCAlloc* a : set) {
       while (GCBlock* b = a->m_needsSweep.first()) a->sweepBlock(b);
@@ -139,9 +143,7 @@ void GC::sweep() {
 // callbacks' marks are drained, and every block waits for finalisation
 // (its polarity is an earlier sweep's number).
 void GC::startSweep() {
-  for (auto& set : m_allocs) {
-    for (GCAlloc* a : set) a->giveBackQuickList();
-  }
+  giveBackQuickLists();
   m_sweeping = true;
   m_zct.openSweepArea();
   ++m_stats.sweeps;
@@ -154,6 +156,11 @@ void GC::startSweep() {
     recoverFromOverflow();
     drainWorkStack();
   }
+  // Again after the callbacks, which may allocate (and mark what they
+  // allocate): an item their allocations left on a quick list would be
+  // handed out unmarked after its block was finalised, and when that block
+  // waits for its lazy sweep, the sweep would free the item as garbage.
+  giveBackQuickLists();
   ++m_sweepEpoch;
   m_finalizePending = true;
   m_sweepCursor = 0;

@@ -7,13 +7,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gc/roots/GCRoot.h"
 #include "gc/roots/GCWeakRef.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "gc/collector/GCCallback.h"
 #include "gc/collector/GCSampler.h"
 #include "gc/tests/GCFixture.h"
 
@@ -554,6 +557,56 @@ TEST_F(SweepTest, AWeakReferenceAskedForAgainBeforeItsFinalisationLivesOn) {
   for (void*& r : roots) r = nullptr;
 }
 
+// A callback that allocates in its before-sweep hook, as the virtual
+// machine's does when it copies the strings of a dying pool, and marks what
+// it allocates so the sweep keeps it.
+struct AllocatingBeforeSweep : GCCallback {
+  AllocatingBeforeSweep(GC* gc, std::function<void*()> make) : GCCallback(gc), make(std::move(make)) {}
+  void beforeSweep() override {
+    if (!armed) return;
+    armed = false;
+    made = make();
+    gc->markAndDrain(made);
+  }
+  std::function<void*()> make;
+  bool armed = true;
+  void* made = nullptr;
+};
+
+__attribute__((noinline)) void makeCellGarbage(GC* gc, std::vector<char>* dead, int count) {
+  for (int i = 0; i < count; ++i) {
+    dead->push_back(0);
+    (void)new (gc) Cell(dead, dead->size() - 1);
+  }
+}
+
+// The hook's allocation takes over a block's free list while that block,
+// with garbage in it, is still to be finalised: the block then waits for its
+// lazy sweep, and an object allocated after the collection from what the
+// hook left over must live through the next collection's start, which
+// sweeps the waiting block.
+TEST_F(SweepTest, WhatIsAllocatedAfterAnAllocatingBeforeSweepHookSurvivesTheLazySweep) {
+  GCScope scope(gc);
+  GCAlloc* a = gc->sizeClassAllocator(sizeof(Cell), kGCContainsPointers);
+  roots[0] = cell();  // a survivor in the block
+  makeCellGarbage(gc, &dead, 8);
+  clobberStack();
+  AllocatingBeforeSweep hook(gc, [&] { return cell(); });
+  gc->collect(false);
+  ASSERT_NE(hook.made, nullptr);
+  roots[1] = hook.made;
+  ASSERT_EQ(a->m_needsSweep.first(), a->m_blocks.first()) << "the block with garbage waits for its sweep";
+
+  auto* made = static_cast<Cell*>(roots[2] = cell());
+  const size_t id = made->id;
+  gc->collect(false);
+  EXPECT_EQ(made->id, id) << "the rooted object was not swept";
+  EXPECT_EQ(made->dead, &dead);
+  EXPECT_EQ(dead[id], 0);
+  for (int i = 0; i < 200; ++i) ASSERT_NE(cell(), made) << "a rooted object is never handed out again";
+  for (void*& r : roots) r = nullptr;
+}
+
 // What the collector tells a sampler of its phases, as text: "+mark" and
 // "-mark" around a phase, "." for each moment to take a due sample inside
 // one. Misnested or self-nested phases are noted.
@@ -752,7 +805,8 @@ TEST_F(DisabledTest, AllocationNeverCollectsAndCollectReturnsAtOnce) {
 }
 
 // The stress switch: a collection at every n-th allocation, whatever the
-// budget, in the collecting modes only, until it is switched off.
+// budget, in the collecting modes only, until it is switched off. Unseeded
+// whatever seed the environment gives the heap, so the distances are exact.
 TEST_F(DisabledTest, StressCollectsEveryNthAllocationInTheCollectingModes) {
   struct Row {
     int mode;
@@ -764,6 +818,7 @@ TEST_F(DisabledTest, StressCollectsEveryNthAllocationInTheCollectingModes) {
     GC* stressed = new GC(heap, row.mode);
     {
       GCScope scope(stressed);
+      stressed->setStressSeed(0);
       stressed->setStressInterval(row.interval);
       EXPECT_EQ(stressed->stressInterval(), row.mode == kGCModeDisabled ? 0u : row.interval);
       for (int i = 0; i < 60; ++i) (void)stressed->alloc(16, 0);

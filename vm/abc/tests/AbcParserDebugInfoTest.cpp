@@ -199,15 +199,17 @@ TEST_F(ParserDebugInfoTest, ABodyReadWithADebuggerGetsItsRecord) {
   EXPECT_EQ(core->debugger()->abcFileCount(), 0u);
 }
 
+// Tables that name a string the pool does not have.
+const struct SpoiltTable {
+  const char* what;
+  void (*spoil)(DebugBlock&);
+} kSpoiltTables[] = {
+    {"source file name", [](DebugBlock& b) { b.table[2].sourceFileName = DebugBlock::kStrings; }},
+    {"register name", [](DebugBlock& b) { b.namesOf1[2] = DebugBlock::kStrings; }},
+};
+
 TEST_F(ParserDebugInfoTest, AStringIndexOutsideThePoolIsRefused) {
-  const struct {
-    const char* what;
-    void (*spoil)(DebugBlock&);
-  } cases[] = {
-      {"source file name", [](DebugBlock& b) { b.table[2].sourceFileName = DebugBlock::kStrings; }},
-      {"register name", [](DebugBlock& b) { b.namesOf1[2] = DebugBlock::kStrings; }},
-  };
-  for (const auto& c : cases) {
+  for (const SpoiltTable& c : kSpoiltTables) {
     SCOPED_TRACE(c.what);
     DebugBlock& block = newBlock();
     c.spoil(block);
@@ -215,6 +217,39 @@ TEST_F(ParserDebugInfoTest, AStringIndexOutsideThePoolIsRefused) {
     EXPECT_EQ(parse(block.compiled.stub(), nullptr), 1032);
     EXPECT_NE(console.out.find("Error #1032: Cpool index 5 is out of range 5."), std::string::npos);
     EXPECT_EQ(core->debugger()->abcFileCount(), 0u);
+  }
+}
+
+// The same parses under a collection stress of its own, whatever the
+// environment sets: with this interval and seed a collection once fell
+// inside the before-sweep hook of the refused parses' clean-up and left a
+// string buffer to be freed twice in the next parse.
+class StressedParserDebugInfoTest : public ParserDebugInfoTest {
+ protected:
+  StressedParserDebugInfoTest() {
+    config.gcStressInterval = 16;
+    config.gcStressSeed = 5;
+  }
+};
+
+TEST_F(StressedParserDebugInfoTest, RefusedTablesLeaveTheHeapSoundForTheParsesAfterThem) {
+  for (const SpoiltTable& c : kSpoiltTables) {
+    SCOPED_TRACE(c.what);
+    DebugBlock& block = newBlock();
+    c.spoil(block);
+    core->setStubDescriptor(&block.compiled.descriptor);
+    EXPECT_EQ(parse(block.compiled.stub(), nullptr), 1032);
+  }
+  for (uint32_t n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    PoolObject* pool = parseStub(newBlock());
+    ASSERT_NE(pool, nullptr);
+    gc->collect(false);
+    ASSERT_EQ(core->debugger()->abcFileCount(), n);
+    AbcFile* abc = core->debugger()->abcFileAt(n - 1);
+    EXPECT_EQ(abc->sourceFileCount(), 2u);
+    EXPECT_NE(abc->sourceFile(own("util/Text.as")), nullptr);
+    EXPECT_EQ(text(pool->debuggerRecords[1]->registerName(2)), "count");
   }
 }
 
