@@ -227,6 +227,22 @@ __attribute__((noinline)) uintptr_t makeGarbageNoting(GC* gc, int* deaths) {
   return first;
 }
 
+// Counted garbage seldom fills the table when each entry holds a whole
+// graph: an incremental collection starts with a reap, as a full one does,
+// so that the garbage made since the last one is freed before marking.
+TEST_F(ZeroCountTableTest, AnIncrementalCollectionStartsWithAReap) {
+  GCScope scope(gc);
+  int deaths = 0;
+  makeGarbage(gc, &deaths);
+  clobberStack();
+  ASSERT_FALSE(gc->marking());
+  ASSERT_GT(gc->zct().count(), 0u);
+  gc->allocationBudgetExhausted();
+  EXPECT_TRUE(gc->marking()) << "the policy step started a collection";
+  EXPECT_EQ(deaths, 50) << "the garbage died before marking began";
+  gc->finishIncrementalMark(false);
+}
+
 // A chain of counted nodes, each held by the one before it.
 __attribute__((noinline)) Node* makeChain(GC* gc, int* deaths, uint32_t length) {
   Node* head = new (gc) Node(deaths);
