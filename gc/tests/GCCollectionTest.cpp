@@ -231,8 +231,8 @@ __attribute__((noinline)) uintptr_t makeGarbageNoting(GC* gc, int* deaths) {
 // graph: an incremental collection starts with a reap, as a full one does,
 // so that the garbage made since the last one is freed before marking.
 TEST_F(ZeroCountTableTest, AnIncrementalCollectionStartsWithAReap) {
+  int deaths = 0;  // outlives the scope, whose end reaps what is left
   GCScope scope(gc);
-  int deaths = 0;
   makeGarbage(gc, &deaths);
   clobberStack();
   ASSERT_FALSE(gc->marking());
@@ -270,38 +270,38 @@ __attribute__((noinline)) void dropLinks(Node* head) {
 // dies in those reaps; the garbage the sweep has yet to finalise leaves the
 // table for the sweep, which destroys it once.
 TEST_F(ZeroCountTableTest, AReapBetweenTheStepsOfALazySweepLeavesItsGarbageToTheSweep) {
-  GCScope scope(gc);
-  // Garbage of the classes finalised before Node's, so that the sweep's
-  // first step does not reach the counted garbage.
-  for (int i = 0; i < 20 * 506; ++i) (void)gc->alloc(8, 0);
-  int sweptDeaths = 0, droppedDeaths = 0;
+  int sweptDeaths = 0, droppedDeaths = 0;  // outlive the scope, whose end reaps what is left
   const uint32_t length = 3 * ZeroCountTable::kEntriesPerBlock;
-  void* held[1] = {makeChain(gc, &droppedDeaths, length)};
-  GCRoot root(gc, held, sizeof held);
-  const uintptr_t first = makeGarbageNoting(gc, &sweptDeaths);
-  clobberStack();
-  gc->startCollection();
-  gc->finishIncrementalMark(false, true);
-  ASSERT_TRUE(gc->sweepInProgress());
-  ASSERT_FALSE(gc->sweeping());
-  ASSERT_TRUE(gc->awaitsFinalization(reinterpret_cast<void*>(first))) << "the sweep has yet to reach it";
-  ASSERT_EQ(sweptDeaths, 0);
-  ASSERT_EQ(droppedDeaths, 0);
+  {
+    GCScope scope(gc);
+    // Garbage of the classes finalised before Node's, so that the sweep's
+    // first step does not reach the counted garbage.
+    for (int i = 0; i < 20 * 506; ++i) (void)gc->alloc(8, 0);
+    void* held[1] = {makeChain(gc, &droppedDeaths, length)};
+    GCRoot root(gc, held, sizeof held);
+    const uintptr_t first = makeGarbageNoting(gc, &sweptDeaths);
+    clobberStack();
+    gc->startCollection();
+    gc->finishIncrementalMark(false, true);
+    ASSERT_TRUE(gc->sweepInProgress());
+    ASSERT_FALSE(gc->sweeping());
+    ASSERT_TRUE(gc->awaitsFinalization(reinterpret_cast<void*>(first))) << "the sweep has yet to reach it";
+    ASSERT_EQ(sweptDeaths, 0);
+    ASSERT_EQ(droppedDeaths, 0);
 
-  const uint64_t reapsBefore = gc->statistics().events[kGCEventReapStart].count;
-  dropLinks(static_cast<Node*>(held[0]));
-  ASSERT_TRUE(gc->sweepInProgress()) << "the reaps ran between the steps";
-  EXPECT_GT(gc->statistics().events[kGCEventReapStart].count, reapsBefore);
-  EXPECT_LT(gc->zct().count(), 2 * ZeroCountTable::kEntriesPerBlock) << "the table did not grow";
-  EXPECT_GE(droppedDeaths, int(length - 2 * ZeroCountTable::kEntriesPerBlock));
-  EXPECT_EQ(sweptDeaths, 0) << "no reap destroyed the sweep's garbage";
-  EXPECT_EQ(*rcCountWordAt(reinterpret_cast<void*>(first)) & kRCInZCT, 0u) << "it left the table";
+    const uint64_t reapsBefore = gc->statistics().events[kGCEventReapStart].count;
+    dropLinks(static_cast<Node*>(held[0]));
+    ASSERT_TRUE(gc->sweepInProgress()) << "the reaps ran between the steps";
+    EXPECT_GT(gc->statistics().events[kGCEventReapStart].count, reapsBefore);
+    EXPECT_LT(gc->zct().count(), 2 * ZeroCountTable::kEntriesPerBlock) << "the table did not grow";
+    EXPECT_GE(droppedDeaths, int(length - 2 * ZeroCountTable::kEntriesPerBlock));
+    EXPECT_EQ(sweptDeaths, 0) << "no reap destroyed the sweep's garbage";
+    EXPECT_EQ(*rcCountWordAt(reinterpret_cast<void*>(first)) & kRCInZCT, 0u) << "it left the table";
 
-  gc->continueSweep(true);
-  EXPECT_EQ(sweptDeaths, 51) << "the sweep destroyed its garbage, each object once";
-  held[0] = nullptr;
-  clobberStack();
-  gc->zctReap(true);
+    gc->continueSweep(true);
+    EXPECT_EQ(sweptDeaths, 51) << "the sweep destroyed its garbage, each object once";
+    held[0] = nullptr;
+  }  // leaving reaps without a stack scan
   EXPECT_EQ(droppedDeaths, int(length));
 }
 
