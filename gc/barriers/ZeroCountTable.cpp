@@ -176,8 +176,14 @@ void ZeroCountTable::reapObject(RCObject* object, ReapStats& stats) {
   GC::freeObject(object);
 }
 
+// A reap may run between the steps of a lazy sweep, so that the table does
+// not grow for as long as the sweep lasts. The garbage that sweep has yet to
+// finalise (unreached by its marking) is not destroyed here: its references
+// may name objects the sweep already destroyed. It leaves the table, and the
+// sweep destroys it; what the program made or kept since is reaped as usual.
 void ZeroCountTable::reap(bool scanStack) {
-  if (m_gc->sweepInProgress() || m_reaping || m_main.count == 0) return;
+  if (m_gc->sweeping() || m_reaping || m_main.count == 0) return;
+  const bool sweepPending = m_gc->sweepInProgress();
   m_reaping = true;
   m_cleared = 0;  // the cleared entries are popped with the others
   m_gc->policyEvent(kGCEventReapStart);
@@ -195,6 +201,10 @@ void ZeroCountTable::reap(bool scanStack) {
     slot = nullptr;
     if (!object || isClearedLink(object)) continue;
     uint32_t word = *object->countWordSlot();
+    if (sweepPending && m_gc->awaitsFinalization(object)) [[unlikely]] {
+      *object->countWordSlot() = word & kRCLeaveMask & ~kRCPinned;
+      continue;
+    }
     if (word & kRCPinned) {
       if (m_kept.count < m_kept.blockCount * kEntriesPerBlock || grow(m_kept)) {
         store(m_kept, object, kRCEnterMask);

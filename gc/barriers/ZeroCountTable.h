@@ -78,7 +78,8 @@ class ZeroCountTable {
     m_cleared = n + 1;
   }
   // The reap: pins what the stacks refer to (when scanStack), destroys and
-  // frees every other entry, keeps the pinned ones.
+  // frees every other entry, keeps the pinned ones. Between the steps of a
+  // lazy sweep, the entries that sweep will finalise leave the table instead.
   void reap(bool scanStack);
 
   // While the collector sweeps, new entries go behind the main ones and

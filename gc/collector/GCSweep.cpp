@@ -71,6 +71,11 @@ void GC::allocationBudgetExhausted() {
     else incrementalMark();
     return;
   }
+  // As a full collection does, an incremental one starts with a reap: the
+  // counted garbage made since the last one (whole graphs behind a handful
+  // of entries, which seldom fill the table) is freed before marking and
+  // its memory serves the allocation that follows.
+  zctReap(true);
   startCollection();
   incrementalMark();
 }

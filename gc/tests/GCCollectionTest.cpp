@@ -224,6 +224,90 @@ TEST_F(ZeroCountTableTest, AStackWordToAReapedObjectPinsNothing) {
   EXPECT_EQ(*RCObject::countWordOf(stale), 0u) << "the free item is not pinned";
 }
 
+__attribute__((noinline)) uintptr_t makeGarbageNoting(GC* gc, int* deaths) {
+  auto first = reinterpret_cast<uintptr_t>(new (gc) Node(deaths));
+  makeGarbage(gc, deaths);
+  return first;
+}
+
+// Counted garbage seldom fills the table when each entry holds a whole
+// graph: an incremental collection starts with a reap, as a full one does,
+// so that the garbage made since the last one is freed before marking.
+TEST_F(ZeroCountTableTest, AnIncrementalCollectionStartsWithAReap) {
+  int deaths = 0;  // outlives the scope, whose end reaps what is left
+  GCScope scope(gc);
+  makeGarbage(gc, &deaths);
+  clobberStack();
+  ASSERT_FALSE(gc->marking());
+  ASSERT_GT(gc->zct().count(), 0u);
+  gc->allocationBudgetExhausted();
+  EXPECT_TRUE(gc->marking()) << "the policy step started a collection";
+  EXPECT_EQ(deaths, 50) << "the garbage died before marking began";
+  gc->finishIncrementalMark(false);
+}
+
+// A chain of counted nodes, each held by the one before it.
+__attribute__((noinline)) Node* makeChain(GC* gc, int* deaths, uint32_t length) {
+  Node* head = new (gc) Node(deaths);
+  Node* last = head;
+  for (uint32_t i = 1; i < length; ++i) {
+    Node* next = new (gc) Node(deaths);
+    writeBarrierRCInit(&last->child, next);
+    last = next;
+  }
+  return head;
+}
+
+// Drops every link of the chain, so that each node enters the table in
+// turn; nothing is allocated.
+__attribute__((noinline)) void dropLinks(Node* head) {
+  for (Node* node = head; node;) {
+    Node* next = node->child;
+    releaseRCPointer(&node->child);
+    node = next;
+  }
+}
+
+// Between the steps of a lazy sweep the table does not grow for as long as
+// the sweep lasts: a full table reaps. What the program dropped meanwhile
+// dies in those reaps; the garbage the sweep has yet to finalise leaves the
+// table for the sweep, which destroys it once.
+TEST_F(ZeroCountTableTest, AReapBetweenTheStepsOfALazySweepLeavesItsGarbageToTheSweep) {
+  int sweptDeaths = 0, droppedDeaths = 0;  // outlive the scope, whose end reaps what is left
+  const uint32_t length = 3 * ZeroCountTable::kEntriesPerBlock;
+  {
+    GCScope scope(gc);
+    // Garbage of the classes finalised before Node's, so that the sweep's
+    // first step does not reach the counted garbage.
+    for (int i = 0; i < 20 * 506; ++i) (void)gc->alloc(8, 0);
+    void* held[1] = {makeChain(gc, &droppedDeaths, length)};
+    GCRoot root(gc, held, sizeof held);
+    const uintptr_t first = makeGarbageNoting(gc, &sweptDeaths);
+    clobberStack();
+    gc->startCollection();
+    gc->finishIncrementalMark(false, true);
+    ASSERT_TRUE(gc->sweepInProgress());
+    ASSERT_FALSE(gc->sweeping());
+    ASSERT_TRUE(gc->awaitsFinalization(reinterpret_cast<void*>(first))) << "the sweep has yet to reach it";
+    ASSERT_EQ(sweptDeaths, 0);
+    ASSERT_EQ(droppedDeaths, 0);
+
+    const uint64_t reapsBefore = gc->statistics().events[kGCEventReapStart].count;
+    dropLinks(static_cast<Node*>(held[0]));
+    ASSERT_TRUE(gc->sweepInProgress()) << "the reaps ran between the steps";
+    EXPECT_GT(gc->statistics().events[kGCEventReapStart].count, reapsBefore);
+    EXPECT_LT(gc->zct().count(), 2 * ZeroCountTable::kEntriesPerBlock) << "the table did not grow";
+    EXPECT_GE(droppedDeaths, int(length - 2 * ZeroCountTable::kEntriesPerBlock));
+    EXPECT_EQ(sweptDeaths, 0) << "no reap destroyed the sweep's garbage";
+    EXPECT_EQ(*rcCountWordAt(reinterpret_cast<void*>(first)) & kRCInZCT, 0u) << "it left the table";
+
+    gc->continueSweep(true);
+    EXPECT_EQ(sweptDeaths, 51) << "the sweep destroyed its garbage, each object once";
+    held[0] = nullptr;
+  }  // leaving reaps without a stack scan
+  EXPECT_EQ(droppedDeaths, int(length));
+}
+
 // A counted object that, when destroyed, notes the count word of its
 // counted child by address before it drops it.
 struct WordWatcher : RCObject {

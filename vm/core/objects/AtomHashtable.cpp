@@ -4,7 +4,8 @@
 // Invariant: the collector of a table is the one that holds its array (or,
 // before the first array, the one that holds the table itself); every atom
 // store into the array goes through the atom barrier with the array as
-// container.
+// container, but the filling of a new array, which no marking has seen:
+// its counts move or are taken, and installing it is its barrier.
 #include "vm/core/objects/AtomHashtable.h"
 
 #include <algorithm>
@@ -207,21 +208,32 @@ bool atomHashtableAddGrow(AtomHashtable& table, Atom key, Atom value) {
 namespace {
 
 // Stores the pairs at the positions slots gives them (1 + the input pair,
-// 0 empty) in an array of `words` atoms: the table's own when it has that
-// size, else a new one that replaces it.
+// 0 empty) in an array of `words` atoms, each atom through store.
+template <class Store>
+void placePairsAtSlots(Atom* array, const Atom* pairs, uint32_t words, const uint16_t* slots, Store store) {
+  for (uint32_t slot = 0; slot < words / 2; ++slot) {
+    if (!slots[slot]) continue;
+    const Atom* pair = pairs + 2 * (slots[slot] - 1);
+    store(&array[2 * slot], pair[0]);
+    store(&array[2 * slot + 1], pair[1]);
+  }
+}
+
+// Places the pairs in the table's own array when it has that size (it holds
+// nothing yet: filled with the barrier), else in a new one that replaces it
+// (filled with the counts alone, as a rehash does: installing it is the
+// barrier).
 void fillAtPositions(AtomHashtable& table, const Atom* pairs, uint32_t words, uint32_t live,
                      const uint16_t* slots) {
   gc::GC* gc = collectorOf(table);
   Atom* oldArray = table.pairs();
-  // An array of the final size that holds nothing is filled in place.
-  Atom* array = words == table.capacityWords() ? oldArray : allocPairs(gc, words);
-  for (uint32_t slot = 0; slot < words / 2; ++slot) {
-    if (!slots[slot]) continue;
-    const Atom* pair = pairs + 2 * (slots[slot] - 1);
-    writeBarrierAtomInit(gc, array, &array[2 * slot], pair[0]);
-    writeBarrierAtomInit(gc, array, &array[2 * slot + 1], pair[1]);
+  if (words == table.capacityWords()) {
+    placePairsAtSlots(oldArray, pairs, words, slots,
+                      [&](Atom* slot, Atom value) { writeBarrierAtomInit(gc, oldArray, slot, value); });
+    return table.setCount(live);
   }
-  if (array == oldArray) return table.setCount(live);
+  Atom* array = allocPairs(gc, words);
+  placePairsAtSlots(array, pairs, words, slots, atomInitFresh);
   installArray(table, gc, array, words, live);
   if (oldArray) gc::GC::freeObject(oldArray);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gc/roots/GCRoot.h"
 #include "vm/core/objects/AtomHashtable.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/tests/CoreFixture.h"
@@ -268,6 +269,63 @@ TEST_F(AtomHashtableTest, AddAllRefusesTablesWithPairsAndLongRuns) {
   AtomHashtable* wide = initialised(1024);
   EXPECT_FALSE(atomHashtableAddAll(*wide, pairs.data(), 2)) << "an array wider than the layout's room";
   wide->destroy();
+}
+
+// A counted value that notes its death, and a traced object holding a table.
+struct NotedValue : gc::RCObject {
+  explicit NotedValue(std::vector<char>* dead) : dead(dead), id(dead->size()) {
+    dead->push_back(0);
+    startCounting();
+  }
+  ~NotedValue() override { (*dead)[id] = 1; }
+  Atom atom() const { return reinterpret_cast<Atom>(this) | kObjectType; }
+  std::vector<char>* dead;
+  size_t id;
+};
+
+struct TableHolder : gc::GCFinalizedTracedObject {
+  AtomHashtable table;
+};
+
+class AtomHashtableMarkingTest : public AtomHashtableTest {
+ protected:
+  // The test starts and finishes the marking itself: no stress.
+  AtomHashtableMarkingTest() {
+    mode = gc::kGCModeIncremental;
+    config.gcStressInterval = 0;
+  }
+  std::vector<char> dead;  // outlives the collector, whose teardown kills every object
+};
+
+// AddAll fills a new array with the counts alone: installing it into a
+// table that marking has already scanned is the barrier that keeps every
+// value, which nothing else references (the marking ends without a stack
+// scan).
+TEST_F(AtomHashtableMarkingTest, AddAllIntoAScannedTableKeepsItsValues) {
+  void* roots[1] = {};
+  gc::GCRoot root(gc, roots, sizeof roots);
+  auto holder = new (gc) TableHolder;
+  roots[0] = holder;
+  gc->startCollection();
+  gc->drainWorkStack();
+  ASSERT_TRUE(gc::GC::isMarked(holder));
+  std::vector<Atom> pairs;
+  for (int i = 0; i < 5; ++i) {
+    pairs.push_back(intAtom(i));
+    pairs.push_back((new (gc) NotedValue(&dead))->atom());
+  }
+  ASSERT_TRUE(atomHashtableAddAll(holder->table, pairs.data(), 5));
+  ASSERT_NE(holder->table.pairs(), nullptr) << "a new array";
+  pairs.assign(pairs.size(), 0);
+  gc->finishIncrementalMark(false);
+  ASSERT_EQ(dead.size(), 5u);
+  for (size_t i = 0; i < dead.size(); ++i) EXPECT_FALSE(dead[i]) << "value " << i;
+  for (int i = 0; i < 5; ++i) {
+    const Atom value = atomHashtableGet(holder->table, intAtom(i));
+    ASSERT_EQ(atomKind(value), kObjectType);
+    EXPECT_EQ(static_cast<NotedValue*>(atomPtr(value))->countWord() & gc::kRCCountMask, 2u) << "one count";
+  }
+  roots[0] = nullptr;
 }
 
 TEST_F(AtomHashtableTest, HeapHashtableReleasesItsAtomsWhenDeleted) {

@@ -88,6 +88,14 @@ inline void writeBarrierAtomInit(gc::GC* gc, const void* container, Atom* slot, 
   *slot = value;
 }
 
+// The store into an object allocated in this step and not yet reachable
+// (no marking has seen it): counts only. The store that makes the object
+// reachable owes the marking barrier, and marking then scans it whole.
+inline void atomInitFresh(Atom* slot, Atom value) {
+  if (atomIsCounted(value)) gc::rcIncrement(atomPtr(value));
+  *slot = value;
+}
+
 // Releases the old value's count first, then stores as writeBarrierAtomInit.
 inline void writeBarrierAtom(gc::GC* gc, const void* container, Atom* slot, Atom value) {
   const Atom old = *slot;
