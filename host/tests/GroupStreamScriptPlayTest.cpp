@@ -74,12 +74,6 @@ std::string recorded(ScriptAccess& s) {
   return all;
 }
 
-int count(const std::string& all, const std::string& line) {
-  int found = 0;
-  for (size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++found;
-  return found;
-}
-
 // Plays frames until done answers true, at most two thousand.
 bool playUntil(ScriptHarness& run, const std::function<bool(ScriptAccess&)>& done) {
   bool reached = false;
@@ -237,7 +231,9 @@ TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
     for (int n = 0; n < kDataMessages; ++n) expected.push_back(n);
     EXPECT_EQ(dataNumbers(peerConnection, playing), expected);
     EXPECT_EQ(audioNumbers(peerConnection, playing), expected);
-    if (GetParam() > 0) EXPECT_GT(shim->dropped(), 0);
+    if (GetParam() > 0) {
+      EXPECT_GT(shim->dropped(), 0);
+    }
 
     // What the publisher pushed or was asked for, as the script reads it.
     ASSERT_TRUE(run.script([&](ScriptAccess& s) {

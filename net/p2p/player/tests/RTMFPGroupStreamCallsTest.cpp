@@ -296,7 +296,9 @@ TEST_P(GroupStreamTwoPlayersTest, PlayerGetsThePublishedDataAndAudioInOrder) {
   EXPECT_GT(info.fragmentsPushedFromPeers + info.fragmentsRequestedFromPeers, 0u);
   ASSERT_TRUE(publisher.calls.multicastStatistics(kGroupStream, info));
   EXPECT_GT(info.bytesPushedToPeers + info.bytesRequestedByPeers, 0u);
-  if (GetParam() > 0) EXPECT_GT(shim.dropped(), 0);
+  if (GetParam() > 0) {
+    EXPECT_GT(shim.dropped(), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Loss, GroupStreamTwoPlayersTest, ::testing::Values(0.0, 0.05), [](const auto& info) {
