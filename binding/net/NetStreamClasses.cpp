@@ -243,12 +243,21 @@ ScriptObject* NetStreamObject::info() {
   return atomObjectOrNull(top->getClassById(p::cls::NetStreamInfo)->construct(net::kStreamInfoCount, argv));
 }
 
-// The core streams keep no multicast statistics until the peer-to-peer
-// groups carry streams, so a stream has no record to show.
+// A stream that publishes or plays a group's multicast stream reads its
+// statistics from the connection's peer-to-peer interface; any other
+// stream has no record to show.
 ScriptObject* NetStreamObject::multicastInfo() {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (!bridgedObject()) throwBridgeError(top, top->errorClass(), kNetStreamObjectInvalidDueError);
-  return nullptr;
+  net::NetConnection* connection = m_nativeStream ? m_nativeStream->connection() : nullptr;
+  if (!connection || !peerToPeerReady(connection)) return nullptr;
+  std::array<double, 19> values{};
+  if (!connection->peerGroupInterface()->streamMulticastInfo(m_nativeStream->streamId(), values))
+    return nullptr;
+  Atom argv[1 + values.size()] = {kNullObjectAtom};
+  for (size_t i = 0; i < values.size(); ++i) argv[i + 1] = core()->doubleToAtom(values[i]);
+  return atomObjectOrNull(
+      top->getClassById(p::cls::NetStreamMulticastInfo)->construct(int32_t(values.size()), argv));
 }
 
 Atom NetStreamObject::invoke(uint32_t index, const Atom* args, uint32_t count) {

@@ -38,6 +38,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "media/mix/CoreSoundMix.h"
 #include "media/video/VideoDecompressorFactory.h"
+#include "net/media/stream/PeerStreamGroupHooks.h"
 #include "net/media/stream/StreamDownload.h"
 #include "net/media/transport/TransportOptionReader.h"
 #include "platform/threads/PlatformCriticalSection.h"
@@ -455,6 +456,7 @@ class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnecti
       environment.soundPlayer = m_streamParts.soundPlayer;
     }
     environment.soundHost = m_streamParts.sound;
+    environment.groupHooks = &m_groupHooks;
     if (m_streamParts.files) {
       m_fileAccess.emplace_back(
           std::make_unique<FileAccess>(m_player, environment.securityContext, *m_streamParts.files));
@@ -536,6 +538,7 @@ class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnecti
   // Each stream's file roads, kept while the side lives (a stream outlives
   // the call that made it).
   std::vector<std::unique_ptr<FileAccess>> m_fileAccess;
+  net::PeerStreamGroupHooks m_groupHooks;
 };
 
 // A bound field as the paths' table keeps it: a variable's new value is

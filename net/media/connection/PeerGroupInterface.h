@@ -12,6 +12,7 @@
 // (NetConnection::queueStatusEvent, queueGroupEvent).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -88,6 +89,19 @@ class PeerGroupInterface {
   // interface that knows no such stream answers 0 and keeps nothing.
   virtual double streamMulticastParameter(uint32_t /*streamId*/, int32_t /*selector*/) { return 0; }
   virtual void setStreamMulticastParameter(uint32_t /*streamId*/, int32_t /*selector*/, double /*value*/) {}
+  // The stream plays, or publishes into, the group's stream of the name
+  // (a stream whose target is a group specifier); false: refused, which
+  // an interface without such streams always answers.
+  virtual bool playStream(uint32_t /*streamId*/, std::string_view /*name*/) { return false; }
+  virtual void stopStreamPlaying(uint32_t /*streamId*/) {}
+  virtual bool publishStream(uint32_t /*streamId*/, std::string_view /*name*/) { return false; }
+  virtual void stopStreamPublishing(uint32_t /*streamId*/) {}
+  // The stream's multicast information, the nineteen values of a script's
+  // NetStreamMulticastInfo in its constructor's order; false (untouched)
+  // while the stream neither publishes nor plays a multicast stream.
+  virtual bool streamMulticastInfo(uint32_t /*streamId*/, std::array<double, 19>& /*values*/) {
+    return false;
+  }
 };
 
 // The send modes an interface knows; any other answers "error" unsent.

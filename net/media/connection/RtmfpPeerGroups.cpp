@@ -32,4 +32,29 @@ std::string RtmfpPeerGroups::sendToNearest(PeerGroupHandle* group, std::span<con
   return m_calls.sendToNearest(groupOf(group), message, groupAddress, second, third).value_or(std::string());
 }
 
+bool RtmfpPeerGroups::streamMulticastInfo(uint32_t streamId, std::array<double, 19>& values) {
+  RTMFP::MulticastInfoRecord r{};
+  if (!m_streams.multicastStatistics(streamId, r)) return false;
+  values = {r.sendDataBytesPerSecond,
+            r.sendControlBytesPerSecond,
+            r.receiveDataBytesPerSecond,
+            r.receiveControlBytesPerSecond,
+            double(r.bytesPushedToPeers),
+            double(r.fragmentsPushedToPeers),
+            double(r.bytesRequestedByPeers),
+            double(r.fragmentsRequestedByPeers),
+            double(r.bytesPushedFromPeers),
+            double(r.fragmentsPushedFromPeers),
+            double(r.bytesRequestedFromPeers),
+            double(r.fragmentsRequestedFromPeers),
+            r.sendControlBytesPerSecondToServer,
+            r.receiveDataBytesPerSecondFromServer,
+            double(r.bytesReceivedFromServer),
+            double(r.fragmentsReceivedFromServer),
+            r.receiveDataBytesPerSecondFromIPMulticast,
+            double(r.bytesReceivedFromIPMulticast),
+            double(r.fragmentsReceivedFromIPMulticast)};
+  return true;
+}
+
 }  // namespace net

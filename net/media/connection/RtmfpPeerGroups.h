@@ -11,13 +11,14 @@
 #include <set>
 
 #include "net/media/connection/PeerGroupInterface.h"
+#include "net/p2p/player/RTMFPGroupStreamCalls.h"
 #include "net/p2p/player/RTMFPNetGroupCalls.h"
 
 namespace net {
 
 class RtmfpPeerGroups final : public PeerGroupInterface {
  public:
-  explicit RtmfpPeerGroups(RTMFPInterface& rtmfp) : m_calls(rtmfp) {}
+  explicit RtmfpPeerGroups(RTMFPInterface& rtmfp) : m_calls(rtmfp), m_streams(rtmfp) {}
 
   bool isRunning() override { return m_calls.isRunning(); }
   // A group without a target raises no events.
@@ -87,6 +88,23 @@ class RtmfpPeerGroups final : public PeerGroupInterface {
     return m_calls.addMemberHint(groupOf(group), peerId);
   }
 
+  // A stream's group stream (RTMFPGroupStreamCalls).
+  double streamMulticastParameter(uint32_t streamId, int32_t selector) override {
+    return m_streams.multicastProperty(streamId, selector);
+  }
+  void setStreamMulticastParameter(uint32_t streamId, int32_t selector, double value) override {
+    m_streams.setMulticastProperty(streamId, selector, value);
+  }
+  bool playStream(uint32_t streamId, std::string_view name) override {
+    return !m_streams.nameGroupStream(streamId, name);
+  }
+  void stopStreamPlaying(uint32_t streamId) override { m_streams.stopPlaying(streamId); }
+  bool publishStream(uint32_t streamId, std::string_view name) override {
+    return !m_streams.openMulticastStream(streamId, name);
+  }
+  void stopStreamPublishing(uint32_t streamId) override { m_streams.stopPublishing(streamId); }
+  bool streamMulticastInfo(uint32_t streamId, std::array<double, 19>& values) override;
+
  private:
   // The handle is the joined group itself, never dereferenced here.
   static RTMFP::PlumoGroup* groupOf(PeerGroupHandle* handle) {
@@ -94,6 +112,7 @@ class RtmfpPeerGroups final : public PeerGroupInterface {
   }
 
   RTMFPNetGroupCalls m_calls;
+  RTMFPGroupStreamCalls m_streams;
   std::set<RTMFP::PlumoGroup*> m_joined;
 };
 

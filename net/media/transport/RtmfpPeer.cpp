@@ -237,7 +237,10 @@ void RtmfpPeer::queueIncomingFlow(uint32_t streamId, RTMFP::RecvFlow* flow) {
 }
 
 void RtmfpPeer::releaseStreamFlows() {
-  for (auto& [id, record] : m_records) delete std::exchange(record->flowSync, nullptr);
+  for (auto& [id, record] : m_records) {
+    delete std::exchange(record->flowSync, nullptr);
+    RTMFPFlowSet::closeGroupStream(record.get());
+  }
   std::vector<IncomingPeer> unclaimed;
   {
     std::lock_guard<std::mutex> hold(m_incomingLock);

@@ -66,6 +66,7 @@ class RtmfpPeer : public PeerInterface, private RTMFPConnectionHost {
   void deliverMessage(TCMessage* message, RTMFPBinding* binding, RTMFP::RecvFlow* flow) override;
   void queueIncomingFlow(uint32_t streamId, RTMFP::RecvFlow* flow) override;
   RTMFPStreamRecord* findStream(uint32_t streamId) override;
+  RTMFPStreamRecord* streamRecordFor(uint32_t streamId) override { return recordFor(streamId); }
   void sendCommand(TCMessage* message) override;
   void queueGroupEvent(std::unique_ptr<RTMFPGroupEvent> event) override;
 

@@ -51,6 +51,10 @@ class RTMFPConnectionHost {
     (void)streamId;
     return nullptr;
   }
+  // The same, made on first use for a stream of the connection that has
+  // none yet (a group stream's operations may come before its first
+  // message).
+  virtual RTMFPStreamRecord* streamRecordFor(uint32_t streamId) { return findStream(streamId); }
   // Main thread: a command for the server, sent on the connection with the
   // current stream time; the host owns it (by default it is dropped).
   virtual void sendCommand(TCMessage* message);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "media/messages/TCMessage.h"
+#include "net/p2p/groups/api/PlumoGroup.h"
 #include "net/p2p/player/RTMFPAPIAdapter.h"
 #include "net/p2p/transport/FlowSyncController.h"
 #include "net/p2p/transport/RTMPMetadataAdapter.h"
@@ -74,13 +75,21 @@ std::vector<sockaddr_in> RTMFPFlowSet::serverCandidates(const addrinfo* found) {
 // --- Opening.
 
 int RTMFPFlowSet::openFlow(uint32_t streamId, int channel, RTMFPStreamRecord* stream, const char* url,
-                           RTMFP::SendFlow** out) {
+                           RTMFP::SendFlow** out, RTMFP::PlumoGroup** group) {
   *out = nullptr;
+  if (group) *group = nullptr;
   if (m_closing) return 0;
   if (stream) {
     if (stream->target.closed) return 1;
-    // Group streams come with the groups controller.
-    if (stream->target.isGroupSpecifier()) return 1;
+    if (!stream->groupStream && stream->target.isGroupSpecifier()) {
+      if (!m_groupStreamMaker) return 1;
+      stream->groupStream = m_groupStreamMaker(*stream);
+      if (!stream->groupStream) return 1;
+    }
+    if (stream->groupStream) {
+      if (group) *group = stream->groupStream;
+      return 0;
+    }
     RTMFPBinding& record = stream->channels[channel];
     if (!record.stream) record.stream = stream;
     if (record.flow) {
@@ -179,7 +188,9 @@ bool RTMFPFlowSet::sendMessage(const TCMessage& message, RTMFPStreamRecord* stre
   if (channel != kData && m_lastClass == 1) sendFlowSync(stream);
   if (channel != kData) m_lastClass = 2;
   RTMFP::SendFlow* flow = nullptr;
-  if (openFlow(message.streamId() & 0xffffff, channel, stream, nullptr, &flow) != 0 || !flow) return false;
+  RTMFP::PlumoGroup* group = nullptr;
+  if (openFlow(message.streamId() & 0xffffff, channel, stream, nullptr, &flow, &group) != 0) return false;
+  if (!flow && !group) return false;
   const uint32_t length = message.length();
   const uint32_t total = length + 5;
   std::unique_ptr<uint8_t, void (*)(void*)> buffer(static_cast<uint8_t*>(rtmfpMalloc(total)), rtmfpFree);
@@ -191,7 +202,8 @@ bool RTMFPFlowSet::sendMessage(const TCMessage& message, RTMFPStreamRecord* stre
   const bool partialVideo =
       channel == kVideo && (codec == 7 || codec == 2) && stream && !stream->videoReliable;
   const bool partialData = (channel == kData || channel == kChannel23) && stream && !stream->dataReliable;
-  writeMessage(flow, buffer.get(), total, partialVideo || partialData);
+  if (group) group->sendStreamMessage(buffer.get(), total);
+  else writeMessage(flow, buffer.get(), total, partialVideo || partialData);
   return true;
 }
 
@@ -226,12 +238,21 @@ void RTMFPFlowSet::closeControlChannel() {
 
 void RTMFPFlowSet::closeStream(RTMFPStreamRecord* stream) {
   delete std::exchange(stream->flowSync, nullptr);
+  closeGroupStream(stream);
   for (RTMFP::RecvFlow* flow : stream->receiveFlows) {
     flow->close();
     releaseFlow(flow);
   }
   stream->receiveFlows.clear();
   for (RTMFPBinding& channel : stream->channels) closeFlow(&channel);
+}
+
+void RTMFPFlowSet::closeGroupStream(RTMFPStreamRecord* stream) {
+  RTMFP::PlumoGroup* group = std::exchange(stream->groupStream, nullptr);
+  if (!group) return;
+  stream->target.closed = 1;
+  group->close();
+  group->release();
 }
 
 void RTMFPFlowSet::claimIncomingFlow(RTMFPStreamRecord* stream, RTMFP::RecvFlow* flow, uint32_t streamId) {

@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@
 namespace net {
 
 class TCMessage;
+
+}  // namespace net
+
+namespace RTMFP {
+class PlumoGroup;
+}
+
+namespace net {
 
 class RTMFPFlowSet {
  public:
@@ -54,17 +63,28 @@ class RTMFPFlowSet {
   // The IPv4 addresses of a resolution, at most six, in order.
   static std::vector<sockaddr_in> serverCandidates(const addrinfo* found);
 
-  // 0 with the flow (null while closing), 1 on failure.
+  // The group stream of a stream whose target is a group specifier (the
+  // groups controller's join with the stream's adapter); null when the
+  // group layer refuses it.
+  using GroupStreamMaker = std::function<RTMFP::PlumoGroup*(RTMFPStreamRecord& stream)>;
+  void setGroupStreamMaker(GroupStreamMaker maker) { m_groupStreamMaker = std::move(maker); }
+
+  // 0 with the flow (null while closing), 1 on failure. A stream whose
+  // target is a group gets its group stream instead of a flow (made on
+  // first use), in group when asked for; without group such a stream has
+  // no flow.
   int openFlow(uint32_t streamId, int channel, RTMFPStreamRecord* stream, const char* url,
-               RTMFP::SendFlow** out);
-  // One outgoing message as a stream message on its channel's flow;
-  // false when no flow could be had.
+               RTMFP::SendFlow** out, RTMFP::PlumoGroup** group = nullptr);
+  // One outgoing message as a stream message on its channel's flow or
+  // into the stream's group stream; false when neither could be had.
   bool sendMessage(const TCMessage& message, RTMFPStreamRecord* stream);
   void sendFlowSync(RTMFPStreamRecord* stream);
   void closeFlow(RTMFPBinding* binding);
   // Closes the control channel's flow and gives its reference back.
   void closeControlChannel();
   void closeStream(RTMFPStreamRecord* stream);
+  // The stream's group stream closes (the stream is closed with it).
+  static void closeGroupStream(RTMFPStreamRecord* stream);
   // Binds a flow a peer opened to the stream, or closes it without one;
   // the host's reference of it is given back either way.
   void claimIncomingFlow(RTMFPStreamRecord* stream, RTMFP::RecvFlow* flow, uint32_t streamId);
@@ -96,6 +116,7 @@ class RTMFPFlowSet {
   int32_t m_serverPort = 0;
   bool m_closing = false;
   uint32_t m_baseTime = 0;
+  GroupStreamMaker m_groupStreamMaker;
   std::list<RTMFP::SendFlow*> m_pending;  // newest first
   RTMFP::SendFlow* m_serverFlow = nullptr;
   RTMFP::RecvFlow* m_serverReceiveFlow = nullptr;

@@ -79,6 +79,7 @@ void RTMFPNetStreamPlumoGroupsAdapter::onGroupStreamData(RTMFP::PlumoGroup*, voi
   RTMFPConnectionHost* host = m_owner->host();
   RTMFPStreamRecord* stream = host->findStream(streamId);
   RTMFPBinding* binding = stream ? &stream->channels[RTMFPFlowSet::channelOf(message->type())] : nullptr;
+  if (binding && !binding->stream) binding->stream = stream;
   host->deliverMessage(message, binding, nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "net/p2p/groups/core/SwarmRequest.h"
+#include "net/p2p/transport/SendFlow.h"
 #include "net/p2p/transport/util/Sockaddr.h"
 #include "platform/threads/TimeServices.h"
 
@@ -72,6 +73,14 @@ bool RTMFPInterface::connect(const char* host, int32_t port, const char* url) {
                           uint32_t) {
       if (m_groupsController) m_groupsController->receiveDatagram(tag, bytes, length, source);
     };
+    // A stream whose target is a group publishes and plays through a
+    // group stream, whose events name the stream by its id.
+    m_flows.setGroupStreamMaker([this](RTMFPStreamRecord& stream) -> RTMFP::PlumoGroup* {
+      const char* specifier = stream.target.specifierData();
+      if (!m_groupsController || !specifier) return nullptr;
+      return m_groupsController->joinGroup(
+          specifier, RTMFPNetStreamPlumoGroupsAdapter::contextOfStream(stream.id), &m_netStreamAdapter);
+    });
   }
   m_flows.setEndpoint(m_endpoint);
   m_flows.setServer(m_serverHost, m_port);

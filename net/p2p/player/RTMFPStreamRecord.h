@@ -16,6 +16,7 @@
 
 namespace RTMFP {
 class FlowSyncController;
+class PlumoGroup;
 class RecvFlow;
 class SendFlow;
 }  // namespace RTMFP
@@ -41,6 +42,9 @@ struct RTMFPStreamRecord {
   std::vector<RTMFP::RecvFlow*> receiveFlows;  // newest first
   GroupspecInfo target;
   RTMFP::FlowSyncController* flowSync = nullptr;  // made on first use
+  // The group stream of a stream whose target is a group specifier: made
+  // on its first flow, one reference, closed with the stream.
+  RTMFP::PlumoGroup* groupStream = nullptr;
   bool videoReliable = false;
   bool dataReliable = false;
   bool closedForScripts = false;  // both closed flags of the stream

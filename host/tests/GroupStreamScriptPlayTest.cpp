@@ -1,0 +1,259 @@
+// A script publisher in a peer group on the assembled player: its
+// NetConnection connects to "rtmfp:" (serverless), its NetStream is made
+// with a group specifier and publishes by name into the group's multicast
+// stream; a peer on 127.0.0.1 without a player (a transport with its own
+// RTMFP peer, which treats the player as its server) joins the group with
+// a stream of the same specifier, plays the name and adds the player as
+// its neighbour. The script's send() data and the publishing stream's
+// audio reach the peer in order, also with 5 % of the datagrams dropped;
+// the script's multicast properties read back clamped, and multicastInfo
+// shows what was pushed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/tests/WaitFor.h"
+#include "binding/net/NetConnectionClasses.h"
+#include "binding/net/NetStreamClasses.h"
+#include "host/tests/ScriptHarness.h"
+#include "host/tests/sharedobjectplayfixturesAbc.h"
+#include "net/media/connection/NetConnection.h"
+#include "net/media/transport/tests/RtmfpPeerSide.h"
+#include "net/p2p/player/RTMFPGroupStreamCalls.h"
+#include "net/p2p/player/RTMFPNetGroupCalls.h"
+#include "net/p2p/player/tests/UdpLossShim.h"
+#include "player/core/CorePlayer.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace player::test {
+namespace {
+
+namespace mw = moviewriter;
+namespace fx = velmora::abc::sharedobjectplayfixtures;
+using net::transporttest::FakeConnection;
+using net::transporttest::FakeStream;
+using net::transporttest::RtmfpPeerSide;
+using velmora::Atom;
+
+constexpr uint32_t kPlayingStream = 7;
+constexpr int kDataMessages = 30;
+// Routing, multicast and posting, without passwords.
+constexpr const char* kGroup = "G:010001010103";
+
+std::vector<uint8_t> documentMovie() {
+  mw::Movie m(10, {0, 2000, 0, 1000}, 24.0);
+  m.add(mw::fileAttributes(mw::ActionScript3));
+  m.add(mw::doAbc2(0, "", fx::kStub));
+  const mw::Symbol symbols[] = {{0, "fx.sharedobject.Document"}};
+  m.add(mw::symbolClass(symbols));
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+// Whether the value is a NetStream (the argument of onPeerConnect) rather
+// than a netStatus event.
+bool isStream(ScriptAccess& s, Atom value) { return s.text(value) == "[object NetStream]"; }
+
+// What the document recorded, one a line: the code of each netStatus
+// event, "peer" for a stream its onPeerConnect was asked about, a text
+// (the argument of onData) as it is.
+std::string recorded(ScriptAccess& s) {
+  const Atom events = s.get(s.document(), "events");
+  std::string all;
+  const int length = std::stoi(s.text(s.get(events, "length")));
+  for (int i = 0; i < length; ++i) {
+    const Atom event = s.get(events, std::to_string(i).c_str());
+    if (velmora::atomIsString(event)) all += s.text(event) + "\n";
+    else all += isStream(s, event) ? "peer\n" : s.text(s.get(s.get(event, "info"), "code")) + "\n";
+  }
+  return all;
+}
+
+// Plays frames until done answers true, at most two thousand.
+bool playUntil(ScriptHarness& run, const std::function<bool(ScriptAccess&)>& done) {
+  bool reached = false;
+  for (int i = 0; i < 2000 && !reached; ++i) {
+    run.step(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    run.script([&](ScriptAccess& s) { reached = done(s); });
+  }
+  return reached;
+}
+
+// The numbers of the "onData" messages the peer's stream received, in
+// order of arrival: each carries the text "n-" and two digits.
+std::vector<int> dataNumbers(FakeConnection& connection, FakeStream& stream) {
+  net::RankedScope hold(connection.streamLock);
+  std::vector<int> numbers;
+  for (net::TCMessage* message : stream.received) {
+    const std::string body(reinterpret_cast<const char*>(message->payload()), message->length());
+    const size_t at = body.find("n-");
+    if (at != std::string::npos && at + 4 <= body.size())
+      numbers.push_back(std::stoi(body.substr(at + 2, 2)));
+  }
+  return numbers;
+}
+
+// The numbers of the audio messages the peer's stream received, in order
+// of arrival (the second payload byte).
+std::vector<int> audioNumbers(FakeConnection& connection, FakeStream& stream) {
+  net::RankedScope hold(connection.streamLock);
+  std::vector<int> numbers;
+  for (net::TCMessage* message : stream.received)
+    if (message->type() == 8 && message->length() >= 2) numbers.push_back(message->payload()[1]);
+  return numbers;
+}
+
+std::string numbered(int n) { return "n-" + std::string(n < 10 ? "0" : "") + std::to_string(n); }
+
+// The group stream of the peer's stream (its network thread), or null.
+RTMFP::PlumoGroup* peerGroupStream(net::RTMFPInterface& rtmfp) {
+  RTMFP::PlumoGroup* group = nullptr;
+  rtmfp.runOnNetworkThread([&] {
+    if (net::RTMFPStreamRecord* record = rtmfp.host()->findStream(kPlayingStream))
+      group = record->groupStream;
+  });
+  return group;
+}
+
+class GroupStreamScriptPlay : public ::testing::TestWithParam<double> {};
+
+TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
+  ScriptHarness run(&fx::kDescriptor, documentMovie());
+  ASSERT_TRUE(run.step(1));
+  std::string publisherId;
+  uint16_t publisherPort = 0;
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    s.set(s.document(), "events", s.construct("Array"));
+    const Atom nc = s.construct("plumo.net.NetConnection");
+    s.set(s.document(), "kept", s.construct("Object"));
+    s.set(s.get(s.document(), "kept"), "nc", nc);
+    s.call(nc, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+    s.call(nc, "connect", {s.string("rtmfp:")});
+  }));
+  ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
+    return recorded(s).find("NetConnection.Connect.Success\n") != std::string::npos;
+  }));
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    const Atom kept = s.get(s.document(), "kept");
+    const Atom nc = s.get(kept, "nc");
+    publisherId = s.text(s.get(nc, "nearID"));
+    const Atom ns = s.construct("plumo.net.NetStream", {nc, s.string(kGroup)});
+    s.set(kept, "ns", ns);
+    s.call(ns, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+    EXPECT_EQ(s.get(ns, "multicastInfo"), velmora::kNullObjectAtom) << "neither published nor played";
+    s.call(ns, "publish", {s.string("live")});
+    auto* object = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc));
+    auto* publisher = dynamic_cast<net::RtmfpPeer*>(&object->coreConnection()->transport()->peer());
+    ASSERT_NE(publisher, nullptr);
+    publisherPort = uint16_t(publisher->rtmfpInterface()->directSocket().localPort());
+
+    // The multicast properties, through the group stream.
+    struct Row {
+      const char* name;
+      double set;
+      const char* read;
+    };
+    const Row rows[] = {{"multicastWindowDuration", -3, "0"},
+                        {"multicastWindowDuration", 2.5, "2.5"},
+                        {"multicastPushNeighborLimit", 6.7, "6"},
+                        {"multicastFetchPeriod", 1e10, "4294967.295"}};
+    for (const Row& row : rows) {
+      s.set(ns, row.name, s.number(row.set));
+      EXPECT_EQ(s.text(s.get(ns, row.name)), row.read) << row.name << " set to " << row.set;
+    }
+    s.set(ns, "multicastAvailabilitySendToAll", velmora::kTrueAtom);
+    EXPECT_EQ(s.text(s.get(ns, "multicastAvailabilitySendToAll")), "true");
+  }));
+  ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
+    return recorded(s).find("NetStream.Publish.Start\n") != std::string::npos;
+  })) << "the group stream took the name";
+  ASSERT_EQ(publisherId.size(), 64u);
+
+  FakeConnection peerConnection;
+  {
+    RtmfpPeerSide peer(peerConnection, net::RTMFPSettings{});
+    const auto shim = std::make_unique<net::LossShim>(publisherPort, GetParam());
+    FakeStream& playing = peer.addStream(peerConnection, kPlayingStream);
+    playing.target = kGroup;
+    ASSERT_TRUE(peer.connectTo(peerConnection, "127.0.0.1", shim->port()));
+    ASSERT_TRUE(base::test::waitUntil(
+        [&] { return peer.peer->rtmfpStatus()->state() == net::RtmfpInterfaceStatus::kRunning; }));
+    ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
+      return recorded(s).find("NetStream.Connect.Success\n") != std::string::npos;
+    })) << "the player serves the peer's control channel";
+    peerConnection.setConnectHandoff(nullptr);
+    peer.peer->completeConnection();
+
+    net::RTMFPInterface& rtmfp = *peer.peer->rtmfpInterface();
+    net::RTMFPGroupStreamCalls streams(rtmfp);
+    net::RTMFPNetGroupCalls groups(rtmfp);
+    ASSERT_FALSE(streams.nameGroupStream(kPlayingStream, "live"));
+    // Once the session to the player (its server) is up.
+    ASSERT_TRUE(playUntil(
+        run, [&](ScriptAccess&) { return groups.addNeighbor(peerGroupStream(rtmfp), publisherId); }));
+    ASSERT_TRUE(
+        playUntil(run, [&](ScriptAccess&) { return groups.neighborCount(peerGroupStream(rtmfp)) > 0; }));
+
+    // A live stream plays from where the peer joins it: marks until the
+    // peer's stream has taken the publisher's, then the numbered data and
+    // audio, one of each a frame.
+    ASSERT_TRUE(playUntil(run, [&](ScriptAccess& s) {
+      s.call(s.get(s.get(s.document(), "kept"), "ns"), "send", {s.string("onData"), s.string("mark")});
+      net::RankedScope hold(peerConnection.streamLock);
+      return !playing.received.empty();
+    }));
+    int next = 0;
+    ASSERT_TRUE(playUntil(
+        run,
+        [&](ScriptAccess& s) {
+          if (next < kDataMessages) {
+            const Atom ns = s.get(s.get(s.document(), "kept"), "ns");
+            s.call(ns, "send", {s.string("onData"), s.string(numbered(next).c_str())});
+            net::NetStream* publishing =
+                static_cast<velmora::NetStreamObject*>(velmora::atomPtr(ns))->nativeStream();
+            const uint8_t sound[4] = {0x2A, uint8_t(next), 0, 0};
+            publishing->sendMediaMessage(
+                publishing->channelForKind(0)->makeMessage(8, sound, 4, uint32_t(next * 10)), 0, true);
+            ++next;
+          }
+          return dataNumbers(peerConnection, playing).size() >= size_t(kDataMessages) &&
+                 audioNumbers(peerConnection, playing).size() >= size_t(kDataMessages);
+        }))
+        << dataNumbers(peerConnection, playing).size() << " data and "
+        << audioNumbers(peerConnection, playing).size() << " audio arrived";
+    std::vector<int> expected;
+    for (int n = 0; n < kDataMessages; ++n) expected.push_back(n);
+    EXPECT_EQ(dataNumbers(peerConnection, playing), expected);
+    EXPECT_EQ(audioNumbers(peerConnection, playing), expected);
+    if (GetParam() > 0) {
+      EXPECT_GT(shim->dropped(), 0);
+    }
+
+    // What the publisher pushed or was asked for, as the script reads it.
+    ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+      const Atom info = s.get(s.get(s.get(s.document(), "kept"), "ns"), "multicastInfo");
+      ASSERT_NE(info, velmora::kNullObjectAtom);
+      const double sent = std::stod(s.text(s.get(info, "bytesPushedToPeers"))) +
+                          std::stod(s.text(s.get(info, "bytesRequestedByPeers")));
+      EXPECT_GT(sent, 0);
+      EXPECT_EQ(s.text(s.get(info, "bytesReceivedFromServer")), "0");
+    }));
+
+    peer.peer->closeStream(kPlayingStream);
+    peer.transport->close(1);
+    ASSERT_TRUE(base::test::waitUntil([&] { return peer.transport->threadsStopped(); }));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loss, GroupStreamScriptPlay, ::testing::Values(0.0, 0.05), [](const auto& info) {
+  return info.param > 0 ? std::string("FivePercent") : "None";
+});
+
+}  // namespace
+}  // namespace player::test
