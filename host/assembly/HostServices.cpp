@@ -161,6 +161,19 @@ void HostServices::unloadAllLevels(CorePlayer& player) {
   for (player::ScriptPlayer* level = nextLevel(movie); level; level = nextLevel(level))
     removeLevelNode(level);
   LevelMovies::unloadAllLevels(player);
+  // The root movie stays the player's root and waits for new content,
+  // whose first frame starts the player's play again.
+  if (side) side->started = false;
+}
+
+void HostServices::removeAllChildren(player::DisplayList* list) {
+  // The root movie's node stays (the root movie is the player's for good);
+  // what its old content placed under it goes.
+  player::SObject* root = display.movieRoot;
+  if (!list || list != m_list.get() || !root) return;
+  while (player::SObject* child = root->firstChild()) {
+    if (!m_list->removeObjectAtDepth(root, child->depth())) break;
+  }
 }
 
 // Frees the edges and colours of every object of the tree: the colours point

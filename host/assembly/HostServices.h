@@ -108,6 +108,8 @@ class HostServices : public player::LevelMovies,
   void destroyMovie(player::ScriptPlayer* level) override;
   void resetContent(player::ScriptPlayer* level) override;
   void unloadAllLevels(CorePlayer& player) override;
+  // The player's reset: the old root content's nodes leave the stage.
+  void removeAllChildren(player::DisplayList* list) override;
 
   void removeClip(player::ScriptThread*, player::SObject* object, bool placeholder,
                   bool passObject) override {

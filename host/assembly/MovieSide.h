@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,7 +27,12 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   bool rootStarted() const override { return started; }
   int32_t& debuggerMode() override { return m_debuggerMode; }
   uint32_t milliseconds() const override { return static_cast<uint32_t>(m_clock.milliseconds()); }
-  void rootFirstFrameReady(player::ScriptPlayer*) override { started = true; }
+  // The first root starts when load is done with it; a root loaded after
+  // a player reset (a load into level 0) restarts the player's play here.
+  void rootFirstFrameReady(player::ScriptPlayer*) override {
+    started = true;
+    if (restartRoot) restartRoot();
+  }
   // The root's header comes while the movie is pushed, before the player:
   // its version is kept, and load lowers the player's API version by it.
   void rootHeaderVersion(int32_t version) override { rootVersion = version; }
@@ -109,6 +115,7 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   std::unique_ptr<player::DisplayListSeam> listSeam;  // over the shown list, once made
   bool quit = false;
   bool started = false;
+  std::function<void()> restartRoot;  // set once the player plays the first root
   uint32_t background = 0xffffff;
 
  private:

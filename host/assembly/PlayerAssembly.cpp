@@ -431,6 +431,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     p.classic->setTextFields(&p.services->display.textFields());
     p.host->startRoot(&p.root);
   });
+  p.side->restartRoot = [&p] { p.host->startRoot(&p.root); };
   // The movie's code reaches the script core from the first frame on.
   p.scriptCore.target = &p.host->scripts();
   p.coreEvents.buttonDown = [host = p.host] { return host->pointerButtonDown(); };

@@ -45,6 +45,8 @@
 #include "host/tests/PlayedObjects.h"
 #include "platform/curl/tests/LoopbackServer.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerRequests.h"
+#include "player/core/UrlRequests.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptThread.h"
@@ -628,6 +630,129 @@ TEST_F(ClassicLoadPlay, ALevelByNumberOrByNameHearsTheSameEventsOnce) {
   }
   std::remove(file.c_str());
 }
+
+// How a load names level 0: a movie-clip loader's target as the number 0,
+// the level's name or "_root", or a plain load request for "_level0" (the
+// classic loadMovieNum), which has no listener.
+enum class LevelZeroNaming { kLoaderNumber, kLoaderLevelName, kLoaderRoot, kRequest };
+
+class ClassicLevelZeroLoad : public ClassicLoadPlay, public ::testing::WithParamInterface<LevelZeroNaming> {};
+
+// A movie of four frames loaded into level 0 while a movie plays in level 1:
+// the load resets the player, the stream that carries the new root goes on
+// through the reset, and the new root replaces the old one. Its node is
+// the stage's only one, its box moves 300 twips a frame and is drawn
+// there; the old root's box and level 1 are gone. A loader's listener,
+// which its record holds through the reset, hears the load's events once
+// each with the new root as the target; a plain request hears nothing.
+TEST_P(ClassicLevelZeroLoad, AMovieLoadedIntoLevelZeroReplacesTheRootAndPlays) {
+  serve("plain");
+  const std::string file = base::test::scratchPath("classic_load_level_zero.swf");
+  writeLevelMovie(file);
+  const std::string url = server->url("/file/" + file.substr(file.rfind('/') + 1));
+  ScriptObject* loader = nullptr;
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    requester = contexts->remote();
+    player.setCurrentContext(requester);
+    loader = newLoader(paths.calls());
+    holdTimelinesAsTheRequesters(player);
+  });
+  EXPECT_EQ(callNative(112, 100, loader, {url, Arg::number(1)}), "true");
+  ASSERT_TRUE(tickUntil([&] { return !loadInits.empty(); }))
+      << ::testing::PrintToString(events) << ::testing::PrintToString(requests());
+  played.usePlayer([&](CorePlayer& player) { EXPECT_NE(player.rootPlayer()->nextLevel, nullptr); });
+  std::vector<uint32_t> pixels = played.redrawnFrame();
+  int32_t width = played.width();
+  const uint32_t blue = pixels[12 * size_t(width) + 17];  // the old root's box
+  events.clear();
+  loadInits.clear();
+
+  switch (GetParam()) {
+    case LevelZeroNaming::kLoaderNumber:
+      EXPECT_EQ(callNative(112, 100, loader, {url, Arg::number(0)}), "true");
+      break;
+    case LevelZeroNaming::kLoaderLevelName:
+      EXPECT_EQ(callNative(112, 100, loader, {url, "_level0"}), "true");
+      break;
+    case LevelZeroNaming::kLoaderRoot:
+      EXPECT_EQ(callNative(112, 100, loader, {url, "_root"}), "true");
+      break;
+    case LevelZeroNaming::kRequest:
+      played.usePlayer([&](CorePlayer& player) {
+        auto* request = new URLRequest(player);
+        request->setUrl(url.c_str());
+        request->setTarget("_level0");
+        request->securityContext = requester;
+        EXPECT_TRUE(player.requests().queueUrlRequest(request));
+      });
+      break;
+  }
+  const bool listened = GetParam() != LevelZeroNaming::kRequest;
+  ASSERT_TRUE(tickUntil([&] {
+    bool replaced = false;
+    played.usePlayer([&](CorePlayer& player) {
+      replaced = player.rootPlayer()->frameCount == 4 && player.rootPlayer()->currentFrame >= 0;
+    });
+    return replaced && (!listened || !loadInits.empty());
+  })) << ::testing::PrintToString(events)
+      << ::testing::PrintToString(requests());
+  std::remove(file.c_str());
+
+  ScriptPlayer* root = nullptr;
+  int32_t previous = -1;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(played.playFrame());
+    int32_t frame = -1;
+    int32_t boxX = -1;
+    played.usePlayer([&](CorePlayer& player) {
+      root = player.rootPlayer();
+      EXPECT_EQ(root->nextLevel, nullptr) << "level 1 went with the old root";
+      SObject* node = player.displayList()->root()->firstChild();
+      ASSERT_NE(node, nullptr);
+      EXPECT_EQ(node->nextSibling(), nullptr) << "the new root's node is the stage's only one";
+      EXPECT_EQ(node->timeline(), root);
+      ASSERT_NE(node->firstChild(), nullptr);
+      EXPECT_EQ(node->firstChild()->depth(), 1) << "the new root's box, not the old one at depth 5";
+      frame = root->currentFrame;
+      boxX = node->firstChild()->matrix().tx;
+    });
+    if (previous >= 0) {
+      EXPECT_EQ(frame, (previous + 1) % 4) << "played frame " << i;
+    }
+    EXPECT_EQ(boxX, 100 + 300 * frame);
+    pixels = played.redrawnFrame();
+    width = played.width();
+    const auto at = [&](int32_t x, int32_t y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; };
+    EXPECT_EQ(at(12 + 15 * frame, 47), blue) << "the new root's box is drawn where it stands";
+    EXPECT_NE(at(12 + 15 * ((frame + 2) % 4), 47), blue);
+    EXPECT_NE(at(17, 12), blue) << "the old root's box is gone";
+    previous = frame;
+  }
+
+  std::vector<std::string> withoutProgress;
+  for (const std::string& e : events)
+    if (e.rfind("onLoadProgress(", 0) != 0) withoutProgress.push_back(e);
+  if (!listened) {
+    EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
+    return;
+  }
+  EXPECT_EQ(withoutProgress,
+            (std::vector<std::string>{"onLoadStart()", "onLoadComplete(200)", "onLoadInit()"}));
+  EXPECT_NE(withoutProgress.size(), events.size()) << "progress was heard";
+  ASSERT_EQ(loadInits.size(), 1u) << ::testing::PrintToString(events);
+  EXPECT_EQ(loadInits[0].target, root) << "the target is the new root";
+  EXPECT_GE(loadInits[0].frame, 0) << "the new root's first frame ran before";
+}
+
+std::string levelZeroNamingName(const ::testing::TestParamInfo<LevelZeroNaming>& info) {
+  constexpr const char* kNames[] = {"LoaderNumber", "LoaderLevelName", "LoaderRoot", "Request"};
+  return kNames[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Namings, ClassicLevelZeroLoad,
+                         ::testing::Values(LevelZeroNaming::kLoaderNumber, LevelZeroNaming::kLoaderLevelName,
+                                           LevelZeroNaming::kLoaderRoot, LevelZeroNaming::kRequest),
+                         levelZeroNamingName);
 
 // getProgress (index 101): a clip's own tag data, the root movie's file,
 // and an empty object for a target that names nothing.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "player/url/MultipartFormData.h"
+#include "player/util/SavedFlag.h"
 #include "vm/core/values/AtomConversions.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
@@ -203,7 +204,10 @@ void URLStream::createMovieTarget() {
     } else if (request.kind == player::LoaderKind::kClipMovie) {
       request.targetPath = m_target.text.c_str() ? m_target.text.c_str() : "";
     }
-    m_scriptPlayer = m_host.makeMovie(*this, request);
+    {
+      player::SavedFlag making(m_makingRootMovie, loadsIntoLevelZero());
+      m_scriptPlayer = m_host.makeMovie(*this, request);
+    }
     if (!m_scriptPlayer) return;
     setMovie(m_scriptPlayer);
     if (player::endsWithItsStream(request.kind) && !m_loaderMovieHandle)

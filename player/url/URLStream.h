@@ -199,7 +199,10 @@ class URLStream : public gc::GCRoot, public player::URLStream {
 
   // What the player's queue and hand-off ask of a stream.
   player::ScriptPlayer* streamMovie() const override { return scriptPlayer(); }
-  bool keepOpen() const override { return false; }
+  // Only while the stream makes its own level-0 movie: the player reset
+  // that the making starts (a load into level 0 replaces everything) closes
+  // every other stream of the player, but not the one carrying the new root.
+  bool keepOpen() const override { return m_makingRootMovie; }
   uint32_t requestFlags() const override { return m_loadFlags; }
   void ensureTargetMovie() override {
     if (!scriptPlayer()) createMovieTarget();
@@ -256,6 +259,8 @@ class URLStream : public gc::GCRoot, public player::URLStream {
   bool m_finished = false;
   // Set when onRedirect handed the redirect to a security decision.
   bool m_redirectDecisionAsked = false;
+  // Set while createMovieTarget makes the movie of a load into level 0.
+  bool m_makingRootMovie = false;
 };
 
 // The text a redirect to newUrl presents: a query of the old URL replaces

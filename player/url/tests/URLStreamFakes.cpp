@@ -116,7 +116,8 @@ void FakeStreamHost::notifyDebuggerOfLoad(const char* url, const char*, int32_t 
   journal.push_back("debugger load " + std::string(url) + " " + std::to_string(code));
 }
 
-player::ScriptPlayer* FakeStreamHost::makeMovie(URLStream&, const MovieTargetRequest& request) {
+player::ScriptPlayer* FakeStreamHost::makeMovie(URLStream& stream, const MovieTargetRequest& request) {
+  if (whileMaking) whileMaking(stream);
   // In player::LoaderKind's order.
   static const char* const kNames[] = {"debug-info", "root",   "stream-file", "application0", "application1",
                                        "data",       "policy", "level",       "clip"};

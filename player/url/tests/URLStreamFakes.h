@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ class FakeStreamHost : public URLStreamHost {
  public:
   // The journal, one line a call.
   std::vector<std::string> journal;
+  // Runs while a stream's movie is made (a player reset runs there).
+  std::function<void(URLStream&)> whileMaking;
   std::string joined(const char* prefix = "") const;
   bool has(const std::string& line) const;
 

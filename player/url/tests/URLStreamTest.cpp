@@ -196,6 +196,30 @@ TEST_F(URLStreamTest, LoadsIntoLevelZeroOnlyForNumbersThatTruncateToZero) {
   }
 }
 
+// A load into level 0 resets the player while its movie is made; the
+// reset closes the player's streams but those that ask to stay open, so
+// only the stream making its own level-0 movie asks, and only then.
+TEST_F(URLStreamTest, OnlyAStreamMakingItsLevelZeroMovieStaysOpen) {
+  const struct Case {
+    double level;
+    uint32_t flags;
+    bool keptWhileMaking;
+  } cases[] = {{0, 0, true}, {0.4, 0, true}, {1, 0, false}, {0, kLoadLevelMovie, false}};
+  for (const Case& c : cases) {
+    URLStreamRequest request = levelRequest(c.level);
+    request.loadFlags = c.flags;
+    PlatformURLStream* s = stream({}, "http://h.test/", std::move(request));
+    PlatformURLStream* other = stream({}, "http://h.test/other", levelRequest(0));
+    std::vector<bool> asked;
+    host.whileMaking = [&](URLStream& making) { asked = {making.keepOpen(), other->keepOpen()}; };
+    EXPECT_FALSE(s->keepOpen());
+    s->createMovieTarget();
+    host.whileMaking = nullptr;
+    EXPECT_EQ(asked, (std::vector<bool>{c.keptWhileMaking, false})) << c.level << " " << c.flags;
+    EXPECT_FALSE(s->keepOpen()) << "once made, it closes with the others";
+  }
+}
+
 TEST_F(URLStreamTest, MovieKindsFollowTheFlagsInOrder) {
   struct Case {
     uint32_t flags;
