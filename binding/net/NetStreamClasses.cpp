@@ -2,6 +2,7 @@
 // header).
 #include "binding/net/NetStreamClasses.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -156,14 +157,18 @@ void NetStreamObject::onResult(int32_t streamId) {
 
 void NetStreamObject::sendNamedCall(const char* name, const Atom* values, int32_t count,
                                     const ScriptAtom* last) {
-  std::vector<Atom> record = {asAtom(), ScriptObject::core()->newStringFromUtf8Z(name)->asAtom(),
-                              kNullObjectAtom};
-  record.insert(record.end(), values, values + count);
+  // The record lies on the native stack, which the collector scans: the
+  // name made here is referenced by nothing else while the call's
+  // arguments convert, and the conversion may collect.
+  count = std::min(count, kMostNamedCallValues);
+  std::array<Atom, 3 + kMostNamedCallValues> record = {
+      asAtom(), ScriptObject::core()->newStringFromUtf8Z(name)->asAtom(), kNullObjectAtom};
+  std::copy(values, values + count, record.begin() + 3);
   if (last) {
-    invokeWithClassicLast(net::kCall, record.data(), int32_t(record.size()), *last);
+    invokeWithClassicLast(net::kCall, record.data(), 3 + count, *last);
     return;
   }
-  AvmBridgeObject::invoke(net::kCall, record.data(), int32_t(record.size()));
+  AvmBridgeObject::invoke(net::kCall, record.data(), 3 + count);
 }
 
 void NetStreamObject::checkLocalName(String* name) {
@@ -195,11 +200,14 @@ void NetStreamObject::play(const Atom* args, uint32_t count) {
     if (atomIsString(args[0]) || oldMovie) checkLocalName(atomToString(ScriptObject::core(), args[0]));
   }
   // The name as given, start and length in milliseconds, the reset flag.
-  std::vector<Atom> values(args, args + std::min<uint32_t>(count, 4));
+  // On the native stack, so the times made here stay while the name is.
+  std::array<Atom, kMostNamedCallValues> values{};
+  const uint32_t given = std::min<uint32_t>(count, kMostNamedCallValues);
+  std::copy(args, args + given, values.begin());
   AvmCore* vm = ScriptObject::core();
-  for (size_t i = 1; i < values.size() && i < 3; ++i)
+  for (uint32_t i = 1; i < given && i < 3; ++i)
     values[i] = vm->doubleToAtom(atomToNumber(values[i]) * 1000.0);
-  sendNamedCall("play", values.data(), int32_t(values.size()));
+  sendNamedCall("play", values.data(), int32_t(given));
 }
 
 void NetStreamObject::play2(ScriptObject* param) {

@@ -150,7 +150,9 @@ class NetStreamObject final : public AvmBridgeObject, public net::StreamScriptPe
   // The connection object, which must be connected (#2126).
   NetConnectionObject& connectedConnection();
   // The named call (command 202) of the stream: this stream, the name, no
-  // responder, then the values; with last, that classic value ends it.
+  // responder, then the values (at most kMostNamedCallValues); with last,
+  // that classic value ends it.
+  static constexpr int32_t kMostNamedCallValues = 4;
   void sendNamedCall(const char* name, const Atom* values, int32_t count,
                      const classic::ScriptAtom* last = nullptr);
   // A name played on a serverless connection: #2157 for "asfunction:",

@@ -764,11 +764,13 @@ TEST(ButtonMenuPlay, TheMenuButtonDrawsItsUpSkinStretchedThroughItsGrid) {
 
 // ---- radio buttons ----
 
-// New radio buttons of the group name, in join order.
+// New radio buttons of the group name, in join order, kept on the document:
+// the vector is not scanned, and a button that leaves its group is
+// referenced by nothing else.
 std::vector<Atom> radioGroup(ScriptAccess& s, const char* name, int32_t count) {
   std::vector<Atom> buttons;
   for (int32_t i = 0; i < count; ++i) {
-    const Atom b = s.construct("pz.controls.RadioButton");
+    const Atom b = keep(s, s.construct("pz.controls.RadioButton"));
     s.set(b, "groupName", s.string(name));
     buttons.push_back(b);
   }

@@ -7,7 +7,8 @@
 // rectangle sprites their fixture movies bind the block's classes to.
 //
 // Invariant: like the harness's own atoms, every value here is used only
-// inside the script call that read it.
+// inside the script call that read it; a value held across allocations
+// anywhere but on the stack is kept on the document (keep).
 #pragma once
 
 #include <cstdint>
@@ -78,6 +79,19 @@ inline void append(Atom array, Atom item) {
 }
 
 inline int32_t lengthOf(ScriptAccess& s, Atom list) { return velmora::atomToInt32(s.get(list, "length")); }
+
+// The value appended to an Array the document keeps ("probesKept"), so a
+// value a test holds only in C++ memory (a vector, a table) outlives the
+// collections of later calls; the value is returned.
+inline Atom keep(ScriptAccess& s, Atom value) {
+  Atom kept = s.get(s.document(), "probesKept");
+  if (velmora::atomIsNullOrUndefined(kept)) {
+    kept = s.construct("Array");
+    s.set(s.document(), "probesKept", kept);
+  }
+  append(kept, value);
+  return value;
+}
 
 // The target's events of the type heard in a new list, kept on the
 // document under the name so that the list outlives the call.

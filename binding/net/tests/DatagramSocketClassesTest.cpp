@@ -86,10 +86,9 @@ class DatagramSocketClassesTest : public test::EventTest {
       ScriptObject* record = listener([this, type](EventObject* event) {
         std::string entry = type;
         if (entry == "ioError") entry += " " + test::text(atomToString(core, member(event, "errorID")));
-        if (entry == "data") {
-          dataEvents.push_back(event);
-          gc::rcIncrement(event);
-        }
+        // Pinned: the list is not scanned, and the event is read after
+        // more servicing and script entry, which may collect.
+        if (entry == "data") dataEvents.push_back(pin(event));
         events.push_back(entry);
       });
       socket->addEventListener(str(type), record->asAtom(), false, 0, false);
@@ -147,7 +146,7 @@ class DatagramSocketClassesTest : public test::EventTest {
 
   std::vector<DatagramSocketObject*> made;
   std::vector<std::string> events;
-  std::vector<EventObject*> dataEvents;  // counted
+  std::vector<EventObject*> dataEvents;  // pinned
 };
 
 TEST_F(DatagramSocketClassesTest, OnlyApplicationAndRuntimeContentMakesSockets) {
@@ -316,7 +315,6 @@ TEST_F(DatagramSocketClassesTest, ReceivesFromSocatWithDstPortTheLocalPort) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->file().data()), data->length()),
               std::string("one\0two", 7));
     EXPECT_EQ(data->position(), 0u);
-    for (EventObject* held : dataEvents) gc::rcDecrement(held);
     dataEvents.clear();
   });
   EXPECT_EQ(events, std::vector<std::string>{"data"});
@@ -412,7 +410,6 @@ TEST_F(DatagramSocketClassesTest, TheScriptMembersForwardWithTheirDefaults) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->file().data()), data->length()), "ping");
     EXPECT_EQ(atomToInt32(member(dataEvents.front(), "srcPort")), atomToInt32(member(sender, "localPort")));
-    for (EventObject* held : dataEvents) gc::rcDecrement(held);
     dataEvents.clear();
   });
   // Connected, the socket takes no address of its own.
@@ -436,7 +433,6 @@ TEST_F(DatagramSocketClassesTest, TheScriptMembersForwardWithTheirDefaults) {
   asApplication([&] {
     auto* data = static_cast<ByteArrayObject*>(atomPtr(member(dataEvents.front(), "data")));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->file().data()), data->length()), "pong");
-    for (EventObject* held : dataEvents) gc::rcDecrement(held);
     dataEvents.clear();
   });
   EXPECT_EQ(call(sender, "close"), "");
