@@ -19,6 +19,7 @@
 #include "base/tests/WaitFor.h"
 #include "binding/net/NetConnectionClasses.h"
 #include "binding/net/NetStreamClasses.h"
+#include "host/tests/PeerScriptPlay.h"
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/sharedobjectplayfixturesAbc.h"
 #include "net/media/connection/NetConnection.h"
@@ -27,89 +28,27 @@
 #include "net/p2p/player/RTMFPNetGroupCalls.h"
 #include "net/p2p/player/tests/UdpLossShim.h"
 #include "player/core/CorePlayer.h"
-#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {
 
-namespace mw = moviewriter;
 namespace fx = velmora::abc::sharedobjectplayfixtures;
 using net::transporttest::FakeConnection;
 using net::transporttest::FakeStream;
 using net::transporttest::RtmfpPeerSide;
+using peerplay::audioNumbers;
+using peerplay::dataNumbers;
+using peerplay::documentMovie;
+using peerplay::isStream;
+using peerplay::numbered;
+using peerplay::playUntil;
+using peerplay::recorded;
 using velmora::Atom;
 
 constexpr uint32_t kPlayingStream = 7;
 constexpr int kDataMessages = 30;
 // Routing, multicast and posting, without passwords.
 constexpr const char* kGroup = "G:010001010103";
-
-std::vector<uint8_t> documentMovie() {
-  mw::Movie m(10, {0, 2000, 0, 1000}, 24.0);
-  m.add(mw::fileAttributes(mw::ActionScript3));
-  m.add(mw::doAbc2(0, "", fx::kStub));
-  const mw::Symbol symbols[] = {{0, "fx.sharedobject.Document"}};
-  m.add(mw::symbolClass(symbols));
-  m.showFrame();
-  m.showFrame();
-  return m.fws();
-}
-
-// Whether the value is a NetStream (the argument of onPeerConnect) rather
-// than a netStatus event.
-bool isStream(ScriptAccess& s, Atom value) { return s.text(value) == "[object NetStream]"; }
-
-// What the document recorded, one a line: the code of each netStatus
-// event, "peer" for a stream its onPeerConnect was asked about, a text
-// (the argument of onData) as it is.
-std::string recorded(ScriptAccess& s) {
-  const Atom events = s.get(s.document(), "events");
-  std::string all;
-  const int length = std::stoi(s.text(s.get(events, "length")));
-  for (int i = 0; i < length; ++i) {
-    const Atom event = s.get(events, std::to_string(i).c_str());
-    if (velmora::atomIsString(event)) all += s.text(event) + "\n";
-    else all += isStream(s, event) ? "peer\n" : s.text(s.get(s.get(event, "info"), "code")) + "\n";
-  }
-  return all;
-}
-
-// Plays frames until done answers true, at most two thousand.
-bool playUntil(ScriptHarness& run, const std::function<bool(ScriptAccess&)>& done) {
-  bool reached = false;
-  for (int i = 0; i < 2000 && !reached; ++i) {
-    run.step(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    run.script([&](ScriptAccess& s) { reached = done(s); });
-  }
-  return reached;
-}
-
-// The numbers of the "onData" messages the peer's stream received, in
-// order of arrival: each carries the text "n-" and two digits.
-std::vector<int> dataNumbers(FakeConnection& connection, FakeStream& stream) {
-  net::RankedScope hold(connection.streamLock);
-  std::vector<int> numbers;
-  for (net::TCMessage* message : stream.received) {
-    const std::string body(reinterpret_cast<const char*>(message->payload()), message->length());
-    const size_t at = body.find("n-");
-    if (at != std::string::npos && at + 4 <= body.size())
-      numbers.push_back(std::stoi(body.substr(at + 2, 2)));
-  }
-  return numbers;
-}
-
-// The numbers of the audio messages the peer's stream received, in order
-// of arrival (the second payload byte).
-std::vector<int> audioNumbers(FakeConnection& connection, FakeStream& stream) {
-  net::RankedScope hold(connection.streamLock);
-  std::vector<int> numbers;
-  for (net::TCMessage* message : stream.received)
-    if (message->type() == 8 && message->length() >= 2) numbers.push_back(message->payload()[1]);
-  return numbers;
-}
-
-std::string numbered(int n) { return "n-" + std::string(n < 10 ? "0" : "") + std::to_string(n); }
 
 // The group stream of the peer's stream (its network thread), or null.
 RTMFP::PlumoGroup* peerGroupStream(net::RTMFPInterface& rtmfp) {

@@ -27,31 +27,21 @@
 #include "base/tests/ExternalTool.h"
 #include "base/tests/WaitFor.h"
 #include "host/tests/ChildTestRun.h"
+#include "host/tests/PeerScriptPlay.h"
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/sharedobjectplayfixturesAbc.h"
-#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {
 
-namespace mw = moviewriter;
 namespace fx = velmora::abc::sharedobjectplayfixtures;
+using peerplay::documentMovie;
+using peerplay::playUntil;
 using velmora::Atom;
 
 constexpr const char* kMemberDirVariable = "PLUMO_GROUP_MEMBER_DIR";
 constexpr const char* kPosting = "a day on the calendar";
 constexpr int kMemberSeconds = 60;
-
-std::vector<uint8_t> groupMovie() {
-  mw::Movie m(10, {0, 2000, 0, 1000}, 24.0);
-  m.add(mw::fileAttributes(mw::ActionScript3));
-  m.add(mw::doAbc2(0, "", fx::kStub));
-  const mw::Symbol symbols[] = {{0, "fx.sharedobject.Document"}};
-  m.add(mw::symbolClass(symbols));
-  m.showFrame();
-  m.showFrame();
-  return m.fws();
-}
 
 bool inMulticastNamespace(std::string& why) {
   if (std::getenv("PLUMO_MULTICAST_NAMESPACE")) return true;
@@ -80,18 +70,6 @@ std::string groupEvents(ScriptAccess& s) {
 
 bool heard(ScriptAccess& s, const std::string& code) {
   return groupEvents(s).find(code) != std::string::npos;
-}
-
-// Plays frames until done answers true or the seconds are up.
-bool playUntil(ScriptHarness& run, const std::function<bool(ScriptAccess&)>& done, int seconds = 30) {
-  bool reached = false;
-  const auto start = std::chrono::steady_clock::now();
-  while (!reached && std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
-    run.step(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    run.script([&](ScriptAccess& s) { reached = done(s); });
-  }
-  return reached;
 }
 
 // Connects the script's NetConnection to "rtmfp:" and, once connected,
@@ -133,7 +111,7 @@ TEST(PeerGroupTwoPlayers, SecondMember) {
   const char* dir = std::getenv(kMemberDirVariable);
   if (!dir) GTEST_SKIP() << "the second member of the two-player run, started by it";
   const std::string folder = dir;
-  ScriptHarness run(&fx::kDescriptor, groupMovie());
+  ScriptHarness run(&fx::kDescriptor, documentMovie());
   const std::string nearId = joinMeetingGroup(run);
   ASSERT_EQ(nearId.size(), 64u);
   ASSERT_TRUE(writeFileAtomically(folder + "/member", nearId + "\n"));
@@ -165,7 +143,7 @@ TEST(PeerGroupTwoPlayers, MembersMeetByIPMulticastPostAndPart) {
   ASSERT_TRUE(member.started());
   const std::string& folder = member.folder();
 
-  ScriptHarness run(&fx::kDescriptor, groupMovie());
+  ScriptHarness run(&fx::kDescriptor, documentMovie());
   const std::string nearId = joinMeetingGroup(run);
   ASSERT_EQ(nearId.size(), 64u);
   ASSERT_TRUE(
