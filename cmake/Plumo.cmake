@@ -8,6 +8,14 @@ add_compile_options(-Wall -Wextra -ffp-contract=off -fno-strict-aliasing)
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
+# GCC collects its own heap whenever it grew by a share of the last one, at
+# least every 128 MB on this machine: a test batch, which reaches about
+# 600 MB, spends a tenth of its processor time there. Collecting from 256 MB
+# at a doubling saves about that (a cold build of binding/'s display and
+# network tests measured: 8 % of their compile time), for about a fifth more
+# memory a compile; the objects are the same.
+add_compile_options("$<$<COMPILE_LANG_AND_ID:CXX,GNU>:--param=ggc-min-expand=100;--param=ggc-min-heapsize=262144>"
+                    "$<$<COMPILE_LANG_AND_ID:C,GNU>:--param=ggc-min-expand=100;--param=ggc-min-heapsize=262144>")
 
 # lld links the many test binaries several times faster than the default
 # linker; without it the default one serves. One thread a link: the build
@@ -120,12 +128,16 @@ add_custom_target(plumo_tsan_tests)
 # The test bodies are compiled at the least optimisation of their tree (-Og
 # optimised, -O0 under a sanitizer): they call into the libraries at -O2
 # (-O1), and optimising the bodies themselves costs more build time than it
-# saves at run time.
+# saves at run time. Under a sanitizer they carry no line tables either:
+# writing them is a seventh of a test batch's processor time there, a
+# sanitizer's report still names a test body's frames by their functions and
+# the libraries' frames by file and line, and a failed assertion names its
+# line from the source as before.
 function(plumo_test_body_options target)
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     target_compile_options(${target} PRIVATE -Og)
   elseif(PLUMO_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -g0)
   endif()
 endfunction()
 
