@@ -200,13 +200,13 @@ void applyPeerId(NetStream& stream, const std::string& peerId) {
   if (peerId == "connectToJXM" || peerId == "LocalPublisher") return;
   if (peerId == "directConnections") {
     stream.setDirectPublish(true);
-    stream.setStreamId(1);
+    stream.setStreamId(net::NetConnection::kDirectPublishStreamId);
     return;
   }
   stream.setGroupSpecifier(peerId);
   net::NetConnection* connection = stream.connection();
   if (!connection) return;
-  stream.setStreamId(connection->takePeerStreamId());
+  stream.setStreamId(connection->takeFreePeerStreamId());
   if (!stream.groupSpecifierValid()) return;
   // The player's host hook may reject a group stream; one it takes has no
   // group link until the groups make one, so it cannot connect yet.

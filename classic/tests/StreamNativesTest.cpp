@@ -154,8 +154,11 @@ TEST_F(StreamNativesTest, ThePeerIdChoosesTheKindOfStream) {
     bool directPublish;
     const char* specifier;
   } rows[] = {
-      {"connectToJXM", 0, false, ""}, {"LocalPublisher", 0, false, ""}, {"directConnections", 1, true, ""},
-      {"G:0101", 1, false, "G:0101"}, {"peer-b", 2, false, "peer-b"},
+      // The direct publishers hold id 1; streams to peers take ids of
+      // their own past it, before a direct publisher and after one.
+      {"connectToJXM", 0, false, ""},     {"LocalPublisher", 0, false, ""}, {"peer-a", 2, false, "peer-a"},
+      {"directConnections", 1, true, ""}, {"G:0101", 3, false, "G:0101"},   {"peer-b", 4, false, "peer-b"},
+      {"directConnections", 1, true, ""},
   };
   for (const Row& row : rows) {
     ScriptObject* self = object();

@@ -294,11 +294,13 @@ class NetConnection : public TransportConnection, public RemotingClient {
   ResponderRecord** responders() { return &m_responders; }
   uint32_t takeTransactionId() { return m_nextTransactionId++; }
   uint32_t nextTransactionId() const { return m_nextTransactionId; }
-  // The id a stream to peers takes at its construction (no server gives
-  // one): each a new one, from 1.
-  uint32_t takePeerStreamId() { return m_nextPeerStreamId++; }
-  // The same, past every id a stream of the list holds (a stream that
-  // serves a peer is routed by its id).
+  // A stream that publishes directly to peers has this id, whatever other
+  // streams the connection has; no other stream is given it.
+  static constexpr uint32_t kDirectPublishStreamId = 1;
+  // The id a stream to or from peers takes (no server gives one): a new
+  // one from the connection's counter, past the direct publishers' id and
+  // every id a stream of the list holds, since the peer path routes each
+  // stream's messages by its id.
   uint32_t takeFreePeerStreamId();
   bool hasStreams();
   // The attached streams in list order, under the stream-list lock.
@@ -459,7 +461,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   ConnectionGroup* m_groups = nullptr;  // under m_groupLock
   uint32_t m_serverCapabilities = 0;
   uint32_t m_nextTransactionId = 1;
-  uint32_t m_nextPeerStreamId = 1;
+  uint32_t m_nextPeerStreamId = kDirectPublishStreamId + 1;
   bool m_serverless = false;
   PendingCalls m_pendingCalls;
   std::vector<std::unique_ptr<FAPPacket>> m_packets;  // newest first

@@ -498,7 +498,7 @@ uint32_t NetConnection::takeFreePeerStreamId() {
   RankedScope streams(m_streamLock);
   for (;;) {
     const uint32_t id = m_nextPeerStreamId++;
-    bool held = id == 0;
+    bool held = id == 0 || id == kDirectPublishStreamId;
     for (TransportStream* stream = m_streams; stream && !held; stream = stream->nextStream)
       held = stream->streamId() == id;
     if (!held) return id;

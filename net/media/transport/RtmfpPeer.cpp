@@ -102,7 +102,9 @@ void RtmfpPeer::answerIncomingPeer(const IncomingPeer& peer, TransportStream* st
   const bool ran = onNetworkThread([&] {
     // The record keeps the stream's own id: the peer's id names a stream
     // of the peer's connection and may be that of another stream here.
+    // The answers name the peer's stream on the wire.
     RTMFPStreamRecord* record = stream ? recordFor(stream->streamId()) : nullptr;
+    if (record && peer.streamId) m_answeredIds[record->id] = peer.streamId;
     m_rtmfp->flows().claimIncomingFlow(record, flow, record ? record->id : peer.streamId);
   });
   if (ran) return;
@@ -145,6 +147,7 @@ void RtmfpPeer::closeStreamRecord(uint32_t streamId) {
   // so the record stays until the peer goes.
   m_closedRecords.push_back(std::move(found->second));
   m_records.erase(found);
+  m_answeredIds.erase(streamId);
 }
 
 void RtmfpPeer::sendCommand(TCMessage* message) {
@@ -212,6 +215,8 @@ bool RtmfpPeer::sendQueuedMessage() {
   // on its channels' flows. A stream that is gone sends nothing.
   const uint32_t streamId = message->streamId();
   RTMFPStreamRecord* record = streamId ? recordFor(streamId) : nullptr;
+  const auto answered = m_answeredIds.find(streamId);
+  if (record && answered != m_answeredIds.end()) message->setStreamId(answered->second);
   if (!streamId || record) m_rtmfp->flows().sendMessage(*message, record);
   m_transport->countMessage(1, *message);
   delete message;

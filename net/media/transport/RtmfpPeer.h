@@ -12,7 +12,9 @@
 // time; a close that comes before the loop starts is kept and ends the
 // loop as soon as it starts. The stream records live on the network thread
 // and outlive every flow bound to them: a closed stream's record is kept
-// until the peer goes.
+// until the peer goes. Records are found by the stream's own id, unique on
+// the connection; the flows of a stream that answers a peer carry the id
+// of the peer's stream.
 #pragma once
 
 #include <atomic>
@@ -91,6 +93,10 @@ class RtmfpPeer : public PeerInterface, private RTMFPConnectionHost {
   // Network thread.
   std::map<uint32_t, std::unique_ptr<RTMFPStreamRecord>> m_records;
   std::vector<std::unique_ptr<RTMFPStreamRecord>> m_closedRecords;
+  // The id the flows of a stream that answers a peer carry: the id of the
+  // peer's stream it answers, by the stream's own id, which may differ
+  // (ids are the connection's own, the peer's are its connection's).
+  std::map<uint32_t, uint32_t> m_answeredIds;
   // Flows peers opened that no stream claimed yet, oldest first; each
   // holds the reference the list was given.
   std::mutex m_incomingLock;

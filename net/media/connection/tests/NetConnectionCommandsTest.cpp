@@ -533,5 +533,27 @@ TEST(NetConnectionCommandsTest, IncomingPeersAreServedByNewStreamsUpToTheLimit) 
   EXPECT_EQ(peer.served, 2);
 }
 
+// The peer path routes by stream id, so the streams of one connection hold
+// ids of their own: a player of a peer's stream made before or after a
+// direct publisher, streams a server gave ids, and the streams that serve
+// peers.
+TEST(NetConnectionCommandsTest, PeerStreamIdsPassTheDirectPublishersIdAndEveryHeldOne) {
+  ClosingTransportList closing;
+  NetConnection connection(closing, TransportEnvironment{});
+  const uint32_t player = connection.takeFreePeerStreamId();
+  connection.attachStream(new PeerStream(player));
+  connection.attachStream(new PeerStream(NetConnection::kDirectPublishStreamId));
+  connection.attachStream(new PeerStream(3));
+  connection.attachStream(new PeerStream(5));
+  std::vector<uint32_t> taken{player};
+  for (int i = 0; i < 3; ++i) {
+    taken.push_back(connection.takeFreePeerStreamId());
+    connection.attachStream(new PeerStream(taken.back()));
+  }
+  EXPECT_EQ(taken, (std::vector<uint32_t>{2, 4, 6, 7}));
+  // None is the id every direct publisher of the connection holds.
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), NetConnection::kDirectPublishStreamId), 0);
+}
+
 }  // namespace
 }  // namespace net

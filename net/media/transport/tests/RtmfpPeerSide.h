@@ -5,6 +5,7 @@
 // script play tests of the assembled player share it.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,14 +40,17 @@ struct RtmfpPeerSide {
     return added;
   }
   // The player thread's answer to the peers that opened flows: the stream
-  // of the id the peer named claims each.
+  // of the id the peer named claims each, or the stream claimAs names for
+  // that id.
   void claimIncomingPeers(FakeConnection& connection) {
     PeerInterface::IncomingPeer incoming;
     while (peer->takeIncomingPeer(incoming)) {
+      const auto as = claimAs.find(incoming.streamId);
+      const uint32_t id = as == claimAs.end() ? incoming.streamId : as->second;
       TransportStream* stream = nullptr;
       {
         RankedScope hold(connection.streamLock);
-        stream = connection.findStream(incoming.streamId);
+        stream = connection.findStream(id);
       }
       peer->answerIncomingPeer(incoming, stream);
       claimed.push_back(incoming.streamId);
@@ -66,6 +70,7 @@ struct RtmfpPeerSide {
   RtmfpPeer* peer = nullptr;
   std::unique_ptr<NetConnectionTransport> transport;
   std::vector<uint32_t> claimed;
+  std::map<uint32_t, uint32_t> claimAs;  // a peer's stream id: the id of the stream that claims it
 };
 
 }  // namespace net::transporttest

@@ -82,6 +82,7 @@ bool isPeerIdText(const std::string& text) {
 // One side: a connection, its transport with an RTMFP peer of its own.
 struct PeerSide : RtmfpPeerSide {
   explicit PeerSide(FakeConnection& connection) : RtmfpPeerSide(connection, sharedKeySettings()) {}
+  FakeConnection* peerConnection = nullptr;
 };
 
 void sendNumbered(FakeStream& stream, uint8_t type, int number) {
@@ -222,6 +223,115 @@ TEST_P(RtmfpPeersTest, AStreamPlaysAPeersStreamByPeerIdThroughTheConnection) {
     publisher.transport->close(1);
     ASSERT_TRUE(base::test::waitUntil([&] { return player.transport->threadsStopped(); }));
     ASSERT_TRUE(base::test::waitUntil([&] { return publisher.transport->threadsStopped(); }));
+  }
+}
+
+// The middle of three transports on 127.0.0.1 plays the stream of one
+// peer and serves another peer's play at once. Its playing stream and the
+// peer it serves use the same id, so the stream that answers that peer
+// has an id of its own: each of the middle's streams gets only its own
+// messages, and the answers reach the served peer's stream.
+TEST_F(RtmfpPeerTest, OneConnectionPlaysAPeerAndServesAnotherOnStreamsOfTheirOwn) {
+  constexpr uint32_t kPlaying = 2;  // the middle's player, and the served peer's
+  constexpr uint32_t kAnswering = 3;
+  constexpr int kServedBase = 100;
+  FakeConnection sourceConnection, middleConnection, servedConnection;
+  {
+    PeerSide source(sourceConnection);
+    PeerSide middle(middleConnection);
+    PeerSide served(servedConnection);
+    TransportOptions serverless;
+    serverless.uri = "rtmfp:";
+    ASSERT_TRUE(source.transport->open("rtmfp:", -1, NetConnectionTransport::kKindRtmfp, serverless));
+    ASSERT_TRUE(base::test::waitUntil([&] { return source.peer->connected(); }));
+    source.addStream(sourceConnection, 0);
+    FakeStream& sourceServing = source.addStream(sourceConnection, kPlaying);
+
+    // The middle treats the source as its server and plays its stream.
+    FakeStream& middlePlaying = middle.addStream(middleConnection, kPlaying);
+    middlePlaying.target = source.peer->peerText(PeerInterface::PeerText::kNearId);
+    middle.addStream(middleConnection, 0);
+    FakeStream& middleAnswering = middle.addStream(middleConnection, kAnswering);
+    middle.claimAs[kPlaying] = kAnswering;
+    const auto connectAndComplete = [](PeerSide& side, FakeConnection& connection, PeerSide& server) {
+      const uint16_t port = uint16_t(server.peer->rtmfpInterface()->directSocket().localPort());
+      ASSERT_TRUE(side.connectTo(connection, "127.0.0.1", port));
+      ASSERT_TRUE(base::test::waitUntil(
+          [&] { return side.peer->rtmfpStatus()->state() == RtmfpInterfaceStatus::kRunning; }));
+      ASSERT_TRUE(base::test::waitUntil([&] {
+        server.claimIncomingPeers(*server.peerConnection);
+        return !server.claimed.empty();
+      }));
+      connection.setConnectHandoff(nullptr);
+      side.peer->completeConnection();
+      side.peer->doPendingWork();
+    };
+    source.peerConnection = &sourceConnection;
+    middle.peerConnection = &middleConnection;
+    connectAndComplete(middle, middleConnection, source);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The served peer treats the middle as its server and plays from it.
+    FakeStream& servedPlaying = served.addStream(servedConnection, kPlaying);
+    servedPlaying.target = middle.peer->peerText(PeerInterface::PeerText::kNearId);
+    connectAndComplete(served, servedConnection, middle);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const uint8_t play[4] = {2, 0, 4, 'p'};
+    sendConnectionMessage(middlePlaying.channels[2], 20, play, 4, 0);
+    const uint8_t servedPlay[4] = {2, 0, 4, 's'};
+    sendConnectionMessage(servedPlaying.channels[2], 20, servedPlay, 4, 0);
+    ASSERT_TRUE(base::test::waitUntil(
+        [&] {
+          source.claimIncomingPeers(sourceConnection);
+          middle.claimIncomingPeers(middleConnection);
+          return source.claimed.size() == 2 && middle.claimed.size() == 2;
+        },
+        std::chrono::milliseconds(20000)));
+    // Each play reached the stream that serves it, and no other.
+    std::unique_ptr<TCMessage> command;
+    ASSERT_TRUE(base::test::waitUntil(
+        [&] {
+          command.reset(middleAnswering.channels[2].takeIncoming(20));
+          return command != nullptr;
+        },
+        std::chrono::milliseconds(20000)));
+    EXPECT_EQ(command->payload()[3], 's');
+    EXPECT_EQ(command->streamId(), kAnswering);
+    ASSERT_TRUE(base::test::waitUntil(
+        [&] {
+          command.reset(sourceServing.channels[2].takeIncoming(20));
+          return command != nullptr;
+        },
+        std::chrono::milliseconds(20000)));
+    EXPECT_EQ(command->payload()[3], 'p');
+
+    for (int n = 0; n < kMessagesPerClass; ++n) {
+      sendNumbered(sourceServing, 8, n);
+      sendNumbered(sourceServing, 18, n);
+      sendNumbered(middleAnswering, 8, kServedBase + n);
+      sendNumbered(middleAnswering, 18, kServedBase + n);
+    }
+    const auto numbersOf = [&](FakeConnection& connection, FakeStream& stream, int base) {
+      std::vector<std::pair<std::string, int>> arrived;
+      EXPECT_TRUE(base::test::waitUntil(
+          [&] { return routesOf(connection, stream, &arrived).size() >= 2u * kMessagesPerClass; },
+          std::chrono::milliseconds(30000)))
+          << arrived.size() << " arrived";
+      std::vector<int> audio, data, expected;
+      for (const auto& [route, number] : arrived) (route == "audio 8" ? audio : data).push_back(number);
+      for (int n = 0; n < kMessagesPerClass; ++n) expected.push_back(base + n);
+      EXPECT_EQ(audio, expected);
+      EXPECT_EQ(data, expected);
+    };
+    numbersOf(middleConnection, middlePlaying, 0);
+    numbersOf(servedConnection, servedPlaying, kServedBase);
+    EXPECT_TRUE(routesOf(middleConnection, middleAnswering).empty());
+    EXPECT_EQ(middlePlaying.channels[2].takeIncoming(20), nullptr);
+
+    for (PeerSide* side : {&served, &middle, &source}) side->transport->close(1);
+    for (PeerSide* side : {&served, &middle, &source})
+      ASSERT_TRUE(base::test::waitUntil([&] { return side->transport->threadsStopped(); }));
   }
 }
 
