@@ -87,6 +87,22 @@ std::vector<std::string> statusCodes(FakeStream& stream, std::vector<std::string
   return seen;
 }
 
+// Makes the script's NetStream publishing "media" to DIRECT_CONNECTIONS on
+// the connection, kept on kept.ns, its status events and onPeerConnect
+// recorded; answers the connection's RTMFP peer.
+net::RtmfpPeer* publishDirectly(ScriptAccess& s, Atom kept, Atom nc) {
+  const Atom ns = s.construct("plumo.net.NetStream",
+                              {nc, s.get(s.classNamed("plumo.net.NetStream"), "DIRECT_CONNECTIONS")});
+  s.set(kept, "ns", ns);
+  s.call(ns, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+  const Atom client = s.construct("Object");
+  s.set(client, "onPeerConnect", s.get(s.document(), "record"));
+  s.set(ns, "client", client);
+  s.call(ns, "publish", {s.string("media")});
+  auto* object = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc));
+  return dynamic_cast<net::RtmfpPeer*>(&object->coreConnection()->transport()->peer());
+}
+
 class PeerStreamScriptPlay : public ::testing::TestWithParam<double> {};
 
 TEST_P(PeerStreamScriptPlay, APeerPlaysTheScriptPublisherByItsPeerId) {
@@ -112,16 +128,7 @@ TEST_P(PeerStreamScriptPlay, APeerPlaysTheScriptPublisherByItsPeerId) {
     publisherId = s.text(s.get(nc, "nearID"));
     // The control channel the peer opens takes one of the two.
     s.set(nc, "maxPeerConnections", s.number(2));
-    const Atom ns = s.construct("plumo.net.NetStream",
-                                {nc, s.get(s.classNamed("plumo.net.NetStream"), "DIRECT_CONNECTIONS")});
-    s.set(kept, "ns", ns);
-    s.call(ns, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
-    const Atom client = s.construct("Object");
-    s.set(client, "onPeerConnect", s.get(s.document(), "record"));
-    s.set(ns, "client", client);
-    s.call(ns, "publish", {s.string("media")});
-    auto* object = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc));
-    publisher = dynamic_cast<net::RtmfpPeer*>(&object->coreConnection()->transport()->peer());
+    publisher = publishDirectly(s, kept, nc);
     ASSERT_NE(publisher, nullptr);
     publisherPort = uint16_t(publisher->rtmfpInterface()->directSocket().localPort());
   }));
@@ -284,16 +291,7 @@ TEST(PeerStreamTwoPlayers, PublisherSide) {
   ASSERT_TRUE(run.script([&](ScriptAccess& s) {
     const Atom kept = s.get(s.document(), "kept");
     const Atom nc = s.get(kept, "nc");
-    const Atom ns = s.construct("plumo.net.NetStream",
-                                {nc, s.get(s.classNamed("plumo.net.NetStream"), "DIRECT_CONNECTIONS")});
-    s.set(kept, "ns", ns);
-    s.call(ns, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
-    const Atom client = s.construct("Object");
-    s.set(client, "onPeerConnect", s.get(s.document(), "record"));
-    s.set(ns, "client", client);
-    s.call(ns, "publish", {s.string("media")});
-    auto* object = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc));
-    auto* peer = dynamic_cast<net::RtmfpPeer*>(&object->coreConnection()->transport()->peer());
+    auto* peer = publishDirectly(s, kept, nc);
     ASSERT_NE(peer, nullptr);
     announced = s.text(s.get(nc, "nearID")) + " " +
                 std::to_string(peer->rtmfpInterface()->directSocket().localPort()) + "\n";

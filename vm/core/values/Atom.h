@@ -88,7 +88,7 @@ inline void writeBarrierAtomInit(gc::GC* gc, const void* container, Atom* slot, 
   *slot = value;
 }
 
-// The store into an object allocated in this step and not yet reachable
+// The store into an object allocated in this step, which nothing reaches
 // (no marking has seen it): counts only. The store that makes the object
 // reachable owes the marking barrier, and marking then scans it whole.
 inline void atomInitFresh(Atom* slot, Atom value) {

@@ -91,7 +91,7 @@ class PlumoGroupManager : public RTMFPUtil::Object, public INativeMulticastOwner
   bool setKeys(const GroupJoinSpecifier& specifier);
   // The server channel, when the controller has a server flow.
   bool openServerChannel() { return m_server.openChannel(m_identityText); }
-  // An interface for each address not yet held; a new burst of
+  // An interface for each address the manager does not hold; a new burst of
   // announcements when one was added and member updates are on.
   void addNativeInterfaces(const std::vector<GroupMulticastAddress>& addresses);
   // Each stream key opens its stream in the group on a 0 ms timer.
