@@ -5,9 +5,18 @@
 # for the same header, though the headers themselves differ in the build
 # paths they hold.
 #
-#   cmake -DCOMPILER=... -DCOMPILER_ID=... -DLANGUAGE=c++|c -DOPTIONS=a;b;... -DHEADER=... -DOUTPUT=...
-#         -P PchChecksum.cmake
-execute_process(COMMAND ${COMPILER} ${OPTIONS} -E -P -x ${LANGUAGE}-header ${HEADER}
+# INCLUDE_DIRS, the include folders joined by "|", find the headers and are
+# not hashed.
+#
+#   cmake -DCOMPILER=... -DCOMPILER_ID=... -DLANGUAGE=c++|c -DOPTIONS=a;b;... [-DINCLUDE_DIRS=a|b]
+#         -DHEADER=... -DOUTPUT=... -P PchChecksum.cmake
+set(includes "")
+if(INCLUDE_DIRS)
+  string(REPLACE "|" ";" includes "${INCLUDE_DIRS}")
+  list(REMOVE_DUPLICATES includes)
+  list(TRANSFORM includes PREPEND -I)
+endif()
+execute_process(COMMAND ${COMPILER} ${OPTIONS} ${includes} -E -P -x ${LANGUAGE}-header ${HEADER}
                 OUTPUT_VARIABLE text ERROR_VARIABLE why RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "PchChecksum: ${HEADER} does not preprocess: ${why}")

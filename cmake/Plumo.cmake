@@ -108,7 +108,7 @@ endfunction()
 set(PLUMO_TEST_GC_STRESS "" CACHE STRING "Collection stress interval of the tests that are not about rooting")
 set(PLUMO_TEST_GC_STRESS_SEED "0" CACHE STRING "Seed of the tests' seeded collection stress")
 
-# plumo_test(NAME [TSAN] [ROOTING] [SHARDS N] [COST C] [LAUNCHER command...] SOURCES... [DEPS libs...])
+# plumo_test(NAME [TSAN] [ROOTING] [GENERAL_PCH] [SHARDS N] [COST C] [LAUNCHER command...] SOURCES... [DEPS libs...])
 # A GoogleTest binary, registered with CTest as one test that runs every case
 # in one process, or with SHARDS as N tests that each run one GoogleTest shard
 # of the cases (the long binaries, so the sanitizer pass spreads over the
@@ -116,12 +116,13 @@ set(PLUMO_TEST_GC_STRESS_SEED "0" CACHE STRING "Seed of the tests' seeded collec
 # `BINARY --gtest_filter=Suite.Case`. TSAN marks a binary whose cases also run
 # in the thread-sanitizer pass (label "tsan", built by the target
 # plumo_tsan_tests). ROOTING marks one whose subject is rooting (label
-# "rooting": the full collection stress). COST, a test's run time (about its
-# seconds in the stressed address-sanitizer run, the longest; the shards
-# share it), lets a parallel ctest start the long tests first on a fresh
-# checkout, before it has measured them: a test of more than about 20 s
-# names one, so it starts before the many short ones and does not end the
-# run alone. LAUNCHER runs the binary through a command
+# "rooting": the full collection stress). GENERAL_PCH keeps plumo_test_pch
+# where PLUMO_TEST_PCH names a folder's own (plumo_test_pch_of_fixtures).
+# COST, a test's run time (about its seconds in the stressed
+# address-sanitizer run, the longest; the shards share it), lets a parallel
+# ctest start the long tests first on a fresh checkout, before it has
+# measured them: a test of more than about 20 s names one, so it starts
+# before the many short ones and does not end the run alone. LAUNCHER runs the binary through a command
 # (xvfb-run for the tests that need a display).
 add_custom_target(plumo_tsan_tests)
 
@@ -150,9 +151,30 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/plumo_test_pch.cpp
 add_library(plumo_test_pch OBJECT ${PROJECT_BINARY_DIR}/plumo_test_pch.cpp)
 target_link_libraries(plumo_test_pch PRIVATE GTest::gtest)
 plumo_test_body_options(plumo_test_pch)
-target_precompile_headers(plumo_test_pch PRIVATE
+set(plumo_test_pch_headers
   <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <deque> <filesystem> <fstream>
   <functional> <map> <memory> <optional> <sstream> <string> <unordered_map> <variant> <vector>)
+target_precompile_headers(plumo_test_pch PRIVATE ${plumo_test_pch_headers})
+
+# plumo_test_pch_of_fixtures(NAME FIXTURE_HEADERS... DEPS libs...)
+# A precompiled header for the test binaries of a folder whose batches
+# nearly all include the same fixture headers: the test header's own set and
+# those fixtures. A test binary made while PLUMO_TEST_PCH names NAME uses it
+# instead of plumo_test_pch. A change to a header it holds rebuilds every
+# binary that uses it, as it rebuilt the batches that included the fixture.
+function(plumo_test_pch_of_fixtures name)
+  cmake_parse_arguments(ARG "" "" "FIXTURE_HEADERS;DEPS" ${ARGN})
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp
+       CONTENT "// The translation unit that builds ${name}.\n")
+  add_library(${name} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  plumo_test_body_options(${name})
+  list(TRANSFORM ARG_FIXTURE_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
+  target_precompile_headers(${name} PRIVATE ${plumo_test_pch_headers} ${ARG_FIXTURE_HEADERS})
+  plumo_pch_checksum(${name})
+endfunction()
 
 # Clang's driver finds a header's precompiled form beside it (-include H
 # uses H.pch), as GCC's does; CMake's own Clang options name both files after
@@ -180,13 +202,17 @@ function(plumo_pch_checksum target)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
-  set(dir ${PROJECT_BINARY_DIR}/CMakeFiles/${target}.dir)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(dir ${binary_dir}/CMakeFiles/${target}.dir)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
   # The options are the target's own; a $<COMPILE_LANGUAGE> among them would
   # not evaluate in a custom command.
   set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
   set(target_options "$<TARGET_PROPERTY:${target},COMPILE_OPTIONS>"
       "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>")
+  # The include folders only find the headers; their paths differ by clone
+  # and stay out of the checksum. They pass as one argument, joined by "|".
+  set(includes "$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,|>")
   set(sums "")
   foreach(lang CXX C)
     if(lang STREQUAL "CXX")
@@ -209,7 +235,7 @@ function(plumo_pch_checksum target)
     add_custom_command(OUTPUT ${header}.pch.sum
       COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_${lang}_COMPILER}
               "-DCOMPILER_ID=${CMAKE_${lang}_COMPILER_ID} ${CMAKE_${lang}_COMPILER_VERSION}"
-              -DLANGUAGE=${language} "-DOPTIONS=${options}" -DHEADER=${header} -DOUTPUT=${header}.pch.sum
+              -DLANGUAGE=${language} "-DOPTIONS=${options}" "-DINCLUDE_DIRS=${includes}" -DHEADER=${header} -DOUTPUT=${header}.pch.sum
               -P ${PROJECT_SOURCE_DIR}/cmake/PchChecksum.cmake
       DEPENDS ${header}.pch ${PROJECT_SOURCE_DIR}/cmake/PchChecksum.cmake
       COMMENT "The checksum of ${target}'s precompiled header for the compiler cache (${lang})"
@@ -223,13 +249,17 @@ plumo_pch_checksum(plumo_test_pch)
 plumo_pch_checksum(plumo_library_pch)
 
 function(plumo_test name)
-  cmake_parse_arguments(ARG "TSAN;ROOTING" "SHARDS;COST" "SOURCES;DEPS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN;ROOTING;GENERAL_PCH" "SHARDS;COST" "SOURCES;DEPS;LAUNCHER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   plumo_test_body_options(${name})
-  target_precompile_headers(${name} REUSE_FROM plumo_test_pch)
-  add_dependencies(${name} plumo_test_pch_checksum)
+  set(pch plumo_test_pch)
+  if(PLUMO_TEST_PCH AND NOT ARG_GENERAL_PCH)
+    set(pch ${PLUMO_TEST_PCH})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${pch})
+  add_dependencies(${name} ${pch}_checksum)
   set(labels unit)
   if(ARG_TSAN)
     set(labels tsan)
