@@ -279,6 +279,16 @@ class ClassicLoadPlay : public ::testing::Test {
     recordHandlers(self);
     return self;
   }
+  // Loaders made by a remote movie's code (the requester), which reaches
+  // the movie's timelines: count new MovieClipLoader()s into out.
+  void newRemoteLoaders(ScriptObject** out, int count = 1) {
+    played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+      requester = contexts->remote();
+      player.setCurrentContext(requester);
+      for (int i = 0; i < count; ++i) out[i] = newLoader(paths.calls());
+      holdTimelinesAsTheRequesters(player);
+    });
+  }
   // Inside usePlayer: the movie's timelines as the requester's movie, so
   // its code reaches them. Their objects are held, so no collection makes
   // them anew without it.
@@ -447,12 +457,7 @@ TEST_F(ClassicLoadPlay, AMovieClipLoaderHearsNotFoundAndNeverCompleted) {
 // stream opens: it hears "IllegalRequest" and nothing else.
 TEST_F(ClassicLoadPlay, AMovieClipLoaderOfARemoteMovieIsRefusedALocalFile) {
   ScriptObject* loader = nullptr;
-  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
-    requester = contexts->remote();
-    player.setCurrentContext(requester);
-    loader = newLoader(paths.calls());
-    holdTimelinesAsTheRequesters(player);
-  });
+  newRemoteLoaders(&loader);
   EXPECT_EQ(callNative(112, 100, loader, {"file:///etc/hostname", "box"}), "true");
   ASSERT_TRUE(tickUntil([&] { return !events.empty(); })) << "no answer";
   for (int i = 0; i < 10; ++i) played.tick();
@@ -520,12 +525,7 @@ TEST_F(ClassicLoadPlay, AMovieLoadedIntoALevelPlaysItsFramesUntilItIsUnloaded) {
   const std::string file = base::test::scratchPath("classic_load_level.swf");
   writeLevelMovie(file);
   ScriptObject* loader = nullptr;
-  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
-    requester = contexts->remote();
-    player.setCurrentContext(requester);
-    loader = newLoader(paths.calls());
-    holdTimelinesAsTheRequesters(player);
-  });
+  newRemoteLoaders(&loader);
   const std::string name = file.substr(file.rfind('/') + 1);
   EXPECT_EQ(callNative(112, 100, loader, {server->url("/file/" + name), Arg::number(1)}), "true");
   ASSERT_TRUE(tickUntil([&] { return !loadInits.empty(); }))
@@ -590,12 +590,7 @@ TEST_F(ClassicLoadPlay, ALevelByNumberOrByNameHearsTheSameEventsOnce) {
   writeLevelMovie(file);
   const std::string url = server->url("/file/" + file.substr(file.rfind('/') + 1));
   ScriptObject* loaders[2] = {};
-  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
-    requester = contexts->remote();
-    player.setCurrentContext(requester);
-    for (ScriptObject*& loader : loaders) loader = newLoader(paths.calls());
-    holdTimelinesAsTheRequesters(player);
-  });
+  newRemoteLoaders(loaders, 2);
   const Arg targets[] = {Arg::number(3), Arg("_level3")};
   for (int32_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "level 3" : "\"_level3\"");
@@ -651,12 +646,7 @@ TEST_P(ClassicLevelZeroLoad, AMovieLoadedIntoLevelZeroReplacesTheRootAndPlays) {
   writeLevelMovie(file);
   const std::string url = server->url("/file/" + file.substr(file.rfind('/') + 1));
   ScriptObject* loader = nullptr;
-  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
-    requester = contexts->remote();
-    player.setCurrentContext(requester);
-    loader = newLoader(paths.calls());
-    holdTimelinesAsTheRequesters(player);
-  });
+  newRemoteLoaders(&loader);
   EXPECT_EQ(callNative(112, 100, loader, {url, Arg::number(1)}), "true");
   ASSERT_TRUE(tickUntil([&] { return !loadInits.empty(); }))
       << ::testing::PrintToString(events) << ::testing::PrintToString(requests());

@@ -67,14 +67,7 @@ TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
   ASSERT_TRUE(run.step(1));
   std::string publisherId;
   uint16_t publisherPort = 0;
-  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
-    s.set(s.document(), "events", s.construct("Array"));
-    const Atom nc = s.construct("plumo.net.NetConnection");
-    s.set(s.document(), "kept", s.construct("Object"));
-    s.set(s.get(s.document(), "kept"), "nc", nc);
-    s.call(nc, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
-    s.call(nc, "connect", {s.string("rtmfp:")});
-  }));
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) { peerplay::connectServerless(s); }));
   ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
     return recorded(s).find("NetConnection.Connect.Success\n") != std::string::npos;
   }));

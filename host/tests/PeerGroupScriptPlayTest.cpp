@@ -77,14 +77,7 @@ bool heard(ScriptAccess& s, const std::string& code) {
 // Returns the player's peer ID, empty when a step failed.
 std::string joinMeetingGroup(ScriptHarness& run) {
   if (!run.step(1)) return {};
-  run.script([&](ScriptAccess& s) {
-    s.set(s.document(), "events", s.construct("Array"));
-    s.set(s.document(), "kept", s.construct("Object"));
-    const Atom nc = s.construct("plumo.net.NetConnection");
-    s.set(s.get(s.document(), "kept"), "nc", nc);
-    s.call(nc, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
-    s.call(nc, "connect", {s.string("rtmfp:")});
-  });
+  run.script([&](ScriptAccess& s) { peerplay::connectServerless(s); });
   if (!playUntil(run, [](ScriptAccess& s) { return heard(s, "NetConnection.Connect.Success"); })) return {};
   std::string nearId;
   run.script([&](ScriptAccess& s) {

@@ -61,6 +61,17 @@ inline std::string recorded(ScriptAccess& s) {
   return all;
 }
 
+// A fresh record of events on the document, and the script's NetConnection
+// (kept on kept.nc, its status events recorded) connecting to "rtmfp:".
+inline void connectServerless(ScriptAccess& s) {
+  s.set(s.document(), "events", s.construct("Array"));
+  s.set(s.document(), "kept", s.construct("Object"));
+  const velmora::Atom nc = s.construct("plumo.net.NetConnection");
+  s.set(s.get(s.document(), "kept"), "nc", nc);
+  s.call(nc, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+  s.call(nc, "connect", {s.string("rtmfp:")});
+}
+
 // The data message of number n: the text "n-" and two digits.
 inline std::string numbered(int n) { return "n-" + std::string(n < 10 ? "0" : "") + std::to_string(n); }
 

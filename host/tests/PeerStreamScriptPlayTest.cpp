@@ -111,14 +111,7 @@ TEST_P(PeerStreamScriptPlay, APeerPlaysTheScriptPublisherByItsPeerId) {
   std::string publisherId;
   uint16_t publisherPort = 0;
   net::RtmfpPeer* publisher = nullptr;
-  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
-    s.set(s.document(), "events", s.construct("Array"));
-    const Atom nc = s.construct("plumo.net.NetConnection");
-    s.set(s.document(), "kept", s.construct("Object"));
-    s.set(s.get(s.document(), "kept"), "nc", nc);
-    s.call(nc, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
-    s.call(nc, "connect", {s.string("rtmfp:")});
-  }));
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) { peerplay::connectServerless(s); }));
   ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
     return recorded(s).find("NetConnection.Connect.Success\n") != std::string::npos;
   }));
@@ -276,14 +269,7 @@ TEST(PeerStreamTwoPlayers, PublisherSide) {
   const std::string folder = dir;
   ScriptHarness run(&fx::kDescriptor, documentMovie());
   ASSERT_TRUE(run.step(1));
-  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
-    s.set(s.document(), "events", s.construct("Array"));
-    s.set(s.document(), "kept", s.construct("Object"));
-    const Atom nc = s.construct("plumo.net.NetConnection");
-    s.set(s.get(s.document(), "kept"), "nc", nc);
-    s.call(nc, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
-    s.call(nc, "connect", {s.string("rtmfp:")});
-  }));
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) { peerplay::connectServerless(s); }));
   ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
     return recorded(s).find("NetConnection.Connect.Success\n") != std::string::npos;
   }));
