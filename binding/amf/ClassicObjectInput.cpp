@@ -9,6 +9,7 @@
 #include "vm/builtins/DateClass.h"
 #include "vm/builtins/DateObject.h"
 #include "vm/builtins/DateValues.h"
+#include "vm/builtins/ObjectClass.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -67,12 +68,10 @@ Atom ClassicObjectInput::readObjectBody(uint8_t marker) {
     object = top->constructWithSignature(amf::classForAlias(top, alias));
     if (!object) top->throwArgumentError(2004);
   } else {
-    object = top->constructWithSignature(top->objectClass());
+    object = createPlainInstance(top->objectClass());
   }
   addObject(object->asAtom());
-  // The caller's public namespace is the same for every member (a setter
-  // that runs leaves the running code as it found it).
-  Namespace* ns = top->core()->callerPublicNamespace();
+  Namespace* ns = publicNamespace();
   MemberBatch members(*this, object, ns);
   for (;;) {
     String* name = amf::readUtf8Name(*this, readU16());

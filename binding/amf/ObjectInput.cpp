@@ -22,7 +22,12 @@ PlayerToplevel* ObjectInput::firstTop() {
   return m_top;
 }
 
-String* ObjectInput::internedStringAt(uint32_t index) {
+Namespace* ObjectInput::firstPublicNamespace() {
+  m_publicNamespace = top()->core()->callerPublicNamespace();
+  return m_publicNamespace;
+}
+
+String* ObjectInput::internStringAt(uint32_t index) {
   String* text = stringAt(index);
   if (text->isInterned()) return text;
   String* interned = top()->core()->internString(text);
@@ -56,7 +61,7 @@ TraitsInfo& ObjectInput::addTraits() {
 }
 
 void ObjectInput::setObjectProperty(ScriptObject* object, String* name, Atom value) {
-  setObjectProperty(object, top()->core()->callerPublicNamespace(), name, value);
+  setObjectProperty(object, publicNamespace(), name, value);
 }
 
 Traits* ObjectInput::objectTraits() {
@@ -108,7 +113,12 @@ void ObjectInput::MemberBatch::setAtOnce(String* name, Atom value) {
 void ObjectInput::MemberBatch::finish() {
   const uint32_t count = m_count;
   m_count = 0;
-  for (uint32_t i = 0; i < count; ++i) m_pairs[2 * i] = m_object->normalizeKey(m_pairs[2 * i]);
+  // The names are strings; one interned and known to name no integer is
+  // its own key.
+  for (uint32_t i = 0; i < count; ++i) {
+    const Atom name = m_pairs[2 * i];
+    if (!static_cast<String*>(atomPtr(name))->isInternedNonInteger()) m_pairs[2 * i] = m_object->normalizeKey(name);
+  }
   m_object->setByKeys(m_pairs, count, &m_input.m_memberRun);
 }
 

@@ -153,9 +153,34 @@ class ObjectInput : public DataInput {
   // one top level for its life, and the ask is a virtual call through the
   // shared base on every value otherwise.
   PlayerToplevel* top() { return m_top ? m_top : firstTop(); }
+  // The caller's public namespace, asked once and kept while the caller
+  // stays the same: a store, a registered class's constructor or a setter
+  // that runs leaves the running code as it found it; readExternal, whose
+  // reads run under the class's own code, asks afresh (PublicNamespaceScope).
+  Namespace* publicNamespace() { return m_publicNamespace ? m_publicNamespace : firstPublicNamespace(); }
+  // Forgets the kept namespace for its life and restores it after.
+  class PublicNamespaceScope {
+   public:
+    explicit PublicNamespaceScope(ObjectInput& input) : m_input(input), m_saved(input.m_publicNamespace) {
+      input.m_publicNamespace = nullptr;
+    }
+    ~PublicNamespaceScope() { m_input.m_publicNamespace = m_saved; }
+    PublicNamespaceScope(const PublicNamespaceScope&) = delete;
+    PublicNamespaceScope& operator=(const PublicNamespaceScope&) = delete;
+
+   private:
+    ObjectInput& m_input;
+    Namespace* m_saved;
+  };
   // The string at the index, interned; the table keeps the interned string,
   // so a name met again by reference is not looked up again.
-  String* internedStringAt(uint32_t index);
+  String* internedStringAt(uint32_t index) {
+    if (index < m_strings.length()) {
+      auto* text = static_cast<String*>(atomPtr(m_strings[index]));
+      if (text->isInterned()) return text;
+    }
+    return internStringAt(index);
+  }
   void addString(String* string);
   void addObject(Atom object);
   // A new traits record, appended to the table; its strings and class are
@@ -166,6 +191,9 @@ class ObjectInput : public DataInput {
 
  private:
   PlayerToplevel* firstTop();
+  Namespace* firstPublicNamespace();
+  // internedStringAt past a string already interned.
+  String* internStringAt(uint32_t index);
   // The instance traits of Object, asked once (the class holds them for the
   // top level's life).
   Traits* objectTraits();
@@ -177,6 +205,7 @@ class ObjectInput : public DataInput {
   AtomHashtableRunMemo m_memberRun;  // the last batch's keys and their layout
   std::deque<TraitsInfo> m_traits;   // stable addresses while nested reads add more
   PlayerToplevel* m_top = nullptr;
+  Namespace* m_publicNamespace = nullptr;
   Traits* m_objectTraits = nullptr;
 };
 

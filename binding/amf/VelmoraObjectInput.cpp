@@ -13,6 +13,7 @@
 #include "vm/builtins/DateClass.h"
 #include "vm/builtins/DateObject.h"
 #include "vm/builtins/DateValues.h"
+#include "vm/builtins/ObjectClass.h"
 #include "vm/builtins/VectorClass.h"
 #include "vm/builtins/VectorObject.h"
 #include "vm/core/names/Multiname.h"
@@ -165,7 +166,7 @@ Atom VelmoraObjectInput::readArray() {
   amf::checkAvailable(*this, dense);
   ArrayObject* array = top->arrayClass()->newArray(dense);
   addObject(array->asAtom());
-  Namespace* ns = top->core()->callerPublicNamespace();
+  Namespace* ns = publicNamespace();
   for (;;) {
     String* name = readName();
     if (name->length() == 0) break;
@@ -274,7 +275,7 @@ TraitsInfo* VelmoraObjectInput::readTraits(uint32_t header) {
     Traits* instanceTraits = type->instanceVTable()->traits;
     if (!amf::isExternalizable(top, instanceTraits))
       top->throwErrorOfClass(ErrorClass::kArgumentError, kUnableReadObjectStreamError, alias);
-    const Multiname name(core->callerPublicNamespace(), core->internLatin1("readExternal"));
+    const Multiname name(publicNamespace(), core->internLatin1("readExternal"));
     externalMethod = top->lookupBinding(instanceTraits, &name);
   }
   const uint32_t count = header >> 4;
@@ -304,16 +305,16 @@ Atom VelmoraObjectInput::readObject() {
   TraitsInfo* info = (header & 2) ? readTraits(header) : traitsAt(header >> 2);
   // A registered class's constructor is script.
   if (info->classClosure != top->objectClass()) storeHeldMembers();
-  ScriptObject* object = top->constructWithSignature(info->classClosure);
+  ClassClosure* type = info->classClosure;
+  ScriptObject* object =
+      type == top->objectClass() ? createPlainInstance(type) : top->constructWithSignature(type);
   if (!object) top->throwArgumentError(kParametersInvalidError);
   addObject(object->asAtom());
   if (info->externalMethod) {
     readExternal(object);
     return object->asAtom();
   }
-  // The caller's public namespace is the same for every member (a setter
-  // that runs leaves the running code as it found it).
-  Namespace* ns = top->core()->callerPublicNamespace();
+  Namespace* ns = publicNamespace();
   MemberBatch members(*this, object, ns);
   for (String* name : info->names) members.set(name, readValue());
   if (info->isDynamic) {
@@ -334,6 +335,7 @@ void VelmoraObjectInput::readExternal(ScriptObject* object) {
   auto* view = static_cast<ObjectInputObject*>(
       top->constructWithSignature(top->getClassById(amf::kObjectInputClassId)));
   const StreamBinding binding(view, this);
+  const PublicNamespaceScope callersOwn(*this);
   top->callMethodWithSignature(object->asAtom(), "readExternal", static_cast<ScriptObject*>(view));
 }
 

@@ -25,16 +25,19 @@ class VelmoraObjectInput : public ObjectInput {
   explicit VelmoraObjectInput(gc::GC* gc) : ObjectInput(gc) {}
 
   Atom readValue();
-  // The variable-length 29-bit integer. One byte below 0x80 in place is
-  // the whole of it (most references, lengths and object headers), taken
-  // without a call.
+  // The variable-length 29-bit integer. One or two bytes in place (most
+  // references, lengths and object headers) are taken without a call.
   uint32_t readU29() {
     ByteArrayFile* file = inPlaceFile();
-    if (file && file->position < file->length()) {
-      const uint8_t first = file->data()[file->position];
-      if (first < 0x80) {
+    if (file && file->position < file->length() && file->length() - file->position >= 2) {
+      const uint8_t* at = file->data() + file->position;
+      if (at[0] < 0x80) {
         ++file->position;
-        return first;
+        return at[0];
+      }
+      if (at[1] < 0x80) {
+        file->position += 2;
+        return uint32_t(at[0] & 0x7F) << 7 | at[1];
       }
     }
     return readLongU29();

@@ -220,6 +220,25 @@ TEST_F(AmfCodecTest, ReadsUnusualInputAsTheFormatSays) {
   });
 }
 
+// The U29 of every length, each ending the bytes (its fast forms must not
+// read past them), sign-extended from bit 28.
+TEST_F(AmfCodecTest, IntegersOfEveryU29LengthReadAtTheEndOfTheBytes) {
+  run([&] {
+    const struct {
+      const char* hex;
+      int32_t value;
+    } cases[] = {{"04 00", 0},          {"04 7F", 127},           {"04 81 00", 128},
+                 {"04 FF 7F", 16383},   {"04 81 80 00", 16384},   {"04 FF FF 7F", 2097151},
+                 {"04 80 C0 80 00", 2097152}, {"04 BF FF FF FF", 268435455}, {"04 FF FF FF FF", -1},
+                 {"04 C0 80 80 00", -268435456}};
+    for (const auto& c : cases) {
+      const Atom value = read(kAmf3, bytes(c.hex));
+      ASSERT_TRUE(atomIsInteger(value)) << c.hex;
+      EXPECT_EQ(atomIntValue(value), c.value) << c.hex;
+    }
+  });
+}
+
 TEST_F(AmfCodecTest, ASealedClassReportsAMissingMemberAndReadsTheRest) {
   run([&] {
     ClassClosure* point = alias("pt", "plumo.geom.Point");
@@ -319,6 +338,8 @@ TEST_F(AmfCodecTest, RefusesWhatTheFormatForbids) {
         {"externalizable traits of a class that is not", [&] { read(kAmf3, bytes("0A 07 05 70 74")); },
          "ArgumentError 2173"},
         {"truncated double", [&] { read(kAmf3, bytes("05 00 00")); }, "EOFError 2030"},
+        {"U29 cut after its first byte", [&] { read(kAmf3, bytes("04 81")); }, "EOFError 2030"},
+        {"U29 cut after its third byte", [&] { read(kAmf3, bytes("04 81 80 80")); }, "EOFError 2030"},
         {"lying array count", [&] { read(kAmf3, bytes("09 FF FF FF 7F 01")); }, "EOFError 2030"},
         {"lying vector count", [&] { read(kAmf3, bytes("0F FF FF FF 7F 00")); }, "EOFError 2030"},
         {"lying strict-array count", [&] { read(kAmf0, bytes("0A 7F FF FF FF 05")); }, "EOFError 2030"},

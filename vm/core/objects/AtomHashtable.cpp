@@ -312,19 +312,6 @@ Atom atomHashtableValueAt(const AtomHashtable& table, uint32_t i) {
   return i >= 1 && i <= table.pairCount() ? table.pairs()[2 * (i - 1) + 1] : kUndefinedAtom;
 }
 
-uint32_t atomHashtableNextIndex(const AtomHashtable& table, uint32_t i) {
-  const Atom* pairs = table.pairs();
-  const uint32_t pairCount = table.pairCount();
-  const bool dontEnum = table.hasDontEnum();
-  for (uint32_t j = i; j < pairCount; ++j) {
-    const Atom key = pairs[2 * j];
-    if (!isLiveKey(key, dontEnum ? 1 : 0)) continue;
-    if (dontEnum && (key & 1)) continue;
-    return j + 1;
-  }
-  return 0;
-}
-
 void atomHashtableSetDontEnum(AtomHashtable& table, Atom key, bool dontEnum) {
   Atom* pair = atomHashtableFind(table, key);
   if (!pair || pair[0] == kEmptyKey || !table.hasDontEnum()) return;

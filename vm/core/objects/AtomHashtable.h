@@ -148,8 +148,18 @@ inline bool atomHashtableGrowthDue(const AtomHashtable& table) {
 Atom atomHashtableKeyAt(const AtomHashtable& table, uint32_t i);
 Atom atomHashtableValueAt(const AtomHashtable& table, uint32_t i);
 // Number of the next pair after pair i that is neither empty nor deleted
-// and, with hasDontEnum, not marked; 0 at the end.
-uint32_t atomHashtableNextIndex(const AtomHashtable& table, uint32_t i);
+// and, with hasDontEnum, not marked; 0 at the end. Inline: enumeration
+// takes one step a member.
+inline uint32_t atomHashtableNextIndex(const AtomHashtable& table, uint32_t i) {
+  const Atom* pairs = table.pairs();
+  const uint32_t pairCount = table.pairCount();
+  const Atom marked = table.hasDontEnum() ? 1 : 0;
+  for (uint32_t j = i; j < pairCount; ++j) {
+    const Atom key = pairs[2 * j];
+    if (key != 0 && key != kUndefinedAtom && !(key & marked)) return j + 1;
+  }
+  return 0;
+}
 // Releases pair number i (1-based, in use) and marks it deleted.
 void atomHashtableRemoveAt(AtomHashtable& table, uint32_t i);
 // Sets or clears the don't-enumerate mark of a stored key (hasDontEnum

@@ -390,14 +390,13 @@ Atom ScriptObject::nextValue(int32_t index) {
 
 int32_t ScriptObject::nextOwnMember(int32_t index, Atom& name, Atom& value) const {
   const AtomHashtable* table = dynamicTable();
-  if (!table || !table->pairs()) return 0;
+  if (!table) return 0;
   const uint32_t next = atomHashtableNextIndex(*table, index > 0 ? uint32_t(index) : 0);
   if (next == 0) return 0;
+  // The step passes over empty, deleted and marked pairs: the key is a name.
   const Atom* pair = table->pairs() + 2 * (next - 1);
-  const Atom key = unmarked(*table, pair[0]);
-  const bool unnamed = key == 0 || key == kUndefinedAtom;
-  name = unnamed ? kNullStringAtom : key;
-  value = unnamed ? kNullStringAtom : pair[1];
+  name = pair[0];
+  value = pair[1];
   return int32_t(next);
 }
 
