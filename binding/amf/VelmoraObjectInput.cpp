@@ -47,7 +47,7 @@ uint32_t decodeU29(NextByte next) {
 // A byte array's stream hands its bytes out in place; the byte at the
 // position is taken without the stream's call when it lies before the end.
 inline uint8_t VelmoraObjectInput::nextByte() {
-  ByteArrayFile* file = inPlaceFile();
+  ByteArrayFile* file = this->file();
   if (file && file->position < file->length()) return file->data()[file->position++];
   return readU8();
 }
@@ -92,7 +92,7 @@ Atom VelmoraObjectInput::readValue() {
 }
 
 uint32_t VelmoraObjectInput::readLongU29() {
-  ByteArrayFile* file = inPlaceFile();
+  ByteArrayFile* file = this->file();
   // Four bytes before the end hold any U29, so none of them needs a check.
   if (file && file->position < file->length() && file->length() - file->position >= 4) {
     const uint8_t* at = file->data() + file->position;

@@ -28,7 +28,7 @@ class VelmoraObjectInput : public ObjectInput {
   // The variable-length 29-bit integer. One or two bytes in place (most
   // references, lengths and object headers) are taken without a call.
   uint32_t readU29() {
-    ByteArrayFile* file = inPlaceFile();
+    ByteArrayFile* file = this->file();
     if (file && file->position < file->length() && file->length() - file->position >= 2) {
       const uint8_t* at = file->data() + file->position;
       if (at[0] < 0x80) {
@@ -46,7 +46,17 @@ class VelmoraObjectInput : public ObjectInput {
   Atom readObject();
 
  private:
-  // readU29 past its one-byte form.
+  // The stream's in-place file, asked of the shared base once: every
+  // stream sets it when it is made and keeps it, and the base is virtual,
+  // so the ask is a chain of loads on every byte otherwise.
+  ByteArrayFile* file() {
+    if (!m_fileKnown) [[unlikely]] {
+      m_file = inPlaceFile();
+      m_fileKnown = true;
+    }
+    return m_file;
+  }
+  // readU29 past its two-byte form.
   uint32_t readLongU29();
   // readU8, in place over a byte array's stream.
   uint8_t nextByte();
@@ -64,6 +74,9 @@ class VelmoraObjectInput : public ObjectInput {
   Atom readDictionary();
   TraitsInfo* readTraits(uint32_t header);
   void readExternal(ScriptObject* object);
+
+  ByteArrayFile* m_file = nullptr;
+  bool m_fileKnown = false;
 };
 
 }  // namespace velmora

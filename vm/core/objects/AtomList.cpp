@@ -42,15 +42,6 @@ void AtomList::atomListFree() {
   gc::GC::freeObject(buffer);
 }
 
-void AtomList::atomListAppend(Atom atom) {
-  if (m_length < m_capacity) {
-    writeBarrierAtom(m_gc, m_buffer, m_buffer + m_length, atom);
-    ++m_length;
-    return;
-  }
-  atomListSplice(m_length, 1, 0, &atom, 0);
-}
-
 void AtomList::atomListEnsureCapacity(uint32_t count) {
   if (count <= capacity()) return;
   const uint64_t grown = uint64_t(count) + count / 4;

@@ -36,8 +36,16 @@ class AtomList {
   // this list's buffer, which may move.
   void atomListSplice(uint32_t insertAt, uint32_t insertCount, uint32_t deleteCount, const Atom* source,
                       uint32_t sourceStart);
-  // The splice of one atom at the end, without the moves when it fits.
-  void atomListAppend(Atom atom);
+  // The splice of one atom at the end; inline while it fits (the slot past
+  // the length reads 0, so there is no count to release).
+  void atomListAppend(Atom atom) {
+    if (m_length < m_capacity) [[likely]] {
+      writeBarrierAtomInit(m_gc, m_buffer, m_buffer + m_length, atom);
+      ++m_length;
+      return;
+    }
+    atomListSplice(m_length, 1, 0, &atom, 0);
+  }
   // The splice that deletes every atom.
   void atomListClear() {
     if (m_length) releaseAll();
