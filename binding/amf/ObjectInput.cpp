@@ -23,8 +23,8 @@ PlayerToplevel* ObjectInput::firstTop() {
 }
 
 Namespace* ObjectInput::firstPublicNamespace() {
-  m_publicNamespace = top()->core()->callerPublicNamespace();
-  return m_publicNamespace;
+  m_callerPublicNamespace = top()->core()->callerPublicNamespace();
+  return m_callerPublicNamespace;
 }
 
 String* ObjectInput::internStringAt(uint32_t index) {
@@ -117,7 +117,8 @@ void ObjectInput::MemberBatch::finish() {
   // its own key.
   for (uint32_t i = 0; i < count; ++i) {
     const Atom name = m_pairs[2 * i];
-    if (!static_cast<String*>(atomPtr(name))->isInternedNonInteger()) m_pairs[2 * i] = m_object->normalizeKey(name);
+    if (!static_cast<String*>(atomPtr(name))->isInternedNonInteger())
+      m_pairs[2 * i] = m_object->normalizeKey(name);
   }
   m_object->setByKeys(m_pairs, count, &m_input.m_memberRun);
 }

@@ -153,18 +153,23 @@ class ObjectInput : public DataInput {
   // one top level for its life, and the ask is a virtual call through the
   // shared base on every value otherwise.
   PlayerToplevel* top() { return m_top ? m_top : firstTop(); }
-  // The caller's public namespace, asked once and kept while the caller
-  // stays the same: a store, a registered class's constructor or a setter
-  // that runs leaves the running code as it found it; readExternal, whose
-  // reads run under the class's own code, asks afresh (PublicNamespaceScope).
-  Namespace* publicNamespace() { return m_publicNamespace ? m_publicNamespace : firstPublicNamespace(); }
+  // The caller's public namespace, asked once and kept, for both readers
+  // of the stream, while the caller stays the same: a store, a registered
+  // class's constructor or a setter that runs leaves the running code as it
+  // found it; readExternal, whose reads run under the class's own code, and
+  // each call of a reader that serves several asks afresh
+  // (PublicNamespaceScope).
+  Namespace* publicNamespace() {
+    return m_callerPublicNamespace ? m_callerPublicNamespace : firstPublicNamespace();
+  }
   // Forgets the kept namespace for its life and restores it after.
   class PublicNamespaceScope {
    public:
-    explicit PublicNamespaceScope(ObjectInput& input) : m_input(input), m_saved(input.m_publicNamespace) {
-      input.m_publicNamespace = nullptr;
+    explicit PublicNamespaceScope(ObjectInput& input)
+        : m_input(input), m_saved(input.m_callerPublicNamespace) {
+      input.m_callerPublicNamespace = nullptr;
     }
-    ~PublicNamespaceScope() { m_input.m_publicNamespace = m_saved; }
+    ~PublicNamespaceScope() { m_input.m_callerPublicNamespace = m_saved; }
     PublicNamespaceScope(const PublicNamespaceScope&) = delete;
     PublicNamespaceScope& operator=(const PublicNamespaceScope&) = delete;
 
@@ -205,7 +210,6 @@ class ObjectInput : public DataInput {
   AtomHashtableRunMemo m_memberRun;  // the last batch's keys and their layout
   std::deque<TraitsInfo> m_traits;   // stable addresses while nested reads add more
   PlayerToplevel* m_top = nullptr;
-  Namespace* m_publicNamespace = nullptr;
   Traits* m_objectTraits = nullptr;
 };
 

@@ -31,6 +31,7 @@ class ByteArray;
 class ByteArrayFile;
 class DataInput;
 class DataOutput;
+class Namespace;
 class String;
 class Toplevel;
 
@@ -100,6 +101,9 @@ class DataIOBase {
 
  protected:
   ByteArrayFile* m_inPlaceFile = nullptr;
+  // The object readers' kept public namespace of their caller (one for the
+  // AMF0 and the AMF3 reader over this stream: ObjectInput).
+  Namespace* m_callerPublicNamespace = nullptr;
 };
 
 class DataInput : public virtual DataIOBase {

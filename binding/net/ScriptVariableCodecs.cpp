@@ -90,6 +90,8 @@ void ScriptVariableInput::readWrapped(ScriptAtom& value, Read&& read) {
   runAtFrameBoundary(
       m_owner->core(),
       [&] {
+        // Each wrapped read is a call of its own: the namespace is asked in it.
+        const PublicNamespaceScope ownCall(static_cast<VelmoraObjectInput&>(*this));
         const Atom result = read();
         if (atomKind(result) == kObjectType && !atomIsNull(result)) wrapScriptObject(value, services, result);
         else convertAtomToScriptAtom(value, top, result, nullptr);

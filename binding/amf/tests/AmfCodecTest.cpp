@@ -227,9 +227,15 @@ TEST_F(AmfCodecTest, IntegersOfEveryU29LengthReadAtTheEndOfTheBytes) {
     const struct {
       const char* hex;
       int32_t value;
-    } cases[] = {{"04 00", 0},          {"04 7F", 127},           {"04 81 00", 128},
-                 {"04 FF 7F", 16383},   {"04 81 80 00", 16384},   {"04 FF FF 7F", 2097151},
-                 {"04 80 C0 80 00", 2097152}, {"04 BF FF FF FF", 268435455}, {"04 FF FF FF FF", -1},
+    } cases[] = {{"04 00", 0},
+                 {"04 7F", 127},
+                 {"04 81 00", 128},
+                 {"04 FF 7F", 16383},
+                 {"04 81 80 00", 16384},
+                 {"04 FF FF 7F", 2097151},
+                 {"04 80 C0 80 00", 2097152},
+                 {"04 BF FF FF FF", 268435455},
+                 {"04 FF FF FF FF", -1},
                  {"04 C0 80 80 00", -268435456}};
     for (const auto& c : cases) {
       const Atom value = read(kAmf3, bytes(c.hex));
