@@ -98,9 +98,11 @@ bool RTMFPInterface::connect(const char* host, int32_t port, const char* url) {
     return true;
   }
   m_api.setFlowsReady();
+  // Running before anything tells the player thread the connection is up:
+  // what it does on the connected flag or the success event asks for it.
+  m_status.setState(RtmfpInterfaceStatus::kRunning);
   completeConnection();
   m_host->queueStatusEvent("NetConnection.Connect.Success", "status");
-  m_status.setState(RtmfpInterfaceStatus::kRunning);
   return true;
 }
 
