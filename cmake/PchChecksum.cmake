@@ -5,11 +5,13 @@
 # for the same header, though the headers themselves differ in the build
 # paths they hold.
 #
-# INCLUDE_DIRS, the include folders joined by "|", find the headers and are
-# not hashed.
+# OPTIONS are the compile options joined by "|"; INCLUDE_DIRS, the include
+# folders joined by "|", find the headers and are not hashed.
 #
-#   cmake -DCOMPILER=... -DCOMPILER_ID=... -DLANGUAGE=c++|c -DOPTIONS=a;b;... [-DINCLUDE_DIRS=a|b]
-#         -DHEADER=... -DOUTPUT=... -P PchChecksum.cmake
+#   cmake -DCOMPILER=... -DCOMPILER_ID=... -DLANGUAGE=c++|c -DOPTIONS=a|b|... [-DINCLUDE_DIRS=a|b]
+#         [-DSOURCE_DIR=... -DBINARY_DIR=...] -DHEADER=... -DOUTPUT=... -P PchChecksum.cmake
+string(REPLACE "|" ";" OPTIONS "${OPTIONS}")
+list(REMOVE_ITEM OPTIONS "")
 set(includes "")
 if(INCLUDE_DIRS)
   string(REPLACE "|" ";" includes "${INCLUDE_DIRS}")
@@ -20,6 +22,12 @@ execute_process(COMMAND ${COMPILER} ${OPTIONS} ${includes} -E -P -x ${LANGUAGE}-
                 OUTPUT_VARIABLE text ERROR_VARIABLE why RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "PchChecksum: ${HEADER} does not preprocess: ${why}")
+endif()
+# Headers that name their own file (__FILE__ in a check or an assertion)
+# hold the tree's paths: they are hashed as names within the tree.
+if(SOURCE_DIR)
+  string(REPLACE "${BINARY_DIR}/" "<build>/" text "${text}")
+  string(REPLACE "${SOURCE_DIR}/" "<source>/" text "${text}")
 endif()
 list(JOIN OPTIONS " " options)
 string(SHA256 sum "${COMPILER_ID}\n${options}\n${text}")

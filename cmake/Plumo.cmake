@@ -188,19 +188,21 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 # plumo_pch_checksum(TARGET)
-# Clang's precompiled header holds the paths of the build folder it was made
-# in, so the compiler cache, which hashes the header an object includes,
-# missed every object that uses one in each new clone. It hashes the
-# header's checksum instead (CCACHE_PCH_EXTSUM in the launcher), which
+# A precompiled header holds the paths of the build folder it was made in
+# (Clang's always, GCC's once it holds a header of the tree, as the
+# fixtures' do), so the compiler cache, which hashes the header an object
+# includes, missed every object that uses one in each new clone. It hashes
+# the header's checksum instead (CCACHE_PCH_EXTSUM in the launcher), which
 # PchChecksum.cmake writes beside the header of TARGET (a target that builds
 # one) from the header's preprocessed text and options, the same in every
 # clone. A user of the header depends on TARGET_checksum, so none compiles
-# before the cache can find the checksum. GCC's header holds no path of the
-# tree and needs none.
+# before the cache can find the checksum.
 function(plumo_pch_checksum target)
   add_custom_target(${target}_checksum)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    return()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(pch_suffix .pch)
+  else()
+    set(pch_suffix .gch)
   endif()
   get_target_property(binary_dir ${target} BINARY_DIR)
   set(dir ${binary_dir}/CMakeFiles/${target}.dir)
@@ -231,16 +233,20 @@ function(plumo_pch_checksum target)
       set(language c)
     endif()
     separate_arguments(flags UNIX_COMMAND "${CMAKE_${lang}_FLAGS} ${CMAKE_${lang}_FLAGS_${config}}")
-    set(options ${flags} ${target_options} ${standard})
-    add_custom_command(OUTPUT ${header}.pch.sum
+    # One argument, joined by "|": expanded, each option would be an argument
+    # of the script's own command line ("-DNDEBUG" a definition of it).
+    set(options "$<JOIN:${flags};${target_options};${standard},|>")
+    set(sum ${header}${pch_suffix}.sum)
+    add_custom_command(OUTPUT ${sum}
       COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_${lang}_COMPILER}
               "-DCOMPILER_ID=${CMAKE_${lang}_COMPILER_ID} ${CMAKE_${lang}_COMPILER_VERSION}"
-              -DLANGUAGE=${language} "-DOPTIONS=${options}" "-DINCLUDE_DIRS=${includes}" -DHEADER=${header} -DOUTPUT=${header}.pch.sum
+              -DLANGUAGE=${language} "-DOPTIONS=${options}" "-DINCLUDE_DIRS=${includes}"
+              -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${PROJECT_BINARY_DIR} -DHEADER=${header} -DOUTPUT=${sum}
               -P ${PROJECT_SOURCE_DIR}/cmake/PchChecksum.cmake
-      DEPENDS ${header}.pch ${PROJECT_SOURCE_DIR}/cmake/PchChecksum.cmake
+      DEPENDS ${header}${pch_suffix} ${PROJECT_SOURCE_DIR}/cmake/PchChecksum.cmake
       COMMENT "The checksum of ${target}'s precompiled header for the compiler cache (${lang})"
       COMMAND_EXPAND_LISTS VERBATIM)
-    list(APPEND sums ${header}.pch.sum)
+    list(APPEND sums ${sum})
   endforeach()
   add_custom_target(${target}_sum DEPENDS ${sums})
   add_dependencies(${target}_checksum ${target}_sum)
