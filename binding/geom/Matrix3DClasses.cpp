@@ -152,20 +152,16 @@ ScriptObject* Matrix3DObject::rawData() {
 }
 
 void Matrix3DObject::setRawData(ScriptObject* v) {
-  float loaded[16];
-  if (!sixteenValues(v, loaded)) return;
+  float values[16];
+  if (!sixteenValues(v, values)) return;
+  player::Matrix3D loaded;
+  std::memcpy(&loaded, values, sizeof loaded);
   pullFromOwner();
-  if (!owner()) {
-    std::memcpy(values(), loaded, sizeof loaded);
-    return;
-  }
-  const player::Matrix3D previous = m_matrix;
-  std::memcpy(values(), loaded, sizeof loaded);
-  if (player::matrix3DDeterminant(m_matrix) == 0.0f) {
-    m_matrix = previous;
+  // A display object's matrix must be invertible; a free one takes any.
+  if (owner() && player::matrix3DDeterminant(loaded) == 0.0f)
     playerToplevel()->throwArgumentError(kInvalidRawMatrixMatrixError);
-  }
-  pushToOwner();
+  m_matrix = loaded;
+  if (owner()) pushToOwner();
 }
 
 // ---- products and algebra ----

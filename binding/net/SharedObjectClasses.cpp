@@ -415,7 +415,7 @@ void AS3SharedObject::readData(classic::TCScriptVariableParser& reader, size_t e
   for (const auto& [name, change] : entries) {
     peer->setDataProperty(name->asAtom(), staging->getAtomProperty(name->asAtom()));
     if (local) continue;
-    setPropertyFlags(*peer, name, change ? kPropertyChanged : 0);
+    setPropertyFlags(*peer, name, change ? uint32_t(kPropertyChanged) : 0u);
     if (change) markUnsent();
   }
 }

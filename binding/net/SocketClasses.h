@@ -156,7 +156,8 @@ class SocketObject : public EventDispatcherObject, public SocketOwner {
   static const uint16_t kAotSlotOffset;
 
  private:
-  alignas(8) uint8_t m_scriptSlots[kScriptSlotBytes] = {};
+  // Reached only through the slot offset.
+  [[maybe_unused]] alignas(8) uint8_t m_scriptSlots[kScriptSlotBytes] = {};
 };
 
 inline constexpr uint16_t SocketObject::kAotSlotOffset =

@@ -160,7 +160,9 @@ TEST_F(BitmapDataNativesTest, ConstructionHoldsTheSizeLimitsOfEachVersion) {
   for (const auto& c : cases) {
     ScriptObject* o = make({number(c.width), number(c.height)}, c.version);
     EXPECT_EQ(o != nullptr, c.made) << c.width << " x " << c.height << " v" << c.version;
-    if (o) EXPECT_EQ(result(o, kWidth), c.width);
+    if (o) {
+      EXPECT_EQ(result(o, kWidth), c.width);
+    }
   }
   EXPECT_EQ(make({number(10)}), nullptr);  // one argument yields undefined
   ScriptObject* plain = object();

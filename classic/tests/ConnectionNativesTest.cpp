@@ -357,7 +357,7 @@ TEST_F(ConnectionNativesTest, AScriptConnectionsRemotingAnswersGoByTheirResponse
                            "/3/other",    "onBWDone",    "/5/onResult"};
   std::vector<uint8_t> reply = {0, 0, 0, 0, 0, uint8_t(std::size(targets))};
   for (const std::string target : targets) {
-    for (const std::string text : {target, std::string("null")}) {
+    for (const std::string& text : {target, std::string("null")}) {
       reply.push_back(0);
       reply.push_back(uint8_t(text.size()));
       reply.insert(reply.end(), text.begin(), text.end());

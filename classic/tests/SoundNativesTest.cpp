@@ -351,7 +351,9 @@ TEST_F(SoundNativesTest, CutBadAndHugeTagsAreCollectedWithinBounds) {
     EXPECT_EQ(announcements(), 0) << cut;
     ClassicSoundRecord* record = soundRecordOf(sound);
     ASSERT_NE(record, nullptr);
-    if (record->id3v2) EXPECT_LE(record->id3v2->bytes.size(), cut);
+    if (record->id3v2) {
+      EXPECT_LE(record->id3v2->bytes.size(), cut);
+    }
     call(sound, kSoundGetId3);  // reads nothing past what arrived
   }
   struct Header {
@@ -371,7 +373,9 @@ TEST_F(SoundNativesTest, CutBadAndHugeTagsAreCollectedWithinBounds) {
     ClassicSoundRecord* record = soundRecordOf(sound);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->id3v2 != nullptr, h.buffered) << h.what;
-    if (record->id3v2) EXPECT_EQ(record->id3v2->bytes.size(), h.bytes.size()) << h.what;
+    if (record->id3v2) {
+      EXPECT_EQ(record->id3v2->bytes.size(), h.bytes.size()) << h.what;
+    }
   }
 }
 

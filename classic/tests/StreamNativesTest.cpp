@@ -291,7 +291,9 @@ TEST_F(StreamNativesTest, TheAccessorsAreInstalledOncePerPrototype) {
   streamOn(connection);
   size_t i = 0;
   for (const net::StreamMethodRow& row : net::kStreamMethodRows)
-    if (row.classicAccessor) EXPECT_EQ(getterOf(row.classicAccessor), getters[i++]) << row.classicAccessor;
+    if (row.classicAccessor) {
+      EXPECT_EQ(getterOf(row.classicAccessor), getters[i++]) << row.classicAccessor;
+    }
   // A getter runs its method on the object it is read on.
   classicCoreStream(first)->setBufferTime(1500);
   NativeCallInfo info;

@@ -555,7 +555,9 @@ TEST_F(ClassicLoadPlay, AMovieLoadedIntoALevelPlaysItsFramesUntilItIsUnloaded) {
       frame = level->currentFrame;
       boxX = node->firstChild()->matrix().tx;
     });
-    if (previous >= 0) EXPECT_EQ(frame, (previous + 1) % 4) << "played frame " << i;
+    if (previous >= 0) {
+      EXPECT_EQ(frame, (previous + 1) % 4) << "played frame " << i;
+    }
     EXPECT_EQ(boxX, 100 + 300 * frame);
     const std::vector<uint32_t> pixels = played.redrawnFrame();
     const int32_t width = played.width();

@@ -197,7 +197,9 @@ void expectClass(ScriptAccess& s, const ClassRow& row) {
   EXPECT_EQ(qualified(itraits), row.name);
   EXPECT_EQ(itraits->base ? qualified(itraits->base) : std::string(), row.base);
   EXPECT_EQ(itraits->isInterface(), row.kind == kInterface);
-  if (row.kind != kInterface) EXPECT_EQ(itraits->isDynamic(), row.kind == kDynamic);
+  if (row.kind != kInterface) {
+    EXPECT_EQ(itraits->isDynamic(), row.kind == kDynamic);
+  }
   for (const char* name : row.interfaces)
     EXPECT_TRUE(itraits->isSubtypeOf(classOf(s, name)->traits()->itraits)) << "implements " << name;
   ASSERT_NE(made->traits()->declaringScope, nullptr);

@@ -80,8 +80,12 @@ TEST(EmbeddedVideoPlay, AnFlv1MovieShowsFfmpegsDecodingFrameByFrame) {
     EXPECT_GE(psnr, 40.0);
     worst = std::min(worst, psnr);
     // Its own frame, not a neighbour: the picture moves with the timeline.
-    if (n > 0) EXPECT_GT(psnr, against(n - 1) + 3);
-    if (n + 1 < movie->videoFrames) EXPECT_GT(psnr, against(n + 1) + 3);
+    if (n > 0) {
+      EXPECT_GT(psnr, against(n - 1) + 3);
+    }
+    if (n + 1 < movie->videoFrames) {
+      EXPECT_GT(psnr, against(n + 1) + 3);
+    }
   }
   RecordProperty("worstPsnr", std::to_string(worst));
   std::printf("worst frame PSNR %.1f dB\n", worst);

@@ -156,7 +156,9 @@ void expectEnginesAgree(const std::vector<Frame>& software, const std::vector<Fr
     double differing = -1, peak = -1;
     ASSERT_TRUE(magickCompare("AE", folder + "/software" + name, folder + "/gpu" + name, &differing)) << name;
     ASSERT_TRUE(magickCompare("PAE", folder + "/software" + name, folder + "/gpu" + name, &peak)) << name;
-    if (exact) EXPECT_EQ(differing, 0) << name;
+    if (exact) {
+      EXPECT_EQ(differing, 0) << name;
+    }
     EXPECT_LE(peak, 257 * tolerance) << name;  // 257: 1 of 255 on ImageMagick's 16-bit scale
   }
 }

@@ -152,8 +152,9 @@ TEST(MainTimelinePlay, TheGuardSkipsAnInstanceWhoseEntryConvertsToOne) {
     ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
       const Atom button = s.get(s.document(), "About_Us");
       EXPECT_EQ(s.text(s.get(button, "visible")), k.applied ? "true" : "false");
-      if (k.applied)
+      if (k.applied) {
         EXPECT_EQ(s.text(object(s.get(s.document(), "__initPropsDict"))->getAtomProperty(button)), "1");
+      }
     }));
   }
 }

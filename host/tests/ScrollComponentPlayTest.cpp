@@ -526,12 +526,14 @@ TEST_F(ScrollPlay, ThePaneChoosesItsBarsFromPoliciesAndContent) {
       EXPECT_EQ(number(s.get(h, "maxScrollPosition")), row.width - row.availableWidth);
       EXPECT_EQ(number(s.get(pane, "verticalPageScrollSize")), row.availableHeight);
       EXPECT_EQ(number(s.get(pane, "horizontalPageScrollSize")), row.availableWidth);
-      if (row.vShown)
+      if (row.vShown) {
         EXPECT_EQ(boxOf(s, v),
                   (std::vector<double>{100 - 15 - row.padding, row.padding, 15, row.availableHeight}));
-      if (row.hShown)
+      }
+      if (row.hShown) {
         EXPECT_EQ(boxOf(s, h),
                   (std::vector<double>{row.padding, 100 - 15 - row.padding, row.availableWidth, 15}));
+      }
       EXPECT_EQ(number(s.get(pane, "maxVerticalScrollPosition")),
                 std::max(0.0, row.height - row.availableHeight));
     }

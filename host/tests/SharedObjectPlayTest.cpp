@@ -425,7 +425,9 @@ TEST_F(SharedObjectPlay, FlushedFilesLieInTheirDomainAndPathFolders) {
       // The movie's code runs under the movie's own context.
       SecurityContext* context = player.securityContexts().getContextForUrl(c.movieUrl, 10);
       ASSERT_NE(context, nullptr);
-      if (std::string_view(c.movieUrl).substr(0, 4) == "app:") ASSERT_TRUE(context->isApplicationSandbox());
+      if (std::string_view(c.movieUrl).substr(0, 4) == "app:") {
+        ASSERT_TRUE(context->isApplicationSandbox());
+      }
       SecurityContextScope scope(&player, context);
       ScriptObject* so = run.getLocal(c.name.c_str());
       if (c.file.empty()) {

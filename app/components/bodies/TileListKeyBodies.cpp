@@ -70,13 +70,15 @@ void Methods::TileList_keyDownHandler(MethodEnv* env, ScriptObject* self, Script
     String* direction = builtin::stringOrNull(env, slotOf(self, slot::TileList__scrollDirection));
     return direction && direction->equals(blockString(env, str::horizontal));
   }();
-  if (code == kUp || code == kDown)
+  // The code as the event gives it, not as its key number: 38.5 is no key.
+  const auto is = [&](Key k) { return code == double(k); };
+  if (is(kUp) || is(kDown))
     return callVoid(env, mn::TileList_moveSelectionVertically, self, key, shift, ctrl);
-  if (code == kPageUp || code == kPageDown || code == kEnd || code == kHome)
+  if (is(kPageUp) || is(kPageDown) || is(kEnd) || is(kHome))
     return callVoid(env,
                     across ? mn::TileList_moveSelectionHorizontally : mn::TileList_moveSelectionVertically,
                     self, key, shift, ctrl);
-  if (code == kLeft || code == kRight)
+  if (is(kLeft) || is(kRight))
     return callVoid(env, mn::TileList_moveSelectionHorizontally, self, key, shift, ctrl);
   // Type-ahead: the letter of the key code from the selected index.
   const char16_t unit = char16_t(key & 0xFFFF);

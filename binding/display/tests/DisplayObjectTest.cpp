@@ -48,8 +48,9 @@ TEST_F(DisplayTest, PropertiesGoToTheNodeInItsUnits) {
       const double got =
           c.scaled ? d->getDisplayPropertyScaled(c.index) : d->getDisplayPropertyByIndex(c.index);
       EXPECT_NEAR(got, c.readBack, 1e-9) << c.name;
-      if (c.index == DisplayObject::kX)
+      if (c.index == DisplayObject::kX) {
         EXPECT_EQ(d->coreObject()->matrix().tx, int32_t(c.readBack * 20)) << c.name;
+      }
     });
   }
 }

@@ -271,8 +271,9 @@ TEST_F(StageTest, EveryGuardedMemberChecksTheOwnerFirst) {
       const std::string thrown = as(security().remote(1), [&] { m.call(stage); });
       if (m.guarded) EXPECT_EQ(thrown, refusal) << m.name;
       else EXPECT_EQ(thrown, "") << m.name;
-      if (m.guarded)
+      if (m.guarded) {
         EXPECT_EQ(as(nullptr, [&] { m.call(stage); }).rfind("SecurityError 2070", 0), 0u) << m.name;
+      }
     }
     EXPECT_EQ(movies.rate, rate) << "a refused setter changes nothing";
     EXPECT_EQ(view.resizes, 0);

@@ -111,7 +111,9 @@ TEST_F(TextBodiesTest, TextFormatsConstructorSetsWhatIsNotNull) {
     ScriptObject* empty = construct(p::cls::TextFormat, {});
     // display reads "block" while unset (the native keeps it always present).
     for (const char* name : kRichTextFields)
-      if (std::string(name) != "display") EXPECT_EQ(show(get(empty, name)), "null") << name;
+      if (std::string(name) != "display") {
+        EXPECT_EQ(show(get(empty, name)), "null") << name;
+      }
     EXPECT_EQ(show(get(empty, "tabStops")), "null");
     EXPECT_EQ(show(get(empty, "bullet")), "null");
 

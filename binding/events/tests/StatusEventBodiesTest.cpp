@@ -319,7 +319,7 @@ TEST_F(StatusEventBodiesTest, SqlInvocationAndFileEvents) {
 TEST_F(StatusEventBodiesTest, TheStackTraceIsCopiedOnceAtTheFirstRead) {
   run([&] {
     ArrayObject* frames = array();
-    for (const char* frame : {"a", "b", "c"}) push(frames, object()->asAtom());
+    for (int i = 0; i < 3; ++i) push(frames, object()->asAtom());
     ScriptObject* thrown = object();
     set(thrown, "stackTrace", frames->asAtom());
     ScriptObject* e = make(p::cls::HTMLUncaughtScriptExceptionEvent, AtomArgument{thrown->asAtom()});

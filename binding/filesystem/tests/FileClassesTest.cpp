@@ -467,7 +467,9 @@ TEST_F(FileClassesTest, SynchronousAndAsynchronousChangesGiveTheSameIdsAndChange
         EXPECT_EQ(from->pendingWork(), nullptr) << c.name;
       }
       after[async] = snapshot(tree);
-      if (c.id != 0) EXPECT_EQ(after[async], before) << c.name << (async ? " (async)" : "");
+      if (c.id != 0) {
+        EXPECT_EQ(after[async], before) << c.name << (async ? " (async)" : "");
+      }
     }
     EXPECT_EQ(after[0], after[1]) << c.name;
   }
@@ -480,8 +482,12 @@ TEST_F(FileClassesTest, ARecursiveDeleteRemovesTheLinkNotItsTarget) {
     std::vector<Heard> heard;
     listen(folder, heard);
     ASSERT_EQ(as([&] { async ? folder->deleteDirectoryAsync(true) : folder->deleteDirectory(true); }), "");
-    if (async) ASSERT_TRUE(serviceUntil([&] { return !heard.empty(); }));
-    if (async) EXPECT_EQ(heard[0].type, "complete");
+    if (async) {
+      ASSERT_TRUE(serviceUntil([&] { return !heard.empty(); }));
+    }
+    if (async) {
+      EXPECT_EQ(heard[0].type, "complete");
+    }
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree))) << async;
     EXPECT_EQ(services::test::TestContainer::read(outside + "/target.txt"), "target") << async;
   }

@@ -91,11 +91,15 @@ TEST(NumberFormatterWorkerTest, ParseNumberNeedsTheWholeTextAndParseGivesTheSpan
     SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
     const double whole = number.worker.parseNumber(c.text);
     EXPECT_EQ(std::isnan(whole), std::isnan(c.whole));
-    if (!std::isnan(c.whole)) EXPECT_EQ(whole, c.whole);
+    if (!std::isnan(c.whole)) {
+      EXPECT_EQ(whole, c.whole);
+    }
     EXPECT_EQ(number.status(), c.wholeStatus);
     const NumberFormatterWorker::NumberParse found = number.worker.parse(c.text);
     EXPECT_EQ(std::isnan(found.value), std::isnan(c.value));
-    if (!std::isnan(c.value)) EXPECT_EQ(found.value, c.value);
+    if (!std::isnan(c.value)) {
+      EXPECT_EQ(found.value, c.value);
+    }
     EXPECT_EQ(found.startIndex, c.start);
     EXPECT_EQ(found.endIndex, c.end);
   }

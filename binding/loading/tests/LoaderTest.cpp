@@ -118,8 +118,9 @@ class LoaderTest : public DisplayTest {
   void TearDown() override {
     inCore([&] {
       for (LoaderObject* l : loaders) EXPECT_EQ(error([&] { l->unload(true, false); }), "");
-      if (player::ASyncManager* queue = globals.messageQueue())
+      if (player::ASyncManager* queue = globals.messageQueue()) {
         EXPECT_TRUE(player::test::closeAndReapAll(*queue));
+      }
     });
     server.reset();
     std::filesystem::remove_all(folder);
@@ -1202,7 +1203,9 @@ TEST_F(LoaderTest, ACutImageFailsOnceOrShowsWhatItsDecoderKeeps) {
       EXPECT_EQ(*log, expected);
       EXPECT_EQ(loader->numChildren(), c.shows ? 1 : 0);
       EXPECT_EQ(loader->content() != nullptr, c.shows);
-      if (c.shows) EXPECT_EQ(contentPixels(loader).size(), size_t(13 * 7 * 4));
+      if (c.shows) {
+        EXPECT_EQ(contentPixels(loader).size(), size_t(13 * 7 * 4));
+      }
     });
   }
   // The PNG cut before its IEND kept every image chunk: its pixels are the whole image's.

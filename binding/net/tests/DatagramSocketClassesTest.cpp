@@ -229,7 +229,9 @@ TEST_F(DatagramSocketClassesTest, ConnectChecks) {
   for (const Case& c : cases) {
     DatagramSocketObject* socket = nullptr;
     ASSERT_EQ(asApplication([&] { socket = newSocket(); }), "");
-    if (c.bound) ASSERT_EQ(asApplication([&] { bind(socket, 0, c.bound); }), "");
+    if (c.bound) {
+      ASSERT_EQ(asApplication([&] { bind(socket, 0, c.bound); }), "");
+    }
     EXPECT_EQ(asApplication([&] { connect(socket, c.address, c.port); }), c.thrown)
         << (c.address ? c.address : "null") << " " << c.port;
     asApplication([&] {
@@ -274,7 +276,9 @@ TEST_F(DatagramSocketClassesTest, SendChecksInOrder) {
                 bytes = byteArray("twelve bytes");
               }),
               "");
-    if (c.connected) ASSERT_EQ(asApplication([&] { connect(socket, "127.0.0.1", freeDatagramPort()); }), "");
+    if (c.connected) {
+      ASSERT_EQ(asApplication([&] { connect(socket, "127.0.0.1", freeDatagramPort()); }), "");
+    }
     EXPECT_EQ(asApplication([&] {
                 send(socket, c.nullBytes ? nullptr : bytes, c.offset, c.length, c.address, c.port);
               }),

@@ -146,7 +146,9 @@ TEST_F(NetworkNativesTest, CryptoRandomStrings) {
       const std::string text = textOf(first);
       EXPECT_EQ(int(text.size()), c.digits) << c.bytes;
       EXPECT_EQ(text.find_first_not_of("0123456789abcdef"), std::string::npos) << text;
-      if (c.bytes >= 16) EXPECT_NE(text, textOf(second)) << "random";
+      if (c.bytes >= 16) {
+        EXPECT_NE(text, textOf(second)) << "random";
+      }
     });
   }
 }

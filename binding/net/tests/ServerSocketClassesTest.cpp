@@ -245,7 +245,9 @@ TEST_F(ServerSocketClassesTest, EachConnectionIsAScriptSocketOfTheCreator) {
   EXPECT_EQ(received[1], "second");
   asApplication([&] {
     for (SocketObject* socket : accepted) {
-      if (Socket* connection = socket->connection()) EXPECT_EQ(connection->impl()->movie(), movie());
+      if (Socket* connection = socket->connection()) {
+        EXPECT_EQ(connection->impl()->movie(), movie());
+      }
     }
   });
   EXPECT_EQ(events, (std::vector<std::string>{"connect", "connect"}));

@@ -201,7 +201,9 @@ TEST_F(SocketConnectionTest, VerdictsAndRefusedConnects) {
     } else {
       socket->onSecurityDecision(c.allowed, c.withAddress ? &address : nullptr, c.addressState);
     }
-    if (!c.events.empty()) ASSERT_TRUE(pollUntil([&] { return !owner.events.empty(); }));
+    if (!c.events.empty()) {
+      ASSERT_TRUE(pollUntil([&] { return !owner.events.empty(); }));
+    }
     EXPECT_EQ(owner.events, c.events);
     if (c.allowed) {
       EXPECT_EQ(owner.connection, nullptr) << "an error releases the connection";

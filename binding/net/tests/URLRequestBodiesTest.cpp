@@ -173,7 +173,9 @@ TEST_F(URLRequestBodiesTest, IdleTimeoutAndDigest) {
                 const Atom request = newRequest(c.privileged);
                 EXPECT_EQ(kind(error([&] { set(request, "idleTimeout", core->doubleToAtom(c.value)); })),
                           c.thrown);
-                if (!*c.thrown) EXPECT_EQ(native(request)->options().idleTimeout, c.value);
+                if (!*c.thrown) {
+                  EXPECT_EQ(native(request)->options().idleTimeout, c.value);
+                }
               }),
               "");
   }

@@ -394,7 +394,9 @@ TEST_F(URLStreamTest, ARedirectOfARedirectWaitsForBothDecisions) {
       ASSERT_NE(stream, nullptr);
       pumpUntil([&] { return stream->workerFinished() && manager.isQueueEmpty(); });
       host.decisions[1]->complete(c.first);
-      if (c.first) EXPECT_EQ(journal(events), "open httpResponseStatus:302") << "the second still waits";
+      if (c.first) {
+        EXPECT_EQ(journal(events), "open httpResponseStatus:302") << "the second still waits";
+      }
       host.decisions[2]->complete(c.second);
       EXPECT_EQ(journal(events), c.events);
       step([&] { EXPECT_EQ(s->bytesAvailable(), 0u); });

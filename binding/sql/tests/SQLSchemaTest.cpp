@@ -361,7 +361,9 @@ TEST_F(SQLReportTest, EachOperationReportsOnceToItsResponderOrAsAnEvent) {
         listen(c, type,
                listener([&reports, type](EventObject*) { reports.push_back(std::string("event ") + type); }));
     });
-    if (row.async) ASSERT_TRUE(base::test::turnUntil([&] { return c->connected() == 1; }, [&] { drain(); }));
+    if (row.async) {
+      ASSERT_TRUE(base::test::turnUntil([&] { return c->connected() == 1; }, [&] { drain(); }));
+    }
     const auto errorIdOf = [&](Atom value) { return textOf(get(value, "errorID")); };
     inCore([&] {
       ScriptObject* onResult = function([&](int32_t, Atom*) {
@@ -388,7 +390,9 @@ TEST_F(SQLReportTest, EachOperationReportsOnceToItsResponderOrAsAnEvent) {
     }
     EXPECT_EQ(reports, std::vector<std::string>{row.report});
     inCore([&] { EXPECT_EQ(error([&] { c->close(nullptr); }), ""); });
-    if (row.async) ASSERT_TRUE(base::test::turnUntil([&] { return c->connected() == 0; }, [&] { drain(); }));
+    if (row.async) {
+      ASSERT_TRUE(base::test::turnUntil([&] { return c->connected() == 0; }, [&] { drain(); }));
+    }
   }
 }
 

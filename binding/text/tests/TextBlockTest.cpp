@@ -263,7 +263,9 @@ TEST_F(TextBlockTest, ALatinParagraphBreaksIntoLinesThatFitAndCoverItsText) {
       EXPECT_GT(line->atomCount(), 0);
       // A line ends after a space (the break before a word) or at the end.
       const size_t end = size_t(covered);
-      if (end < std::char_traits<char16_t>::length(kParagraph)) EXPECT_EQ(kParagraph[end - 1], u' ') << end;
+      if (end < std::char_traits<char16_t>::length(kParagraph)) {
+        EXPECT_EQ(kParagraph[end - 1], u' ') << end;
+      }
     }
     EXPECT_EQ(covered, int32_t(std::char_traits<char16_t>::length(kParagraph)));
     EXPECT_EQ(b->firstLineObject(), made.front());
@@ -863,7 +865,9 @@ TEST_F(TextBlockTest, TypographicCaseMapsTheCharactersItChanges) {
       TextBlockObject* b = block(element(text, withCase));
       TextLineObject* line = create(b, nullptr, 1000);
       EXPECT_NE(line, nullptr) << typographicCase;
-      if (line) EXPECT_EQ(line->rawTextLength(), int32_t(text.size())) << "the text's own length";
+      if (line) {
+        EXPECT_EQ(line->rawTextLength(), int32_t(text.size())) << "the text's own length";
+      }
       return glyphs(b);
     };
     // DejaVu Sans: "S" 54, "T" 55, "R" 53, "A" 36, "E" 40, "a" 68, "b" 69,
@@ -935,7 +939,9 @@ TEST_F(TextBlockTest, ExtremeNumbersReachNoBareConversion) {
     TextBlockObject* zero = block(element(u"Hello world", format()));
     TextLineObject* atZero = create(zero, nullptr, 0);
     ASSERT_EQ(fromNaN != nullptr, atZero != nullptr);
-    if (fromNaN) EXPECT_EQ(fromNaN->rawTextLength(), atZero->rawTextLength());
+    if (fromNaN) {
+      EXPECT_EQ(fromNaN->rawTextLength(), atZero->rawTextLength());
+    }
     auto code = runAs(ownContext);
     auto* line =
         reinterpret_cast<TextLineObject*>(b->DoCreateTextLine(nullptr, -1e300, 1e300, true, nullptr));

@@ -29,7 +29,9 @@ TEST(RegionRunTest, AnAtomMovesTheSideItTouches) {
     RegionBox closed{};
     ASSERT_TRUE(run.add(first, &closed));
     EXPECT_EQ(run.add(row.second, &closed), row.extends) << row.what;
-    if (!row.extends) EXPECT_EQ(closed.right, first.right) << row.what << ": the first run closed";
+    if (!row.extends) {
+      EXPECT_EQ(closed.right, first.right) << row.what << ": the first run closed";
+    }
     ASSERT_TRUE(run.close(&closed)) << row.what;
     EXPECT_EQ(closed.left, row.after.left) << row.what;
     EXPECT_EQ(closed.top, row.after.top) << row.what;

@@ -112,7 +112,9 @@ TEST_F(ZVWindowTest, ARectangleFindsTheScreenOnlyWhenTheyShareAnArea) {
     auto found = manager->screensForRectangle(c.rect);
     EXPECT_EQ(found.size(), c.screens)
         << c.rect.xmin << " " << c.rect.xmax << " " << c.rect.ymin << " " << c.rect.ymax;
-    if (!found.empty()) EXPECT_EQ(found[0]->bounds(), (WindowRect{0, 320, 0, 480}));
+    if (!found.empty()) {
+      EXPECT_EQ(found[0]->bounds(), (WindowRect{0, 320, 0, 480}));
+    }
   }
 }
 

@@ -273,7 +273,9 @@ TEST(Mp3StreamDecoder, APieceIsFreeOnceTheDecoderAsksForMore) {
       samples.insert(samples.end(), pcm.begin(), pcm.begin() + bytes);
     ASSERT_EQ(status, Mp3StreamDecoder::kNeedInput);
     std::fill(piece.begin(), piece.end(), 0xFF);
-    if (!piece.empty()) EXPECT_FALSE(decoder.isUsingRange(piece.data(), piece.size()));
+    if (!piece.empty()) {
+      EXPECT_FALSE(decoder.isUsingRange(piece.data(), piece.size()));
+    }
     EXPECT_EQ(decoder.decode(pcm.data(), 10240, &bytes, &rate, &channels), Mp3StreamDecoder::kNeedInput);
     const size_t length = std::min<size_t>(600, data.size() - at);
     piece.assign(data.begin() + long(at), data.begin() + long(at + length));

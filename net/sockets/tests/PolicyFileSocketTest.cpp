@@ -189,7 +189,9 @@ TEST_F(PolicyFileSocketTest, AnswersEndAtANulOrTheCloseAndBadBeginningsFailEarly
     }
     // The player closes the connection the server kept open: the answer
     // (or the refusal) came without waiting for the server's close.
-    if (c.closedByPlayer) EXPECT_EQ(server.readLine(5000), "closed");
+    if (c.closedByPlayer) {
+      EXPECT_EQ(server.readLine(5000), "closed");
+    }
     EXPECT_TRUE(pollUntil([&] { return file->m_pSocket == nullptr; }));
     manager().process();
     if (c.state == kPolicyLoaded) {

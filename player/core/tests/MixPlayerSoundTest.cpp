@@ -96,7 +96,9 @@ void expectTheWaitEndsAtTheNextFrame(StreamedMovie& played, ListedScriptThread* 
     EXPECT_EQ(played.playerSound.streamPosition(record).frame, position.frame);
     played.mix.advanceClock(1);
     EXPECT_EQ(played.playerSound.streamPosition(record).frame, position.frame + 1);
-    if (step == 0) EXPECT_GE(position.frame, 2);  // a whole buffer has sounded
+    if (step == 0) {
+      EXPECT_GE(position.frame, 2);
+    }  // a whole buffer has sounded
   }
 }
 

@@ -206,7 +206,9 @@ TEST(DisplayObjectDraw, AThreeDObjectIsDrawnFlat) {
             const int32_t nx = std::clamp(x + dx, 0, kW - 1), ny = std::clamp(y + dy, 0, kH - 1);
             rim |= flat[size_t(ny) * kW + nx] != flat[size_t(y) * kW + x];
           }
-        if (!rim) EXPECT_EQ(got[size_t(y) * kW + x], flat[size_t(y) * kW + x]) << x << ", " << y;
+        if (!rim) {
+          EXPECT_EQ(got[size_t(y) * kW + x], flat[size_t(y) * kW + x]) << x << ", " << y;
+        }
       }
     EXPECT_EQ(got[10 * kW + 8], flat[10 * kW + 8]);
     EXPECT_EQ(got[10 * kW + 8], rectShapeColour(2).word());

@@ -707,7 +707,9 @@ TEST(Render3D, ABlurredContainerOfThreeDChildrenIsFlattenedAndBlurred) {
   for (int32_t y = 0; y < 160; ++y)
     for (int32_t x = 0; x < 200; ++x) {
       const bool in = x * 4 >= c.xmin && x * 4 < c.xmax && y * 4 >= c.ymin && y * 4 < c.ymax;
-      if (!in) EXPECT_EQ(blurred[size_t(y) * 200 + x], sharp[0]) << x << ", " << y;
+      if (!in) {
+        EXPECT_EQ(blurred[size_t(y) * 200 + x], sharp[0]) << x << ", " << y;
+      }
     }
   EXPECT_GT(worstDifference(blurred, sharp), 40);
 }

@@ -201,8 +201,9 @@ TEST_F(RenderPassTest, ACachedSurfaceRemakesItsCanvasWhenItsCreationFlagsChange)
     EXPECT_EQ(surface->m_canvas != before, step.remade) << step.flags;
     EXPECT_EQ(surface->m_canvas->gpuInterface() != nullptr, step.gpu) << step.flags;
     EXPECT_EQ(surface->m_dirtyCount, step.remade ? 1 : 0) << step.flags;
-    if (step.remade && surface->m_dirtyCount == 1)
+    if (step.remade && surface->m_dirtyCount == 1) {
       EXPECT_EQ(box(surface->m_dirtyRects[0]), box({0, 40, 0, 40}));
+    }
     before = surface->m_canvas;
   }
   surface->releaseCanvases(true);

@@ -59,8 +59,12 @@ TEST(EmbeddedVideoTest, DecodeRunTable) {
           return entry.data[0] == 'k';
         });
     EXPECT_EQ(run.decode, row.decode);
-    if (row.decode) EXPECT_EQ(run.first, row.first);
-    if (!row.decode) EXPECT_EQ(asked, 0);
+    if (row.decode) {
+      EXPECT_EQ(run.first, row.first);
+    }
+    if (!row.decode) {
+      EXPECT_EQ(asked, 0);
+    }
   }
 }
 

@@ -211,7 +211,9 @@ TEST_F(HttpTransferTest, RequestHeadersFollowTheHeaderRules) {
     // Every request names the user agent and the version.
     EXPECT_EQ(sent.fields.at("user-agent"), kDefaultUserAgent);
     EXPECT_EQ(sent.fields.at("x-plumo-version"), "10,1,50,459");
-    if (c.body) EXPECT_EQ(sent.body, std::string(c.body, request.bodyLength ? 2 : strlen(c.body)));
+    if (c.body) {
+      EXPECT_EQ(sent.body, std::string(c.body, request.bodyLength ? 2 : strlen(c.body)));
+    }
   }
 }
 

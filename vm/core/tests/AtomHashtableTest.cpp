@@ -242,7 +242,9 @@ TEST_F(AtomHashtableTest, AddAllLeavesTheLayoutOfAddsOneByOne) {
       EXPECT_EQ(remembered->count(), oneByOne->count()) << where;
       for (uint32_t w = 0; w < oneByOne->capacityWords(); ++w) {
         ASSERT_EQ(atOnce->pairs()[w], oneByOne->pairs()[w]) << where << ", word " << w;
-        if (w % 2 == 0) ASSERT_EQ(remembered->pairs()[w], oneByOne->pairs()[w]) << where << ", remembered";
+        if (w % 2 == 0) {
+          ASSERT_EQ(remembered->pairs()[w], oneByOne->pairs()[w]) << where << ", remembered";
+        }
       }
       remembered->destroy();
       for (size_t n = 0; n < std::size(names); ++n)

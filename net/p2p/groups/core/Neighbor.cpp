@@ -38,11 +38,11 @@ bool closeRecvFlow(RTMFPUtil::Object* member, void*) {
 Neighbor::Neighbor(Group* group, Data* peerId)
     : m_group(group),
       m_peerId(peerId),
-      m_sendToIn(RTMFPUtil::addressLess, RTMFPUtil::identityEqual, RTMFPUtil::retainObject,
-                 RTMFPUtil::releaseObject),
       m_postingsToAnnounce(RTMFPUtil::addressLess, RTMFPUtil::identityEqual, RTMFPUtil::retainObject,
                            RTMFPUtil::releaseObject),
       m_queuedRequests(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
+      m_sendToIn(RTMFPUtil::addressLess, RTMFPUtil::identityEqual, RTMFPUtil::retainObject,
+                 RTMFPUtil::releaseObject),
       m_streamFlowsIn(RTMFPUtil::addressLess, RTMFPUtil::identityEqual, RTMFPUtil::retainObject,
                       RTMFPUtil::releaseObject),
       m_lastKeepAlive(group->seconds()),

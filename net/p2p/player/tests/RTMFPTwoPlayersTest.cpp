@@ -165,7 +165,9 @@ TEST_P(RTMFPTwoPlayersTest, PlayerGetsAudioAndDataInOrderByPeerId) {
   for (int n = 0; n < kMessagesPerClass; ++n) expected[size_t(n)] = n;
   EXPECT_EQ(audio, expected);
   EXPECT_EQ(data, expected);
-  if (GetParam() > 0) EXPECT_GT(shim->dropped(), 0);
+  if (GetParam() > 0) {
+    EXPECT_GT(shim->dropped(), 0);
+  }
 
   onNetworkThread(publisher, [&] { publisher.flows().closeStream(&publisherHost->publisher); });
   onNetworkThread(publisher, [&] { publisher.flows().closeStream(&publisherHost->control); });

@@ -98,7 +98,9 @@ TEST_F(GroupSpecifierTest, TheCheckAndTheJoinOverTheSpecifierTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(checkGroupSpecifier(c.text), c.check);
-    if (!c.check) EXPECT_EQ(groupIdentityText(c.text), "");
+    if (!c.check) {
+      EXPECT_EQ(groupIdentityText(c.text), "");
+    }
     const std::unique_ptr<GroupJoinSpecifier> parsed = join(c.text);
     ASSERT_EQ(parsed != nullptr, c.joins);
     if (!parsed) continue;
