@@ -217,14 +217,19 @@ void copyPixelRows(BitmapAccess* source, Canvas* destination, const SRECT& sourc
       alpha ? pixelAddress(alpha, alphaRect.xmin, alphaRect.ymin + first, &maskStep) : nullptr;
   if (!from) return;
   // Whole rows of top-down canvases that follow each other in memory on
-  // both sides move as one block: one memmove (it handles any overlap)
-  // in place of a call a row, whose cost shows most on short rows.
+  // both sides move as one block, in place of a call a row, whose cost
+  // shows most on short rows: between two canvases by whole vectors,
+  // within one by memmove (it handles any overlap).
   const ptrdiff_t rowBytes = ptrdiff_t(width) * 4;
   const bool wordCopy =
       blit == copyRow32 || (destinationFormat == kFormat32Opaque && sourceFormat == kFormat32Opaque);
   if (wordCopy && !alpha && toStep == rowBytes && fromStep == rowBytes) {
     const ptrdiff_t back = ptrdiff_t(first) * rowBytes;
-    std::memmove(to - back, from - back, size_t(rows) * size_t(rowBytes));
+    const size_t bytes = size_t(rows) * size_t(rowBytes);
+    if (sameCanvas) std::memmove(to - back, from - back, bytes);
+    else
+      copyWords(reinterpret_cast<uint32_t*>(to - back), reinterpret_cast<const uint32_t*>(from - back),
+                bytes / 4);
     return;
   }
   toStep *= direction, fromStep *= direction, maskStep *= direction;

@@ -44,6 +44,36 @@ void fillWords(uint32_t* p, int32_t count, uint32_t word) {
   for (int32_t i = 0; i < count; ++i) p[i] = word;
 }
 
+void copyWords(uint32_t* dst, const uint32_t* src, size_t count) {
+#if defined(__SSE2__)
+  // Past a megabyte the library's copy streams past the caches, faster than
+  // this loop; below it the library may take the string instruction, which
+  // is slower than this loop on some hosts.
+  if (count >= 16 && count <= (size_t(1) << 18)) {
+    // An unaligned vector at each end, aligned stores between (they may
+    // overlap the ends), four vectors a step.
+    const auto in = [&](const uint32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    uint32_t* const end = dst + count;
+    const __m128i head = in(src), tail = in(src + count - 4);
+    auto* q = reinterpret_cast<__m128i*>((reinterpret_cast<uintptr_t>(dst) + 16) & ~uintptr_t(15));
+    auto* const last = reinterpret_cast<__m128i*>(reinterpret_cast<uintptr_t>(end) & ~uintptr_t(15));
+    const uint32_t* from = src + (reinterpret_cast<uint32_t*>(q) - dst);
+    for (; q + 4 <= last; q += 4, from += 16) {
+      const __m128i a = in(from), b = in(from + 4), c = in(from + 8), d = in(from + 12);
+      _mm_store_si128(q, a);
+      _mm_store_si128(q + 1, b);
+      _mm_store_si128(q + 2, c);
+      _mm_store_si128(q + 3, d);
+    }
+    for (; q < last; ++q, from += 4) _mm_store_si128(q, in(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), head);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 4), tail);
+    return;
+  }
+#endif
+  if (count) std::memcpy(dst, src, count * 4);
+}
+
 int32_t pixelFormatBytes(int32_t format) {
   static constexpr int32_t kBytes[9] = {0, 0, 0, 1, 2, 2, 3, 4, 4};
   return format >= 0 && format < kPixelFormatCount ? kBytes[format] : 0;

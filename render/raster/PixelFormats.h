@@ -88,6 +88,9 @@ SpanProcedures spanProceduresFor(int32_t format);
 
 // Stores word into the count words at p (4-byte aligned), whole vectors at a time.
 void fillWords(uint32_t* p, int32_t count, uint32_t word);
+// Copies count words (4-byte aligned) between ranges that do not overlap,
+// whole vectors at a time.
+void copyWords(uint32_t* dst, const uint32_t* src, size_t count);
 
 // Packs a run pixel as 0xAARRGGBB.
 inline uint32_t packRunPixel(const RunPixel& p) {

@@ -149,6 +149,26 @@ TEST(PixelBlits, OverWordsMatchesTheReferenceLoop) {
   }
 }
 
+// Every length to 70 words at each of the four word offsets of either
+// side against a 16-byte boundary: the copy's unaligned ends, aligned
+// middle and four-vector steps, and nothing written past the range.
+TEST(PixelBlits, CopyWordsCopiesEveryLengthAndAlignmentAndNothingMore) {
+  std::mt19937 random(193);
+  for (size_t count = 0; count <= 70; ++count) {
+    for (size_t to = 0; to < 4; ++to) {
+      for (size_t from = 0; from < 4; ++from) {
+        std::vector<uint32_t> src(count + 8), dst(count + 8), expected;
+        for (uint32_t& w : src) w = random();
+        for (uint32_t& w : dst) w = random();
+        expected = dst;
+        std::copy_n(src.begin() + ptrdiff_t(from), count, expected.begin() + ptrdiff_t(to));
+        copyWords(dst.data() + to, src.data() + from, count);
+        ASSERT_EQ(dst, expected) << count << " words, at " << to << " from " << from;
+      }
+    }
+  }
+}
+
 TEST(PixelFormats, MaskAlphaMultiply) {
   uint32_t pixels[] = {0xFF804020, 0xFF804020, 0xFF804020};
   const uint32_t mask[] = {0x00FFFFFF, 0xFF000000, 0x80000000};
