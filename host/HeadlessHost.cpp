@@ -152,12 +152,18 @@ bool FrameWriter::write(render::Canvas& canvas, int32_t number, bool redrawn, st
   const bool same = !redrawn && !m_lastPath.empty() ? canvas.width() == m_width && canvas.height() == m_height
                                                     : sameAsLast(canvas);
   canvas.unlockBits();
+  // A file of an earlier run at this name goes first: it may share its data
+  // with other frames of that run, which writing into it would change. A
+  // folder of that name stays, and the write reports it.
+  std::error_code failed;
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, failed)))
+    std::filesystem::remove(path, failed);
   if (same) {
-    std::error_code failed;
-    if (std::filesystem::copy_file(m_lastPath, path, std::filesystem::copy_options::overwrite_existing,
-                                   failed))
-      return true;
-    // The copy failed: the frame is encoded as any other.
+    // The last file's data under a second name; a copy where the folder
+    // takes no links; else the frame is encoded as any other.
+    std::filesystem::create_hard_link(m_lastPath, path, failed);
+    if (!failed) return true;
+    if (std::filesystem::copy_file(m_lastPath, path, failed)) return true;
   }
   if (!writeFrame(canvas, m_folder, number, error)) return false;
   if (!same && canvas.lockBits()) {

@@ -69,6 +69,27 @@ TEST(FrameWriterTest, EveryFrameHoldsTheBytesItsOwnPixelsEncodeTo) {
               player::test::readFileBytes(frameFile(reference, number)))
         << step.what;
   }
+  // A second run into the same folder, shorter and of other pixels: its
+  // frames are its own, and the first run's later frames, which share their
+  // data with frames this run replaced, keep theirs.
+  const std::vector<uint8_t> firstRunLast = player::test::readFileBytes(frameFile(written, number));
+  ASSERT_TRUE(std::filesystem::equivalent(frameFile(written, 1), frameFile(written, 3)));
+  plumohost::FrameWriter again(written);
+  for (int32_t n = 1; n <= 2; ++n) {
+    render::MemoryCanvas canvas(kWidth, kHeight, 7, 4);
+    paint(canvas, 90, 3, 3);
+    std::string error;
+    ASSERT_TRUE(again.write(canvas, n, n == 1, &error)) << error;
+    ASSERT_TRUE(plumohost::writeFrame(canvas, reference, n, &error)) << error;
+    EXPECT_EQ(player::test::readFileBytes(frameFile(written, n)),
+              player::test::readFileBytes(frameFile(reference, n)))
+        << "second run, frame " << n;
+  }
+  // Frames 2 and 3 of the first run were frame 1's data under their names.
+  EXPECT_EQ(player::test::readFileBytes(frameFile(written, 3)),
+            player::test::readFileBytes(frameFile(reference, 3)))
+      << "the first run's frame 3";
+  EXPECT_EQ(player::test::readFileBytes(frameFile(written, number)), firstRunLast);
   if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
