@@ -218,18 +218,20 @@ void copyPixelRows(BitmapAccess* source, Canvas* destination, const SRECT& sourc
   if (!from) return;
   // Whole rows of top-down canvases that follow each other in memory on
   // both sides move as one block, in place of a call a row, whose cost
-  // shows most on short rows: between two canvases by whole vectors,
-  // within one by memmove (it handles any overlap).
+  // shows most on short rows: by whole vectors where the two blocks lie
+  // apart, else by memmove (it handles any overlap, as within one canvas).
   const ptrdiff_t rowBytes = ptrdiff_t(width) * 4;
   const bool wordCopy =
       blit == copyRow32 || (destinationFormat == kFormat32Opaque && sourceFormat == kFormat32Opaque);
   if (wordCopy && !alpha && toStep == rowBytes && fromStep == rowBytes) {
     const ptrdiff_t back = ptrdiff_t(first) * rowBytes;
     const size_t bytes = size_t(rows) * size_t(rowBytes);
-    if (sameCanvas) std::memmove(to - back, from - back, bytes);
-    else
-      copyWords(reinterpret_cast<uint32_t*>(to - back), reinterpret_cast<const uint32_t*>(from - back),
+    const auto toBlock = reinterpret_cast<uintptr_t>(to - back);
+    const auto fromBlock = reinterpret_cast<uintptr_t>(from - back);
+    if (toBlock + bytes <= fromBlock || fromBlock + bytes <= toBlock)
+      copyWords(reinterpret_cast<uint32_t*>(toBlock), reinterpret_cast<const uint32_t*>(fromBlock),
                 bytes / 4);
+    else std::memmove(to - back, from - back, bytes);
     return;
   }
   toStep *= direction, fromStep *= direction, maskStep *= direction;

@@ -185,6 +185,44 @@ TEST(BitmapFillRect, FillsTheClippedRectangleOf32BitCanvasesOnly) {
   EXPECT_EQ(rgb565.getBits()[7], 0x5A);
 }
 
+// A top-down canvas over rows of a store it does not own.
+class RowsView final : public Canvas {
+ public:
+  RowsView(uint32_t* rows, int32_t height) : m_rows(rows), m_height(height) {}
+  int32_t width() const override { return kWidth; }
+  int32_t height() const override { return m_height; }
+  int32_t formatCode() const override { return 8; }
+  uint8_t* getBits() override { return reinterpret_cast<uint8_t*>(m_rows); }
+  int32_t getRowBytes() const override { return kWidth * 4; }
+
+ private:
+  uint32_t* m_rows;
+  int32_t m_height;
+};
+
+// Two canvases over one store, the second three rows below the first: the
+// whole-row copy of the first onto the second moves as one overlapping
+// block, and every row arrives as it was (a copy that took the canvases
+// for apart would read rows it had already written).
+TEST(BitmapCopyPixels, WholeRowsBetweenCanvasesThatShareTheirStoreMoveOnce) {
+  constexpr int32_t kRows = 9, kShift = 3;
+  for (const int32_t shift : {kShift, -kShift}) {
+    std::vector<uint32_t> store(size_t(kWidth) * (kRows + kShift));
+    for (size_t i = 0; i < store.size(); ++i) store[i] = 0xFF000000u | uint32_t(i);
+    const std::vector<uint32_t> before = store;
+    uint32_t* const upper = store.data();
+    uint32_t* const lower = store.data() + size_t(kWidth) * kShift;
+    RowsView from(shift > 0 ? upper : lower, kRows), to(shift > 0 ? lower : upper, kRows);
+    BitmapAccess access;
+    bitmapAccessInit(&access, &from);
+    bitmapCopyPixels(&access, &to, {0, kWidth, 0, kRows}, {0, 0}, true);
+    const size_t fromStart = shift > 0 ? 0 : size_t(kWidth) * kShift;
+    const size_t toStart = shift > 0 ? size_t(kWidth) * kShift : 0;
+    for (size_t i = 0; i < size_t(kWidth) * kRows; ++i)
+      ASSERT_EQ(store[toStart + i], before[fromStart + i]) << "shift " << shift << ", word " << i;
+  }
+}
+
 TEST(BitmapCopyPixels, ACopyWithinOneCanvasMovesEveryPixelOnce) {
   const struct {
     SRECT from;
