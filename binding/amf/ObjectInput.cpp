@@ -113,13 +113,7 @@ void ObjectInput::MemberBatch::setAtOnce(String* name, Atom value) {
 void ObjectInput::MemberBatch::finish() {
   const uint32_t count = m_count;
   m_count = 0;
-  // The names are strings; one interned and known to name no integer is
-  // its own key.
-  for (uint32_t i = 0; i < count; ++i) {
-    const Atom name = m_pairs[2 * i];
-    if (!static_cast<String*>(atomPtr(name))->isInternedNonInteger())
-      m_pairs[2 * i] = m_object->normalizeKey(name);
-  }
+  for (uint32_t i = 0; i < count; ++i) m_pairs[2 * i] = m_object->normalizeKey(m_pairs[2 * i]);
   m_object->setByKeys(m_pairs, count, &m_input.m_memberRun);
 }
 

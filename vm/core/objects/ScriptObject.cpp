@@ -187,9 +187,7 @@ AtomHashtable* ScriptObject::writableTable() {
   return table;
 }
 
-Atom ScriptObject::normalizeKey(Atom name) const {
-  // A name stored before is its own key.
-  if (atomIsString(name) && static_cast<String*>(atomPtr(name))->isInternedNonInteger()) return name;
+Atom ScriptObject::normalizeOtherKey(Atom name) const {
   AvmCore* c = core();
   String* text;
   if (atomIsInteger(name)) {

@@ -27,6 +27,7 @@
 #include "vm/core/values/Atom.h"
 #include "vm/core/values/BuiltinType.h"
 #include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/values/VelmoraScriptableObject.h"
 
 namespace velmora {
@@ -177,8 +178,12 @@ class ScriptObject : public VelmoraScriptableObject {
   // The table this object's protocol works on (the external table's inline
   // table for dictionary-like classes), or null without table storage.
   AtomHashtable* dynamicTable() const;
-  // The key of a name as the table stores it.
-  Atom normalizeKey(Atom name) const;
+  // The key of a name as the table stores it; a name stored before is its
+  // own key, without the call.
+  Atom normalizeKey(Atom name) const {
+    if (atomIsString(name) && static_cast<String*>(atomPtr(name))->isInternedNonInteger()) return name;
+    return normalizeOtherKey(name);
+  }
   // Stores count {key, value} pairs (keys as normalizeKey gives them) in
   // order, with the outcome of a dynamic store of each; a table that holds
   // nothing yet is built in one step.
@@ -195,6 +200,8 @@ class ScriptObject : public VelmoraScriptableObject {
                           String* arg2 = nullptr) const;
 
  private:
+  // normalizeKey past a name stored before.
+  Atom normalizeOtherKey(Atom name) const;
   // The table, made with room for 2 pairs and the don't-enumerate mark when
   // it has no array yet.
   AtomHashtable* writableTable();
