@@ -172,7 +172,7 @@ void SharedObject::releaseScriptObject(ScriptObject*, void* data) {
   so->m_image.scriptObject = nullptr;
   if (so->m_connection) so->m_connection->unregisterSharedObject(so);
   so->m_connection = nullptr;
-  so->m_store.remove(so);
+  so->leaveStore();
   delete so;
 }
 
@@ -399,14 +399,18 @@ void SharedObject::detach() {
     script->setNativeData(nullptr);
     m_image.scriptObject = nullptr;
   }
-  m_store.remove(this);
+  leaveStore();
+}
+
+void SharedObject::leaveStore() {
+  if (m_listed) m_store.remove(this);
 }
 
 void SharedObject::abandon() {
   if (m_connection) m_connection->unregisterSharedObject(this);
   m_connection = nullptr;
   m_image.scriptObject = nullptr;
-  m_store.remove(this);
+  leaveStore();
 }
 
 bool SharedObject::deleteTrackedProperty(SharedObjectStore& store, ScriptObject* object,

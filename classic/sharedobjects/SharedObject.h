@@ -94,7 +94,7 @@ class SharedObject : public SharedObjectData {
   void detach();
   // The script side that held the data went: the object leaves the store
   // and neither writes nor sends again; its script object's release
-  // deletes it.
+  // deletes it, which may come after the store itself is gone.
   void abandon();
   // The connection went away: in-flight changes are changes again.
   void onConnectionLost();
@@ -185,6 +185,9 @@ class SharedObject : public SharedObjectData {
   void sendMessage(TCScriptVariableParser& writer, uint8_t type);
   // The release event, when connected.
   void sendRelease();
+  // Off the store's list, if on it: an object off the list may outlive the
+  // store, so only a listed one reaches it.
+  void leaveStore();
 
   SharedObjectStore& m_store;
   SharedObjectImage m_image;  // script object, name, long name, versions
@@ -195,6 +198,7 @@ class SharedObject : public SharedObjectData {
   std::string m_oldLocationPath;
   std::string m_domainFolder;
   SharedObject* m_next = nullptr;
+  bool m_listed = false;  // on the store's list
   double m_lastSendTime = 0;
   double m_sendInterval = 0;
   int32_t m_serial = 0;

@@ -27,6 +27,7 @@ SharedObjectStore::~SharedObjectStore() { closeAll(); }
 
 void SharedObjectStore::add(SharedObject* object) {
   object->m_next = m_head;
+  object->m_listed = true;
   m_head = object;
 }
 
@@ -35,6 +36,7 @@ void SharedObjectStore::remove(SharedObject* object) {
     if (*at != object) continue;
     *at = object->m_next;
     object->m_next = nullptr;
+    object->m_listed = false;
     return;
   }
 }

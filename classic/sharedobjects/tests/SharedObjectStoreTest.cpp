@@ -519,6 +519,22 @@ TEST_F(SharedObjectTrackingTest, LinksToADeadOwnerAreDropped) {
   SharedObject::markOwnersDirty(kept);  // reaches nothing dead
 }
 
+// When a script peer goes first the object leaves the store but stays its
+// script object's data, deleted when that object is: at the player's end
+// that is after the store went, and the release must not reach it.
+TEST_F(SharedObjectTrackingTest, AnObjectItsPeerLeftIsReleasedAfterTheStoreWent) {
+  SharedObject* kept = local("kept");
+  SharedObject* left = local("left");
+  ScriptObject* script = left->scriptObject();
+  left->abandon();
+  EXPECT_EQ(store->head(), kept);
+  EXPECT_EQ(kept->next(), nullptr);
+  service.soStore = nullptr;
+  store.reset();
+  gc::rcDecrement(script);
+  gc->zct().reap(false);
+}
+
 TEST_F(SharedObjectTrackingTest, StatusInfoHasOnlyTheFieldsGiven) {
   SharedObject* so = local("status");
   static ScriptObject* event = nullptr;
