@@ -108,7 +108,7 @@ endfunction()
 set(PLUMO_TEST_GC_STRESS "" CACHE STRING "Collection stress interval of the tests that are not about rooting")
 set(PLUMO_TEST_GC_STRESS_SEED "0" CACHE STRING "Seed of the tests' seeded collection stress")
 
-# plumo_test(NAME [TSAN] [ROOTING] [GENERAL_PCH] [SHARDS N] [COST C] [LAUNCHER command...] SOURCES... [DEPS libs...])
+# plumo_test(NAME [TSAN] [ROOTING] [GENERAL_PCH] [WAITS] [SHARDS N] [COST C] [LAUNCHER command...] SOURCES... [DEPS libs...])
 # A GoogleTest binary, registered with CTest as one test that runs every case
 # in one process, or with SHARDS as N tests that each run one GoogleTest shard
 # of the cases (the long binaries, so the sanitizer pass spreads over the
@@ -124,7 +124,18 @@ set(PLUMO_TEST_GC_STRESS_SEED "0" CACHE STRING "Seed of the tests' seeded collec
 # measured them: a test of more than about 20 s names one, so it starts
 # before the many short ones and does not end the run alone. LAUNCHER runs the binary through a command
 # (xvfb-run for the tests that need a display).
+#
+# A test takes two of ctest's slots (plumo_test_slots), and scripts/test.sh
+# gives ctest two slots a core: a test marked WAITS, which spends most of
+# its time waiting on sockets, timers and other processes rather than
+# running, takes one, so that one of those shares a core with the busy
+# tests instead of holding it idle. A short test added by add_test takes
+# one as well; a long one names itself to plumo_test_slots.
 add_custom_target(plumo_tsan_tests)
+
+function(plumo_test_slots)
+  set_tests_properties(${ARGN} PROPERTIES PROCESSORS 2)
+endfunction()
 
 # The test bodies are compiled at the least optimisation of their tree (-Og
 # optimised, -O0 under a sanitizer): they call into the libraries at -O2
@@ -255,7 +266,7 @@ plumo_pch_checksum(plumo_test_pch)
 plumo_pch_checksum(plumo_library_pch)
 
 function(plumo_test name)
-  cmake_parse_arguments(ARG "TSAN;ROOTING;GENERAL_PCH" "SHARDS;COST" "SOURCES;DEPS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN;ROOTING;GENERAL_PCH;WAITS" "SHARDS;COST" "SOURCES;DEPS;LAUNCHER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
@@ -288,9 +299,14 @@ function(plumo_test name)
   if(ARG_COST)
     math(EXPR cost "${ARG_COST} / ${shards}")
   endif()
+  set(slots 2)
+  if(ARG_WAITS)
+    set(slots 1)
+  endif()
   if(shards EQUAL 1)
     add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}" COST ${cost} ENVIRONMENT "${environment}")
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" COST ${cost} ENVIRONMENT "${environment}"
+      PROCESSORS ${slots})
     return()
   endif()
   math(EXPR last "${shards} - 1")
@@ -298,7 +314,7 @@ function(plumo_test name)
     set(shard_environment ${environment} GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index})
     add_test(NAME ${name}/${index} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name}/${index} PROPERTIES LABELS "${labels}" COST ${cost}
-      ENVIRONMENT "${shard_environment}")
+      ENVIRONMENT "${shard_environment}" PROCESSORS ${slots})
   endforeach()
 endfunction()
 

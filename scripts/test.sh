@@ -32,6 +32,9 @@ case "${1:-}" in
   *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
 esac
 jobs=$(nproc)
+# Two of ctest's slots a core: a test takes two, one that mostly waits on
+# sockets and timers one (cmake/Plumo.cmake, plumo_test's WAITS).
+slots=$((2 * jobs))
 started=$SECONDS
 mkdir -p build
 phases=build/phases.txt
@@ -69,8 +72,16 @@ build() {
 
 phase install scripts/install-deps.sh
 
+# The tests start python3 some 300 times a pass: where a version manager's
+# shim comes first in PATH (a shell script that picks the interpreter anew
+# at every start, ten times the interpreter's own start: about 45 processor
+# seconds a pass), the interpreter it picks comes first instead. The same
+# interpreter runs either way.
+PATH="$(dirname "$(python3 -c 'import sys; print(sys.executable)')"):$PATH"
+export PATH
+
 phase default-build build default
-phase default-tests ctest --test-dir build/default --output-on-failure -j "$jobs"
+phase default-tests ctest --test-dir build/default --output-on-failure -j "$slots"
 
 if ! $quick; then
   seed=${PLUMO_TEST_GC_STRESS_SEED:-$(git rev-parse --short=8 HEAD 2>/dev/null | python3 -c 'import sys; t=sys.stdin.read().strip(); print(int(t, 16) % 2147483647 + 1 if t else 1)')}
@@ -79,10 +90,10 @@ if ! $quick; then
 
   phase thread-build build tsan plumo_tsan_tests
   phase thread-tests env TSAN_OPTIONS="halt_on_error=1" \
-    ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan
+    ctest --test-dir build/tsan --output-on-failure -j "$slots" -L tsan
 
   phase address-build build asan "" -DPLUMO_TEST_GC_STRESS="$interval" -DPLUMO_TEST_GC_STRESS_SEED="$seed"
-  phase address-tests ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE fuzz
+  phase address-tests ctest --test-dir build/asan --output-on-failure -j "$slots" -LE fuzz
   phase fuzz-runs ctest --test-dir build/asan --output-on-failure -j "$jobs" -L fuzz
 fi
 

@@ -46,7 +46,8 @@ TEST_F(RtmfpPeerTest, ServerlessConnectRunsTheInterfaceOnTheSendThread) {
     ASSERT_TRUE(transport.open("rtmfp:", -1, NetConnectionTransport::kKindRtmfp, options));
     // The send thread marks the connection connected, then queues the
     // success event.
-    ASSERT_TRUE(base::test::waitUntil([&] { return rtmfp->connected() && !connection.postedSoFar().empty(); }));
+    ASSERT_TRUE(
+        base::test::waitUntil([&] { return rtmfp->connected() && !connection.postedSoFar().empty(); }));
     EXPECT_EQ(rtmfp->rtmfpStatus()->state(), RtmfpInterfaceStatus::kRunning);
     EXPECT_STREQ(transport.protocolName(), "rtmfp");
     EXPECT_EQ(connection.postedSoFar(), (std::vector<std::string>{"NetConnection.Connect.Success"}));
