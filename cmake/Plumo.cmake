@@ -96,6 +96,20 @@ function(plumo_library name)
   endif()
 endfunction()
 
+# The results of the slow oracles that depend only on what they are made
+# from (the format check's passed files by their content, the glyph
+# reference by its fonts and its script) are kept outside the checkout, as
+# the compiler cache is, so every clone and build tree of the machine
+# makes them once (without a home folder, the checkout's build folder).
+if(DEFINED ENV{XDG_CACHE_HOME})
+  set(plumo_test_cache_default "$ENV{XDG_CACHE_HOME}/plumo-tests")
+elseif(DEFINED ENV{HOME})
+  set(plumo_test_cache_default "$ENV{HOME}/.cache/plumo-tests")
+else()
+  set(plumo_test_cache_default "${PROJECT_SOURCE_DIR}/build/test-cache")
+endif()
+set(PLUMO_TEST_CACHE "${plumo_test_cache_default}" CACHE PATH "Folder of the tests' results that every checkout shares")
+
 # The collection stress of a test run (the address-sanitizer pass sets it):
 # PLUMO_TEST_GC_STRESS empty runs every test as the environment says; a
 # number N runs the tests where rooting is the subject (ROOTING, or a folder

@@ -5,7 +5,7 @@ The style is the one in .clang-format at the top of the tree; the fix for a
 failure is `clang-format -i` on the files it names.
 
 With --cache DIR, the digests of the files that passed are kept in DIR
-(every build tree of a checkout shares one, build/test-cache), under a key
+(the tests' shared cache, PLUMO_TEST_CACHE, outside the checkout), under a key
 of clang-format's version and the style file: what clang-format makes of a
 file depends on nothing else, so a file whose content passed under the same
 key passes again without a run, and only new and changed files are checked.
@@ -56,13 +56,18 @@ def read_passed(cache, key):
 
 
 def write_passed(cache, key, digests):
-    """Written under a name of its own and renamed, so a tree that reads it meanwhile sees all or none."""
-    os.makedirs(cache, exist_ok=True)
+    """Written under a name of its own and renamed, so a tree that reads it meanwhile sees all or none.
+
+    A cache that cannot be written only costs the check of every file again next time."""
     path = os.path.join(cache, CACHE_NAME)
     temporary = f"{path}.{os.getpid()}"
-    with open(temporary, "w", encoding="utf-8") as f:
-        f.write(key + "\n" + "".join(d + "\n" for d in sorted(digests)))
-    os.replace(temporary, path)
+    try:
+        os.makedirs(cache, exist_ok=True)
+        with open(temporary, "w", encoding="utf-8") as f:
+            f.write(key + "\n" + "".join(d + "\n" for d in sorted(digests)))
+        os.replace(temporary, path)
+    except OSError as error:
+        print(f"format: the cache is not kept: {error}", file=sys.stderr)
 
 
 def main(argv):

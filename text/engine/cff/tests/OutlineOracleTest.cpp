@@ -3,9 +3,9 @@
 // compared point by point with python3-fonttools' T2CharString drawing
 // (every 16th Noto Sans CJK glyph under the address sanitizer). The
 // reference is a digest per glyph of its segment words (cff_reference.py,
-// one python process for both fonts), made once per checkout: it is kept in
-// the checkout's build/test-cache folder, which every build tree of the
-// checkout shares, so later runs and the other trees pay only for the
+// one python process for both fonts), made once for the installed fonts and
+// the script: it is kept in the tests' shared cache, outside the checkout,
+// so later runs, the other trees and other checkouts pay only for the
 // outlines. A lock file makes a second tree's run wait for the first's
 // reference rather than make its own; the file is written under a name of
 // its own and renamed, so no reader sees half of it.
@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,16 +39,23 @@ constexpr OracleFont kFonts[] = {
     {cfftest::kTermesPath, 0},
 };
 
-uint64_t digest(const uint32_t* words, uint32_t count) {
+uint64_t digestBytes(const uint8_t* bytes, size_t count) {
   uint64_t h = 0xCBF29CE484222325ull;
-  for (uint32_t i = 0; i < count; ++i)
-    for (int shift = 0; shift < 32; shift += 8) {
-      h ^= (words[i] >> shift) & 0xFF;
-      h *= 0x100000001B3ull;
-    }
+  for (size_t i = 0; i < count; ++i) {
+    h ^= bytes[i];
+    h *= 0x100000001B3ull;
+  }
   return h;
 }
 
+// The words' bytes, lowest first (the reference script's order).
+uint64_t digest(const uint32_t* words, uint32_t count) {
+  static_assert(std::endian::native == std::endian::little);
+  return digestBytes(reinterpret_cast<const uint8_t*>(words), size_t(count) * 4);
+}
+
+// The fonts' sizes and times, and the script's digest: checkouts whose
+// scripts differ keep references of their own apart.
 std::string fontKey() {
   std::string key;
   for (const OracleFont& f : kFonts) {
@@ -55,7 +63,14 @@ std::string fontKey() {
     if (stat(f.path, &st) != 0) return "";
     key += std::to_string(st.st_size) + ":" + std::to_string(st.st_mtime) + ";";
   }
-  return key;
+  std::ifstream script(PLUMO_TEST_SCRIPTS "/cff_reference.py", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+  if (text.empty()) return "";
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx",
+                static_cast<unsigned long long>(
+                    digestBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+  return key + hex;
 }
 
 // The cache's lines after its key line, or none when it is missing or was
@@ -86,7 +101,9 @@ class CacheLock {
   int fd_;
 };
 
-// Lines "FONT GLYPH DIGEST", made once for the installed fonts' sizes and times.
+// Lines "FONT GLYPH DIGEST", made once for the installed fonts and the
+// script. A cache folder that cannot be made or written only costs the
+// python run again next time.
 std::vector<std::string> referenceLines() {
   const std::string key = fontKey();
   const std::string folder = PLUMO_TEST_SHARED_CACHE;
@@ -95,7 +112,6 @@ std::vector<std::string> referenceLines() {
   if (readCache(cache, key, lines)) return lines;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  EXPECT_FALSE(error) << folder << ": " << error.message();
   const CacheLock lock(folder + "/cff_reference.lock");
   if (readCache(cache, key, lines)) return lines;  // another tree made it while this one waited
   std::string command = "/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/cff_reference.py";
@@ -107,8 +123,8 @@ std::vector<std::string> referenceLines() {
   out << key << "\n";
   for (const std::string& l : lines) out << l << "\n";
   out.close();
-  EXPECT_TRUE(out) << temporary;
-  std::rename(temporary.c_str(), cache.c_str());
+  if (out) std::rename(temporary.c_str(), cache.c_str());
+  else std::remove(temporary.c_str());
   return lines;
 }
 
