@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kChars = 10000, kRuns = 500, kWidth = 300;
+constexpr int32_t kRuns = 500, kWidth = 300;  // 500 runs of 20: 10,000 characters
 
 text::RichEdit* makeField(host::test::ArialFields& fields, gc::GC* gc) {
   text::RichEdit* field = fields.make(gc);
@@ -30,7 +30,7 @@ void fill(text::RichEdit* field) {
     text::ECharFormat& format = *field->defaultCharFormat();
     format.height = -240 - 40 * (run % 4);
     format.color = player::SRGB::fromWord(0xFF000000u | uint32_t(run % 8) * 0x203040u);
-    format.flags = run % 3 == 0 ? text::kFormatBold : 0;
+    format.flags = run % 3 == 0 ? uint32_t(text::kFormatBold) : 0u;
     format.setURL(run % 5 == 0 ? "http://example.com/a?b=1&c=2" : "", true);
     std::u16string chunk = words.substr(size_t(run % 20), 19);
     chunk.push_back(run % 10 == 9 ? u'\n' : u' ');

@@ -361,12 +361,19 @@ function(plumo_test_definitions target)
   endforeach()
 endfunction()
 
-# plumo_benchmark(NAME SOURCES... [DEPS libs...])
+# plumo_benchmark(NAME [NO_SHARED_PCH] SOURCES... [DEPS libs...])
+# NO_SHARED_PCH compiles the benchmark without the libraries' precompiled
+# header, for one whose dependencies bring compile flags the header was not
+# made with: pkg-config's -pthread defines _REENTRANT, and GCC then sets the
+# header aside with a warning.
 function(plumo_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_SHARED_PCH" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  if(ARG_NO_SHARED_PCH)
+    return()
+  endif()
   target_precompile_headers(${name} REUSE_FROM plumo_library_pch)
   add_dependencies(${name} plumo_library_pch_checksum)
 endfunction()

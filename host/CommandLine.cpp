@@ -40,7 +40,9 @@ InfoRequest infoRequest(int argc, const char* const* argv) {
 }
 
 std::string versionText() {
-  return std::string("plumo, playing as runtime ") + velmora::PlayerAvmCore::kRuntimeVersion;
+  std::string text = "plumo, playing as runtime ";
+  text += velmora::PlayerAvmCore::kRuntimeVersion;
+  return text;
 }
 
 ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* options, std::string* error) {

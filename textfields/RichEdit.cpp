@@ -224,7 +224,8 @@ void RichEdit::loadDefinitionFont() {
     if (3 + nameLength > part.fontLength) return requestQuit();
     name = part.fontData + 3;
     const uint8_t fontFlags = part.fontData[0];
-    style = (fontFlags & 0x1 ? kFormatBold : 0) | (fontFlags & 0x2 ? kFormatItalic : 0);
+    if (fontFlags & 0x1) style |= kFormatBold;
+    if (fontFlags & 0x2) style |= kFormatItalic;
     if (fontFlags & 0x40) style |= kFormatShiftJis;
   } else if (part.infoData && part.infoLength > 0) {
     // The info record: the name's length and bytes, then its flags.
@@ -232,7 +233,8 @@ void RichEdit::loadDefinitionFont() {
     if (1 + nameLength >= part.infoLength) return requestQuit();
     name = part.infoData + 1;
     const uint8_t infoFlags = part.infoData[1 + nameLength];
-    style = (infoFlags & 0x2 ? kFormatBold : 0) | (infoFlags & 0x4 ? kFormatItalic : 0);
+    if (infoFlags & 0x2) style |= kFormatBold;
+    if (infoFlags & 0x4) style |= kFormatItalic;
     if (infoFlags & 0x10) style |= kFormatShiftJis;  // the info record's Shift-JIS bit
   } else {
     return;

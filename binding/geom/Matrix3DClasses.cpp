@@ -144,7 +144,7 @@ void Matrix3DObject::pushToOwner() {
 
 // ---- construction and raw data ----
 
-void Matrix3DObject::construct(ScriptObject* v) { sixteenValues(v, values()); }
+void Matrix3DObject::ctor(ScriptObject* v) { sixteenValues(v, values()); }
 
 ScriptObject* Matrix3DObject::rawData() {
   pullFromOwner();

@@ -59,7 +59,7 @@ class Matrix3DObject final : public PlayerScriptObject {
   // ---- the natives ----
   // The constructor part: a vector of exactly 16 numbers is loaded, any
   // other is ignored.
-  void construct(ScriptObject* v);
+  void ctor(ScriptObject* v);
   ScriptObject* rawData();
   // A vector of exactly 16 numbers only; linked, a singular one restores
   // the old values and throws #2188.

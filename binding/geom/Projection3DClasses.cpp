@@ -118,10 +118,10 @@ ScriptObject* Utils3DClass::pointTowards(double percent, ScriptObject* mat, Scri
 
 PerspectiveProjectionObject::PerspectiveProjectionObject(VTable* ivtable, ScriptObject* prototype)
     : PlayerScriptObject(ivtable, prototype) {
-  construct();
+  ctor();
 }
 
-void PerspectiveProjectionObject::construct() {
+void PerspectiveProjectionObject::ctor() {
   m_own = std::make_unique<player::Viewport3D>(player::kDefaultFieldOfViewDegrees, floatIdentity(),
                                                kDefaultViewportScale,
                                                player::SRECT{0, kDefaultAreaTwips, 0, kDefaultAreaTwips});

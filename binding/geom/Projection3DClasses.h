@@ -44,7 +44,7 @@ class PerspectiveProjectionObject final : public PlayerScriptObject {
   PerspectiveProjectionObject(VTable* ivtable, ScriptObject* prototype);
 
   // The constructor part: the own viewport over 500 x 500 pixels at scale 4.
-  void construct();
+  void ctor();
   double fieldOfView();
   // #2182 for NaN and values outside (0, 180).
   void setFieldOfView(double degrees);

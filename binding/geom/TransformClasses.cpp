@@ -44,7 +44,7 @@ TransformObject::~TransformObject() { gc::releaseRCPointer(&m_displayObject); }
 
 PlayerToplevel* TransformObject::playerToplevel() const { return static_cast<PlayerToplevel*>(toplevel()); }
 
-void TransformObject::construct(ScriptObject* displayObject) {
+void TransformObject::ctor(ScriptObject* displayObject) {
   requireNonNull(playerToplevel(), displayObject, "displayObject");
   gc::writeBarrierRC(&m_displayObject, static_cast<DisplayObject*>(displayObject));
 }

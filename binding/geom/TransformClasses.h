@@ -29,7 +29,7 @@ class TransformObject final : public PlayerScriptObject {
 
   DisplayObject* displayObject() const { return m_displayObject; }
   // The constructor part: #2007 for null.
-  void construct(ScriptObject* displayObject);
+  void ctor(ScriptObject* displayObject);
 
   ScriptObject* matrix();
   // Null before version 10 is #2007; from 10 on it makes the object 3D.

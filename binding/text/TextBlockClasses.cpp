@@ -150,8 +150,8 @@ struct TextBlockObject::Creation {
   ContentElementObject* previous = nullptr;
   // The groups around the element being appended and around the previous
   // one, outermost first: their shared start holds the groups around both.
-  std::vector<GroupElementObject*> groups;
-  std::vector<GroupElementObject*> previousGroups;
+  std::vector<GroupElementObject*> groups = {};
+  std::vector<GroupElementObject*> previousGroups = {};
 };
 
 TextBlockObject::TextBlockObject(VTable* ivtable, ScriptObject* prototype)

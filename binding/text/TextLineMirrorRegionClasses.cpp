@@ -156,7 +156,7 @@ struct RegionWalk {
   TextLineObject* line;
   PlayerToplevel* toplevel;
   int32_t lineBegin, lineEnd;
-  std::vector<TextLineAtom> atoms;  // the line's, made on first use
+  std::vector<TextLineAtom> atoms = {};  // the line's, made on first use
   bool atomsMade = false;
 
   static RegionBox pixels(const TextLineAtom& atom) {

@@ -68,7 +68,7 @@ TEST_F(LoadNativesTest, TheRequestsTheMethodsBuild) {
     std::string url;
     uint32_t flags;
     std::optional<std::string> window, body, headers;
-    bool targetIsReceiver, targetIsAnswer;
+    bool targetIsReceiver = false, targetIsAnswer = false;
   } cases[] = {
       {"load", 0, {string("data.txt")}, "data.txt", 0xC0, {}, {}, {}, true, false},
       {"send by get", 1, {string("page?x=1"), ScriptAtom(), string("get")}, "page?x=1?a=1", 0x41, {}, {}, {}},

@@ -103,7 +103,7 @@ TEST_F(GCLifecycleTest, DestroyingDetachesRootsAndCallbacksLeftBehind) {
   struct Listener : GCCallback {
     using GCCallback::GCCallback;
   };
-  char buffer[64];
+  char buffer[64] = {};
   auto root = new GCRoot(gc, buffer, sizeof buffer);
   Listener listener(gc);
   EXPECT_EQ(gc->callbacks().first(), &listener);
@@ -124,7 +124,7 @@ TEST_F(GCLifecycleTest, AHeapDestroyedByTheAbortLeavesTheCollectorNothingToDetac
   struct Listener : GCCallback {
     using GCCallback::GCCallback;
   };
-  char buffer[64];
+  char buffer[64] = {};
   GCRoot outside(gc, buffer, sizeof buffer);
   Listener listener(gc);
   auto* inHeap = new GCRoot(gc, buffer, sizeof buffer);  // a fixed block of the heap

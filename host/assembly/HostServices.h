@@ -151,6 +151,10 @@ class HostServices : public player::LevelMovies,
   // size differs from the one last fitted (the player asks at every frame;
   // the stage's own quality and matrix stay as they are otherwise).
   void updateStageLayout(player::DisplayList* list, int32_t reason) override;
+  // The view's layout after a new or resized display context keeps the
+  // view player's default: the fit follows the stage view's content size,
+  // which a display context does not change.
+  using coreplayer::ViewPlayer::updateStageLayout;
   // The stage view's did-load notice, once the platform player is whole:
   // the root view controller lays the stage out and turns to what waits;
   // the player's orientation events reach scripts from then on, and the

@@ -470,8 +470,8 @@ bool normalizeLocalUrl(const char* url, PlumoString& out) {
   out.assignText("");
   if (!url) return false;
   std::string text = url;
-  text.resize(std::min(text.find('?'), text.size()));
-  text.resize(std::min(text.find('#'), text.size()));
+  // The path ends at the query or the fragment, whichever comes first.
+  if (const size_t end = text.find_first_of("?#"); end != std::string::npos) text.resize(end);
   size_t prefix = 0;
   if (isAsciiLetter(uint8_t(text[0])) && (text[1] == ':' || text[1] == '|')) {
     prefix = 0;

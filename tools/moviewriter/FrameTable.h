@@ -27,8 +27,8 @@ namespace moviewriter {
 // What one depth shows.
 struct Layer {
   uint16_t character = 0;
-  moviewriter::Matrix matrix;
-  std::optional<moviewriter::ColorTransform> colorTransform;
+  moviewriter::Matrix matrix = {};
+  std::optional<moviewriter::ColorTransform> colorTransform = {};
   uint16_t ratio = 0;
   uint16_t clipDepth = 0;
   uint8_t blendMode = 0;    // 0 and 1 normal, 3 multiply
@@ -119,8 +119,8 @@ class FrameTable {
   // A bitmap as defined: lossless pixels premultiplied as ARGB bytes, or a JPEG's bytes.
   struct Bitmap {
     uint16_t width = 0, height = 0;
-    std::vector<uint8_t> premultipliedArgb;
-    std::vector<uint8_t> jpeg, alpha;
+    std::vector<uint8_t> premultipliedArgb = {};
+    std::vector<uint8_t> jpeg = {}, alpha = {};
   };
   const std::map<uint16_t, Bitmap>& bitmaps() const { return m_bitmaps; }
 

@@ -619,8 +619,8 @@ class UncaughtErrorFlowTest : public EventBuildersTest {
     const char* names[3] = {"failing", "middle", "outer"};
     for (size_t i = 0; i < links.movies.size(); ++i) {
       const std::string n = names[i];
-      auto record = [this](std::string what) {
-        return [this, what](EventObject* e) { return what + "@" + std::to_string(e->eventPhase()); };
+      auto record = [](std::string what) {
+        return [what](EventObject* e) { return what + "@" + std::to_string(e->eventPhase()); };
       };
       hear(links.movies[i].infoEvents, "uncaughtError", record(n + ".info"), capture);
       if (links.movies[i].loaderEvents)

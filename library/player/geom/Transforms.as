@@ -76,7 +76,7 @@ package plumo.geom {
         [Handler(member="TransformObject::setPerspectiveProjection")]
         public native function set perspectiveProjection(pm:PerspectiveProjection):void;
         // Binds the transform to its display object; named apart from the constructor.
-        [CppName("Transform_native_ctor")] [Handler(member="TransformObject::construct")]
+        [CppName("Transform_native_ctor")] [Handler(member="TransformObject::ctor")]
         private native function ctor(displayObject:DisplayObject):void;
     }
 }
@@ -107,7 +107,7 @@ package plumo.geom {
         [Body] public function Matrix3D(v:Vector.<Number> = null);
         [Body] public function clone():Matrix3D;
         // Stores the sixteen entries; named apart from the constructor.
-        [CppName("Matrix3D_native_ctor")] [Handler(member="Matrix3DObject::construct")]
+        [CppName("Matrix3D_native_ctor")] [Handler(member="Matrix3DObject::ctor")]
         private native function ctor(v:Vector.<Number>):void;
         [Handler(member="Matrix3DObject::rawData")]
         public native function get rawData():Vector.<Number>;
@@ -203,6 +203,6 @@ package plumo.geom {
         public native function toMatrix3D():Matrix3D;
         // Sets up the native projection; named apart from the constructor.
         [CppName("PerspectiveProjection_native_ctor")]
-        [Handler(member="PerspectiveProjectionObject::construct")] private native function ctor():void;
+        [Handler(member="PerspectiveProjectionObject::ctor")] private native function ctor():void;
     }
 }

@@ -73,7 +73,8 @@ TEST(PlumoFileStringTest, CopiesAreDeepAndChangesDropStaleForms) {
   EXPECT_EQ(path.utf16()[1], u'n');
   EXPECT_EQ(copy.utf16()[1], u'o');
   EXPECT_STREQ(copy.utf8(), "/old");
-  copy = copy;
+  PlumoFileString& same = copy;  // an assignment to itself keeps the string
+  copy = same;
   EXPECT_STREQ(copy.codePage(), "/old");
   path.appendPath(path);
   EXPECT_STREQ(path.utf8(), "/new//new");

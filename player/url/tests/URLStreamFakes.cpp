@@ -12,7 +12,9 @@ std::vector<uint8_t> readFile(const std::string& path) {
 }
 
 Recording loadRecording(const std::string& name) {
-  const std::vector<uint8_t> raw = readFile(std::string(PLUMO_URL_RESPONSES) + "/" + name + ".http");
+  std::string path = PLUMO_URL_RESPONSES;
+  path += "/" + name + ".http";
+  const std::vector<uint8_t> raw = readFile(path);
   const std::string text(raw.begin(), raw.end());
   Recording recording;
   const size_t headEnd = text.find("\r\n\r\n");

@@ -31,10 +31,10 @@ std::string shellWord(const std::string& text) {
 // The fixture: two tables (one with a blank and a double quote in its
 // name, AUTOINCREMENT, COLLATE NOCASE and NOT NULL; one with an INT key),
 // one view, one index and no trigger; the AUTOINCREMENT makes the engine's
-// sqlite_sequence table.
+// sqlite_sequence table. The first statement is one literal over two lines.
 constexpr const char16_t* kFixture[] = {
-    u"CREATE TABLE \"a b\"\"c\" (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT COLLATE NOCASE NOT NULL, "
-    u"born DATE)",
+    (u"CREATE TABLE \"a b\"\"c\" (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT COLLATE NOCASE NOT NULL, "
+     u"born DATE)"),
     u"CREATE TABLE plain (k INT PRIMARY KEY, v)",
     u"CREATE VIEW v AS SELECT k, v FROM plain",
     u"CREATE INDEX plain_v ON plain (v)",

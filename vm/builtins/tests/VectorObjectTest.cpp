@@ -134,8 +134,8 @@ TEST_P(VectorKindTest, EdgeTable) {
       return kUndefinedAtom;
     };
   };
-  auto fixed = [this](std::function<Atom(VectorBaseObject*)> op) {
-    return [=, this](VectorBaseObject* o) {
+  auto fixed = [](std::function<Atom(VectorBaseObject*)> op) {
+    return [=](VectorBaseObject* o) {
       o->setFixed(1);
       return op(o);
     };

@@ -66,7 +66,7 @@ class PublishedThenFailed : public ScriptObject {
 
  private:
   int* m_destroyed;
-  Atom m_more[6] = {};
+  [[maybe_unused]] Atom m_more[6] = {};  // only makes the object larger
 };
 
 // The instance type of a native class, and its class object.

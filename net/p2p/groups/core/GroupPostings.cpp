@@ -74,8 +74,10 @@ GroupPosting* Group::posting(Data* id, bool create) {
 
 GroupPosting* Group::postingForBytes(const uint8_t* id, uint32_t length, bool create) {
   if (!id) return nullptr;
-  Data key(id, length, create ? 0 : RTMFPUtil::kDataRefer);
-  if (!create) return posting(&key, false);
+  if (!create) {
+    Data key(id, length, RTMFPUtil::kDataRefer);
+    return posting(&key, false);
+  }
   auto* copy = new Data(id, length, 0);
   GroupPosting* found = posting(copy, true);
   copy->release();

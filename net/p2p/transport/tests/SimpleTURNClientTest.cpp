@@ -352,7 +352,7 @@ TEST_F(SimpleTURNClientTest, TsharkDecodesTheMessages) {
     std::ofstream text(base + ".txt");
     for (const Bytes& message : adapter.sent) {
       for (size_t line = 0; line < message.size(); line += 16) {
-        char offset[16];
+        char offset[2 * sizeof(size_t) + 1];  // room for any size_t in hex
         std::snprintf(offset, sizeof offset, "%06zx", line);
         text << offset;
         for (size_t i = line; i < std::min(message.size(), line + 16); ++i) {
