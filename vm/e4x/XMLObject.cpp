@@ -183,6 +183,7 @@ void XMLObject::parse(XMLClass* type, String* text, Namespace* defaultNS) {
   const bool ignoreWhitespace = type->hasSetting(XMLClass::kIgnoreWhitespace);
   tokenizer.reset(ignoreWhitespace);
   tokenizer.setTrimText(ignoreWhitespace);
+  tokenizer.setInternedTextLimit(kInternedTextLimit);
   XMLToken token(heap);
 
   ElementE4XNode* root = ElementE4XNode::create(heap, nullptr);
@@ -235,7 +236,6 @@ void XMLObject::parse(XMLClass* type, String* text, Namespace* defaultNS) {
         break;
       }
       case kXMLTokenText:
-        if (value->length() < kInternedTextLimit) value = avm->internString(value);
         p->appendChildNode(TextE4XNode::create(heap, nullptr, value));
         break;
       case kXMLTokenCData:

@@ -175,17 +175,7 @@ int32_t XMLTokenizer::nextToken(const Char* chars, XMLToken& token) {
     int32_t end = findUnit(chars, at + 1, length, '<');
     if (end < 0) end = length;
     m_position = end;
-    if (m_condenseWhitespace && m_trimText) {
-      // The decoded text is trimmed, not the source range: a reference such
-      // as &#32; decodes to whitespace that goes as well.
-      String* text = decodeRange(chars, at, end, false);
-      int32_t first = 0, last = text->length();
-      while (first < last && isXMLWhitespace(text->unitAt(first))) ++first;
-      while (last > first && isXMLWhitespace(text->unitAt(last - 1))) --last;
-      token.setText(first == 0 && last == text->length() ? text : text->substring(first, last));
-    } else {
-      token.setText(decodeRange(chars, at, end, false));
-    }
+    token.setText(readText(chars, at, end));
     token.m_kind = kXMLTokenText;
     return kXMLTokenRead;
   }
@@ -219,6 +209,30 @@ int32_t XMLTokenizer::nextToken(const Char* chars, XMLToken& token) {
   if (matchesAt(chars, length, at + 1, "!--"))
     return readDelimited(chars, token, at + 4, at + 4, "-->", kXMLTokenComment, kXMLUnterminatedComment);
   return readElement(chars, token);
+}
+
+// The text of a text token over [start, end), trimmed when the tokenizer
+// trims, interned when shorter than the limit.
+template <class Char>
+String* XMLTokenizer::readText(const Char* chars, int32_t start, int32_t end) {
+  const bool trim = m_condenseWhitespace && m_trimText;
+  if (findUnit(chars, start, end, '&') < 0) {
+    // Without references the text is the source's own units, trimmed in
+    // place.
+    while (trim && start < end && isXMLWhitespace(chars[start])) ++start;
+    while (trim && end > start && isXMLWhitespace(chars[end - 1])) --end;
+    return slice(start, end, end - start < m_internedTextLimit);
+  }
+  String* text = decodeRange(chars, start, end, false);
+  if (trim) {
+    // The decoded text is trimmed, not the source range: a reference such
+    // as &#32; decodes to whitespace that goes as well.
+    int32_t first = 0, last = text->length();
+    while (first < last && isXMLWhitespace(text->unitAt(first))) ++first;
+    while (last > first && isXMLWhitespace(text->unitAt(last - 1))) --last;
+    if (first > 0 || last < text->length()) text = text->substring(first, last);
+  }
+  return text->length() < m_internedTextLimit ? m_core->internString(text) : text;
 }
 
 // A token whose text runs from textStart to the closer, searched from

@@ -121,6 +121,10 @@ class XMLTokenizer {
   // With condense also set, text tokens lose their leading and trailing
   // whitespace (the E4X parser's mode).
   void setTrimText(bool trim) { m_trimText = trim; }
+  // Text tokens shorter than limit units come interned, so equal short
+  // texts share one string; one without references met before is found by
+  // its units, with no substring made (0, the start: none).
+  void setInternedTextLimit(int32_t limit) { m_internedTextLimit = limit; }
 
   // Reads the next token into token; kXMLTokenRead or a negative code.
   // After a negative code the position stays where reading stopped.
@@ -142,6 +146,8 @@ class XMLTokenizer {
   template <class Char>
   int32_t readElement(const Char* chars, XMLToken& token);
   template <class Char>
+  String* readText(const Char* chars, int32_t start, int32_t end);
+  template <class Char>
   String* decodeRange(const Char* chars, int32_t start, int32_t end, bool intern);
   String* slice(int32_t start, int32_t end, bool intern);
 
@@ -151,6 +157,7 @@ class XMLTokenizer {
   int32_t m_position = 0;
   bool m_condenseWhitespace = false;
   bool m_trimText = false;
+  int32_t m_internedTextLimit = 0;
 };
 
 }  // namespace velmora

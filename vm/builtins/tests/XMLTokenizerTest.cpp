@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vm/core/strings/StringCopies.h"
@@ -177,6 +178,38 @@ TEST_F(XMLTokenizerTest, NamesMetAgainAreTheSameInternedStrings) {
       }
     }
     EXPECT_EQ(tokenizer.next(token), kXMLEndOfInput);
+  }
+}
+
+// Under a limit, text tokens shorter than it come interned once trimmed
+// (with references decoded first), the same string each time they recur;
+// longer ones and every text without a limit do not.
+TEST_F(XMLTokenizerTest, ShortTextsComeInternedUnderALimit) {
+  const std::string text = "<a> ab </a><a>ab</a><a>&#97;b&#32;</a><a>abcdef</a>";
+  for (const bool wide : {false, true}) {
+    for (const int32_t limit : {0, 4}) {
+      SCOPED_TRACE(std::string(wide ? "16-bit" : "8-bit") + " limit " + std::to_string(limit));
+      XMLTokenizer tokenizer(core, source(text, wide));
+      tokenizer.reset(true);
+      tokenizer.setTrimText(true);
+      tokenizer.setInternedTextLimit(limit);
+      XMLToken token(gc);
+      std::vector<std::pair<std::string, bool>> texts;
+      std::vector<String*> strings;
+      while (tokenizer.next(token) == kXMLTokenRead) {
+        if (token.kind() != kXMLTokenText) continue;
+        texts.emplace_back(utf8(token.text()), token.text()->isInterned());
+        strings.push_back(token.text());
+      }
+      const bool interned = limit > 0;
+      EXPECT_EQ(texts, (std::vector<std::pair<std::string, bool>>{
+                           {"ab", interned}, {"ab", interned}, {"ab", interned}, {"abcdef", false}}));
+      if (interned) {
+        EXPECT_EQ(strings[0], core->internLatin1("ab"));
+        EXPECT_EQ(strings[1], strings[0]);
+        EXPECT_EQ(strings[2], strings[0]);
+      }
+    }
   }
 }
 
