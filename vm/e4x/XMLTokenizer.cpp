@@ -216,14 +216,15 @@ int32_t XMLTokenizer::nextToken(const Char* chars, XMLToken& token) {
 template <class Char>
 String* XMLTokenizer::readText(const Char* chars, int32_t start, int32_t end) {
   const bool trim = m_condenseWhitespace && m_trimText;
-  if (findUnit(chars, start, end, '&') < 0) {
+  const int32_t ampersand = findUnit(chars, start, end, '&');
+  if (ampersand < 0) {
     // Without references the text is the source's own units, trimmed in
     // place.
     while (trim && start < end && isXMLWhitespace(chars[start])) ++start;
     while (trim && end > start && isXMLWhitespace(chars[end - 1])) --end;
     return slice(start, end, end - start < m_internedTextLimit);
   }
-  String* text = decodeRange(chars, start, end, false);
+  String* text = decodeReferences(chars, start, end, ampersand, false);
   if (trim) {
     // The decoded text is trimmed, not the source range: a reference such
     // as &#32; decodes to whitespace that goes as well.
@@ -299,9 +300,13 @@ int32_t XMLTokenizer::readElement(const Char* chars, XMLToken& token) {
 template <class Char>
 String* XMLTokenizer::decodeRange(const Char* chars, int32_t start, int32_t end, bool intern) {
   if (start >= end) return m_core->emptyString();
-  int32_t ampersand = findUnit(chars, start, end, '&');
-  if (ampersand < 0) return slice(start, end, intern);
+  const int32_t ampersand = findUnit(chars, start, end, '&');
+  return ampersand < 0 ? slice(start, end, intern) : decodeReferences(chars, start, end, ampersand, intern);
+}
 
+template <class Char>
+String* XMLTokenizer::decodeReferences(const Char* chars, int32_t start, int32_t end, int32_t ampersand,
+                                       bool intern) {
   // 8-bit text whose references all decode below 256 stays 8-bit; the
   // first wider unit moves what was decoded to 16 bits.
   std::string narrow;

@@ -149,6 +149,9 @@ class XMLTokenizer {
   String* readText(const Char* chars, int32_t start, int32_t end);
   template <class Char>
   String* decodeRange(const Char* chars, int32_t start, int32_t end, bool intern);
+  // decodeRange of a range whose first reference is at ampersand.
+  template <class Char>
+  String* decodeReferences(const Char* chars, int32_t start, int32_t end, int32_t ampersand, bool intern);
   String* slice(int32_t start, int32_t end, bool intern);
 
   AvmCore* m_core;
