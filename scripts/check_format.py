@@ -60,12 +60,12 @@ def write_passed(cache, key, digests):
 
     A cache that cannot be written only costs the check of every file again next time."""
     path = os.path.join(cache, CACHE_NAME)
-    temporary = f"{path}.{os.getpid()}"
+    staged = f"{path}.{os.getpid()}"
     try:
         os.makedirs(cache, exist_ok=True)
-        with open(temporary, "w", encoding="utf-8") as f:
+        with open(staged, "w", encoding="utf-8") as f:
             f.write(key + "\n" + "".join(d + "\n" for d in sorted(digests)))
-        os.replace(temporary, path)
+        os.replace(staged, path)
     except OSError as error:
         print(f"format: the cache is not kept: {error}", file=sys.stderr)
 
