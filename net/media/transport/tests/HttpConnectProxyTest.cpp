@@ -317,8 +317,12 @@ TEST(HttpConnectProxyTest, TlsStartsOnTheConnectionTheProxyLeadsOn) {
     const int refused = refusing.port();
     ASSERT_TRUE(transport.open(c.host, refused, NetConnectionTransport::kKindRtmps, options));
     const bool verified = c.posted.empty();
+    // The verified session is short: s_server sends the connect's bytes back
+    // reversed, which ends the receive thread at once. So the wait ends when
+    // that thread is seen running or both threads have stopped, and the
+    // checks read what stays: the attempts, the path, the posted statuses.
     ASSERT_TRUE(base::test::waitUntil(
-        [&] { return verified ? transport.receiveThreadRunning() : transport.threadsStopped(); }));
+        [&] { return transport.receiveThreadRunning() || transport.threadsStopped(); }));
     const std::string target = std::string(c.host) + ":" + std::to_string(refused);
     EXPECT_EQ(
         path.record->attemptsSoFar(),
