@@ -93,23 +93,27 @@ void readGraph(benchmark::State& state) {
   });
 }
 
+// Each pass of the 1,000-object graph runs in an entry of its own into the
+// core, as a movie's handler that reads or writes one graph does: leaving
+// the core reaps the zero-count table, so a graph read and dropped is freed
+// at the end of its pass while its memory is still in the cache (one entry
+// around every pass would free about forty passes' graphs at once, cold,
+// when the table fills, which no player does).
 void BM_WriteAmf3Thousand(benchmark::State& state) {
   AmfBenchCore& c = benchCore();
-  c.inCore([&] {
-    const velmora::Atom graph = c.build(kSmallGraph);
-    size_t bytes = 0;
-    for (auto _ : state) bytes = c.write(AmfBenchCore::kAmf3, {graph}).size();
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-  });
+  velmora::Atom graph = velmora::kUndefinedAtom;
+  c.inCore([&] { graph = c.build(kSmallGraph); });
+  size_t bytes = 0;
+  for (auto _ : state) c.inCore([&] { bytes = c.write(AmfBenchCore::kAmf3, {graph}).size(); });
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
 void BM_ReadAmf3Thousand(benchmark::State& state) {
   AmfBenchCore& c = benchCore();
-  c.inCore([&] {
-    const std::vector<uint8_t> bytes = c.write(AmfBenchCore::kAmf3, {c.build(kSmallGraph)});
-    for (auto _ : state) benchmark::DoNotOptimize(c.read(AmfBenchCore::kAmf3, bytes));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-  });
+  std::vector<uint8_t> bytes;
+  c.inCore([&] { bytes = c.write(AmfBenchCore::kAmf3, {c.build(kSmallGraph)}); });
+  for (auto _ : state) c.inCore([&] { benchmark::DoNotOptimize(c.read(AmfBenchCore::kAmf3, bytes)); });
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
 // The reference: the graph's AMF3 bytes copied into a fresh buffer.
