@@ -155,6 +155,8 @@ class ByteArrayFile : public ByteArray, public DataInput, public DataOutput {
     const auto* in = static_cast<const uint8_t*>(from);
     if (count == 1) {
       *out = *in;
+    } else if (count == 8) {
+      moveEnds<uint64_t>(out, in, count);  // one load and one store (a double)
     } else if (count >= 4 && count <= 8) {
       moveEnds<uint32_t>(out, in, count);
     } else if (count >= 2 && count < 4) {

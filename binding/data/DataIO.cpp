@@ -33,14 +33,12 @@ struct SystemBuffer {
 };
 
 // Values travel least significant byte first for endian 1; the host is
-// little-endian, so any other order reverses the bytes (a double as a
-// whole).
-void applyOrder(void* bytes, uint32_t width, int32_t endian) {
+// little-endian, so any other order reverses the width low bytes (a double
+// as a whole), in the register.
+uint64_t inOrder(uint64_t value, uint32_t width, int32_t endian) {
   static_assert(std::endian::native == std::endian::little,
                 "the byte order rule assumes a little-endian host");
-  if (endian == 1) return;
-  auto* b = static_cast<uint8_t*>(bytes);
-  for (uint32_t i = 0; i < width / 2; ++i) std::swap(b[i], b[width - 1 - i]);
+  return endian == 1 ? value : __builtin_bswap64(value) >> (64 - 8 * width);
 }
 
 }  // namespace
@@ -116,15 +114,13 @@ uint8_t DataInput::readU8() {
 uint16_t DataInput::readU16() {
   uint16_t v = 0;
   readRaw(&v, 2);
-  applyOrder(&v, 2, endian);
-  return v;
+  return uint16_t(inOrder(v, 2, endian));
 }
 
 uint32_t DataInput::readU32() {
   uint32_t v = 0;
   readRaw(&v, 4);
-  applyOrder(&v, 4, endian);
-  return v;
+  return uint32_t(inOrder(v, 4, endian));
 }
 
 float DataInput::readFloat() { return std::bit_cast<float>(readU32()); }
@@ -132,8 +128,7 @@ float DataInput::readFloat() { return std::bit_cast<float>(readU32()); }
 double DataInput::readDouble() {
   uint64_t v = 0;
   readRaw(&v, 8);
-  applyOrder(&v, 8, endian);
-  return std::bit_cast<double>(v);
+  return std::bit_cast<double>(inOrder(v, 8, endian));
 }
 
 String* DataInput::readUTFBytes(uint32_t length) {
@@ -186,9 +181,11 @@ void DataInput::readBytes(ByteArray& target, uint32_t offset, uint32_t length) {
 
 DataOutput::~DataOutput() = default;
 
-void DataOutput::writeOrdered(void* bytes, uint32_t width) {
-  applyOrder(bytes, width, endian);
-  writeRaw(bytes, width);
+template <class Word>
+void DataOutput::writeOrdered(Word value) {
+  // The bytes are copied from the whole word just stored.
+  const auto ordered = Word(inOrder(value, sizeof(Word), endian));
+  writeRaw(&ordered, sizeof ordered);
 }
 
 void DataOutput::writeBoolean(bool value) { writeU8(value ? 1 : 0); }
@@ -198,22 +195,13 @@ void DataOutput::writeU8(uint32_t value) {
   writeRaw(&b, 1);
 }
 
-void DataOutput::writeU16(uint32_t value) {
-  uint16_t v = uint16_t(value);
-  writeOrdered(&v, 2);
-}
+void DataOutput::writeU16(uint32_t value) { writeOrdered(uint16_t(value)); }
 
-void DataOutput::writeU32(uint32_t value) { writeOrdered(&value, 4); }
+void DataOutput::writeU32(uint32_t value) { writeOrdered(value); }
 
-void DataOutput::writeFloat(float value) {
-  uint32_t v = std::bit_cast<uint32_t>(value);
-  writeOrdered(&v, 4);
-}
+void DataOutput::writeFloat(float value) { writeOrdered(std::bit_cast<uint32_t>(value)); }
 
-void DataOutput::writeDouble(double value) {
-  uint64_t v = std::bit_cast<uint64_t>(value);
-  writeOrdered(&v, 8);
-}
+void DataOutput::writeDouble(double value) { writeOrdered(std::bit_cast<uint64_t>(value)); }
 
 void DataOutput::writeUTFBytes(String* text) {
   Utf8StringCopy utf8(text);

@@ -178,7 +178,8 @@ class DataOutput : public virtual DataIOBase {
 
  private:
   // One write of the value's bytes in the stream's byte order.
-  void writeOrdered(void* bytes, uint32_t width);
+  template <class Word>
+  void writeOrdered(Word value);
 };
 
 }  // namespace velmora

@@ -54,6 +54,11 @@ TEST_F(DataStreamTest, TypedValuesFollowTheByteOrder) {
   EXPECT_EQ(o->readShort(), -2);
   EXPECT_EQ(o->readFloat(), 1.5);
   EXPECT_EQ(o->readDouble(), -0.1);
+  const Atom little = arrayWith(bytesFromHex("feff0000c03f9a9999999999b9bf"));
+  fileOf(little).endian = 1;
+  EXPECT_EQ(arrayOf(little)->readShort(), -2);
+  EXPECT_EQ(arrayOf(little)->readFloat(), 1.5);
+  EXPECT_EQ(arrayOf(little)->readDouble(), -0.1);
   const Atom signs = arrayWith({0x80, 0xFF, 0xFF, 0x00});
   EXPECT_EQ(arrayOf(signs)->readBoolean(), 1) << "any non-zero byte";
   EXPECT_EQ(arrayOf(signs)->readByte(), -1);
