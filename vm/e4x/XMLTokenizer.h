@@ -17,6 +17,7 @@
 
 #include "vm/core/values/Atom.h"
 #include "vm/core/objects/AtomList.h"
+#include "vm/e4x/XMLNameCache.h"
 
 namespace velmora {
 
@@ -145,8 +146,12 @@ class XMLTokenizer {
                         const char* closer, XMLTokenKind kind, int32_t missing);
   template <class Char>
   int32_t readElement(const Char* chars, XMLToken& token);
+  // The text of [start, end), whose first "&" is at ampersand (-1: none).
   template <class Char>
-  String* readText(const Char* chars, int32_t start, int32_t end);
+  String* readText(const Char* chars, int32_t start, int32_t end, int32_t ampersand);
+  // An element or attribute name over [start, end) (not empty), interned.
+  template <class Char>
+  String* readName(const Char* chars, int32_t start, int32_t end);
   template <class Char>
   String* decodeRange(const Char* chars, int32_t start, int32_t end, bool intern);
   // decodeRange of a range whose first reference is at ampersand.
@@ -161,6 +166,7 @@ class XMLTokenizer {
   bool m_condenseWhitespace = false;
   bool m_trimText = false;
   int32_t m_internedTextLimit = 0;
+  XMLNameCache m_names;
 };
 
 }  // namespace velmora
