@@ -391,31 +391,35 @@ void LeafE4XNode::setNodeValue(String* value) { gc::writeBarrierRC(&m_value, val
 // ---- elements ----
 
 ElementE4XNode::ElementE4XNode(E4XNode* parent)
-    : E4XNode(parent),
-      m_attributes(gc::GC::gcOf(this), 0),
-      m_declarations(gc::GC::gcOf(this), 0),
-      m_children(gc::GC::gcOf(this), 0) {}
+    : E4XNode(parent), m_attributes(gc::GC::gcOf(this), 0), m_children(gc::GC::gcOf(this), 0) {}
 
 ElementE4XNode::~ElementE4XNode() {
   m_attributes.atomListClear();
-  m_declarations.atomListClear();
   m_children.atomListClear();
   m_single = nullptr;
+  m_declarations = nullptr;  // the record releases its own list
+}
+
+AtomList& ElementE4XNode::declarations() {
+  if (!m_declarations)
+    gc::writeBarrier(&m_declarations,
+                     new (gc::GC::gcOf(this)) NamespaceDeclarationRecord(gc::GC::gcOf(this)));
+  return m_declarations->list();
 }
 
 E4XNode* ElementE4XNode::childAt(uint32_t i) const {
   if (i >= childCount()) return nullptr;
-  return m_listForm ? atomNode(m_children[i]) : m_single;
+  return hasChildList() ? atomNode(m_children[i]) : m_single;
 }
 
 void ElementE4XNode::dropChildren() {
   gc::writeBarrier(&m_single, nullptr);
-  m_children.atomListClear();
-  m_listForm = false;
+  // The buffer goes too: the inline form is the one without a buffer.
+  m_children.atomListFree();
 }
 
 void ElementE4XNode::ensureChildList(uint32_t capacity) {
-  if (!m_listForm) {
+  if (!hasChildList()) {
     E4XNode* single = m_single;
     m_children.atomListEnsureCapacity(single ? (capacity > 2 ? capacity : 2) : (capacity > 1 ? capacity : 1));
     if (single) {
@@ -423,14 +427,13 @@ void ElementE4XNode::ensureChildList(uint32_t capacity) {
       m_children.atomListSplice(0, 1, 0, &atom, 0);
       gc::writeBarrier(&m_single, nullptr);
     }
-    m_listForm = true;
     return;
   }
   m_children.atomListEnsureCapacity(capacity);
 }
 
 void ElementE4XNode::putChildAt(uint32_t i, E4XNode* node) {
-  if (!m_listForm && i == 0 && m_single) {
+  if (!hasChildList() && i == 0 && m_single) {
     gc::writeBarrier(&m_single, node);
     return;
   }
@@ -453,13 +456,13 @@ void ElementE4XNode::removeChildNode(uint32_t i) {
 
 void ElementE4XNode::appendChildNode(E4XNode* node) {
   node->setParent(this);
-  if (!m_listForm && !m_single) {
+  if (!hasChildList() && !m_single) {
     gc::writeBarrier(&m_single, node);
     return;
   }
   // Room grows by half again, so a run of appends reallocates log times.
   const uint32_t count = childCount();
-  ensureChildList(m_listForm && count < m_children.capacity() ? count + 1 : count + count / 2 + 2);
+  ensureChildList(hasChildList() && count < m_children.capacity() ? count + 1 : count + count / 2 + 2);
   appendAtom(m_children, nodeAtom(node));
 }
 
@@ -470,10 +473,10 @@ void ElementE4XNode::removeAttributeAt(uint32_t i) {
 }
 
 void ElementE4XNode::removeDeclarationAt(uint32_t i) {
-  if (i < m_declarations.length()) m_declarations.atomListSplice(i, 0, 1, nullptr, 0);
+  if (i < declarationCount()) m_declarations->list().atomListSplice(i, 0, 1, nullptr, 0);
 }
 
-void ElementE4XNode::appendDeclaration(Namespace* ns) { appendAtom(m_declarations, ns->asAtom()); }
+void ElementE4XNode::appendDeclaration(Namespace* ns) { appendAtom(declarations(), ns->asAtom()); }
 
 void ElementE4XNode::attachNotifier(ScriptObject* function, Namespace* publicNS) {
   if (NodeNameRecord* record = nameRecord()) {
@@ -554,10 +557,11 @@ void ElementE4XNode::declareNamespace(AvmCore* core, Namespace* ns) {
     const Namespace* own = nodeNamespace(nullptr);
     if (!own || isEmptyUri(own)) return;
   }
-  for (uint32_t i = m_declarations.length(); i-- > 0;) {
-    Namespace* declared = declarationAt(m_declarations, i);
+  for (uint32_t i = declarationCount(); i-- > 0;) {
+    AtomList& list = m_declarations->list();
+    Namespace* declared = declarationAt(list, i);
     if (!sameNamespacePrefix(declared->prefix(), prefix)) continue;
-    if (!sameNamespaceUri(declared, ns)) m_declarations.atomListSplice(i, 0, 1, nullptr, 0);
+    if (!sameNamespaceUri(declared, ns)) list.atomListSplice(i, 0, 1, nullptr, 0);
     break;
   }
   appendDeclaration(ns);
@@ -579,7 +583,7 @@ void ElementE4XNode::applyTagAttributes(Toplevel* toplevel, const E4XTag& tag, N
                                         const NamespaceScope* outer) {
   AvmCore* core = toplevel->core();
   m_attributes.atomListClear();
-  m_declarations.atomListClear();
+  if (m_declarations) m_declarations->list().atomListClear();
   const uint32_t count = tag.attributes ? tag.attributes->length() / 2 : 0;
   auto nameAt = [&](uint32_t pair) { return static_cast<String*>(atomPtr((*tag.attributes)[2 * pair])); };
   auto valueAt = [&](uint32_t pair) { return (*tag.attributes)[2 * pair + 1]; };
