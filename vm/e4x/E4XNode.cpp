@@ -47,6 +47,14 @@ void appendAtom(AtomList& list, Atom atom) { list.atomListAppend(atom); }
 // (every element and attribute name of a parse is asked).
 int32_t colonIndex(const String* name) {
   const int32_t length = name->length();
+  // Most names are short: a loop costs less than the library call.
+  constexpr int32_t kShortName = 16;
+  if (name->is8Bit() && length < kShortName) {
+    const uint8_t* units = name->chars8();
+    for (int32_t i = 0; i < length; ++i)
+      if (units[i] == ':') return i;
+    return -1;
+  }
   if (name->is8Bit()) {
     const uint8_t* units = name->chars8();
     const void* found = length ? std::memchr(units, ':', size_t(length)) : nullptr;
@@ -184,8 +192,9 @@ std::u16string prefixKey(Atom prefix) {
 
 // The first of node's declarations bound to the prefix.
 Namespace* declaredOn(const E4XNode* node, String* prefix) {
-  const bool emptyPrefix = prefix->length() == 0;
   const uint32_t count = node->declarationCount();
+  if (count == 0) return nullptr;  // most elements declare nothing
+  const bool emptyPrefix = prefix->length() == 0;
   const AtomList* list = node->declarationList();
   for (uint32_t i = 0; i < count; ++i) {
     Namespace* ns = declarationAt(*list, i);
@@ -204,7 +213,7 @@ void NamespaceScope::open(const E4XNode* element) {
   for (uint32_t i = element->declarationCount(); i-- > 0;) {
     Namespace* ns = declarationAt(*element->declarationList(), i);
     std::u16string key = prefixKey(ns->prefix());
-    m_byPrefix[key].push_back(ns);
+    (key.empty() ? m_unprefixed : m_byPrefix[key]).push_back(ns);
     m_pushed.push_back(std::move(key));
   }
 }
@@ -212,6 +221,11 @@ void NamespaceScope::open(const E4XNode* element) {
 void NamespaceScope::close() {
   if (m_marks.empty()) return;
   for (size_t n = m_pushed.size() - m_marks.back(); n > 0; --n) {
+    if (m_pushed.back().empty()) {
+      m_unprefixed.pop_back();
+      m_pushed.pop_back();
+      continue;
+    }
     auto found = m_byPrefix.find(m_pushed.back());
     found->second.pop_back();
     if (found->second.empty()) m_byPrefix.erase(found);
@@ -221,6 +235,7 @@ void NamespaceScope::close() {
 }
 
 Namespace* NamespaceScope::find(const String* prefix) const {
+  if (prefix->length() == 0) return m_unprefixed.empty() ? nullptr : m_unprefixed.back();
   const auto found = m_byPrefix.find(prefixKey(prefix->asAtom()));
   return found == m_byPrefix.end() ? nullptr : found->second.back();
 }
@@ -589,7 +604,7 @@ void ElementE4XNode::applyTagAttributes(Toplevel* toplevel, const E4XTag& tag, N
   auto valueAt = [&](uint32_t pair) { return (*tag.attributes)[2 * pair + 1]; };
   // 0: an attribute; 1: "xmlns" itself; 2: "xmlns:" and a prefix.
   auto declarationForm = [](String* name) {
-    if (name->length() < 5 || !name->matchesLatin1("xmlns", 0)) return 0;
+    if (name->length() < 5 || name->unitAt(0) != 'x' || !name->matchesLatin1("xmlns", 0)) return 0;
     if (name->length() == 5) return 1;
     return name->unitAt(5) == ':' ? 2 : 0;
   };

@@ -84,7 +84,10 @@ class NamespaceScope {
   Namespace* find(const String* prefix) const;
 
  private:
-  std::unordered_map<std::u16string, std::vector<Namespace*>> m_byPrefix;
+  std::unordered_map<std::u16string, std::vector<Namespace*>> m_byPrefix;  // but the empty prefix
+  // The empty prefix's declarations, innermost last: every unprefixed
+  // element name of a parse asks for them.
+  std::vector<Namespace*> m_unprefixed;
   std::vector<std::u16string> m_pushed;  // the prefixes in the order entered
   std::vector<size_t> m_marks;           // m_pushed's size as each element was entered
 };
