@@ -10,7 +10,8 @@
 // forward between resets, and a character reference yields one code unit
 // below 65536 or is kept as written. Neither the tokenizer nor its token is
 // a collected object: both live on the native stack or in native memory and
-// hold one count of every string they keep.
+// hold one count of every string they keep; the names the tokenizer keeps
+// to find again (XMLNameCache) are a root of the collector besides.
 #pragma once
 
 #include <cstdint>
