@@ -13,8 +13,9 @@
 namespace velmora::test {
 namespace {
 
-constexpr char16_t kUnits[] = {u' ', u'\t', u'\n', u'\r', u'<', u'>',      u'/',      u'=',      u'&',
-                               u'"', u'\'', u'a',  u'b',  u':', u'\u00A0', u'\u013C', u'\u0120', u'\u3E3E'};
+constexpr char16_t kScanTestUnits[] = {u' ', u'\t', u'\n',     u'\r',     u'<',      u'>',
+                                       u'/', u'=',  u'&',      u'"',      u'\'',     u'a',
+                                       u'b', u':',  u'\u00A0', u'\u013C', u'\u0120', u'\u3E3E'};
 
 // Seeded text: runs of one kind of unit (delimiters, whitespace or letters)
 // of random length, as markup has them.
@@ -24,9 +25,9 @@ std::vector<Char> randomText(std::mt19937& random, size_t size) {
   while (text.size() < size) {
     const size_t run = 1 + random() % 40;
     const bool same = random() % 2;
-    const char16_t first = kUnits[random() % std::size(kUnits)];
+    const char16_t first = kScanTestUnits[random() % std::size(kScanTestUnits)];
     for (size_t i = 0; i < run && text.size() < size; ++i) {
-      const char16_t unit = same ? first : kUnits[random() % std::size(kUnits)];
+      const char16_t unit = same ? first : kScanTestUnits[random() % std::size(kScanTestUnits)];
       text.push_back(sizeof(Char) == 1 && unit > 0xFF ? Char(unit & 0xFF) : Char(unit));
     }
   }
@@ -42,7 +43,7 @@ void compareScans(uint32_t seed) {
     const int32_t from = int32_t(random() % size);
     const int32_t to = from + int32_t(random() % (size - from + 1));
     const Char* chars = text.data();
-    const Char a = Char(kUnits[random() % 11]), b = Char(kUnits[random() % 11]);
+    const Char a = Char(kScanTestUnits[random() % 11]), b = Char(kScanTestUnits[random() % 11]);
     ASSERT_EQ(xmlFindEither(chars, from, to, a, b), xmlFindEitherPlain(chars, from, to, a, b))
         << "run " << run << " from " << from << " to " << to;
     ASSERT_EQ(xmlSkipUntilClass<kXMLTagNameEnd>(chars, from, to),
