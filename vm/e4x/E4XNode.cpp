@@ -47,6 +47,14 @@ void appendAtom(AtomList& list, Atom atom) { list.atomListAppend(atom); }
 // (every element and attribute name of a parse is asked).
 int32_t colonIndex(const String* name) {
   const int32_t length = name->length();
+  // Most names are short: a loop costs less than the library call.
+  constexpr int32_t kShortName = 16;
+  if (name->is8Bit() && length < kShortName) {
+    const uint8_t* units = name->chars8();
+    for (int32_t i = 0; i < length; ++i)
+      if (units[i] == ':') return i;
+    return -1;
+  }
   if (name->is8Bit()) {
     const uint8_t* units = name->chars8();
     const void* found = length ? std::memchr(units, ':', size_t(length)) : nullptr;
@@ -184,8 +192,9 @@ std::u16string prefixKey(Atom prefix) {
 
 // The first of node's declarations bound to the prefix.
 Namespace* declaredOn(const E4XNode* node, String* prefix) {
-  const bool emptyPrefix = prefix->length() == 0;
   const uint32_t count = node->declarationCount();
+  if (count == 0) return nullptr;  // most elements declare nothing
+  const bool emptyPrefix = prefix->length() == 0;
   const AtomList* list = node->declarationList();
   for (uint32_t i = 0; i < count; ++i) {
     Namespace* ns = declarationAt(*list, i);
@@ -204,7 +213,7 @@ void NamespaceScope::open(const E4XNode* element) {
   for (uint32_t i = element->declarationCount(); i-- > 0;) {
     Namespace* ns = declarationAt(*element->declarationList(), i);
     std::u16string key = prefixKey(ns->prefix());
-    m_byPrefix[key].push_back(ns);
+    (key.empty() ? m_unprefixed : m_byPrefix[key]).push_back(ns);
     m_pushed.push_back(std::move(key));
   }
 }
@@ -212,6 +221,11 @@ void NamespaceScope::open(const E4XNode* element) {
 void NamespaceScope::close() {
   if (m_marks.empty()) return;
   for (size_t n = m_pushed.size() - m_marks.back(); n > 0; --n) {
+    if (m_pushed.back().empty()) {
+      m_unprefixed.pop_back();
+      m_pushed.pop_back();
+      continue;
+    }
     auto found = m_byPrefix.find(m_pushed.back());
     found->second.pop_back();
     if (found->second.empty()) m_byPrefix.erase(found);
@@ -221,6 +235,7 @@ void NamespaceScope::close() {
 }
 
 Namespace* NamespaceScope::find(const String* prefix) const {
+  if (prefix->length() == 0) return m_unprefixed.empty() ? nullptr : m_unprefixed.back();
   const auto found = m_byPrefix.find(prefixKey(prefix->asAtom()));
   return found == m_byPrefix.end() ? nullptr : found->second.back();
 }
@@ -391,31 +406,35 @@ void LeafE4XNode::setNodeValue(String* value) { gc::writeBarrierRC(&m_value, val
 // ---- elements ----
 
 ElementE4XNode::ElementE4XNode(E4XNode* parent)
-    : E4XNode(parent),
-      m_attributes(gc::GC::gcOf(this), 0),
-      m_declarations(gc::GC::gcOf(this), 0),
-      m_children(gc::GC::gcOf(this), 0) {}
+    : E4XNode(parent), m_attributes(gc::GC::gcOf(this), 0), m_children(gc::GC::gcOf(this), 0) {}
 
 ElementE4XNode::~ElementE4XNode() {
   m_attributes.atomListClear();
-  m_declarations.atomListClear();
   m_children.atomListClear();
   m_single = nullptr;
+  m_declarations = nullptr;  // the record releases its own list
+}
+
+AtomList& ElementE4XNode::declarations() {
+  if (!m_declarations)
+    gc::writeBarrier(&m_declarations,
+                     new (gc::GC::gcOf(this)) NamespaceDeclarationRecord(gc::GC::gcOf(this)));
+  return m_declarations->list();
 }
 
 E4XNode* ElementE4XNode::childAt(uint32_t i) const {
   if (i >= childCount()) return nullptr;
-  return m_listForm ? atomNode(m_children[i]) : m_single;
+  return hasChildList() ? atomNode(m_children[i]) : m_single;
 }
 
 void ElementE4XNode::dropChildren() {
   gc::writeBarrier(&m_single, nullptr);
-  m_children.atomListClear();
-  m_listForm = false;
+  // The buffer goes too: the inline form is the one without a buffer.
+  m_children.atomListFree();
 }
 
 void ElementE4XNode::ensureChildList(uint32_t capacity) {
-  if (!m_listForm) {
+  if (!hasChildList()) {
     E4XNode* single = m_single;
     m_children.atomListEnsureCapacity(single ? (capacity > 2 ? capacity : 2) : (capacity > 1 ? capacity : 1));
     if (single) {
@@ -423,14 +442,13 @@ void ElementE4XNode::ensureChildList(uint32_t capacity) {
       m_children.atomListSplice(0, 1, 0, &atom, 0);
       gc::writeBarrier(&m_single, nullptr);
     }
-    m_listForm = true;
     return;
   }
   m_children.atomListEnsureCapacity(capacity);
 }
 
 void ElementE4XNode::putChildAt(uint32_t i, E4XNode* node) {
-  if (!m_listForm && i == 0 && m_single) {
+  if (!hasChildList() && i == 0 && m_single) {
     gc::writeBarrier(&m_single, node);
     return;
   }
@@ -453,13 +471,13 @@ void ElementE4XNode::removeChildNode(uint32_t i) {
 
 void ElementE4XNode::appendChildNode(E4XNode* node) {
   node->setParent(this);
-  if (!m_listForm && !m_single) {
+  if (!hasChildList() && !m_single) {
     gc::writeBarrier(&m_single, node);
     return;
   }
   // Room grows by half again, so a run of appends reallocates log times.
   const uint32_t count = childCount();
-  ensureChildList(m_listForm && count < m_children.capacity() ? count + 1 : count + count / 2 + 2);
+  ensureChildList(hasChildList() && count < m_children.capacity() ? count + 1 : count + count / 2 + 2);
   appendAtom(m_children, nodeAtom(node));
 }
 
@@ -470,10 +488,10 @@ void ElementE4XNode::removeAttributeAt(uint32_t i) {
 }
 
 void ElementE4XNode::removeDeclarationAt(uint32_t i) {
-  if (i < m_declarations.length()) m_declarations.atomListSplice(i, 0, 1, nullptr, 0);
+  if (i < declarationCount()) m_declarations->list().atomListSplice(i, 0, 1, nullptr, 0);
 }
 
-void ElementE4XNode::appendDeclaration(Namespace* ns) { appendAtom(m_declarations, ns->asAtom()); }
+void ElementE4XNode::appendDeclaration(Namespace* ns) { appendAtom(declarations(), ns->asAtom()); }
 
 void ElementE4XNode::attachNotifier(ScriptObject* function, Namespace* publicNS) {
   if (NodeNameRecord* record = nameRecord()) {
@@ -554,10 +572,11 @@ void ElementE4XNode::declareNamespace(AvmCore* core, Namespace* ns) {
     const Namespace* own = nodeNamespace(nullptr);
     if (!own || isEmptyUri(own)) return;
   }
-  for (uint32_t i = m_declarations.length(); i-- > 0;) {
-    Namespace* declared = declarationAt(m_declarations, i);
+  for (uint32_t i = declarationCount(); i-- > 0;) {
+    AtomList& list = m_declarations->list();
+    Namespace* declared = declarationAt(list, i);
     if (!sameNamespacePrefix(declared->prefix(), prefix)) continue;
-    if (!sameNamespaceUri(declared, ns)) m_declarations.atomListSplice(i, 0, 1, nullptr, 0);
+    if (!sameNamespaceUri(declared, ns)) list.atomListSplice(i, 0, 1, nullptr, 0);
     break;
   }
   appendDeclaration(ns);
@@ -579,13 +598,13 @@ void ElementE4XNode::applyTagAttributes(Toplevel* toplevel, const E4XTag& tag, N
                                         const NamespaceScope* outer) {
   AvmCore* core = toplevel->core();
   m_attributes.atomListClear();
-  m_declarations.atomListClear();
+  if (m_declarations) m_declarations->list().atomListClear();
   const uint32_t count = tag.attributes ? tag.attributes->length() / 2 : 0;
   auto nameAt = [&](uint32_t pair) { return static_cast<String*>(atomPtr((*tag.attributes)[2 * pair])); };
   auto valueAt = [&](uint32_t pair) { return (*tag.attributes)[2 * pair + 1]; };
   // 0: an attribute; 1: "xmlns" itself; 2: "xmlns:" and a prefix.
   auto declarationForm = [](String* name) {
-    if (name->length() < 5 || !name->matchesLatin1("xmlns", 0)) return 0;
+    if (name->length() < 5 || name->unitAt(0) != 'x' || !name->matchesLatin1("xmlns", 0)) return 0;
     if (name->length() == 5) return 1;
     return name->unitAt(5) == ':' ? 2 : 0;
   };

@@ -84,7 +84,10 @@ class NamespaceScope {
   Namespace* find(const String* prefix) const;
 
  private:
-  std::unordered_map<std::u16string, std::vector<Namespace*>> m_byPrefix;
+  std::unordered_map<std::u16string, std::vector<Namespace*>> m_byPrefix;  // but the empty prefix
+  // The empty prefix's declarations, innermost last: every unprefixed
+  // element name of a parse asks for them.
+  std::vector<Namespace*> m_unprefixed;
   std::vector<std::u16string> m_pushed;  // the prefixes in the order entered
   std::vector<size_t> m_marks;           // m_pushed's size as each element was entered
 };
@@ -238,6 +241,19 @@ using CDATAE4XNode = LeafE4XNodeOf<kE4XCData>;
 using CommentE4XNode = LeafE4XNodeOf<kE4XComment>;
 using PIE4XNode = LeafE4XNodeOf<kE4XProcessingInstruction>;
 
+// The namespace declarations of an element that has any: most elements
+// declare none, so their list is a record of its own, made by the first
+// declaration. The list holds counted namespace atoms.
+class NamespaceDeclarationRecord final : public gc::GCFinalizedTracedObject {
+ public:
+  explicit NamespaceDeclarationRecord(gc::GC* gc) : m_list(gc, 0) {}
+  ~NamespaceDeclarationRecord() override { m_list.atomListClear(); }
+  AtomList& list() { return m_list; }
+
+ private:
+  AtomList m_list;
+};
+
 // A parsed start tag as the parse loop hands it over: its name and its
 // attribute name/value strings in tag order.
 struct E4XTag {
@@ -257,11 +273,11 @@ class ElementE4XNode final : public E4XNode {
   E4XNode* attributeAt(uint32_t i) const override {
     return i < m_attributes.length() ? atomNode(m_attributes[i]) : nullptr;
   }
-  uint32_t declarationCount() const override { return m_declarations.length(); }
+  uint32_t declarationCount() const override { return m_declarations ? m_declarations->list().length() : 0; }
   const AtomList* declarationList() const override {
-    return m_declarations.length() ? &m_declarations : nullptr;
+    return declarationCount() ? &m_declarations->list() : nullptr;
   }
-  uint32_t childCount() const override { return m_listForm ? m_children.length() : (m_single ? 1 : 0); }
+  uint32_t childCount() const override { return hasChildList() ? m_children.length() : (m_single ? 1 : 0); }
   E4XNode* childAt(uint32_t i) const override;
   void dropChildren() override;
   void putChildAt(uint32_t i, E4XNode* node) override;
@@ -278,8 +294,9 @@ class ElementE4XNode final : public E4XNode {
   void declareNamespace(AvmCore* core, Namespace* ns) override;
   void appendChildNode(E4XNode* node) override;
 
-  // Whether the children are in the list form (tests read the inline form).
-  bool hasChildList() const { return m_listForm; }
+  // Whether the children are in the list form (tests read the inline form):
+  // the list has a buffer exactly then.
+  bool hasChildList() const { return m_children.capacity() != 0; }
 
   // The attributes and declarations of a parsed start tag: declarations
   // first (so an attribute may use a prefix declared after it), then the
@@ -297,12 +314,13 @@ class ElementE4XNode final : public E4XNode {
   void renamePrefixed(AvmCore* core, Atom prefix);
   // TypeError 1118 when node is this element or one of its ancestors.
   void checkNotAncestor(Toplevel* toplevel, const E4XNode* node) const;
+  // The declaration list, its record made first when there is none.
+  AtomList& declarations();
 
-  AtomList m_attributes;    // attribute nodes, tag 7
-  AtomList m_declarations;  // counted namespace atoms
-  AtomList m_children;      // child nodes, tag 7, in the list form
+  AtomList m_attributes;  // attribute nodes, tag 7
+  AtomList m_children;    // child nodes, tag 7, in the list form
   E4XNode* m_single = nullptr;
-  bool m_listForm = false;
+  NamespaceDeclarationRecord* m_declarations = nullptr;  // null until the first declaration
 };
 
 }  // namespace velmora

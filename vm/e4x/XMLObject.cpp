@@ -7,6 +7,7 @@
 // that changes the tree) never makes it read past the end.
 #include "vm/e4x/XMLObject.h"
 
+#include <cstring>
 #include <vector>
 
 #include "gc/barriers/WriteBarrier.h"
@@ -63,10 +64,13 @@ int32_t parseErrorOf(int32_t result) {
   }
 }
 
-// Whether the units of text from `from` on begin with those of part.
+// Whether the units of text from `from` on begin with those of part (every
+// end tag of a parse is compared; most are 8-bit on both sides).
 bool unitsAt(const String* text, int32_t from, const String* part) {
   const int32_t count = part->length();
   if (text->length() - from < count) return false;
+  if (text->is8Bit() && part->is8Bit())
+    return std::memcmp(text->chars8() + from, part->chars8(), size_t(count)) == 0;
   for (int32_t i = 0; i < count; ++i)
     if (text->unitAt(from + i) != part->unitAt(i)) return false;
   return true;

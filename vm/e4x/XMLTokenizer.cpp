@@ -8,11 +8,14 @@
 #include "vm/e4x/XMLTokenizer.h"
 
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "gc/barriers/WriteBarrier.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
+#include "vm/e4x/XMLScan.h"
 
 namespace velmora {
 
@@ -45,6 +48,14 @@ int32_t findPattern(const Char* chars, int32_t length, int32_t from, const char*
 template <class Char>
 int32_t findUnit(const Char* chars, int32_t from, int32_t to, uint32_t unit) {
   if (from >= to) return -1;
+  // A short range (a name, most attribute values) is searched in line: the
+  // library call would cost more than the loop.
+  constexpr int32_t kShortRange = 16;
+  if (to - from < kShortRange) {
+    for (int32_t i = from; i < to; ++i)
+      if (chars[i] == unit) return i;
+    return -1;
+  }
   if constexpr (sizeof(Char) == 1) {
     // The C library's search reads a word or a vector at a time.
     const void* found = std::memchr(chars + from, int(unit), size_t(to - from));
@@ -58,8 +69,7 @@ int32_t findUnit(const Char* chars, int32_t from, int32_t to, uint32_t unit) {
 
 template <class Char>
 int32_t skipWhitespace(const Char* chars, int32_t length, int32_t from) {
-  while (from < length && isXMLWhitespace(chars[from])) ++from;
-  return from;
+  return xmlSkipWhileClass<kXMLSpaceUnit>(chars, from, length);
 }
 
 // The value of a character reference body (the units after "#"), or -1
@@ -91,6 +101,72 @@ int32_t characterReferenceValue(const Char* body, int32_t count) {
   return static_cast<int32_t>(value);
 }
 
+// Room for the decoded units of a range: references only shorten a text,
+// so its length in units is enough. Short ranges use the native stack.
+template <class Out>
+class ReferenceDecodeBuffer {
+ public:
+  explicit ReferenceDecodeBuffer(int32_t room) {
+    if (size_t(room) > std::size(m_local)) m_heap = std::make_unique<Out[]>(size_t(room));
+  }
+  Out* units() { return m_heap ? m_heap.get() : m_local; }
+
+ private:
+  Out m_local[256];
+  std::unique_ptr<Out[]> m_heap;
+};
+
+// Copies units [from, to) of the source into out, widening when out is
+// wider; returns the position after them.
+template <class Out, class Char>
+Out* copyReferenceText(const Char* chars, int32_t from, int32_t to, Out* out) {
+  if (from >= to) return out;
+  if constexpr (sizeof(Out) == sizeof(Char)) {
+    std::memcpy(out, chars + from, size_t(to - from) * sizeof(Char));
+    return out + (to - from);
+  } else {
+    for (int32_t i = from; i < to; ++i) *out++ = Out(chars[i]);
+    return out;
+  }
+}
+
+// Decodes the references of [start, end), the first at ampersand, into
+// out; the count of units written, or -1 when out's units are 8-bit and a
+// reference needs more. A reference that decodes to nothing is kept as
+// written, except "&;" and "&x;", which lose the ampersand and the body
+// (the ";" stays).
+template <class Out, class Char>
+int32_t decodeReferenceUnits(const Char* chars, int32_t start, int32_t end, int32_t ampersand, Out* out) {
+  Out* at = out;
+  int32_t copyFrom = start;
+  while (ampersand >= 0) {
+    const int32_t semicolon = findUnit(chars, ampersand + 1, end, ';');
+    if (semicolon < 0) break;
+    const Char* body = chars + ampersand + 1;
+    const int32_t bodyLength = semicolon - ampersand - 1;
+    int32_t searchFrom = ampersand + 1;
+    if (bodyLength <= 1) {
+      at = copyReferenceText(chars, copyFrom, ampersand, at);
+      copyFrom = semicolon;
+      searchFrom = semicolon + 1;
+    } else {
+      const int32_t unit = body[0] == '#' ? characterReferenceValue(body + 1, bodyLength - 1)
+                                          : xmlEntityUnit(body, bodyLength);
+      if (unit >= 0) {
+        if (sizeof(Out) == 1 && unit >= 256) return -1;
+        at = copyReferenceText(chars, copyFrom, ampersand, at);
+        *at++ = Out(unit);
+        copyFrom = semicolon + 1;
+        searchFrom = semicolon + 1;
+      }
+    }
+    // A reference kept as written is copied later with the text after it.
+    ampersand = findUnit(chars, searchFrom, end, '&');
+  }
+  at = copyReferenceText(chars, copyFrom, end, at);
+  return int32_t(at - out);
+}
+
 }  // namespace
 
 void XMLToken::reset() {
@@ -119,7 +195,7 @@ bool XMLToken::nextAttribute(uint32_t& index, String*& name, String*& value) con
   return true;
 }
 
-XMLTokenizer::XMLTokenizer(AvmCore* core, String* source) : m_core(core) {
+XMLTokenizer::XMLTokenizer(AvmCore* core, String* source) : m_core(core), m_names(core->gc()) {
   const int32_t nul = source->is8Bit() ? findUnit(source->chars8(), 0, source->length(), 0)
                                        : findUnit(source->chars16(), 0, source->length(), 0);
   m_source = nul >= 0 ? source->substring(0, nul) : source;
@@ -172,14 +248,28 @@ int32_t XMLTokenizer::nextToken(const Char* chars, XMLToken& token) {
   }
 
   if (chars[at] != '<') {
-    int32_t end = findUnit(chars, at + 1, length, '<');
-    if (end < 0) end = length;
+    // One pass finds the "<" that ends the text, or the first "&" before
+    // it.
+    int32_t end = xmlFindEither(chars, at, length, Char('<'), Char('&'));
+    int32_t ampersand = -1;
+    if (end < length && chars[end] == '&') {
+      ampersand = end;
+      end = findUnit(chars, ampersand + 1, length, '<');
+      if (end < 0) end = length;
+    }
     m_position = end;
-    token.setText(readText(chars, at, end));
+    token.setText(readText(chars, at, end, ampersand));
     token.m_kind = kXMLTokenText;
     return kXMLTokenRead;
   }
 
+  // The unit after "<" tells the markup apart: most tags need no test of
+  // the patterns that start with "?" or "!".
+  const Char second = at + 1 < length ? chars[at + 1] : Char(0);
+  if (second != '?' && second != '!') {
+    m_position = at + 1;
+    return readElement(chars, token);
+  }
   if (matchesAt(chars, length, at, "<?xml "))
     return readDelimited(chars, token, at + 2, at + 6, "?>", kXMLTokenDeclaration,
                          kXMLUnterminatedDeclaration);
@@ -214,9 +304,8 @@ int32_t XMLTokenizer::nextToken(const Char* chars, XMLToken& token) {
 // The text of a text token over [start, end), trimmed when the tokenizer
 // trims, interned when shorter than the limit.
 template <class Char>
-String* XMLTokenizer::readText(const Char* chars, int32_t start, int32_t end) {
+String* XMLTokenizer::readText(const Char* chars, int32_t start, int32_t end, int32_t ampersand) {
   const bool trim = m_condenseWhitespace && m_trimText;
-  const int32_t ampersand = findUnit(chars, start, end, '&');
   if (ampersand < 0) {
     // Without references the text is the source's own units, trimmed in
     // place.
@@ -254,13 +343,13 @@ template <class Char>
 int32_t XMLTokenizer::readElement(const Char* chars, XMLToken& token) {
   const int32_t length = m_length;
   const int32_t nameStart = m_position;
-  int32_t at = nameStart;
-  while (at < length && chars[at] != '>' && !isXMLWhitespace(chars[at]) &&
-         !(chars[at] == '/' && at + 1 < length && chars[at + 1] == '>'))
-    ++at;
+  int32_t at = xmlSkipUntilClass<kXMLTagNameEnd>(chars, nameStart, length);
+  // A "/" ends the name only before ">".
+  while (at < length && chars[at] == '/' && !(at + 1 < length && chars[at + 1] == '>'))
+    at = xmlSkipUntilClass<kXMLTagNameEnd>(chars, at + 1, length);
   m_position = at;
   if (at >= length || at == nameStart) return kXMLMalformedElement;
-  token.setText(decodeRange(chars, nameStart, at, true));
+  token.setText(readName(chars, nameStart, at));
   token.m_kind = kXMLTokenElement;
 
   for (;;) {
@@ -276,7 +365,7 @@ int32_t XMLTokenizer::readElement(const Char* chars, XMLToken& token) {
       return kXMLTokenRead;
     }
     const int32_t attributeStart = at;
-    while (at < length && chars[at] != '=' && chars[at] != '>' && !isXMLWhitespace(chars[at])) ++at;
+    at = xmlSkipUntilClass<kXMLAttributeNameEnd>(chars, at, length);
     m_position = at;
     if (at >= length || at == attributeStart) return kXMLMalformedElement;
     const int32_t attributeEnd = at;
@@ -286,15 +375,27 @@ int32_t XMLTokenizer::readElement(const Char* chars, XMLToken& token) {
     if (at >= length || (chars[at] != '"' && chars[at] != '\'')) return kXMLMalformedElement;
     const Char quote = chars[at];
     const int32_t valueStart = at + 1;
-    at = valueStart;
-    while (at < length && chars[at] != quote && chars[at] != '<') ++at;
+    at = xmlFindEither(chars, valueStart, length, quote, Char('<'));
     m_position = at;
     if (at >= length || chars[at] == '<') return kXMLUnterminatedAttribute;
-    String* name = decodeRange(chars, attributeStart, attributeEnd, true);
+    String* name = readName(chars, attributeStart, attributeEnd);
     String* value = decodeRange(chars, valueStart, at, false);
     token.appendAttribute(name, value);
     m_position = ++at;
   }
+}
+
+template <class Char>
+String* XMLTokenizer::readName(const Char* chars, int32_t start, int32_t end) {
+  // The cache holds only names read without references, so a range equal
+  // to one holds no "&" either.
+  uint32_t slot;
+  if (String* known = m_names.find(chars + start, end - start, slot)) return known;
+  const int32_t ampersand = findUnit(chars, start, end, '&');
+  if (ampersand >= 0) return decodeReferences(chars, start, end, ampersand, true);
+  String* name = slice(start, end, true);
+  m_names.store(slot, name);
+  return name;
 }
 
 template <class Char>
@@ -307,60 +408,19 @@ String* XMLTokenizer::decodeRange(const Char* chars, int32_t start, int32_t end,
 template <class Char>
 String* XMLTokenizer::decodeReferences(const Char* chars, int32_t start, int32_t end, int32_t ampersand,
                                        bool intern) {
-  // 8-bit text whose references all decode below 256 stays 8-bit; the
-  // first wider unit moves what was decoded to 16 bits.
-  std::string narrow;
-  std::u16string out;
-  bool wide = sizeof(Char) > 1;
-  if (wide) out.reserve(size_t(end - start));  // references only shorten the text
-  else narrow.reserve(size_t(end - start));
-  int32_t copyFrom = start;
-  auto copy = [&](int32_t to) {
-    if (wide) out.append(chars + copyFrom, chars + to);
-    else narrow.append(chars + copyFrom, chars + to);
-  };
-  auto put = [&](int32_t unit) {
-    if (!wide && unit >= 256) {
-      out.reserve(size_t(end - start));
-      // Through unsigned char: a unit from 128 up must not widen as negative.
-      const auto* units = reinterpret_cast<const uint8_t*>(narrow.data());
-      out.assign(units, units + narrow.size());
-      wide = true;
-    }
-    if (wide) out.push_back(static_cast<char16_t>(unit));
-    else narrow.push_back(static_cast<char>(unit));
-  };
-  while (ampersand >= 0) {
-    const int32_t semicolon = findUnit(chars, ampersand + 1, end, ';');
-    if (semicolon < 0) break;
-    const Char* body = chars + ampersand + 1;
-    const int32_t bodyLength = semicolon - ampersand - 1;
-    int32_t unit = -1;
-    bool drop = false;
-    if (bodyLength <= 1) {
-      drop = true;
-    } else if (body[0] == '#') {
-      unit = characterReferenceValue(body + 1, bodyLength - 1);
-    } else {
-      unit = xmlEntityUnit(body, bodyLength);
-    }
-    int32_t searchFrom = ampersand + 1;
-    if (drop) {
-      // "&;" and "&x;" lose the ampersand and the body; the ";" stays.
-      copy(ampersand);
-      copyFrom = semicolon;
-      searchFrom = semicolon + 1;
-    } else if (unit >= 0) {
-      copy(ampersand);
-      put(unit);
-      copyFrom = semicolon + 1;
-      searchFrom = semicolon + 1;
-    }
-    // A reference kept as written is copied later with the text after it.
-    ampersand = findUnit(chars, searchFrom, end, '&');
+  // 8-bit text whose references all decode below 256 stays 8-bit; one
+  // wider unit decodes the range again into 16-bit units.
+  String* text = nullptr;
+  if constexpr (sizeof(Char) == 1) {
+    ReferenceDecodeBuffer<char> narrow(end - start);
+    const int32_t count = decodeReferenceUnits(chars, start, end, ampersand, narrow.units());
+    if (count >= 0) text = m_core->newStringFromLatin1({narrow.units(), size_t(count)});
   }
-  copy(end);
-  String* text = wide ? m_core->newStringFromUtf16(out) : m_core->newStringFromLatin1(narrow);
+  if (!text) {
+    ReferenceDecodeBuffer<char16_t> wide(end - start);
+    const int32_t count = decodeReferenceUnits(chars, start, end, ampersand, wide.units());
+    text = m_core->newStringFromUtf16({wide.units(), size_t(count)});
+  }
   return intern ? m_core->internString(text) : text;
 }
 

@@ -10,13 +10,15 @@
 // forward between resets, and a character reference yields one code unit
 // below 65536 or is kept as written. Neither the tokenizer nor its token is
 // a collected object: both live on the native stack or in native memory and
-// hold one count of every string they keep.
+// hold one count of every string they keep; the names the tokenizer keeps
+// to find again (XMLNameCache) are a root of the collector besides.
 #pragma once
 
 #include <cstdint>
 
 #include "vm/core/values/Atom.h"
 #include "vm/core/objects/AtomList.h"
+#include "vm/e4x/XMLNameCache.h"
 
 namespace velmora {
 
@@ -145,8 +147,12 @@ class XMLTokenizer {
                         const char* closer, XMLTokenKind kind, int32_t missing);
   template <class Char>
   int32_t readElement(const Char* chars, XMLToken& token);
+  // The text of [start, end), whose first "&" is at ampersand (-1: none).
   template <class Char>
-  String* readText(const Char* chars, int32_t start, int32_t end);
+  String* readText(const Char* chars, int32_t start, int32_t end, int32_t ampersand);
+  // An element or attribute name over [start, end) (not empty), interned.
+  template <class Char>
+  String* readName(const Char* chars, int32_t start, int32_t end);
   template <class Char>
   String* decodeRange(const Char* chars, int32_t start, int32_t end, bool intern);
   // decodeRange of a range whose first reference is at ampersand.
@@ -161,6 +167,7 @@ class XMLTokenizer {
   bool m_condenseWhitespace = false;
   bool m_trimText = false;
   int32_t m_internedTextLimit = 0;
+  XMLNameCache m_names;
 };
 
 }  // namespace velmora

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "gc/roots/GCRoot.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/CoreFixture.h"
 #include "vm/e4x/XMLTokenizer.h"
@@ -93,6 +94,10 @@ const TokenCase kTokenCases[] = {
     {"hi  ", "3:hi  |end", true},
     {"<a>  </a>", "1:a|3:  |1:/a|end"},
     {"<a>  </a>", "1:a|1:/a|end", true, true},
+    // Names with references are decoded (not found by their units), before
+    // and after the same name read without them.
+    {"<x&amp;y/><x&amp;y/><ab/><a&#98;/><ab c='1' a&#98;='2'/>",
+     "1:x&y/|1:x&y/|1:ab/|1:ab/|1:ab{c=1,ab=2}/|end"},
     {std::string("ab\0<c/>", 7), "3:ab|end"},
     {std::string("\0ab", 3), "end"},
 };
@@ -179,6 +184,53 @@ TEST_F(XMLTokenizerTest, NamesMetAgainAreTheSameInternedStrings) {
     }
     EXPECT_EQ(tokenizer.next(token), kXMLEndOfInput);
   }
+}
+
+// Names that share a slot of the tokenizer's name cache (same length,
+// first, middle and last units) and more names than it has slots: each
+// token still names its own interned string, read twice over.
+TEST_F(XMLTokenizerTest, NamesSharingOrOverflowingTheNameCacheStayApart) {
+  std::vector<std::string> names = {"axbcd", "aybcd", "axbcd", "aybcd"};
+  for (int i = 0; i < 1200; ++i) names.push_back("n" + std::to_string(i % 600));
+  std::string text;
+  for (const std::string& name : names) text += "<" + name + " " + name + "='v'/>";
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "16-bit" : "8-bit");
+    XMLTokenizer tokenizer(core, source(text, wide));
+    XMLToken token(gc);
+    for (const std::string& expected : names) {
+      ASSERT_EQ(tokenizer.next(token), kXMLTokenRead);
+      ASSERT_EQ(token.text(), core->internLatin1(expected));
+      String *name, *value;
+      uint32_t i = 0;
+      ASSERT_TRUE(token.nextAttribute(i, name, value));
+      ASSERT_EQ(name, core->internLatin1(expected));
+    }
+    EXPECT_EQ(tokenizer.next(token), kXMLEndOfInput);
+  }
+}
+
+// A name the cache holds and nothing else does (an end tag's, once the
+// token moves on) survives a full collection that scans no stack: the
+// cache's slots are a root.
+class CollectingXMLTokenizerTest : public XMLTokenizerTest {
+ protected:
+  CollectingXMLTokenizerTest() { mode = gc::kGCModeFull; }
+};
+
+TEST_F(CollectingXMLTokenizerTest, CachedNamesOutliveACollection) {
+  String* text = source("</zq1></zq1>", false);
+  gc::GCRoot keep(gc, &text, sizeof text);
+  XMLTokenizer tokenizer(core, text);
+  XMLToken token(gc);
+  ASSERT_EQ(tokenizer.next(token), kXMLTokenRead);
+  token.reset();
+  gc->collect(false);
+  // Still in the intern table: the collection found it alive.
+  EXPECT_NE(core->findInternedLatin1("/zq1"), nullptr);
+  ASSERT_EQ(tokenizer.next(token), kXMLTokenRead);
+  EXPECT_EQ(token.text(), core->findInternedLatin1("/zq1"));
+  EXPECT_EQ(utf8(token.text()), "/zq1");
 }
 
 // Under a limit, text tokens shorter than it come interned once trimmed
