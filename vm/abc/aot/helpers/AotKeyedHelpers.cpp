@@ -26,7 +26,7 @@ using Kind = AotValueKind;
 template <Kind K>
 using Native = AotValueNativeT<K>;
 
-enum class Op { kSet, kInit };
+enum class KeyedOp { kSet, kInit };
 
 // Whether the key is index-valued, and its index.
 template <Kind K>
@@ -79,17 +79,17 @@ Atom getByKey(MethodEnv* env, uint32_t index, Native<K> key, Native<R> receiver)
   return env->getPropertyByName(object, &k.name, k.vtable, k.key);
 }
 
-template <Op O, Kind R, Kind K, Kind V>
+template <KeyedOp O, Kind R, Kind K, Kind V>
 void setByKey(MethodEnv* env, uint32_t index, Native<K> key, Native<R> receiver, Native<V> value) {
   const Atom object = aotToAtom(env, receiver);
   uint32_t i;
-  if (O == Op::kSet && atomIsObject(object) && keyIndex<K>(key, i)) {
+  if (O == KeyedOp::kSet && atomIsObject(object) && keyIndex<K>(key, i)) {
     atomObject(object)->setUintProperty(i, aotPropertyValueAtom<V>(env, value));
     return;
   }
   KeyedName k(env, index, aotToAtom(env, key), object);
   const Atom stored = aotPropertyValueAtom<V>(env, value);
-  if constexpr (O == Op::kInit) {
+  if constexpr (O == KeyedOp::kInit) {
     aotInitPropertyByBinding(env, object, &k.name, stored, k.vtable);
   } else if (k.named()) {
     env->toplevel()->setProperty(object, &k.name, stored, k.vtable);
@@ -115,10 +115,10 @@ AotBool deleteByKey(MethodEnv* env, uint32_t index, Native<K> key, Native<R> rec
   Atom fn(MethodEnv* env, uint32_t index, Native<Kind::k##kk> key, Native<Kind::k##rk> receiver) { \
     return getByKey<Kind::k##rk, Kind::k##kk>(env, index, key, receiver);                          \
   }
-#define AOT_DEFINE_SET_BY_KEY(fn, op, rk, kk, vk, same)                                           \
-  void fn(MethodEnv* env, uint32_t index, Native<Kind::k##kk> key, Native<Kind::k##rk> receiver,  \
-          Native<Kind::k##vk> value) {                                                            \
-    setByKey<Op::k##op, Kind::k##rk, Kind::k##kk, Kind::k##vk>(env, index, key, receiver, value); \
+#define AOT_DEFINE_SET_BY_KEY(fn, op, rk, kk, vk, same)                                                \
+  void fn(MethodEnv* env, uint32_t index, Native<Kind::k##kk> key, Native<Kind::k##rk> receiver,       \
+          Native<Kind::k##vk> value) {                                                                 \
+    setByKey<KeyedOp::k##op, Kind::k##rk, Kind::k##kk, Kind::k##vk>(env, index, key, receiver, value); \
   }
 #define AOT_DEFINE_DELETE_BY_KEY(fn, rk, kk, same)                                                    \
   AotBool fn(MethodEnv* env, uint32_t index, Native<Kind::k##kk> key, Native<Kind::k##rk> receiver) { \

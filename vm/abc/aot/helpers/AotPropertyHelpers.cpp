@@ -32,7 +32,7 @@ namespace {
 
 using Kind = AotValueKind;
 
-enum class Op { kSet, kInit };
+enum class PropertyOp { kSet, kInit };
 
 template <AotNameForm N>
 struct NameArg {
@@ -132,11 +132,11 @@ Atom readProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotVa
   return env->toplevel()->getPropertyByBinding(object, &name, vtable);
 }
 
-template <Op O, Kind R, AotNameForm N, Kind V>
+template <PropertyOp O, Kind R, AotNameForm N, Kind V>
 void writeProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotValueNativeT<R> receiver,
                    AotValueNativeT<V> value) {
   const Atom object = receiverAtom<R>(receiver);
-  if constexpr (O == Op::kSet && N == AotNameForm::kIndex) {
+  if constexpr (O == PropertyOp::kSet && N == AotNameForm::kIndex) {
     AotNameEntry* entry = aotNameEntry(env, index);
     VTable* vtable = aotReceiverVTable(env, object);
     const Atom stored = aotPropertyValueAtom<V>(env, value);
@@ -154,7 +154,7 @@ void writeProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotV
   completeName<N>(env, index, runtimePart, name);
   VTable* vtable = aotReceiverVTable(env, object);
   const Atom stored = aotPropertyValueAtom<V>(env, value);
-  if constexpr (O == Op::kSet) {
+  if constexpr (O == PropertyOp::kSet) {
     env->toplevel()->setProperty(object, &name, stored, vtable);
   } else {
     aotInitPropertyByBinding(env, object, &name, stored, vtable);
@@ -207,12 +207,12 @@ void aotInitPropertyByBinding(MethodEnv* env, Atom receiver, const Multiname* na
     return convertResult<Kind::k##vk>(                                                                    \
         readProperty<Kind::k##rk, AotNameForm::k##nf>(env, index, AOT_PROPERTY_NAME_ARG_##nf, receiver)); \
   }
-#define AOT_DEFINE_SET_PROPERTY(fn, op, rk, nf, vk, same)                     \
-  void fn(MethodEnv* env, uint32_t index,                                     \
-          AOT_PROPERTY_NAME_PARAM_##nf AotValueNativeT<Kind::k##rk> receiver, \
-          AotValueNativeT<Kind::k##vk> value) {                               \
-    writeProperty<Op::k##op, Kind::k##rk, AotNameForm::k##nf, Kind::k##vk>(   \
-        env, index, AOT_PROPERTY_NAME_ARG_##nf, receiver, value);             \
+#define AOT_DEFINE_SET_PROPERTY(fn, op, rk, nf, vk, same)                           \
+  void fn(MethodEnv* env, uint32_t index,                                           \
+          AOT_PROPERTY_NAME_PARAM_##nf AotValueNativeT<Kind::k##rk> receiver,       \
+          AotValueNativeT<Kind::k##vk> value) {                                     \
+    writeProperty<PropertyOp::k##op, Kind::k##rk, AotNameForm::k##nf, Kind::k##vk>( \
+        env, index, AOT_PROPERTY_NAME_ARG_##nf, receiver, value);                   \
   }
 AOT_GET_PROPERTY_HELPERS(AOT_DEFINE_GET_PROPERTY)
 AOT_SET_PROPERTY_HELPERS(AOT_DEFINE_SET_PROPERTY)
