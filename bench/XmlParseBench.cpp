@@ -11,12 +11,13 @@
 // that deep). A parse linear in depth keeps the ratio near 1 at both sizes;
 // one that walks the open elements for each new one grows it tenfold.
 //
-// The player's collector never collects, so every parse builds its tree in
-// memory the heap has to grow for: twenty parses one after the other into
-// one heap (with the builtin block loaded), which grows by every tree (from
-// 2 MB to about 90 MB), as a program's heap does over its parses; the count
-// is fixed so that the heap's sizes, and so the cost of its growth, do not
-// depend on how fast the parse is. libxml2 takes its memory from the C
+// The benchmark's collector never collects, so every parse builds its tree
+// in memory the heap has to grow for: twenty parses one after the other
+// into one heap (with the builtin block loaded), which grows by every tree
+// (from 2 MB to about 90 MB), as a program's heap does over the parses
+// whose trees it keeps; the count is fixed so that the heap's sizes, and so
+// the cost of its growth (the system's first touch of every new page), do
+// not depend on how fast the parse is. libxml2 takes its memory from the C
 // library, which keeps it between iterations.
 #include <benchmark/benchmark.h>
 #include <expat.h>
