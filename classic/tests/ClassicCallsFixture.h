@@ -117,11 +117,13 @@ class ClassicCallsTest : public gc::test::GCTest {
   void TearDown() override {
     calls.reset();
     globalRoot.reset();
-    // Objects that no count holds wait in the zero-count table; the reap
-    // finalizes them now, while the names their release callbacks call
-    // back into still live (the collector's own last sweep comes later).
-    gc->zctReap(false);
-    names.reset();
+    // The collector's destruction finalizes every object left (those in the
+    // zero-count table and those that only hold each other), and their
+    // destructors call back into the names: the names go after it, as in
+    // the assembled player. The stack lets its values go first, while the
+    // collector is there.
+    while (names->stack().size() > 0) names->stack().pop();
+    collector.beforeHeapDestroy = [this] { names.reset(); };
     GCTest::TearDown();
   }
 

@@ -656,37 +656,51 @@ TEST_F(NativesTest, ArrayStringAndExternalNativesRunCleanOnRandomArguments) {
   EXPECT_EQ(stackSize(), 0);
 }
 
-// A run's objects that no count holds any more are finalized by the
-// fixture's teardown while the names their release callbacks read still
-// live: the Number wrapper that the constructor form boxes for a Boolean
-// receiver (the fuzz bytes: id 106, index 2, one argument, constructing)
-// and an object of the test's own whose callback checks the names.
-TEST(NativesTeardown, UnheldObjectsAreFinalizedBeforeTheNamesGo) {
+// A run's objects are finalized by the fixture's teardown while the names
+// their release callbacks read still live: the Number wrapper that the
+// constructor form boxes for a Boolean receiver (the fuzz bytes: id 106,
+// index 2, one argument, constructing), which waits in the zero-count
+// table, and objects of the test's own whose callbacks check the names:
+// one that no count holds, and one of a pair that hold each other, which
+// only the collector's last sweep finalizes.
+TEST(NativesTeardown, ObjectsLeftAreFinalizedBeforeTheNamesGo) {
   struct Run : NativesTest {
     using NativesTest::gc;
     using NativesTest::names;
+    using NativesTest::object;
+    using NativesTest::set;
+    using NativesTest::value;
     void TestBody() override {}
   };
   struct Probe {
     Run* run = nullptr;
     int releases = 0;
-    bool namesLive = false;
+    int namesLive = 0;
   } probe;
   Run run;
   probe.run = &run;
   run.SetUp();
   const uint8_t bytes[] = {0x8a, 0x33, 0x8b, 0x33, 0x8a, 0x33};
   run.runFuzzedCalls(bytes, sizeof bytes);
-  auto* unheld = new (run.gc) ScriptObject(*run.names, 0);
-  unheld->setNativeData(&probe);
-  unheld->setNativeCallback([](ScriptObject*, void* data) {
-    auto* p = static_cast<Probe*>(data);
-    ++p->releases;
-    p->namesLive = p->run->names != nullptr;
-  });
+  const auto probed = [&](ScriptObject* made) {
+    made->setNativeData(&probe);
+    made->setNativeCallback([](ScriptObject*, void* data) {
+      auto* p = static_cast<Probe*>(data);
+      ++p->releases;
+      p->namesLive += p->run->names != nullptr;
+    });
+    return made;
+  };
+  probed(new (run.gc) ScriptObject(*run.names, 0));
+  ScriptObject* first = probed(run.object());
+  ScriptObject* second = run.object();
+  run.set(first, "other", run.value(second));
+  run.set(second, "other", run.value(first));
+  gc::rcDecrement(first);
+  gc::rcDecrement(second);
   run.TearDown();
-  EXPECT_EQ(probe.releases, 1);
-  EXPECT_TRUE(probe.namesLive);
+  EXPECT_EQ(probe.releases, 2);
+  EXPECT_EQ(probe.namesLive, 2);
 }
 
 }  // namespace

@@ -6,8 +6,17 @@
 // input. Errors are the expected outcome of most inputs; a crash, a read
 // past the data, a native stack overflow or a leak is the finding. The
 // player core is made once for the whole run, before the first input.
+//
+// The fixture's allocations never collect, so what the inputs allocate
+// stays on the heap. When a limited heap (OWGC_HEAP_LIMIT) runs out, the
+// out-of-memory abort lands at the input's heap entry and the core goes
+// with the heap: no later input could be read and the teardown could not
+// free the core, so the run ends there, the way libFuzzer ends one past
+// its own memory limit, keeping the input it was reading.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "base/tests/FuzzerEntries.h"
@@ -26,7 +35,8 @@ struct AmfFuzzRun : velmora::test::AmfTest {
       bytes.clear();
       while (bytes.size() < 65536) bytes.insert(bytes.end(), data + 1, data + size);
     }
-    inCore([&] {
+    const gc::HeapEntryResult entry = gc::heapEnter([&] {
+      gc::GCScope scope(gc);
       error([&] {
         velmora::test::AmfByteInput in(top, bytes);
         for (int values = 0; in.available() && values < 64; ++values) {
@@ -35,6 +45,9 @@ struct AmfFuzzRun : velmora::test::AmfTest {
         }
       });
     });
+    if (entry == gc::HeapEntryResult::Completed) return;
+    std::fputs("==ERROR: the heap ran out during this input (the out-of-memory abort)\n", stderr);
+    std::abort();
   }
 };
 
