@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCRoot.h"
@@ -34,7 +33,7 @@ class XMLNameCache {
   String* find(const Char* units, int32_t count, uint32_t& slot) const {
     slot = slotOf(units, count);
     String* name = m_slots[slot];
-    return name && sameUnits(name, units, count) ? name : nullptr;
+    return name && name->equalsUnits(units, count) ? name : nullptr;
   }
   // Keeps the interned name in slot, letting go of the one there (a
   // counted store into the root's own memory, which marking scans again
@@ -54,38 +53,6 @@ class XMLNameCache {
     key = key * 31 + units[count / 2];
     key = key * 31 + units[count - 1];
     return (key * 0x9E3779B1u) >> (32 - kSlotBits);
-  }
-  template <class Char>
-  static bool sameUnits(const String* name, const Char* units, int32_t count) {
-    if (name->length() != count) return false;
-    if (name->is8Bit()) return equalUnits(name->chars8(), units, count);
-    return equalUnits(name->chars16(), units, count);
-  }
-  template <class A, class B>
-  static bool equalUnits(const A* a, const B* b, int32_t count) {
-    if constexpr (sizeof(A) == 1 && sizeof(B) == 1) {
-      if (count >= 4) return equalBytes(a, b, count);
-    }
-    for (int32_t i = 0; i < count; ++i)
-      if (uint32_t(a[i]) != uint32_t(b[i])) return false;
-    return true;
-  }
-  // count >= 4 bytes, a word at a time; the last word overlaps the one
-  // before it rather than read past the end.
-  template <class A, class B>
-  static bool equalBytes(const A* a, const B* b, int32_t count) {
-    if (count < 8)
-      return load<uint32_t>(a) == load<uint32_t>(b) &&
-             load<uint32_t>(a + count - 4) == load<uint32_t>(b + count - 4);
-    for (int32_t i = 0; i + 8 < count; i += 8)
-      if (load<uint64_t>(a + i) != load<uint64_t>(b + i)) return false;
-    return load<uint64_t>(a + count - 8) == load<uint64_t>(b + count - 8);
-  }
-  template <class Word, class Unit>
-  static Word load(const Unit* units) {
-    Word word;
-    std::memcpy(&word, units, sizeof word);
-    return word;
   }
 
   String* m_slots[kSlotCount] = {};

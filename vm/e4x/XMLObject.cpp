@@ -7,7 +7,6 @@
 // that changes the tree) never makes it read past the end.
 #include "vm/e4x/XMLObject.h"
 
-#include <cstring>
 #include <vector>
 
 #include "gc/barriers/WriteBarrier.h"
@@ -69,11 +68,8 @@ int32_t parseErrorOf(int32_t result) {
 bool unitsAt(const String* text, int32_t from, const String* part) {
   const int32_t count = part->length();
   if (text->length() - from < count) return false;
-  if (text->is8Bit() && part->is8Bit())
-    return std::memcmp(text->chars8() + from, part->chars8(), size_t(count)) == 0;
-  for (int32_t i = 0; i < count; ++i)
-    if (text->unitAt(from + i) != part->unitAt(i)) return false;
-  return true;
+  return text->is8Bit() ? part->equalsUnits(text->chars8() + from, count)
+                        : part->equalsUnits(text->chars16() + from, count);
 }
 
 // Whether the end tag (its text: "/" and the written name) closes element

@@ -106,6 +106,10 @@ class String final : public VelmoraScriptableObject {
 
   bool equals(const String* other) const;
   bool equalsLatin1(std::string_view text) const;
+  // Whether the text's units are the count units given (8-bit units as
+  // Latin-1): the search of a text by its units, with no string made.
+  template <class Char>
+  bool equalsUnits(const Char* units, int32_t count) const;
   // Whether the Latin-1 text occurs at start; false for a view without data,
   // a start at or past the end, or a text that would run past the last unit.
   bool matchesLatin1(std::string_view text, int32_t start) const;
@@ -343,6 +347,52 @@ inline uint32_t String::hashUnits(const char16_t* units, int32_t count) {
     state = foldBlock(state, block);
   }
   return finish(state, count);
+}
+
+namespace stringunits {
+
+template <class Word>
+Word loadWord(const uint8_t* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether count bytes agree: names are short, so a word at a time inline
+// rather than a library call, the last word overlapping the one before it
+// rather than reading past the end.
+inline bool sameBytes(const uint8_t* a, const uint8_t* b, int32_t count) {
+  if (count >= 8) {
+    for (int32_t i = 0; i + 8 < count; i += 8)
+      if (loadWord<uint64_t>(a + i) != loadWord<uint64_t>(b + i)) return false;
+    return loadWord<uint64_t>(a + count - 8) == loadWord<uint64_t>(b + count - 8);
+  }
+  if (count >= 4)
+    return loadWord<uint32_t>(a) == loadWord<uint32_t>(b) &&
+           loadWord<uint32_t>(a + count - 4) == loadWord<uint32_t>(b + count - 4);
+  for (int32_t i = 0; i < count; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+template <class A, class B>
+bool sameUnits(const A* a, const B* b, int32_t count) {
+  if constexpr (sizeof(A) == 1 && sizeof(B) == 1) {
+    return sameBytes(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b), count);
+  } else {
+    for (int32_t i = 0; i < count; ++i)
+      if (uint32_t(a[i]) != uint32_t(b[i])) return false;
+    return true;
+  }
+}
+
+}  // namespace stringunits
+
+template <class Char>
+inline bool String::equalsUnits(const Char* units, int32_t count) const {
+  if (m_length != count) return false;
+  return is8Bit() ? stringunits::sameUnits(chars8(), units, count)
+                  : stringunits::sameUnits(chars16(), units, count);
 }
 
 inline uint32_t String::hashCode() const {

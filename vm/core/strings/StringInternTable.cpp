@@ -9,26 +9,6 @@
 
 namespace velmora {
 
-namespace {
-
-// Whether count bytes agree: names are short, so eight at a time inline
-// rather than a library call.
-bool sameBytes(const uint8_t* a, const uint8_t* b, int32_t count) {
-  int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x != y) return false;
-  }
-  for (; i < count; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void StringInternTable::create(uint32_t size) {
   m_slots = allocInternSlots(size);
   m_size = size;
@@ -89,23 +69,15 @@ StringInternTable::Search StringInternTable::findSlot(const String* string) {
 StringInternTable::Search StringInternTable::findSlotLatin1(std::string_view text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const int32_t length = checkedLength(text.size());
-  return probe(String::hashUnits(bytes, length), [=](const String* candidate) {
-    if (candidate->length() != length) return false;
-    if (candidate->is8Bit()) return sameBytes(candidate->chars8(), bytes, length);
-    return candidate->equalsLatin1(text);
-  });
+  return probe(String::hashUnits(bytes, length),
+               [=](const String* candidate) { return candidate->equalsUnits(bytes, length); });
 }
 
 StringInternTable::Search StringInternTable::findSlotUtf16(std::u16string_view text) {
   const char16_t* units = text.data();
   const int32_t count = checkedLength(text.size());
-  return probe(String::hashUnits(units, count), [=](const String* candidate) {
-    if (candidate->length() != count) return false;
-    for (int32_t i = 0; i < count; ++i) {
-      if (candidate->unitAt(i) != units[i]) return false;
-    }
-    return true;
-  });
+  return probe(String::hashUnits(units, count),
+               [=](const String* candidate) { return candidate->equalsUnits(units, count); });
 }
 
 void StringInternTable::insert(const Search& at, String* string) {
