@@ -33,12 +33,27 @@ void Scale9Layout::mapPoint(const SPOINT& in, SPOINT* out) const {
   matrixTransformPoint(after, sliced, out);
 }
 
+namespace {
+
+// The float transform reads a-d as float bits, so a matrix still in the
+// fixed form (a layout made for an older player, an object's own matrix)
+// is converted first: its 16.16 words read as floats are garbage, and a
+// quarter turn's -1.0 (0xFFFF0000) is a NaN.
+void transformFloat(const MATRIX& m, const FloatPoint& in, FloatPoint* out) {
+  if (matrixIsFloat(m)) return matrixTransformPointFloat(m, in, out);
+  MATRIX asFloat = m;
+  matrixToFloat(&asFloat);
+  matrixTransformPointFloat(asFloat, in, out);
+}
+
+}  // namespace
+
 void Scale9Layout::mapPointFloat(const FloatPoint& in, FloatPoint* out) const {
   FloatPoint local, sliced;
-  matrixTransformPointFloat(before, in, &local);
+  transformFloat(before, in, &local);
   const SPOINT rounded{roundToInt(local.x), roundToInt(local.y)};
-  matrixTransformPointFloat(slices[sliceIndex(grid, rounded)], local, &sliced);
-  matrixTransformPointFloat(after, sliced, out);
+  transformFloat(slices[sliceIndex(grid, rounded)], local, &sliced);
+  transformFloat(after, sliced, out);
 }
 
 int32_t Scale9Layout::transformLength(int32_t length) const {

@@ -28,6 +28,26 @@ TEST(Scale9SliceTest, GridLinesBelongToTheOuterCells) {
     EXPECT_EQ(Scale9Layout::sliceIndex(grid, c.p), c.slice) << c.p.x << "," << c.p.y;
 }
 
+// The float mapping of a layout whose matrices are in the fixed form (a
+// layout made for an older player, whose object is turned a quarter after
+// its grid): it equals the integer mapping, where reading the 16.16 words
+// as float bits made -1.0 a NaN.
+TEST(Scale9SliceTest, FloatMappingOfFixedFormMatricesMatchesTheIntegerOne) {
+  Scale9Layout layout;
+  const MATRIX quarterTurn{0, 0x10000, -0x10000, 0, 200, 40, kFixedForm};
+  layout.init(nullptr, quarterTurn);
+  layout.grid = {10, 90, 10, 90};
+  layout.slices[4] = {0x20000, 0, 0, 0x20000, -10, -10, kFixedForm};
+  for (const SPOINT p : {SPOINT{5, 5}, SPOINT{50, 50}, SPOINT{95, 20}, SPOINT{-30, 120}}) {
+    SPOINT exact;
+    layout.mapPoint(p, &exact);
+    FloatPoint mapped;
+    layout.mapPointFloat({float(p.x), float(p.y)}, &mapped);
+    EXPECT_EQ(mapped.x, float(exact.x)) << p.x << "," << p.y;
+    EXPECT_EQ(mapped.y, float(exact.y)) << p.x << "," << p.y;
+  }
+}
+
 class Scale9Test : public GraphicsNodeTest {
  protected:
   // A filled square of side twips with a square hole inset by hole twips
