@@ -284,6 +284,9 @@ class PlayerAvmCore final : public AvmCore {
   // Asks the operations to map the URL relative to the base; a mapped URL
   // is parsed into out (true), else out stays as it was (false).
   bool resolveRuntimeUrl(const char* urlText, const char* baseText, net::UrlResolution& out);
+  // What the operations record of the application (its id, its publisher's
+  // id, its directory) as a string of the core, null where they record none.
+  String* runtimeRecordText(PlayerCoreOperations::RuntimeRecord which);
   // One line of diagnostic text to the console (and the player's trace).
   void traceLine(std::string_view text);
 

@@ -42,6 +42,11 @@ bool bindableKind(int32_t kind) { return kind >= 0 && kind <= 13 && kind != 8 &&
 
 }  // namespace
 
+String* PlayerAvmCore::runtimeRecordText(PlayerCoreOperations::RuntimeRecord which) {
+  const std::optional<std::string> text = m_operations.runtimeRecord(*this, which);
+  return text ? newStringFromUtf8Z(text->c_str()) : nullptr;
+}
+
 bool PlayerAvmCore::resolveRuntimeUrl(const char* urlText, const char* baseText, net::UrlResolution& out) {
   const std::optional<std::string> mapped =
       m_operations.mapRuntimeUrl(*this, urlText ? urlText : "", baseText ? baseText : "");

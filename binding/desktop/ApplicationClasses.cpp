@@ -55,11 +55,13 @@ uint32_t ApplicationObject::runtimePatchLevel() { return PlayerAvmCore::of(core(
 
 String* ApplicationObject::applicationID() {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  String* id = playerCore->runtimeRecordText(PlayerCoreOperations::RuntimeRecord::kApplicationId);
+  if (id && id->length() > 0) return id;
   PlayerErrorArguments arguments{};
   arguments[0] = playerCore->internLatin1("missing appId");
   const Utf8StringCopy line(playerCore->formatErrorMessage(kUnhandledError, arguments));
   playerCore->traceLine(std::string_view(line.c_str(), size_t(line.length())));
-  return nullptr;
+  return id;
 }
 
 void ApplicationObject::checkApplicationSandbox() {

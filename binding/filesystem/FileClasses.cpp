@@ -163,27 +163,25 @@ String* FileClass::initAppDataDirRoot() { return folder(&CoreFileManager::applic
 
 namespace {
 
-String* runtimeRecordText(AvmCore* core, PlayerCoreOperations::RuntimeRecord which) {
-  PlayerAvmCore* playerCore = PlayerAvmCore::of(core);
-  const std::optional<std::string> text = playerCore->operations().runtimeRecord(*playerCore, which);
-  return text ? core->newStringFromUtf8Z(text->c_str()) : nullptr;
+String* runtimeRecord(AvmCore* core, PlayerCoreOperations::RuntimeRecord which) {
+  return PlayerAvmCore::of(core)->runtimeRecordText(which);
 }
 
 }  // namespace
 
 String* FileClass::initAppResourceDir() {
   requireCapability(FilePrivilege::kFile);
-  String* folder = runtimeRecordText(core(), PlayerCoreOperations::RuntimeRecord::kApplicationDirectory);
+  String* folder = runtimeRecord(core(), PlayerCoreOperations::RuntimeRecord::kApplicationDirectory);
   if (!folder) throwIllegal(static_cast<PlayerToplevel*>(toplevel()), kFeatureAvailableTimeError);
   return folder;
 }
 
 String* FileClass::applicationId() {
-  return runtimeRecordText(core(), PlayerCoreOperations::RuntimeRecord::kApplicationId);
+  return runtimeRecord(core(), PlayerCoreOperations::RuntimeRecord::kApplicationId);
 }
 
 String* FileClass::publisherId() {
-  return runtimeRecordText(core(), PlayerCoreOperations::RuntimeRecord::kPublisherId);
+  return runtimeRecord(core(), PlayerCoreOperations::RuntimeRecord::kPublisherId);
 }
 
 String* FileClass::createTempFile() {

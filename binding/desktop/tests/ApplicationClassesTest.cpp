@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct RecordingPlatform final : coreplayer::WindowPlatform {
 // invoke event's current directory needs "file").
 struct ApplicationOperations : test::FirstArgumentErrors {
   void checkPermission(PlayerAvmCore&, PlayerToplevel*, const char*) override {}
+  std::optional<std::string> runtimeRecord(PlayerAvmCore&, RuntimeRecord which) override {
+    if (which == RuntimeRecord::kApplicationId) return applicationId;
+    return std::nullopt;
+  }
+  std::optional<std::string> applicationId;
 };
 
 // A file-reference service without file managers: enough for a File to
@@ -89,6 +95,7 @@ TEST_F(ApplicationClassesTest, TheApplicationAnswersFixedValues) {
     EXPECT_FALSE(app->menuPerformKeyEquivalent(nullptr, nullptr));
     app->setLastInputSeconds(0);
     EXPECT_GT(app->timeSinceLastMouseOrKeyboardEvent(), 1700000000);
+    // No id recorded: null, with the trace line.
     EXPECT_EQ(app->applicationID(), nullptr);
     EXPECT_NE(traced().find("2044:missing appId"), std::string::npos) << traced();
     // This platform's clipboard back end reads nothing back.
@@ -105,6 +112,24 @@ TEST_F(ApplicationClassesTest, TheApplicationAnswersFixedValues) {
   inCore([&] {
     EXPECT_EQ(error([&] { top->constructWithSignature(top->getClassById(p::cls::NativeApplication)); }),
               "ArgumentError 2012: 2012:plumo.desktop::NativeApplication");
+  });
+}
+
+TEST_F(ApplicationClassesTest, TheApplicationIdIsTheOneTheRuntimeRecords) {
+  operations.applicationId = "dev.plumo.application";
+  run([&] {
+    String* id = application()->applicationID();
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(test::text(id), "dev.plumo.application");
+    EXPECT_EQ(traced().find("missing appId"), std::string::npos) << traced();
+  });
+  // An empty id is answered as it is, with the trace line.
+  operations.applicationId = "";
+  run([&] {
+    String* id = application()->applicationID();
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->length(), 0);
+    EXPECT_NE(traced().find("2044:missing appId"), std::string::npos) << traced();
   });
 }
 
