@@ -20,7 +20,7 @@ namespace {
 using namespace test;
 
 const char kPacket[] =
-    "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='urn:plumo:test-meta/'/>";
 
 Bytes xmpId() { return cat({be(0xBE7ACFCB97A942E8ull, 8), be(0x9C71999491E3AFACull, 8)}); }
 Bytes xmpBox() { return box("uuid", cat({xmpId(), text(kPacket)})); }
