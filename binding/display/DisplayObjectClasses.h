@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "library/player/playerAbc/Common.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
@@ -162,6 +163,11 @@ class DisplayObject : public EventDispatcherObject {
   ScriptObject* rootLoaderInfo(DomainEnv* domainEnv);
   ScriptObject* mask();
   void setMask(ScriptObject* value);
+  // The script's accessibility record, kept as given (counted); null at first.
+  ScriptObject* accessibilityProperties() const { return m_accessibilityProperties; }
+  void setAccessibilityProperties(ScriptObject* value) {
+    gc::writeBarrierRC(&m_accessibilityProperties, value);
+  }
 
   // The hit-area reference (a Sprite's hitArea), counted; null at first.
   ScriptObject* hitArea() const { return m_hitArea; }

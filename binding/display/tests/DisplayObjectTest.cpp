@@ -10,6 +10,7 @@
 #include "base/MathUtils.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/display/tests/DisplayFixture.h"
+#include "library/player/playerAbc/system/AccessibilityClasses.h"
 #include "player/security/SecurityContext.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/traits/Traits.h"
@@ -74,6 +75,18 @@ TEST_F(DisplayTest, VisibilityAndUnboundObjects) {
     EXPECT_EQ(unbound->parent(), nullptr);
     EXPECT_EQ(unbound->stage(), nullptr);
     unbound->setName(str("ignored"));
+  });
+}
+
+TEST_F(DisplayTest, TheAccessibilityRecordIsKeptAsGiven) {
+  run([&] {
+    DisplayObject* d = object<DisplayObject>(stageNode(), p::cls::DisplayObject);
+    EXPECT_EQ(d->accessibilityProperties(), nullptr);
+    ScriptObject* record = top->constructWithSignature(top->getClassById(p::cls::AccessibilityProperties));
+    d->setAccessibilityProperties(record);
+    EXPECT_EQ(d->accessibilityProperties(), record);
+    d->setAccessibilityProperties(nullptr);
+    EXPECT_EQ(d->accessibilityProperties(), nullptr);
   });
 }
 

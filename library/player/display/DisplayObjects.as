@@ -182,7 +182,9 @@ package plumo.display {
         public native function get transform():Transform;
         [Handler(member="DisplayRenderState::setTransform")]
         public native function set transform(value:Transform):void;
+        [Handler(member="DisplayObject::accessibilityProperties")]
         public native function get accessibilityProperties():AccessibilityProperties;
+        [Handler(member="DisplayObject::setAccessibilityProperties")]
         public native function set accessibilityProperties(value:AccessibilityProperties):void;
         [Handler(member="DisplayRenderState::cacheAsBitmapMatrix")]
         public native function get cacheAsBitmapMatrix():Matrix;

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace p = velmora::abc::player;
 namespace m = velmora::abc::player::method;
@@ -1080,6 +1081,64 @@ TEST(PlayerCompletenessReport, TheGroupClassesHaveTheirBodies) {
   }
 }
 
+TEST(PlayerCompletenessReport, OnlyMethodsNoCodeRunsAreWithoutABody) {
+  // What stays without a body is what no code can run: an interface's
+  // instance initializer (an interface is never constructed), and the
+  // class initializer and constructor of each placeholder class that keeps
+  // a free class number in place (private, of no package, never named).
+  std::vector<uint32_t> neverRun = {
+      m::IExternalizable_ctor,
+      m::IDataInput_ctor,
+      m::IDataOutput_ctor,
+      m::ISearchableText_ctor,
+      m::ISimpleTextSelection_ctor,
+      m::IEventDispatcher_ctor,
+      m::IBitmapDrawable_ctor,
+      m::IDrawCommand_ctor,
+      m::IGraphicsData_ctor,
+      m::IGraphicsFill_ctor,
+      m::IGraphicsPath_ctor,
+      m::IGraphicsStroke_ctor,
+      m::IIMEClient_ctor,
+      m::IDynamicPropertyOutput_ctor,
+      m::IDynamicPropertyWriter_ctor,
+      m::IURIDereferencer_ctor,
+      m::IFilePromise_ctor,
+      m::Unassigned20_cinit,
+      m::Unassigned20_ctor,
+      m::Unassigned31_cinit,
+      m::Unassigned31_ctor,
+      m::Unassigned56_cinit,
+      m::Unassigned56_ctor,
+      m::Unassigned57_cinit,
+      m::Unassigned57_ctor,
+      m::Unassigned58_cinit,
+      m::Unassigned58_ctor,
+      m::Unassigned59_cinit,
+      m::Unassigned59_ctor,
+      m::Unassigned60_cinit,
+      m::Unassigned60_ctor,
+      m::Unassigned61_cinit,
+      m::Unassigned61_ctor,
+      m::Unassigned62_cinit,
+      m::Unassigned62_ctor,
+      m::Unassigned109_cinit,
+      m::Unassigned109_ctor,
+      m::Unassigned366_cinit,
+      m::Unassigned366_ctor,
+      m::Unassigned369_cinit,
+      m::Unassigned369_ctor,
+      m::Unassigned398_cinit,
+      m::Unassigned398_ctor,
+      m::Unassigned404_cinit,
+      m::Unassigned404_ctor,
+  };
+  std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(p::kDescriptor, p::kNativeMethods);
+  std::sort(neverRun.begin(), neverRun.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, neverRun) << velmora::aotCompletenessReportByClass(p::kDescriptor, p::kNativeMethods);
+}
+
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
   const std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(p::kDescriptor, p::kNativeMethods);
   std::cout << "methods without a body (" << listed.size() << " of " << p::kMethodCount << "), by class:\n"
@@ -1213,8 +1272,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::IME_static_set_constructOK, m::IME_static_set_constructOK},
       {m::DisplayObject_get_blendMode, m::DisplayObject_set_blendMode},
       {m::DisplayObject_get_cacheAsBitmap, m::DisplayObject_set_cacheAsBitmap},
-      {m::DisplayObject_get_opaqueBackground, m::DisplayObject_set_transform},
-      {m::DisplayObject_get_cacheAsBitmapMatrix, m::DisplayObject_set_blendShader},
+      {m::DisplayObject_get_opaqueBackground, m::DisplayObject_set_blendShader},
       {m::BevelFilter_get_distance, m::ShaderFilter_set__extendBy},
       {m::Stage_get_frameRate, m::Stage_static_get_supportsOrientationChange},
       {m::MouseEvent_get_localX, m::MouseEvent_updateAfterEvent},
@@ -1370,7 +1428,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {5, "Keyboard"},
       {11, "KeyboardEvent"},
       {1, "IME's construct permission"},
-      {17, "DisplayObject's render state"},
+      {19, "DisplayObject's render state and accessibility record"},
       {154, "the ten filters' properties"},
       {49, "Stage"},
       {7, "MouseEvent"},
