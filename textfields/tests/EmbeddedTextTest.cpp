@@ -99,7 +99,7 @@ struct Field {
     return spans;
   }
 
-  render::test::TestPlayer player{10};  // the process's heap: one field at a time
+  render::test::TestPlayer player{10};  // its edges on the process's heap
   FakeOwner owner{player};
   FontMovie movie;
   ZVEDevice device;
@@ -319,6 +319,28 @@ TEST(EmbeddedText, DrawsGlyphShapesIntoTheFieldsEdgeList) {
     }
     EXPECT_EQ(field.owner.quits, 0);
   }
+}
+
+// Two fields of two players alive at once, drawn in turn, each draw what one
+// field alone draws: their edges come from the one process heap's
+// allocator, and neither field's state reaches the other's.
+TEST(EmbeddedText, TwoFieldsAliveAtOnceDrawInTurn) {
+  std::vector<std::pair<int32_t, int32_t>> alone;
+  {
+    Field field(8);
+    field.draw(100, 500, u"AV");
+    alone = field.glyphSpans();
+  }
+  ASSERT_FALSE(alone.empty());
+  Field first(8), second(8, {.kerning = -128});
+  second.format.flags = kFormatKerning;
+  second.select();
+  first.draw(100, 500, u"A");
+  second.draw(100, 500, u"AV");
+  first.draw(220, 500, u"V");
+  EXPECT_EQ(first.glyphSpans(), alone);
+  EXPECT_EQ(second.glyphSpans(), (std::vector<std::pair<int32_t, int32_t>>{{100, 220}, {190, 310}}));
+  EXPECT_EQ(first.owner.quits + second.owner.quits, 0);
 }
 
 TEST(EmbeddedText, FixedFormPlayersScaleIn16Dot16) {

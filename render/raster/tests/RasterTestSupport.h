@@ -16,11 +16,21 @@ namespace render::test {
 
 class TestPlayer final : public RasterPlayer {
  public:
+  // The heap is the process's: the first player alive makes it and destroys
+  // it, so several players (each with its edge allocator on that heap, as
+  // players of one process share it) may be alive at once, the first one
+  // outliving the others.
   explicit TestPlayer(int32_t version = 10) : version(version) {
-    heap = gc::heapCreate(gc::HeapConfig{});
+    heap = gc::heapInstance();
+    if (!heap) {
+      heap = gc::heapCreate(gc::HeapConfig{});
+      m_ownsHeap = true;
+    }
     alloc = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(REdge))];
   }
-  ~TestPlayer() { gc::heapDestroy(); }
+  ~TestPlayer() {
+    if (m_ownsHeap) gc::heapDestroy();
+  }
 
   bool isVersion8OrLater() const override { return version >= 8; }
   int32_t effectiveMovieVersion() const override { return version; }
@@ -47,6 +57,9 @@ class TestPlayer final : public RasterPlayer {
   DensityGlyphRenderer* glyphs = nullptr;
   std::deque<GradientRamp> ramps;
   int32_t rampUses = 0;
+
+ private:
+  bool m_ownsHeap = false;
 };
 
 // Edges of a list in list order.
