@@ -1,8 +1,7 @@
 // Formatting 100,000 dates through the DateTimeFormatter native against
 // udat_format on one ICU date format of the same locale, styles and zone, in
-// the same run. The native opens an ICU date format for every date (the
-// service keeps nothing of ICU between calls) and adds the year check, the
-// zone choice and the text-out protocol.
+// the same run. The native keeps its ICU date format between dates of one
+// zone and adds the year check, the zone choice and the text-out protocol.
 #include <benchmark/benchmark.h>
 #include <unicode/ucal.h>
 #include <unicode/udat.h>

@@ -1,7 +1,8 @@
 // The date-format service (see the header). Each operation that needs ICU
 // opens a date format for the handle's actual locale and styles (or its
-// custom pattern) and closes it again; nothing of ICU is kept between
-// calls. ICU numbers its weekday names from 1 (index 0 is empty), the
+// custom pattern) and closes it again, but for the formatting of dates,
+// which keeps its format and the system zone's calendar in the handle's
+// cache. ICU numbers its weekday names from 1 (index 0 is empty), the
 // service from 0.
 #include "platform/icu/IcuDateFormat.h"
 
@@ -61,12 +62,11 @@ UDateFormat* openPlatformFormatter(const DateFormatHandle& handle, const char16_
   return format;
 }
 
-// Owns one ICU date format for the length of a call.
+// Owns one ICU date format in the system zone for the length of a call.
 class PlatformFormatter {
  public:
-  explicit PlatformFormatter(const DateFormatHandle& handle, std::u16string_view zone = {})
-      : format_(openPlatformFormatter(handle, zone.empty() ? nullptr : zone.data(),
-                                      static_cast<int32_t>(zone.size()))) {}
+  explicit PlatformFormatter(const DateFormatHandle& handle)
+      : format_(openPlatformFormatter(handle, nullptr, 0)) {}
   ~PlatformFormatter() {
     if (format_) udat_close(format_);
   }
@@ -102,26 +102,52 @@ UDate instantOf(const DateFields& fields) {
   return static_cast<UDate>(seconds) * 1000.0;
 }
 
-// The system zone's total offset at the instant in milliseconds, or false.
-bool systemZoneOffset(std::u16string_view zone, UDate instant, int64_t& offset) {
+// The calendar of the system zone, the cache's while the zone stays the
+// same; null when ICU cannot open one.
+UCalendar* systemCalendar(DateFormatCache& cache, std::u16string_view zone) {
+  if (cache.systemCalendar && cache.systemZone == zone) return static_cast<UCalendar*>(cache.systemCalendar);
+  if (cache.systemCalendar) ucal_close(static_cast<UCalendar*>(cache.systemCalendar));
+  cache.systemCalendar = nullptr;
   UErrorCode error = U_ZERO_ERROR;
   UCalendar* calendar = ucal_open(zone.data(), static_cast<int32_t>(zone.size()), "", UCAL_GREGORIAN, &error);
   if (U_FAILURE(error)) {
     if (calendar) ucal_close(calendar);
-    return false;
+    return nullptr;
   }
+  cache.systemCalendar = calendar;
+  cache.systemZone = zone;
+  return calendar;
+}
+
+// The system zone's total offset at the instant in milliseconds, or false.
+bool systemZoneOffset(DateFormatCache& cache, std::u16string_view zone, UDate instant, int64_t& offset) {
+  UCalendar* calendar = systemCalendar(cache, zone);
+  if (!calendar) return false;
+  UErrorCode error = U_ZERO_ERROR;
   ucal_setMillis(calendar, instant, &error);
   const int64_t total =
       int64_t(ucal_get(calendar, UCAL_ZONE_OFFSET, &error)) + ucal_get(calendar, UCAL_DST_OFFSET, &error);
-  ucal_close(calendar);
   if (U_FAILURE(error)) return false;
   offset = total;
   return true;
 }
 
+// The date format of the handle in the zone, the cache's while the zone,
+// the styles and the pattern stay the same; null when ICU refuses it.
+UDateFormat* formatterIn(DateFormatHandle& handle, std::u16string_view zone) {
+  DateFormatCache& cache = handle.cache;
+  if (cache.format && cache.formatZone == zone) return static_cast<UDateFormat*>(cache.format);
+  cache.closeFormat();
+  UDateFormat* format = openPlatformFormatter(handle, zone.data(), static_cast<int32_t>(zone.size()));
+  if (!format) return nullptr;
+  cache.format = format;
+  cache.formatZone = zone;
+  return format;
+}
+
 // "GMT", the system zone when ICU gives it the caller's offset at the
 // instant, else "GMT+hh:mm" (":ss" when the offset has seconds).
-std::u16string formattingZone(const DateFields& fields, UDate instant) {
+std::u16string formattingZone(DateFormatCache& cache, const DateFields& fields, UDate instant) {
   if (fields.isUTC) return u"GMT";
   std::u16string system;
   const bool known =
@@ -129,7 +155,7 @@ std::u16string formattingZone(const DateFields& fields, UDate instant) {
                      UErrorCode* error) { return ucal_getDefaultTimeZone(buffer, capacity, error); },
                   system);
   int64_t offset = 0;
-  if (known && !system.empty() && systemZoneOffset(system, instant, offset) &&
+  if (known && !system.empty() && systemZoneOffset(cache, system, instant, offset) &&
       offset == int64_t(fields.zoneOffsetSeconds) * 1000)
     return system;
   const int64_t total = fields.zoneOffsetSeconds;
@@ -267,6 +293,17 @@ bool beginCall(const DateFormatHandle* handle, LocaleStatus* status) {
 
 }  // namespace
 
+DateFormatCache::~DateFormatCache() {
+  closeFormat();
+  if (systemCalendar) ucal_close(static_cast<UCalendar*>(systemCalendar));
+}
+
+void DateFormatCache::closeFormat() {
+  if (format) udat_close(static_cast<UDateFormat*>(format));
+  format = nullptr;
+  formatZone.clear();
+}
+
 const AvailableLocaleRegistry& dateFormatLocaleRegistry() {
   return icuServiceRegistry<udat_countAvailable, udat_getAvailable>();
 }
@@ -310,6 +347,7 @@ void dateFormatSetStyles(DateFormatHandle* handle, int32_t dateStyle, int32_t ti
   handle->dateStyle = dateStyle;
   handle->timeStyle = timeStyle;
   handle->customPattern[0] = 0;
+  handle->cache.closeFormat();
 }
 
 int32_t dateFormatGetAttribute(DateFormatHandle* handle, int32_t which, LocaleStatus* status) {
@@ -394,6 +432,7 @@ void dateFormatSetPattern(DateFormatHandle* handle, const char16_t* pattern, int
   handle->customPattern[stored.size()] = 0;
   handle->dateStyle = kCustomDateStyle;
   handle->timeStyle = kCustomDateStyle;
+  handle->cache.closeFormat();
 }
 
 int32_t dateFormatFormat(DateFormatHandle* handle, const DateFields* fields, char16_t* buffer,
@@ -409,14 +448,14 @@ int32_t dateFormatFormat(DateFormatHandle* handle, const DateFields* fields, cha
     return 0;
   }
   const UDate instant = instantOf(*fields);
-  const std::u16string zone = formattingZone(*fields, instant);
-  const PlatformFormatter format(*handle, zone);
+  const std::u16string zone = formattingZone(handle->cache, *fields, instant);
+  UDateFormat* format = formatterIn(*handle, zone);
   std::u16string text;
-  if (!format.get() || !readIcuText(
-                           [&](char16_t* out, int32_t outCapacity, UErrorCode* error) {
-                             return udat_format(format.get(), instant, out, outCapacity, nullptr, error);
-                           },
-                           text)) {
+  if (!format || !readIcuText(
+                     [&](char16_t* out, int32_t outCapacity, UErrorCode* error) {
+                       return udat_format(format, instant, out, outCapacity, nullptr, error);
+                     },
+                     text)) {
     *status = kPlatformAPIFailed;
     return 0;
   }

@@ -1,8 +1,11 @@
 // The date-format service of the globalization classes: broken-down dates
 // formatted by date and time styles or by a custom pattern, the month and
-// weekday names, the first day of the week and the pattern in force, each
-// on an ICU date format opened for the call (udat_open) in the locale the
-// service resolved to.
+// weekday names, the first day of the week and the pattern in force, on
+// ICU date formats (udat_open) in the locale the service resolved to. The
+// formatting of dates keeps its ICU format (and the calendar of the system
+// zone it checks offsets in) in the handle from call to call, as long as
+// the styles, the pattern and the zone stay the same; the other calls open
+// one for the call.
 //
 // Invariants: a handle is in style mode (both styles 1-4, no pattern) or in
 // pattern mode (both styles 0, the custom pattern in force); a custom
@@ -14,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/icu/IcuLocale.h"
 
@@ -47,11 +51,30 @@ inline constexpr int32_t kDatePatternCapacity = 256;
 inline constexpr int32_t kFirstFormattedYear = 1601;
 inline constexpr int32_t kLastFormattedYear = 30827;
 
+// What the formatting of dates keeps of ICU between calls: the date format
+// of the last zone it formatted in, and the calendar of the system zone it
+// last read an offset from (ICU's handles, opaque here). Owned; closed by
+// dateFormatClose, the format also by any change of the styles or the
+// pattern.
+struct DateFormatCache {
+  DateFormatCache() = default;
+  DateFormatCache(const DateFormatCache&) = delete;
+  DateFormatCache& operator=(const DateFormatCache&) = delete;
+  ~DateFormatCache();
+  void closeFormat();
+
+  void* format = nullptr;
+  std::u16string formatZone;
+  void* systemCalendar = nullptr;
+  std::u16string systemZone;
+};
+
 struct DateFormatHandle {
   ServiceLocales locales;
   int32_t dateStyle = 0;
   int32_t timeStyle = 0;
   char16_t customPattern[kDatePatternCapacity] = {};
+  DateFormatCache cache;
 };
 
 // A date as the wall clock reads it, in UTC or in local time. Milliseconds

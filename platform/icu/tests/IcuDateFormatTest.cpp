@@ -307,6 +307,35 @@ TEST(IcuDateFormatTest, ModesAndStyles) {
   }
 }
 
+// The format a handle keeps between calls follows the zone of each date:
+// dates in turn in UTC and at two offsets show their own zones.
+TEST(IcuDateFormatTest, TheKeptFormatFollowsEachDatesZone) {
+  Formatter formatter("en-US", kLongDateStyle, kLongDateStyle);
+  LocaleStatus status = kNoError;
+  dateFormatSetPattern(formatter.get(), u"HH:mm ZZZZ", -1, &status);
+  ASSERT_EQ(status, kNoError);
+  DateFields fields;
+  fields.year = 2001;
+  fields.month = 2;
+  fields.day = 3;
+  fields.hour = 4;
+  fields.minute = 5;
+  std::vector<std::u16string> texts;
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    for (int32_t offset : {0, 3600, -5400}) {
+      fields.isUTC = offset == 0;
+      fields.zoneOffsetSeconds = offset;
+      texts.push_back(formatter.format(fields, &status));
+      EXPECT_EQ(status, kNoError);
+    }
+  }
+  EXPECT_EQ(texts[0], u"04:05 GMT");
+  EXPECT_EQ(texts[1], u"04:05 GMT+01:00");
+  EXPECT_EQ(texts[2], u"04:05 GMT-01:30");
+  EXPECT_EQ(std::vector<std::u16string>(texts.begin() + 3, texts.end()),
+            std::vector<std::u16string>(texts.begin(), texts.begin() + 3));
+}
+
 TEST(IcuDateFormatTest, TextOutProtocol) {
   Formatter formatter("en-US", kLongDateStyle, kLongDateStyle);
   DateFields fields;
