@@ -168,6 +168,38 @@ void ZVECharFormat::applyToDevice(text::EDevice* device, int32_t movieVersion) {
 ZVEDevice::~ZVEDevice() {
   releaseContext();
   closeFont();
+  for (SpareSelection& spare : m_spareSelections)
+    for (cts::DevicePlatformFont* face : spare.faces) m_fonts->closeFont(face);
+}
+
+void ZVEDevice::keepSelection() {
+  if (!m_resolved) return closeFont();
+  if (m_spareSelections.size() == kSpareSelections) {
+    for (cts::DevicePlatformFont* face : m_spareSelections.front().faces) m_fonts->closeFont(face);
+    m_spareSelections.erase(m_spareSelections.begin());
+  }
+  m_spareSelections.push_back({std::move(m_requestedName), m_requestedStyle, m_requestedFallback,
+                               std::move(m_faces), std::move(m_latinGlyphs), std::move(m_codeGlyphs),
+                               m_size});
+  m_faces.clear();
+  m_codeGlyphs.clear();
+  m_resolved = false;
+  m_requestedName.clear();
+  m_requestedStyle = 0;
+  m_requestedFallback = nullptr;
+}
+
+bool ZVEDevice::takeSpareSelection(const std::string& name, uint32_t style, const char* fallback) {
+  const auto spare = std::find_if(
+      m_spareSelections.begin(), m_spareSelections.end(),
+      [&](const SpareSelection& s) { return s.name == name && s.style == style && s.fallback == fallback; });
+  if (spare == m_spareSelections.end()) return false;
+  m_faces = std::move(spare->faces);
+  m_latinGlyphs = std::move(spare->latinGlyphs);
+  m_codeGlyphs = std::move(spare->codeGlyphs);
+  m_size = spare->size;
+  m_spareSelections.erase(spare);
+  return true;
 }
 
 void ZVEDevice::closeFont() {
@@ -177,7 +209,7 @@ void ZVEDevice::closeFont() {
   m_requestedName.clear();
   m_requestedStyle = 0;
   m_requestedFallback = nullptr;
-  m_latinGlyphs.fill(CodeGlyph{});
+  if (m_latinGlyphs) m_latinGlyphs->fill(CodeGlyph{});
   m_codeGlyphs.clear();
   clearGlyphs();
 }
@@ -270,7 +302,7 @@ uint16_t ZVEDevice::fallbackFace(char16_t code) {
 }
 
 const ZVEDevice::CodeGlyph& ZVEDevice::codeGlyph(char16_t code) {
-  CodeGlyph& entry = code < m_latinGlyphs.size() ? m_latinGlyphs[code] : m_codeGlyphs[code];
+  CodeGlyph& entry = code < m_latinGlyphs->size() ? (*m_latinGlyphs)[code] : m_codeGlyphs[code];
   if (entry.known) return entry;
   entry.known = true;
   entry.face = 0;
@@ -305,13 +337,19 @@ void ZVEDevice::select(const text::ECharFormat& format, int32_t movieVersion) {
       deviceFallbackFamily(movieVersion, owner ? owner->fontLanguageClass() : 1, selected.flags);
   if (!m_resolved || name != m_requestedName || style != m_requestedStyle ||
       fallback != m_requestedFallback) {
-    closeFont();
-    if (cts::DevicePlatformFont* font = resolveFont(name, style, fallback)) m_faces.push_back(font);
+    // The rendered glyphs are the faces' of the font that goes; a spare
+    // comes back at the size its faces were left at.
+    keepSelection();
+    clearGlyphs();
+    if (!takeSpareSelection(name, style, fallback)) {
+      if (cts::DevicePlatformFont* font = resolveFont(name, style, fallback)) m_faces.push_back(font);
+      m_latinGlyphs = std::make_unique<LatinGlyphs>();
+      m_size = 0;
+    }
     m_resolved = true;
     m_requestedName = name;
     m_requestedStyle = style;
     m_requestedFallback = fallback;
-    m_size = 0;
   }
   if (size == m_size) return;
   clearGlyphs();

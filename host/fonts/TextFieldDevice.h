@@ -39,6 +39,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -178,7 +179,14 @@ class ZVEDevice final : public text::EDevice {
   // A face of the device's own over the font the core services' cache holds
   // for the family; null when the services cannot answer.
   cts::DevicePlatformFont* openThroughServices(std::u16string_view family);
+  // Closes the open font and forgets what it was resolved for.
   void closeFont();
+  // The open font and its code glyphs kept among the spare selections (the
+  // oldest spare closed past their limit), or the font closed when it was
+  // resolved for nothing; then a spare of the key made the open font, if
+  // there is one (true).
+  void keepSelection();
+  bool takeSpareSelection(const std::string& name, uint32_t style, const char* fallback);
   void setFaceSize(FT_Face face) const;
   // The colour as painted: the owner's colour transform applied.
   player::SRGB paintColour(player::SRGB colour) const;
@@ -211,8 +219,23 @@ class ZVEDevice final : public text::EDevice {
   // Each code's glyph while the primary face stays: an array for the codes
   // below 256 (measuring a layout asks for them again and again), a map for
   // the others.
-  std::array<CodeGlyph, 256> m_latinGlyphs{};
+  using LatinGlyphs = std::array<CodeGlyph, 256>;
+  std::unique_ptr<LatinGlyphs> m_latinGlyphs = std::make_unique<LatinGlyphs>();
   std::unordered_map<char16_t, CodeGlyph> m_codeGlyphs;
+  // Fonts the device selected before, with their code glyphs, newest last:
+  // a text of runs in a few formats (bold and plain by turns) switches
+  // between them without opening and resolving its faces again.
+  struct SpareSelection {
+    std::string name;
+    uint32_t style = 0;
+    const char* fallback = nullptr;
+    std::vector<cts::DevicePlatformFont*> faces;
+    std::unique_ptr<LatinGlyphs> latinGlyphs;
+    std::unordered_map<char16_t, CodeGlyph> codeGlyphs;
+    float size = 0;  // the faces' size
+  };
+  static constexpr size_t kSpareSelections = 4;
+  std::vector<SpareSelection> m_spareSelections;
   // The rendered glyphs by face and glyph at the size; emptied when the
   // font or size changes, and when it grows past its limit.
   std::unordered_map<uint64_t, GlyphImage> m_glyphs;

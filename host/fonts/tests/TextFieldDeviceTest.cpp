@@ -260,6 +260,38 @@ std::vector<text::EChar> charsOf(std::u16string_view text) {
   return out;
 }
 
+// Formats selected in turn, more of them than the device keeps at hand,
+// each measure as on a device that selects only that format: a font kept
+// from before comes back at its own size, with glyphs of its own faces.
+TEST_F(DeviceFixture, FormatsSelectedInTurnMeasureAsOnAFreshDevice) {
+  struct Selection {
+    const char* name;
+    uint32_t style;
+    int32_t height;
+  };
+  const Selection selections[] = {{"Arial", 0, -240},           {"Arial", text::kFormatBold, -240},
+                                  {"Arial", 0, -360},           {"Courier New", 0, -240},
+                                  {"Times New Roman", 0, -300}, {"_sans", text::kFormatItalic, -200},
+                                  {"Verdana", 0, -240},         {"Arial", text::kFormatBold, -480}};
+  const std::vector<text::EChar> chars = charsOf(u"Hello, world AV");
+  auto measure = [&](ZVEDevice& on, const Selection& s) {
+    ZVECharFormat f;
+    f.setFontName(s.name, 10);
+    f.flags = s.style;
+    f.height = s.height;
+    f.applyToDevice(&on, 10);
+    return on.measureTextPlatform(chars.data(), int32_t(chars.size()), 10, nullptr);
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const Selection& s : selections) {
+      ZVEDevice fresh{&fonts};
+      fresh.owner = &owner;
+      EXPECT_EQ(measure(device, s), measure(fresh, s)) << s.name << " " << s.style << " " << s.height;
+      EXPECT_EQ(psNameOf(device.face()), psNameOf(fresh.face())) << s.name;
+    }
+  }
+}
+
 // The advances in font units of the text's characters and the units per
 // EM, as python3-fonttools reads them from the file.
 std::pair<std::vector<long>, long> fontToolsAdvances(const std::string& file, const std::string& text) {
