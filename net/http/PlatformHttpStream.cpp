@@ -88,10 +88,21 @@ class PlatformHttpStream::Transfer : public platform::curl::HostURLClient {
   }
   void onUploadProgress(int64_t bytesSent) override { uploaded.store(bytesSent); }
 
-  // Waits until done() holds or the time-out passes; whether it holds.
+  // Waits until done() holds, the time passes or the cancel flag is set;
+  // whether it holds. A set flag is seen within a slice of the wait.
   template <class Done>
-  bool waitFor(std::unique_lock<std::mutex>& hold, Done done) {
-    return changed.wait_for(hold, std::chrono::milliseconds(kTimeoutMilliseconds), done);
+  bool waitFor(std::unique_lock<std::mutex>& hold, Done done, const std::atomic<bool>* cancel,
+               int32_t milliseconds) {
+    constexpr auto kSlice = std::chrono::milliseconds(50);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+      if (done()) return true;
+      if (cancel && cancel->load()) return false;
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= end) return false;
+      changed.wait_for(hold,
+                       cancel ? std::min<std::chrono::steady_clock::duration>(end - now, kSlice) : end - now);
+    }
   }
 
   uint64_t id = 0;
@@ -247,7 +258,8 @@ bool PlatformHttpStream::postSimple(const char* host, const char* path, int32_t 
   // unless it ended well (a response then came with it).
   Transfer& transfer = *m_transfer;
   std::unique_lock<std::mutex> hold(transfer.lock);
-  const bool settled = transfer.waitFor(hold, [&] { return transfer.responded || transfer.ended; });
+  const bool settled = transfer.waitFor(
+      hold, [&] { return transfer.responded || transfer.ended; }, m_cancel, m_waitMilliseconds);
   const bool opened = settled && transfer.responded;
   hold.unlock();
   if (!opened) {
@@ -268,7 +280,9 @@ int32_t PlatformHttpStream::read(uint8_t* buffer, int32_t capacity) {
     m_responseHeaders.assignText(transfer.response.headers.c_str());
     m_location.assignText(transfer.response.location.c_str());
   }
-  if (!transfer.waitFor(hold, [&] { return !transfer.waiting.empty() || transfer.ended; })) return -1;
+  if (!transfer.waitFor(
+          hold, [&] { return !transfer.waiting.empty() || transfer.ended; }, m_cancel, m_waitMilliseconds))
+    return -1;
   if (transfer.waiting.empty()) return -1;  // the end, or the error that ended it
   const size_t count = std::min(transfer.waiting.size(), size_t(capacity));
   memcpy(buffer, transfer.waiting.data(), count);

@@ -14,6 +14,7 @@
 // made it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,13 @@ class PlatformHttpStream {
   // A streamed request's transfer has ended (its response text is whole).
   bool transferEnded() const;
   void close();
+  // The waits of a synchronous exchange end as a time-out as soon as the
+  // flag (another thread's, which outlives the stream) is set; none: they
+  // run their whole time.
+  void setCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
+  // The longest a wait of a synchronous exchange lasts (kTimeoutMilliseconds
+  // unless set).
+  void setWaitMilliseconds(int32_t milliseconds) { m_waitMilliseconds = milliseconds; }
 
   // The request's URL, the response's header lines ("name: value\r\n",
   // after the first read), the redirect target and a streamed request's
@@ -99,6 +107,8 @@ class PlatformHttpStream {
   int32_t m_bodyCapacity = 0;  // the declared length
   int32_t m_bodyLength = 0;
   bool m_unreadAfterOpen = false;
+  const std::atomic<bool>* m_cancel = nullptr;
+  int32_t m_waitMilliseconds = kTimeoutMilliseconds;
 };
 
 }  // namespace net

@@ -88,9 +88,12 @@ uint32_t RtmptTunnel::now() const {
                       .count());
 }
 
-std::unique_ptr<PlatformHttpStream> RtmptTunnel::newStream() {
+std::unique_ptr<PlatformHttpStream> RtmptTunnel::newStream(bool closing) {
   if (!m_connection) m_connection = std::make_unique<platform::curl::HostURLConnection>();
-  return std::make_unique<PlatformHttpStream>(*m_connection, m_useProxy ? m_proxies : nullptr);
+  auto stream = std::make_unique<PlatformHttpStream>(*m_connection, m_useProxy ? m_proxies : nullptr);
+  if (closing) stream->setWaitMilliseconds(kCloseWaitMilliseconds);
+  else stream->setCancelFlag(&m_stopping);
+  return stream;
 }
 
 std::string RtmptTunnel::identHost(PlatformHttpStream& stream, const std::string& host, int32_t port) {
@@ -210,7 +213,7 @@ int32_t RtmptTunnel::post(std::string_view path, const uint8_t* body, int32_t le
     generation = m_generation;
     if (path == "/close") m_sessionId.clear();
   }
-  std::unique_ptr<PlatformHttpStream> stream = newStream();
+  std::unique_ptr<PlatformHttpStream> stream = newStream(path == "/close");
   if (!stream->postSimple(host.c_str(), target.c_str(), port, body, length, useTls,
                           contentType.empty() ? nullptr : contentType.c_str()))
     return -1;

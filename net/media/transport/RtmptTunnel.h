@@ -13,7 +13,9 @@
 // held across a request); the server's texts are untrusted: the ident
 // answer becomes the session's host only when it is a host name or an
 // address literal, a session id only of letters, digits, '-', '_' and '.',
-// and the pipelining header is capped at kPipeliningCap.
+// and the pipelining header is capped at kPipeliningCap. Whatever the server
+// does, a stop ends every request's wait within moments, and the session's
+// closing request waits a bounded time: the threads answer a close at once.
 #pragma once
 
 #include <atomic>
@@ -42,6 +44,8 @@ class RtmptTunnel final : public TunnelPath {
   static constexpr size_t kIdentMinimum = 8;
   static constexpr int32_t kPipeliningCap = 16;
   static constexpr int32_t kSleepMilliseconds = 20;
+  // The longest the closing "/close" request waits for its answer.
+  static constexpr int32_t kCloseWaitMilliseconds = 500;
 
   // The proxy settings (null: none) serve requests of connections whose
   // "proxyType" is HTTP or best; they outlive the tunnel.
@@ -80,7 +84,9 @@ class RtmptTunnel final : public TunnelPath {
   std::string identHost(PlatformHttpStream& stream, const std::string& host, int32_t port);
   // The "/open/1" exchange: the session id, or empty on failure.
   std::string openSession(PlatformHttpStream& stream, const std::string& host, int32_t port, bool useTls);
-  std::unique_ptr<PlatformHttpStream> newStream();
+  // A request's stream; its waits end once the tunnel is stopping, but for
+  // the closing request's, which waits kCloseWaitMilliseconds at most.
+  std::unique_ptr<PlatformHttpStream> newStream(bool closing = false);
   void destroyRequests();
   uint32_t now() const;
 

@@ -239,5 +239,34 @@ TEST(RtmptTunnelTest, ClosingATransportNeverWaitsOnTheTunnelsServer) {
   EXPECT_EQ(rig.lines().back().rfind("/close/ab12/", 0), 0u) << rig.lines().back();
 }
 
+// A server that answers no session request for half a minute holds no
+// thread: after the close both threads stop within a second, the closing
+// request sent all the same.
+TEST(RtmptTunnelTest, AStalledServerHoldsNoThreadPastTheClose) {
+  TunnelRig rig("stall=30");
+  ASSERT_GT(rig.port(), 0);
+  FakeConnection connection;
+  TransportEnvironment environment;
+  environment.ownedTunnel = std::make_unique<RtmptTunnel>();
+  NetConnectionTransport transport(&connection, std::move(environment));
+  connection.channel.setTransport(&transport);
+  transport.setConnectCommands(nullptr, new TCMessage(0));
+  ASSERT_TRUE(
+      transport.open("127.0.0.1", rig.port(), NetConnectionTransport::kKindRtmpt, TransportOptions()));
+  // The connect's first bytes are on their way: the send thread waits on
+  // the stalled answer, the receive thread on the response.
+  ASSERT_TRUE(base::test::waitUntil([&] {
+    const std::vector<std::string> lines = rig.lines();
+    return transport.receiveThreadRunning() && !lines.empty() && lines.back().rfind("/send/", 0) == 0;
+  }));
+  const auto start = std::chrono::steady_clock::now();
+  transport.close(1);
+  while (!transport.threadsStopped() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(transport.threadsStopped());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(rig.lines().back().rfind("/close/ab12/", 0), 0u) << rig.lines().back();
+}
+
 }  // namespace
 }  // namespace net
