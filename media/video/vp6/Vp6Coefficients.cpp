@@ -100,9 +100,8 @@ void buildVp6ScanOrder(Vp6CoefficientModels& models, int subVersion) {
   }
 }
 
-int32_t updateVp6CoefficientModels(VP6BoolDecoder& d, Vp6CoefficientModels& models, bool keyFrame,
-                                   int subVersion, const Vp6FormatTables& tables) {
-  if (!tables.acUpdatesComplete()) return kVp6ErrorFrame;
+void updateVp6CoefficientModels(VP6BoolDecoder& d, Vp6CoefficientModels& models, bool keyFrame,
+                                int subVersion, const Vp6FormatTables& tables) {
   uint8_t scratch[kVp6TokenNodes];
   std::fill(std::begin(scratch), std::end(scratch), uint8_t(128));
   for (int pt = 0; pt < kVp6PlaneTypes; ++pt) {
@@ -153,7 +152,6 @@ int32_t updateVp6CoefficientModels(VP6BoolDecoder& d, Vp6CoefficientModels& mode
       }
     }
   }
-  return 0;
 }
 
 int decodeVp6BlockTokens(VP6BoolDecoder& d, const Vp6CoefficientModels& models, int planeType,

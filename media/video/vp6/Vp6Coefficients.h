@@ -43,10 +43,8 @@ extern const std::array<uint8_t, 64> kVp6GroupOfPosition;
 
 // Reads the frame's coefficient model updates (key frames also take the
 // defaults) and rebuilds the scan order and the DC context probabilities.
-// Answers 0, or kVp6ErrorFrame when the tables lack an update probability
-// (nothing is read then).
-int32_t updateVp6CoefficientModels(VP6BoolDecoder& decoder, Vp6CoefficientModels& models, bool keyFrame,
-                                   int subVersion, const Vp6FormatTables& tables);
+void updateVp6CoefficientModels(VP6BoolDecoder& decoder, Vp6CoefficientModels& models, bool keyFrame,
+                                int subVersion, const Vp6FormatTables& tables);
 
 // The scan order and selectors from the models' reorder table.
 void buildVp6ScanOrder(Vp6CoefficientModels& models, int subVersion);

@@ -261,11 +261,6 @@ bool VP6Decoder::allocateBuffers(int mbColumns, int mbRows) {
 int32_t VP6Decoder::decodeFrame(std::span<const uint8_t> data) {
   if (readHeader(data) != 0) return kVp6ErrorFrame;
   const bool key = frameType_ == 0;
-  // The four-tap table the frame may use must be known.
-  const bool mayFourTap = filterHeader_ != 0 && filterMode_ != 0;
-  if (mayFourTap &&
-      !tables_.fourTapPresent[size_t(std::clamp(filterSelection_, 0, kVp6FilterSelections - 1))])
-    return kVp6ErrorFrame;
 
   coefficientsSeparate_ = separated_ || filterHeader_ == 0;
   if (coefficientsSeparate_) {
@@ -280,11 +275,10 @@ int32_t VP6Decoder::decodeFrame(std::span<const uint8_t> data) {
   if (key) {
     modeModels_.resetForKeyFrame();
     grid_.markAllIntra();
-  } else if (modeModels_.updateForInterFrame(boolDecoder_, tables_) != 0) {
-    return kVp6ErrorFrame;
+  } else {
+    modeModels_.updateForInterFrame(boolDecoder_, tables_);
   }
-  if (updateVp6CoefficientModels(boolDecoder_, coefficientModels_, key, subVersion_, tables_) != 0)
-    return kVp6ErrorFrame;
+  updateVp6CoefficientModels(boolDecoder_, coefficientModels_, key, subVersion_, tables_);
   if (huffman_) huffmanCoder_.rebuild(coefficientModels_);
 
   prediction_.filterHeader = filterHeader_;
@@ -294,7 +288,7 @@ int32_t VP6Decoder::decodeFrame(std::span<const uint8_t> data) {
   prediction_.varianceThreshold = varianceThreshold_;
   prediction_.maxVectorLengthCode = maxVectorLengthCode_;
   const size_t selection = size_t(std::clamp(filterSelection_, 0, kVp6FilterSelections - 1));
-  prediction_.fourTap = tables_.fourTapPresent[selection] ? &tables_.fourTap[selection] : nullptr;
+  prediction_.fourTap = &tables_.fourTap[selection];
 
   decodeMacroblocks();
 

@@ -101,12 +101,11 @@ void Vp6ModeModels::resetForKeyFrame() {
   vectors[1] = kDefaultVectors[1];
 }
 
-int32_t Vp6ModeModels::updateForInterFrame(VP6BoolDecoder& d, const Vp6FormatTables& tables) {
+void Vp6ModeModels::updateForInterFrame(VP6BoolDecoder& d, const Vp6FormatTables& tables) {
   for (int c = 0; c < kVp6TypeContexts; ++c) {
     Vp6TypeStatistics& counts = statistics[size_t(c)];
     if (d.bit(174)) {
       const size_t set = d.literal(4) & 15;
-      if (!tables.presetPresent[size_t(c)][set]) return kVp6ErrorFrame;
       counts = tables.presets[size_t(c)][set];
     }
     if (d.bit(254)) {
@@ -126,7 +125,6 @@ int32_t Vp6ModeModels::updateForInterFrame(VP6BoolDecoder& d, const Vp6FormatTab
     for (int i = 0; i < 8; ++i)
       if (d.bit(u[9 + i])) m.longBits[i] = d.prob7();
   }
-  return 0;
 }
 
 void Vp6ModeModels::computeTypeProbabilities() {

@@ -58,9 +58,8 @@ struct Vp6ModeModels {
 
   void resetForKeyFrame();
   // The start of an inter frame: statistics (presets and deltas), the type
-  // probabilities, the vector models. kVp6ErrorFrame when a preset the
-  // stream selects is absent from the tables, else 0.
-  int32_t updateForInterFrame(VP6BoolDecoder& decoder, const Vp6FormatTables& tables);
+  // probabilities, the vector models.
+  void updateForInterFrame(VP6BoolDecoder& decoder, const Vp6FormatTables& tables);
   void computeTypeProbabilities();
 };
 

@@ -15,7 +15,6 @@
 #include "media/video/VideoDecompressorFactory.h"
 #include "media/video/tests/RecordingVideoDecoders.h"
 #include "media/video/vp6/tests/Vp6FrameWriter.h"
-#include "media/video/vp6/tests/Vp6TestTables.h"
 
 namespace media {
 namespace {
@@ -74,7 +73,7 @@ struct QueueOwner : VideoDecompressorOwner {
 struct Decoder {
   VP6VideoDecompressor* decoder;
   Decoder(VideoDecompressorOwner* owner, int processors)
-      : decoder(new VP6VideoDecompressor(nullptr, owner, processors, vp6::test::madeUpVp6FormatTables())) {
+      : decoder(new VP6VideoDecompressor(nullptr, owner, processors, vp6::shippedVp6FormatTables())) {
     decoder->addRef();
   }
   ~Decoder() { decoder->release(); }
@@ -185,7 +184,7 @@ struct EmbeddedObject : EmbeddedVideoTarget {
 VideoDecompressorFactory factoryOnTestTables() {
   VideoDecompressorFactory::Makers makers;
   makers.vp6 = [](VideoPlayer*, VideoContext* context, VideoDecompressorOwner* owner) -> VideoDecompressor* {
-    return new VP6VideoDecompressor(context, owner, 1, vp6::test::madeUpVp6FormatTables());
+    return new VP6VideoDecompressor(context, owner, 1, vp6::shippedVp6FormatTables());
   };
   return VideoDecompressorFactory(makers);
 }

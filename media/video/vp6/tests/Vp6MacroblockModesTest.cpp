@@ -10,7 +10,6 @@
 #include "media/video/vp6/Vp6MacroblockModes.h"
 #include "media/video/vp6/tests/Vp6BoolEncoder.h"
 #include "media/video/vp6/tests/Vp6ModeWriter.h"
-#include "media/video/vp6/tests/Vp6TestTables.h"
 
 namespace media::vp6 {
 namespace {
@@ -45,7 +44,7 @@ TEST(Vp6ModeModelsTest, PresetZeroWithoutDeltasGivesTheQuotedProbabilities) {
   models.resetForKeyFrame();
   VP6BoolDecoder decoder(bytes);
   // Preset 0 is in the shipped record.
-  ASSERT_EQ(models.updateForInterFrame(decoder, shippedVp6FormatTables()), 0);
+  models.updateForInterFrame(decoder, shippedVp6FormatTables());
   EXPECT_EQ(models.sameTypeProbs[0][0], 164);  // 255 - 255 x 9 / 25
   EXPECT_EQ(models.treeProbs[0][0][0], 93);    // 1 + 255 x 5200 / 14401
   EXPECT_EQ(models.treeProbs[0][0][3], 1);     // type 0 itself weighs nothing
@@ -54,18 +53,22 @@ TEST(Vp6ModeModelsTest, PresetZeroWithoutDeltasGivesTheQuotedProbabilities) {
   EXPECT_EQ(models.vectors[1].longForm, 164) << "no vector updates";
 }
 
-TEST(Vp6ModeModelsTest, AnAbsentPresetFailsTheFrame) {
-  test::Vp6BoolEncoder encoder;
-  encoder.bit(174, 1);
-  encoder.literal(4, 5);
-  const std::vector<uint8_t> bytes = encoder.bytes();
-  Vp6ModeModels models;
-  models.resetForKeyFrame();
-  VP6BoolDecoder shipped(bytes);
-  EXPECT_EQ(models.updateForInterFrame(shipped, shippedVp6FormatTables()), kVp6ErrorFrame);
-  VP6BoolDecoder completed(bytes);
-  EXPECT_EQ(models.updateForInterFrame(completed, test::madeUpVp6FormatTables()), 0);
-  EXPECT_EQ(models.statistics[0], test::madeUpVp6FormatTables().presets[0][5]);
+TEST(Vp6ModeModelsTest, AnyPresetSetReplacesItsContextsStatistics) {
+  for (int set = 0; set < kVp6PresetSets; ++set) {
+    test::Vp6BoolEncoder encoder;
+    encoder.bit(174, 0);
+    encoder.bit(254, 0);
+    encoder.bit(174, 1);
+    encoder.literal(4, uint32_t(set));
+    const std::vector<uint8_t> bytes = encoder.bytes();
+    Vp6ModeModels models;
+    models.resetForKeyFrame();
+    const Vp6TypeStatistics context0 = models.statistics[0];
+    VP6BoolDecoder decoder(bytes);
+    models.updateForInterFrame(decoder, shippedVp6FormatTables());
+    EXPECT_EQ(models.statistics[0], context0) << set;
+    EXPECT_EQ(models.statistics[1], shippedVp6FormatTables().presets[1][size_t(set)]) << set;
+  }
 }
 
 TEST(Vp6ModeModelsTest, DeltasAreAddedAndClamped) {
@@ -84,7 +87,7 @@ TEST(Vp6ModeModelsTest, DeltasAreAddedAndClamped) {
     models.resetForKeyFrame();
     models.statistics[0][0][0] = 100;
     VP6BoolDecoder decoder(bytes);
-    ASSERT_EQ(models.updateForInterFrame(decoder, shippedVp6FormatTables()), 0);
+    models.updateForInterFrame(decoder, shippedVp6FormatTables());
     EXPECT_EQ(models.statistics[0][0][0], c.expected) << c.delta;
     EXPECT_EQ(models.statistics[0][0][1], 42) << c.delta;
   }
