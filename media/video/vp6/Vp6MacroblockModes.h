@@ -49,6 +49,12 @@ struct Vp6VectorModel {
   uint8_t longBits[8] = {};
 };
 
+// The fixed probabilities of the vector model updates, by component:
+// long form, sign, seven short form, eight long-form bits.
+inline constexpr uint8_t kVp6VectorUpdateProbs[2][17] = {
+    {237, 246, 253, 253, 254, 254, 254, 254, 254, 254, 254, 254, 254, 254, 250, 250, 252},
+    {231, 243, 245, 253, 254, 254, 254, 254, 254, 254, 254, 254, 254, 254, 251, 251, 254}};
+
 struct Vp6ModeModels {
   std::array<Vp6TypeStatistics, kVp6TypeContexts> statistics{};
   // [context][previous type]
@@ -62,6 +68,11 @@ struct Vp6ModeModels {
   void updateForInterFrame(VP6BoolDecoder& decoder, const Vp6FormatTables& tables);
   void computeTypeProbabilities();
 };
+
+// The vector model updates of an inter frame: the long-form and sign
+// probabilities of both components, then the short-form ones of both, then
+// the long-form bits of both.
+void readVp6VectorModelUpdates(VP6BoolDecoder& decoder, Vp6VectorModel vectors[2]);
 
 struct Vp6MacroblockInfo {
   uint8_t type = kVp6Intra;

@@ -17,14 +17,6 @@
 namespace media::vp6 {
 namespace {
 
-// The format's DC update probabilities, to write the decisions before the
-// reordering.
-constexpr uint8_t kDcUpdate[2][11] = {{146, 255, 181, 207, 232, 243, 238, 251, 244, 250, 249},
-                                      {179, 255, 214, 240, 250, 255, 244, 255, 255, 255, 255}};
-constexpr uint8_t kRunUpdate[2][14] = {
-    {219, 246, 238, 249, 232, 239, 249, 255, 248, 253, 239, 244, 241, 248},
-    {198, 232, 251, 253, 219, 241, 253, 255, 248, 249, 244, 238, 251, 255}};
-
 Vp6CoefficientModels keyFrameModels(int subVersion) {
   Vp6CoefficientModels models;
   VP6BoolDecoder zeros(std::span<const uint8_t>{});
@@ -61,10 +53,10 @@ TEST(Vp6CoefficientModelsTest, TheAcUpdateRowOfGroupOneHasItsLeadingValues) {
   // The update loop reads node 2 of that group with probability 209: a 1
   // there changes acProbs[luma][0][1][2] and nothing before it.
   test::Vp6BoolEncoder encoder;
-  for (const auto& plane : kDcUpdate)
+  for (const auto& plane : kVp6DcUpdateProbs)
     for (uint8_t p : plane) encoder.bit(p, 0);
   encoder.bit(0);  // no reordering
-  for (int i = 0; i < 28; ++i) encoder.bit(kRunUpdate[i / 14][i % 14], 0);
+  for (int i = 0; i < 28; ++i) encoder.bit(kVp6RunUpdateProbs[i / 14][i % 14], 0);
   for (int node = 0; node < 11; ++node) encoder.bit(group0[node], 0);
   encoder.bit(255, 0);
   encoder.bit(255, 0);
@@ -120,7 +112,7 @@ TEST(Vp6CoefficientModelsTest, AnUpdateCarriesThroughTheScratchOnKeyFramesOnly) 
 
 TEST(Vp6CoefficientModelsTest, TheReorderingRebuildsTheScanAndSelectors) {
   test::Vp6BoolEncoder encoder;
-  for (const auto& plane : kDcUpdate)
+  for (const auto& plane : kVp6DcUpdateProbs)
     for (uint8_t p : plane) encoder.bit(p, 0);
   encoder.bit(1);
   encoder.bit(132, 1);

@@ -87,10 +87,9 @@ inline void writeMacroblockPlan(Vp6BoolEncoder& e, const Vp6ModeModels& models, 
       recorded = golden.near;
       break;
     case kVp6FourVectors:
-      for (const Vp6MotionVector& block : plan.blocks) {
-        e.literal(2, block.isZero() ? 0 : 1);
+      for (const Vp6MotionVector& block : plan.blocks) e.literal(2, block.isZero() ? 0 : 1);
+      for (const Vp6MotionVector& block : plan.blocks)
         if (!block.isZero()) writeDifference(e, models, minus(block, differenceBaseOf(previous)));
-      }
       recorded = plan.blocks[3];
       break;
     default:
