@@ -255,12 +255,14 @@ TEST(Vp6BlockTokensTest, CraftedBooleanBlocksDecodeToTheBlocksTheyDescribe) {
 }
 
 TEST(Vp6HuffmanTest, TreesFollowTheMergeRule) {
-  // All run probabilities 255: symbol 0 weighs 253, the other eight 1. Each
-  // merged node goes before nodes of its weight, so pairs merge in order.
+  // All run probabilities 255: symbol 0 weighs 253, the other eight 1. Of
+  // equal weights the higher
+  // symbol is taken first, and each merged node goes before nodes of its
+  // weight: (8, 7), (6, 5), (4, 3), (2, 1), then (2 1, 4 3), (6 5, 8 7).
   uint8_t probabilities[14];
   std::fill(std::begin(probabilities), std::end(probabilities), uint8_t(255));
   const Vp6HuffmanTree tree = buildVp6RunTree(probabilities);
-  const char* codes[9] = {"1", "0010", "0011", "0000", "0001", "0110", "0111", "0100", "0101"};
+  const char* codes[9] = {"1", "0101", "0100", "0111", "0110", "0001", "0000", "0011", "0010"};
   for (int symbol = 0; symbol < 9; ++symbol) {
     std::vector<uint8_t> bits;
     test::HuffmanBitWriter writer;

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,42 +62,168 @@ std::vector<Vp6FrameSpec> stream(Vp6FrameSpec key, int interFrames, Vp6FrameSpec
   return frames;
 }
 
+// A filter selection for an inter frame of sub-version 8.
+Vp6FrameSpec withFilter(Vp6FrameSpec s, int mode, int selection, int variance = 0, int length = 1) {
+  s.newFilter = true;
+  s.filterMode = mode;
+  s.selection = selection;
+  s.varianceLiteral = variance;
+  s.lengthCode = length;
+  return s;
+}
+
 std::vector<WrittenStream> writtenStreams() {
   std::vector<WrittenStream> streams;
-  if (getenv("VP6DEBUG")) {
-    const int mode = atoi(getenv("VP6DEBUG"));
-    WrittenStream s{"debug"};
-    Vp6FrameSpec inter = interFrame(30, 0);
-    inter.types = {mode % 10};
-    inter.updateShare = mode / 10 % 10 == 9 ? 256 : mode / 10 % 10 ? 12 * (mode / 10 % 10) : 0;
-    inter.acShare = mode / 100 % 10 ? 60 : 0;
-    inter.updated = mode / 1000 % 100;
-    if (getenv("VP6DELTAS")) {
-      inter.deltas = true;
-      inter.deltaValues = {0, atoi(getenv("VP6DELTAS"))};
-    }
-    s.frames = stream(keyFrame(2, 1, 30, 1), 2, inter);
-    streams.push_back(s);
-    return streams;
-  }
+  const std::vector<int> moving = {2, 2, 3, 4, 6, 7, 7, 8};
   {
     // Every type, no filter header: bilinear prediction, coefficients in
     // their own partition.
-    WrittenStream s{"every-type-bilinear"};
-    s.frames = stream(keyFrame(4, 3, 30, 1), 5, interFrame(30, 0));
+    WrittenStream s{"every-type-bilinear", 0, 0, {}, {}};
+    s.frames = stream(keyFrame(4, 3, 30, 1), 6, interFrame(30, 0));
     streams.push_back(s);
   }
   {
-    // Types one at a time, with presets and deltas.
-    WrittenStream s{"types-one-by-one"};
+    // Types one at a time, with preset sets and deltas, the quantiser
+    // changing each frame.
+    WrittenStream s{"types-one-by-one", 0, 0, {}, {}};
     s.frames = {keyFrame(3, 3, 20, 2)};
     for (int type = 0; type < 10; ++type) {
-      Vp6FrameSpec inter = interFrame(20 + type, 200 + uint32_t(type));
+      Vp6FrameSpec inter = interFrame(20 + 4 * type, 200 + uint32_t(type));
       inter.types = {type, type, type, 0, 2};
-      inter.presets = {type, 15 - type, type % 4};
+      inter.presets = {type, 15 - type, (type * 7) % 16};
       inter.deltas = type % 2 == 1;
       s.frames.push_back(inter);
     }
+    streams.push_back(s);
+  }
+  {
+    // Sub-version 8 with a filter header: four-tap prediction through
+    // every filter selection, deblocking on and off.
+    WrittenStream s{"four-tap-selections", 0, 0, {}, {}};
+    Vp6FrameSpec key = keyFrame(4, 3, 24, 3);
+    key.filterHeader = 1;
+    key.filterMode = 1;
+    key.selection = 5;
+    s.frames = {key};
+    for (int selection = 0; selection < 17; ++selection) {
+      Vp6FrameSpec inter = withFilter(interFrame(24, 300 + uint32_t(selection)), 1, selection & 15);
+      inter.types = moving;
+      inter.deblocking = selection % 3 == 0 ? 0 : 2 + selection % 2;
+      s.frames.push_back(inter);
+    }
+    streams.push_back(s);
+  }
+  {
+    // Filter mode 2: the vector length and the block variance choose
+    // between the filters.
+    WrittenStream s{"filter-mode-2", 0, 0, {}, {}};
+    Vp6FrameSpec key = keyFrame(4, 3, 16, 4);
+    key.filterHeader = 2;
+    key.filterMode = 2;
+    key.varianceLiteral = 4;
+    key.lengthCode = 2;
+    key.selection = 9;
+    s.frames = {key};
+    for (int i = 0; i < 8; ++i) {
+      Vp6FrameSpec inter =
+          withFilter(interFrame(16 + i, 400 + uint32_t(i)), 2, (i * 5) % 16, i * 4, 1 + i % 7);
+      inter.types = moving;
+      inter.deblocking = 2 + i % 2;
+      inter.newFilter = i % 3 != 2;
+      s.frames.push_back(inter);
+    }
+    streams.push_back(s);
+  }
+  for (int subVersion : {6, 7}) {
+    // Older sub-versions: selection 16, the variance threshold scaled, the
+    // transform selector of sub-version 6.
+    WrittenStream s{"sub-version-" + std::to_string(subVersion), 0, 0, {}, {}};
+    Vp6FrameSpec key = keyFrame(3, 2, 28, 5 + uint32_t(subVersion));
+    key.subVersion = subVersion;
+    key.filterHeader = 3;
+    key.filterMode = subVersion == 6 ? 1 : 2;
+    key.varianceLiteral = 1;
+    key.lengthCode = 3;
+    Vp6FrameSpec inter = interFrame(28, 0);
+    inter.types = moving;
+    inter.deblocking = 3;
+    s.frames = stream(key, 5, inter);
+    streams.push_back(s);
+  }
+  {
+    // The coefficients in the main partition, after each macroblock's
+    // type and vectors.
+    WrittenStream s{"one-partition", 0, 0, {}, {}};
+    Vp6FrameSpec key = keyFrame(4, 2, 34, 7);
+    key.filterHeader = 1;
+    key.separated = false;
+    key.filterMode = 0;
+    Vp6FrameSpec inter = interFrame(34, 0);
+    inter.separated = false;
+    s.frames = stream(key, 5, inter);
+    streams.push_back(s);
+  }
+  {
+    // Huffman-coded coefficients, on key and inter frames.
+    WrittenStream s{"huffman", 0, 0, {}, {}};
+    Vp6FrameSpec key = keyFrame(4, 3, 26, 8);
+    key.huffman = true;
+    Vp6FrameSpec inter = interFrame(26, 0);
+    inter.huffman = true;
+    s.frames = stream(key, 6, inter);
+    s.frames[3].huffman = false;  // boolean coding between Huffman frames
+    streams.push_back(s);
+  }
+  {
+    // The golden frame: refreshed by some inter frames, referred to by
+    // the golden types.
+    WrittenStream s{"golden-refresh", 0, 0, {}, {}};
+    Vp6FrameSpec inter = interFrame(30, 0);
+    inter.types = {0, 2, 5, 5, 6, 8, 9, 3};
+    s.frames = stream(keyFrame(3, 3, 30, 9), 8, inter);
+    for (size_t i = 2; i < s.frames.size(); i += 3) s.frames[i].goldenRefresh = true;
+    streams.push_back(s);
+  }
+  {
+    // Vectors far into the border (a small picture and long differences).
+    WrittenStream s{"border-vectors", 0, 0, {}, {}};
+    Vp6FrameSpec inter = interFrame(36, 0);
+    inter.types = {2, 2, 6, 7, 3, 4};
+    inter.vectorReach = 255;
+    Vp6FrameSpec key = keyFrame(2, 2, 36, 10);
+    key.filterHeader = 1;
+    key.filterMode = 1;
+    key.selection = 12;
+    inter.deblocking = 2;
+    s.frames = stream(key, 8, inter);
+    streams.push_back(s);
+  }
+  {
+    // A display size below the coded one in both directions (67 x 57).
+    WrittenStream s{"cropped", 13, 7, {}, {}};
+    s.frames = stream(keyFrame(5, 4, 22, 11), 4, interFrame(22, 0));
+    streams.push_back(s);
+  }
+  {
+    // The quantiser from 0 to 63.
+    WrittenStream s{"quantisers", 0, 0, {}, {}};
+    s.frames = {keyFrame(2, 2, 0, 12)};
+    for (int q = 3; q < 64; q += 6) s.frames.push_back(interFrame(q, 1200 + uint32_t(q)));
+    s.frames.push_back(keyFrame(2, 2, 63, 13));
+    streams.push_back(s);
+  }
+  {
+    // With alpha: an alpha stream of its own beside the colour one, cropped.
+    WrittenStream s{"alpha", 5, 3, {}, {}};
+    Vp6FrameSpec key = keyFrame(3, 2, 30, 14);
+    key.filterHeader = 1;
+    key.filterMode = 1;
+    key.selection = 3;
+    s.frames = stream(key, 5, interFrame(30, 0));
+    Vp6FrameSpec alphaKey = keyFrame(3, 2, 40, 15);
+    Vp6FrameSpec alphaInter = interFrame(40, 0);
+    alphaInter.huffman = true;
+    s.alphaFrames = stream(alphaKey, 5, alphaInter);
     streams.push_back(s);
   }
   return streams;
@@ -190,23 +315,6 @@ TEST(Vp6FfmpegStreamTest, WrittenStreamsDecodeAsFfmpegDecodesThem) {
         if (first == a.size()) continue;
         const int x = int(first) % planeWidth, y = int(first) / planeWidth;
         const int mb = p == 1 || p == 2 ? 8 : 16;
-        if (getenv("VP6DEBUG")) {
-          const int bw = p == 1 || p == 2 ? (width + 1) / 2 : width;
-          const int bh = int(a.size()) / bw;
-          std::string map;
-          for (int by = 0; by < bh; by += 8) {
-            for (int bx = 0; bx < bw; bx += 8) {
-              int worst = 0;
-              for (int yy = by; yy < by + 8 && yy < bh; ++yy)
-                for (int xx = bx; xx < bx + 8 && xx < bw; ++xx)
-                  worst =
-                      std::max(worst, std::abs(int(a[size_t(yy * bw + xx)]) - int(b[size_t(yy * bw + xx)])));
-              map += worst == 0 ? '.' : worst < 4 ? 's' : 'X';
-            }
-            map += '\n';
-          }
-          fprintf(stderr, "frame %zu plane %d\n%s", f, p, map.c_str());
-        }
         ADD_FAILURE() << "frame " << f << " plane " << p << " differs first at (" << x << ", " << y
                       << "), macroblock column " << x / mb << " row " << y / mb << ": " << int(a[first])
                       << " here, " << int(b[first]) << " by ffmpeg";

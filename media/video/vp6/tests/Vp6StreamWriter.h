@@ -25,6 +25,7 @@
 #include "media/video/vp6/Vp6Coefficients.h"
 #include "media/video/vp6/Vp6FormatTables.h"
 #include "media/video/vp6/Vp6HuffmanTokens.h"
+#include "media/video/vp6/Vp6InverseTransform.h"
 #include "media/video/vp6/Vp6MacroblockModes.h"
 #include "media/video/vp6/tests/Vp6BoolEncoder.h"
 #include "media/video/vp6/tests/Vp6FrameWriter.h"
@@ -187,6 +188,7 @@ class Vp6StreamWriter {
 
     Vp6BoolEncoder coefficients;
     HuffmanBitWriter huffman;
+    const Vp6Dequantisation factors = vp6Dequantisation(spec.quantiser);
     Vp6DcPredictor predictor;
     predictor.startFrame(mbColumns_ * 2, subVersion_);
     Vp6MacroblockGrid grid;
@@ -196,8 +198,12 @@ class Vp6StreamWriter {
       predictor.startRow();
       for (int column = 0; column < mbColumns_; ++column) {
         if (!key) previousType = writeMacroblock(main, grid, row, column, previousType, spec);
+        const uint8_t reference = key ? 0 : vp6ReferenceOfType(grid.at(row, column).type);
         for (int block = 0; block < 6; ++block) {
-          const Vp6Coefficients byScan = randomBlock(spec, key);
+          Vp6DcPredictor probe = predictor;
+          Vp6Coefficients predicted{};
+          probe.predict(block, column, reference, predicted);
+          Vp6Coefficients byScan = randomBlock(spec, key, factors, predicted[0]);
           const int pt = block < 4 ? 0 : 1;
           if (spec.huffman) {
             writeHuffmanBlock(huffman, coder_, pt, byScan);
@@ -205,6 +211,7 @@ class Vp6StreamWriter {
             writeBoolBlock(separate ? coefficients : main, models_, pt, predictor.left(block).dcNonZero,
                            predictor.above(block, column).dcNonZero, byScan);
           }
+          predictor.predict(block, column, reference, byScan);
         }
       }
     }
@@ -235,15 +242,25 @@ class Vp6StreamWriter {
  private:
   int randomIn(int low, int high) { return low + int(random_() % uint32_t(high - low + 1)); }
 
-  Vp6Coefficients randomBlock(const Vp6FrameSpec& spec, bool key) {
+  // A block whose dequantised coefficients stay well inside 16 bits
+  // through the transform (their magnitudes sum to 8000 at most): the DC
+  // is chosen as it will be after its prediction, and AC values that
+  // would pass the sum are left out.
+  Vp6Coefficients randomBlock(const Vp6FrameSpec& spec, bool key, const Vp6Dequantisation& factors,
+                              int predictedDc) {
     Vp6Coefficients byScan{};
-    if (random_() % 4 != 0) byScan[0] = int16_t(randomIn(key ? -6 : -3, key ? 6 : 3));
+    const int dcLimit = std::max(1, (key ? 3000 : 1200) / factors.dcFactor);
+    const int dc = random_() % 4 == 0 ? predictedDc : randomIn(-dcLimit, dcLimit);
+    byScan[0] = int16_t(dc - predictedDc);
+    int budget = 8000 - std::abs(dc) * factors.dcFactor;
     if (int(random_() % 256) < spec.acShare) {
       const int count = randomIn(1, 6);
       for (int i = 0; i < count; ++i) {
         const int position = random_() % 3 == 0 ? randomIn(1, 63) : randomIn(1, 12);
         int magnitude = randomIn(1, spec.largest);
         if (random_() % 64 == 0) magnitude = randomIn(5, 90);  // the categories, the longest too
+        if (byScan[size_t(position)] != 0 || magnitude * factors.acFactor > budget) continue;
+        budget -= magnitude * factors.acFactor;
         byScan[size_t(position)] = int16_t(random_() % 2 ? magnitude : -magnitude);
       }
     }
