@@ -416,8 +416,19 @@ int32_t readVp6Header(VideoCodecHandle* handle, const uint8_t* data, size_t leng
                       int32_t* height) {
   VP6Decoder* decoder = vp6DecoderOf(handle);
   if (!decoder || !data) return kVp6ErrorHeader;
+  // A damaged header leaves the last picture named, so that a renderer
+  // reading the planes keeps showing it.
+  const VideoPlanes planes = *handle->planes;
+  const int32_t sizes[4] = {handle->width, handle->height, handle->lumaStride, handle->chromaStride};
   clearPicture(handle);
-  if (decoder->readHeader({data, length}) != 0) return kVp6ErrorHeader;
+  if (decoder->readHeader({data, length}) != 0) {
+    *handle->planes = planes;
+    handle->width = sizes[0];
+    handle->height = sizes[1];
+    handle->lumaStride = sizes[2];
+    handle->chromaStride = sizes[3];
+    return kVp6ErrorHeader;
+  }
   if (width) *width = decoder->blockColumns() * 8;
   if (height) *height = decoder->blockRows() * 8;
   return 0;
