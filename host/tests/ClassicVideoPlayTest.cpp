@@ -168,6 +168,18 @@ class ClassicVideoPlay : public ::testing::Test {
     callClassicNative(*side, kStreamNative, net::kConstruct, nullptr, {atom(made), atom(connection)});
     return made;
   }
+  // The stream's play call for the file beside the movie; whether it started.
+  bool play(ScriptObject* playing, const std::string& file) {
+    ScriptAtom url;
+    ScriptAtom::initStringFromText(url, side->services(), file.c_str(), 8);
+    ScriptAtom name;
+    ScriptAtom::initStringFromText(name, side->services(), "play", 8);
+    ScriptAtom started =
+        callClassicNative(*side, kStreamNative, net::kCall, nullptr, {atom(playing), name, null(), url});
+    const bool began = started.m_data == classic::kAtomTrue;
+    ScriptAtom::setUndefined(started);
+    return began;
+  }
   size_t registrations(ScriptObject* streamObject) {
     net::NetStream* core = classic::classicCoreStream(streamObject);
     return core ? core->videoConsumers().snapshot().size() : 0;
@@ -228,14 +240,7 @@ TEST_F(ClassicVideoPlay, AnAttachedStreamsPicturesGiveTheVideoItsSize) {
     videoCall(1, kAttachNetStream, {atom(object())});
     EXPECT_EQ(registrations(playing), 1u);
     EXPECT_TRUE(videoNode(1)->timeline()->flags & 0x400);
-    ScriptAtom url;
-    ScriptAtom::initStringFromText(url, side->services(), "clip.flv", 8);
-    ScriptAtom name;
-    ScriptAtom::initStringFromText(name, side->services(), "play", 8);
-    ScriptAtom started =
-        callClassicNative(*side, kStreamNative, net::kCall, nullptr, {atom(playing), name, null(), url});
-    EXPECT_EQ(started.m_data, classic::kAtomTrue);
-    ScriptAtom::setUndefined(started);
+    EXPECT_TRUE(play(playing, "clip.flv"));
   });
   std::string width = "undefined";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -277,14 +282,7 @@ TEST_F(ClassicVideoPlay, AVp6StreamShowsFfmpegsPictures) {
     videoCall(1, kConstruct, {}, true);
     ScriptObject* playing = stream();
     videoCall(1, kAttachNetStream, {atom(playing)});
-    ScriptAtom url;
-    ScriptAtom::initStringFromText(url, side->services(), "vp6.flv", 7);
-    ScriptAtom name;
-    ScriptAtom::initStringFromText(name, side->services(), "play", 4);
-    ScriptAtom started =
-        callClassicNative(*side, kStreamNative, net::kCall, nullptr, {atom(playing), name, null(), url});
-    EXPECT_EQ(started.m_data, classic::kAtomTrue);
-    ScriptAtom::setUndefined(started);
+    EXPECT_TRUE(play(playing, "vp6.flv"));
   });
   // The index of the picture drawn over the video, -1 for none of them.
   const auto shown = [&]() {

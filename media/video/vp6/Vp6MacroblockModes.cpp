@@ -232,19 +232,16 @@ Vp6MacroblockModes Vp6ModeDecoder::decode(VP6BoolDecoder& d, const Vp6ModeModels
       vector = add(differenceBase(previous), decodeVp6VectorDifference(d, models.vectors));
       break;
     case kVp6InterNearest:
-      vector = previous.nearest;
-      break;
     case kVp6InterNear:
-      vector = previous.near;
+      vector = vp6CandidateOfType(type, previous);
       break;
     case kVp6GoldenDifference:
     case kVp6GoldenNearest:
     case kVp6GoldenNear: {
       const Vp6Candidates golden = findVp6Candidates(grid, row, column, 2);
-      vector = type == kVp6GoldenNearest ? golden.nearest
-               : type == kVp6GoldenNear
-                   ? golden.near
-                   : add(differenceBase(golden), decodeVp6VectorDifference(d, models.vectors));
+      vector = type == kVp6GoldenDifference
+                   ? add(differenceBase(golden), decodeVp6VectorDifference(d, models.vectors))
+                   : vp6CandidateOfType(type, golden);
       break;
     }
     case kVp6FourVectors: {

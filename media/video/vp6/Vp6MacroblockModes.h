@@ -104,6 +104,11 @@ struct Vp6Candidates {
   int context = 1;        // 0 two found, 2 only the nearest, 1 none
 };
 Vp6Candidates findVp6Candidates(const Vp6MacroblockGrid& grid, int row, int column, uint8_t reference);
+// The vector a nearest or near type (3, 4, 8, 9) takes from the candidates
+// of its reference frame.
+inline Vp6MotionVector vp6CandidateOfType(int type, const Vp6Candidates& candidates) {
+  return type == kVp6InterNear || type == kVp6GoldenNear ? candidates.near : candidates.nearest;
+}
 
 // One vector difference, horizontal then vertical.
 Vp6MotionVector decodeVp6VectorDifference(VP6BoolDecoder& decoder, const Vp6VectorModel models[2]);

@@ -62,9 +62,12 @@ std::vector<Vp6FrameSpec> stream(Vp6FrameSpec key, int interFrames, Vp6FrameSpec
   return frames;
 }
 
-// A filter selection for an inter frame of sub-version 8.
-Vp6FrameSpec withFilter(Vp6FrameSpec s, int mode, int selection, int variance = 0, int length = 1) {
-  s.newFilter = true;
+// Filter information: a key frame's (with the filter-header field), or an
+// inter frame's new one (sub-version 8).
+Vp6FrameSpec withFilter(Vp6FrameSpec s, int mode, int selection, int variance = 0, int length = 1,
+                        int filterHeader = 1) {
+  if (s.key) s.filterHeader = filterHeader;
+  s.newFilter = !s.key;
   s.filterMode = mode;
   s.selection = selection;
   s.varianceLiteral = variance;
@@ -100,10 +103,7 @@ std::vector<WrittenStream> writtenStreams() {
     // Sub-version 8 with a filter header: four-tap prediction through
     // every filter selection, deblocking on and off.
     WrittenStream s{"four-tap-selections", 0, 0, {}, {}};
-    Vp6FrameSpec key = keyFrame(4, 3, 24, 3);
-    key.filterHeader = 1;
-    key.filterMode = 1;
-    key.selection = 5;
+    const Vp6FrameSpec key = withFilter(keyFrame(4, 3, 24, 3), 1, 5);
     s.frames = {key};
     for (int selection = 0; selection < 17; ++selection) {
       Vp6FrameSpec inter = withFilter(interFrame(24, 300 + uint32_t(selection)), 1, selection & 15);
@@ -117,12 +117,7 @@ std::vector<WrittenStream> writtenStreams() {
     // Filter mode 2: the vector length and the block variance choose
     // between the filters.
     WrittenStream s{"filter-mode-2", 0, 0, {}, {}};
-    Vp6FrameSpec key = keyFrame(4, 3, 16, 4);
-    key.filterHeader = 2;
-    key.filterMode = 2;
-    key.varianceLiteral = 4;
-    key.lengthCode = 2;
-    key.selection = 9;
+    const Vp6FrameSpec key = withFilter(keyFrame(4, 3, 16, 4), 2, 9, 4, 2, 2);
     s.frames = {key};
     for (int i = 0; i < 8; ++i) {
       Vp6FrameSpec inter =
@@ -140,10 +135,7 @@ std::vector<WrittenStream> writtenStreams() {
     WrittenStream s{"sub-version-" + std::to_string(subVersion), 0, 0, {}, {}};
     Vp6FrameSpec key = keyFrame(3, 2, 28, 5 + uint32_t(subVersion));
     key.subVersion = subVersion;
-    key.filterHeader = 3;
-    key.filterMode = subVersion == 6 ? 1 : 2;
-    key.varianceLiteral = 1;
-    key.lengthCode = 3;
+    key = withFilter(key, subVersion == 6 ? 1 : 2, 0, 1, 3, 3);
     Vp6FrameSpec inter = interFrame(28, 0);
     inter.types = moving;
     inter.deblocking = 3;
@@ -154,10 +146,8 @@ std::vector<WrittenStream> writtenStreams() {
     // The coefficients in the main partition, after each macroblock's
     // type and vectors.
     WrittenStream s{"one-partition", 0, 0, {}, {}};
-    Vp6FrameSpec key = keyFrame(4, 2, 34, 7);
-    key.filterHeader = 1;
+    Vp6FrameSpec key = withFilter(keyFrame(4, 2, 34, 7), 0, 0);
     key.separated = false;
-    key.filterMode = 0;
     Vp6FrameSpec inter = interFrame(34, 0);
     inter.separated = false;
     s.frames = stream(key, 5, inter);
@@ -190,10 +180,7 @@ std::vector<WrittenStream> writtenStreams() {
     Vp6FrameSpec inter = interFrame(36, 0);
     inter.types = {2, 2, 6, 7, 3, 4};
     inter.vectorReach = 255;
-    Vp6FrameSpec key = keyFrame(2, 2, 36, 10);
-    key.filterHeader = 1;
-    key.filterMode = 1;
-    key.selection = 12;
+    const Vp6FrameSpec key = withFilter(keyFrame(2, 2, 36, 10), 1, 12);
     inter.deblocking = 2;
     s.frames = stream(key, 8, inter);
     streams.push_back(s);
@@ -215,10 +202,7 @@ std::vector<WrittenStream> writtenStreams() {
   {
     // With alpha: an alpha stream of its own beside the colour one, cropped.
     WrittenStream s{"alpha", 5, 3, {}, {}};
-    Vp6FrameSpec key = keyFrame(3, 2, 30, 14);
-    key.filterHeader = 1;
-    key.filterMode = 1;
-    key.selection = 3;
+    const Vp6FrameSpec key = withFilter(keyFrame(3, 2, 30, 14), 1, 3);
     s.frames = stream(key, 5, interFrame(30, 0));
     Vp6FrameSpec alphaKey = keyFrame(3, 2, 40, 15);
     Vp6FrameSpec alphaInter = interFrame(40, 0);

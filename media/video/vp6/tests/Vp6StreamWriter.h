@@ -304,16 +304,12 @@ class Vp6StreamWriter {
                                   row, column, 0, 16);
         break;
       case kVp6InterNearest:
-        vector = previous.nearest;
-        break;
       case kVp6InterNear:
-        vector = previous.near;
+        vector = vp6CandidateOfType(type, previous);
         break;
       case kVp6GoldenNearest:
-        vector = golden.nearest;
-        break;
       case kVp6GoldenNear:
-        vector = golden.near;
+        vector = vp6CandidateOfType(type, golden);
         break;
       case kVp6FourVectors:
         for (int b = 0; b < 4; ++b) {
