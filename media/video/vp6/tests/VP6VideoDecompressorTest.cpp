@@ -200,7 +200,8 @@ struct EmbeddedObject : EmbeddedVideoTarget {
   }
 };
 
-VideoDecompressorFactory factoryOnTestTables() {
+// A factory whose VP6 decompressors decode on the calling thread.
+VideoDecompressorFactory singleProcessorFactory() {
   VideoDecompressorFactory::Makers makers;
   makers.vp6 = [](VideoPlayer*, VideoContext* context, VideoDecompressorOwner* owner) -> VideoDecompressor* {
     return new VP6VideoDecompressor(context, owner, 1, vp6::shippedVp6FormatTables());
@@ -209,7 +210,7 @@ VideoDecompressorFactory factoryOnTestTables() {
 }
 
 TEST(VP6VideoDecompressorTest, AMovieCharacterOfCodec5DecodesItsAlphaFrames) {
-  const VideoDecompressorFactory factory = factoryOnTestTables();
+  const VideoDecompressorFactory factory = singleProcessorFactory();
   EmbeddedObject object;
   ASSERT_TRUE(factory.attachToEmbeddedVideo(object, 5, nullptr));
   FrameLayout alphaLayout = keyFrame();
