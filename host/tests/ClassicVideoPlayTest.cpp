@@ -2,7 +2,8 @@
 // stage with one Sorenson video character placed twice ("v1", "v2"), each
 // node with a frameless timeline for its classic Video object, and a
 // classic NetStream on a connection made to null playing an ffmpeg-made
-// FLV (ffmpeg's flv encoder writes Sorenson H.263) next to the movie.
+// FLV (ffmpeg's flv encoder writes Sorenson H.263) next to the movie, and
+// an FLV of written VP6 frames against ffmpeg's decoding of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,8 @@
 #include "host/HeadlessHost.h"
 #include "host/tests/ClassicNativeCalls.h"
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/PlayedObjects.h"
+#include "host/tests/Vp6Clips.h"
 #include "net/media/stream/NetStream.h"
 #include "net/media/stream/StreamMethods.h"
 #include "player/core/CorePlayer.h"
@@ -165,6 +168,18 @@ class ClassicVideoPlay : public ::testing::Test {
     callClassicNative(*side, kStreamNative, net::kConstruct, nullptr, {atom(made), atom(connection)});
     return made;
   }
+  // The stream's play call for the file beside the movie; whether it started.
+  bool play(ScriptObject* playing, const std::string& file) {
+    ScriptAtom url;
+    ScriptAtom::initStringFromText(url, side->services(), file.c_str(), 8);
+    ScriptAtom name;
+    ScriptAtom::initStringFromText(name, side->services(), "play", 8);
+    ScriptAtom started =
+        callClassicNative(*side, kStreamNative, net::kCall, nullptr, {atom(playing), name, null(), url});
+    const bool began = started.m_data == classic::kAtomTrue;
+    ScriptAtom::setUndefined(started);
+    return began;
+  }
   size_t registrations(ScriptObject* streamObject) {
     net::NetStream* core = classic::classicCoreStream(streamObject);
     return core ? core->videoConsumers().snapshot().size() : 0;
@@ -225,14 +240,7 @@ TEST_F(ClassicVideoPlay, AnAttachedStreamsPicturesGiveTheVideoItsSize) {
     videoCall(1, kAttachNetStream, {atom(object())});
     EXPECT_EQ(registrations(playing), 1u);
     EXPECT_TRUE(videoNode(1)->timeline()->flags & 0x400);
-    ScriptAtom url;
-    ScriptAtom::initStringFromText(url, side->services(), "clip.flv", 8);
-    ScriptAtom name;
-    ScriptAtom::initStringFromText(name, side->services(), "play", 8);
-    ScriptAtom started =
-        callClassicNative(*side, kStreamNative, net::kCall, nullptr, {atom(playing), name, null(), url});
-    EXPECT_EQ(started.m_data, classic::kAtomTrue);
-    ScriptAtom::setUndefined(started);
+    EXPECT_TRUE(play(playing, "clip.flv"));
   });
   std::string width = "undefined";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -261,6 +269,53 @@ TEST_F(ClassicVideoPlay, AnAttachedStreamsPicturesGiveTheVideoItsSize) {
     EXPECT_EQ(registrations(playing), 0u);
     EXPECT_FALSE(videoNode(1)->timeline()->flags & 0x400);
   });
+}
+
+// A VP6 FLV (the VP6 test writer's frames) played into the video: every
+// picture the player draws over the video is one of ffmpeg's vp6f
+// decodings of the file, converted by the cores' table, in stream order,
+// up to the last.
+TEST_F(ClassicVideoPlay, AVp6StreamShowsFfmpegsPictures) {
+  const Vp6Clip clip = makeVp6Clip(folder.file("vp6.flv"), kPictureWidth / 16, kPictureHeight / 16, 8, false);
+  ASSERT_EQ(clip.pictures.size(), 8u);
+  played.usePlayer([&](CorePlayer&) {
+    videoCall(1, kConstruct, {}, true);
+    ScriptObject* playing = stream();
+    videoCall(1, kAttachNetStream, {atom(playing)});
+    EXPECT_TRUE(play(playing, "vp6.flv"));
+  });
+  // The index of the picture drawn over the video, -1 for none of them.
+  const auto shown = [&]() {
+    for (size_t n = 0; n < clip.pictures.size(); ++n) {
+      bool same = true;
+      for (int32_t y = 0; y < clip.height && same; ++y)
+        for (int32_t x = 0; x < clip.width && same; ++x)
+          same = (pixelAt(*played.frame(), x, y) & 0xFFFFFF) ==
+                 (clip.pictures[n][size_t(y * clip.width + x)] & 0xFFFFFF);
+      if (same) return int(n);
+    }
+    return -1;
+  };
+  int last = -1, seen = 0, other = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (last + 1 < int(clip.pictures.size()) && std::chrono::steady_clock::now() < deadline) {
+    played.playFrame();
+    played.usePlayer([&](CorePlayer&) {
+      if (videoCall(1, kWidth) == "undefined") return;
+      const int n = shown();
+      if (n < 0) {
+        ++other;
+      } else {
+        EXPECT_GE(n, last) << "pictures in stream order";
+        if (n != last) ++seen;
+        last = std::max(last, n);
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(last, int(clip.pictures.size()) - 1) << "the last picture is drawn";
+  EXPECT_GE(seen, 2);
+  EXPECT_EQ(other, 0) << "every drawn picture is one of ffmpeg's";
 }
 
 }  // namespace

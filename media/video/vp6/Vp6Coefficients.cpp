@@ -38,18 +38,6 @@ constexpr uint8_t kDefaultRunProbs[2][kVp6RunNodes] = {
     {198, 197, 196, 146, 198, 204, 169, 142, 130, 136, 149, 149, 191, 249},
     {135, 201, 181, 154, 98, 117, 132, 126, 146, 169, 184, 240, 246, 254}};
 
-constexpr uint8_t kDcUpdateProbs[2][kVp6TokenNodes] = {
-    {146, 255, 181, 207, 232, 243, 238, 251, 244, 250, 249},
-    {179, 255, 214, 240, 250, 255, 244, 255, 255, 255, 255}};
-// Positions 1..63.
-constexpr uint8_t kReorderUpdateProbs[63] = {
-    132, 132, 159, 153, 151, 161, 170, 164, 162, 136, 110, 103, 114, 129, 118, 124, 125, 132, 136, 114, 110,
-    142, 135, 134, 123, 143, 126, 153, 183, 166, 161, 171, 180, 179, 164, 203, 218, 225, 217, 215, 206, 203,
-    217, 229, 241, 248, 243, 253, 255, 253, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-constexpr uint8_t kRunUpdateProbs[2][kVp6RunNodes] = {
-    {219, 246, 238, 249, 232, 239, 249, 255, 248, 253, 239, 244, 241, 248},
-    {198, 232, 251, 253, 219, 241, 253, 255, 248, 249, 244, 238, 251, 255}};
-
 // (A, B) per context and node of the DC context probabilities.
 constexpr int16_t kDcContextWeights[3][5][2] = {{{122, 133}, {0, 1}, {78, 171}, {139, 117}, {168, 79}},
                                                 {{133, 51}, {0, 1}, {169, 71}, {214, 44}, {210, 38}},
@@ -100,14 +88,13 @@ void buildVp6ScanOrder(Vp6CoefficientModels& models, int subVersion) {
   }
 }
 
-int32_t updateVp6CoefficientModels(VP6BoolDecoder& d, Vp6CoefficientModels& models, bool keyFrame,
-                                   int subVersion, const Vp6FormatTables& tables) {
-  if (!tables.acUpdatesComplete()) return kVp6ErrorFrame;
+void updateVp6CoefficientModels(VP6BoolDecoder& d, Vp6CoefficientModels& models, bool keyFrame,
+                                int subVersion, const Vp6FormatTables& tables) {
   uint8_t scratch[kVp6TokenNodes];
   std::fill(std::begin(scratch), std::end(scratch), uint8_t(128));
   for (int pt = 0; pt < kVp6PlaneTypes; ++pt) {
     for (int node = 0; node < kVp6TokenNodes; ++node) {
-      if (d.bit(kDcUpdateProbs[pt][node])) {
+      if (d.bit(kVp6DcUpdateProbs[pt][node])) {
         models.dcProbs[pt][node] = scratch[node] = d.prob7();
       } else if (keyFrame) {
         models.dcProbs[pt][node] = scratch[node];
@@ -120,13 +107,13 @@ int32_t updateVp6CoefficientModels(VP6BoolDecoder& d, Vp6CoefficientModels& mode
   }
   if (d.bit()) {
     for (int position = 1; position < 64; ++position) {
-      if (d.bit(kReorderUpdateProbs[position - 1])) models.reorder[position] = uint8_t(d.literal(4));
+      if (d.bit(kVp6ReorderUpdateProbs[position - 1])) models.reorder[position] = uint8_t(d.literal(4));
     }
   }
   buildVp6ScanOrder(models, subVersion);
   for (int group = 0; group < 2; ++group) {
     for (int node = 0; node < kVp6RunNodes; ++node) {
-      if (d.bit(kRunUpdateProbs[group][node])) models.runProbs[group][node] = d.prob7();
+      if (d.bit(kVp6RunUpdateProbs[group][node])) models.runProbs[group][node] = d.prob7();
     }
   }
   size_t index = 0;
@@ -153,7 +140,6 @@ int32_t updateVp6CoefficientModels(VP6BoolDecoder& d, Vp6CoefficientModels& mode
       }
     }
   }
-  return 0;
 }
 
 int decodeVp6BlockTokens(VP6BoolDecoder& d, const Vp6CoefficientModels& models, int planeType,

@@ -38,15 +38,27 @@ struct Vp6CoefficientModels {
   uint8_t selectors[64] = {};
 };
 
+// The fixed probabilities of the model updates' decisions (before each
+// 7-bit value): DC nodes by plane type, the reordering by position 1..63,
+// run nodes by group.
+inline constexpr uint8_t kVp6DcUpdateProbs[2][kVp6TokenNodes] = {
+    {146, 255, 181, 207, 232, 243, 238, 251, 244, 250, 249},
+    {179, 255, 214, 240, 250, 255, 244, 255, 255, 255, 255}};
+inline constexpr uint8_t kVp6ReorderUpdateProbs[63] = {
+    132, 132, 159, 153, 151, 161, 170, 164, 162, 136, 110, 103, 114, 129, 118, 124, 125, 132, 136, 114, 110,
+    142, 135, 134, 123, 143, 126, 153, 183, 166, 161, 171, 180, 179, 164, 203, 218, 225, 217, 215, 206, 203,
+    217, 229, 241, 248, 243, 253, 255, 253, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+inline constexpr uint8_t kVp6RunUpdateProbs[2][kVp6RunNodes] = {
+    {219, 246, 238, 249, 232, 239, 249, 255, 248, 253, 239, 244, 241, 248},
+    {198, 232, 251, 253, 219, 241, 253, 255, 248, 249, 244, 238, 251, 255}};
+
 // The group of a scan position (0 for the DC, which has none).
 extern const std::array<uint8_t, 64> kVp6GroupOfPosition;
 
 // Reads the frame's coefficient model updates (key frames also take the
 // defaults) and rebuilds the scan order and the DC context probabilities.
-// Answers 0, or kVp6ErrorFrame when the tables lack an update probability
-// (nothing is read then).
-int32_t updateVp6CoefficientModels(VP6BoolDecoder& decoder, Vp6CoefficientModels& models, bool keyFrame,
-                                   int subVersion, const Vp6FormatTables& tables);
+void updateVp6CoefficientModels(VP6BoolDecoder& decoder, Vp6CoefficientModels& models, bool keyFrame,
+                                int subVersion, const Vp6FormatTables& tables);
 
 // The scan order and selectors from the models' reorder table.
 void buildVp6ScanOrder(Vp6CoefficientModels& models, int subVersion);

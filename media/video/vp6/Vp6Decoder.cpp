@@ -261,11 +261,6 @@ bool VP6Decoder::allocateBuffers(int mbColumns, int mbRows) {
 int32_t VP6Decoder::decodeFrame(std::span<const uint8_t> data) {
   if (readHeader(data) != 0) return kVp6ErrorFrame;
   const bool key = frameType_ == 0;
-  // The four-tap table the frame may use must be known.
-  const bool mayFourTap = filterHeader_ != 0 && filterMode_ != 0;
-  if (mayFourTap &&
-      !tables_.fourTapPresent[size_t(std::clamp(filterSelection_, 0, kVp6FilterSelections - 1))])
-    return kVp6ErrorFrame;
 
   coefficientsSeparate_ = separated_ || filterHeader_ == 0;
   if (coefficientsSeparate_) {
@@ -280,11 +275,10 @@ int32_t VP6Decoder::decodeFrame(std::span<const uint8_t> data) {
   if (key) {
     modeModels_.resetForKeyFrame();
     grid_.markAllIntra();
-  } else if (modeModels_.updateForInterFrame(boolDecoder_, tables_) != 0) {
-    return kVp6ErrorFrame;
+  } else {
+    modeModels_.updateForInterFrame(boolDecoder_, tables_);
   }
-  if (updateVp6CoefficientModels(boolDecoder_, coefficientModels_, key, subVersion_, tables_) != 0)
-    return kVp6ErrorFrame;
+  updateVp6CoefficientModels(boolDecoder_, coefficientModels_, key, subVersion_, tables_);
   if (huffman_) huffmanCoder_.rebuild(coefficientModels_);
 
   prediction_.filterHeader = filterHeader_;
@@ -294,7 +288,7 @@ int32_t VP6Decoder::decodeFrame(std::span<const uint8_t> data) {
   prediction_.varianceThreshold = varianceThreshold_;
   prediction_.maxVectorLengthCode = maxVectorLengthCode_;
   const size_t selection = size_t(std::clamp(filterSelection_, 0, kVp6FilterSelections - 1));
-  prediction_.fourTap = tables_.fourTapPresent[selection] ? &tables_.fourTap[selection] : nullptr;
+  prediction_.fourTap = &tables_.fourTap[selection];
 
   decodeMacroblocks();
 
@@ -422,8 +416,19 @@ int32_t readVp6Header(VideoCodecHandle* handle, const uint8_t* data, size_t leng
                       int32_t* height) {
   VP6Decoder* decoder = vp6DecoderOf(handle);
   if (!decoder || !data) return kVp6ErrorHeader;
+  // A damaged header leaves the last picture named, so that a renderer
+  // reading the planes keeps showing it.
+  const VideoPlanes planes = *handle->planes;
+  const int32_t sizes[4] = {handle->width, handle->height, handle->lumaStride, handle->chromaStride};
   clearPicture(handle);
-  if (decoder->readHeader({data, length}) != 0) return kVp6ErrorHeader;
+  if (decoder->readHeader({data, length}) != 0) {
+    *handle->planes = planes;
+    handle->width = sizes[0];
+    handle->height = sizes[1];
+    handle->lumaStride = sizes[2];
+    handle->chromaStride = sizes[3];
+    return kVp6ErrorHeader;
+  }
   if (width) *width = decoder->blockColumns() * 8;
   if (height) *height = decoder->blockRows() * 8;
   return 0;

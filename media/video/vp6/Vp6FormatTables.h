@@ -1,19 +1,16 @@
-// The VP6 format data that this core does not hold as fixed constants: the
-// 48 preset sets of macroblock-type statistics (16 a context), the 396
-// update probabilities of the AC models and the 17 four-tap filter tables
-// (8 fractions of 4 taps each). They are part of the format, not
-// of the design, so they come in one record that the core takes as a
-// parameter, with the record's source named in it.
+// The VP6 format's larger fixed tables, kept apart from the code that reads
+// them: the 48 preset sets of macroblock-type statistics (16 a context),
+// the 396 update probabilities of the AC models and the 17 four-tap filter
+// tables (8 fractions of 4 taps each). They are facts of the published
+// format, the same in every decoder; the core takes them as one record, so
+// tests may run it on other values.
 //
-// Invariant: a value marked absent is never used. The shipped record holds
-// only the values this project has from its own description of the format;
-// a frame that would read an absent one fails (kVp6ErrorFrame) rather than
-// decode with invented numbers.
+// The shipped record is generated at build time from vp6-format-tables.txt
+// (this folder), which check-vp6-tables.py checks: every value is present.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 namespace media::vp6 {
 
@@ -34,20 +31,17 @@ using Vp6TypeStatistics = std::array<std::array<uint8_t, 2>, kVp6MacroblockTypes
 using Vp6FourTapTable = std::array<std::array<int16_t, 4>, 8>;
 
 struct Vp6FormatTables {
-  std::string_view source;
   std::array<std::array<Vp6TypeStatistics, kVp6PresetSets>, kVp6TypeContexts> presets{};
-  std::array<std::array<bool, kVp6PresetSets>, kVp6TypeContexts> presetPresent{};
   std::array<uint8_t, kVp6AcUpdateCount> acUpdateProbs{};
-  std::array<bool, kVp6AcUpdateCount> acUpdatePresent{};
   std::array<Vp6FourTapTable, kVp6FilterSelections> fourTap{};
-  std::array<bool, kVp6FilterSelections> fourTapPresent{};
-
-  bool acUpdatesComplete() const;
 };
 
-// The record the program uses: preset set 0 of each context, the first 22
-// AC update probabilities (code type 0, luma, groups 0 and 1) and four-tap
-// selections 0 and 16.
+// The flat index of an AC update probability.
+constexpr size_t vp6AcUpdateIndex(int codeType, int planeType, int group, int node) {
+  return size_t(((codeType * 2 + planeType) * 6 + group) * 11 + node);
+}
+
+// The record the program uses: the published VP6 format's fixed tables.
 const Vp6FormatTables& shippedVp6FormatTables();
 
 }  // namespace media::vp6

@@ -54,8 +54,10 @@ Vp6HuffmanTree buildTree(const ShapeNode* shape, int symbols, const uint8_t* pro
   };
   std::vector<Item> items;
   for (int s = 0; s < symbols; ++s) items.push_back({weights[s], uint8_t(Vp6HuffmanTree::kLeaf | s)});
-  std::stable_sort(items.begin(), items.end(),
-                   [](const Item& a, const Item& b) { return a.weight < b.weight; });
+  // Lightest first; of equal weights the higher symbol first.
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    return a.weight != b.weight ? a.weight < b.weight : (a.ref & 0x7f) > (b.ref & 0x7f);
+  });
   Vp6HuffmanTree tree;
   while (items.size() > 1) {
     const Item first = items[0];

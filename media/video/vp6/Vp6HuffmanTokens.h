@@ -55,8 +55,9 @@ struct Vp6HuffmanTree {
 
 // The tree of a token (12 symbols) or run (9 symbols) probability set: leaf
 // weights are the products of the branch probabilities on their paths, the
-// two lightest nodes are merged until one is left (a merged node goes
-// before nodes of equal weight; the first taken is the 0 branch).
+// two lightest nodes are merged until one is left (leaves of equal weight
+// are taken higher symbol first, a merged node goes before nodes of equal
+// weight; the first taken is the 0 branch).
 Vp6HuffmanTree buildVp6TokenTree(const uint8_t* probabilities);
 Vp6HuffmanTree buildVp6RunTree(const uint8_t* probabilities);
 

@@ -21,11 +21,6 @@ constexpr Vp6VectorModel kDefaultVectors[2] = {
     {162, 128, {225, 146, 172, 147, 214, 39, 156}, {247, 210, 135, 68, 138, 220, 239, 246}},
     {164, 128, {204, 170, 119, 235, 140, 230, 228}, {244, 184, 201, 44, 173, 221, 239, 253}}};
 
-// Long form, sign, seven short form, eight long-form bits.
-constexpr uint8_t kVectorUpdateProbs[2][17] = {
-    {237, 246, 253, 253, 254, 254, 254, 254, 254, 254, 254, 254, 254, 254, 250, 250, 252},
-    {231, 243, 245, 253, 254, 254, 254, 254, 254, 254, 254, 254, 254, 254, 251, 251, 254}};
-
 // (row, column) offsets of the candidate search, in order.
 constexpr int8_t kCandidatePositions[12][2] = {{-1, 0},  {0, -1},  {-1, -1}, {-1, 1}, {-2, 0},  {0, -2},
                                                {-1, -2}, {-2, -1}, {-2, 1},  {-1, 2}, {-2, -2}, {-2, 2}};
@@ -101,12 +96,11 @@ void Vp6ModeModels::resetForKeyFrame() {
   vectors[1] = kDefaultVectors[1];
 }
 
-int32_t Vp6ModeModels::updateForInterFrame(VP6BoolDecoder& d, const Vp6FormatTables& tables) {
+void Vp6ModeModels::updateForInterFrame(VP6BoolDecoder& d, const Vp6FormatTables& tables) {
   for (int c = 0; c < kVp6TypeContexts; ++c) {
     Vp6TypeStatistics& counts = statistics[size_t(c)];
     if (d.bit(174)) {
       const size_t set = d.literal(4) & 15;
-      if (!tables.presetPresent[size_t(c)][set]) return kVp6ErrorFrame;
       counts = tables.presets[size_t(c)][set];
     }
     if (d.bit(254)) {
@@ -116,17 +110,28 @@ int32_t Vp6ModeModels::updateForInterFrame(VP6BoolDecoder& d, const Vp6FormatTab
     }
   }
   computeTypeProbabilities();
+  readVp6VectorModelUpdates(d, vectors);
+}
+
+void readVp6VectorModelUpdates(VP6BoolDecoder& d, Vp6VectorModel vectors[2]) {
   for (int component = 0; component < 2; ++component) {
     Vp6VectorModel& m = vectors[component];
-    const uint8_t* u = kVectorUpdateProbs[component];
+    const uint8_t* u = kVp6VectorUpdateProbs[component];
     if (d.bit(u[0])) m.longForm = d.prob7();
     if (d.bit(u[1])) m.sign = d.prob7();
+  }
+  for (int component = 0; component < 2; ++component) {
+    Vp6VectorModel& m = vectors[component];
+    const uint8_t* u = kVp6VectorUpdateProbs[component];
     for (int i = 0; i < 7; ++i)
       if (d.bit(u[2 + i])) m.shortForm[i] = d.prob7();
+  }
+  for (int component = 0; component < 2; ++component) {
+    Vp6VectorModel& m = vectors[component];
+    const uint8_t* u = kVp6VectorUpdateProbs[component];
     for (int i = 0; i < 8; ++i)
       if (d.bit(u[9 + i])) m.longBits[i] = d.prob7();
   }
-  return 0;
 }
 
 void Vp6ModeModels::computeTypeProbabilities() {
@@ -227,24 +232,24 @@ Vp6MacroblockModes Vp6ModeDecoder::decode(VP6BoolDecoder& d, const Vp6ModeModels
       vector = add(differenceBase(previous), decodeVp6VectorDifference(d, models.vectors));
       break;
     case kVp6InterNearest:
-      vector = previous.nearest;
-      break;
     case kVp6InterNear:
-      vector = previous.near;
+      vector = vp6CandidateOfType(type, previous);
       break;
     case kVp6GoldenDifference:
     case kVp6GoldenNearest:
     case kVp6GoldenNear: {
       const Vp6Candidates golden = findVp6Candidates(grid, row, column, 2);
-      vector = type == kVp6GoldenNearest ? golden.nearest
-               : type == kVp6GoldenNear
-                   ? golden.near
-                   : add(differenceBase(golden), decodeVp6VectorDifference(d, models.vectors));
+      vector = type == kVp6GoldenDifference
+                   ? add(differenceBase(golden), decodeVp6VectorDifference(d, models.vectors))
+                   : vp6CandidateOfType(type, golden);
       break;
     }
     case kVp6FourVectors: {
+      // The four block types come first, then the vectors they call for.
+      uint32_t kinds[4];
+      for (uint32_t& kind : kinds) kind = d.literal(2);
       for (int b = 0; b < 4; ++b) {
-        switch (d.literal(2)) {
+        switch (kinds[b]) {
           case 0:
             modes.blocks[b] = {};
             break;

@@ -49,6 +49,12 @@ struct Vp6VectorModel {
   uint8_t longBits[8] = {};
 };
 
+// The fixed probabilities of the vector model updates, by component:
+// long form, sign, seven short form, eight long-form bits.
+inline constexpr uint8_t kVp6VectorUpdateProbs[2][17] = {
+    {237, 246, 253, 253, 254, 254, 254, 254, 254, 254, 254, 254, 254, 254, 250, 250, 252},
+    {231, 243, 245, 253, 254, 254, 254, 254, 254, 254, 254, 254, 254, 254, 251, 251, 254}};
+
 struct Vp6ModeModels {
   std::array<Vp6TypeStatistics, kVp6TypeContexts> statistics{};
   // [context][previous type]
@@ -58,11 +64,15 @@ struct Vp6ModeModels {
 
   void resetForKeyFrame();
   // The start of an inter frame: statistics (presets and deltas), the type
-  // probabilities, the vector models. kVp6ErrorFrame when a preset the
-  // stream selects is absent from the tables, else 0.
-  int32_t updateForInterFrame(VP6BoolDecoder& decoder, const Vp6FormatTables& tables);
+  // probabilities, the vector models.
+  void updateForInterFrame(VP6BoolDecoder& decoder, const Vp6FormatTables& tables);
   void computeTypeProbabilities();
 };
+
+// The vector model updates of an inter frame: the long-form and sign
+// probabilities of both components, then the short-form ones of both, then
+// the long-form bits of both.
+void readVp6VectorModelUpdates(VP6BoolDecoder& decoder, Vp6VectorModel vectors[2]);
 
 struct Vp6MacroblockInfo {
   uint8_t type = kVp6Intra;
@@ -94,6 +104,11 @@ struct Vp6Candidates {
   int context = 1;        // 0 two found, 2 only the nearest, 1 none
 };
 Vp6Candidates findVp6Candidates(const Vp6MacroblockGrid& grid, int row, int column, uint8_t reference);
+// The vector a nearest or near type (3, 4, 8, 9) takes from the candidates
+// of its reference frame.
+inline Vp6MotionVector vp6CandidateOfType(int type, const Vp6Candidates& candidates) {
+  return type == kVp6InterNear || type == kVp6GoldenNear ? candidates.near : candidates.nearest;
+}
 
 // One vector difference, horizontal then vertical.
 Vp6MotionVector decodeVp6VectorDifference(VP6BoolDecoder& decoder, const Vp6VectorModel models[2]);

@@ -15,7 +15,6 @@
 #include "media/video/VideoDecompressorFactory.h"
 #include "media/video/tests/RecordingVideoDecoders.h"
 #include "media/video/vp6/tests/Vp6FrameWriter.h"
-#include "media/video/vp6/tests/Vp6TestTables.h"
 
 namespace media {
 namespace {
@@ -74,7 +73,7 @@ struct QueueOwner : VideoDecompressorOwner {
 struct Decoder {
   VP6VideoDecompressor* decoder;
   Decoder(VideoDecompressorOwner* owner, int processors)
-      : decoder(new VP6VideoDecompressor(nullptr, owner, processors, vp6::test::madeUpVp6FormatTables())) {
+      : decoder(new VP6VideoDecompressor(nullptr, owner, processors, vp6::shippedVp6FormatTables())) {
     decoder->addRef();
   }
   ~Decoder() { decoder->release(); }
@@ -156,6 +155,25 @@ uint32_t colourOfPatternA(const VideoCodecHandle& handle, int x, int y) {
                    uint8_t(128 + offsetsA(1, x / 16, y / 16)), uint8_t(128 + offsetsA(2, x / 16, y / 16)));
 }
 
+// A frame that cannot be decoded answers 0 once and leaves the last good
+// picture in place, in the display's bitmap and for the renderer that reads
+// the planes; the next frame decodes on it.
+TEST(VP6VideoDecompressorTest, ADamagedFrameKeepsTheLastGoodPicture) {
+  Decoder d(nullptr, 1);
+  test::RecordingFrameTarget target;
+  ASSERT_EQ(d->decompressMessage(&target, message(1, 4, 0x21, writeFrame(keyFrame()), 0).packet(), false), 1);
+  const uint32_t shown = pixelAt(target.bitmap, 9, 17);
+  std::vector<uint8_t> damaged = writeFrame(keyFrame());
+  damaged[1] = 9 << 3;  // sub-version 9
+  EXPECT_EQ(d->decompressMessage(&target, message(1, 4, 0x21, damaged, 40).packet(), false), 0);
+  EXPECT_EQ(pixelAt(target.bitmap, 9, 17), shown);
+  EXPECT_EQ(d.lumaAt(9, 17), 128 + offsetsA(0, 1, 2)) << "the planes still name the last picture";
+  EXPECT_EQ(d->decompressMessage(&target, message(2, 4, 0x21, writeFrame(interFrame()), 80).packet(), false),
+            1);
+  EXPECT_EQ(d.lumaAt(9, 17), 128 + offsetsA(0, 1, 2) + offsetsB(0, 1, 2));
+  EXPECT_EQ(d->decodedFrames(), 2u);
+}
+
 TEST(VP6VideoDecompressorTest, AStreamMessageIsDrawnIntoTheTargetsBitmap) {
   Decoder d(nullptr, 1);
   test::RecordingFrameTarget target;
@@ -182,16 +200,17 @@ struct EmbeddedObject : EmbeddedVideoTarget {
   }
 };
 
-VideoDecompressorFactory factoryOnTestTables() {
+// A factory whose VP6 decompressors decode on the calling thread.
+VideoDecompressorFactory singleProcessorFactory() {
   VideoDecompressorFactory::Makers makers;
   makers.vp6 = [](VideoPlayer*, VideoContext* context, VideoDecompressorOwner* owner) -> VideoDecompressor* {
-    return new VP6VideoDecompressor(context, owner, 1, vp6::test::madeUpVp6FormatTables());
+    return new VP6VideoDecompressor(context, owner, 1, vp6::shippedVp6FormatTables());
   };
   return VideoDecompressorFactory(makers);
 }
 
 TEST(VP6VideoDecompressorTest, AMovieCharacterOfCodec5DecodesItsAlphaFrames) {
-  const VideoDecompressorFactory factory = factoryOnTestTables();
+  const VideoDecompressorFactory factory = singleProcessorFactory();
   EmbeddedObject object;
   ASSERT_TRUE(factory.attachToEmbeddedVideo(object, 5, nullptr));
   FrameLayout alphaLayout = keyFrame();

@@ -37,6 +37,7 @@ class Vp6BoolEncoder {
     range_ = range;
     scale_ = bitsShifted;
   }
+  uint32_t range() const { return range_; }
   // The bytes up to the last bit a decoder's decisions so far depend on.
   size_t significantLength() const { return (scale_ + 8 + 7) / 8; }
 

@@ -12,23 +12,15 @@
 #include "media/video/vp6/Vp6Coefficients.h"
 #include "media/video/vp6/Vp6HuffmanTokens.h"
 #include "media/video/vp6/tests/Vp6BoolEncoder.h"
-#include "media/video/vp6/tests/Vp6TestTables.h"
 #include "media/video/vp6/tests/Vp6TokenWriter.h"
 
 namespace media::vp6 {
 namespace {
 
-using test::madeUpVp6FormatTables;
-
-// The format's DC update probabilities, to write the decisions before the
-// reordering.
-constexpr uint8_t kDcUpdate[2][11] = {{146, 255, 181, 207, 232, 243, 238, 251, 244, 250, 249},
-                                      {179, 255, 214, 240, 250, 255, 244, 255, 255, 255, 255}};
-
 Vp6CoefficientModels keyFrameModels(int subVersion) {
   Vp6CoefficientModels models;
   VP6BoolDecoder zeros(std::span<const uint8_t>{});
-  EXPECT_EQ(updateVp6CoefficientModels(zeros, models, true, subVersion, madeUpVp6FormatTables()), 0);
+  updateVp6CoefficientModels(zeros, models, true, subVersion, shippedVp6FormatTables());
   return models;
 }
 
@@ -47,13 +39,55 @@ TEST(Vp6CoefficientModelsTest, AKeyFrameWithoutUpdatesTakesTheDefaults) {
   EXPECT_EQ(models.dcContextProbs[0][2][2], 81);
 }
 
-TEST(Vp6CoefficientModelsTest, AbsentUpdateProbabilitiesFailTheFrame) {
+// The AC update row of code type 0, luma, group 1 begins with two 255s
+// (nodes 0 and 1 are never updated there); a record that lost them would
+// shift the row by two nodes.
+TEST(Vp6CoefficientModelsTest, TheAcUpdateRowOfGroupOneHasItsLeadingValues) {
+  const Vp6FormatTables& tables = shippedVp6FormatTables();
+  const uint8_t row[11] = {255, 255, 209, 231, 231, 249, 249, 253, 255, 255, 255};
+  for (int node = 0; node < 11; ++node)
+    EXPECT_EQ(tables.acUpdateProbs[vp6AcUpdateIndex(0, 0, 1, node)], row[node]) << node;
+  const uint8_t group0[11] = {227, 246, 230, 247, 244, 255, 255, 255, 255, 255, 255};
+  for (int node = 0; node < 11; ++node)
+    EXPECT_EQ(tables.acUpdateProbs[vp6AcUpdateIndex(0, 0, 0, node)], group0[node]) << node;
+  // The update loop reads node 2 of that group with probability 209: a 1
+  // there changes acProbs[luma][0][1][2] and nothing before it.
+  test::Vp6BoolEncoder encoder;
+  for (const auto& plane : kVp6DcUpdateProbs)
+    for (uint8_t p : plane) encoder.bit(p, 0);
+  encoder.bit(0);  // no reordering
+  for (int i = 0; i < 28; ++i) encoder.bit(kVp6RunUpdateProbs[i / 14][i % 14], 0);
+  for (int node = 0; node < 11; ++node) encoder.bit(group0[node], 0);
+  encoder.bit(255, 0);
+  encoder.bit(255, 0);
+  encoder.bit(209, 1);
+  encoder.prob7(60);
+  const std::vector<uint8_t> bytes = encoder.bytes();
   Vp6CoefficientModels models;
-  VP6BoolDecoder zeros(std::span<const uint8_t>{});
-  EXPECT_EQ(updateVp6CoefficientModels(zeros, models, true, 7, shippedVp6FormatTables()), kVp6ErrorFrame);
-  EXPECT_EQ(zeros.position(), 4u) << "nothing is read";
-  EXPECT_FALSE(shippedVp6FormatTables().acUpdatesComplete());
-  EXPECT_TRUE(madeUpVp6FormatTables().acUpdatesComplete());
+  VP6BoolDecoder decoder(bytes);
+  updateVp6CoefficientModels(decoder, models, true, 7, tables);
+  EXPECT_EQ(models.acProbs[0][0][1][2], 60);
+  EXPECT_EQ(models.acProbs[0][0][1][1], 128);
+  EXPECT_EQ(models.acProbs[0][0][1][3], 128);
+}
+
+// Every value of the record is the format's: spot values from each table.
+TEST(Vp6FormatTablesTest, TheShippedRecordHoldsTheWholeFormat) {
+  const Vp6FormatTables& tables = shippedVp6FormatTables();
+  const Vp6TypeStatistics preset0 = {
+      {{9, 15}, {32, 25}, {7, 19}, {9, 21}, {1, 12}, {14, 12}, {3, 18}, {14, 23}, {3, 10}, {0, 4}}};
+  EXPECT_EQ(tables.presets[0][0], preset0);
+  EXPECT_EQ(tables.presets[1][0][8], (std::array<uint8_t, 2>{98, 25}));
+  EXPECT_EQ(tables.presets[2][0][5], (std::array<uint8_t, 2>{11, 4}));
+  EXPECT_EQ(tables.presets[0][1][0], (std::array<uint8_t, 2>{48, 39}));
+  for (const auto& selection : tables.fourTap) {
+    for (const auto& row : selection) EXPECT_EQ(row[0] + row[1] + row[2] + row[3], 128);
+    EXPECT_EQ(selection[0], (std::array<int16_t, 4>{0, 128, 0, 0}));
+  }
+  EXPECT_EQ(tables.fourTap[0][1], (std::array<int16_t, 4>{-3, 122, 9, 0}));
+  EXPECT_EQ(tables.fourTap[16][4], (std::array<int16_t, 4>{-8, 72, 72, -8}));
+  // No probability of the update table is 0 (bit(0) is not a decision).
+  for (uint8_t p : tables.acUpdateProbs) EXPECT_GT(p, 0);
 }
 
 TEST(Vp6CoefficientModelsTest, AnUpdateCarriesThroughTheScratchOnKeyFramesOnly) {
@@ -65,7 +99,7 @@ TEST(Vp6CoefficientModelsTest, AnUpdateCarriesThroughTheScratchOnKeyFramesOnly) 
     Vp6CoefficientModels models;
     std::memset(static_cast<void*>(&models), 77, sizeof models);
     VP6BoolDecoder decoder(bytes);
-    ASSERT_EQ(updateVp6CoefficientModels(decoder, models, key, 7, madeUpVp6FormatTables()), 0);
+    updateVp6CoefficientModels(decoder, models, key, 7, shippedVp6FormatTables());
     EXPECT_EQ(models.dcProbs[0][0], 200);
     EXPECT_EQ(models.dcProbs[1][0], key ? 200 : 77);
     EXPECT_EQ(models.dcProbs[0][1], key ? 128 : 77);
@@ -78,7 +112,7 @@ TEST(Vp6CoefficientModelsTest, AnUpdateCarriesThroughTheScratchOnKeyFramesOnly) 
 
 TEST(Vp6CoefficientModelsTest, TheReorderingRebuildsTheScanAndSelectors) {
   test::Vp6BoolEncoder encoder;
-  for (const auto& plane : kDcUpdate)
+  for (const auto& plane : kVp6DcUpdateProbs)
     for (uint8_t p : plane) encoder.bit(p, 0);
   encoder.bit(1);
   encoder.bit(132, 1);
@@ -86,7 +120,7 @@ TEST(Vp6CoefficientModelsTest, TheReorderingRebuildsTheScanAndSelectors) {
   const std::vector<uint8_t> bytes = encoder.bytes();
   Vp6CoefficientModels models;
   VP6BoolDecoder decoder(bytes);
-  ASSERT_EQ(updateVp6CoefficientModels(decoder, models, true, 6, madeUpVp6FormatTables()), 0);
+  updateVp6CoefficientModels(decoder, models, true, 6, shippedVp6FormatTables());
   EXPECT_EQ(models.reorder[1], 15);
   EXPECT_EQ(models.scan[1], 2);
   EXPECT_EQ(models.scan[56], 57);
@@ -221,12 +255,14 @@ TEST(Vp6BlockTokensTest, CraftedBooleanBlocksDecodeToTheBlocksTheyDescribe) {
 }
 
 TEST(Vp6HuffmanTest, TreesFollowTheMergeRule) {
-  // All run probabilities 255: symbol 0 weighs 253, the other eight 1. Each
-  // merged node goes before nodes of its weight, so pairs merge in order.
+  // All run probabilities 255: symbol 0 weighs 253, the other eight 1. Of
+  // equal weights the higher
+  // symbol is taken first, and each merged node goes before nodes of its
+  // weight: (8, 7), (6, 5), (4, 3), (2, 1), then (2 1, 4 3), (6 5, 8 7).
   uint8_t probabilities[14];
   std::fill(std::begin(probabilities), std::end(probabilities), uint8_t(255));
   const Vp6HuffmanTree tree = buildVp6RunTree(probabilities);
-  const char* codes[9] = {"1", "0010", "0011", "0000", "0001", "0110", "0111", "0100", "0101"};
+  const char* codes[9] = {"1", "0101", "0100", "0111", "0110", "0001", "0000", "0011", "0010"};
   for (int symbol = 0; symbol < 9; ++symbol) {
     std::vector<uint8_t> bits;
     test::HuffmanBitWriter writer;

@@ -15,19 +15,17 @@
 #include "media/video/vp6/Vp6Coefficients.h"
 #include "media/video/vp6/Vp6Decoder.h"
 #include "media/video/vp6/tests/Vp6FrameWriter.h"
-#include "media/video/vp6/tests/Vp6TestTables.h"
 
 namespace media::vp6 {
 namespace {
 
 using test::FrameLayout;
-using test::madeUpVp6FormatTables;
 using test::offsetsA;
 using test::offsetsB;
 using test::writeFrame;
 
 struct Core {
-  VideoCodecHandle* handle = createVp6Core(madeUpVp6FormatTables());
+  VideoCodecHandle* handle = createVp6Core(shippedVp6FormatTables());
   ~Core() { destroyVp6Core(handle); }
   int32_t decode(const std::vector<uint8_t>& frame) {
     return decodeVp6Frame(handle, frame.data(), frame.size());
@@ -335,15 +333,6 @@ TEST(Vp6DecoderTest, BuffersAreRebuiltOnlyForANewSize) {
   EXPECT_EQ(vp6BufferBuilds(decoder), 2);
   ASSERT_EQ(core.fetch(32, 48), 0);
   expectPicture(core.handle, 2, 3, [](int p, int bx, int by) { return 128 + offsetsB(p, bx, by); });
-}
-
-TEST(Vp6DecoderTest, TheShippedRecordFailsFramesThatNeedAbsentValues) {
-  VideoCodecHandle* handle = createVp6Core();
-  const std::vector<uint8_t> frame = writeFrame({});
-  EXPECT_EQ(decodeVp6Frame(handle, frame.data(), frame.size()), kVp6ErrorFrame);
-  EXPECT_EQ(getVp6Picture(handle, nullptr, 0, 0), kVp6ErrorFrame);
-  destroyVp6Core(handle);
-  EXPECT_EQ(destroyVp6Core(nullptr), 0);
 }
 
 TEST(Vp6DecoderTest, AFetchedPictureConvertsThroughTheTable) {

@@ -16,7 +16,6 @@
 #include "media/video/vp6/Vp6MacroblockModes.h"
 #include "media/video/vp6/tests/Vp6BoolEncoder.h"
 #include "media/video/vp6/tests/Vp6ModeWriter.h"
-#include "media/video/vp6/tests/Vp6TestTables.h"
 #include "media/video/vp6/tests/Vp6TokenWriter.h"
 
 namespace media::vp6::test {
@@ -88,10 +87,9 @@ inline void writeMacroblockPlan(Vp6BoolEncoder& e, const Vp6ModeModels& models, 
       recorded = golden.near;
       break;
     case kVp6FourVectors:
-      for (const Vp6MotionVector& block : plan.blocks) {
-        e.literal(2, block.isZero() ? 0 : 1);
+      for (const Vp6MotionVector& block : plan.blocks) e.literal(2, block.isZero() ? 0 : 1);
+      for (const Vp6MotionVector& block : plan.blocks)
         if (!block.isZero()) writeDifference(e, models, minus(block, differenceBaseOf(previous)));
-      }
       recorded = plan.blocks[3];
       break;
     default:
@@ -102,7 +100,7 @@ inline void writeMacroblockPlan(Vp6BoolEncoder& e, const Vp6ModeModels& models, 
 
 // A frame whose coefficients sit in their own partition.
 inline std::vector<uint8_t> writeFrame(const FrameLayout& layout) {
-  const Vp6FormatTables& tables = madeUpVp6FormatTables();
+  const Vp6FormatTables& tables = shippedVp6FormatTables();
   Vp6BoolEncoder main;
   if (layout.key) {
     for (int value : {layout.mbRows, layout.mbColumns, layout.mbRows, layout.mbColumns})

@@ -10,28 +10,9 @@
 #include "media/video/vp6/Vp6MacroblockModes.h"
 #include "media/video/vp6/tests/Vp6BoolEncoder.h"
 #include "media/video/vp6/tests/Vp6ModeWriter.h"
-#include "media/video/vp6/tests/Vp6TestTables.h"
 
 namespace media::vp6 {
 namespace {
-
-void writeDelta(test::Vp6BoolEncoder& e, int delta) {
-  e.bit(205, delta != 0);
-  if (delta == 0) return;
-  e.bit(delta < 0);
-  const int magnitude = std::abs(delta);
-  e.bit(171, magnitude > 8);
-  if (magnitude <= 8) return e.bit(83, magnitude == 4);
-  const int fixed[] = {12, 16, 20};
-  const int probabilities[] = {140, 125, 104};
-  const bool literal = magnitude % 4 == 0 && (magnitude > 24 || magnitude == 8 || magnitude == 4);
-  e.bit(199, literal);
-  if (literal) return e.literal(7, uint32_t(magnitude / 4));
-  for (int i = 0; i < 3; ++i) {
-    e.bit(probabilities[i], magnitude == fixed[i]);
-    if (magnitude == fixed[i]) return;
-  }
-}
 
 TEST(Vp6ModeModelsTest, PresetZeroWithoutDeltasGivesTheQuotedProbabilities) {
   test::Vp6BoolEncoder encoder;
@@ -45,7 +26,7 @@ TEST(Vp6ModeModelsTest, PresetZeroWithoutDeltasGivesTheQuotedProbabilities) {
   models.resetForKeyFrame();
   VP6BoolDecoder decoder(bytes);
   // Preset 0 is in the shipped record.
-  ASSERT_EQ(models.updateForInterFrame(decoder, shippedVp6FormatTables()), 0);
+  models.updateForInterFrame(decoder, shippedVp6FormatTables());
   EXPECT_EQ(models.sameTypeProbs[0][0], 164);  // 255 - 255 x 9 / 25
   EXPECT_EQ(models.treeProbs[0][0][0], 93);    // 1 + 255 x 5200 / 14401
   EXPECT_EQ(models.treeProbs[0][0][3], 1);     // type 0 itself weighs nothing
@@ -54,18 +35,58 @@ TEST(Vp6ModeModelsTest, PresetZeroWithoutDeltasGivesTheQuotedProbabilities) {
   EXPECT_EQ(models.vectors[1].longForm, 164) << "no vector updates";
 }
 
-TEST(Vp6ModeModelsTest, AnAbsentPresetFailsTheFrame) {
+TEST(Vp6ModeModelsTest, AnyPresetSetReplacesItsContextsStatistics) {
+  for (int set = 0; set < kVp6PresetSets; ++set) {
+    test::Vp6BoolEncoder encoder;
+    encoder.bit(174, 0);
+    encoder.bit(254, 0);
+    encoder.bit(174, 1);
+    encoder.literal(4, uint32_t(set));
+    const std::vector<uint8_t> bytes = encoder.bytes();
+    Vp6ModeModels models;
+    models.resetForKeyFrame();
+    const Vp6TypeStatistics context0 = models.statistics[0];
+    VP6BoolDecoder decoder(bytes);
+    models.updateForInterFrame(decoder, shippedVp6FormatTables());
+    EXPECT_EQ(models.statistics[0], context0) << set;
+    EXPECT_EQ(models.statistics[1], shippedVp6FormatTables().presets[1][size_t(set)]) << set;
+  }
+}
+
+// The vector model updates go by kind across both components: long form
+// and sign of the horizontal then the vertical component, then both short
+// forms, then both sets of long-form bits.
+TEST(Vp6ModeModelsTest, VectorModelUpdatesGoByKindAcrossBothComponents) {
   test::Vp6BoolEncoder encoder;
-  encoder.bit(174, 1);
-  encoder.literal(4, 5);
+  for (int c = 0; c < 3; ++c) {
+    encoder.bit(174, 0);
+    encoder.bit(254, 0);
+  }
+  encoder.bit(237, 0);  // horizontal long form, sign
+  encoder.bit(246, 0);
+  encoder.bit(231, 1);  // vertical long form
+  encoder.prob7(100);
+  encoder.bit(243, 0);
+  encoder.bit(253, 1);  // horizontal short form 0
+  encoder.prob7(60);
+  for (int i = 1; i < 7; ++i) encoder.bit(kVp6VectorUpdateProbs[0][2 + i], 0);
+  encoder.bit(245, 1);  // vertical short form 0
+  encoder.prob7(40);
+  for (int i = 1; i < 7; ++i) encoder.bit(kVp6VectorUpdateProbs[1][2 + i], 0);
+  encoder.bit(254, 1);  // horizontal long-form bit 0
+  encoder.prob7(20);
   const std::vector<uint8_t> bytes = encoder.bytes();
   Vp6ModeModels models;
   models.resetForKeyFrame();
-  VP6BoolDecoder shipped(bytes);
-  EXPECT_EQ(models.updateForInterFrame(shipped, shippedVp6FormatTables()), kVp6ErrorFrame);
-  VP6BoolDecoder completed(bytes);
-  EXPECT_EQ(models.updateForInterFrame(completed, test::madeUpVp6FormatTables()), 0);
-  EXPECT_EQ(models.statistics[0], test::madeUpVp6FormatTables().presets[0][5]);
+  VP6BoolDecoder decoder(bytes);
+  models.updateForInterFrame(decoder, shippedVp6FormatTables());
+  EXPECT_EQ(models.vectors[0].longForm, 162);
+  EXPECT_EQ(models.vectors[1].longForm, 100);
+  EXPECT_EQ(models.vectors[0].shortForm[0], 60);
+  EXPECT_EQ(models.vectors[1].shortForm[0], 40);
+  EXPECT_EQ(models.vectors[0].longBits[0], 20);
+  EXPECT_EQ(models.vectors[1].longBits[0], 244);
+  EXPECT_EQ(models.vectors[1].sign, 128);
 }
 
 TEST(Vp6ModeModelsTest, DeltasAreAddedAndClamped) {
@@ -78,13 +99,13 @@ TEST(Vp6ModeModelsTest, DeltasAreAddedAndClamped) {
     test::Vp6BoolEncoder encoder;
     encoder.bit(174, 0);
     encoder.bit(254, 1);
-    writeDelta(encoder, c.delta);  // type 0's s0; everything after reads 0
+    test::writeDelta(encoder, c.delta);  // type 0's s0; everything after reads 0
     const std::vector<uint8_t> bytes = encoder.bytes();
     Vp6ModeModels models;
     models.resetForKeyFrame();
     models.statistics[0][0][0] = 100;
     VP6BoolDecoder decoder(bytes);
-    ASSERT_EQ(models.updateForInterFrame(decoder, shippedVp6FormatTables()), 0);
+    models.updateForInterFrame(decoder, shippedVp6FormatTables());
     EXPECT_EQ(models.statistics[0][0][0], c.expected) << c.delta;
     EXPECT_EQ(models.statistics[0][0][1], 42) << c.delta;
   }
@@ -232,10 +253,9 @@ TEST(Vp6ModeDecoderTest, FourVectorsAndTheirChromaRounding) {
   Vp6MacroblockGrid grid = gridWith({{1, 3, 2, {8, 4}}, {2, 2, 3, {-4, 0}}});
   const Vp6MacroblockModes result = decodeOne(grid, models, [&](test::Vp6BoolEncoder& e) {
     test::writeType(e, models, 0, 0, 7);
-    for (int blockType : {1, 0, 2, 3}) {
-      e.literal(2, uint32_t(blockType));
-      if (blockType == 1) test::writeDifference(e, models, {-1, 2});
-    }
+    // The four block types first, then the one difference.
+    for (int blockType : {1, 0, 2, 3}) e.literal(2, uint32_t(blockType));
+    test::writeDifference(e, models, {-1, 2});
   });
   const Vp6MotionVector expected[6] = {{7, 6}, {0, 0}, {8, 4}, {-4, 0}, {3, 3}, {3, 3}};
   for (int b = 0; b < 6; ++b) EXPECT_EQ(result.blocks[b], expected[b]) << b;
@@ -291,9 +311,12 @@ TEST(Vp6ModeDecoderTest, CraftedMacroblocksDecodeToWhatTheyDescribe) {
       if (type == 8) vector = g.nearest;
       if (type == 9) vector = g.near;
       if (type == 7) {
-        for (int b = 0; b < 4; ++b) {
-          const int blockType = int(random() % 4);
+        int blockTypes[4];
+        for (int& blockType : blockTypes) {
+          blockType = int(random() % 4);
           encoder.literal(2, uint32_t(blockType));
+        }
+        for (int blockType : blockTypes) {
           if (blockType == 0) vector = {};
           if (blockType == 1) {
             const Vp6MotionVector difference = randomDifference();

@@ -53,4 +53,24 @@ inline void writeDifference(Vp6BoolEncoder& e, const Vp6ModeModels& m, Vp6Motion
   writeComponent(e, m.vectors[1], difference.y);
 }
 
+// A type statistics delta as the update reads it: 0, 4 or 8, 12, 16, 20
+// or 24, or a multiple of 4 up to 508 through the literal.
+inline void writeDelta(Vp6BoolEncoder& e, int delta) {
+  e.bit(205, delta != 0);
+  if (delta == 0) return;
+  e.bit(delta < 0);
+  const int magnitude = std::abs(delta);
+  e.bit(171, magnitude > 8);
+  if (magnitude <= 8) return e.bit(83, magnitude == 4);
+  const int fixed[] = {12, 16, 20};
+  const int probabilities[] = {140, 125, 104};
+  const bool literal = magnitude % 4 == 0 && (magnitude > 24 || magnitude == 8 || magnitude == 4);
+  e.bit(199, literal);
+  if (literal) return e.literal(7, uint32_t(magnitude / 4));
+  for (int i = 0; i < 3; ++i) {
+    e.bit(probabilities[i], magnitude == fixed[i]);
+    if (magnitude == fixed[i]) return;
+  }
+}
+
 }  // namespace media::vp6::test
