@@ -644,10 +644,6 @@ class PlayerAvmCore final : public AvmCore {
   // Delivers a plain at-target event of the type to the object (the
   // target given, else the object); errors reported.
   void dispatchBroadcastEvent(ScriptObject* object, String* type, ScriptObject* target = nullptr);
-  // The report of an escaped error of a movie's code; the first escaped
-  // VerifyError writes one line naming the movie.
-  void reportMovieError(Exception* exception, player::SecurityContext* context, PlayerToplevel* toplevel,
-                        player::ScriptPlayer* movie);
   void processQueue(gc::PointerList<player::SObject*>& queue, int32_t mode,
                     gc::PointerList<player::SObject*>& loadedRoots);
   void constructQueuedNode(player::SObject* node, gc::PointerList<player::SObject*>& loadedRoots);

@@ -19,6 +19,7 @@
 #include "library/player/playerAbc/text/TextField.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
+#include "binding/core/UncaughtErrorReport.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
@@ -137,7 +138,7 @@ ScriptObject* PlayerAvmCore::createScriptObject(player::SObject* node, bool anno
         m_nodeAwaitingScriptObject = nullptr;
         made = nullptr;
         if (!exception->catchable()) m_passEnded = true;
-        reportMovieError(exception, context->securityContext, toplevel, movie);
+        reportUncaughtScriptError(this, exception, context->securityContext, toplevel);
       });
   return made;
 }
@@ -202,7 +203,7 @@ void PlayerAvmCore::constructQueuedNode(player::SObject* node,
         const Multiname multiname(callerPublicNamespace(), internUtf16(name));
         toplevel->setProperty(parentObject->asAtom(), &multiname, object->asAtom(), vtable);
       },
-      [&](Exception* exception) { reportMovieError(exception, nullptr, toplevel, movie); });
+      [&](Exception* exception) { reportUncaughtScriptError(this, exception, nullptr, toplevel); });
 }
 
 void PlayerAvmCore::constructPending(gc::PointerList<player::SObject*>& loadedRoots) {
@@ -316,7 +317,9 @@ void PlayerAvmCore::executeQueuedScripts() {
       context = static_cast<EventDispatcherObject*>(object)->creationSecurityContext();
     runProtectedEntry(
         this, [&] { m_operations.completeLoadedRoot(*this, root); },
-        [&](Exception* exception) { reportMovieError(exception, context, movieToplevel(movie), movie); });
+        [&](Exception* exception) {
+          reportUncaughtScriptError(this, exception, context, movieToplevel(movie));
+        });
   }
 }
 

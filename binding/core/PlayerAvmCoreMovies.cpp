@@ -70,16 +70,6 @@ player::SecurityContext* PlayerAvmCore::movieSecurityContext(player::ScriptPlaye
   return found == m_movies.end() ? nullptr : found->second.securityContext;
 }
 
-void PlayerAvmCore::reportMovieError(Exception* exception, player::SecurityContext* context,
-                                     PlayerToplevel* toplevel, player::ScriptPlayer* movie) {
-  const bool wasOff = m_verifyErrorEscaped;
-  reportUncaughtScriptError(this, exception, context, toplevel);
-  if (wasOff || !m_verifyErrorEscaped) return;
-  const std::string url = movieUrl(movie);
-  traceLine("VerifyError escaped from the code of " + (url.empty() ? std::string("a movie") : url) +
-            ": the player runs no queued scripts from now on");
-}
-
 void PlayerAvmCore::handOffAbcBlock(const uint8_t* bytes, size_t length, MovieScriptSite& site,
                                     bool queueInitialiser) {
   PlayerToplevel* toplevel = toplevelForMovie(site);
@@ -102,7 +92,7 @@ void PlayerAvmCore::handOffAbcBlock(const uint8_t* bytes, size_t length, MovieSc
         m_frames->initialiserContexts.add(context);
         m_frames->initialiserScripts.add(entry);
       },
-      [&](Exception* exception) { reportMovieError(exception, nullptr, toplevel, movie); });
+      [&](Exception* exception) { reportUncaughtScriptError(this, exception, nullptr, toplevel); });
 }
 
 void PlayerAvmCore::runPendingInitialisers() {
@@ -132,7 +122,7 @@ void PlayerAvmCore::runPendingInitialisers() {
           Atom argv[1] = {script->initGlobal()->asAtom()};
           script->method()->invoker()(script, 0, argv);
         },
-        [&](Exception* exception) { reportMovieError(exception, nullptr, nullptr, context->movie); });
+        [&](Exception* exception) { reportUncaughtScriptError(this, exception, nullptr, nullptr); });
   }
 }
 
@@ -171,7 +161,7 @@ void PlayerAvmCore::bindSymbolClass(MovieScriptSite& site, player::CharacterDefi
                                       formatTraitsName(classObject->traits()->itraits));
         if (root && root->character()) table->bindCharacter(root->character(), classObject);
       },
-      [&](Exception* exception) { reportMovieError(exception, reportContext, toplevel, movie); });
+      [&](Exception* exception) { reportUncaughtScriptError(this, exception, reportContext, toplevel); });
 }
 
 }  // namespace velmora

@@ -80,12 +80,14 @@ bool ByteArray::growTo(uint32_t minimum, bool overflow, bool freeOld, uint8_t** 
   if (minimum <= m_capacity) return false;
   uint64_t capacity = std::max<uint64_t>({uint64_t(m_capacity) * 2, minimum, 4096});
   if (capacity > UINT32_MAX) capacity = std::max<uint64_t>(minimum, UINT32_MAX);
-  auto* grown = static_cast<uint8_t*>(gc::systemNew(size_t(capacity), gc::kSystemMayFail));
+  // New memory reads as zero. It comes zero-filled from the system heap, not
+  // cleared here: a growth to gigabytes (a read at an offset near 2^32)
+  // then costs only the bytes written, and one the system cannot supply is
+  // the MemoryError.
+  auto* grown = static_cast<uint8_t*>(
+      gc::systemNew(size_t(capacity), gc::kSystemMayFail | (zeroTail ? gc::kSystemZero : 0)));
   if (!grown) throwMemoryError();
   if (m_length) std::memcpy(grown, m_data, m_length);
-  // New memory reads as zero; only the part the old bytes do not cover
-  // needs clearing.
-  if (zeroTail) std::memset(grown + m_length, 0, size_t(capacity - m_length));
   if (freeOld || !replaced) gc::freeIfNotNull(m_data);
   else *replaced = m_data;
   m_data = grown;

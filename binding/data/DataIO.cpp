@@ -166,13 +166,9 @@ void DataInput::readBytes(ByteArray& target, uint32_t offset, uint32_t length) {
   if (available() < length) throwEOFError();
   const uint64_t end = uint64_t(offset) + length;
   if (end > UINT32_MAX) throwRangeError();
-  if (length == 0) {
-    // Nothing to copy: the target never grows for it, and an offset past
-    // its end names no byte (else an exhausted source read at 2^32 - 1
-    // would make a 4 GiB target of nothing).
-    if (offset > target.length()) throwRangeError();
-    return;
-  }
+  // Also a read of nothing makes the target offset + length long; a growth
+  // the system heap cannot supply is MemoryError #1000 with the target as
+  // it was.
   if (end >= target.length()) target.ByteArray::setLength(uint32_t(end));
   read(target.data() + offset, length);
 }

@@ -1,4 +1,4 @@
-// systemNew and its single release-and-retry.
+// systemNew and its single release-and-retry; zero-filled blocks from calloc.
 #include "gc/alloc/SystemMemory.h"
 
 #include <cstdint>
@@ -10,12 +10,33 @@
 namespace gc {
 namespace {
 
-void* retryAfterRelease(size_t size) {
+SystemAllocator* injectedAllocator() {
+  const GCHeap* heap = heapInstance();
+  return heap ? heap->config.systemAllocator : nullptr;
+}
+
+// Zero-filled memory: calloc's pages of a large block are the system's
+// fresh zero pages, so a big buffer costs memory only where it is written,
+// never a commit of the whole block by clearing it. An injected allocator
+// has no such form; its block is cleared here.
+void* systemZeroed(size_t size) {
+  SystemAllocator* allocator = injectedAllocator();
+  if (!allocator) return std::calloc(1, size);
+  void* p = allocator->allocate(size);
+  if (p) std::memset(p, 0, size);
+  return p;
+}
+
+void* allocate(size_t size, int flags) {
+  return (flags & kSystemZero) ? systemZeroed(size) : systemMalloc(size);
+}
+
+void* retryAfterRelease(size_t size, int flags) {
   GCHeap* heap = heapInstance();
   if (!heap || heap->lockOwner.load() != 0) heapOutOfMemoryAbort(heap);
   uint64_t pages = size / kBlockSize + 1;
   heapReleaseMemory(heap, pages > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pages));
-  void* p = systemMalloc(size);
+  void* p = allocate(size, flags);
   if (!p) heapOutOfMemoryAbort(heap);
   return p;
 }
@@ -23,19 +44,14 @@ void* retryAfterRelease(size_t size) {
 }  // namespace
 
 void* systemMalloc(size_t size) {
-  const GCHeap* heap = heapInstance();
-  SystemAllocator* allocator = heap ? heap->config.systemAllocator : nullptr;
+  SystemAllocator* allocator = injectedAllocator();
   return allocator ? allocator->allocate(size) : std::malloc(size);
 }
 
 void* systemNew(size_t size, int flags) {
-  void* p = systemMalloc(size);
-  if (!p) {
-    if (flags & kSystemMayFail) return nullptr;
-    p = retryAfterRelease(size);
-  }
-  if (flags & kSystemZero) std::memset(p, 0, size);
-  return p;
+  void* p = allocate(size, flags);
+  if (p || (flags & kSystemMayFail)) return p;
+  return retryAfterRelease(size, flags);
 }
 
 void systemDelete(void* pointer) { std::free(pointer); }

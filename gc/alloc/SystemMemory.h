@@ -9,7 +9,7 @@
 namespace gc {
 
 enum SystemNewFlags : int {
-  kSystemZero = 1,
+  kSystemZero = 1,     // zero-filled; a large block's pages cost memory only once written
   kSystemMayFail = 2,  // null on failure, without the retry
 };
 
@@ -21,7 +21,7 @@ void freeIfNotNull(void* pointer);
 // The C allocator behind systemNew and the heap's own lists; memory from it
 // is freed with free(). The heap's configuration may name one
 // (HeapConfig::systemAllocator: tests inject failures); without a heap, or
-// when it names none, it is malloc.
+// when it names none, it is malloc (calloc for zero-filled blocks).
 class SystemAllocator {
  public:
   virtual void* allocate(size_t size) = 0;

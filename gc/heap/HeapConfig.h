@@ -45,8 +45,9 @@ struct HeapConfig {
   // same seed replays the same collections in a deterministic test.
   uint32_t gcStressSeed = 0;
   // The clock the heap's collectors read (null: CLOCK_MONOTONIC) and the C
-  // allocator behind systemNew while this heap exists (null: malloc). Both
-  // outlive the heap; tests give their own.
+  // allocator behind systemNew while this heap exists (null: malloc, and
+  // calloc for zero-filled blocks). Both outlive the heap; tests give their
+  // own.
   GCClock* clock = nullptr;
   SystemAllocator* systemAllocator = nullptr;
 };

@@ -493,8 +493,10 @@ TEST(TapPlay, AMoveOntoTheButtonNamesTheObjectLeftUnlessTheirCodeMayNotReachEach
 
 // The damaged button's construction throws VerifyError #1107 after the
 // button was published as the document's go: the error is reported once as
-// uncaught, go holds the whole button (without states), and the movie
-// plays to its end and on, a tap on the button's place included.
+// uncaught (the whole trace is that report: the error's line and its stack
+// lines, nothing else naming it), go holds the whole button (without
+// states), and the movie plays to its end and on, a tap on the button's
+// place included.
 TEST(TapPlay, ADamagedButtonIsReportedOnceAndTheMoviePlaysOn) {
   const std::vector<uint8_t> bytes = damagedTapMovie();
   TapMovie movie(bytes);
@@ -504,10 +506,15 @@ TEST(TapPlay, ADamagedButtonIsReportedOnceAndTheMoviePlaysOn) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(movie.player.playFrame());
   EXPECT_TRUE(movie.goIsAButtonOrNull());
   const std::string trace = movie.trace();
-  const std::string report = "VerifyError: Error #1107";
-  size_t reports = 0;
-  for (size_t at = trace.find(report); at != std::string::npos; at = trace.find(report, at + 1)) ++reports;
-  EXPECT_EQ(reports, 1u) << trace;
+  size_t mentions = 0;
+  for (size_t at = trace.find("VerifyError"); at != std::string::npos; at = trace.find("VerifyError", at + 1))
+    ++mentions;
+  EXPECT_EQ(mentions, 1u) << trace;
+  std::istringstream lines(trace);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line.rfind("VerifyError: Error #1107", 0), 0u) << trace;
+  while (std::getline(lines, line)) EXPECT_EQ(line.rfind("\tat ", 0), 0u) << "a stack line: " << line;
 }
 
 }  // namespace

@@ -60,11 +60,13 @@ int32_t Mp3StreamDecoder::feed(int32_t length, const uint8_t* bytes) {
   const uint8_t* input = bytes;
   size_t inputLength = static_cast<size_t>(length);
   if (m_carryLength > 0) {
-    const size_t joined = static_cast<size_t>(m_carryLength) + inputLength;
+    const uint8_t* kept = nullptr;
+    const size_t keptLength = carried(&kept);
+    const size_t joined = keptLength + inputLength;
     m_joinedBuffer.reset(new (std::nothrow) uint8_t[joined]);
     if (!m_joinedBuffer) return 0;
-    std::memcpy(m_joinedBuffer.get(), m_carryBuffer.get(), static_cast<size_t>(m_carryLength));
-    std::memcpy(m_joinedBuffer.get() + m_carryLength, bytes, inputLength);
+    if (keptLength) std::memcpy(m_joinedBuffer.get(), kept, keptLength);
+    std::memcpy(m_joinedBuffer.get() + keptLength, bytes, inputLength);
     input = m_joinedBuffer.get();
     inputLength = joined;
   }
@@ -85,7 +87,8 @@ bool Mp3StreamDecoder::finish() {
   // A carry that begins with a sync word is a frame libmad found and could
   // not finish for want of the bytes after it: it is taken as it is, since
   // no sync word will follow it now.
-  const bool atFrame = m_carryLength >= 2 && m_carryBuffer[0] == 0xFF && (m_carryBuffer[1] & 0xE0) == 0xE0;
+  const uint8_t* kept = nullptr;
+  const bool atFrame = carried(&kept) >= 2 && kept[0] == 0xFF && (kept[1] & 0xE0) == 0xE0;
   if (feed(MAD_BUFFER_GUARD, kGuard) == 0) return false;
   m_finished = true;
   if (atFrame) {
@@ -93,6 +96,38 @@ bool Mp3StreamDecoder::finish() {
     m_stream.sync = 1;
   }
   return true;
+}
+
+// The carried bytes still to decode. A carry the stream reads in place (the
+// input kept by the first answer) begins where the stream has got to.
+size_t Mp3StreamDecoder::carried(const uint8_t** from) const {
+  *from = m_carryBuffer.get();
+  if (m_carryLength <= 0) return 0;
+  if (m_stream.buffer != *from || !m_stream.next_frame) return static_cast<size_t>(m_carryLength);
+  *from = m_stream.next_frame;
+  return static_cast<size_t>(std::max<ptrdiff_t>(0, m_stream.bufend - m_stream.next_frame));
+}
+
+// The first answer: what was fed before it is copied into the carry and the
+// stream reads on from the copy, so that, as after every "need input", the
+// owner's bytes are free, and a feed or finish that follows joins them.
+int32_t Mp3StreamDecoder::keepFedInput() {
+  const ptrdiff_t left = m_stream.next_frame ? m_stream.bufend - m_stream.next_frame : 0;
+  if (left <= 0) return kNeedInput;
+  const auto length = static_cast<size_t>(left);
+  std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[length]);
+  std::lock_guard guard(m_lock);
+  if (!copy) {
+    mad_stream_buffer(&m_stream, nullptr, 0);
+    m_carryLength = 0;
+    return kEmpty;
+  }
+  std::memcpy(copy.get(), m_stream.next_frame, length);
+  m_carryBuffer = std::move(copy);
+  m_carryLength = static_cast<int32_t>(length);
+  mad_stream_buffer(&m_stream, m_carryBuffer.get(), length);
+  m_stream.sync = 0;
+  return kNeedInput;
 }
 
 // Keeps the bytes from the frame being read to the end for the next feed.
@@ -154,7 +189,7 @@ int32_t Mp3StreamDecoder::decode(uint8_t* out, int32_t capacityBytes, int32_t* o
   if (!m_initialised) return kBroken;
   if (m_state == 0) {
     m_state = 1;
-    return kNeedInput;
+    return m_stream.buffer ? keepFedInput() : kNeedInput;
   }
   if (m_state != 1) return kBroken;
   if (capacityBytes < 0) capacityBytes = 0;

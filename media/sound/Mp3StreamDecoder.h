@@ -43,7 +43,8 @@ class Mp3StreamDecoder {
   Mp3StreamDecoder& operator=(const Mp3StreamDecoder&) = delete;
 
   // Initialises libmad's records (releasing earlier ones): before first use,
-  // on restart and on seek. The next `decode` answers kNeedInput.
+  // on restart and on seek. The next `decode` answers kNeedInput; bytes fed
+  // before it are kept (copied) and decode after it.
   void reset();
   // Finishes libmad's records and frees the carry.
   void release();
@@ -91,6 +92,8 @@ class Mp3StreamDecoder {
   }
 
  private:
+  size_t carried(const uint8_t** from) const;
+  int32_t keepFedInput();
   int32_t carry();
   int32_t handOut(uint8_t* out, int32_t capacityBytes);
 

@@ -67,15 +67,18 @@ bool bitmapApplyFilter(BitmapDataCore& destination, BitmapDataCore& source, cons
   const int64_t dx = int64_t(grown.xmin) - rect.xmin, dy = int64_t(grown.ymin) - rect.ymin;
   *changedOut = copyTargetRect({saturatedCoordinate(at.x + dx), saturatedCoordinate(at.y + dy)}, grown);
   const player::SRECT target = movedRect(*changedOut, dx, dy);
-  Canvas* pixels = source.canvas;
-  std::unique_ptr<Canvas> snapshot;
-  if (&source == &destination) {
-    snapshot = canvasSnapshot(destination.player, pixels);
-    if (!snapshot) return false;
-    pixels = snapshot.get();
-  }
   RasterFilterHost host(destination.player);
-  return filter.apply(pixels, rect, destination.canvas, target, bounds, {}, host);
+  if (&source != &destination)
+    return filter.apply(source.canvas, rect, destination.canvas, target, bounds, {}, host);
+  std::unique_ptr<Canvas> snapshot = canvasSnapshot(destination.player, source.canvas);
+  // A bitmap's canvas is locked whole for its life, so the filter's own lock
+  // of the source area nests whatever that area is; the copy is locked the
+  // same way, or an empty or off-bitmap area would be refused as an
+  // outermost lock where another bitmap as the source is not.
+  if (!snapshot || !snapshot->lockRect(bounds)) return false;
+  const bool applied = filter.apply(snapshot.get(), rect, destination.canvas, target, bounds, {}, host);
+  snapshot->unlockBits();
+  return applied;
 }
 
 }  // namespace render

@@ -466,9 +466,10 @@ TEST_F(MovieCodeTest, EscapedVerifyErrorTurnsThePassOffForGood) {
     const uint8_t notAStub[24] = {0, 0, 0, 0, 1, 2, 3};
     core->handOffAbcBlock(notAStub, sizeof notAStub, site, true);
     EXPECT_TRUE(core->verifyErrorEscaped());
-    EXPECT_NE(traced().find("VerifyError escaped from the code of http://movies.invalid/nested.swf"),
-              std::string::npos)
-        << traced();
+    // Reported once, as uncaught: no second line names it.
+    const std::string trace = traced();
+    EXPECT_EQ(trace.rfind("VerifyError", 0), 0u) << trace;
+    EXPECT_EQ(trace.find("VerifyError", 1), std::string::npos) << trace;
     player::SObject* root = node("root", player::kSpriteCharacter, nullptr, &movie);
     core->enqueueConstruction(root);
     core->executeQueuedScripts();

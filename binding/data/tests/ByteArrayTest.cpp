@@ -3,7 +3,10 @@
 // transfers, copy-on-write external buffers, domain-memory subscribers,
 // compression against python3's zlib, and the text of _toString.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -173,27 +176,96 @@ TEST_F(ByteArrayTest, ByteRangesMoveBetweenArrays) {
   EXPECT_TRUE(has(errorOf([&] { arrayOf(self)->readBytes(nullptr, 0, 0); }), "#2007"));
 }
 
-// An exhausted source copies nothing: the target never grows for it, and an
-// offset past the target's end is out of bounds (#2006) before anything is
-// allocated.
-TEST_F(ByteArrayTest, AnEmptyReadPastTheTargetsEndIsARangeErrorAndAllocatesNothing) {
+// The system heap of a small machine: it refuses every block of 64 MiB or
+// more.
+struct SmallMachineAllocator final : gc::SystemAllocator {
+  void* allocate(size_t size) override { return size >= (size_t{64} << 20) ? nullptr : std::malloc(size); }
+};
+
+// readBytes makes the target offset + length long, a read of nothing too;
+// only a sum past 32 bits is RangeError #2006, and a growth the system heap
+// cannot supply is MemoryError #1000 with the target as it was.
+TEST_F(ByteArrayTest, ReadBytesGrowsTheTargetToOffsetPlusLength) {
+  const struct {
+    uint32_t available;  // of the source [1, 2], read from its end
+    std::vector<uint8_t> target;
+    uint32_t offset, length;
+    bool smallMachine;
+    const char* error;
+    std::vector<uint8_t> after;  // the target's bytes
+  } cases[] = {
+      {0, {}, 1, 0, false, "", {0}},
+      {0, {7, 8, 9}, 1, 0, false, "", {7, 8, 9}},
+      {0, {7, 8, 9}, 3, 0, false, "", {7, 8, 9}},
+      {0, {7, 8, 9}, 4, 0, false, "", {7, 8, 9, 0}},
+      {0, {}, 0, 0, false, "", {}},
+      {2, {7, 8, 9}, 5, 0, false, "", {7, 8, 9, 0, 0, 1, 2}},
+      {2, {7, 8, 9}, 1, 1, false, "", {7, 1, 9}},
+      {1, {7, 8, 9}, 0, 2, false, "#2030", {7, 8, 9}},
+      {0, {7, 8, 9}, 0xFFFFFFFFu, 1, false, "#2030", {7, 8, 9}},
+      {2, {7, 8, 9}, 0xFFFFFFFFu, 2, false, "#2006", {7, 8, 9}},
+      {2, {7, 8, 9}, 0xFFFFFFFEu, 0, false, "#2006", {7, 8, 9}},
+      {0, {7, 8, 9}, 0xFFFFFFFFu, 0, true, "#1000", {7, 8, 9}},
+      {2, {7, 8, 9}, 0xFFFFFFF0u, 2, true, "#1000", {7, 8, 9}},
+      {0, {}, 100u << 20, 0, true, "#1000", {}},
+  };
+  gc::GCHeap* heap = gc::heapInstance();
+  ASSERT_NE(heap, nullptr);
+  SmallMachineAllocator smallMachine;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.available << " available, " << c.target.size() << " bytes, offset "
+                                    << c.offset << ", length " << c.length
+                                    << (c.smallMachine ? ", small" : ""));
+    const Atom source = arrayWith({1, 2});
+    set(source, "position", core->intToAtom(2 - int32_t(c.available)));
+    const Atom target = arrayWith(c.target);
+    const uint32_t capacity = fileOf(target).capacity();
+    if (c.smallMachine) heap->config.systemAllocator = &smallMachine;
+    const std::string e = errorOf([&] { arrayOf(source)->readBytes(arrayOf(target), c.offset, c.length); });
+    heap->config.systemAllocator = nullptr;
+    EXPECT_TRUE(c.error[0] ? has(e, c.error) : e.empty()) << e;
+    EXPECT_EQ(bytesOf(target), c.after);
+    const uint32_t consumed = e.empty() ? (c.length ? c.length : c.available) : 0;
+    EXPECT_EQ(fileOf(source).available(), c.available - consumed) << "read only when it succeeds";
+    if (!e.empty()) {
+      EXPECT_EQ(fileOf(target).capacity(), capacity) << "the former buffer is kept";
+    }
+  }
+}
+
+// The process's resident bytes, from the kernel's count of its pages.
+size_t residentBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  unsigned long size = 0, resident = 0;
+  const int read = std::fscanf(statm, "%lu %lu", &size, &resident);
+  std::fclose(statm);
+  return read == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// A read of nothing at 2^32 - 1 makes a target of 4 GiB less a byte: a
+// growth the system supplies costs only the bytes written, never a commit
+// of the whole buffer; where it cannot supply it, MemoryError #1000.
+TEST_F(ByteArrayTest, AReadOfNothingNearTwoToTheThirtyTwoCommitsOnlyWhatIsWritten) {
   const Atom source = arrayWith({1, 2});
   set(source, "position", core->intToAtom(2));
-  struct {
-    uint32_t offset, length;
-    const char* error;
-  } const reads[] = {
-      {0xFFFFFFFFu, 0, "#2006"}, {4, 0, "#2006"}, {3, 0, ""}, {0, 0, ""}, {0xFFFFFFFFu, 1, "#2030"},
-  };
-  for (const auto& r : reads) {
-    SCOPED_TRACE(r.offset);
-    const Atom target = arrayWith({7, 8, 9});
-    const uint32_t capacity = fileOf(target).capacity();
-    const std::string e = errorOf([&] { arrayOf(source)->readBytes(arrayOf(target), r.offset, r.length); });
-    EXPECT_TRUE(r.error[0] ? has(e, r.error) : e.empty()) << e;
+  const Atom target = arrayWith({7, 8, 9});
+  const size_t before = residentBytes();
+  ASSERT_GT(before, 0u);
+  const std::string e = errorOf([&] { arrayOf(source)->readBytes(arrayOf(target), 0xFFFFFFFFu, 0); });
+  if (!e.empty()) {
+    EXPECT_TRUE(has(e, "#1000")) << e;
     EXPECT_EQ(bytesOf(target), (std::vector<uint8_t>{7, 8, 9}));
-    EXPECT_EQ(fileOf(target).capacity(), capacity) << "nothing was allocated";
+    return;
   }
+  ByteArrayFile& grown = fileOf(target);
+  EXPECT_EQ(grown.length(), 0xFFFFFFFFu);
+  EXPECT_EQ(grown.byteAt(2), 9);
+  EXPECT_EQ(grown.byteAt(3), 0);
+  EXPECT_EQ(grown.byteAt(0xFFFFFFFEu), 0);
+  EXPECT_LT(residentBytes() - before, size_t{256} << 20) << "no commit of 4 GiB";
+  call(target, "clear");
+  EXPECT_EQ(grown.capacity(), 0u);
 }
 
 TEST_F(ByteArrayTest, AnExternalBufferIsCopiedAtTheFirstChange) {

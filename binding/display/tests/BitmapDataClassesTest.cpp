@@ -509,6 +509,58 @@ TEST_F(BitmapDataClassesTest, FiltersGrowTheRectangleAndLandAtThePoint) {
   });
 }
 
+// A bitmap filtered onto itself reads a copy of its pixels, so it ends as
+// one filtered from a twin (another bitmap of the same pixels) does, also
+// when the source area is empty or lies off the bitmap: no error where the
+// twin gives none, for every filter kind. Of a colour matrix, a convolution
+// and a displacement map nothing changes at all.
+TEST_F(BitmapDataClassesTest, FilteringOntoItselfEndsAsFromATwinAlsoForAnEmptyOrOffBitmapArea) {
+  const struct {
+    uint32_t filterClass;
+    bool changesNothing;
+  } filters[] = {
+      {p::cls::BevelFilter, false},          {p::cls::BlurFilter, false},
+      {p::cls::ColorMatrixFilter, true},     {p::cls::ConvolutionFilter, true},
+      {p::cls::DisplacementMapFilter, true}, {p::cls::DropShadowFilter, false},
+      {p::cls::GlowFilter, false},           {p::cls::GradientBevelFilter, false},
+      {p::cls::GradientGlowFilter, false},   {p::cls::ShaderFilter, true},
+  };
+  const struct {
+    double x, y, width, height;
+  } areas[] = {
+      {1, 1, 0, 3}, {1, 1, 3, 0}, {0, 0, 0, 0}, {5, 0, 2, 2}, {0, 12, 5, 3}, {-4, -4, 3, 3}, {1e6, 1e6, 2, 2},
+  };
+  run([&] {
+    for (const auto& f : filters) {
+      ScriptObject* filter = top->constructWithSignature(top->getClassById(f.filterClass));
+      ASSERT_NE(filter, nullptr) << f.filterClass;
+      for (const auto& a : areas) {
+        SCOPED_TRACE(testing::Message() << "filter class " << f.filterClass << ", area " << a.x << "," << a.y
+                                        << " " << a.width << "x" << a.height);
+        auto filtered = [&](bool itself, std::string* error) {
+          BitmapDataObject* b = make(5, 12, true, 0x80504ED1u);
+          BitmapDataObject* source = itself ? b : make(5, 12, true, 0x80504ED1u);
+          *error = errorOf(
+              [&] { b->applyFilter(source, rectangle(a.x, a.y, a.width, a.height), point(1, 1), filter); });
+          return pixelsOf(b);
+        };
+        std::string itselfError, twinError;
+        const std::vector<uint32_t> itself = filtered(true, &itselfError);
+        const std::vector<uint32_t> twin = filtered(false, &twinError);
+        EXPECT_EQ(itselfError, twinError);
+        EXPECT_EQ(itself, twin);
+        // A shader filter without a shader is refused whatever the area.
+        if (f.filterClass != p::cls::ShaderFilter) {
+          EXPECT_EQ(itselfError, "");
+        }
+        if (f.changesNothing) {
+          EXPECT_EQ(itself, pixelsOf(make(5, 12, true, 0x80504ED1u)));
+        }
+      }
+    }
+  });
+}
+
 TEST_F(BitmapDataClassesTest, DrawOfABitmapDataPlacesItThroughTheMatrix) {
   run([&] {
     BitmapDataObject* b = make(6, 6, false, 0xFF000000u);

@@ -2,7 +2,8 @@
 // ffmpeg's libmp3lame encodes at 8, 11.025, 22.05 and 44.1 kHz, mono and
 // stereo, decoded in one piece and in random-sized pieces must give the same
 // samples, and both within a small error of `mpg123 -s`. Then the stream's
-// rules: the primed first decode, the guard bytes of the last frame, the
+// rules: the primed first decode (a file fed before it kept and decoded as
+// mpg123 decodes it), the guard bytes of the last frame, the
 // carry of cut frames and of junk, garbage after sync, the conversion, and
 // the range query with its rebase.
 #include "media/sound/Mp3StreamDecoder.h"
@@ -32,6 +33,29 @@ using test::kGuard;
 using test::Scratch;
 using test::withGuard;
 
+// What `mpg123 -s` decodes from the file.
+std::vector<int16_t> mpg123Samples(const Scratch& scratch, const std::string& name) {
+  scratch.run("mpg123 -q -s " + name + " > " + name + ".raw");
+  const Bytes raw = scratch.read(name + ".raw");
+  std::vector<int16_t> reference(raw.size() / 2);
+  std::memcpy(reference.data(), raw.data(), reference.size() * 2);
+  return reference;
+}
+
+// As many samples as mpg123's, each within a small error of its own.
+void expectNearMpg123(const std::vector<int16_t>& samples, const std::vector<int16_t>& reference) {
+  ASSERT_EQ(samples.size(), reference.size());
+  int32_t worst = 0;
+  double squares = 0;
+  for (size_t i = 0; i < reference.size(); ++i) {
+    const int32_t error = std::abs(int32_t(samples[i]) - reference[i]);
+    worst = std::max(worst, error);
+    squares += double(error) * error;
+  }
+  EXPECT_LE(worst, 4);
+  EXPECT_LE(squares / double(reference.size()), 1.0);
+}
+
 TEST(Mp3StreamDecoder, Libmp3lameFilesDecodeAsMpg123DoesWholeAndInPieces) {
   struct Case {
     int32_t rate, channels;
@@ -51,28 +75,16 @@ TEST(Mp3StreamDecoder, Libmp3lameFilesDecodeAsMpg123DoesWholeAndInPieces) {
         "-ar " +
         std::to_string(c.rate) + " -ac " + std::to_string(c.channels) + " -c:a libmp3lame -b:a " + c.bitRate +
         " -write_xing 0 -id3v2_version 0 " + name);
-    scratch.run("mpg123 -q -s " + name + " > " + name + ".raw");
+    const std::vector<int16_t> reference = mpg123Samples(scratch, name);
     const Bytes file = scratch.read(name);
-    const Bytes raw = scratch.read(name + ".raw");
     ASSERT_GT(file.size(), 1000u);
-    std::vector<int16_t> reference(raw.size() / 2);
-    std::memcpy(reference.data(), raw.data(), reference.size() * 2);
 
     const Bytes data = withGuard(file);
     const Decoded whole = decodeWhole(data);
     EXPECT_EQ(whole.sampleRate, c.rate);
     EXPECT_EQ(whole.channels, c.channels);
     EXPECT_EQ(whole.lastStatus, Mp3StreamDecoder::kNeedInput);
-    ASSERT_EQ(whole.samples.size(), reference.size());
-    int32_t worst = 0;
-    double squares = 0;
-    for (size_t i = 0; i < reference.size(); ++i) {
-      const int32_t error = std::abs(int32_t(whole.samples[i]) - reference[i]);
-      worst = std::max(worst, error);
-      squares += double(error) * error;
-    }
-    EXPECT_LE(worst, 4);
-    EXPECT_LE(squares / double(reference.size()), 1.0);
+    expectNearMpg123(whole.samples, reference);
 
     for (int32_t round = 0; round < 3; ++round) {
       std::vector<size_t> pieces(64);
@@ -82,6 +94,49 @@ TEST(Mp3StreamDecoder, Libmp3lameFilesDecodeAsMpg123DoesWholeAndInPieces) {
       const Decoded piecewise = decodeInPieces(decoder, data, pieces);
       EXPECT_EQ(piecewise.samples, whole.samples) << "round " << round;
     }
+  }
+}
+
+// A whole file fed before the first decode: that decode answers "need
+// input" as always, the owner's copy of the file is gone from then on, and
+// after finish every frame decodes as mpg123 decodes the file.
+TEST(Mp3StreamDecoder, AFileFedBeforeTheFirstDecodeIsKeptAndDecodesAsMpg123Does) {
+  const struct {
+    int32_t rate, channels;
+    const char* bitRate;
+  } cases[] = {{44100, 2, "128k"}, {22050, 1, "48k"}, {8000, 2, "24k"}};
+  Scratch scratch;
+  for (const auto& c : cases) {
+    const std::string name = "fed-" + std::to_string(c.rate) + "-" + std::to_string(c.channels) + ".mp3";
+    SCOPED_TRACE(name);
+    encodeMp3(scratch, name, c.rate, c.channels, c.bitRate);
+    const std::vector<int16_t> reference = mpg123Samples(scratch, name);
+    ASSERT_GT(reference.size(), 10000u);
+    Mp3StreamDecoder decoder;
+    decoder.reset();
+    std::vector<uint8_t> file = scratch.read(name);
+    ASSERT_EQ(decoder.feed(int32_t(file.size()), file.data()), int32_t(file.size()));
+    std::vector<uint8_t> pcm(10240);
+    int32_t bytes = 0, rate = 0, channels = 0;
+    ASSERT_EQ(decoder.decode(pcm.data(), 10240, &bytes, &rate, &channels), Mp3StreamDecoder::kNeedInput);
+    EXPECT_EQ(bytes, 0);
+    EXPECT_FALSE(decoder.isUsingRange(file.data(), file.size()));
+    EXPECT_EQ(decoder.unreadBytes(), int64_t(file.size()));
+    std::fill(file.begin(), file.end(), 0xFF);
+    std::vector<uint8_t>().swap(file);
+    ASSERT_TRUE(decoder.finish());
+    std::vector<int16_t> samples;
+    int32_t status;
+    while ((status = decoder.decode(pcm.data(), 10240, &bytes, &rate, &channels)) ==
+           Mp3StreamDecoder::kDecoded) {
+      const size_t start = samples.size();
+      samples.resize(start + size_t(bytes) / 2);
+      std::memcpy(samples.data() + start, pcm.data(), size_t(bytes));
+    }
+    EXPECT_EQ(status, Mp3StreamDecoder::kNeedInput);
+    EXPECT_EQ(rate, c.rate);
+    EXPECT_EQ(channels, c.channels);
+    expectNearMpg123(samples, reference);
   }
 }
 
@@ -231,14 +286,15 @@ TEST(Mp3StreamDecoder, RangeQueryAndRebaseFollowTheOwnersBytes) {
   Bytes moved = data;
   Mp3StreamDecoder decoder;
   decoder.reset();
+  std::vector<uint8_t> pcm(10240);
+  int32_t bytes = 0, rate = 0, channels = 0;
+  // Primed first, as the owner does: bytes fed before are copied.
+  decoder.decode(pcm.data(), 10240, &bytes, &rate, &channels);
   EXPECT_FALSE(decoder.isUsingRange(data.data(), data.size()));
   decoder.feed(int32_t(data.size()), data.data());
   EXPECT_TRUE(decoder.isUsingRange(data.data(), data.size()));
   EXPECT_FALSE(decoder.isUsingRange(data.data() + 1, data.size() - 1));
   EXPECT_FALSE(decoder.isUsingRange(data.data(), data.size() - 1));
-  std::vector<uint8_t> pcm(10240);
-  int32_t bytes = 0, rate = 0, channels = 0;
-  decoder.decode(pcm.data(), 10240, &bytes, &rate, &channels);
   ASSERT_EQ(decoder.decode(pcm.data(), 10240, &bytes, &rate, &channels), Mp3StreamDecoder::kDecoded);
   // A rebase from another address changes nothing.
   decoder.moveBuffer(moved.data() + 5, moved.data());

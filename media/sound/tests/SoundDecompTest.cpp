@@ -3,10 +3,12 @@
 // streams (saturating ones among them), each is wrapped in FLV audio tags and
 // ffmpeg's decoder gives the samples every frame must equal; cut data, skips
 // across blocks and a skip past the end. PCM's bounded copies, the factory
-// and cache, the format rows and the sample-count clamp, and a count of heap
+// and cache, the format rows and the sample-count clamp, the MP3 front end's
+// silence when memory runs out, and a count of heap
 // allocations over decompress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -22,15 +24,18 @@
 #include "media/sound/CSoundDecomp.h"
 #include "media/sound/SoundData.h"
 #include "media/sound/tests/FlvAudioTags.h"
+#include "media/sound/tests/Mp3Fixtures.h"
 #include "media/sound/tests/SoundScratch.h"
 
 namespace {
 std::atomic<int64_t> gAllocations{0};
+std::atomic<bool> gRefuseNothrow{false};
 }  // namespace
 
 // Every allocation of the test binary is counted, so a test can show that a
-// stretch of decoding allocates nothing. Every form is replaced, so the
-// sanitizers see one allocator on both sides.
+// stretch of decoding allocates nothing, and an allocation that may fail
+// can be refused, as on a machine out of memory. Every form is replaced, so
+// the sanitizers see one allocator on both sides.
 void* operator new(size_t size) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* block = std::malloc(size ? size : 1)) return block;
@@ -38,7 +43,7 @@ void* operator new(size_t size) {
 }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
+  return gRefuseNothrow.load() ? nullptr : std::malloc(size ? size : 1);
 }
 void* operator new[](size_t size) { return operator new(size); }
 void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
@@ -411,6 +416,36 @@ TEST(SoundData, ClampLowersTheDeclaredCountToWhatTheDataHolds) {
     clampSampleCount(&sound);
     EXPECT_DOUBLE_EQ(sound.playableSamples, c.playable);
     EXPECT_EQ(sound.sampleCount, c.clamped);
+  }
+}
+
+// Status 4 from the stream decoder (here: no memory to carry the guard
+// bytes after the last frame) ends the request: the MP3 front end answers
+// the frames produced before it and fills the rest with silence; with the
+// memory there, the rest is left as it was.
+TEST(SoundDecomp, AnMp3DecoderOutOfMemoryFillsTheRestOfTheRequestWithSilence) {
+  Scratch scratch;
+  test::encodeMp3(scratch, "tone.mp3", 44100, 2, "128k");
+  const Bytes data = test::withGuard(scratch.read("tone.mp3"));
+  const Samples whole = test::decodeWhole(data).samples;
+  const int32_t frames = int32_t(whole.size() / 2);
+  ASSERT_GT(frames, 10000);
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "supplied");
+    SoundData sound{.format = kSoundMp3 | (3 << 2) | 2 | 1,
+                    .sampleCount = 0x7FFFFFFF,
+                    .data = data.data(),
+                    .length = uint32_t(data.size())};
+    CMp3Decomp decoder;
+    decoder.setup(&sound, true, 0);
+    Samples out(size_t(frames + 1000) * 2, 0x7777);
+    gRefuseNothrow = refused;
+    const int32_t got = decoder.decompress(out.data(), frames + 1000);
+    gRefuseNothrow = false;
+    EXPECT_EQ(got, frames);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), out.begin()));
+    const Samples rest(out.begin() + long(whole.size()), out.end());
+    EXPECT_EQ(rest, Samples(rest.size(), refused ? 0 : 0x7777));
   }
 }
 
