@@ -38,7 +38,7 @@ TCMessage* commandFrame(uint32_t timestamp) { return message(kMessageVideo, time
 
 media::VideoDecompressor* makeThreadedVp6(media::VideoPlayer*, media::VideoContext* context,
                                           media::VideoDecompressorOwner* owner) {
-  return new media::VP6VideoDecompressor(context, owner, 2, media::vp6::test::madeUpVp6FormatTables());
+  return new media::VP6VideoDecompressor(context, owner, 2, media::vp6::shippedVp6FormatTables());
 }
 
 struct Source {
