@@ -360,8 +360,14 @@ player::CharacterDefinition* PlayerToplevel::findInMovies(Traits* traits, int32_
 
 // ---- public properties ----
 
+// Names are UTF-8: a literal, an engine's column name, a movie's instance
+// name, a decoded variable. ASCII text, as every literal is, reads the same
+// as Latin-1 and is interned without decoding.
 Multiname PlayerToplevel::publicName(const char* name) {
-  return Multiname(core()->callerPublicNamespace(), core()->internLatin1(name));
+  AvmCore* c = core();
+  const std::string_view text(name);
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char each) { return uint8_t(each) < 0x80; });
+  return Multiname(c->callerPublicNamespace(), ascii ? c->internLatin1(text) : c->internUtf8(text));
 }
 
 VTable* PlayerToplevel::receiverVTable(Atom value) {

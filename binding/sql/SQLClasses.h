@@ -239,6 +239,9 @@ class SQLStatementObject final : public EventDispatcherObject {
   // ---- results (main thread) ----
   // Each row made an item object and appended to the pending rows.
   void addRows(std::vector<services::sql::RowRecord>& rows);
+  // The rows stepped for a result that will not come (a failed, cancelled
+  // or newly started run) are dropped, so no later result carries them.
+  void dropPendingRows();
   // The SQLResult of the rows gathered since the last one: to the
   // responder, else queued and announced by a "result" event.
   void deliverResult(int32_t resultCode, double rowsAffected, double lastInsertRowId,

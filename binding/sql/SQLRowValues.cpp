@@ -7,6 +7,7 @@
 // and the row's other columns are still filled; an error of the item
 // class's constructor leaves to the caller.
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "binding/core/PlayerAvmCore.h"
@@ -37,9 +38,15 @@ using sql::SqlAffinity;
 
 constexpr int32_t code(SqlAffinity affinity) { return int32_t(static_cast<unsigned char>(affinity)); }
 
-// A Date of the local time of a DATE value's calendar fields.
+// A Date of the local time of a DATE value's calendar fields; an invalid
+// Date (time NaN) for a value outside the calendar.
 Atom dateOfJulianDay(PlayerToplevel* top, double julianDay) {
-  const sql::SqlDateFields f = sql::julianDayFields(julianDay);
+  const std::optional<sql::SqlDateFields> fields = sql::julianDayFields(julianDay);
+  if (!fields) {
+    ScriptObject* invalid = top->constructWithSignature<"n">(top->dateClass(), std::nan(""));
+    return invalid ? invalid->asAtom() : kNullObjectAtom;
+  }
+  const sql::SqlDateFields& f = *fields;
   ScriptObject* date = top->constructWithSignature<"nnnnnnn">(
       top->dateClass(), double(f.year), double(f.month - 1), double(f.day), double(f.hour), double(f.minute),
       double(f.second), double(f.millisecond));
@@ -146,5 +153,7 @@ void SQLStatementObject::addRows(std::vector<sql::RowRecord>& rows) {
   }
   rows.clear();
 }
+
+void SQLStatementObject::dropPendingRows() { gc::releaseRCPointer(&m_pendingData); }
 
 }  // namespace velmora

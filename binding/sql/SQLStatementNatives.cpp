@@ -70,6 +70,7 @@ ScriptObject* SQLStatementObject::getResult() {
 void SQLStatementObject::internalExecute(String* sql, Atom parameters, AotBool reprepare, int32_t prefetch,
                                          ScriptObject* responder) {
   m_executing = 1;
+  dropPendingRows();
   SQLConnectionObject* connection = connectionObject();
   if (!connection) return;
   const bool again = reprepare != 0 || m_reprepare;

@@ -359,6 +359,7 @@ void ExecuteSQLStatement::dispatchResult() {
       m_outcome.resultCode = SQLITE_ABORT;
     }
     owner->setComplete(true);
+    owner->dropPendingRows();
     connection()->reportError(owner, m_outcome, "EXECUTE", connection()->isSynchronous(), responder());
   }
   m_columnInfo.reset();
