@@ -214,10 +214,12 @@ TEST_F(SqlDatabaseFileTest, AttachStampsNewFilesOnlyAndTakesANameAsData) {
   outcome = attachSqlDatabase(nullptr, *vfs_, otherPath(), "other", true, {});
   EXPECT_EQ(outcome.resultCode, SQLITE_ERROR);
   EXPECT_EQ(outcome.detailId, 1002);
-  // The generic error of a second attach under one name reads as "cannot open".
+  // A second attach under one name is the engine's generic error, with its
+  // message (the attach operation reports it as "cannot open").
   ASSERT_FALSE(attachSqlDatabase(connection_.get(), *vfs_, otherPath(), "other", true, {}).failed());
-  EXPECT_EQ(attachSqlDatabase(connection_.get(), *vfs_, otherPath(), "other", true, {}).resultCode,
-            SQLITE_CANTOPEN);
+  outcome = attachSqlDatabase(connection_.get(), *vfs_, otherPath(), "other", true, {});
+  EXPECT_EQ(outcome.resultCode, SQLITE_ERROR);
+  EXPECT_EQ(outcome.message, "database other is already in use");
 }
 
 TEST_F(SqlDatabaseFileTest, KeyedAttachEncryptsTheNewFile) {
