@@ -1,4 +1,4 @@
-// 100,000 rows selected and inserted through a script SQLStatement on a
+// 10,000 rows selected and inserted through a script SQLStatement on a
 // synchronous connection of the SQL tests' player core (the rows made
 // item objects, the inserts bound from a parameters object), against a bare
 // sqlite3_step loop over the same statements on the same kind of
@@ -22,9 +22,9 @@ namespace {
 
 namespace p = velmora::abc::player;
 
-constexpr int kRows = 100000;
+constexpr int kRows = 10000;
 constexpr const char* kFill =
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
     "INSERT INTO t (name, value) SELECT 'row ' || i, i * 0.5 FROM n";
 
 struct SqlBenchCore : velmora::test::EventTest {
@@ -171,7 +171,7 @@ BENCHMARK(BM_BareStepInsertRows)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::RatioReporter reporter("Statement time over the bare sqlite3_step loop (100,000 rows):",
+  bench::RatioReporter reporter("Statement time over the bare sqlite3_step loop (10,000 rows):",
                                 {{"BM_StatementSelectRows", "BM_BareStepSelectRows"},
                                  {"BM_StatementInsertRows", "BM_BareStepInsertRows"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);

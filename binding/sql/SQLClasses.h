@@ -142,9 +142,10 @@ class SQLConnectionObject final : public EventDispatcherObject {
 
   // ---- the statements (SQLStatementNatives.cpp) ----
   // An execute operation for the statement: its text (none for a next),
-  // the parameters read now, the re-prepare flag, the prefetch.
-  void executeStatement(SQLStatementObject* statement, String* text, Atom parameters, bool reprepare,
-                        int32_t prefetch, ScriptObject* responder);
+  // prepared anew unless the statement keeps one of that text; the
+  // parameters read now; the prefetch.
+  void executeStatement(SQLStatementObject* statement, String* text, Atom parameters, int32_t prefetch,
+                        ScriptObject* responder);
   void addStatement(SQLStatementObject* statement);
   void removeStatement(SQLStatementObject* statement);
   // Any thread (the close and the cancel run them on the worker): each
@@ -232,6 +233,11 @@ class SQLStatementObject final : public EventDispatcherObject {
   void setRunningOperation(BackgroundSQLOperation* operation) { m_runningOperation.store(operation); }
   // The connection's column naming changed: the next execute prepares anew.
   void requestReprepare() { m_reprepare = true; }
+  // A run of `text` is asked for (main thread): whether the engine statement
+  // it holds was prepared from that text on this connection and may be reset
+  // and rebound rather than prepared anew. The text is remembered for the
+  // next run.
+  bool keepsPreparedText(const std::u16string& text);
   SQLConnectionObject* connectionObject() const { return static_cast<SQLConnectionObject*>(m_connection); }
   // The connection is being destroyed: its reference is dropped uncounted.
   void forgetConnection() { m_connection = nullptr; }
@@ -271,6 +277,7 @@ class SQLStatementObject final : public EventDispatcherObject {
   uint8_t m_executing = 0;
   std::atomic<uint8_t> m_cancelled{0};
   bool m_reprepare = false;
+  std::u16string m_preparedText;  // of the last run asked for (main thread)
 };
 
 // The class objects: each makes instances of its type.

@@ -53,6 +53,8 @@ SQLStatementObject::~SQLStatementObject() {
 void SQLStatementObject::setSqlConnection(ScriptObject* connection) {
   if (connection == m_connection) return;
   if (SQLConnectionObject* current = connectionObject()) current->removeStatement(this);
+  // An engine statement kept from a run belongs to the old connection.
+  if (!runningOperation()) finalize();
   gc::writeBarrierRC(&m_connection, connection);
   if (SQLConnectionObject* next = connectionObject()) next->addStatement(this);
 }
@@ -67,21 +69,29 @@ ScriptObject* SQLStatementObject::getResult() {
   return atomIsObject(last) && !atomIsNull(last) ? static_cast<ScriptObject*>(atomPtr(last)) : nullptr;
 }
 
-void SQLStatementObject::internalExecute(String* sql, Atom parameters, AotBool reprepare, int32_t prefetch,
+// The script's re-prepare flag tells that the text changed since an engine
+// statement was prepared; the run compares the text with the one it was
+// prepared from instead, so a text set back and forth, or set once after a
+// run, keeps its statement (see keepsPreparedText).
+void SQLStatementObject::internalExecute(String* sql, Atom parameters, AotBool, int32_t prefetch,
                                          ScriptObject* responder) {
   m_executing = 1;
   dropPendingRows();
   SQLConnectionObject* connection = connectionObject();
   if (!connection) return;
-  const bool again = reprepare != 0 || m_reprepare;
+  connection->executeStatement(this, sql ? sql : core()->internLatin1(""), parameters, prefetch, responder);
+}
+
+bool SQLStatementObject::keepsPreparedText(const std::u16string& text) {
+  const bool keeps = !m_reprepare && m_prepared.load() && text == m_preparedText;
   m_reprepare = false;
-  connection->executeStatement(this, sql ? sql : core()->internLatin1(""), parameters, again, prefetch,
-                               responder);
+  m_preparedText = text;
+  return keeps;
 }
 
 void SQLStatementObject::internalNext(int32_t prefetch, ScriptObject* responder) {
   if (SQLConnectionObject* connection = connectionObject())
-    connection->executeStatement(this, nullptr, kUndefinedAtom, false, prefetch, responder);
+    connection->executeStatement(this, nullptr, kUndefinedAtom, prefetch, responder);
 }
 
 void SQLStatementObject::finalize() {
@@ -137,12 +147,14 @@ void SQLStatementObject::deliverResult(int32_t resultCode, double rowsAffected, 
 // ---- the connection's statements ----
 
 void SQLConnectionObject::executeStatement(SQLStatementObject* statement, String* text, Atom parameters,
-                                           bool reprepare, int32_t prefetch, ScriptObject* responder) {
+                                           int32_t prefetch, ScriptObject* responder) {
   std::optional<std::u16string> copy;
+  bool reprepare = false;
   if (text) {
     const auto length = size_t(text->length());
     if (text->is8Bit()) copy.emplace(text->chars8(), text->chars8() + length);
     else copy.emplace(text->chars16(), length);
+    reprepare = !statement->keepsPreparedText(*copy);
   }
   const bool hook = m_updateListeners > 0 && handle() != nullptr;
   auto operation = std::make_unique<ExecuteSQLStatement>(*this, *statement, responder, std::move(copy),

@@ -475,7 +475,8 @@ TEST_F(SQLStatementTest, ColumnNamesItemClassAndResultsWithoutRows) {
   });
 }
 
-// A prefetch pages the rows; the prepared statement stays while rows remain.
+// A prefetch pages the rows; the prepared statement stays while rows remain
+// (and after the last page, for the next run of the text).
 TEST_F(SQLStatementTest, PrefetchPagesTheRows) {
   inCore([&] {
     SQLConnectionObject* c = connection(true);
@@ -501,7 +502,7 @@ TEST_F(SQLStatementTest, PrefetchPagesTheRows) {
         EXPECT_EQ(rows(s).size(), each.pages[page]) << each.prefetch << " page " << page;
         const bool last = page + 1 == each.pages.size();
         EXPECT_EQ(s->lastDelivered().complete, last);
-        EXPECT_EQ(s->prepared(), last ? 0 : 1);
+        EXPECT_EQ(s->prepared(), 1);
         EXPECT_EQ(s->isExecuting(), last ? 0 : 1);
       }
     }
@@ -510,6 +511,59 @@ TEST_F(SQLStatementTest, PrefetchPagesTheRows) {
     EXPECT_EQ(s->prepared(), 1);
     s->internalCancel();
     EXPECT_EQ(s->prepared(), 0);
+  });
+}
+
+// A statement run again with its text on its connection is reset and
+// rebound, not prepared anew: the engine statement stays, each run binds its
+// own parameters, and a paged run starts from its first row again. A new
+// text, a failed run, a closed or another connection prepare anew.
+TEST_F(SQLStatementTest, ARunOfTheSameTextKeepsThePreparedStatement) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    const char* insert = "insert into t values (:v)";
+    ASSERT_EQ(run(s, "create table t (v unique)"), "");
+    // The engine counts the runs of one prepared statement.
+    const auto runs = [&] { return sqlite3_stmt_status(s->preparedSlot().load(), SQLITE_STMTSTATUS_RUN, 0); };
+    for (int32_t v = 1; v <= 3; ++v) {
+      ScriptObject* parameters = object();
+      top->setPublicProperty(parameters->asAtom(), ":v", makeIntAtom(v));
+      ASSERT_EQ(run(s, insert, parameters->asAtom()), "");
+      ASSERT_EQ(s->prepared(), 1);
+      EXPECT_EQ(runs(), v);
+      EXPECT_EQ(s->lastDelivered().lastInsertRowId, v);
+    }
+    // Without its parameter the kept statement is refused, as a new one is.
+    EXPECT_EQ(run(s, insert).rfind("SQLError 3115", 0), 0u);
+    ASSERT_EQ(run(s, "select group_concat(v) as all_v from t"), "");
+    EXPECT_EQ(text(get(rows(s)[0], "all_v")), "1,2,3");
+    ASSERT_EQ(run(s, "select v from t order by v", kNullObjectAtom, 2), "");
+    ASSERT_EQ(error([&] { s->internalNext(2, nullptr); }), "");
+    ASSERT_EQ(run(s, "select v from t order by v", kNullObjectAtom, 2), "");
+    EXPECT_EQ(runs(), 2);
+    EXPECT_EQ(members(rows(s)), (std::vector<Row>{{{"v", "1"}}, {{"v", "2"}}})) << "from the first row";
+    s->internalCancel();
+
+    // A failure (a unique value again) drops the statement.
+    ScriptObject* again = object();
+    top->setPublicProperty(again->asAtom(), ":v", makeIntAtom(1));
+    EXPECT_EQ(run(s, insert, again->asAtom()).rfind("SQLError 3131", 0), 0u);
+    EXPECT_EQ(s->prepared(), 0);
+    // Another connection and a closed one: each statement is its own.
+    ASSERT_EQ(run(s, "select 1 as one"), "");
+    ASSERT_EQ(s->prepared(), 1);
+    SQLConnectionObject* other = connection(true);
+    s->setSqlConnection(other);
+    EXPECT_EQ(s->prepared(), 0);
+    ASSERT_EQ(run(s, "select 1 as one"), "");
+    EXPECT_EQ(sqlite3_db_handle(s->preparedSlot().load()), other->handle()->handle());
+    EXPECT_EQ(error([&] { other->close(nullptr); }), "");
+    EXPECT_EQ(s->prepared(), 0);
+    s->setSqlConnection(c);
+    ASSERT_EQ(run(s, "select 1 as one"), "");
+    EXPECT_EQ(sqlite3_db_handle(s->preparedSlot().load()), c->handle()->handle());
+    EXPECT_EQ(runs(), 1);
   });
 }
 
