@@ -53,10 +53,15 @@ struct SqlBenchCore : velmora::test::EventTest {
     s->setSqlConnection(c);
     return s;
   }
-  void run(velmora::SQLStatementObject* s, const char* sql, velmora::Atom parameters, bool reprepare) {
-    s->internalExecute(str(sql), parameters, reprepare ? 1 : 0, -1, nullptr);
+  // The text as the statement's script half holds it: one String for every
+  // run, as its text member keeps it.
+  void run(velmora::SQLStatementObject* s, velmora::String* sql, velmora::Atom parameters, bool reprepare) {
+    s->internalExecute(sql, parameters, reprepare ? 1 : 0, -1, nullptr);
     while (s->getResult()) {
     }
+  }
+  void run(velmora::SQLStatementObject* s, const char* sql, velmora::Atom parameters, bool reprepare) {
+    run(s, str(sql), parameters, reprepare);
   }
 };
 
@@ -117,13 +122,18 @@ void BM_StatementInsertRows(benchmark::State& state) {
     velmora::SQLConnectionObject* connection = c.connection();
     velmora::SQLStatementObject* s = c.statement(connection);
     velmora::ScriptObject* parameters = c.pin(c.top->constructWithSignature(c.top->objectClass()));
+    // As compiled code stores them: by names interned once (its constant
+    // pool's), a value text made new each row.
+    velmora::String* nameKey = c.pin(c.str(":name"));
+    velmora::String* valueKey = c.pin(c.str(":value"));
+    velmora::String* insert = c.pin(c.str("INSERT INTO t (name, value) VALUES (:name, :value)"));
     for (auto _ : state) {
       connection->begin(c.str("begin;"), nullptr);
       for (int i = 0; i < kRows; ++i) {
-        c.top->setPublicProperty(parameters->asAtom(), ":name",
-                                 c.str(("row " + std::to_string(i)).c_str())->asAtom());
-        c.top->setPublicProperty(parameters->asAtom(), ":value", c.core->doubleToAtom(i * 0.5));
-        c.run(s, "INSERT INTO t (name, value) VALUES (:name, :value)", parameters->asAtom(), i == 0);
+        c.top->setPublicProperty(parameters->asAtom(), nameKey,
+                                 c.core->newStringFromLatin1("row " + std::to_string(i))->asAtom());
+        c.top->setPublicProperty(parameters->asAtom(), valueKey, c.core->doubleToAtom(i * 0.5));
+        c.run(s, insert, parameters->asAtom(), i == 0);
       }
       connection->commit(nullptr);
       state.PauseTiming();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/Check.h"
 #include "gc/collector/GC.h"
 #include "library/player/playerAbc/display/BitmapData.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
@@ -389,6 +390,13 @@ Atom PlayerToplevel::getPublicProperty(Atom object, const char* name) {
 void PlayerToplevel::setPublicProperty(Atom object, const char* name, Atom value) {
   VTable* vtable = receiverVTable(object);
   const Multiname multiname = publicName(name);
+  vtable->toplevel()->setProperty(object, &multiname, value, vtable);
+}
+
+void PlayerToplevel::setPublicProperty(Atom object, String* internedName, Atom value) {
+  PLUMO_DCHECK(internedName->isInterned());
+  VTable* vtable = receiverVTable(object);
+  const Multiname multiname(core()->callerPublicNamespace(), internedName);
   vtable->toplevel()->setProperty(object, &multiname, value, vtable);
 }
 

@@ -149,6 +149,8 @@ class PlayerToplevel : public Toplevel {
   // ---- public properties, by the name (UTF-8) in the caller's public namespace ----
   Atom getPublicProperty(Atom object, const char* name);
   void setPublicProperty(Atom object, const char* name, Atom value);
+  // By an interned name, for callers that set one name many times.
+  void setPublicProperty(Atom object, String* internedName, Atom value);
 
   // ---- argument checks and conversions ----
   // TypeError #2007 naming the parameter when the value is null.

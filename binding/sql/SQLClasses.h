@@ -39,6 +39,7 @@ class DialectConnection;
 struct SqlOperationOutcome;
 struct SqlSchemaEntry;
 struct RowRecord;
+struct SQLColumnNameList;
 }  // namespace services::sql
 
 namespace velmora {
@@ -248,6 +249,8 @@ class SQLStatementObject final : public EventDispatcherObject {
   // The rows stepped for a result that will not come (a failed, cancelled
   // or newly started run) are dropped, so no later result carries them.
   void dropPendingRows();
+  // A new run starts: the names made for the last run's columns go.
+  void forgetColumnNames();
   // The SQLResult of the rows gathered since the last one: to the
   // responder, else queued and announced by a "result" event.
   void deliverResult(int32_t resultCode, double rowsAffected, double lastInsertRowId,
@@ -278,6 +281,10 @@ class SQLStatementObject final : public EventDispatcherObject {
   std::atomic<uint8_t> m_cancelled{0};
   bool m_reprepare = false;
   std::u16string m_preparedText;  // of the last run asked for (main thread)
+  // The interned names of a run's column list, made with its first row.
+  ArrayObject* columnNamesOf(const services::sql::SQLColumnNameList* columns);
+  const services::sql::SQLColumnNameList* m_namedColumns = nullptr;  // not owned
+  ArrayObject* m_columnNames = nullptr;                              // counted
 };
 
 // The class objects: each makes instances of its type.

@@ -122,13 +122,15 @@ Atom columnValue(PlayerToplevel* top, const sql::RowRecord& row, int32_t column)
   }
 }
 
-void fillRowObject(SQLStatementObject& statement, ScriptObject* item, const sql::RowRecord& row) {
+// `names` holds the columns' names interned.
+void fillRowObject(SQLStatementObject& statement, ScriptObject* item, const sql::RowRecord& row,
+                   ArrayObject* names) {
   auto* top = static_cast<PlayerToplevel*>(statement.toplevel());
   auto* core = PlayerAvmCore::of(statement.core());
   for (int32_t column = 0; column < row.columns->count; ++column) {
-    const std::string& name = row.columns->names[size_t(column)];
+    auto* name = static_cast<String*>(atomPtr(names->getUintProperty(uint32_t(column))));
     runProtected(
-        core, [&] { top->setPublicProperty(item->asAtom(), name.c_str(), columnValue(top, row, column)); },
+        core, [&] { top->setPublicProperty(item->asAtom(), name, columnValue(top, row, column)); },
         [&](Exception* exception) {
           reportUncaughtScriptError(core, exception, statement.creationSecurityContext(), top);
         });
@@ -148,12 +150,30 @@ void SQLStatementObject::addRows(std::vector<sql::RowRecord>& rows) {
   auto* itemClass = static_cast<ClassClosure*>(m_itemClass);
   for (size_t i = 0; i < rows.size(); ++i) {
     ScriptObject* item = top->constructWithSignature(itemClass);
-    if (item) fillRowObject(*this, item, rows[i]);
+    if (item) fillRowObject(*this, item, rows[i], columnNamesOf(rows[i].columns));
     m_pendingData->setUintProperty(base + uint32_t(i), item ? item->asAtom() : kNullObjectAtom);
   }
   rows.clear();
 }
 
 void SQLStatementObject::dropPendingRows() { gc::releaseRCPointer(&m_pendingData); }
+
+// The names are interned once for all the rows of a run (UTF-8, as the
+// engine gives them), not once a cell.
+ArrayObject* SQLStatementObject::columnNamesOf(const sql::SQLColumnNameList* columns) {
+  if (columns == m_namedColumns && m_columnNames) return m_columnNames;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  ArrayObject* names = top->arrayClass()->newArray(uint32_t(columns->count));
+  gc::writeBarrierRC(&m_columnNames, names);
+  for (int32_t column = 0; column < columns->count; ++column)
+    names->setUintProperty(uint32_t(column), core()->internUtf8(columns->names[size_t(column)])->asAtom());
+  m_namedColumns = columns;
+  return names;
+}
+
+void SQLStatementObject::forgetColumnNames() {
+  m_namedColumns = nullptr;
+  gc::releaseRCPointer(&m_columnNames);
+}
 
 }  // namespace velmora

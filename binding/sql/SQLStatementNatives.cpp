@@ -48,6 +48,7 @@ SQLStatementObject::~SQLStatementObject() {
   gc::releaseRCPointer(&m_resultQueue);
   gc::releaseRCPointer(&m_pendingData);
   gc::releaseRCPointer(&m_lastDelivered.data);
+  gc::releaseRCPointer(&m_columnNames);
 }
 
 void SQLStatementObject::setSqlConnection(ScriptObject* connection) {
@@ -83,9 +84,10 @@ void SQLStatementObject::internalExecute(String* sql, Atom parameters, AotBool, 
 }
 
 bool SQLStatementObject::keepsPreparedText(const std::u16string& text) {
-  const bool keeps = !m_reprepare && m_prepared.load() && text == m_preparedText;
+  const bool same = text == m_preparedText;
+  const bool keeps = same && !m_reprepare && m_prepared.load();
   m_reprepare = false;
-  m_preparedText = text;
+  if (!same) m_preparedText = text;
   return keeps;
 }
 
@@ -131,11 +133,14 @@ void SQLStatementObject::deliverResult(int32_t resultCode, double rowsAffected, 
           answer->invoke(answer->result(), result->asAtom());
           return;
         }
-        ClassClosure* events = top->getClassById(p::cls::SQLEvent);
-        ScriptObject* event =
-            events ? top->constructWithSignature<"sbb">(events, "result", false, false) : nullptr;
         const Atom queued = result->asAtom();
         m_resultQueue->push(&queued, 1);
+        // The event is made only for a listener: nobody else can see it.
+        String* type = core->internLatin1("result");
+        if (!willTrigger(type)) return;
+        ClassClosure* events = top->getClassById(p::cls::SQLEvent);
+        ScriptObject* event =
+            events ? top->constructWithSignature<"Sbb">(events, type, false, false) : nullptr;
         if (event) dispatchEventFunction(event);
       },
       [&](Exception* exception) {
@@ -156,6 +161,8 @@ void SQLConnectionObject::executeStatement(SQLStatementObject* statement, String
     else copy.emplace(text->chars16(), length);
     reprepare = !statement->keepsPreparedText(*copy);
   }
+  // A run's column list is its own: names made for an earlier one go.
+  statement->forgetColumnNames();
   const bool hook = m_updateListeners > 0 && handle() != nullptr;
   auto operation = std::make_unique<ExecuteSQLStatement>(*this, *statement, responder, std::move(copy),
                                                          reprepare, prefetch, hook);
