@@ -27,6 +27,7 @@
 #include "binding/events/EventDispatcherClasses.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/core/objects/AtomHashtable.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
 
@@ -285,6 +286,8 @@ class SQLStatementObject final : public EventDispatcherObject {
   ArrayObject* columnNamesOf(const services::sql::SQLColumnNameList* columns);
   const services::sql::SQLColumnNameList* m_namedColumns = nullptr;  // not owned
   ArrayObject* m_columnNames = nullptr;                              // counted
+  // The layout of a run's row members, for plain Object items.
+  AtomHashtableRunMemo m_memberRun;
 };
 
 // The class objects: each makes instances of its type.

@@ -6,6 +6,7 @@
 // class, a blob that is not an object's AMF form) is reported as uncaught
 // and the row's other columns are still filled; an error of the item
 // class's constructor leaves to the caller.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -23,6 +24,10 @@
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/objects/AtomHashtable.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/values/AtomConversions.h"
@@ -137,6 +142,36 @@ void fillRowObject(SQLStatementObject& statement, ScriptObject* item, const sql:
   }
 }
 
+// A plain Object's members are dynamic, so a row's are stored in one step a
+// run of up to kRoom columns, in column order (a later column of a name
+// wins), with the outcome of the member stores above; the values wait on
+// this frame, where the collector sees them.
+void fillPlainRowObject(SQLStatementObject& statement, ScriptObject* item, const sql::RowRecord& row,
+                        ArrayObject* names, AtomHashtableRunMemo* memo) {
+  constexpr int32_t kRoom = 16;
+  auto* top = static_cast<PlayerToplevel*>(statement.toplevel());
+  auto* core = PlayerAvmCore::of(statement.core());
+  Atom pairs[2 * kRoom];
+  for (int32_t first = 0; first < row.columns->count; first += kRoom) {
+    const int32_t end = std::min(row.columns->count, first + kRoom);
+    uint32_t held = 0;
+    for (int32_t column = first; column < end; ++column) {
+      runProtected(
+          core,
+          [&] {
+            const Atom value = columnValue(top, row, column);
+            pairs[2 * held] = item->normalizeKey(names->getUintProperty(uint32_t(column)));
+            pairs[2 * held + 1] = value;
+            ++held;
+          },
+          [&](Exception* exception) {
+            reportUncaughtScriptError(core, exception, statement.creationSecurityContext(), top);
+          });
+    }
+    item->setByKeys(pairs, held, first == 0 ? memo : nullptr);
+  }
+}
+
 }  // namespace
 
 uint32_t SQLStatementObject::pendingRowCount() const {
@@ -148,9 +183,12 @@ void SQLStatementObject::addRows(std::vector<sql::RowRecord>& rows) {
   if (!m_pendingData) gc::writeBarrierRC(&m_pendingData, top->arrayClass()->newArray(uint32_t(rows.size())));
   const uint32_t base = m_pendingData->getLength();
   auto* itemClass = static_cast<ClassClosure*>(m_itemClass);
+  Traits* plainTraits = top->objectClass()->instanceVTable()->traits;
   for (size_t i = 0; i < rows.size(); ++i) {
     ScriptObject* item = top->constructWithSignature(itemClass);
-    if (item) fillRowObject(*this, item, rows[i], columnNamesOf(rows[i].columns));
+    ArrayObject* names = item ? columnNamesOf(rows[i].columns) : nullptr;
+    if (item && item->traits() == plainTraits) fillPlainRowObject(*this, item, rows[i], names, &m_memberRun);
+    else if (item) fillRowObject(*this, item, rows[i], names);
     m_pendingData->setUintProperty(base + uint32_t(i), item ? item->asAtom() : kNullObjectAtom);
   }
   rows.clear();
@@ -174,6 +212,7 @@ ArrayObject* SQLStatementObject::columnNamesOf(const sql::SQLColumnNameList* col
 void SQLStatementObject::forgetColumnNames() {
   m_namedColumns = nullptr;
   gc::releaseRCPointer(&m_columnNames);
+  m_memberRun = AtomHashtableRunMemo{};
 }
 
 }  // namespace velmora
