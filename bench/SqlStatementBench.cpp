@@ -1,4 +1,4 @@
-// 100,000 rows selected and inserted through a script SQLStatement on a
+// 10,000 rows selected and inserted through a script SQLStatement on a
 // synchronous connection of the SQL tests' player core (the rows made
 // item objects, the inserts bound from a parameters object), against a bare
 // sqlite3_step loop over the same statements on the same kind of
@@ -22,9 +22,9 @@ namespace {
 
 namespace p = velmora::abc::player;
 
-constexpr int kRows = 100000;
+constexpr int kRows = 10000;
 constexpr const char* kFill =
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
     "INSERT INTO t (name, value) SELECT 'row ' || i, i * 0.5 FROM n";
 
 struct SqlBenchCore : velmora::test::EventTest {
@@ -53,10 +53,15 @@ struct SqlBenchCore : velmora::test::EventTest {
     s->setSqlConnection(c);
     return s;
   }
-  void run(velmora::SQLStatementObject* s, const char* sql, velmora::Atom parameters, bool reprepare) {
-    s->internalExecute(str(sql), parameters, reprepare ? 1 : 0, -1, nullptr);
+  // The text as the statement's script half holds it: one String for every
+  // run, as its text member keeps it.
+  void run(velmora::SQLStatementObject* s, velmora::String* sql, velmora::Atom parameters, bool reprepare) {
+    s->internalExecute(sql, parameters, reprepare ? 1 : 0, -1, nullptr);
     while (s->getResult()) {
     }
+  }
+  void run(velmora::SQLStatementObject* s, const char* sql, velmora::Atom parameters, bool reprepare) {
+    run(s, str(sql), parameters, reprepare);
   }
 };
 
@@ -117,13 +122,18 @@ void BM_StatementInsertRows(benchmark::State& state) {
     velmora::SQLConnectionObject* connection = c.connection();
     velmora::SQLStatementObject* s = c.statement(connection);
     velmora::ScriptObject* parameters = c.pin(c.top->constructWithSignature(c.top->objectClass()));
+    // As compiled code stores them: by names interned once (its constant
+    // pool's), a value text made new each row.
+    velmora::String* nameKey = c.pin(c.str(":name"));
+    velmora::String* valueKey = c.pin(c.str(":value"));
+    velmora::String* insert = c.pin(c.str("INSERT INTO t (name, value) VALUES (:name, :value)"));
     for (auto _ : state) {
       connection->begin(c.str("begin;"), nullptr);
       for (int i = 0; i < kRows; ++i) {
-        c.top->setPublicProperty(parameters->asAtom(), ":name",
-                                 c.str(("row " + std::to_string(i)).c_str())->asAtom());
-        c.top->setPublicProperty(parameters->asAtom(), ":value", c.core->doubleToAtom(i * 0.5));
-        c.run(s, "INSERT INTO t (name, value) VALUES (:name, :value)", parameters->asAtom(), i == 0);
+        c.top->setPublicProperty(parameters->asAtom(), nameKey,
+                                 c.core->newStringFromLatin1("row " + std::to_string(i))->asAtom());
+        c.top->setPublicProperty(parameters->asAtom(), valueKey, c.core->doubleToAtom(i * 0.5));
+        c.run(s, insert, parameters->asAtom(), i == 0);
       }
       connection->commit(nullptr);
       state.PauseTiming();
@@ -171,7 +181,7 @@ BENCHMARK(BM_BareStepInsertRows)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::RatioReporter reporter("Statement time over the bare sqlite3_step loop (100,000 rows):",
+  bench::RatioReporter reporter("Statement time over the bare sqlite3_step loop (10,000 rows):",
                                 {{"BM_StatementSelectRows", "BM_BareStepSelectRows"},
                                  {"BM_StatementInsertRows", "BM_BareStepInsertRows"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);

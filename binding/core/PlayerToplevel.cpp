@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/Check.h"
 #include "gc/collector/GC.h"
 #include "library/player/playerAbc/display/BitmapData.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
@@ -360,8 +361,14 @@ player::CharacterDefinition* PlayerToplevel::findInMovies(Traits* traits, int32_
 
 // ---- public properties ----
 
+// Names are UTF-8: a literal, an engine's column name, a movie's instance
+// name, a decoded variable. ASCII text, as every literal is, reads the same
+// as Latin-1 and is interned without decoding.
 Multiname PlayerToplevel::publicName(const char* name) {
-  return Multiname(core()->callerPublicNamespace(), core()->internLatin1(name));
+  AvmCore* c = core();
+  const std::string_view text(name);
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char each) { return uint8_t(each) < 0x80; });
+  return Multiname(c->callerPublicNamespace(), ascii ? c->internLatin1(text) : c->internUtf8(text));
 }
 
 VTable* PlayerToplevel::receiverVTable(Atom value) {
@@ -383,6 +390,13 @@ Atom PlayerToplevel::getPublicProperty(Atom object, const char* name) {
 void PlayerToplevel::setPublicProperty(Atom object, const char* name, Atom value) {
   VTable* vtable = receiverVTable(object);
   const Multiname multiname = publicName(name);
+  vtable->toplevel()->setProperty(object, &multiname, value, vtable);
+}
+
+void PlayerToplevel::setPublicProperty(Atom object, String* internedName, Atom value) {
+  PLUMO_DCHECK(internedName->isInterned());
+  VTable* vtable = receiverVTable(object);
+  const Multiname multiname(core()->callerPublicNamespace(), internedName);
   vtable->toplevel()->setProperty(object, &multiname, value, vtable);
 }
 

@@ -146,9 +146,11 @@ class PlayerToplevel : public Toplevel {
   // InvalidSWFError #2136 naming the movie's URL (as the core recorded it).
   [[noreturn]] void throwInvalidSwf(player::ScriptPlayer* movie);
 
-  // ---- public properties, by the name in the caller's public namespace ----
+  // ---- public properties, by the name (UTF-8) in the caller's public namespace ----
   Atom getPublicProperty(Atom object, const char* name);
   void setPublicProperty(Atom object, const char* name, Atom value);
+  // By an interned name, for callers that set one name many times.
+  void setPublicProperty(Atom object, String* internedName, Atom value);
 
   // ---- argument checks and conversions ----
   // TypeError #2007 naming the parameter when the value is null.
@@ -223,7 +225,7 @@ class PlayerToplevel : public Toplevel {
   ScriptObject* newColorTransform(const player::ColorTransform& colorTransform);
 
  private:
-  // The public-namespace multiname of a Latin-1 name.
+  // The public-namespace multiname of a UTF-8 name.
   Multiname publicName(const char* name);
   // The vtable a value's properties are found through: an object's own, a
   // primitive's class's instance vtable (TypeError 1009/1010 for null and

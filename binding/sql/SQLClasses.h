@@ -27,6 +27,7 @@
 #include "binding/events/EventDispatcherClasses.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/core/objects/AtomHashtable.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
 
@@ -39,6 +40,7 @@ class DialectConnection;
 struct SqlOperationOutcome;
 struct SqlSchemaEntry;
 struct RowRecord;
+struct SQLColumnNameList;
 }  // namespace services::sql
 
 namespace velmora {
@@ -142,9 +144,10 @@ class SQLConnectionObject final : public EventDispatcherObject {
 
   // ---- the statements (SQLStatementNatives.cpp) ----
   // An execute operation for the statement: its text (none for a next),
-  // the parameters read now, the re-prepare flag, the prefetch.
-  void executeStatement(SQLStatementObject* statement, String* text, Atom parameters, bool reprepare,
-                        int32_t prefetch, ScriptObject* responder);
+  // prepared anew unless the statement keeps one of that text; the
+  // parameters read now; the prefetch.
+  void executeStatement(SQLStatementObject* statement, String* text, Atom parameters, int32_t prefetch,
+                        ScriptObject* responder);
   void addStatement(SQLStatementObject* statement);
   void removeStatement(SQLStatementObject* statement);
   // Any thread (the close and the cancel run them on the worker): each
@@ -232,6 +235,11 @@ class SQLStatementObject final : public EventDispatcherObject {
   void setRunningOperation(BackgroundSQLOperation* operation) { m_runningOperation.store(operation); }
   // The connection's column naming changed: the next execute prepares anew.
   void requestReprepare() { m_reprepare = true; }
+  // A run of `text` is asked for (main thread): whether the engine statement
+  // it holds was prepared from that text on this connection and may be reset
+  // and rebound rather than prepared anew. The text is remembered for the
+  // next run.
+  bool keepsPreparedText(const std::u16string& text);
   SQLConnectionObject* connectionObject() const { return static_cast<SQLConnectionObject*>(m_connection); }
   // The connection is being destroyed: its reference is dropped uncounted.
   void forgetConnection() { m_connection = nullptr; }
@@ -239,6 +247,11 @@ class SQLStatementObject final : public EventDispatcherObject {
   // ---- results (main thread) ----
   // Each row made an item object and appended to the pending rows.
   void addRows(std::vector<services::sql::RowRecord>& rows);
+  // The rows stepped for a result that will not come (a failed, cancelled
+  // or newly started run) are dropped, so no later result carries them.
+  void dropPendingRows();
+  // A new run starts: the names made for the last run's columns go.
+  void forgetColumnNames();
   // The SQLResult of the rows gathered since the last one: to the
   // responder, else queued and announced by a "result" event.
   void deliverResult(int32_t resultCode, double rowsAffected, double lastInsertRowId,
@@ -268,6 +281,13 @@ class SQLStatementObject final : public EventDispatcherObject {
   uint8_t m_executing = 0;
   std::atomic<uint8_t> m_cancelled{0};
   bool m_reprepare = false;
+  std::u16string m_preparedText;  // of the last run asked for (main thread)
+  // The interned names of a run's column list, made with its first row.
+  ArrayObject* columnNamesOf(const services::sql::SQLColumnNameList* columns);
+  const services::sql::SQLColumnNameList* m_namedColumns = nullptr;  // not owned
+  ArrayObject* m_columnNames = nullptr;                              // counted
+  // The layout of a run's row members, for plain Object items.
+  AtomHashtableRunMemo m_memberRun;
 };
 
 // The class objects: each makes instances of its type.

@@ -180,6 +180,9 @@ void AttachOperation::execute() {
 }
 
 void AttachOperation::dispatchResult() {
+  // A generic failure of an attach, the missing database among them, reads
+  // as "cannot open".
+  if (m_outcome.resultCode == SQLITE_ERROR) m_outcome.resultCode = SQLITE_CANTOPEN;
   nameUnopenedFile(m_outcome, m_path);
   BackgroundSQLOperation::dispatchResult();
 }

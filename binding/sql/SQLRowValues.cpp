@@ -6,7 +6,9 @@
 // class, a blob that is not an object's AMF form) is reported as uncaught
 // and the row's other columns are still filled; an error of the item
 // class's constructor leaves to the caller.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "binding/core/PlayerAvmCore.h"
@@ -22,6 +24,10 @@
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/objects/AtomHashtable.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/values/AtomConversions.h"
@@ -37,9 +43,15 @@ using sql::SqlAffinity;
 
 constexpr int32_t code(SqlAffinity affinity) { return int32_t(static_cast<unsigned char>(affinity)); }
 
-// A Date of the local time of a DATE value's calendar fields.
+// A Date of the local time of a DATE value's calendar fields; an invalid
+// Date (time NaN) for a value outside the calendar.
 Atom dateOfJulianDay(PlayerToplevel* top, double julianDay) {
-  const sql::SqlDateFields f = sql::julianDayFields(julianDay);
+  const std::optional<sql::SqlDateFields> fields = sql::julianDayFields(julianDay);
+  if (!fields) {
+    ScriptObject* invalid = top->constructWithSignature<"n">(top->dateClass(), std::nan(""));
+    return invalid ? invalid->asAtom() : kNullObjectAtom;
+  }
+  const sql::SqlDateFields& f = *fields;
   ScriptObject* date = top->constructWithSignature<"nnnnnnn">(
       top->dateClass(), double(f.year), double(f.month - 1), double(f.day), double(f.hour), double(f.minute),
       double(f.second), double(f.millisecond));
@@ -115,16 +127,48 @@ Atom columnValue(PlayerToplevel* top, const sql::RowRecord& row, int32_t column)
   }
 }
 
-void fillRowObject(SQLStatementObject& statement, ScriptObject* item, const sql::RowRecord& row) {
+// `names` holds the columns' names interned.
+void fillRowObject(SQLStatementObject& statement, ScriptObject* item, const sql::RowRecord& row,
+                   ArrayObject* names) {
   auto* top = static_cast<PlayerToplevel*>(statement.toplevel());
   auto* core = PlayerAvmCore::of(statement.core());
   for (int32_t column = 0; column < row.columns->count; ++column) {
-    const std::string& name = row.columns->names[size_t(column)];
+    auto* name = static_cast<String*>(atomPtr(names->getUintProperty(uint32_t(column))));
     runProtected(
-        core, [&] { top->setPublicProperty(item->asAtom(), name.c_str(), columnValue(top, row, column)); },
+        core, [&] { top->setPublicProperty(item->asAtom(), name, columnValue(top, row, column)); },
         [&](Exception* exception) {
           reportUncaughtScriptError(core, exception, statement.creationSecurityContext(), top);
         });
+  }
+}
+
+// A plain Object's members are dynamic, so a row's are stored in one step a
+// run of up to kRoom columns, in column order (a later column of a name
+// wins), with the outcome of the member stores above; the values wait on
+// this frame, where the collector sees them.
+void fillPlainRowObject(SQLStatementObject& statement, ScriptObject* item, const sql::RowRecord& row,
+                        ArrayObject* names, AtomHashtableRunMemo* memo) {
+  constexpr int32_t kRoom = 16;
+  auto* top = static_cast<PlayerToplevel*>(statement.toplevel());
+  auto* core = PlayerAvmCore::of(statement.core());
+  Atom pairs[2 * kRoom];
+  for (int32_t first = 0; first < row.columns->count; first += kRoom) {
+    const int32_t end = std::min(row.columns->count, first + kRoom);
+    uint32_t held = 0;
+    for (int32_t column = first; column < end; ++column) {
+      runProtected(
+          core,
+          [&] {
+            const Atom value = columnValue(top, row, column);
+            pairs[2 * held] = item->normalizeKey(names->getUintProperty(uint32_t(column)));
+            pairs[2 * held + 1] = value;
+            ++held;
+          },
+          [&](Exception* exception) {
+            reportUncaughtScriptError(core, exception, statement.creationSecurityContext(), top);
+          });
+    }
+    item->setByKeys(pairs, held, first == 0 ? memo : nullptr);
   }
 }
 
@@ -139,12 +183,36 @@ void SQLStatementObject::addRows(std::vector<sql::RowRecord>& rows) {
   if (!m_pendingData) gc::writeBarrierRC(&m_pendingData, top->arrayClass()->newArray(uint32_t(rows.size())));
   const uint32_t base = m_pendingData->getLength();
   auto* itemClass = static_cast<ClassClosure*>(m_itemClass);
+  Traits* plainTraits = top->objectClass()->instanceVTable()->traits;
   for (size_t i = 0; i < rows.size(); ++i) {
     ScriptObject* item = top->constructWithSignature(itemClass);
-    if (item) fillRowObject(*this, item, rows[i]);
+    ArrayObject* names = item ? columnNamesOf(rows[i].columns) : nullptr;
+    if (item && item->traits() == plainTraits) fillPlainRowObject(*this, item, rows[i], names, &m_memberRun);
+    else if (item) fillRowObject(*this, item, rows[i], names);
     m_pendingData->setUintProperty(base + uint32_t(i), item ? item->asAtom() : kNullObjectAtom);
   }
   rows.clear();
+}
+
+void SQLStatementObject::dropPendingRows() { gc::releaseRCPointer(&m_pendingData); }
+
+// The names are interned once for all the rows of a run (UTF-8, as the
+// engine gives them), not once a cell.
+ArrayObject* SQLStatementObject::columnNamesOf(const sql::SQLColumnNameList* columns) {
+  if (columns == m_namedColumns && m_columnNames) return m_columnNames;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  ArrayObject* names = top->arrayClass()->newArray(uint32_t(columns->count));
+  gc::writeBarrierRC(&m_columnNames, names);
+  for (int32_t column = 0; column < columns->count; ++column)
+    names->setUintProperty(uint32_t(column), core()->internUtf8(columns->names[size_t(column)])->asAtom());
+  m_namedColumns = columns;
+  return names;
+}
+
+void SQLStatementObject::forgetColumnNames() {
+  m_namedColumns = nullptr;
+  gc::releaseRCPointer(&m_columnNames);
+  m_memberRun = AtomHashtableRunMemo{};
 }
 
 }  // namespace velmora

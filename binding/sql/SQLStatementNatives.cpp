@@ -48,11 +48,14 @@ SQLStatementObject::~SQLStatementObject() {
   gc::releaseRCPointer(&m_resultQueue);
   gc::releaseRCPointer(&m_pendingData);
   gc::releaseRCPointer(&m_lastDelivered.data);
+  gc::releaseRCPointer(&m_columnNames);
 }
 
 void SQLStatementObject::setSqlConnection(ScriptObject* connection) {
   if (connection == m_connection) return;
   if (SQLConnectionObject* current = connectionObject()) current->removeStatement(this);
+  // An engine statement kept from a run belongs to the old connection.
+  if (!runningOperation()) finalize();
   gc::writeBarrierRC(&m_connection, connection);
   if (SQLConnectionObject* next = connectionObject()) next->addStatement(this);
 }
@@ -67,20 +70,30 @@ ScriptObject* SQLStatementObject::getResult() {
   return atomIsObject(last) && !atomIsNull(last) ? static_cast<ScriptObject*>(atomPtr(last)) : nullptr;
 }
 
-void SQLStatementObject::internalExecute(String* sql, Atom parameters, AotBool reprepare, int32_t prefetch,
+// The script's re-prepare flag tells that the text changed since an engine
+// statement was prepared; the run compares the text with the one it was
+// prepared from instead, so a text set back and forth, or set once after a
+// run, keeps its statement (see keepsPreparedText).
+void SQLStatementObject::internalExecute(String* sql, Atom parameters, AotBool, int32_t prefetch,
                                          ScriptObject* responder) {
   m_executing = 1;
+  dropPendingRows();
   SQLConnectionObject* connection = connectionObject();
   if (!connection) return;
-  const bool again = reprepare != 0 || m_reprepare;
+  connection->executeStatement(this, sql ? sql : core()->internLatin1(""), parameters, prefetch, responder);
+}
+
+bool SQLStatementObject::keepsPreparedText(const std::u16string& text) {
+  const bool same = text == m_preparedText;
+  const bool keeps = same && !m_reprepare && m_prepared.load();
   m_reprepare = false;
-  connection->executeStatement(this, sql ? sql : core()->internLatin1(""), parameters, again, prefetch,
-                               responder);
+  if (!same) m_preparedText = text;
+  return keeps;
 }
 
 void SQLStatementObject::internalNext(int32_t prefetch, ScriptObject* responder) {
   if (SQLConnectionObject* connection = connectionObject())
-    connection->executeStatement(this, nullptr, kUndefinedAtom, false, prefetch, responder);
+    connection->executeStatement(this, nullptr, kUndefinedAtom, prefetch, responder);
 }
 
 void SQLStatementObject::finalize() {
@@ -120,11 +133,14 @@ void SQLStatementObject::deliverResult(int32_t resultCode, double rowsAffected, 
           answer->invoke(answer->result(), result->asAtom());
           return;
         }
-        ClassClosure* events = top->getClassById(p::cls::SQLEvent);
-        ScriptObject* event =
-            events ? top->constructWithSignature<"sbb">(events, "result", false, false) : nullptr;
         const Atom queued = result->asAtom();
         m_resultQueue->push(&queued, 1);
+        // The event is made only for a listener: nobody else can see it.
+        String* type = core->internLatin1("result");
+        if (!willTrigger(type)) return;
+        ClassClosure* events = top->getClassById(p::cls::SQLEvent);
+        ScriptObject* event =
+            events ? top->constructWithSignature<"Sbb">(events, type, false, false) : nullptr;
         if (event) dispatchEventFunction(event);
       },
       [&](Exception* exception) {
@@ -136,13 +152,17 @@ void SQLStatementObject::deliverResult(int32_t resultCode, double rowsAffected, 
 // ---- the connection's statements ----
 
 void SQLConnectionObject::executeStatement(SQLStatementObject* statement, String* text, Atom parameters,
-                                           bool reprepare, int32_t prefetch, ScriptObject* responder) {
+                                           int32_t prefetch, ScriptObject* responder) {
   std::optional<std::u16string> copy;
+  bool reprepare = false;
   if (text) {
     const auto length = size_t(text->length());
     if (text->is8Bit()) copy.emplace(text->chars8(), text->chars8() + length);
     else copy.emplace(text->chars16(), length);
+    reprepare = !statement->keepsPreparedText(*copy);
   }
+  // A run's column list is its own: names made for an earlier one go.
+  statement->forgetColumnNames();
   const bool hook = m_updateListeners > 0 && handle() != nullptr;
   auto operation = std::make_unique<ExecuteSQLStatement>(*this, *statement, responder, std::move(copy),
                                                          reprepare, prefetch, hook);

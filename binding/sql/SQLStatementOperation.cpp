@@ -283,10 +283,12 @@ void ExecuteSQLStatement::execute() {
   if (kind == SQLITE_INSERT || kind == SQLITE_UPDATE || kind == SQLITE_DELETE)
     m_changes = double(sqlite3_changes64(database->handle()));
   if (kind == SQLITE_INSERT) m_lastInsertRowId = double(sqlite3_last_insert_rowid(database->handle()));
-  if (resultCode != SQLITE_ROW) {
-    owner->finalize();
-    m_parameters.reset();
-  }
+  if (resultCode == SQLITE_ROW) return;
+  // A statement run to its end stays prepared for the next run of the same
+  // text, which resets and rebinds it; one that failed is dropped.
+  if (resultCode == SQLITE_DONE) owner->setComplete(true);
+  else owner->finalize();
+  m_parameters.reset();
 }
 
 void ExecuteSQLStatement::collectRows(sql::DialectConnection* database) {
@@ -359,6 +361,7 @@ void ExecuteSQLStatement::dispatchResult() {
       m_outcome.resultCode = SQLITE_ABORT;
     }
     owner->setComplete(true);
+    owner->dropPendingRows();
     connection()->reportError(owner, m_outcome, "EXECUTE", connection()->isSynchronous(), responder());
   }
   m_columnInfo.reset();

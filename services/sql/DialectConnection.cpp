@@ -561,8 +561,15 @@ int bindDate(sqlite3_stmt* statement, int index, int32_t year, int32_t month, in
   return sqlite3_bind_double(statement, index, double(ms) / 86400000.0);
 }
 
-SqlDateFields julianDayFields(double julianDay) {
-  const int64_t ms = int64_t(std::floor(julianDay * 86400000.0 + 0.5));
+std::optional<SqlDateFields> julianDayFields(double julianDay) {
+  // The engine's calendar: a day from 0 whose milliseconds are at most its
+  // last (its setRawDateNumber and validJulianDay), tested as doubles before
+  // any integer is made, since a day beyond it fits none of the integers
+  // below (NaN fails both tests).
+  constexpr double kLastMillisecond = 464269060799999.0;
+  const double whole = std::floor(julianDay * 86400000.0 + 0.5);
+  if (!(julianDay >= 0.0 && whole <= kLastMillisecond)) return std::nullopt;
+  const auto ms = int64_t(whole);
   // The engine's computeYMD and computeHMS.
   const int z = int((ms + 43200000) / 86400000);
   int a = int((z - 1867216.25) / 36524.25);
@@ -587,8 +594,10 @@ SqlDateFields julianDayFields(double julianDay) {
   return fields;
 }
 
-std::string dateText(double julianDay) {
-  const SqlDateFields f = julianDayFields(julianDay);
+std::optional<std::string> dateText(double julianDay) {
+  const std::optional<SqlDateFields> fields = julianDayFields(julianDay);
+  if (!fields) return std::nullopt;
+  const SqlDateFields& f = *fields;
   char text[64];
   if (f.second == 0 && f.millisecond == 0 && f.hour == 0 && f.minute == 0) {
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", f.year, f.month, f.day);

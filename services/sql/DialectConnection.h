@@ -131,14 +131,16 @@ int64_t julianDayMilliseconds(int32_t year, int32_t month, int32_t day, int32_t 
                               double seconds);
 
 // The calendar fields of a Julian day (month 1-12), by the engine's
-// algorithm (its computeYMD and computeHMS), to the whole millisecond.
+// algorithm (its computeYMD and computeHMS), to the whole millisecond;
+// none for a day outside the engine's calendar (years 0000 to 9999, as its
+// date functions accept) or one that is not a number.
 struct SqlDateFields {
   int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
-SqlDateFields julianDayFields(double julianDay);
+std::optional<SqlDateFields> julianDayFields(double julianDay);
 
 // The text of a DATE value (a Julian day): "YYYY-MM-DD" at midnight,
-// "YYYY-MM-DD HH:MM:SS.mmm" otherwise.
-std::string dateText(double julianDay);
+// "YYYY-MM-DD HH:MM:SS.mmm" otherwise; none outside the calendar.
+std::optional<std::string> dateText(double julianDay);
 
 }  // namespace services::sql

@@ -168,7 +168,6 @@ SqlOperationOutcome attachSqlDatabase(DialectConnection* connection, CodecVfs& v
     outcome.resultCode = rc;
   }
   outcome.collectErrorDetails(connection, true);
-  if (outcome.resultCode == SQLITE_ERROR) outcome.resultCode = SQLITE_CANTOPEN;
   if (!outcome.failed() && !fileExisted) stampCreatedUserVersion(connection, schema);
   return outcome;
 }

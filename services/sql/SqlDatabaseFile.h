@@ -72,8 +72,9 @@ std::unique_ptr<DialectConnection> openSqlDatabase(std::shared_ptr<CodecVfs> vfs
 
 // Attaches a further file under `schema`, bound as parameters (the name and
 // path are never SQL text): with a key through the codec's key slot. A new
-// file gets user version 200000. No connection: 1 and 1002; the engine's
-// generic error is reported as 14 (cannot open).
+// file gets user version 200000. No connection: 1 and 1002; otherwise the
+// engine's code (the attach operation reports a generic error as 14,
+// cannot open).
 SqlOperationOutcome attachSqlDatabase(DialectConnection* connection, CodecVfs& vfs, const std::string& path,
                                       const std::string& schema, bool fileExisted,
                                       std::span<const uint8_t> key);

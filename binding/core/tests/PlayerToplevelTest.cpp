@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "gc/roots/GCRoot.h"
 #include "library/player/playerAbc/display/Stage.h"
@@ -304,6 +305,27 @@ TEST_F(PlayerToplevelTest, ConstructsAndCallsBySignature) {
     EXPECT_EQ(error([&] { top->constructWithSignature(nullptr, 1.0); }).substr(0, 14), "TypeError 1007");
     EXPECT_EQ(error([&] { top->callMethodWithSignature(kNullObjectAtom, "toString"); }).substr(0, 14),
               "TypeError 1009");
+  });
+}
+
+// A public property's name is UTF-8 text (an engine's column name, a
+// movie's instance name): the member made is the one whose UTF-16 units
+// the same text has, and is read back by the same bytes.
+TEST_F(PlayerToplevelTest, PublicPropertyNamesAreUtf8) {
+  const struct {
+    const char* utf8;
+    std::u16string_view units;
+  } names[] = {{"plain", u"plain"}, {"é", u"é"}, {"größe", u"größe"}, {"名前", u"名前"}, {"𝄞", u"𝄞"}};
+  run([&] {
+    for (const auto& name : names) {
+      ScriptObject* object = top->constructWithSignature(top->objectClass());
+      top->setPublicProperty(object->asAtom(), name.utf8, makeIntAtom(7));
+      const int32_t index = object->nextNameIndex(0);
+      ASSERT_GT(index, 0) << name.utf8;
+      EXPECT_EQ(object->nextName(index), core->internUtf16(name.units)->asAtom()) << name.utf8;
+      EXPECT_EQ(object->nextNameIndex(index), 0) << name.utf8;
+      EXPECT_EQ(top->getPublicProperty(object->asAtom(), name.utf8), makeIntAtom(7)) << name.utf8;
+    }
   });
 }
 

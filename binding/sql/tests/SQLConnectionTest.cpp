@@ -114,7 +114,18 @@ TEST_F(SQLConnectionTest, SynchronousOperationsThrowTheirErrors) {
     EXPECT_EQ(c->inTransaction(), 0);
     EXPECT_EQ(c->totalChanges(), 2.0);
     EXPECT_EQ(begin(c, "insert into t values (2)"), "") << "the rolled-back row is gone";
+    // An attach's generic failure is "cannot open" (3125): a name in use,
+    // and the database gone with the close.
+    const auto attach = [&] {
+      return error([&] {
+        call(c, p::mn::SQLConnection_internalAttach,
+             {s("other"), kNullObjectAtom, kNullObjectAtom, kNullObjectAtom});
+      });
+    };
+    EXPECT_EQ(attach(), "");
+    EXPECT_EQ(attach().rfind("SQLError 3125", 0), 0u) << attach();
     EXPECT_EQ(simple(c, p::mn::SQLConnection_internalClose), "");
+    EXPECT_EQ(attach().rfind("SQLError 3125", 0), 0u) << attach();
     EXPECT_EQ(simple(c, p::mn::SQLConnection_internalCommit).rfind("SQLError 3115", 0), 0u);
     // A cancel outside a transaction reports nothing.
     EXPECT_EQ(simple(c, p::mn::SQLConnection_internalCancel), "");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "base/tests/WaitFor.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/events/tests/EventFixture.h"
@@ -151,6 +152,27 @@ TEST_F(SQLSchemaTest, TheFixturesTablesViewAndIndex) {
     const Atom index = list(result, "indices")[0];
     EXPECT_EQ(textOf(get(index, "table")), "plain");
     EXPECT_TRUE(atomIsNull(takeResult(c))) << "taken";
+  });
+}
+
+// Table and column names outside ASCII are the engine's, as the command
+// line lists them.
+TEST_F(SQLSchemaTest, NamesOutsideAsciiAreTheEngines) {
+  const std::string made = "CREATE TABLE \"名前\" (\"größe\" INTEGER, \"é\" TEXT, \"𝄞\")";
+  const std::vector<std::string> expected = base::test::runToolLines(
+      "sqlite3 :memory: '" + made +
+      "; SELECT name FROM sqlite_master; SELECT name FROM pragma_table_info(\"名前\")'");
+  inCore([&] {
+    SQLConnectionObject* c = connection();
+    ASSERT_EQ(error([&] { c->open(kNullObjectAtom, str("create"), 0, 1024, nullptr); }), "");
+    ASSERT_EQ(sqlite3_exec(c->handle()->handle(), made.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(load(c, nullptr, nullptr), "");
+    const Atom result = takeResult(c);
+    ASSERT_FALSE(atomIsNull(result));
+    std::vector<std::string> got = names(result, "tables");
+    for (Atom column : list(list(result, "tables").at(0), "columns"))
+      got.push_back(textOf(get(column, "name")));
+    EXPECT_EQ(got, expected);
   });
 }
 

@@ -6,9 +6,14 @@
 // batches, events before the result, a cancel while rows are stepped).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
@@ -37,6 +42,115 @@ namespace {
 
 namespace p = abc::player;
 
+// A result row as its sorted (name, value) texts.
+using Row = std::vector<std::pair<std::string, std::string>>;
+
+// One statement run both by the player and by the command line.
+struct Step {
+  const char* sql;
+  int32_t prefetch = -1;
+};
+
+// What the sqlite3 command line printed for one statement: its rows (of
+// -json output) and whether it reported an error.
+struct CommandLineResult {
+  std::vector<Row> rows;
+  bool failed = false;
+};
+
+// The rows of the command line's -json output: objects of names with
+// numbers, texts or null (texts as printed, escapes undone), each row's
+// members sorted.
+std::vector<Row> parseJsonRows(const std::string& json) {
+  std::vector<Row> rows;
+  size_t at = 0;
+  const auto skipSpace = [&] {
+    while (at < json.size() && std::isspace(uint8_t(json[at]))) ++at;
+  };
+  const auto quoted = [&] {
+    std::string out;
+    for (++at; at < json.size() && json[at] != '"'; ++at) {
+      if (json[at] != '\\') {
+        out += json[at];
+        continue;
+      }
+      const char escaped = json[++at];
+      if (escaped == 'n') out += '\n';
+      else if (escaped == 't') out += '\t';
+      else if (escaped == 'u') {
+        // The command line escapes control characters only.
+        out += char(std::stoi(json.substr(at + 1, 4), nullptr, 16));
+        at += 4;
+      } else out += escaped;
+    }
+    ++at;
+    return out;
+  };
+  for (; at < json.size(); ++at) {
+    if (json[at] != '{') continue;
+    Row row;
+    ++at;
+    for (skipSpace(); at < json.size() && json[at] == '"'; skipSpace()) {
+      std::string name = quoted();
+      skipSpace();
+      ++at;  // the colon
+      skipSpace();
+      std::string value;
+      if (json[at] == '"') value = quoted();
+      else
+        while (at < json.size() && json[at] != ',' && json[at] != '}') value += json[at++];
+      row.emplace_back(std::move(name), std::move(value));
+      skipSpace();
+      if (json[at] == ',') ++at;
+    }
+    std::sort(row.begin(), row.end());
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// The command line's run of the setup statements, then of the steps one a
+// line, on an in-memory database: a "---" line before each step splits its
+// output, and an error "near line N" names the step on that line.
+std::vector<CommandLineResult> commandLineResults(const std::string& setup, const std::vector<Step>& steps) {
+  char folder[] = "/tmp/plumo-sqlcli-XXXXXX";
+  if (!mkdtemp(folder)) return {};
+  const std::string script = std::string(folder) + "/script.sql", errors = std::string(folder) + "/errors";
+  std::vector<int> stepLines;
+  {
+    std::ofstream out(script);
+    // The player's connections hold UTF-16 text (an attached file must too).
+    out << "PRAGMA encoding = 'UTF-16';\n" << setup << "\n";
+    int line = 2 + int(std::count(setup.begin(), setup.end(), '\n'));
+    for (const Step& step : steps) {
+      out << ".print ---\n" << step.sql << ";\n";
+      line += 2;
+      stepLines.push_back(line);
+    }
+  }
+  const std::vector<std::string> lines =
+      base::test::runToolLines("sqlite3 -json :memory: < " + script + " 2> " + errors + " || true");
+  std::vector<std::string> chunks;
+  for (const std::string& line : lines) {
+    if (line == "---") chunks.emplace_back();
+    else if (!chunks.empty()) chunks.back() += line + "\n";
+  }
+  std::vector<CommandLineResult> results;
+  for (const std::string& chunk : chunks) results.push_back({parseJsonRows(chunk), false});
+  std::ifstream reported(errors);
+  for (std::string line; std::getline(reported, line);) {
+    const size_t near = line.find("near line ");
+    if (near == std::string::npos) continue;
+    const int number = std::atoi(line.c_str() + near + 10);
+    for (size_t i = 0; i < stepLines.size() && i < results.size(); ++i)
+      if (stepLines[i] == number) results[i].failed = true;
+  }
+  std::remove(script.c_str());
+  std::remove(errors.c_str());
+  rmdir(folder);
+  return results;
+}
+
 class SQLStatementTest : public test::EventTest {
  protected:
   // Made as application code: the SQL classes refuse other sandboxes.
@@ -61,7 +175,8 @@ class SQLStatementTest : public test::EventTest {
   // internalExecute as the script layer calls it; the thrown error's text.
   std::string run(SQLStatementObject* s, const char* sql, Atom parameters = kNullObjectAtom,
                   int32_t prefetch = -1, bool reprepare = true) {
-    return error([&] { s->internalExecute(str(sql), parameters, reprepare ? 1 : 0, prefetch, nullptr); });
+    String* text = core->internUtf8(sql);
+    return error([&] { s->internalExecute(text, parameters, reprepare ? 1 : 0, prefetch, nullptr); });
   }
   ScriptObject* object() { return top->constructWithSignature(top->objectClass()); }
   Atom get(Atom object, const char* name) { return top->getPublicProperty(object, name); }
@@ -90,6 +205,51 @@ class SQLStatementTest : public test::EventTest {
   void drain() {
     inCore([&] { globals.messageQueue()->processMessages(1000); });
     platform::sleepMilliseconds(2);
+  }
+  // A row's own properties, found by enumeration (so a name is read as it
+  // was made, not through the lookup that made it), as sorted name-value
+  // texts.
+  Row members(Atom row) {
+    Row out;
+    auto* object = static_cast<ScriptObject*>(atomPtr(row));
+    for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index))
+      out.emplace_back(text(object->nextName(index)), text(object->nextValue(index)));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<Row> members(const std::vector<Atom>& rows) {
+    std::vector<Row> out;
+    for (Atom row : rows) out.push_back(members(row));
+    return out;
+  }
+  // A step on the statement; BEGIN and COMMIT on its connection, as script
+  // must send them (they give the statement no result).
+  static bool sentToConnection(const Step& step) {
+    return std::string_view(step.sql) == "BEGIN" || std::string_view(step.sql) == "COMMIT";
+  }
+  std::string runOrSend(SQLStatementObject* s, const Step& step) {
+    SQLConnectionObject* c = s->connectionObject();
+    if (!sentToConnection(step)) return run(s, step.sql, kNullObjectAtom, step.prefetch);
+    if (std::string_view(step.sql) == "BEGIN") return error([&] { c->begin(str("BEGIN"), nullptr); });
+    return error([&] { c->commit(nullptr); });
+  }
+  // Runs each step on `s` and compares it with the command line's run of
+  // the same statements after the same setup: a step fails here exactly
+  // where the command line reports an error, and a step that succeeds
+  // gives the rows the command line printed (the first page of a prefetch).
+  void expectSameAsCommandLine(SQLStatementObject* s, const std::string& setup,
+                               const std::vector<Step>& steps) {
+    const std::vector<CommandLineResult> expected = commandLineResults(setup, steps);
+    ASSERT_EQ(expected.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const Step& step = steps[i];
+      const std::string thrown = runOrSend(s, step);
+      EXPECT_EQ(!thrown.empty(), expected[i].failed) << step.sql << ": " << thrown;
+      if (!thrown.empty() || sentToConnection(step)) continue;
+      std::vector<Row> want = expected[i].rows;
+      if (step.prefetch > 0 && want.size() > size_t(step.prefetch)) want.resize(size_t(step.prefetch));
+      EXPECT_EQ(members(rows(s)), want) << step.sql;
+    }
   }
 };
 
@@ -315,7 +475,8 @@ TEST_F(SQLStatementTest, ColumnNamesItemClassAndResultsWithoutRows) {
   });
 }
 
-// A prefetch pages the rows; the prepared statement stays while rows remain.
+// A prefetch pages the rows; the prepared statement stays while rows remain
+// (and after the last page, for the next run of the text).
 TEST_F(SQLStatementTest, PrefetchPagesTheRows) {
   inCore([&] {
     SQLConnectionObject* c = connection(true);
@@ -341,7 +502,7 @@ TEST_F(SQLStatementTest, PrefetchPagesTheRows) {
         EXPECT_EQ(rows(s).size(), each.pages[page]) << each.prefetch << " page " << page;
         const bool last = page + 1 == each.pages.size();
         EXPECT_EQ(s->lastDelivered().complete, last);
-        EXPECT_EQ(s->prepared(), last ? 0 : 1);
+        EXPECT_EQ(s->prepared(), 1);
         EXPECT_EQ(s->isExecuting(), last ? 0 : 1);
       }
     }
@@ -350,6 +511,146 @@ TEST_F(SQLStatementTest, PrefetchPagesTheRows) {
     EXPECT_EQ(s->prepared(), 1);
     s->internalCancel();
     EXPECT_EQ(s->prepared(), 0);
+  });
+}
+
+// A statement run again with its text on its connection is reset and
+// rebound, not prepared anew: the engine statement stays, each run binds its
+// own parameters, and a paged run starts from its first row again. A new
+// text, a failed run, a closed or another connection prepare anew.
+TEST_F(SQLStatementTest, ARunOfTheSameTextKeepsThePreparedStatement) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    const char* insert = "insert into t values (:v)";
+    ASSERT_EQ(run(s, "create table t (v unique)"), "");
+    // The engine counts the runs of one prepared statement.
+    const auto runs = [&] { return sqlite3_stmt_status(s->preparedSlot().load(), SQLITE_STMTSTATUS_RUN, 0); };
+    for (int32_t v = 1; v <= 3; ++v) {
+      ScriptObject* parameters = object();
+      top->setPublicProperty(parameters->asAtom(), ":v", makeIntAtom(v));
+      ASSERT_EQ(run(s, insert, parameters->asAtom()), "");
+      ASSERT_EQ(s->prepared(), 1);
+      EXPECT_EQ(runs(), v);
+      EXPECT_EQ(s->lastDelivered().lastInsertRowId, v);
+    }
+    // Without its parameter the kept statement is refused, as a new one is.
+    EXPECT_EQ(run(s, insert).rfind("SQLError 3115", 0), 0u);
+    ASSERT_EQ(run(s, "select group_concat(v) as all_v from t"), "");
+    EXPECT_EQ(text(get(rows(s)[0], "all_v")), "1,2,3");
+    ASSERT_EQ(run(s, "select v from t order by v", kNullObjectAtom, 2), "");
+    ASSERT_EQ(error([&] { s->internalNext(2, nullptr); }), "");
+    ASSERT_EQ(run(s, "select v from t order by v", kNullObjectAtom, 2), "");
+    EXPECT_EQ(runs(), 2);
+    EXPECT_EQ(members(rows(s)), (std::vector<Row>{{{"v", "1"}}, {{"v", "2"}}})) << "from the first row";
+    s->internalCancel();
+
+    // A failure (a unique value again) drops the statement.
+    ScriptObject* again = object();
+    top->setPublicProperty(again->asAtom(), ":v", makeIntAtom(1));
+    EXPECT_EQ(run(s, insert, again->asAtom()).rfind("SQLError 3131", 0), 0u);
+    EXPECT_EQ(s->prepared(), 0);
+    // Another connection and a closed one: each statement is its own.
+    ASSERT_EQ(run(s, "select 1 as one"), "");
+    ASSERT_EQ(s->prepared(), 1);
+    SQLConnectionObject* other = connection(true);
+    s->setSqlConnection(other);
+    EXPECT_EQ(s->prepared(), 0);
+    ASSERT_EQ(run(s, "select 1 as one"), "");
+    EXPECT_EQ(sqlite3_db_handle(s->preparedSlot().load()), other->handle()->handle());
+    EXPECT_EQ(error([&] { other->close(nullptr); }), "");
+    EXPECT_EQ(s->prepared(), 0);
+    s->setSqlConnection(c);
+    ASSERT_EQ(run(s, "select 1 as one"), "");
+    EXPECT_EQ(sqlite3_db_handle(s->preparedSlot().load()), c->handle()->handle());
+    EXPECT_EQ(runs(), 1);
+  });
+}
+
+// A statement that fails after stepping rows (an integer overflow at the
+// third row, a corrupt page) leaves none of them to a later result: not to
+// the next select, not past a failed prepare and a begin, not into a paged
+// select's first page. Each step fails where the command line reports an
+// error, and gives the rows it prints otherwise.
+TEST_F(SQLStatementTest, AFailedStatementLeavesNoRowsToTheNextResult) {
+  char folder[] = "/tmp/plumo-sqlfail-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string damaged = std::string(folder) + "/damaged.db";
+  // 300 rows over 1 KiB pages, the last page (a leaf of them) overwritten.
+  const std::string made =
+      "PRAGMA encoding = 'UTF-16'; PRAGMA page_size = 1024; CREATE TABLE big (v TEXT); "
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+      "INSERT INTO big SELECT printf('%050d', i) FROM n";
+  base::test::runToolLines("sqlite3 " + damaged + " \"" + made + "\"");
+  const int pages = std::atoi(base::test::runToolLine("sqlite3 " + damaged + " 'PRAGMA page_count'").c_str());
+  ASSERT_GT(pages, 10);
+  {
+    std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff(pages - 1) * 1024);
+    const std::string garbage(1024, '\xff');
+    file.write(garbage.data(), std::streamsize(garbage.size()));
+  }
+  const std::string setup =
+      "CREATE TABLE t (v INTEGER);\n"
+      "INSERT INTO t VALUES (1), (2), (-9223372036854775808);\n"
+      "ATTACH '" +
+      damaged + "' AS bad;";
+  const char* overflow = "SELECT abs(v) AS a FROM t ORDER BY rowid";
+  const std::vector<std::vector<Step>> scenarios = {
+      {{overflow}, {"SELECT 5 AS x"}},
+      {{overflow}, {"SELECT nosuch FROM t"}, {"BEGIN"}, {"SELECT 5 AS x"}, {"COMMIT"}},
+      {{overflow}, {"SELECT v FROM t ORDER BY rowid", 2}},
+      {{"SELECT v FROM bad.big ORDER BY rowid"}, {"SELECT 5 AS x"}},
+  };
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    ASSERT_EQ(sqlite3_exec(c->handle()->handle(), setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(c->handle()->handle());
+    const std::string thrown = run(statement(c), overflow);
+    EXPECT_EQ(thrown.rfind("SQLError 3115", 0), 0u) << thrown;
+    for (const std::vector<Step>& steps : scenarios) expectSameAsCommandLine(statement(c), setup, steps);
+    EXPECT_EQ(error([&] { c->close(nullptr); }), "");
+  });
+  std::remove(damaged.c_str());
+  rmdir(folder);
+}
+
+// Column names outside ASCII are the engine's names, as the command line
+// prints them: aliases and a table's own columns.
+TEST_F(SQLStatementTest, ColumnNamesOutsideAsciiAreTheEnginesNames) {
+  const std::string setup =
+      "CREATE TABLE u (\"größe\" INTEGER, \"名前\" TEXT);\nINSERT INTO u VALUES (3, 'ä');";
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    ASSERT_EQ(sqlite3_exec(c->handle()->handle(), setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    expectSameAsCommandLine(statement(c), setup,
+                            {{"SELECT 1 AS \"é\", 2 AS \"größe\", 3 AS \"名前\""},
+                             {"SELECT * FROM u"},
+                             {"SELECT \"名前\" AS \"Ω€\", \"größe\" AS \"𝄞\" FROM u"}});
+  });
+}
+
+// A DATE column holding a number beyond the engine's calendar reads as an
+// invalid Date (time NaN): where the command line's datetime() of the
+// number is null.
+TEST_F(SQLStatementTest, ADateBeyondTheCalendarReadsAsAnInvalidDate) {
+  const char* values[] = {"1e300", "-1e300", "1e20",         "-5e15",     "5373484.5",
+                          "-0.5",  "0",      "2455317.9375", "5373484.49"};
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ASSERT_EQ(run(s, "CREATE TABLE t (d DATE)"), "");
+    for (const char* value : values) {
+      const bool valid = base::test::runToolLine(std::string("sqlite3 :memory: 'SELECT datetime(") + value +
+                                                 ") IS NOT NULL'") == "1";
+      ASSERT_EQ(run(s, "DELETE FROM t"), "");
+      ASSERT_EQ(run(s, (std::string("INSERT INTO t (d) VALUES (") + value + ")").c_str()), "");
+      ASSERT_EQ(run(s, "SELECT d FROM t"), "");
+      ASSERT_EQ(rows(s).size(), 1u);
+      const Atom date = get(rows(s)[0], "d");
+      ASSERT_TRUE(atomIsBuiltinType(date, kBuiltinDate)) << value;
+      EXPECT_EQ(!std::isnan(static_cast<DateObject*>(atomPtr(date))->value()), valid) << value;
+    }
   });
 }
 
@@ -481,6 +782,9 @@ TEST_F(SQLStatementTest, AsynchronousRowsComeInBatchesAfterTheirEvents) {
     EXPECT_EQ(s->prepared(), 0);
     EXPECT_EQ(s->isExecuting(), 0);
   });
+  // The batches posted before the cancel reach no later result.
+  runAsync("SELECT 5 AS x");
+  inCore([&] { EXPECT_EQ(members(rows(s)), commandLineResults("", {{"SELECT 5 AS x"}}).at(0).rows); });
   inCore([&] { EXPECT_EQ(error([&] { c->close(nullptr); }), ""); });
   EXPECT_TRUE(base::test::turnUntil([&] { return c->connected() == 0; }, [&] { drain(); }));
 }

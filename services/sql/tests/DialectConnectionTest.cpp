@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,11 +280,39 @@ TEST_F(DialectConnectionTest, BindDateStoresTheEnginesJulianDayToTheMillisecond)
     sqlite3_reset(statement);
     const double day =
         double(julianDayMilliseconds(f[0], f[1], f[2], f[3], f[4], f[5] + f[6] / 1000.0)) / 86400000.0;
-    const std::string text = dateText(day);
+    const std::optional<std::string> text = dateText(day);
     EXPECT_EQ(text, f[3] + f[4] + f[5] + f[6] == 0 ? std::string(c.text).substr(0, 10) : std::string(c.text));
   }
   EXPECT_EQ(bindDate(statement, 3, 2010, 5, 1, 0, 0, 0, 0), SQLITE_RANGE);
   sqlite3_finalize(statement);
+}
+
+// The split of a Julian day follows the engine's calendar: the fields its
+// strftime gives, and none where it gives null (a day before 0 or past
+// 9999-12-31, infinities and days whose milliseconds fit no integer among
+// them). NaN has no SQL literal; it is none too.
+TEST(JulianDayFieldsTest, FollowTheEnginesCalendar) {
+  const char* days[] = {"1e300",     "-1e300",       "1e20",      "-5e15",           "-1e20",
+                        "1e999",     "-1e999",       "5373484.5", "5373484.4999999", "5373484.49999999999",
+                        "-0.5",      "-0.000000001", "0",         "2455317.9375",    "2451544.5",
+                        "1721059.5", "2440587.50001"};
+  std::string query;
+  for (const char* day : days)
+    query += std::string("SELECT coalesce(strftime('%Y-%m-%d %H:%M:%f', ") + day + "), 'none');";
+  const std::vector<std::string> engine = base::test::runToolLines("sqlite3 :memory: \"" + query + "\"");
+  ASSERT_EQ(engine.size(), std::size(days));
+  for (size_t i = 0; i < std::size(days); ++i) {
+    const std::optional<SqlDateFields> fields = julianDayFields(std::strtod(days[i], nullptr));
+    std::string split = "none";
+    if (fields) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", fields->year, fields->month,
+                    fields->day, fields->hour, fields->minute, fields->second, fields->millisecond);
+      split = text;
+    }
+    EXPECT_EQ(split, engine[i]) << days[i];
+  }
+  EXPECT_FALSE(julianDayFields(std::nan("")));
 }
 
 // The tail after the first statement, rewritten or not, points into the

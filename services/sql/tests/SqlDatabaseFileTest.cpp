@@ -2,15 +2,20 @@
 // settings of created files read back by the sqlite3 command line, keys on
 // clear and keyed files (the clear file's bytes compared before and after),
 // attached files and their names, the single-statement rule of the fixed
-// statements, the close's transaction rule by movie version and re-keying.
+// statements, the close's transaction rule by movie version and re-keying,
+// and the keys in no line of the engine's log (hooked as the binary starts)
+// and no error text.
 #include "services/sql/SqlDatabaseFile.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,23 @@ namespace services::sql {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// The engine's log, hooked as this binary starts (the engine takes the hook
+// only before it initializes): every line, from any thread.
+std::mutex& engineLogLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<std::string>& engineLogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void recordEngineLog(void*, int code, const char* message) {
+  const std::lock_guard<std::mutex> hold(engineLogLock());
+  engineLogLines().push_back(std::to_string(code) + " " + (message ? message : ""));
+}
+// The engine's configuration is variadic: the hook goes as a plain function pointer.
+const int kEngineLogHooked = sqlite3_config(SQLITE_CONFIG_LOG, &recordEngineLog, static_cast<void*>(nullptr));
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -214,10 +236,12 @@ TEST_F(SqlDatabaseFileTest, AttachStampsNewFilesOnlyAndTakesANameAsData) {
   outcome = attachSqlDatabase(nullptr, *vfs_, otherPath(), "other", true, {});
   EXPECT_EQ(outcome.resultCode, SQLITE_ERROR);
   EXPECT_EQ(outcome.detailId, 1002);
-  // The generic error of a second attach under one name reads as "cannot open".
+  // A second attach under one name is the engine's generic error, with its
+  // message (the attach operation reports it as "cannot open").
   ASSERT_FALSE(attachSqlDatabase(connection_.get(), *vfs_, otherPath(), "other", true, {}).failed());
-  EXPECT_EQ(attachSqlDatabase(connection_.get(), *vfs_, otherPath(), "other", true, {}).resultCode,
-            SQLITE_CANTOPEN);
+  outcome = attachSqlDatabase(connection_.get(), *vfs_, otherPath(), "other", true, {});
+  EXPECT_EQ(outcome.resultCode, SQLITE_ERROR);
+  EXPECT_EQ(outcome.message, "database other is already in use");
 }
 
 TEST_F(SqlDatabaseFileTest, KeyedAttachEncryptsTheNewFile) {
@@ -293,6 +317,57 @@ TEST_F(SqlDatabaseFileTest, ReencryptRoundTrip) {
   ASSERT_FALSE(open().failed());
   EXPECT_EQ(rekeySqlDatabase(connection_.get(), bytesOf("sixteen byte key")).resultCode, 102);
   EXPECT_EQ(rekeySqlDatabase(nullptr, bytesOf("sixteen byte key")).detailId, 1002);
+}
+
+// The keys of a keyed open, a keyed attach and a re-key, and a key wrong
+// for an open and for an attach, reach neither a line of the engine's log
+// (as their bytes or as hexadecimal digits) nor an outcome's message or
+// arguments, which are what a script's SQLError is made of.
+TEST_F(SqlDatabaseFileTest, KeysReachNoLogLineAndNoErrorText) {
+  ASSERT_EQ(kEngineLogHooked, SQLITE_OK) << "the engine started before its log was hooked";
+  const std::string keys[] = {"first key 16 byt", "attach key 16 by", "rekeyed 16 bytes", "wrong key 16 byt"};
+  std::vector<std::string> seen;
+  const auto keep = [&](const SqlOperationOutcome& outcome) {
+    EXPECT_TRUE(outcome.failed());
+    if (outcome.message) seen.push_back(*outcome.message);
+    if (outcome.arguments) seen.insert(seen.end(), outcome.arguments->begin(), outcome.arguments->end());
+  };
+  ASSERT_FALSE(open(keys[0]).failed());
+  ASSERT_FALSE(run("CREATE TABLE t (a);").failed());
+  ASSERT_FALSE(
+      attachSqlDatabase(connection_.get(), *vfs_, otherPath(), "other", false, bytesOf(keys[1])).failed());
+  ASSERT_FALSE(run("CREATE TABLE other.t (a);").failed());
+  ASSERT_FALSE(run(detachStatementText("other")).failed());
+  ASSERT_FALSE(rekeySqlDatabase(connection_.get(), bytesOf(keys[2])).failed());
+  connection_.reset();
+  keep(open(keys[3]));
+  ASSERT_FALSE(open(keys[2]).failed());
+  // A wrong key may attach, and the first read of the file fails.
+  SqlOperationOutcome attached =
+      attachSqlDatabase(connection_.get(), *vfs_, otherPath(), "other", true, bytesOf(keys[3]));
+  keep(attached.failed() ? attached : run("SELECT count(*) FROM other.t;"));
+  // The hook is live: a failed statement is logged with its text.
+  keep(run("SELECT * FROM nowhere;"));
+  {
+    const std::lock_guard<std::mutex> hold(engineLogLock());
+    seen.insert(seen.end(), engineLogLines().begin(), engineLogLines().end());
+    EXPECT_NE(std::find_if(engineLogLines().begin(), engineLogLines().end(),
+                           [](const std::string& line) { return line.find("nowhere") != std::string::npos; }),
+              engineLogLines().end());
+  }
+  for (const std::string& key : keys) {
+    std::string lower, upper;
+    for (const char byte : key) {
+      char digits[3];
+      std::snprintf(digits, sizeof digits, "%02x", uint8_t(byte));
+      lower += digits;
+      std::snprintf(digits, sizeof digits, "%02X", uint8_t(byte));
+      upper += digits;
+    }
+    for (const std::string& text : seen)
+      for (const std::string& form : {key, lower, upper})
+        EXPECT_EQ(text.find(form), std::string::npos) << key << " in: " << text;
+  }
 }
 
 }  // namespace
