@@ -128,6 +128,7 @@ void SessionFlowTable::forgetRecvFlow(uint64_t flowId) {
   if (!flow) return;
   const int32_t at = m_owing.indexOf(flow);
   if (at > 0) m_owing.removeAt(at);
+  flow->leaveTable();
   m_recvFlows.removeObjectForIndex(flowId);
 }
 
@@ -270,6 +271,7 @@ void SessionFlowTable::onSessionClosed(Session* session) {
   m_owing.removeAll();
   m_sendFlows.removeAll();
   m_recvFlows.removeAll();
+  m_recvBuffered = 0;
 }
 
 }  // namespace RTMFP

@@ -23,6 +23,9 @@ class SendFlow;
 class SessionFlowTable : public RTMFPUtil::Object, public SessionFlows {
  public:
   static constexpr int32_t kPriorityCount = 8;
+  // The bytes all receive flows of one session may buffer together; past it
+  // out-of-order fragments are not kept and an in-order one rejects its flow.
+  static constexpr uint64_t kMaxSessionBufferedBytes = 64u << 20;
 
   SessionFlowTable();
   ~SessionFlowTable() override;
@@ -41,6 +44,10 @@ class SessionFlowTable : public RTMFPUtil::Object, public SessionFlows {
   void forgetRecvFlow(uint64_t flowId);
   // The flow owes an acknowledgement.
   void owe(RecvFlow* flow);
+  // What the session's receive flows buffer together; flows report each
+  // change of their queues.
+  uint64_t recvBufferedBytes() const { return m_recvBuffered; }
+  void adjustRecvBuffered(int64_t delta) { m_recvBuffered = uint64_t(int64_t(m_recvBuffered) + delta); }
   int32_t sendFlowCount() const { return m_sendFlows.count(); }
   // Calls the function for every send flow of the table.
   void forEachSendFlow(void (*function)(SendFlow* flow, void* context), void* context);
@@ -67,6 +74,7 @@ class SessionFlowTable : public RTMFPUtil::Object, public SessionFlows {
   // lists when it leaves that one.
   RTMFPUtil::List m_ready[kPriorityCount];
   RTMFPUtil::List m_owing;
+  uint64_t m_recvBuffered = 0;
 };
 
 }  // namespace RTMFP

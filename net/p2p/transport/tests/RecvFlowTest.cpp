@@ -193,6 +193,70 @@ TEST_F(RecvFlowTest, HostileSequenceNumbersStayBounded) {
   small->release();
 }
 
+// A message longer than the capacity still reassembles, in order; an endless
+// one from a hostile peer stops at the flow's ceiling: the flow is rejected,
+// its queue freed, its user told, and what follows is not kept.
+TEST_F(RecvFlowTest, AnEndlessMessageIsCutAtTheFlowCeiling) {
+  const std::string block(64 * 1024, 'e');
+  feed(1, kFirst, block);
+  for (uint64_t sequence = 2; sequence <= 16; ++sequence) feed(sequence, kMiddle, block);
+  feed(17, kLast, block);
+  ASSERT_EQ(b->user.messages.size(), 1u);
+  EXPECT_EQ(b->user.messages[0].bytes.size(), 17u * block.size());  // past the 128 KiB capacity
+
+  uint64_t sequence = 18;
+  feed(sequence, kFirst, block);
+  while (flow->isOpen() && sequence < 1000) {
+    feed(++sequence, kMiddle, block);
+    ASSERT_LE(flow->bufferedBytes(), RecvFlow::kMaxBufferedBytes);
+    ASSERT_EQ(carrier->flowTable()->recvBufferedBytes(), flow->bufferedBytes());
+  }
+  EXPECT_TRUE(flow->isRejected());
+  EXPECT_EQ(sequence - 18, RecvFlow::kMaxBufferedBytes / block.size());  // the one that would pass it
+  EXPECT_EQ(flow->bufferedBytes(), 0u);
+  EXPECT_EQ(carrier->flowTable()->recvBufferedBytes(), 0u);
+  EXPECT_EQ(b->user.recvClosed, (std::vector<bool>{true}));
+  feed(++sequence, kMiddle, block);
+  EXPECT_EQ(flow->bufferedBytes(), 0u);
+  EXPECT_EQ(b->user.messages.size(), 1u);
+  // The peer hears of it: the next acknowledgement begins with the flow's
+  // exception report.
+  Instance* endpoint = b->instance;
+  ASSERT_TRUE(endpoint->startPacket(1200, false));
+  ASSERT_TRUE(flow->writeAck());
+  EXPECT_EQ(endpoint->packetBuffer()[kPacketHeaderRoom], kChunkFlowException);
+}
+
+// Flows that each stay under their own ceiling still cannot together buffer
+// more than the session's: the flow whose fragment would pass it is rejected,
+// and the others keep what they hold.
+TEST_F(RecvFlowTest, TheFlowsOfASessionShareOneCeiling) {
+  SessionFlowTable* table = carrier->flowTable();
+  const std::string block(1 << 20, 's');
+  const uint64_t perFlow = 12;  // MiB, under the flow's ceiling
+  std::vector<RecvFlow*> flows;
+  for (uint64_t id = 30; flows.size() * perFlow * block.size() <= SessionFlowTable::kMaxSessionBufferedBytes;
+       ++id) {
+    auto* next = new RecvFlow(carrier, table, id, nullptr, nullptr, false);
+    ASSERT_TRUE(next->accept(0x20000, &b->user, RecvFlow::kInOrder));
+    next->onData(reinterpret_cast<const uint8_t*>(block.data()), uint32_t(block.size()), kFirst, 1, 0,
+                 wire->now());
+    for (uint64_t sequence = 2; sequence <= perFlow && next->isOpen(); ++sequence) {
+      next->onData(reinterpret_cast<const uint8_t*>(block.data()), uint32_t(block.size()), kMiddle, sequence,
+                   0, wire->now());
+    }
+    flows.push_back(next);
+  }
+  uint64_t sum = 0;
+  for (RecvFlow* each : flows) sum += each->bufferedBytes();
+  EXPECT_EQ(table->recvBufferedBytes(), sum);
+  EXPECT_LE(sum, SessionFlowTable::kMaxSessionBufferedBytes);
+  EXPECT_TRUE(flows.back()->isRejected());
+  EXPECT_EQ(flows.back()->bufferedBytes(), 0u);
+  for (size_t i = 0; i + 1 < flows.size(); ++i) EXPECT_EQ(flows[i]->bufferedBytes(), perFlow * block.size());
+  for (RecvFlow* each : flows) each->release();
+}
+
 // --- End to end over the test wire.
 
 Bytes sha256Of(const Bytes& bytes) {
