@@ -19,6 +19,7 @@
 #include "base/tests/WaitFor.h"
 #include "binding/net/NetConnectionClasses.h"
 #include "binding/net/NetStreamClasses.h"
+#include "host/assembly/RtmfpConfiguration.h"
 #include "host/tests/PeerScriptPlay.h"
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/sharedobjectplayfixturesAbc.h"
@@ -109,7 +110,7 @@ TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
 
   FakeConnection peerConnection;
   {
-    RtmfpPeerSide peer(peerConnection, net::RTMFPSettings{});
+    RtmfpPeerSide peer(peerConnection, host::rtmfpSettingsOf(nullptr));
     const auto shim = std::make_unique<net::LossShim>(publisherPort, GetParam());
     FakeStream& playing = peer.addStream(peerConnection, kPlayingStream);
     playing.target = kGroup;

@@ -28,6 +28,7 @@
 #include "base/tests/WaitFor.h"
 #include "binding/net/NetConnectionClasses.h"
 #include "binding/net/NetStreamClasses.h"
+#include "host/assembly/RtmfpConfiguration.h"
 #include "host/tests/ChildTestRun.h"
 #include "host/tests/PeerScriptPlay.h"
 #include "host/tests/ScriptHarness.h"
@@ -130,7 +131,7 @@ TEST_P(PeerStreamScriptPlay, APeerPlaysTheScriptPublisherByItsPeerId) {
 
   FakeConnection peerConnection;
   {
-    RtmfpPeerSide peer(peerConnection, net::RTMFPSettings{});
+    RtmfpPeerSide peer(peerConnection, host::rtmfpSettingsOf(nullptr));
     const auto shim = std::make_unique<net::LossShim>(publisherPort, GetParam());
     FakeStream& playing = peer.addStream(peerConnection, kPlayingStream);
     FakeStream& refused = peer.addStream(peerConnection, kRefusedStream);

@@ -154,7 +154,7 @@ void RTMFPInterface::sendPeerInfo(InterfaceAddressSource& source, bool amf3) {
 
 void RTMFPInterface::setUpRelay() {
   m_turnAdapter = std::make_unique<RTMFPTURNClientAdapter>(static_cast<RTMFPRelayOwner*>(this));
-  if (!m_turnAdapter->resolveServer(m_settings.turnServer.c_str())) return;
+  if (!m_turnAdapter->resolveServer(m_settings.turnServer.c_str(), m_settings.turnPort)) return;
   m_turnClient = new RTMFP::SimpleTURNClient(m_endpoint, m_turnAdapter.get(), this);
   m_turnClient->setSoftware((kRelaySoftwarePrefix + m_settings.playerVersion).c_str());
   if (!m_turnAdapter->openRelaySocket()) return;
