@@ -291,6 +291,51 @@ TEST_F(FlowTransferTest, AMegabyteArrivesIntactUnderLossAndReordering) {
   EXPECT_TRUE(flow->isFinished());
 }
 
+// A finished exchange's two halves go on the virtual clock: the receiver
+// forgets its flow 120 s after the flow completed, the sender frees its
+// flow ID 130 s after the flow finished.
+TEST_F(FlowTransferTest, FinishedFlowsAreForgottenOnTime) {
+  SendFlow* flow = openFlow();
+  ASSERT_NE(flow, nullptr);
+  flow->retain();
+  const uint32_t id = flow->flowId();
+  ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("last"), 4));
+  flow->close();
+  SessionFlowTable* receiving = responder()->flowTable();
+  SessionFlowTable* sending = session->flowTable();
+  uint32_t completedAt = 0;
+  uint32_t finishedAt = 0;
+  for (int step = 0; step < 10000 && !(completedAt && finishedAt); ++step) {
+    wire->run(10);
+    const RecvFlow* recv = receiving->recvFlow(id);
+    if (!completedAt && recv && recv->isComplete()) completedAt = wire->now();
+    if (!finishedAt && flow->isFinished()) finishedAt = wire->now();
+  }
+  ASSERT_NE(completedAt, 0u);
+  ASSERT_NE(finishedAt, 0u);
+  // Each moment is known to its 10 ms step: 20 ms either side of the wait.
+  struct Check {
+    uint32_t at;
+    bool recvListed;
+    bool sendListed;
+  };
+  std::vector<Check> checks = {
+      {completedAt + RecvFlow::kCompleteWait - 20, true, true},
+      {completedAt + RecvFlow::kCompleteWait + 20, false, true},
+      {finishedAt + SendFlow::kFinishedWait - 20, false, true},
+      {finishedAt + SendFlow::kFinishedWait + 20, false, false},
+  };
+  for (const Check& check : checks) {
+    SCOPED_TRACE(check.at);
+    ASSERT_GT(check.at, wire->now());
+    wire->run(check.at - wire->now());
+    EXPECT_EQ(receiving->recvFlow(id) != nullptr, check.recvListed);
+    EXPECT_EQ(sending->sendFlow(id) == flow, check.sendListed);
+  }
+  EXPECT_EQ(b->user.messages.size(), 1u);
+  flow->release();
+}
+
 TEST_F(FlowTransferTest, ThreeFlowsArriveInOrderUnderTwentyPercentLoss) {
   TestWire::LinkConditions lossy;
   lossy.loss = 0.2;
