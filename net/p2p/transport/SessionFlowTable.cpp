@@ -150,6 +150,7 @@ bool SessionFlowTable::onUserData(Session* session, uint8_t flags, uint64_t flow
   RTMFPUtil::ReleasePool pool;
   RecvFlow* flow = recvFlow(flowId);
   if (!flow) {
+    if (m_recvFlows.count() >= kMaxRecvFlows) return true;
     Instance* endpoint = session->instance();
     IMetadataAdapter* metadataAdapter = endpoint->metadataAdapter();
     RTMFPUtil::Object* metadata = nullptr;

@@ -26,6 +26,10 @@ class SessionFlowTable : public RTMFPUtil::Object, public SessionFlows {
   // The bytes all receive flows of one session may buffer together; past it
   // out-of-order fragments are not kept and an in-order one rejects its flow.
   static constexpr uint64_t kMaxSessionBufferedBytes = 64u << 20;
+  // The receive flows one session keeps at most (a finished one is kept for
+  // two minutes after it completed); data for a new flow past it is
+  // dropped unanswered, so a peer cannot grow the table without bound.
+  static constexpr int32_t kMaxRecvFlows = 4096;
 
   SessionFlowTable();
   ~SessionFlowTable() override;
@@ -41,6 +45,7 @@ class SessionFlowTable : public RTMFPUtil::Object, public SessionFlows {
   bool enqueueSendFlow(Session* session, SendFlow* flow, int32_t priority);
   bool addRecvFlow(uint64_t flowId, RecvFlow* flow);
   RecvFlow* recvFlow(uint64_t flowId);
+  int32_t recvFlowCount() const { return m_recvFlows.count(); }
   void forgetRecvFlow(uint64_t flowId);
   // The flow owes an acknowledgement.
   void owe(RecvFlow* flow);

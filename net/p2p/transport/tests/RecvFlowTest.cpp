@@ -257,6 +257,21 @@ TEST_F(RecvFlowTest, TheFlowsOfASessionShareOneCeiling) {
   for (RecvFlow* each : flows) each->release();
 }
 
+// A peer that opens flow after flow fills the session's table only up to
+// its bound: data for a new flow past it is dropped, while the flows the
+// table holds still take theirs.
+TEST_F(RecvFlowTest, ASessionKeepsABoundedNumberOfReceiveFlows) {
+  SessionFlowTable* table = carrier->flowTable();
+  const uint8_t byte = 'x';
+  for (uint64_t id = 100; id < 100 + uint64_t(SessionFlowTable::kMaxRecvFlows) + 50; ++id)
+    EXPECT_TRUE(table->onUserData(carrier, 0, id, 1, 0, &byte, 1));
+  EXPECT_EQ(table->recvFlowCount(), SessionFlowTable::kMaxRecvFlows);
+  EXPECT_EQ(table->recvFlow(100 + uint64_t(SessionFlowTable::kMaxRecvFlows) + 49), nullptr);
+  ASSERT_TRUE(table->onUserData(carrier, 0, 9, 1, 0, &byte, 1));
+  ASSERT_EQ(b->user.messages.size(), 1u);
+  EXPECT_EQ(text(0), "x");
+}
+
 // --- End to end over the test wire.
 
 Bytes sha256Of(const Bytes& bytes) {
