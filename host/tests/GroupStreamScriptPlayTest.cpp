@@ -63,6 +63,35 @@ RTMFP::PlumoGroup* peerGroupStream(net::RTMFPInterface& rtmfp) {
   return group;
 }
 
+// The script's NetStream of the group on the connection, kept on kept.ns
+// with its status events recorded; the connection's peer ID and direct
+// port.
+Atom groupNetStream(ScriptAccess& s, std::string* nearId, uint16_t* port) {
+  const Atom kept = s.get(s.document(), "kept");
+  const Atom nc = s.get(kept, "nc");
+  *nearId = s.text(s.get(nc, "nearID"));
+  const Atom ns = s.construct("plumo.net.NetStream", {nc, s.string(kGroup)});
+  s.set(kept, "ns", ns);
+  s.call(ns, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+  auto* object = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc));
+  auto* rtmfp = dynamic_cast<net::RtmfpPeer*>(&object->coreConnection()->transport()->peer());
+  *port = rtmfp ? uint16_t(rtmfp->rtmfpInterface()->directSocket().localPort()) : 0;
+  return ns;
+}
+
+// The peer connects to the player at the port as its server, the player
+// serves its control channel, and the peer's connection completes.
+void joinPlayer(ScriptHarness& run, RtmfpPeerSide& peer, FakeConnection& connection, uint16_t port) {
+  ASSERT_TRUE(peer.connectTo(connection, "127.0.0.1", port));
+  ASSERT_TRUE(base::test::waitUntil(
+      [&] { return peer.peer->rtmfpStatus()->state() == net::RtmfpInterfaceStatus::kRunning; }));
+  ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
+    return recorded(s).find("NetStream.Connect.Success\n") != std::string::npos;
+  })) << "the player serves the peer's control channel";
+  connection.setConnectHandoff(nullptr);
+  peer.peer->completeConnection();
+}
+
 class GroupStreamScriptPlay : public ::testing::TestWithParam<double> {};
 
 TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
@@ -70,23 +99,11 @@ TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
   ASSERT_TRUE(run.step(1));
   std::string publisherId;
   uint16_t publisherPort = 0;
-  ASSERT_TRUE(run.script([&](ScriptAccess& s) { peerplay::connectServerless(s); }));
-  ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
-    return recorded(s).find("NetConnection.Connect.Success\n") != std::string::npos;
-  }));
+  ASSERT_TRUE(peerplay::connectedServerless(run));
   ASSERT_TRUE(run.script([&](ScriptAccess& s) {
-    const Atom kept = s.get(s.document(), "kept");
-    const Atom nc = s.get(kept, "nc");
-    publisherId = s.text(s.get(nc, "nearID"));
-    const Atom ns = s.construct("plumo.net.NetStream", {nc, s.string(kGroup)});
-    s.set(kept, "ns", ns);
-    s.call(ns, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+    const Atom ns = groupNetStream(s, &publisherId, &publisherPort);
     EXPECT_EQ(s.get(ns, "multicastInfo"), velmora::kNullObjectAtom) << "neither published nor played";
     s.call(ns, "publish", {s.string("live")});
-    auto* object = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc));
-    auto* publisher = dynamic_cast<net::RtmfpPeer*>(&object->coreConnection()->transport()->peer());
-    ASSERT_NE(publisher, nullptr);
-    publisherPort = uint16_t(publisher->rtmfpInterface()->directSocket().localPort());
 
     // The multicast properties, through the group stream.
     struct Row {
@@ -109,6 +126,7 @@ TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
     return recorded(s).find("NetStream.Publish.Start\n") != std::string::npos;
   })) << "the group stream took the name";
   ASSERT_EQ(publisherId.size(), 64u);
+  ASSERT_NE(publisherPort, 0);
 
   FakeConnection peerConnection;
   {
@@ -116,14 +134,8 @@ TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
     const auto shim = std::make_unique<net::LossShim>(publisherPort, GetParam());
     FakeStream& playing = peer.addStream(peerConnection, kPlayingStream);
     playing.target = kGroup;
-    ASSERT_TRUE(peer.connectTo(peerConnection, "127.0.0.1", shim->port()));
-    ASSERT_TRUE(base::test::waitUntil(
-        [&] { return peer.peer->rtmfpStatus()->state() == net::RtmfpInterfaceStatus::kRunning; }));
-    ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
-      return recorded(s).find("NetStream.Connect.Success\n") != std::string::npos;
-    })) << "the player serves the peer's control channel";
-    peerConnection.setConnectHandoff(nullptr);
-    peer.peer->completeConnection();
+    joinPlayer(run, peer, peerConnection, shim->port());
+    if (HasFatalFailure()) return;
 
     net::RTMFPInterface& rtmfp = *peer.peer->rtmfpInterface();
     net::RTMFPGroupStreamCalls streams(rtmfp);
@@ -195,26 +207,15 @@ TEST(GroupStreamScriptPlayer, TheScriptPlayerHearsTheResetBeforeTheData) {
   ASSERT_TRUE(run.step(1));
   std::string playerId;
   uint16_t playerPort = 0;
-  ASSERT_TRUE(run.script([&](ScriptAccess& s) { peerplay::connectServerless(s); }));
-  ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
-    return recorded(s).find("NetConnection.Connect.Success\n") != std::string::npos;
-  }));
+  ASSERT_TRUE(peerplay::connectedServerless(run));
   ASSERT_TRUE(run.script([&](ScriptAccess& s) {
-    const Atom kept = s.get(s.document(), "kept");
-    const Atom nc = s.get(kept, "nc");
-    playerId = s.text(s.get(nc, "nearID"));
-    const Atom ns = s.construct("plumo.net.NetStream", {nc, s.string(kGroup)});
-    s.set(kept, "ns", ns);
-    s.call(ns, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+    const Atom ns = groupNetStream(s, &playerId, &playerPort);
     const Atom client = s.construct("Object");
     s.set(client, "onData", s.get(s.document(), "record"));
     s.set(ns, "client", client);
     s.call(ns, "play", {s.string("live")});
-    auto* object = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc));
-    auto* peer = dynamic_cast<net::RtmfpPeer*>(&object->coreConnection()->transport()->peer());
-    ASSERT_NE(peer, nullptr);
-    playerPort = uint16_t(peer->rtmfpInterface()->directSocket().localPort());
   }));
+  ASSERT_NE(playerPort, 0);
   ASSERT_EQ(playerId.size(), 64u);
 
   FakeConnection peerConnection;
@@ -222,14 +223,8 @@ TEST(GroupStreamScriptPlayer, TheScriptPlayerHearsTheResetBeforeTheData) {
     RtmfpPeerSide peer(peerConnection, host::rtmfpSettingsOf(nullptr));
     FakeStream& publishing = peer.addStream(peerConnection, kPlayingStream);
     publishing.target = kGroup;
-    ASSERT_TRUE(peer.connectTo(peerConnection, "127.0.0.1", playerPort));
-    ASSERT_TRUE(base::test::waitUntil(
-        [&] { return peer.peer->rtmfpStatus()->state() == net::RtmfpInterfaceStatus::kRunning; }));
-    ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
-      return recorded(s).find("NetStream.Connect.Success\n") != std::string::npos;
-    })) << "the player serves the peer's control channel";
-    peerConnection.setConnectHandoff(nullptr);
-    peer.peer->completeConnection();
+    joinPlayer(run, peer, peerConnection, playerPort);
+    if (HasFatalFailure()) return;
 
     net::RTMFPInterface& rtmfp = *peer.peer->rtmfpInterface();
     net::RTMFPGroupStreamCalls streams(rtmfp);

@@ -112,10 +112,7 @@ TEST_P(PeerStreamScriptPlay, APeerPlaysTheScriptPublisherByItsPeerId) {
   std::string publisherId;
   uint16_t publisherPort = 0;
   net::RtmfpPeer* publisher = nullptr;
-  ASSERT_TRUE(run.script([&](ScriptAccess& s) { peerplay::connectServerless(s); }));
-  ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
-    return recorded(s).find("NetConnection.Connect.Success\n") != std::string::npos;
-  }));
+  ASSERT_TRUE(peerplay::connectedServerless(run));
   ASSERT_TRUE(run.script([&](ScriptAccess& s) {
     const Atom kept = s.get(s.document(), "kept");
     const Atom nc = s.get(kept, "nc");
@@ -270,10 +267,7 @@ TEST(PeerStreamTwoPlayers, PublisherSide) {
   const std::string folder = dir;
   ScriptHarness run(&fx::kDescriptor, documentMovie());
   ASSERT_TRUE(run.step(1));
-  ASSERT_TRUE(run.script([&](ScriptAccess& s) { peerplay::connectServerless(s); }));
-  ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
-    return recorded(s).find("NetConnection.Connect.Success\n") != std::string::npos;
-  }));
+  ASSERT_TRUE(peerplay::connectedServerless(run));
   std::string announced;
   ASSERT_TRUE(run.script([&](ScriptAccess& s) {
     const Atom kept = s.get(s.document(), "kept");
