@@ -10,6 +10,7 @@
 
 #include "binding/events/ScriptEventRoad.h"
 #include "binding/net/PlayerNetConnections.h"
+#include "host/assembly/RtmfpConfiguration.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
@@ -163,6 +164,7 @@ struct PlayerAssembly::Parts {
 
 PlayerAssembly::PlayerAssembly(const AssemblyDriver& driver) : m_parts(std::make_unique<Parts>(driver)) {
   m_parts->connections.setNetworkPaths(&m_parts->connectProxy, &m_parts->proxySettings);
+  m_parts->connections.setRtmfpSettings(rtmfpSettingsOf(driver.info));
 }
 
 PlayerAssembly::~PlayerAssembly() {

@@ -17,6 +17,8 @@ constexpr char kBuiltInInfoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 	<string>dev.plumo.application</string>
 	<key>CFBundleShortVersionString</key>
 	<string>1.0</string>
+	<key>PlumoRTMFPHandshakeKey</key>
+	<string>PlumoPeerSession</string>
 </dict>
 </plist>
 )";

@@ -7,7 +7,8 @@
 // its neighbour. The script's send() data and the publishing stream's
 // audio reach the peer in order, also with 5 % of the datagrams dropped;
 // the script's multicast properties read back clamped, and multicastInfo
-// shows what was pushed.
+// shows what was pushed. With the roles turned, the script's NetStream
+// plays the peer's name and hears its stream's reset before the data.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,9 +20,11 @@
 #include "base/tests/WaitFor.h"
 #include "binding/net/NetConnectionClasses.h"
 #include "binding/net/NetStreamClasses.h"
+#include "host/assembly/RtmfpConfiguration.h"
 #include "host/tests/PeerScriptPlay.h"
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/sharedobjectplayfixturesAbc.h"
+#include "net/media/connection/CommandValues.h"
 #include "net/media/connection/NetConnection.h"
 #include "net/media/transport/tests/RtmfpPeerSide.h"
 #include "net/p2p/player/RTMFPGroupStreamCalls.h"
@@ -60,6 +63,35 @@ RTMFP::PlumoGroup* peerGroupStream(net::RTMFPInterface& rtmfp) {
   return group;
 }
 
+// The script's NetStream of the group on the connection, kept on kept.ns
+// with its status events recorded; the connection's peer ID and direct
+// port.
+Atom groupNetStream(ScriptAccess& s, std::string* nearId, uint16_t* port) {
+  const Atom kept = s.get(s.document(), "kept");
+  const Atom nc = s.get(kept, "nc");
+  *nearId = s.text(s.get(nc, "nearID"));
+  const Atom ns = s.construct("plumo.net.NetStream", {nc, s.string(kGroup)});
+  s.set(kept, "ns", ns);
+  s.call(ns, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+  auto* object = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc));
+  auto* rtmfp = dynamic_cast<net::RtmfpPeer*>(&object->coreConnection()->transport()->peer());
+  *port = rtmfp ? uint16_t(rtmfp->rtmfpInterface()->directSocket().localPort()) : 0;
+  return ns;
+}
+
+// The peer connects to the player at the port as its server, the player
+// serves its control channel, and the peer's connection completes.
+void joinPlayer(ScriptHarness& run, RtmfpPeerSide& peer, FakeConnection& connection, uint16_t port) {
+  ASSERT_TRUE(peer.connectTo(connection, "127.0.0.1", port));
+  ASSERT_TRUE(base::test::waitUntil(
+      [&] { return peer.peer->rtmfpStatus()->state() == net::RtmfpInterfaceStatus::kRunning; }));
+  ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
+    return recorded(s).find("NetStream.Connect.Success\n") != std::string::npos;
+  })) << "the player serves the peer's control channel";
+  connection.setConnectHandoff(nullptr);
+  peer.peer->completeConnection();
+}
+
 class GroupStreamScriptPlay : public ::testing::TestWithParam<double> {};
 
 TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
@@ -67,23 +99,11 @@ TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
   ASSERT_TRUE(run.step(1));
   std::string publisherId;
   uint16_t publisherPort = 0;
-  ASSERT_TRUE(run.script([&](ScriptAccess& s) { peerplay::connectServerless(s); }));
-  ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
-    return recorded(s).find("NetConnection.Connect.Success\n") != std::string::npos;
-  }));
+  ASSERT_TRUE(peerplay::connectedServerless(run));
   ASSERT_TRUE(run.script([&](ScriptAccess& s) {
-    const Atom kept = s.get(s.document(), "kept");
-    const Atom nc = s.get(kept, "nc");
-    publisherId = s.text(s.get(nc, "nearID"));
-    const Atom ns = s.construct("plumo.net.NetStream", {nc, s.string(kGroup)});
-    s.set(kept, "ns", ns);
-    s.call(ns, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+    const Atom ns = groupNetStream(s, &publisherId, &publisherPort);
     EXPECT_EQ(s.get(ns, "multicastInfo"), velmora::kNullObjectAtom) << "neither published nor played";
     s.call(ns, "publish", {s.string("live")});
-    auto* object = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(nc));
-    auto* publisher = dynamic_cast<net::RtmfpPeer*>(&object->coreConnection()->transport()->peer());
-    ASSERT_NE(publisher, nullptr);
-    publisherPort = uint16_t(publisher->rtmfpInterface()->directSocket().localPort());
 
     // The multicast properties, through the group stream.
     struct Row {
@@ -106,21 +126,16 @@ TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
     return recorded(s).find("NetStream.Publish.Start\n") != std::string::npos;
   })) << "the group stream took the name";
   ASSERT_EQ(publisherId.size(), 64u);
+  ASSERT_NE(publisherPort, 0);
 
   FakeConnection peerConnection;
   {
-    RtmfpPeerSide peer(peerConnection, net::RTMFPSettings{});
+    RtmfpPeerSide peer(peerConnection, host::rtmfpSettingsOf(nullptr));
     const auto shim = std::make_unique<net::LossShim>(publisherPort, GetParam());
     FakeStream& playing = peer.addStream(peerConnection, kPlayingStream);
     playing.target = kGroup;
-    ASSERT_TRUE(peer.connectTo(peerConnection, "127.0.0.1", shim->port()));
-    ASSERT_TRUE(base::test::waitUntil(
-        [&] { return peer.peer->rtmfpStatus()->state() == net::RtmfpInterfaceStatus::kRunning; }));
-    ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
-      return recorded(s).find("NetStream.Connect.Success\n") != std::string::npos;
-    })) << "the player serves the peer's control channel";
-    peerConnection.setConnectHandoff(nullptr);
-    peer.peer->completeConnection();
+    joinPlayer(run, peer, peerConnection, shim->port());
+    if (HasFatalFailure()) return;
 
     net::RTMFPInterface& rtmfp = *peer.peer->rtmfpInterface();
     net::RTMFPGroupStreamCalls streams(rtmfp);
@@ -175,6 +190,82 @@ TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
                           std::stod(s.text(s.get(info, "bytesRequestedByPeers")));
       EXPECT_GT(sent, 0);
       EXPECT_EQ(s.text(s.get(info, "bytesReceivedFromServer")), "0");
+    }));
+
+    peer.peer->closeStream(kPlayingStream);
+    peer.transport->close(1);
+    ASSERT_TRUE(base::test::waitUntil([&] { return peer.transport->threadsStopped(); }));
+  }
+}
+
+// The roles turned: the peer publishes the name into the group and the
+// script's NetStream of the group plays it; the script hears its stream's
+// reset ("NetStream.MulticastStream.Reset") before the first data of the
+// stream, and then the data in order.
+TEST(GroupStreamScriptPlayer, TheScriptPlayerHearsTheResetBeforeTheData) {
+  ScriptHarness run(&fx::kDescriptor, documentMovie());
+  ASSERT_TRUE(run.step(1));
+  std::string playerId;
+  uint16_t playerPort = 0;
+  ASSERT_TRUE(peerplay::connectedServerless(run));
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    const Atom ns = groupNetStream(s, &playerId, &playerPort);
+    const Atom client = s.construct("Object");
+    s.set(client, "onData", s.get(s.document(), "record"));
+    s.set(ns, "client", client);
+    s.call(ns, "play", {s.string("live")});
+  }));
+  ASSERT_NE(playerPort, 0);
+  ASSERT_EQ(playerId.size(), 64u);
+
+  FakeConnection peerConnection;
+  {
+    RtmfpPeerSide peer(peerConnection, host::rtmfpSettingsOf(nullptr));
+    FakeStream& publishing = peer.addStream(peerConnection, kPlayingStream);
+    publishing.target = kGroup;
+    joinPlayer(run, peer, peerConnection, playerPort);
+    if (HasFatalFailure()) return;
+
+    net::RTMFPInterface& rtmfp = *peer.peer->rtmfpInterface();
+    net::RTMFPGroupStreamCalls streams(rtmfp);
+    net::RTMFPNetGroupCalls groups(rtmfp);
+    ASSERT_FALSE(streams.openMulticastStream(kPlayingStream, "live"));
+    ASSERT_TRUE(
+        playUntil(run, [&](ScriptAccess&) { return groups.addNeighbor(peerGroupStream(rtmfp), playerId); }));
+    ASSERT_TRUE(
+        playUntil(run, [&](ScriptAccess&) { return groups.neighborCount(peerGroupStream(rtmfp)) > 0; }));
+
+    // The peer's stream publishes a numbered onData a frame until the
+    // script has the last.
+    const auto sendData = [&](int n) {
+      net::TCBuffer out;
+      net::writeAmfString(out, "onData");
+      net::writeAmfString(out, numbered(n).c_str());
+      auto message = std::make_unique<net::TCMessage>(uint32_t(out.position()));
+      message->setType(18);
+      message->setStreamId(kPlayingStream);
+      message->setTimestamp(uint32_t(n * 10));
+      message->appendPayload(out.data(), uint32_t(out.position()));
+      rtmfp.runOnNetworkThread(
+          [&] { rtmfp.flows().sendMessage(*message, rtmfp.host()->findStream(kPlayingStream)); });
+    };
+    int next = 0;
+    ASSERT_TRUE(playUntil(run, [&](ScriptAccess& s) {
+      sendData(next++ % kDataMessages);
+      return recorded(s).find(numbered(kDataMessages - 1) + "\n") != std::string::npos;
+    })) << "the script's stream got no data";
+    ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+      const std::string all = recorded(s);
+      const size_t reset = all.find("NetStream.MulticastStream.Reset\n");
+      ASSERT_NE(reset, std::string::npos) << all;
+      EXPECT_EQ(all.find("NetStream.MulticastStream.Reset\n", reset + 1), std::string::npos) << all;
+      EXPECT_LT(reset, all.find("n-")) << all << "the reset comes before the first data";
+      // The data the script got, in order.
+      std::vector<int> numbers;
+      for (size_t at = all.find("n-"); at != std::string::npos; at = all.find("n-", at + 1))
+        numbers.push_back(std::stoi(all.substr(at + 2, 2)));
+      for (size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], (numbers[i - 1] + 1) % kDataMessages) << all;
     }));
 
     peer.peer->closeStream(kPlayingStream);

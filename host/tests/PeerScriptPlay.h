@@ -72,6 +72,14 @@ inline void connectServerless(ScriptAccess& s) {
   s.call(nc, "connect", {s.string("rtmfp:")});
 }
 
+// connectServerless, played until the connection's success was recorded.
+inline bool connectedServerless(ScriptHarness& run) {
+  if (!run.script([](ScriptAccess& s) { connectServerless(s); })) return false;
+  return playUntil(run, [](ScriptAccess& s) {
+    return recorded(s).find("NetConnection.Connect.Success\n") != std::string::npos;
+  });
+}
+
 // The data message of number n: the text "n-" and two digits.
 inline std::string numbered(int n) { return "n-" + std::string(n < 10 ? "0" : "") + std::to_string(n); }
 

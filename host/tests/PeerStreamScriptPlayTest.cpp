@@ -28,6 +28,7 @@
 #include "base/tests/WaitFor.h"
 #include "binding/net/NetConnectionClasses.h"
 #include "binding/net/NetStreamClasses.h"
+#include "host/assembly/RtmfpConfiguration.h"
 #include "host/tests/ChildTestRun.h"
 #include "host/tests/PeerScriptPlay.h"
 #include "host/tests/ScriptHarness.h"
@@ -111,10 +112,7 @@ TEST_P(PeerStreamScriptPlay, APeerPlaysTheScriptPublisherByItsPeerId) {
   std::string publisherId;
   uint16_t publisherPort = 0;
   net::RtmfpPeer* publisher = nullptr;
-  ASSERT_TRUE(run.script([&](ScriptAccess& s) { peerplay::connectServerless(s); }));
-  ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
-    return recorded(s).find("NetConnection.Connect.Success\n") != std::string::npos;
-  }));
+  ASSERT_TRUE(peerplay::connectedServerless(run));
   ASSERT_TRUE(run.script([&](ScriptAccess& s) {
     const Atom kept = s.get(s.document(), "kept");
     const Atom nc = s.get(kept, "nc");
@@ -130,7 +128,7 @@ TEST_P(PeerStreamScriptPlay, APeerPlaysTheScriptPublisherByItsPeerId) {
 
   FakeConnection peerConnection;
   {
-    RtmfpPeerSide peer(peerConnection, net::RTMFPSettings{});
+    RtmfpPeerSide peer(peerConnection, host::rtmfpSettingsOf(nullptr));
     const auto shim = std::make_unique<net::LossShim>(publisherPort, GetParam());
     FakeStream& playing = peer.addStream(peerConnection, kPlayingStream);
     FakeStream& refused = peer.addStream(peerConnection, kRefusedStream);
@@ -269,10 +267,7 @@ TEST(PeerStreamTwoPlayers, PublisherSide) {
   const std::string folder = dir;
   ScriptHarness run(&fx::kDescriptor, documentMovie());
   ASSERT_TRUE(run.step(1));
-  ASSERT_TRUE(run.script([&](ScriptAccess& s) { peerplay::connectServerless(s); }));
-  ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
-    return recorded(s).find("NetConnection.Connect.Success\n") != std::string::npos;
-  }));
+  ASSERT_TRUE(peerplay::connectedServerless(run));
   std::string announced;
   ASSERT_TRUE(run.script([&](ScriptAccess& s) {
     const Atom kept = s.get(s.document(), "kept");

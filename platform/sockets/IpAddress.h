@@ -41,6 +41,8 @@ struct IpAddress {
   bool isLoopback() const;     // exactly 127.0.0.1, ::1
   bool isIPv4Compatible() const;
   bool isIPv4Mapped() const;
+
+  bool operator==(const IpAddress& other) const = default;
 };
 
 // True when the text has a ":" and no "[" comes before the first one.

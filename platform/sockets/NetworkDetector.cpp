@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "platform/sockets/IpAddress.h"
 #include "platform/sockets/PrimitiveSockets.h"
 
 namespace net {
@@ -38,16 +39,6 @@ namespace {
 SystemInterfaceAddresses& systemAddresses() {
   static SystemInterfaceAddresses source;  // stateless
   return source;
-}
-
-// The text form of an address written back from its parse, so that two
-// spellings of one IPv6 address compare equal; empty when it does not parse.
-std::string canonicalText(int family, const std::string& text) {
-  uint8_t bytes[sizeof(in6_addr)];
-  char buffer[INET6_ADDRSTRLEN] = {};
-  if (inet_pton(family, text.c_str(), bytes) != 1) return std::string();
-  if (!inet_ntop(family, bytes, buffer, sizeof buffer)) return std::string();
-  return buffer;
 }
 
 }  // namespace
@@ -112,18 +103,16 @@ int PlatformNetworkDetector::countIPv4Addresses() {
 
 bool PlatformNetworkDetector::isLocalAddress(const PlatformSocketAddress* address) {
   if (!address) return true;
-  // Each family is written in its own text form and compared with the
-  // listed addresses written back the same way.
-  const int family = address->family() == kFamilyIPv6 ? AF_INET6 : AF_INET;
-  std::string text;
-  int port = 0;
-  int recordFamily = 0;
-  addressToText(address->sockaddrPointer(), address->length(), text, port, recordFamily);
-  if (text.empty()) return false;
+  // Compared as parsed addresses, so that two spellings of one IPv6
+  // address are one.
+  IpAddress wanted;
+  if (!wanted.fromSocketAddress(*address)) return false;
+  const int family = wanted.kind == IpAddress::kIPv6 ? AF_INET6 : AF_INET;
   std::vector<std::string> list;
   if (!m_source->addresses(family, list)) return false;
   for (const std::string& entry : list) {
-    if (canonicalText(family, entry) == text) return true;
+    IpAddress listed;
+    if (listed.fromText(entry.c_str(), IpAddress::kUnbracketed) && listed == wanted) return true;
   }
   return false;
 }

@@ -9,6 +9,7 @@
 
 #include <openssl/x509_vfy.h>
 
+#include "platform/sockets/IpAddress.h"
 #include "platform/tls/TlsClient.h"
 
 namespace net {
@@ -68,8 +69,11 @@ int32_t ZVSSLSocket::startSecure(const char* host) {
   CriticalSectionScope hold(m_lock);
   if (!m_connected || m_session || m_connection.fd() == -1) return kTlsNoConnection;
   long verification = 0;
-  m_session = platform::tls::TlsClient::handshake(m_connection.fd(), host, kHandshakeTimeoutMilliseconds,
-                                                  nullptr, &verification);
+  // An address literal is never sent as the server name.
+  net::IpAddress literal;
+  const bool named = !literal.fromText(host, net::IpAddress::kUnbracketed);
+  m_session = platform::tls::TlsClient::handshake(m_connection.fd(), host, named,
+                                                  kHandshakeTimeoutMilliseconds, nullptr, &verification);
   // Without a verified session nothing goes out in the clear.
   m_connected = m_session != nullptr;
   return m_connected ? kTlsSuccess : tlsStatusFromVerification(verification);

@@ -4,7 +4,6 @@
 // blocked around OpenSSL's writes and a pending one is taken back.
 #include "platform/tls/TlsClient.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -19,11 +18,6 @@
 namespace platform::tls {
 
 namespace {
-
-bool isAddressLiteral(const char* host) {
-  unsigned char address[16];
-  return inet_pton(AF_INET, host, address) == 1 || inet_pton(AF_INET6, host, address) == 1;
-}
 
 // Waits for the descriptor to be readable or writable, as OpenSSL asked;
 // false after the time-out or a failed poll.
@@ -92,8 +86,9 @@ TlsClient::TlsClient(std::unique_ptr<Session> session) : m_session(std::move(ses
 
 TlsClient::~TlsClient() = default;
 
-std::unique_ptr<TlsClient> TlsClient::handshake(int fd, const char* host, int timeoutMilliseconds,
-                                                std::string* failure, long* verification) {
+std::unique_ptr<TlsClient> TlsClient::handshake(int fd, const char* host, bool sendServerName,
+                                                int timeoutMilliseconds, std::string* failure,
+                                                long* verification) {
   if (verification) *verification = X509_V_OK;
   auto fail = [&](std::string reason) -> std::unique_ptr<TlsClient> {
     if (failure) *failure = std::move(reason);
@@ -111,8 +106,7 @@ std::unique_ptr<TlsClient> TlsClient::handshake(int fd, const char* host, int ti
   if (!session->ssl) return fail(lastErrorText());
   SSL_set_mode(session->ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   if (SSL_set1_host(session->ssl, host) != 1) return fail(lastErrorText());
-  if (!isAddressLiteral(host) && SSL_set_tlsext_host_name(session->ssl, host) != 1)
-    return fail(lastErrorText());
+  if (sendServerName && SSL_set_tlsext_host_name(session->ssl, host) != 1) return fail(lastErrorText());
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
     return fail("cannot make the socket non-blocking");

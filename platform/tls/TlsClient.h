@@ -2,7 +2,8 @@
 // descriptor its caller connected and keeps. The peer is always verified:
 // the system's trusted certificates (SSL_CERT_FILE and SSL_CERT_DIR name
 // others), the certificate's name against the host the caller asked for
-// (and the host sent as the server name unless it is an address literal),
+// (and the host sent as the server name when the caller asks: never for an
+// address literal, which the caller tells by the sockets' one parser),
 // TLS 1.2 at least. The handshake ends inside `handshake`; afterwards the
 // descriptor is non-blocking.
 //
@@ -34,8 +35,9 @@ class TlsClient {
   // certificate verification's result (X509_V_OK when the handshake failed
   // for another reason) to verification. Gives up after
   // timeoutMilliseconds without progress.
-  static std::unique_ptr<TlsClient> handshake(int fd, const char* host, int timeoutMilliseconds,
-                                              std::string* failure = nullptr, long* verification = nullptr);
+  static std::unique_ptr<TlsClient> handshake(int fd, const char* host, bool sendServerName,
+                                              int timeoutMilliseconds, std::string* failure = nullptr,
+                                              long* verification = nullptr);
 
   // Bytes read (at most capacity), kNothingYet when none has arrived, or
   // kEnded once the peer closed (with or without its close notice) or the

@@ -133,20 +133,25 @@ std::string RTMFPInterface::controlNonceText(bool near) {
   return text.c_str() ? std::string(text.c_str(), text.length()) : std::string();
 }
 
+bool RTMFPInterface::relayedAddress(sockaddr_in* out) {
+  *out = sockaddr_in{};
+  if (!m_turnClient) return false;
+  // The relay's address lives with the client on the network thread.
+  m_call.object = out;
+  synchronousCall([](RTMFPInterface* self) {
+    sockaddr_storage address{};
+    uint32_t length = 0;
+    if (self->m_turnClient && self->m_turnClient->getRelayedAddress(&address, &length) &&
+        address.ss_family == AF_INET)
+      memcpy(self->m_call.object, &address, sizeof(sockaddr_in));
+  });
+  return out->sin_family == AF_INET;
+}
+
 void RTMFPInterface::sendPeerInfo(InterfaceAddressSource& source, bool amf3) {
   if (!m_socket.isOpen()) return;
-  // The relay's address lives with the client on the network thread.
   sockaddr_in relayed{};
-  if (m_turnClient) {
-    m_call.object = &relayed;
-    synchronousCall([](RTMFPInterface* self) {
-      sockaddr_storage address{};
-      uint32_t length = 0;
-      if (self->m_turnClient && self->m_turnClient->getRelayedAddress(&address, &length) &&
-          address.ss_family == AF_INET)
-        memcpy(self->m_call.object, &address, sizeof(sockaddr_in));
-    });
-  }
+  relayedAddress(&relayed);
   const std::vector<std::string> addresses = peerInfoAddresses(
       source, uint16_t(m_socket.localPort()), relayed.sin_family == AF_INET ? &relayed : nullptr);
   m_host->sendCommand(makeSetPeerInfoCommand(addresses, amf3).release());
@@ -154,7 +159,7 @@ void RTMFPInterface::sendPeerInfo(InterfaceAddressSource& source, bool amf3) {
 
 void RTMFPInterface::setUpRelay() {
   m_turnAdapter = std::make_unique<RTMFPTURNClientAdapter>(static_cast<RTMFPRelayOwner*>(this));
-  if (!m_turnAdapter->resolveServer(m_settings.turnServer.c_str())) return;
+  if (!m_turnAdapter->resolveServer(m_settings.turnServer.c_str(), m_settings.turnPort)) return;
   m_turnClient = new RTMFP::SimpleTURNClient(m_endpoint, m_turnAdapter.get(), this);
   m_turnClient->setSoftware((kRelaySoftwarePrefix + m_settings.playerVersion).c_str());
   if (!m_turnAdapter->openRelaySocket()) return;

@@ -123,6 +123,9 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   // addresses at the direct socket's port and the relay's address, as a
   // "setPeerInfo" command (AMF3 when the connection's encoding is).
   void sendPeerInfo(InterfaceAddressSource& source, bool amf3);
+  // From the player thread: the relay's IPv4 address once allocated
+  // (false, and cleared, without one).
+  bool relayedAddress(sockaddr_in* out);
 
   const RtmfpInterfaceStatus& status() const { return m_status; }
   bool serverless() const { return m_serverless; }

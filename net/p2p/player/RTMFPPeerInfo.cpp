@@ -1,6 +1,8 @@
 // The peer info command's addresses and its AMF0 and AMF3 encodings.
 #include "net/p2p/player/RTMFPPeerInfo.h"
 
+#include "platform/sockets/IpAddress.h"
+
 #include <arpa/inet.h>
 
 #include <cstring>
@@ -9,13 +11,11 @@ namespace net {
 
 namespace {
 
-// The address text with its port, when the text is a usable IPv4 address.
-bool appendPeerInfoAddress(in_addr address, uint16_t port, std::vector<std::string>& out) {
-  const uint32_t host = ntohl(address.s_addr);
-  if (host == INADDR_LOOPBACK || (host >> 16) == 0xA9FE) return false;
-  char text[INET_ADDRSTRLEN] = {};
-  if (!inet_ntop(AF_INET, &address, text, sizeof text)) return false;
-  out.push_back(std::string(text) + ":" + std::to_string(port));
+// The address text with its port, when it is a usable IPv4 address (not
+// 127.0.0.1, not link-local).
+bool appendPeerInfoAddress(const IpAddress& address, uint16_t port, std::vector<std::string>& out) {
+  if (address.kind != IpAddress::kIPv4 || address.isLoopback() || address.isLinkLocal()) return false;
+  out.push_back(address.toText() + ":" + std::to_string(port));
   return true;
 }
 
@@ -62,12 +62,17 @@ std::vector<std::string> peerInfoAddresses(InterfaceAddressSource& source, uint1
   std::vector<std::string> out;
   if (source.addresses(AF_INET, texts)) {
     for (const std::string& text : texts) {
-      in_addr address{};
-      if (inet_pton(AF_INET, text.c_str(), &address) == 1) appendPeerInfoAddress(address, localPort, out);
+      IpAddress address;
+      if (address.fromText(text.c_str(), IpAddress::kUnbracketed))
+        appendPeerInfoAddress(address, localPort, out);
     }
   }
-  if (relayed && relayed->sin_family == AF_INET)
-    appendPeerInfoAddress(relayed->sin_addr, ntohs(relayed->sin_port), out);
+  if (relayed && relayed->sin_family == AF_INET) {
+    IpAddress address;
+    address.kind = IpAddress::kIPv4;
+    std::memcpy(address.bytes, &relayed->sin_addr, 4);
+    appendPeerInfoAddress(address, ntohs(relayed->sin_port), out);
+  }
   return out;
 }
 

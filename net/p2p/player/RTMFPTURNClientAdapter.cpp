@@ -6,11 +6,11 @@
 
 namespace net {
 
-bool RTMFPTURNClientAdapter::resolveServer(const char* name) {
+bool RTMFPTURNClientAdapter::resolveServer(const char* name, uint16_t port) {
   m_addresses.clear();
   m_current = 0;
   addrinfo* found = nullptr;
-  if (!name || resolveAddresses(name, kServerPort, 0, &found, false) != 0) return false;
+  if (!name || resolveAddresses(name, port, 0, &found, false) != 0) return false;
   for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
     PlatformSocketAddress address;
     address.setFromSockaddr(entry->ai_addr, uint32_t(entry->ai_addrlen));

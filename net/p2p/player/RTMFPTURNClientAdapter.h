@@ -1,5 +1,6 @@
 // The player's side of a TURN relay: the relay socket, the relay server's
-// addresses (all that its name resolves to, port 3478) and the one in use,
+// addresses (all that its name resolves to, at its port, 3478 unless the
+// settings say otherwise) and the one in use,
 // and the round-robin failover when an allocation fails.
 //
 // Invariant: everything runs on the network thread; the adapter sends to
@@ -36,14 +37,12 @@ class RTMFPRelayOwner {
 
 class RTMFPTURNClientAdapter : public RTMFP::ITURNClientAdapter {
  public:
-  static constexpr uint16_t kServerPort = 3478;
-
   explicit RTMFPTURNClientAdapter(RTMFPRelayOwner* owner) : m_owner(owner) {}
   ~RTMFPTURNClientAdapter() override = default;
 
   // The server's addresses, resolved for datagrams; false when the name
   // does not resolve (the list stays empty).
-  bool resolveServer(const char* name);
+  bool resolveServer(const char* name, uint16_t port);
   void setServerAddresses(std::vector<PlatformSocketAddress> addresses);
   const PlatformSocketAddress* currentAddress() const;
   size_t currentIndex() const { return m_current; }

@@ -52,6 +52,7 @@ RecvFlow::RecvFlow(Session* carrier, SessionFlowTable* table, uint64_t flowId, S
 
 RecvFlow::~RecvFlow() {
   if (m_exceptionTimer) m_exceptionTimer->cancel();
+  leaveTable();
   if (m_hasMetadata && m_metadata) endpoint()->metadataAdapter()->releaseMetadata(m_metadata);
   RTMFPUtil::releaseObject(m_returnFlow);
 }
@@ -174,6 +175,7 @@ int32_t RecvFlow::store(const uint8_t* bytes, uint32_t length, uint8_t flags, ui
   const int32_t index = m_queue.insertAfter(fragment, before);
   fragment->release();
   if (index <= 0) return 0;
+  accountBuffered();
   fragment->firstIndex = index;
   fragment->lastIndex = index;
   if (flags & RecvData::kComplete) return index;
@@ -197,12 +199,18 @@ bool RecvFlow::onData(const uint8_t* bytes, uint32_t length, uint8_t chunkFlags,
     acknowledge = true;
   } else if (!(chunkFlags & kChunkAbandoned) || final) {
     // Past the capacity, fragments above the next expected one are not
-    // kept: the sender sends them again once the buffer frees.
+    // kept: the sender sends them again once the buffer frees. The next
+    // expected one is kept up to the ceilings; past them the flow ends.
     const bool outOfOrder = sequence != m_cumulative + 1;
-    if (outOfOrder && ((m_open && bufferedBytes() + length > m_capacity) ||
-                       m_received.rangeCount() >= kMaxReceivedRanges)) {
+    const uint64_t buffered = uint64_t(bufferedBytes()) + length;
+    const bool pastCeiling =
+        m_open && (buffered > bufferCeiling() || (m_table && m_table->recvBufferedBytes() + length >
+                                                                 SessionFlowTable::kMaxSessionBufferedBytes));
+    if (outOfOrder &&
+        ((m_open && buffered > m_capacity) || pastCeiling || m_received.rangeCount() >= kMaxReceivedRanges)) {
       return true;
     }
+    if (pastCeiling) overflow();
     m_received.addIndex(sequence);
     recordTransfer(length, 1, 0, now);
     if (m_open) {
@@ -242,9 +250,31 @@ void RecvFlow::removeRun(int32_t first, int32_t last) {
     const int32_t next = m_queue.next(index);
     const bool end = index == last;
     m_queue.removeAt(index);
-    if (end) return;
+    if (end) break;
     index = next;
   }
+  accountBuffered();
+}
+
+void RecvFlow::accountBuffered() {
+  if (!m_table) return;
+  const uint32_t buffered = bufferedBytes();
+  m_table->adjustRecvBuffered(int64_t(buffered) - int64_t(m_accountedBytes));
+  m_accountedBytes = buffered;
+}
+
+void RecvFlow::leaveTable() {
+  if (!m_table) return;
+  m_table->adjustRecvBuffered(-int64_t(m_accountedBytes));
+  m_accountedBytes = 0;
+  m_table = nullptr;
+}
+
+void RecvFlow::overflow() {
+  reject(0);
+  m_queue.removeAll();
+  accountBuffered();
+  apiAdapter()->onRecvFlowClosed(this, userContext(), true);
 }
 
 bool RecvFlow::deliverAt(int32_t index) {
@@ -373,7 +403,7 @@ void RecvFlow::onSessionGone() {
   }
   if (m_userOfSession) session()->removeUser();
   m_userOfSession = false;
-  m_table = nullptr;
+  leaveTable();
 }
 
 }  // namespace RTMFP

@@ -9,7 +9,12 @@
 // buffered bytes; every sequence number up to the cumulative acknowledgement
 // was received or given up, and the received set holds only numbers above
 // it. A run of consecutive fragments of one message keeps its first and last
-// queue index exact at both of its ends.
+// queue index exact at both of its ends. A flow never buffers more than its
+// ceiling (the larger of its capacity and kMaxBufferedBytes), and the flows
+// of one session together never more than the table's session ceiling: the
+// next expected fragment is kept past the capacity, so a message longer than
+// the capacity can complete, but one that would pass a ceiling rejects the
+// flow and frees its queue.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +39,9 @@ class RecvFlow : public Flow {
   // not kept past this many ranges, which bounds the set and the
   // acknowledgement's work.
   static constexpr int32_t kMaxReceivedRanges = 1024;
+  // What a flow may buffer at most when its capacity is smaller: the longest
+  // message it can reassemble, and what held messages may fill.
+  static constexpr uint32_t kMaxBufferedBytes = 16u << 20;
 
   // One received fragment.
   class RecvData : public RTMFPUtil::Object {
@@ -89,6 +97,11 @@ class RecvFlow : public Flow {
   bool isRejected() const { return m_rejected; }
   bool isAwaitingAcceptance() const { return m_awaitingAcceptance; }
   uint32_t receiveBufferCapacity() const { return m_capacity; }
+  // The most this flow buffers before it is rejected.
+  uint32_t bufferCeiling() const { return m_capacity > kMaxBufferedBytes ? m_capacity : kMaxBufferedBytes; }
+  // The session's table no longer counts this flow's bytes (it forgot the
+  // flow, or the session is gone).
+  void leaveTable();
 
  private:
   RecvData* fragmentAt(int32_t index) const { return static_cast<RecvData*>(m_queue.objectAt(index)); }
@@ -100,6 +113,12 @@ class RecvFlow : public Flow {
   void deliver(uint64_t hintSequenceNumber);
   bool deliverAt(int32_t index);
   void removeRun(int32_t first, int32_t last);
+  // Keeps the table's count of the session's buffered bytes equal to the
+  // sum of its flows' queues.
+  void accountBuffered();
+  // A fragment that would pass a ceiling: the flow is rejected, its queue
+  // freed and its user told.
+  void overflow();
   void acknowledgeNow();
   static void onExceptionTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
   static void onCompleteTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
@@ -113,6 +132,7 @@ class RecvFlow : public Flow {
   RTMFPUtil::SumList m_queue;
   uint32_t m_capacity = 0;
   uint32_t m_lastAdvertised = 0;
+  uint32_t m_accountedBytes = 0;  // what the table counts of this flow
   uint64_t m_exceptionCode = 0;
   int32_t m_mode = kInOrder;
   SendFlow* m_returnFlow;

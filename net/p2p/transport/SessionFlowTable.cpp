@@ -128,6 +128,7 @@ void SessionFlowTable::forgetRecvFlow(uint64_t flowId) {
   if (!flow) return;
   const int32_t at = m_owing.indexOf(flow);
   if (at > 0) m_owing.removeAt(at);
+  flow->leaveTable();
   m_recvFlows.removeObjectForIndex(flowId);
 }
 
@@ -149,6 +150,7 @@ bool SessionFlowTable::onUserData(Session* session, uint8_t flags, uint64_t flow
   RTMFPUtil::ReleasePool pool;
   RecvFlow* flow = recvFlow(flowId);
   if (!flow) {
+    if (m_recvFlows.count() >= kMaxRecvFlows) return true;
     Instance* endpoint = session->instance();
     IMetadataAdapter* metadataAdapter = endpoint->metadataAdapter();
     RTMFPUtil::Object* metadata = nullptr;
@@ -270,6 +272,7 @@ void SessionFlowTable::onSessionClosed(Session* session) {
   m_owing.removeAll();
   m_sendFlows.removeAll();
   m_recvFlows.removeAll();
+  m_recvBuffered = 0;
 }
 
 }  // namespace RTMFP

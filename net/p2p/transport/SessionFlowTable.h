@@ -23,6 +23,13 @@ class SendFlow;
 class SessionFlowTable : public RTMFPUtil::Object, public SessionFlows {
  public:
   static constexpr int32_t kPriorityCount = 8;
+  // The bytes all receive flows of one session may buffer together; past it
+  // out-of-order fragments are not kept and an in-order one rejects its flow.
+  static constexpr uint64_t kMaxSessionBufferedBytes = 64u << 20;
+  // The receive flows one session keeps at most (a finished one is kept for
+  // two minutes after it completed); data for a new flow past it is
+  // dropped unanswered, so a peer cannot grow the table without bound.
+  static constexpr int32_t kMaxRecvFlows = 4096;
 
   SessionFlowTable();
   ~SessionFlowTable() override;
@@ -38,9 +45,14 @@ class SessionFlowTable : public RTMFPUtil::Object, public SessionFlows {
   bool enqueueSendFlow(Session* session, SendFlow* flow, int32_t priority);
   bool addRecvFlow(uint64_t flowId, RecvFlow* flow);
   RecvFlow* recvFlow(uint64_t flowId);
+  int32_t recvFlowCount() const { return m_recvFlows.count(); }
   void forgetRecvFlow(uint64_t flowId);
   // The flow owes an acknowledgement.
   void owe(RecvFlow* flow);
+  // What the session's receive flows buffer together; flows report each
+  // change of their queues.
+  uint64_t recvBufferedBytes() const { return m_recvBuffered; }
+  void adjustRecvBuffered(int64_t delta) { m_recvBuffered = uint64_t(int64_t(m_recvBuffered) + delta); }
   int32_t sendFlowCount() const { return m_sendFlows.count(); }
   // Calls the function for every send flow of the table.
   void forEachSendFlow(void (*function)(SendFlow* flow, void* context), void* context);
@@ -67,6 +79,7 @@ class SessionFlowTable : public RTMFPUtil::Object, public SessionFlows {
   // lists when it leaves that one.
   RTMFPUtil::List m_ready[kPriorityCount];
   RTMFPUtil::List m_owing;
+  uint64_t m_recvBuffered = 0;
 };
 
 }  // namespace RTMFP

@@ -4,7 +4,8 @@
 // playing by name; and two interfaces in one group (the player connects to
 // the publisher as its server and adds it as a neighbour), where the
 // player's stream gets the publisher's data and audio in order, hears the
-// reset of its stream and reads the multicast statistics, also with 5 %
+// reset of its stream (again when the publisher publishes the name afresh)
+// and reads the multicast statistics, also with 5 %
 // of the datagrams dropped by a shim between the two sockets.
 #include "net/p2p/player/RTMFPGroupStreamCalls.h"
 
@@ -289,6 +290,23 @@ TEST_P(GroupStreamTwoPlayersTest, PlayerGetsThePublishedDataAndAudioInOrder) {
   EXPECT_EQ(data, expected);
   EXPECT_EQ(player.host.resetsSoFar(), std::vector<std::string>{"5 NetStream.MulticastStream.Reset"})
       << "the played stream changed once: from none to the publisher's";
+
+  // The publisher publishes the name afresh: the player's stream takes the
+  // new multicast stream, and the change is heard once more, before its
+  // first message.
+  publisher.calls.stopPublishing(kGroupStream);
+  ASSERT_FALSE(publisher.calls.openMulticastStream(kGroupStream, "live"));
+  const size_t before = player.host.receivedSoFar().size();
+  ASSERT_TRUE(waitUntilTrue(
+      [&] {
+        send(18, kPrimer);
+        return player.host.receivedSoFar().size() > before;
+      },
+      30000))
+      << "nothing of the new stream arrived";
+  EXPECT_EQ(player.host.resetsSoFar(), (std::vector<std::string>{"5 NetStream.MulticastStream.Reset",
+                                                                 "5 NetStream.MulticastStream.Reset"}))
+      << "the played stream changed twice";
 
   RTMFP::MulticastInfoRecord info{};
   ASSERT_TRUE(player.calls.multicastStatistics(kGroupStream, info));

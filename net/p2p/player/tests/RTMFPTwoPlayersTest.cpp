@@ -3,7 +3,8 @@
 // claims the control channel), then plays the publisher's stream by its
 // peer ID; the publisher answers on audio and data flows. Every message
 // arrives, each class in order; also with 5 % of the datagrams dropped by
-// a shim between the two sockets.
+// a shim between the two sockets; and through coturn, when the two meet only
+// by the publisher's relayed address.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include "net/p2p/player/RTMFPInterface.h"
 #include "net/p2p/player/tests/UdpLossShim.h"
 #include "net/p2p/transport/RecvFlow.h"
+#include "net/p2p/transport/Session.h"
+#include "net/p2p/transport/tests/CoturnServer.h"
 #include "net/p2p/transport/util/tests/UtilFixture.h"
 
 namespace net {
@@ -52,6 +55,7 @@ class SideHost : public RTMFPConnectionHost {
     claim->host = this;
     claim->flow = flow;
     claim->streamId = streamId;
+    if (streamId == kPlayedStream && flow->session()) flowInterface = flow->session()->interfaceId();
     rtmfp->postPlayerFunction(
         [](RTMFPInterface::WorkRecord* work) {
           auto* record = static_cast<Claim*>(work);
@@ -72,6 +76,7 @@ class SideHost : public RTMFPConnectionHost {
   RTMFPStreamRecord publisher;
   RTMFPStreamRecord played;
   std::atomic<bool> publisherReady{false};
+  std::atomic<int32_t> flowInterface{-1};  // the interface of the played stream's session
   std::mutex lock;
   std::vector<std::pair<uint8_t, uint8_t>> received;  // type, number
 };
@@ -102,88 +107,152 @@ std::unique_ptr<TCMessage> numbered(uint8_t type, int number) {
   return message;
 }
 
+// The two sides, each interface on its own network thread: the publisher
+// connects serverless, the player to the publisher as its server at the
+// address given, plays the publisher's stream by its peer ID and gets
+// audio and data back.
+class TwoSides {
+ public:
+  explicit TwoSides(const RTMFPSettings& settings)
+      : publisher(publisherHost.get(), settings), player(playerHost.get(), settings) {
+    publisherHost->rtmfp = &publisher;
+    playerHost->rtmfp = &player;
+    publisherHost->publisher.dataReliable = true;  // nothing may be abandoned: the test counts every message
+  }
+  ~TwoSides() {
+    player.closeAndWait();
+    publisher.closeAndWait();
+    if (playerThread.joinable()) playerThread.join();
+    if (publisherThread.joinable()) publisherThread.join();
+  }
+
+  // The publisher's direct port once it runs, or 0.
+  uint16_t startPublisher() {
+    publisherThread = std::thread([this] {
+      if (!publisher.connect(nullptr, 0, "rtmfp:")) return;
+      publisherPort = publisher.directSocket().localPort();
+      publisher.run();
+    });
+    waitUntilTrue([&] { return publisherPort.load() != 0; }, 5000);
+    return uint16_t(publisherPort.load());
+  }
+
+  // The player connects to the publisher at the port of 127.0.0.1, plays
+  // its stream and receives every message of both classes in order.
+  void playFrom(uint16_t port) {
+    const std::string url = "rtmfp://127.0.0.1:" + std::to_string(port) + "/app";
+    playerThread = std::thread([this, port, url] {
+      if (player.connect("127.0.0.1", port, url.c_str())) player.run();
+    });
+    ASSERT_TRUE(
+        waitUntilTrue([&] { return player.status().state() == RtmfpInterfaceStatus::kRunning; }, 5000));
+    // The connect command opens the control channel at the publisher.
+    ASSERT_TRUE(waitUntilTrue([&] { return player.flowsReady(); }, 20000))
+        << "player read " << player.datagramsReceived() << ", publisher read "
+        << publisher.datagramsReceived();
+    onNetworkThread(player, [&] {
+      auto connect = std::make_unique<TCMessage>(3);
+      connect->setType(20);
+      const uint8_t body[3] = {2, 0, 0};
+      connect->appendPayload(body, 3);
+      player.flows().sendMessage(*connect, nullptr);
+    });
+
+    // Play the publisher's stream by its peer ID.
+    RTMFPStreamRecord& played = playerHost->played;
+    played.id = kPlayedStream;
+    played.target.setText(publisher.nearIdText());
+    onNetworkThread(player, [&] {
+      RTMFP::SendFlow* flow = nullptr;
+      ASSERT_EQ(player.flows().openFlow(kPlayedStream, RTMFPFlowSet::kData, &played, nullptr, &flow), 0);
+      auto play = numbered(20, 0);
+      player.flows().sendMessage(*play, &played);
+    });
+    ASSERT_TRUE(waitUntilTrue([&] { return publisherHost->publisherReady.load(); }, 10000));
+
+    // Audio and data, interleaved, on their own flows back to the player.
+    onNetworkThread(publisher, [&] {
+      for (int n = 0; n < kMessagesPerClass; ++n) {
+        publisher.flows().sendMessage(*numbered(8, n), &publisherHost->publisher);
+        publisher.flows().sendMessage(*numbered(18, n), &publisherHost->publisher);
+      }
+    });
+    ASSERT_TRUE(
+        waitUntilTrue([&] { return playerHost->receivedSoFar().size() >= 2u * kMessagesPerClass; }, 30000))
+        << playerHost->receivedSoFar().size() << " arrived";
+    std::vector<int> audio, data;
+    for (const auto& [type, number] : playerHost->receivedSoFar())
+      (type == 8 ? audio : data).push_back(number);
+    std::vector<int> expected(kMessagesPerClass);
+    for (int n = 0; n < kMessagesPerClass; ++n) expected[size_t(n)] = n;
+    EXPECT_EQ(audio, expected);
+    EXPECT_EQ(data, expected);
+  }
+
+  void closeStreams() {
+    onNetworkThread(publisher, [&] { publisher.flows().closeStream(&publisherHost->publisher); });
+    onNetworkThread(publisher, [&] { publisher.flows().closeStream(&publisherHost->control); });
+    onNetworkThread(player, [&] { player.flows().closeStream(&playerHost->played); });
+  }
+
+  std::unique_ptr<SideHost> publisherHost = std::make_unique<SideHost>();
+  std::unique_ptr<SideHost> playerHost = std::make_unique<SideHost>();
+  RTMFPInterface publisher;
+  RTMFPInterface player;
+  std::thread publisherThread;
+  std::thread playerThread;
+  std::atomic<int> publisherPort{0};
+};
+
 class RTMFPTwoPlayersTest : public RTMFPUtil::test::UtilTest, public ::testing::WithParamInterface<double> {};
 
 TEST_P(RTMFPTwoPlayersTest, PlayerGetsAudioAndDataInOrderByPeerId) {
-  auto publisherHost = std::make_unique<SideHost>();
-  auto playerHost = std::make_unique<SideHost>();
-  RTMFPInterface publisher(publisherHost.get(), twoPlayerSettings());
-  RTMFPInterface player(playerHost.get(), twoPlayerSettings());
-  publisherHost->rtmfp = &publisher;
-  playerHost->rtmfp = &player;
-  publisherHost->publisher.dataReliable = true;  // nothing may be abandoned: the test counts every message
-
-  std::atomic<int> publisherPort{0};
-  std::thread publisherThread([&] {
-    if (!publisher.connect(nullptr, 0, "rtmfp:")) return;
-    publisherPort = publisher.directSocket().localPort();
-    publisher.run();
-  });
-  ASSERT_TRUE(waitUntilTrue([&] { return publisherPort.load() != 0; }, 5000));
-  auto shim = std::make_unique<LossShim>(uint16_t(publisherPort.load()), GetParam());
-  const std::string url = "rtmfp://127.0.0.1:" + std::to_string(shim->port()) + "/app";
-  std::thread playerThread([&] {
-    if (player.connect("127.0.0.1", shim->port(), url.c_str())) player.run();
-  });
-  ASSERT_TRUE(waitUntilTrue([&] { return player.status().state() == RtmfpInterfaceStatus::kRunning; }, 5000));
-  // The connect command opens the control channel at the publisher.
-  ASSERT_TRUE(waitUntilTrue([&] { return player.flowsReady(); }, 10000))
-      << "player read " << player.datagramsReceived() << ", publisher read " << publisher.datagramsReceived();
-  onNetworkThread(player, [&] {
-    auto connect = std::make_unique<TCMessage>(3);
-    connect->setType(20);
-    const uint8_t body[3] = {2, 0, 0};
-    connect->appendPayload(body, 3);
-    player.flows().sendMessage(*connect, nullptr);
-  });
-
-  // Play the publisher's stream by its peer ID.
-  RTMFPStreamRecord& played = playerHost->played;
-  played.id = kPlayedStream;
-  played.target.setText(publisher.nearIdText());
-  onNetworkThread(player, [&] {
-    RTMFP::SendFlow* flow = nullptr;
-    ASSERT_EQ(player.flows().openFlow(kPlayedStream, RTMFPFlowSet::kData, &played, nullptr, &flow), 0);
-    auto play = numbered(20, 0);
-    player.flows().sendMessage(*play, &played);
-  });
-  ASSERT_TRUE(waitUntilTrue([&] { return publisherHost->publisherReady.load(); }, 10000));
-
-  // Audio and data, interleaved, on their own flows back to the player.
-  onNetworkThread(publisher, [&] {
-    for (int n = 0; n < kMessagesPerClass; ++n) {
-      publisher.flows().sendMessage(*numbered(8, n), &publisherHost->publisher);
-      publisher.flows().sendMessage(*numbered(18, n), &publisherHost->publisher);
-    }
-  });
-  ASSERT_TRUE(
-      waitUntilTrue([&] { return playerHost->receivedSoFar().size() >= 2u * kMessagesPerClass; }, 30000))
-      << playerHost->receivedSoFar().size() << " arrived";
-  std::vector<int> audio, data;
-  for (const auto& [type, number] : playerHost->receivedSoFar()) (type == 8 ? audio : data).push_back(number);
-  std::vector<int> expected(kMessagesPerClass);
-  for (int n = 0; n < kMessagesPerClass; ++n) expected[size_t(n)] = n;
-  EXPECT_EQ(audio, expected);
-  EXPECT_EQ(data, expected);
+  TwoSides sides(twoPlayerSettings());
+  const uint16_t publisherPort = sides.startPublisher();
+  ASSERT_NE(publisherPort, 0);
+  auto shim = std::make_unique<LossShim>(publisherPort, GetParam());
+  sides.playFrom(shim->port());
   if (GetParam() > 0) {
     EXPECT_GT(shim->dropped(), 0);
   }
-
-  onNetworkThread(publisher, [&] { publisher.flows().closeStream(&publisherHost->publisher); });
-  onNetworkThread(publisher, [&] { publisher.flows().closeStream(&publisherHost->control); });
-  onNetworkThread(player, [&] { player.flows().closeStream(&played); });
-  player.closeAndWait();
-  publisher.closeAndWait();
-  playerThread.join();
-  publisherThread.join();
-  shim.reset();
-  playerHost.reset();
-  publisherHost.reset();
+  sides.closeStreams();
+  sides.player.closeAndWait();
+  sides.publisher.closeAndWait();
 }
 
 INSTANTIATE_TEST_SUITE_P(Loss, RTMFPTwoPlayersTest, ::testing::Values(0.0, 0.05), [](const auto& info) {
   return info.param > 0 ? std::string("FivePercent") : "None";
 });
+
+// Two interfaces that meet only through coturn on 127.0.0.1: both have the
+// relay set up from their settings; the player knows the publisher only by
+// its relayed address, so everything it sends goes to the relay, which
+// hands it to the publisher's allocation, and the publisher answers on its
+// relayed interface through the relay.
+class RTMFPRelayedExchangeTest : public RTMFPUtil::test::UtilTest {};
+
+TEST_F(RTMFPRelayedExchangeTest, AStreamArrivesThroughTheRelay) {
+  RTMFP::test::CoturnServer turn;
+  ASSERT_TRUE(turn.start());
+  RTMFPSettings settings = twoPlayerSettings();
+  settings.turnServer = "127.0.0.1";
+  settings.turnPort = turn.port();
+  TwoSides sides(settings);
+  ASSERT_NE(sides.startPublisher(), 0);
+  sockaddr_in relayed{};
+  ASSERT_TRUE(waitUntilTrue([&] { return sides.publisher.relayedAddress(&relayed); }, 20000))
+      << "the publisher's relay was not allocated";
+  EXPECT_EQ(relayed.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+  const uint16_t relayedPort = ntohs(relayed.sin_port);
+  ASSERT_NE(relayedPort, sides.publisher.directSocket().localPort());
+  sides.playFrom(relayedPort);
+  EXPECT_EQ(sides.publisherHost->flowInterface.load(), sides.publisher.relayedInterfaceId());
+  sockaddr_in playerRelayed{};
+  EXPECT_TRUE(sides.player.relayedAddress(&playerRelayed)) << "the player's relay is up too";
+  sides.closeStreams();
+  sides.player.closeAndWait();
+  sides.publisher.closeAndWait();
+}
 
 }  // namespace
 }  // namespace net

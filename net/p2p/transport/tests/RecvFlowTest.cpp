@@ -193,6 +193,85 @@ TEST_F(RecvFlowTest, HostileSequenceNumbersStayBounded) {
   small->release();
 }
 
+// A message longer than the capacity still reassembles, in order; an endless
+// one from a hostile peer stops at the flow's ceiling: the flow is rejected,
+// its queue freed, its user told, and what follows is not kept.
+TEST_F(RecvFlowTest, AnEndlessMessageIsCutAtTheFlowCeiling) {
+  const std::string block(64 * 1024, 'e');
+  feed(1, kFirst, block);
+  for (uint64_t sequence = 2; sequence <= 16; ++sequence) feed(sequence, kMiddle, block);
+  feed(17, kLast, block);
+  ASSERT_EQ(b->user.messages.size(), 1u);
+  EXPECT_EQ(b->user.messages[0].bytes.size(), 17u * block.size());  // past the 128 KiB capacity
+
+  uint64_t sequence = 18;
+  feed(sequence, kFirst, block);
+  while (flow->isOpen() && sequence < 1000) {
+    feed(++sequence, kMiddle, block);
+    ASSERT_LE(flow->bufferedBytes(), RecvFlow::kMaxBufferedBytes);
+    ASSERT_EQ(carrier->flowTable()->recvBufferedBytes(), flow->bufferedBytes());
+  }
+  EXPECT_TRUE(flow->isRejected());
+  EXPECT_EQ(sequence - 18, RecvFlow::kMaxBufferedBytes / block.size());  // the one that would pass it
+  EXPECT_EQ(flow->bufferedBytes(), 0u);
+  EXPECT_EQ(carrier->flowTable()->recvBufferedBytes(), 0u);
+  EXPECT_EQ(b->user.recvClosed, (std::vector<bool>{true}));
+  feed(++sequence, kMiddle, block);
+  EXPECT_EQ(flow->bufferedBytes(), 0u);
+  EXPECT_EQ(b->user.messages.size(), 1u);
+  // The peer hears of it: the next acknowledgement begins with the flow's
+  // exception report.
+  Instance* endpoint = b->instance;
+  ASSERT_TRUE(endpoint->startPacket(1200, false));
+  ASSERT_TRUE(flow->writeAck());
+  EXPECT_EQ(endpoint->packetBuffer()[kPacketHeaderRoom], kChunkFlowException);
+}
+
+// Flows that each stay under their own ceiling still cannot together buffer
+// more than the session's: the flow whose fragment would pass it is rejected,
+// and the others keep what they hold.
+TEST_F(RecvFlowTest, TheFlowsOfASessionShareOneCeiling) {
+  SessionFlowTable* table = carrier->flowTable();
+  const std::string block(1 << 20, 's');
+  const uint64_t perFlow = 12;  // MiB, under the flow's ceiling
+  std::vector<RecvFlow*> flows;
+  for (uint64_t id = 30; flows.size() * perFlow * block.size() <= SessionFlowTable::kMaxSessionBufferedBytes;
+       ++id) {
+    auto* next = new RecvFlow(carrier, table, id, nullptr, nullptr, false);
+    ASSERT_TRUE(next->accept(0x20000, &b->user, RecvFlow::kInOrder));
+    next->onData(reinterpret_cast<const uint8_t*>(block.data()), uint32_t(block.size()), kFirst, 1, 0,
+                 wire->now());
+    for (uint64_t sequence = 2; sequence <= perFlow && next->isOpen(); ++sequence) {
+      next->onData(reinterpret_cast<const uint8_t*>(block.data()), uint32_t(block.size()), kMiddle, sequence,
+                   0, wire->now());
+    }
+    flows.push_back(next);
+  }
+  uint64_t sum = 0;
+  for (RecvFlow* each : flows) sum += each->bufferedBytes();
+  EXPECT_EQ(table->recvBufferedBytes(), sum);
+  EXPECT_LE(sum, SessionFlowTable::kMaxSessionBufferedBytes);
+  EXPECT_TRUE(flows.back()->isRejected());
+  EXPECT_EQ(flows.back()->bufferedBytes(), 0u);
+  for (size_t i = 0; i + 1 < flows.size(); ++i) EXPECT_EQ(flows[i]->bufferedBytes(), perFlow * block.size());
+  for (RecvFlow* each : flows) each->release();
+}
+
+// A peer that opens flow after flow fills the session's table only up to
+// its bound: data for a new flow past it is dropped, while the flows the
+// table holds still take theirs.
+TEST_F(RecvFlowTest, ASessionKeepsABoundedNumberOfReceiveFlows) {
+  SessionFlowTable* table = carrier->flowTable();
+  const uint8_t byte = 'x';
+  for (uint64_t id = 100; id < 100 + uint64_t(SessionFlowTable::kMaxRecvFlows) + 50; ++id)
+    EXPECT_TRUE(table->onUserData(carrier, 0, id, 1, 0, &byte, 1));
+  EXPECT_EQ(table->recvFlowCount(), SessionFlowTable::kMaxRecvFlows);
+  EXPECT_EQ(table->recvFlow(100 + uint64_t(SessionFlowTable::kMaxRecvFlows) + 49), nullptr);
+  ASSERT_TRUE(table->onUserData(carrier, 0, 9, 1, 0, &byte, 1));
+  ASSERT_EQ(b->user.messages.size(), 1u);
+  EXPECT_EQ(text(0), "x");
+}
+
 // --- End to end over the test wire.
 
 Bytes sha256Of(const Bytes& bytes) {
@@ -225,6 +304,51 @@ TEST_F(FlowTransferTest, AMegabyteArrivesIntactUnderLossAndReordering) {
   EXPECT_TRUE(b->user.messages[0].bytes == message);
   EXPECT_EQ(b->user.recvClosed, (std::vector<bool>{false}));
   EXPECT_TRUE(flow->isFinished());
+}
+
+// A finished exchange's two halves go on the virtual clock: the receiver
+// forgets its flow 120 s after the flow completed, the sender frees its
+// flow ID 130 s after the flow finished.
+TEST_F(FlowTransferTest, FinishedFlowsAreForgottenOnTime) {
+  SendFlow* flow = openFlow();
+  ASSERT_NE(flow, nullptr);
+  flow->retain();
+  const uint32_t id = flow->flowId();
+  ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("last"), 4));
+  flow->close();
+  SessionFlowTable* receiving = responder()->flowTable();
+  SessionFlowTable* sending = session->flowTable();
+  uint32_t completedAt = 0;
+  uint32_t finishedAt = 0;
+  for (int step = 0; step < 10000 && !(completedAt && finishedAt); ++step) {
+    wire->run(10);
+    const RecvFlow* recv = receiving->recvFlow(id);
+    if (!completedAt && recv && recv->isComplete()) completedAt = wire->now();
+    if (!finishedAt && flow->isFinished()) finishedAt = wire->now();
+  }
+  ASSERT_NE(completedAt, 0u);
+  ASSERT_NE(finishedAt, 0u);
+  // Each moment is known to its 10 ms step: 20 ms either side of the wait.
+  struct Check {
+    uint32_t at;
+    bool recvListed;
+    bool sendListed;
+  };
+  std::vector<Check> checks = {
+      {completedAt + RecvFlow::kCompleteWait - 20, true, true},
+      {completedAt + RecvFlow::kCompleteWait + 20, false, true},
+      {finishedAt + SendFlow::kFinishedWait - 20, false, true},
+      {finishedAt + SendFlow::kFinishedWait + 20, false, false},
+  };
+  for (const Check& check : checks) {
+    SCOPED_TRACE(check.at);
+    ASSERT_GT(check.at, wire->now());
+    wire->run(check.at - wire->now());
+    EXPECT_EQ(receiving->recvFlow(id) != nullptr, check.recvListed);
+    EXPECT_EQ(sending->sendFlow(id) == flow, check.sendListed);
+  }
+  EXPECT_EQ(b->user.messages.size(), 1u);
+  flow->release();
 }
 
 TEST_F(FlowTransferTest, ThreeFlowsArriveInOrderUnderTwentyPercentLoss) {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "net/media/rtmp/tests/ForegroundServer.h"
+#include "net/p2p/transport/tests/CoturnServer.h"
 #include "net/p2p/transport/tests/EndpointFixture.h"
 
 namespace RTMFP::test {
@@ -401,38 +401,12 @@ struct UdpTURNAdapter : RecordingTURNAdapter {
   int fd = -1;
 };
 
-uint16_t freeTurnPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in any = turnIPv4("127.0.0.1", 0);
-  socklen_t length = sizeof any;
-  bind(fd, asSockaddr(&any), sizeof any);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&any), &length);
-  ::close(fd);
-  return ntohs(any.sin_port);
-}
-
 class CoturnTest : public EndpointTest {
  protected:
   void SetUp() override {
     EndpointTest::SetUp();
-    port = freeTurnPort();
-    const std::string dir = ::testing::TempDir() + "coturn_" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0700);
-    // The client sends no CreatePermission, so the server is told to relay
-    // without permissions (what a relay that serves this protocol allows).
-    ASSERT_TRUE(server.start({"/usr/bin/turnserver", "--no-auth", "--listening-ip=127.0.0.1",
-                              "--allow-loopback-peers", "--server-relay", "--relay-ip=127.0.0.1",
-                              "--listening-port=" + std::to_string(port), "--no-tls", "--no-dtls", "--no-cli",
-                              "--log-file=" + dir + "/turn.log", "--pidfile=" + dir + "/turn.pid",
-                              "--db=" + dir + "/turndb"}));
-    // Up once its port is taken.
-    ASSERT_TRUE(server.waitUntilReady([this] {
-      const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in at = turnIPv4("127.0.0.1", port);
-      const bool taken = bind(fd, asSockaddr(&at), sizeof at) != 0;
-      ::close(fd);
-      return taken;
-    }));
+    ASSERT_TRUE(server.start());
+    port = server.port();
   }
   void TearDown() override {
     server.stop();
@@ -462,7 +436,7 @@ class CoturnTest : public EndpointTest {
     return true;
   }
 
-  net::rtmptest::ForegroundServer server;
+  CoturnServer server;
   uint16_t port = 0;
 };
 

@@ -483,6 +483,9 @@ class RingWireTest : public RTMFPUtil::test::UtilTest, public ::testing::WithPar
   // converged member's second neighbour for a moment, which the estimate's
   // exact check would otherwise catch at whatever instant the run ends.
   void runToRing(const std::vector<Group*>& groups, const std::set<int>& gone, uint32_t milliseconds);
+  // Runs the wire in steps of 10 s until the ring is true or the time given
+  // has passed.
+  void runUntilRing(const std::vector<Group*>& groups, const std::set<int>& gone, uint32_t limit);
   // Directed sends to addresses around the ring, each from a member without
   // a link to the member nearest the address, reach that member only.
   void checkRouting(const std::vector<Group*>& groups);
@@ -515,7 +518,7 @@ TEST_P(RingWireTest, MembersConvergeToTheirNearestRingNeighbours) {
 
   checkRing(groups, {});
   if (count >= 16) checkRouting(groups);
-  if (count < 3 || count > 16) return;
+  if (count < 3) return;
   // Member 1 goes silent: its link to everyone is cut, and the others' rings
   // close over the gap.
   for (int i = 0; i < count; ++i) {
@@ -525,9 +528,15 @@ TEST_P(RingWireTest, MembersConvergeToTheirNearestRingNeighbours) {
     wire->setLink(stations[i], stations[1], cut);
     wire->setLink(stations[1], stations[i], cut);
   }
-  // A silent neighbour is found out by the traffic the passes send it (a
-  // member exchange drawn at random, a keep-alive) once its session gives up.
-  runToRing(groups, {1}, 1200000);
+  // A silent neighbour is found out by the traffic the passes send it once
+  // its session gives up: a kept (nearest) neighbour gets no keep-alive, so
+  // for most holders it is the member exchange that each pass (every 15 to
+  // 30 s) sends to one neighbour drawn at random. A member with n neighbours
+  // draws the silent one after n passes on average; of 64 members a few
+  // dozen, of some 26 neighbours each, hold a link to it, and the last of
+  // them may take an hour. So the wire runs until the ring is true, for at
+  // most two hours.
+  runUntilRing(groups, {1}, 7200000);
   checkRing(groups, {1});
 }
 
@@ -574,6 +583,11 @@ void RingWireTest::runToRing(const std::vector<Group*>& groups, const std::set<i
   wire->run(milliseconds);
   if (GetParam().loss == 0) return;
   for (int waited = 0; waited < 30000 && !ringIsTrue(groups, gone); waited += 1000) wire->run(1000);
+}
+
+void RingWireTest::runUntilRing(const std::vector<Group*>& groups, const std::set<int>& gone,
+                                uint32_t limit) {
+  for (uint32_t ran = 0; ran < limit && !ringIsTrue(groups, gone); ran += 10000) wire->run(10000);
 }
 
 void RingWireTest::checkRing(const std::vector<Group*>& groups, const std::set<int>& gone) {

@@ -2,10 +2,12 @@
 // endpoints join one group and form their ring; member 0 publishes through
 // its group, the others' groups open receiving streams from the
 // announcements their neighbours' control flows carry, and their users play
-// them. At 0, 5 and 20 % loss with as much reordering, every receiver gets
-// the messages in order, intact and at most once, and hears the end.
+// them. At 0, 5 and 20 % loss with as much reordering (the wire's trace
+// shows the datagrams lost), every receiver gets the messages in order,
+// intact and at most once, and hears the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -160,8 +162,16 @@ TEST_P(GroupStreamWireTest, ReceiversGetThePublishersMessagesInOrder) {
     pushed += stream->counter(MulticastStream::kFragmentsPushedFromPeers);
     fetched += stream->counter(MulticastStream::kFragmentsRequestedFromPeers);
   }
+  // The wire did lose what it was asked to, so the order held under loss.
+  const std::vector<std::string>& trace = wire->trace();
+  const auto lost = std::count_if(trace.begin(), trace.end(), [](const std::string& line) {
+    return line.find(" lost") != std::string::npos;
+  });
+  if (GetParam().loss > 0) {
+    EXPECT_GT(double(lost), 0.5 * GetParam().loss * double(trace.size()));
+  }
   std::cout << GetParam().name << " on the test wire: fragments pushed " << pushed << ", fetched " << fetched
-            << "\n";
+            << ", datagrams lost " << lost << " of " << trace.size() << "\n";
   RecordProperty("pushed", std::to_string(pushed));
   RecordProperty("fetched", std::to_string(fetched));
 }

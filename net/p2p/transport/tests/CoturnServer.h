@@ -1,0 +1,69 @@
+// Test helper: coturn on a free port of 127.0.0.1, with no authentication,
+// loopback peers allowed and no permission checks (the relay client sends
+// no CreatePermission), its log and database in a temporary folder; the
+// relay tests of the transport and of the player's interface start it.
+#pragma once
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "net/media/rtmp/tests/ForegroundServer.h"
+
+namespace RTMFP::test {
+
+class CoturnServer {
+ public:
+  // Starts the server and waits until its port is taken; false when it
+  // could not be started or never came up.
+  bool start() {
+    m_port = freePort();
+    const std::string dir =
+        ::testing::TempDir() + "coturn_" + std::to_string(getpid()) + "_" + std::to_string(m_port);
+    mkdir(dir.c_str(), 0700);
+    if (!m_server.start({"/usr/bin/turnserver", "--no-auth", "--listening-ip=127.0.0.1",
+                         "--allow-loopback-peers", "--server-relay", "--relay-ip=127.0.0.1",
+                         "--listening-port=" + std::to_string(m_port), "--no-tls", "--no-dtls", "--no-cli",
+                         "--log-file=" + dir + "/turn.log", "--pidfile=" + dir + "/turn.pid",
+                         "--db=" + dir + "/turndb"}))
+      return false;
+    return m_server.waitUntilReady([this] { return !canBind(m_port); });
+  }
+  void stop() { m_server.stop(); }
+  uint16_t port() const { return m_port; }
+
+ private:
+  static sockaddr_in loopback(uint16_t port) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = htons(port);
+    return at;
+  }
+  static bool canBind(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at = loopback(port);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    ::close(fd);
+    return bound;
+  }
+  static uint16_t freePort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at = loopback(0);
+    socklen_t length = sizeof at;
+    bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
+    ::close(fd);
+    return ntohs(at.sin_port);
+  }
+
+  net::rtmptest::ForegroundServer m_server;
+  uint16_t m_port = 0;
+};
+
+}  // namespace RTMFP::test
