@@ -135,6 +135,10 @@ class ConnectionScriptObject {
   }
   // The extra connect arguments, written after the command object.
   virtual void writeConnectArguments(TCBuffer& /*out*/) {}
+  // The object encoding of the script connection the object works for (0
+  // or 3); none for a classic movie's connection, which speaks AMF0 and
+  // names no encoding in its connect command.
+  virtual std::optional<uint32_t> scriptObjectEncoding() { return std::nullopt; }
   // A connection points at the object from now on, or no longer; the
   // object tells each one that still does when it dies.
   virtual void holderAdded(NetConnection* /*connection*/) {}
@@ -233,9 +237,12 @@ class NetConnection : public TransportConnection, public RemotingClient {
   NetConnection& operator=(const NetConnection&) = delete;
 
   // --- Virtual operations (the classic behaviour) ---
-  // 0: AMF0; the script-VM connection answers 3 for object encoding 3+.
-  virtual int32_t outgoingAmfVersion() { return 0; }
-  int32_t objectEncoding() override { return 0; }
+  // The bound object's script encoding (0 without one, or for a classic
+  // object); outgoingAmfVersion is 3 for an encoding of 3 or more, else 0,
+  // and its commands then go AMF3-typed (17, a 0 byte before the AMF0
+  // values).
+  virtual int32_t outgoingAmfVersion() { return objectEncoding() >= 3 ? 3 : 0; }
+  int32_t objectEncoding() override;
   // Delivers a status event to the bound object; false without one.
   virtual bool sendStatus(const StatusEvent& event);
   // The same with a decoded value as the information object.
@@ -496,6 +503,10 @@ class NetConnection : public TransportConnection, public RemotingClient {
   bool handleCommand(TCMessage& message);
   void handleConnectAnswer(bool failed, const CommandValues& values);
   void answerServerCall(double id, bool handled, TCBuffer* result);
+  // One command on the connection's channel: type 17 with a leading 0
+  // byte when outgoingAmfVersion is 3, else type 20; false when the
+  // values could not be stored.
+  bool sendCommand(const std::function<void(TCBuffer&)>& writeValues);
   void deliverStatusRecord(StatusRecord& record);
   // Each peer that opened a flow to this side, oldest first: refused (and
   // the rest left waiting) once the streams serve "maxPeerConnections"
