@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -23,6 +24,9 @@
 #include <thread>
 
 #include "base/tests/ExternalTool.h"
+#include "gc/alloc/SystemMemory.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapConfig.h"
 #include "player/movie/MovieLoaders.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/tests/MovieFakes.h"
@@ -395,6 +399,74 @@ TEST(FileStreamTest, WhatDoesNotPlayIsReported) {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   EXPECT_TRUE(owner.statuses.empty());
+}
+
+// A heap whose C allocator refuses blocks of one size, as a heap out of
+// memory would refuse the block a tag needs.
+struct RefusingHeap {
+  struct Allocator : gc::SystemAllocator {
+    void* allocate(size_t size) override {
+      if (size == refused) {
+        ++refusals;
+        return nullptr;
+      }
+      return std::malloc(size);
+    }
+    size_t refused = 0;
+    std::atomic<int> refusals{0};
+  } allocator;
+  explicit RefusingHeap(size_t refused) {
+    allocator.refused = refused;
+    gc::HeapConfig config;
+    gc::heapConfigDefaults(config);
+    config.systemAllocator = &allocator;
+    created = gc::heapCreate(config) != nullptr;
+  }
+  ~RefusingHeap() {
+    if (created) gc::heapDestroy();
+  }
+  bool created = false;
+};
+
+// The reader thread that cannot have the message of a tag reports
+// "NetStream.Play.Failed" (on the heap's abort path the process would
+// end); the tags before it were played, none after it.
+TEST(FileStreamTest, ATagWhoseMessageCannotBeHadFailsThePlay) {
+  ScratchFolder folder("plumo_filestream_");
+  constexpr uint32_t kLargeTag = 70001;
+  Bytes flv = writeFlv({{8, 0, false}, {8, 100, false}});
+  const size_t afterSecond = flv.size();
+  // A data tag with a payload of a size nothing else allocates, then audio.
+  const Bytes more = writeFlv({{8, 300, false}});
+  flv.insert(flv.end(), {18, uint8_t(kLargeTag >> 16), uint8_t(kLargeTag >> 8), uint8_t(kLargeTag), 0, 0, 200,
+                         0, 0, 0, 0});
+  flv.insert(flv.end(), kLargeTag, 0x05);
+  const uint32_t previous = 11 + kLargeTag;
+  flv.insert(flv.end(),
+             {uint8_t(previous >> 24), uint8_t(previous >> 16), uint8_t(previous >> 8), uint8_t(previous)});
+  flv.insert(flv.end(), more.begin() + 13, more.end());
+  ASSERT_GT(flv.size(), afterSecond);
+  writeBytes(folder.file("large.flv"), flv);
+
+  // The payload's block: its bytes and the four zero bytes after them.
+  RefusingHeap heap(kLargeTag + 4);
+  ASSERT_TRUE(heap.created);
+  FakeOwner owner(folder.path.string());
+  FileStream stream(owner, 10);
+  stream.play(urlOf("file://" + folder.file("large.flv")));
+  ASSERT_TRUE(tickUntil(stream, owner, [&] { return owner.count("NetStream.Play.Failed error") > 0; }));
+  EXPECT_GE(heap.allocator.refusals.load(), 1);
+  for (int i = 0; i < 50; ++i) {
+    stream.service();
+    owner.tick();
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  EXPECT_EQ(owner.count(kStart), 1u);
+  EXPECT_EQ(owner.count("NetStream.Play.Failed error"), 1u);
+  std::vector<uint32_t> times;
+  for (const auto& message : owner.played) times.push_back(message->timestamp());
+  for (const auto& message : owner.buffer) times.push_back(message->timestamp());
+  EXPECT_EQ(times, (std::vector<uint32_t>{0, 100}));
 }
 
 TEST(FileStreamTest, ADownloadWithoutDataAndAShortStart) {
