@@ -52,6 +52,15 @@ StreamSoundPlayer::~StreamSoundPlayer() {
   m_speaker.reset();
 }
 
+void StreamSoundPlayer::flush() {
+  stopOutput();
+  m_skip = 0;
+  m_shifter.reset();
+  platform::CriticalSectionScope lock(m_lock);
+  m_empty = true;
+  m_estimator.resetWindow();
+}
+
 int32_t StreamSoundPlayer::buffered() {
   platform::CriticalSectionScope lock(m_lock);
   return m_buffered;
