@@ -535,7 +535,8 @@ class NetStream : public AudioConsumerThreadList,
   // decoder.
   void selectVideoDecompressor(media::VideoContext* context, const TCMessage& message);
   media::VideoDecompressor* videoDecompressor() const { return m_video.decoder(); }
-  // The player's video views that show the stream let it go.
+  // The player's video views that show the stream let it go, and the
+  // peer-stream object with them.
   void releaseVideoViews();
 
   // --- Sound output (StreamSoundOutput.cpp) ---
