@@ -307,8 +307,12 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // The id a stream to or from peers takes (no server gives one): a new
   // one from the connection's counter, past the direct publishers' id and
   // every id a stream of the list holds, since the peer path routes each
-  // stream's messages by its id.
+  // stream's messages by its id. On a connection to a server (one that
+  // sent a connect command) the counter starts at kServerPeerStreamIds:
+  // the server numbers its streams from 1 as it creates them, so an id it
+  // gives later is never one a peer stream already holds.
   uint32_t takeFreePeerStreamId();
+  static constexpr uint32_t kServerPeerStreamIds = 0x800000;
   bool hasStreams();
   // The attached streams in list order, under the stream-list lock.
   void forEachStream(const std::function<void(TransportStream&)>& visit);
@@ -469,6 +473,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   uint32_t m_serverCapabilities = 0;
   uint32_t m_nextTransactionId = 1;
   uint32_t m_nextPeerStreamId = kDirectPublishStreamId + 1;
+  bool m_speaksToServer = false;  // a connect command was prepared
   bool m_serverless = false;
   PendingCalls m_pendingCalls;
   std::vector<std::unique_ptr<FAPPacket>> m_packets;  // newest first

@@ -155,6 +155,7 @@ TCMessage* NetConnection::makeConnectCommand(const ConnectFields& fields, bool p
 }
 
 void NetConnection::prepareConnectCommands(const ConnectFields& fields) {
+  m_speaksToServer = true;
   TCMessage* viaProxy = makeConnectCommand(fields, true);
   TCMessage* direct = makeConnectCommand(fields, false);
   if (m_transport) {
@@ -516,7 +517,10 @@ bool NetConnection::isListed(const TransportStream* stream) {
 
 uint32_t NetConnection::takeFreePeerStreamId() {
   RankedScope streams(m_streamLock);
+  // Ids are 24 bits on the wire; past the last one the counter starts over.
+  const uint32_t first = m_speaksToServer ? kServerPeerStreamIds : kDirectPublishStreamId + 1;
   for (;;) {
+    if (m_nextPeerStreamId < first || m_nextPeerStreamId > 0xFFFFFF) m_nextPeerStreamId = first;
     const uint32_t id = m_nextPeerStreamId++;
     bool held = id == 0 || id == kDirectPublishStreamId;
     for (TransportStream* stream = m_streams; stream && !held; stream = stream->nextStream)

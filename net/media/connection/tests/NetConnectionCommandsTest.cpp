@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -621,6 +622,29 @@ TEST(NetConnectionCommandsTest, PeerStreamIdsPassTheDirectPublishersIdAndEveryHe
   EXPECT_EQ(taken, (std::vector<uint32_t>{2, 4, 6, 7}));
   // None is the id every direct publisher of the connection holds.
   EXPECT_EQ(std::count(taken.begin(), taken.end(), NetConnection::kDirectPublishStreamId), 0);
+}
+
+// On a connection to a server (an RTMFP server's among them) a server
+// numbers the streams it creates from 1: a peer stream made before them
+// holds none of those ids, so a stream the server gives an id later is
+// the only one of that id the routing finds.
+TEST(NetConnectionCommandsTest, PeerStreamIdsOfAServerConnectionLeaveTheServersIdsFree) {
+  ClosingTransportList closing;
+  NetConnection connection(closing, TransportEnvironment{});
+  connection.prepareConnectCommands({});
+  std::vector<uint32_t> taken;
+  for (int i = 0; i < 3; ++i) {
+    taken.push_back(connection.takeFreePeerStreamId());
+    connection.attachStream(new PeerStream(taken.back()));
+  }
+  const uint32_t base = NetConnection::kServerPeerStreamIds;
+  EXPECT_EQ(taken, (std::vector<uint32_t>{base, base + 1, base + 2}));
+  // The server's createStream answers: afterwards each id names one stream.
+  for (uint32_t serverId = 1; serverId <= 4; ++serverId) connection.attachStream(new PeerStream(serverId));
+  std::map<uint32_t, int> holders;
+  connection.forEachStream([&](TransportStream& stream) { ++holders[stream.streamId()]; });
+  EXPECT_EQ(holders.size(), 7u);
+  for (const auto& [id, count] : holders) EXPECT_EQ(count, 1) << id;
 }
 
 }  // namespace
