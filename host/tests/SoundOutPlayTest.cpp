@@ -154,21 +154,28 @@ TEST(SoundOutPlay, ThePlayedWavMeasuresAsTheMoviesTones) {
   }
 }
 
+// A second of a 523 Hz tone as ffmpeg's libmp3lame makes it (44.1 kHz
+// mono, no Xing frame or ID3 tag) in tone.mp3, and mpg123's decoding of it.
+std::vector<int16_t> mpg123DecodedTone(media::test::Scratch& scratch) {
+  scratch.run(
+      "ffmpeg -v error -f lavfi -i 'sine=frequency=523:sample_rate=44100:duration=1' -af volume=4 -ac 1 "
+      "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 tone.mp3");
+  scratch.run("mpg123 -q -e s16 -s tone.mp3 > reference.raw");
+  const media::test::Bytes raw = scratch.read("reference.raw");
+  std::vector<int16_t> reference(raw.size() / 2);
+  for (size_t i = 0; i < reference.size(); ++i) reference[i] = int16_t(raw[2 * i] | raw[2 * i + 1] << 8);
+  return reference;
+}
+
 // An MP3 event sound (ffmpeg's libmp3lame, 44.1 kHz mono) through the
 // headless host's mixer: the played samples, from the first one heard, are
 // mpg123's decoding of the same file, as many of them and each within
 // two steps (libmad and mpg123 round differently).
 TEST(SoundOutPlay, AnFfmpegMp3PlaysAsMpg123DecodesIt) {
   media::test::Scratch scratch;
-  scratch.run(
-      "ffmpeg -v error -f lavfi -i 'sine=frequency=523:sample_rate=44100:duration=1' -af volume=4 -ac 1 "
-      "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 tone.mp3");
-  scratch.run("mpg123 -q -e s16 -s tone.mp3 > reference.raw");
+  const std::vector<int16_t> reference = mpg123DecodedTone(scratch);
   const media::test::Bytes mp3 = scratch.read("tone.mp3");
-  const media::test::Bytes raw = scratch.read("reference.raw");
   ASSERT_GT(mp3.size(), 1000u);
-  std::vector<int16_t> reference(raw.size() / 2);
-  for (size_t i = 0; i < reference.size(); ++i) reference[i] = int16_t(raw[2 * i] | raw[2 * i + 1] << 8);
   ASSERT_GT(reference.size(), 44100u);
 
   constexpr int32_t kFrames = 48;
@@ -244,17 +251,11 @@ std::vector<uint32_t> streamBlockSamples(const media::test::Bytes& swf) {
 // not played.
 TEST(SoundOutPlay, DISABLED_AnFfmpegSwfStreamSoundPlaysAsMpg123DecodesIt) {
   media::test::Scratch scratch;
-  scratch.run(
-      "ffmpeg -v error -f lavfi -i 'sine=frequency=523:sample_rate=44100:duration=1' -af volume=4 -ac 1 "
-      "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 tone.mp3");
+  const std::vector<int16_t> reference = mpg123DecodedTone(scratch);
   scratch.run(
       "ffmpeg -v error -i tone.mp3 -f lavfi -i color=c=black:s=32x32:r=10:d=1.1 -map 1:v -map 0:a -c:a copy "
       "-c:v flv -f swf tone.swf");
-  scratch.run("mpg123 -q -e s16 -s tone.mp3 > reference.raw");
   const media::test::Bytes swf = scratch.read("tone.swf");
-  const media::test::Bytes raw = scratch.read("reference.raw");
-  std::vector<int16_t> reference(raw.size() / 2);
-  for (size_t i = 0; i < reference.size(); ++i) reference[i] = int16_t(raw[2 * i] | raw[2 * i + 1] << 8);
   const std::vector<uint32_t> blocks = streamBlockSamples(swf);
   ASSERT_GE(blocks.size(), 8u) << "the muxer wrote the MP3 as stream blocks";
   size_t samples = 0;
