@@ -24,9 +24,6 @@
 #include <thread>
 
 #include "base/tests/ExternalTool.h"
-#include "gc/alloc/SystemMemory.h"
-#include "gc/heap/GCHeap.h"
-#include "gc/heap/HeapConfig.h"
 #include "player/movie/MovieLoaders.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/tests/MovieFakes.h"
@@ -45,6 +42,7 @@ using test::kNotFound;
 using test::kStart;
 using test::kStop;
 using test::readBytes;
+using test::RefusingHeap;
 using test::ScratchFolder;
 using test::tickUntil;
 using test::urlOf;
@@ -400,33 +398,6 @@ TEST(FileStreamTest, WhatDoesNotPlayIsReported) {
   }
   EXPECT_TRUE(owner.statuses.empty());
 }
-
-// A heap whose C allocator refuses blocks of one size, as a heap out of
-// memory would refuse the block a tag needs.
-struct RefusingHeap {
-  struct Allocator : gc::SystemAllocator {
-    void* allocate(size_t size) override {
-      if (size == refused) {
-        ++refusals;
-        return nullptr;
-      }
-      return std::malloc(size);
-    }
-    size_t refused = 0;
-    std::atomic<int> refusals{0};
-  } allocator;
-  explicit RefusingHeap(size_t refused) {
-    allocator.refused = refused;
-    gc::HeapConfig config;
-    gc::heapConfigDefaults(config);
-    config.systemAllocator = &allocator;
-    created = gc::heapCreate(config) != nullptr;
-  }
-  ~RefusingHeap() {
-    if (created) gc::heapDestroy();
-  }
-  bool created = false;
-};
 
 // The reader thread that cannot have the message of a tag reports
 // "NetStream.Play.Failed" (on the heap's abort path the process would
