@@ -244,12 +244,10 @@ std::vector<uint32_t> streamBlockSamples(const media::test::Bytes& swf) {
 // it, without which the muxer leaves the header's length unwritten).
 // Played by `plumo --headless --sound-out`, the blocks' samples are
 // mpg123's decoding of the same MP3 each within two steps, past the fade-in
-// of the stream's first mix buffer (2048 frames), and nothing follows them.
-// Disabled until the MP3 stream decoder's feed is mended (issue 308):
-// today the output where the second block begins repeats the frame before
-// it, the next frame is damaged, and the stream's last frame, which no
-// block follows, is not played.
-TEST(SoundOutPlay, DISABLED_AnFfmpegSwfStreamSoundPlaysAsMpg123DecodesIt) {
+// of the stream's first mix buffer (2048 frames), and nothing follows them:
+// no block's last frame is decoded before the next block's bytes are
+// there, and the stream's last frame, which no block follows, is played.
+TEST(SoundOutPlay, AnFfmpegSwfStreamSoundPlaysAsMpg123DecodesIt) {
   media::test::Scratch scratch;
   const std::vector<int16_t> reference = mpg123DecodedTone(scratch);
   scratch.run(
