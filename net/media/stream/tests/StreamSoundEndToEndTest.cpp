@@ -6,6 +6,7 @@
 // sox finds no difference at all; and an MP3 one against mpg123's decoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -83,22 +84,50 @@ size_t streamStart(const std::vector<int16_t>& played, const std::vector<int16_t
 // The first mix buffer (2,048 frames) fades in.
 constexpr size_t kFadeIn = 2048;
 
-TEST(StreamSoundEndToEnd, AppendedAdpcmPlaysThroughTheMixAsFfmpegDecodesIt) {
-  media::test::Scratch scratch;
+// Three seconds of 440 Hz on the left and 660 Hz on the right, which
+// ffmpeg encodes with the audio options into sound.flv.
+void writeTwoTones(media::test::Scratch& scratch, const std::string& audio) {
   scratch.run(
       "ffmpeg -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=3\" -f lavfi -i "
-      "\"sine=frequency=660:sample_rate=44100:duration=3\" -filter_complex amerge=inputs=2 -c:a adpcm_swf "
-      "-ar 44100 -ac 2 sound.flv");
-  scratch.run("ffmpeg -v error -y -i sound.flv -f s16le -c:a pcm_s16le reference.raw");
+      "\"sine=frequency=660:sample_rate=44100:duration=3\" -filter_complex amerge=inputs=2 " +
+      audio + " -ar 44100 -ac 2 sound.flv");
+}
+
+// sound.flv played, reference.raw read, and where the stream starts in
+// what played; 2.5 s of both after the fade-in are there.
+struct Heard {
+  std::vector<int16_t> played;
+  std::vector<int16_t> reference;
+  size_t lag = 0;
+};
+constexpr size_t kComparedFrames = 110250;
+Heard playAgainstReference(media::test::Scratch& scratch, int tolerance) {
+  Heard heard;
   const std::vector<uint8_t> file = scratch.read("sound.flv");
-  ASSERT_GT(file.size(), 1000u);
-  const std::vector<int16_t> played = playAppended(scratch, file);
-  const std::vector<int16_t> reference = samplesOf(scratch.read("reference.raw"), 0);
-  ASSERT_GT(reference.size(), 2u * 44100u * 2u);
-  const size_t lag = streamStart(played, reference, 0);
+  EXPECT_GT(file.size(), 1000u);
+  heard.played = playAppended(scratch, file);
+  heard.reference = samplesOf(scratch.read("reference.raw"), 0);
+  EXPECT_GT(heard.reference.size(), 2u * 44100u * 2u);
+  heard.lag = streamStart(heard.played, heard.reference, tolerance);
+  if (2 * (heard.lag + kFadeIn + kComparedFrames) > heard.played.size() ||
+      2 * (kFadeIn + kComparedFrames) > heard.reference.size()) {
+    ADD_FAILURE() << "too little played";
+    heard.played.assign(2 * (heard.lag + kFadeIn + kComparedFrames), 0);
+    heard.reference.resize(std::max(heard.reference.size(), 2 * (kFadeIn + kComparedFrames)));
+  }
+  return heard;
+}
+
+TEST(StreamSoundEndToEnd, AppendedAdpcmPlaysThroughTheMixAsFfmpegDecodesIt) {
+  media::test::Scratch scratch;
+  writeTwoTones(scratch, "-c:a adpcm_swf");
+  scratch.run("ffmpeg -v error -y -i sound.flv -f s16le -c:a pcm_s16le reference.raw");
+  const Heard heard = playAgainstReference(scratch, 0);
+  const std::vector<int16_t>& played = heard.played;
+  const std::vector<int16_t>& reference = heard.reference;
+  const size_t lag = heard.lag;
   // After the fade-in, 2.5 s through sox's difference.
-  const size_t frames = 110250;
-  ASSERT_LE(2 * (lag + kFadeIn + frames), played.size());
+  const size_t frames = kComparedFrames;
   scratch.write("ours.raw", std::vector<uint8_t>(
                                 reinterpret_cast<const uint8_t*>(&played[2 * (lag + kFadeIn)]),
                                 reinterpret_cast<const uint8_t*>(&played[2 * (lag + kFadeIn + frames)])));
@@ -122,20 +151,14 @@ TEST(StreamSoundEndToEnd, AppendedAdpcmPlaysThroughTheMixAsFfmpegDecodesIt) {
 // (libmad and mpg123 round differently).
 TEST(StreamSoundEndToEnd, AppendedMp3PlaysThroughTheMixAsMpg123DecodesIt) {
   media::test::Scratch scratch;
-  scratch.run(
-      "ffmpeg -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=3\" -f lavfi -i "
-      "\"sine=frequency=660:sample_rate=44100:duration=3\" -filter_complex amerge=inputs=2 -c:a libmp3lame "
-      "-b:a 192k -ar 44100 -ac 2 sound.flv");
+  writeTwoTones(scratch, "-c:a libmp3lame -b:a 192k");
   scratch.run("ffmpeg -v error -y -i sound.flv -c:a copy -f mp3 -write_xing 0 -id3v2_version 0 sound.mp3");
   scratch.run("mpg123 -q -e s16 -s sound.mp3 > reference.raw");
-  const std::vector<uint8_t> file = scratch.read("sound.flv");
-  ASSERT_GT(file.size(), 1000u);
-  const std::vector<int16_t> played = playAppended(scratch, file);
-  const std::vector<int16_t> reference = samplesOf(scratch.read("reference.raw"), 0);
-  ASSERT_GT(reference.size(), 2u * 44100u * 2u);
-  const size_t lag = streamStart(played, reference, 2);
-  const size_t frames = 110250;
-  ASSERT_LE(2 * (lag + kFadeIn + frames), played.size());
+  const Heard heard = playAgainstReference(scratch, 2);
+  const std::vector<int16_t>& played = heard.played;
+  const std::vector<int16_t>& reference = heard.reference;
+  const size_t lag = heard.lag;
+  const size_t frames = kComparedFrames;
   int worst = 0;
   size_t worstAt = 0;
   for (size_t i = 2 * kFadeIn; i < 2 * (kFadeIn + frames); ++i) {
