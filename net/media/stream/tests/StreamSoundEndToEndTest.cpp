@@ -155,20 +155,17 @@ TEST(StreamSoundEndToEnd, AppendedMp3PlaysThroughTheMixAsMpg123DecodesIt) {
   scratch.run("ffmpeg -v error -y -i sound.flv -c:a copy -f mp3 -write_xing 0 -id3v2_version 0 sound.mp3");
   scratch.run("mpg123 -q -e s16 -s sound.mp3 > reference.raw");
   const Heard heard = playAgainstReference(scratch, 2);
-  const std::vector<int16_t>& played = heard.played;
-  const std::vector<int16_t>& reference = heard.reference;
-  const size_t lag = heard.lag;
-  const size_t frames = kComparedFrames;
   int worst = 0;
   size_t worstAt = 0;
-  for (size_t i = 2 * kFadeIn; i < 2 * (kFadeIn + frames); ++i) {
-    const int difference = std::abs(played[2 * lag + i] - reference[i]);
+  for (size_t i = 2 * kFadeIn; i < 2 * (kFadeIn + kComparedFrames); ++i) {
+    const int difference = std::abs(heard.played[2 * heard.lag + i] - heard.reference[i]);
     if (difference > worst) worst = difference, worstAt = i / 2;
   }
   EXPECT_LE(worst, 2) << "largest difference from mpg123's samples, at frame " << worstAt;
 
   int loud = 0;
-  for (size_t i = 2 * kFadeIn; i < 2 * (kFadeIn + frames); ++i) loud += std::abs(reference[i]) > 2000;
+  for (size_t i = 2 * kFadeIn; i < 2 * (kFadeIn + kComparedFrames); ++i)
+    loud += std::abs(heard.reference[i]) > 2000;
   EXPECT_GT(loud, 100000) << "the tones are there";
 }
 
