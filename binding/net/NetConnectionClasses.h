@@ -56,7 +56,6 @@ class NetConnectionObject final : public AvmBridgeObject, public classic::Connec
   String* uri();
   Atom client() const;
   void setClient(Atom value);
-  uint32_t objectEncoding() const { return m_objectEncoding; }
   void setObjectEncoding(uint32_t version);
   String* proxyType();
   void setProxyType(String* value);
@@ -99,6 +98,7 @@ class NetConnectionObject final : public AvmBridgeObject, public classic::Connec
   // unconnected peer streams until a publisher takes it; null when the
   // construction threw or made no core stream.
   net::TransportStream* makeIncomingPeerStream() override;
+  uint32_t objectEncoding() override { return m_objectEncoding; }
 
   // The unconnected peer streams: the stream object joins the list, or
   // leaves it (its first entry).

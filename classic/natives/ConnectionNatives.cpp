@@ -296,6 +296,13 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   player::SecurityContext* securityContext() override { return m_object->securityContext(); }
   net::NetConnection* boundConnection() override { return m_connection; }
   void bindConnection(net::NetConnection* connection) override { m_connection = connection; }
+  // A script side's encoding, the last one heard once the side has left
+  // (the setter refuses a change while connected).
+  std::optional<uint32_t> scriptObjectEncoding() override {
+    if (!m_forScript) return std::nullopt;
+    if (m_scriptSide) m_scriptEncoding = m_scriptSide->objectEncoding();
+    return m_scriptEncoding;
+  }
   void writeConnectArguments(TCBuffer& out) override {
     for (const ScriptAtom& argument : m_connectArguments) writeValue(out, argument);
   }
@@ -399,6 +406,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   net::NetConnection* m_connection = nullptr;
   ConnectionScriptSide* m_scriptSide = nullptr;  // not owned; it leaves before it goes
   bool m_forScript = false;
+  uint32_t m_scriptEncoding = 0;
   std::vector<net::NetConnection*> m_holders;
   std::span<const ScriptAtom> m_connectArguments;
 };

@@ -56,6 +56,9 @@ class ConnectionScriptSide {
   // new script stream that serves it (net::ConnectionScriptObject's
   // makeIncomingPeerStream); null when none could be made.
   virtual net::TransportStream* makeIncomingPeerStream() { return nullptr; }
+  // The script connection's object encoding (0 or 3): 3 makes its
+  // commands AMF3-typed and is named in its connect command.
+  virtual uint32_t objectEncoding() { return 0; }
 };
 
 // Where a remoting reply's value goes for a script connection, by its

@@ -440,7 +440,7 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
     case net::kGetBufferLength:
       return setNumberResult(call, seconds(stream.playbackBuffer().bufferLength()));
     case net::kGetLiveDelay:
-      return setNumberResult(call, seconds(stream.frameQueue().bufferedTime()));
+      return setNumberResult(call, seconds(stream.liveDelayMs()));
     case net::kGetBytesLoaded:
     case net::kGetBytesTotal: {
       // The file's lengths as its reader knows them (an unknown total is 0).

@@ -277,11 +277,13 @@ std::function<bool(ScriptAccess&)> heard(const char* line) {
 // The document's script connection connects to the URL (its statuses
 // recorded), and createStream (the compiled call's command 2) is answered
 // to a script Responder whose result function records the stream id: the
-// id, or 0 when either did not come.
-int32_t connectAndCreateStream(ScriptHarness& run, const std::string& url) {
+// id, or 0 when either did not come. With an encoding, the connection is
+// set to it before the connect (else it keeps the class default, 3).
+int32_t connectAndCreateStream(ScriptHarness& run, const std::string& url, int encoding = -1) {
   run.script([&](ScriptAccess& s) {
     s.set(s.document(), "events", s.construct("Array"));
     const Atom nc = s.construct("plumo.net.NetConnection");
+    if (encoding >= 0) s.set(nc, "objectEncoding", s.number(encoding));
     s.set(s.document(), "kept", nc);
     s.call(nc, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
     s.call(nc, "connect", {s.string(url.c_str())});
@@ -326,13 +328,15 @@ Atom makeRecordedStream(ScriptAccess& s) {
   return stream;
 }
 
-// End to end against nginx's RTMP module on the loopback: the script
-// connection connects, createStream's answer reaches a script Responder
-// (the document's record), and the script stream plays an FLV that ffmpeg
-// made (two seconds of a 440 Hz tone): the statuses arrive as netStatus
-// events and the file's onMetaData reaches the client. The compiled
-// members that would make these calls are not written, so the test makes
-// them through the natives they use.
+// End to end against nginx's RTMP module on the loopback, at object
+// encodings 0 and 3: the script connection connects naming its encoding
+// (which nginx repeats in its answer), createStream's answer reaches a
+// script Responder (the document's record), and the script stream plays an
+// FLV that ffmpeg made (two seconds of a 440 Hz tone): the statuses arrive
+// as netStatus events and the file's onMetaData reaches the client. At
+// encoding 3 the call and the play go AMF3-typed. The compiled members that
+// would make these calls are not written, so the test makes them through
+// the natives they use.
 TEST(NetStreamScriptPlay, AScriptStreamPlaysAnFfmpegFileFromNginx) {
   if (!net::rtmptest::NginxRtmpServer::available())
     GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
@@ -344,12 +348,21 @@ TEST(NetStreamScriptPlay, AScriptStreamPlaysAnFfmpegFileFromNginx) {
   net::rtmptest::NginxRtmpServer server("vod", 4096, scratch.path(""));
   ASSERT_GT(server.port(), 0) << server.errorLog();
   const std::string url = "rtmp://127.0.0.1:" + std::to_string(server.port()) + "/vod";
-  {
+  for (const int encoding : {0, 3}) {
+    SCOPED_TRACE(encoding);
     ScriptHarness run(&fx::kDescriptor, documentMovie(), Content::kRemote, nullptr,
                       "http://127.0.0.1/movie.swf");
     ASSERT_TRUE(run.step(1));
-    const int32_t streamId = connectAndCreateStream(run, url);
+    const int32_t streamId = connectAndCreateStream(run, url, encoding);
     ASSERT_GT(streamId, 0) << server.errorLog();
+    run.script([&](ScriptAccess& s) {
+      auto* nc = static_cast<velmora::NetConnectionObject*>(velmora::atomPtr(s.get(s.document(), "kept")));
+      ASSERT_NE(nc->coreConnection(), nullptr);
+      EXPECT_EQ(nc->coreConnection()->objectEncoding(), encoding);
+      EXPECT_EQ(nc->coreConnection()->outgoingAmfVersion(), encoding);
+    });
+    EXPECT_NE(server.errorLog().find("object_encoding=" + std::to_string(encoding)), std::string::npos)
+        << server.errorLog();
 
     ASSERT_TRUE(run.script([&](ScriptAccess& s) {
       const Atom stream = makeRecordedStream(s);
@@ -360,8 +373,12 @@ TEST(NetStreamScriptPlay, AScriptStreamPlaysAnFfmpegFileFromNginx) {
     }));
     ASSERT_TRUE(playUntil(run, heard("NetStream.Play.Start\n"))) << server.errorLog();
     EXPECT_TRUE(playUntil(run, heard("onMetaData 2\n")));
+    // The log holds every run's lines: this run's play is one more.
     const std::string log = server.errorLog();
-    EXPECT_NE(log.find("play: name='clip.flv' args='' start=500 duration=1000"), std::string::npos) << log;
+    const std::string play = "play: name='clip.flv' args='' start=500 duration=1000";
+    size_t plays = 0;
+    for (size_t at = log.find(play); at != std::string::npos; at = log.find(play, at + 1)) ++plays;
+    EXPECT_EQ(plays, encoding == 0 ? 1u : 2u) << log;
     run.script([&](ScriptAccess& s) {
       // The connection's status, the stream id, then the stream's statuses
       // from the server and the file's metadata.

@@ -314,6 +314,7 @@ TEST(PeerStreamTwoPlayers, PublisherSide) {
 // answers its connect command, so the answer a server gives is handed to
 // the connection as if it had come (the connection then completes as the
 // interface's peer and tells the script "NetConnection.Connect.Success").
+// As a server does, the answer repeats the encoding the connect named.
 void answerConnectAsAServer(net::NetConnection& connection) {
   net::TCBuffer out;
   net::writeAmfString(out, "_result");
@@ -324,6 +325,8 @@ void answerConnectAsAServer(net::NetConnection& connection) {
   net::writeAmfString(out, "status");
   net::writeAmfPropertyName(out, "code");
   net::writeAmfString(out, "NetConnection.Connect.Success");
+  net::writeAmfPropertyName(out, "objectEncoding");
+  net::writeAmfNumber(out, connection.objectEncoding());
   net::writeAmfObjectEnd(out);
   connection.connectionChannel().deliver(
       connection.connectionChannel().makeMessage(20, out.data(), out.position(), 0));

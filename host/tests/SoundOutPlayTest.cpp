@@ -3,7 +3,8 @@
 // that sox measures: the tone's RMS, peak and frequency, and two
 // full-scale sounds in phase saturating at 32767. An ffmpeg-made MP3 event
 // sound plays through the host's mixer as mpg123 decodes it: as many
-// samples, each within two steps of mpg123's.
+// samples, each within two steps of mpg123's; the same MP3 as a movie's
+// stream sound, muxed by ffmpeg, as mpg123 decodes it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -153,21 +154,28 @@ TEST(SoundOutPlay, ThePlayedWavMeasuresAsTheMoviesTones) {
   }
 }
 
+// A second of a 523 Hz tone as ffmpeg's libmp3lame makes it (44.1 kHz
+// mono, no Xing frame or ID3 tag) in tone.mp3, and mpg123's decoding of it.
+std::vector<int16_t> mpg123DecodedTone(media::test::Scratch& scratch) {
+  scratch.run(
+      "ffmpeg -v error -f lavfi -i 'sine=frequency=523:sample_rate=44100:duration=1' -af volume=4 -ac 1 "
+      "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 tone.mp3");
+  scratch.run("mpg123 -q -e s16 -s tone.mp3 > reference.raw");
+  const media::test::Bytes raw = scratch.read("reference.raw");
+  std::vector<int16_t> reference(raw.size() / 2);
+  for (size_t i = 0; i < reference.size(); ++i) reference[i] = int16_t(raw[2 * i] | raw[2 * i + 1] << 8);
+  return reference;
+}
+
 // An MP3 event sound (ffmpeg's libmp3lame, 44.1 kHz mono) through the
 // headless host's mixer: the played samples, from the first one heard, are
 // mpg123's decoding of the same file, as many of them and each within
 // two steps (libmad and mpg123 round differently).
 TEST(SoundOutPlay, AnFfmpegMp3PlaysAsMpg123DecodesIt) {
   media::test::Scratch scratch;
-  scratch.run(
-      "ffmpeg -v error -f lavfi -i 'sine=frequency=523:sample_rate=44100:duration=1' -af volume=4 -ac 1 "
-      "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 tone.mp3");
-  scratch.run("mpg123 -q -e s16 -s tone.mp3 > reference.raw");
+  const std::vector<int16_t> reference = mpg123DecodedTone(scratch);
   const media::test::Bytes mp3 = scratch.read("tone.mp3");
-  const media::test::Bytes raw = scratch.read("reference.raw");
   ASSERT_GT(mp3.size(), 1000u);
-  std::vector<int16_t> reference(raw.size() / 2);
-  for (size_t i = 0; i < reference.size(); ++i) reference[i] = int16_t(raw[2 * i] | raw[2 * i + 1] << 8);
   ASSERT_GT(reference.size(), 44100u);
 
   constexpr int32_t kFrames = 48;
@@ -206,6 +214,77 @@ TEST(SoundOutPlay, AnFfmpegMp3PlaysAsMpg123DecodesIt) {
   // Nothing after the sound's last sample.
   const size_t end = playedStart + reference.size() - referenceStart;
   for (size_t i = end; i < played.size(); ++i) ASSERT_LE(std::abs(played[i]), 1) << "sample " << i - end;
+  if (!HasFailure()) fs::remove_all(folder);
+}
+
+// The samples per block of the SoundStreamBlock tags (19) of an
+// uncompressed movie: each MP3 block begins with its sample count.
+std::vector<uint32_t> streamBlockSamples(const media::test::Bytes& swf) {
+  std::vector<uint32_t> blocks;
+  if (swf.size() < 21 || swf[0] != 'F') return blocks;
+  const size_t rectBits = 5 + 4 * size_t(swf[8] >> 3);
+  size_t at = 8 + (rectBits + 7) / 8 + 4;
+  while (at + 2 <= swf.size()) {
+    const uint32_t header = swf[at] | swf[at + 1] << 8;
+    at += 2;
+    uint32_t length = header & 63;
+    if (length == 63 && at + 4 <= swf.size()) {
+      length = swf[at] | swf[at + 1] << 8 | swf[at + 2] << 16 | uint32_t(swf[at + 3]) << 24;
+      at += 4;
+    }
+    if ((header >> 6) == 19 && length >= 4 && at + 2 <= swf.size())
+      blocks.push_back(swf[at] | swf[at + 1] << 8);
+    at += length;
+  }
+  return blocks;
+}
+
+// An MP3 stream sound: ffmpeg's swf muxer writes the MP3 that libmp3lame
+// made as the blocks of a 10-frame-a-second movie (a small video beside
+// it, without which the muxer leaves the header's length unwritten).
+// Played by `plumo --headless --sound-out`, the blocks' samples are
+// mpg123's decoding of the same MP3 each within two steps, past the fade-in
+// of the stream's first mix buffer (2048 frames), and nothing follows them:
+// no block's last frame is decoded before the next block's bytes are
+// there, and the stream's last frame, which no block follows, is played.
+TEST(SoundOutPlay, AnFfmpegSwfStreamSoundPlaysAsMpg123DecodesIt) {
+  media::test::Scratch scratch;
+  const std::vector<int16_t> reference = mpg123DecodedTone(scratch);
+  scratch.run(
+      "ffmpeg -v error -i tone.mp3 -f lavfi -i color=c=black:s=32x32:r=10:d=1.1 -map 1:v -map 0:a -c:a copy "
+      "-c:v flv -f swf tone.swf");
+  const media::test::Bytes swf = scratch.read("tone.swf");
+  const std::vector<uint32_t> blocks = streamBlockSamples(swf);
+  ASSERT_GE(blocks.size(), 8u) << "the muxer wrote the MP3 as stream blocks";
+  size_t samples = 0;
+  for (uint32_t block : blocks) samples += block;
+  ASSERT_LE(samples, reference.size());
+  ASSERT_GT(samples, 40000u);
+
+  const std::string folder = player::test::makeTestFolder("plumo-stream-mp3");
+  const std::vector<int16_t> played = leftChannel(playMovieToWav(folder, swf, int32_t(blocks.size()) + 20));
+  // Where the stream's first sample lies in the output: a window of the
+  // tone past the fade-in found exactly.
+  constexpr size_t kFadeIn = 2048, kWindow = 256;
+  const size_t probe = kFadeIn + 1024;
+  size_t start = played.size();
+  for (size_t d = 0; d + probe + kWindow <= played.size() && start == played.size(); ++d) {
+    bool same = true;
+    for (size_t k = 0; k < kWindow && same; ++k)
+      same = std::abs(played[d + probe + k] - reference[probe + k]) <= 2;
+    if (same) start = d;
+  }
+  ASSERT_LT(start, played.size()) << "the stream is heard";
+  ASSERT_GE(played.size(), start + samples) << "the whole stream is played";
+  int32_t worst = 0;
+  size_t worstAt = 0;
+  for (size_t i = kFadeIn; i < samples; ++i) {
+    const int32_t difference = std::abs(played[start + i] - reference[i]);
+    if (difference > worst) worst = difference, worstAt = i;
+  }
+  EXPECT_LE(worst, 2) << "largest difference from mpg123's samples, at stream sample " << worstAt;
+  for (size_t i = start + samples; i < played.size(); ++i)
+    ASSERT_LE(std::abs(played[i]), 1) << "sample " << i - start - samples << " after the stream";
   if (!HasFailure()) fs::remove_all(folder);
 }
 

@@ -87,6 +87,47 @@ Atom loadedSound(ScriptAccess& s, const media::test::Bytes& mp3) {
   return sound;
 }
 
+// A finished sound is heard of at the tick its length predicts: the mix
+// ends the channel in the pass that mixes its last sample (the output is
+// pumped at the end of each tick) and the next tick delivers
+// "soundComplete", so the tick after the one at which its length has
+// played, give or take one: the sound starts with the mix's next chunk of
+// 2,048 frames, 46 ms or about one tick at 24 frames a second. Never before
+// its length has played.
+TEST(SoundScriptPlay, AFinishedSoundCompletesAtTheTickItsLengthPredicts) {
+  constexpr double kTickMs = 1000.0 / 24;
+  for (const char* duration : {"0.1", "0.25", "0.75", "1.5"}) {
+    SCOPED_TRACE(duration);
+    media::test::Scratch scratch;
+    scratch.run(std::string("ffmpeg -v error -f lavfi -i sine=frequency=660:sample_rate=44100:duration=") +
+                duration + " -ac 1 -c:a libmp3lame -b:a 64k -write_xing 0 tone.mp3");
+    const media::test::Bytes mp3 = scratch.read("tone.mp3");
+    ASSERT_GT(mp3.size(), 400u);
+    ScriptHarness run(&fx::kDescriptor, documentMovie());
+    ASSERT_TRUE(run.step(1));
+    double length = 0;
+    ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+      s.set(s.document(), "events", s.construct("Array"));
+      const Atom played = s.call(loadedSound(s, mp3), "play");
+      ASSERT_FALSE(velmora::atomIsNull(played));
+      s.call(played, "addEventListener", {s.string("soundComplete"), s.get(s.document(), "record")});
+      s.set(s.document(), "kept", played);
+      length = velmora::atomToNumber(s.get(loadedSound(s, mp3), "length"));
+    }));
+    const int32_t predicted = int32_t(std::ceil(length / kTickMs)) + 1;
+    int32_t heard = 0, tick = 0;
+    while (heard == 0 && tick < predicted + 1) {
+      ASSERT_TRUE(run.step(1));
+      ++tick;
+      ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+        heard = std::stoi(s.text(s.get(s.get(s.document(), "events"), "length")));
+      }));
+    }
+    EXPECT_EQ(heard, 1) << "by tick " << predicted + 1 << " for " << length << " ms";
+    EXPECT_GE(tick, predicted - 1) << length << " ms";
+  }
+}
+
 TEST(SoundScriptPlay, AFinishedChannelHearsSoundCompleteFromTheTickAndAStoppedOneNothing) {
   media::test::Scratch scratch;
   const media::test::Bytes mp3 = shortMp3(scratch);
@@ -116,7 +157,7 @@ TEST(SoundScriptPlay, AFinishedChannelHearsSoundCompleteFromTheTickAndAStoppedOn
     ASSERT_TRUE(run.script(
         [&](ScriptAccess& s) { heard = std::stoi(s.text(s.get(s.get(s.document(), "events"), "length"))); }));
   }
-  ASSERT_EQ(heard, 1) << "a quarter-second sound ends within two seconds";
+  ASSERT_EQ(heard, 1) << "a quarter-second sound ends";
   for (int32_t frame = 0; frame < 12; ++frame) ASSERT_TRUE(run.step(1));
   ASSERT_TRUE(run.script([&](ScriptAccess& s) {
     const Atom events = s.get(s.document(), "events");

@@ -12,6 +12,21 @@ void* TCMessage::operator new(size_t size) { return gc::systemNew(size, gc::kSys
 
 void TCMessage::operator delete(void* pointer) { gc::systemDelete(pointer); }
 
+void* TCMessage::operator new(size_t size, const std::nothrow_t&) noexcept {
+  return gc::systemNew(size, gc::kSystemZero | gc::kSystemMayFail);
+}
+
+void TCMessage::operator delete(void* pointer, const std::nothrow_t&) noexcept { gc::systemDelete(pointer); }
+
+TCMessage* TCMessage::makeMayFail(int32_t capacity) {
+  capacity = std::max(capacity, 0);
+  uint8_t* payload = allocPayload(capacity, gc::kSystemMayFail);
+  if (!payload) return nullptr;
+  auto* message = new (std::nothrow) TCMessage(capacity, payload);
+  if (!message) gc::systemDelete(payload);
+  return message;
+}
+
 TCMessage::TCMessage(int32_t capacity)
     : m_capacity(std::max(capacity, 0)), m_payload(allocPayload(m_capacity)) {}
 
@@ -19,8 +34,8 @@ TCMessage::~TCMessage() { gc::systemDelete(m_payload); }
 
 TCMessage* newTCMessage(int32_t capacity) { return new TCMessage(capacity); }
 
-uint8_t* TCMessage::allocPayload(int32_t n) {
-  auto* bytes = static_cast<uint8_t*>(gc::systemNew(size_t(n) + 4));
+uint8_t* TCMessage::allocPayload(int32_t n, int flags) {
+  auto* bytes = static_cast<uint8_t*>(gc::systemNew(size_t(n) + 4, flags));
   if (bytes) std::memset(bytes + n, 0, 4);
   return bytes;
 }

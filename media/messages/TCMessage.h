@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace net {
 
@@ -58,6 +59,11 @@ class TCMessage {
   // Messages live in zero-filled memory of the system heap.
   static void* operator new(size_t size);
   static void operator delete(void* pointer);
+  // A message of capacity payload bytes, or null when the system heap has
+  // no memory for it: the path of the threads that must report a failed
+  // allocation (a reader thread's "NetStream.Play.Failed") rather than
+  // take the heap's out-of-memory abort.
+  static TCMessage* makeMayFail(int32_t capacity);
 
   int32_t capacity() const { return m_capacity; }
   uint8_t* payload() { return m_payload; }
@@ -102,7 +108,12 @@ class TCMessage {
 
  private:
   // n bytes and four zero bytes after them; the first n not initialised.
-  static uint8_t* allocPayload(int32_t n);
+  // Null only with kSystemMayFail in flags.
+  static uint8_t* allocPayload(int32_t n, int flags = 0);
+  // Takes the payload of capacity bytes made by allocPayload.
+  TCMessage(int32_t capacity, uint8_t* payload) : m_capacity(capacity), m_payload(payload) {}
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* pointer, const std::nothrow_t&) noexcept;
 
   int32_t m_capacity;
   uint8_t m_header[kHeaderSize] = {};

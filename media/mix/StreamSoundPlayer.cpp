@@ -52,6 +52,15 @@ StreamSoundPlayer::~StreamSoundPlayer() {
   m_speaker.reset();
 }
 
+void StreamSoundPlayer::flush() {
+  stopOutput();
+  m_skip = 0;
+  m_shifter.reset();
+  platform::CriticalSectionScope lock(m_lock);
+  m_empty = true;
+  m_estimator.resetWindow();
+}
+
 int32_t StreamSoundPlayer::buffered() {
   platform::CriticalSectionScope lock(m_lock);
   return m_buffered;
@@ -140,6 +149,9 @@ int32_t StreamSoundPlayer::play(const StreamAudioMessage& incoming, const SoundX
     if (message.bytes.size() == 5 && (format == 0x0F || format == 0x0B)) return 0;
     stopOutput();
     m_sound.setBlock(format, payloadBytes, true, payloadStart);
+    // The next message's bytes follow: no block of a stream is the end of
+    // its sound.
+    m_sound.complete = 0;
     {
       platform::CriticalSectionScope lock(m_lock);
       m_estimator.resetWindow();

@@ -132,6 +132,12 @@ class StreamSoundPlayer {
   // A buffer played or discarded (the speaker's thread too).
   void bufferDone(SoundBuffer* buffer);
 
+  // Stops the speaker and discards every block it still holds (under the
+  // player's lock for the counts); the next message starts the output
+  // again.
+  void flush();
+  // The milliseconds handed to the speaker and not yet played (the queued
+  // time).
   int32_t buffered();
   bool waiting();
   JitterEstimator& estimator() { return m_estimator; }

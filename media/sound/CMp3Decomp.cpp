@@ -45,7 +45,6 @@ void CMp3Decomp::clearRing() {
 
 void CMp3Decomp::setup(const SoundData* sound, bool restart, int32_t countSamples) {
   m_sound = sound;
-  m_wholeSound = restart;
   m_readPointer = sound->data;
   m_pendingSkip = sound->seekSamples;
   if (m_decoder) {
@@ -202,9 +201,10 @@ int32_t CMp3Decomp::work(uint8_t* out, int32_t count) {
       const int64_t left = length - m_dataPosition;
       if (left <= 0) {
         // All of a complete sound was fed: its last frame decodes once the
-        // stream decoder knows no more input comes. A stream's message is
-        // followed by the next one's bytes.
-        if (m_wholeSound && m_sound->complete && m_decoder->finish()) continue;
+        // stream decoder knows no more input comes. The record of a
+        // stream's block or message is not complete while the next one's
+        // bytes follow, so its last frame waits for them.
+        if (m_sound->complete && m_decoder->finish()) continue;
         break;
       }
       const int32_t piece =

@@ -50,9 +50,6 @@ class CMp3Decomp final : public CSoundDecomp {
 
   std::unique_ptr<Mp3StreamDecoder> m_decoder;
   int64_t m_dataPosition = 0;
-  // The record holds the whole sound (a set-up that restarts), not one
-  // message of a stream that goes on in the next record.
-  bool m_wholeSound = false;
   int32_t m_pcmBytes = 0;
   int32_t m_pendingSkip = 0;
   double m_sourceRate = 44100.0;  // -1 while unknown

@@ -178,10 +178,13 @@ bool FileStream::Reader::mp4HasRoom() const {
   return s.freeSlots() > needed;
 }
 
-TCMessage* FileStream::Reader::dataMessage(uint8_t* bytes, uint32_t length, int32_t timeMs) const {
+TCMessage* FileStream::Reader::dataMessage(uint8_t* bytes, uint32_t length, int32_t timeMs) {
   TCMessage* message = nullptr;
   if (length <= TCMessage::kMaxLength) {
-    message = new TCMessage(int32_t(length));
+    message = makeMessage(length);
+    m_outOfMemory = m_outOfMemory || !message;
+  }
+  if (message) {
     message->setType(s.m_amf3Data ? net::kMessageDataAmf3 : net::kMessageDataAmf0);
     message->setTimestamp(uint32_t(timeMs));
     message->setStreamId(0);
@@ -253,7 +256,11 @@ TCMessage* FileStream::Reader::sampleMessage(BaseIO& io, const MP4SampleRecord& 
     skipped = true;
     return nullptr;
   }
-  auto* message = new TCMessage(int32_t(length));
+  TCMessage* message = makeMessage(uint32_t(length));
+  if (!message) {
+    m_outOfMemory = true;
+    return nullptr;
+  }
   message->setLength(int32_t(length));
   message->setTimestamp(uint32_t(sample.timestamp));
   message->setStreamId(0);
@@ -332,6 +339,15 @@ void FileStream::Reader::produceMp4(BaseIO& io, Pass& pass) {
   }
   bool skipped = false, seekFailed = false;
   TCMessage* message = sampleMessage(io, sample, skipped, seekFailed);
+  if (m_outOfMemory) {
+    // Nothing of the pass goes into the ring.
+    m_outOfMemory = false;
+    section.close(false);
+    for (uint32_t i = 0; i < count; ++i) delete prepared[i];
+    delete message;
+    stopForMemory(pass);
+    return;
+  }
   if (message) {
     section.close(true);
     prepared[count++] = message;

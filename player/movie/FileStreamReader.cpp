@@ -134,13 +134,23 @@ void FileStream::Reader::finishPass(const Pass& pass, int64_t tagPosition) {
       m_index.push_back({pass.tagTimeMs, tagPosition, pass.tagKeyFrame});
     } catch (const std::bad_alloc&) {
       // The work ends here; the service reports the failure.
-      m_mode = Mode::kNone;
-      m_headerDone = true;
+      Pass failed;
+      stopForMemory(failed);
       setFlags(kFailedPending);
       return;
     }
   }
   ++m_position;
+}
+
+TCMessage* FileStream::Reader::makeMessage(uint32_t capacity) {
+  return capacity <= TCMessage::kMaxLength ? TCMessage::makeMayFail(int32_t(capacity)) : nullptr;
+}
+
+void FileStream::Reader::stopForMemory(Pass& pass) {
+  pass.failed = true;
+  m_mode = Mode::kNone;
+  m_headerDone = true;
 }
 
 void FileStream::Reader::reset() {
@@ -294,7 +304,13 @@ void FileStream::Reader::produceFlv(BaseIO& io, Pass& pass) {
     noteEnd(io, pass);
     return;
   }
-  auto* message = new TCMessage(int32_t(size));
+  TCMessage* message = makeMessage(size);
+  if (!message) {
+    noteEnd(io, pass);
+    section.close(false);
+    stopForMemory(pass);
+    return;
+  }
   std::copy(header, header + TCMessage::kHeaderSize, message->header());
   readExact(io, message->payload(), size, pass);
   uint8_t previousTagSize[kPreviousTagSize];

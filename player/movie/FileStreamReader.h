@@ -94,11 +94,17 @@ class FileStream::Reader {
   bool mp4CanProduce() const;
   void produceMp4(BaseIO& io, Pass& pass);
   void seekMp4(BaseIO& io, int32_t targetMs, Pass& pass);
-  net::TCMessage* dataMessage(uint8_t* bytes, uint32_t length, int32_t timeMs) const;
+  // The message builders set m_outOfMemory when a message could not be had.
+  net::TCMessage* dataMessage(uint8_t* bytes, uint32_t length, int32_t timeMs);
   net::TCMessage* textMessage(BaseIO& io, const media::MP4SampleRecord& sample, int32_t timeMs);
   net::TCMessage* sampleMessage(BaseIO& io, const media::MP4SampleRecord& sample, bool& skipped,
                                 bool& seekFailed);
   uint8_t vp6Adjustment(uint8_t track) const;
+  // The message of a tag or sample, null when memory for it is short.
+  static net::TCMessage* makeMessage(uint32_t capacity);
+  // Memory ran short: the pass reports "NetStream.Play.Failed" and reading
+  // ends until the next play.
+  void stopForMemory(Pass& pass);
 
   FileStream& s;
   FactoryFileManager m_fileManager;
@@ -110,7 +116,8 @@ class FileStream::Reader {
   // is read short of the end, by a seek and by a new play.
   bool m_endRaised = false;
   std::vector<IndexEntry> m_index;
-  uint32_t m_position = 0;  // the number of the next tag or sample
+  uint32_t m_position = 0;     // the number of the next tag or sample
+  bool m_outOfMemory = false;  // a builder's message could not be had
   Mp4State m_mp4;
 };
 

@@ -49,26 +49,44 @@ class MovieStreamChannel final : public SoundFormatChannel,
     m_source.decoder = this;
     fill = this;
     streamTimeline = this;
+    // The blocks are pieces of one sound: it is complete only once the
+    // stream has ended, when its last frame may decode.
+    sound->complete = 0;
   }
   const player::CSoundChannel* source() const { return &m_source; }
 
+  // A decoder that needs the next frame's start before it gives out a
+  // frame (MP3) runs a frame behind the blocks: what a block leaves
+  // undecoded when the next one comes is still owed, and comes out as the
+  // next block's first samples. Once the stream has ended, the sound is
+  // complete and what is owed is asked for as a block of its own.
   bool fillChannel(media::CSoundChannel*) override {
     m_tookBlock = false;
+    const int32_t left = std::max(blockFrames, 0);
     const bool delivered = m_source.pullStream() != 0;
-    if (m_tookBlock) blockFrames = std::max(m_source.blockSamples, 0);
+    if (m_tookBlock) {
+      m_owedFrames += left;
+      blockFrames = std::max(m_source.blockSamples, 0);
+    } else if (timelineEnded()) {
+      // A fill after the owed block means it has played.
+      m_endPlayed = m_endTaken || m_owedFrames == 0;
+      if (!m_endTaken) {
+        m_endTaken = true;
+        sound->complete = 1;
+        blockFrames = m_owedFrames;
+      }
+    }
     return delivered;
   }
-  bool streamEnded() const override {
-    const SoundState* state =
-        m_source.streamTimeline ? m_source.streamTimeline->existingSoundState() : nullptr;
-    return state && state->ended;
-  }
+  // Ended for the mix once what was owed has played.
+  bool streamEnded() const override { return timelineEnded() && m_endPlayed; }
   void beginBlock(const StreamFormat& format, bool reset, bool /*wholeScan*/) override {
     media::SoundData& record = *sound;
     record.format = uint32_t(format.format);
     record.data = format.data;
     record.length = uint32_t(std::max(format.dataLength, 0));
     record.sampleCount = uint32_t(std::max(m_source.blockSamples, 0));
+    record.complete = 0;
     if (decoder) decoder->setup(&record, reset, 0);
     m_tookBlock = true;
   }
@@ -81,8 +99,17 @@ class MovieStreamChannel final : public SoundFormatChannel,
     m_source.decoder = nullptr;
     m_source.release();
   }
+  bool timelineEnded() const {
+    const SoundState* state =
+        m_source.streamTimeline ? m_source.streamTimeline->existingSoundState() : nullptr;
+    return state && state->ended;
+  }
+
   player::CSoundChannel& m_source;
   bool m_tookBlock = false;
+  int32_t m_owedFrames = 0;  // what earlier blocks left for the decoder to give
+  bool m_endTaken = false;   // the stream's end was seen and what is owed asked for
+  bool m_endPlayed = false;  // and that has played
 };
 
 // A timeline's network stream audio: a stream sound player whose owner is

@@ -135,6 +135,10 @@ class ConnectionScriptObject {
   }
   // The extra connect arguments, written after the command object.
   virtual void writeConnectArguments(TCBuffer& /*out*/) {}
+  // The object encoding of the script connection the object works for (0
+  // or 3); none for a classic movie's connection, which speaks AMF0 and
+  // names no encoding in its connect command.
+  virtual std::optional<uint32_t> scriptObjectEncoding() { return std::nullopt; }
   // A connection points at the object from now on, or no longer; the
   // object tells each one that still does when it dies.
   virtual void holderAdded(NetConnection* /*connection*/) {}
@@ -233,9 +237,12 @@ class NetConnection : public TransportConnection, public RemotingClient {
   NetConnection& operator=(const NetConnection&) = delete;
 
   // --- Virtual operations (the classic behaviour) ---
-  // 0: AMF0; the script-VM connection answers 3 for object encoding 3+.
-  virtual int32_t outgoingAmfVersion() { return 0; }
-  int32_t objectEncoding() override { return 0; }
+  // The bound object's script encoding (0 without one, or for a classic
+  // object); outgoingAmfVersion is 3 for an encoding of 3 or more, else 0,
+  // and its commands then go AMF3-typed (17, a 0 byte before the AMF0
+  // values).
+  virtual int32_t outgoingAmfVersion() { return objectEncoding() >= 3 ? 3 : 0; }
+  int32_t objectEncoding() override;
   // Delivers a status event to the bound object; false without one.
   virtual bool sendStatus(const StatusEvent& event);
   // The same with a decoded value as the information object.
@@ -300,8 +307,12 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // The id a stream to or from peers takes (no server gives one): a new
   // one from the connection's counter, past the direct publishers' id and
   // every id a stream of the list holds, since the peer path routes each
-  // stream's messages by its id.
+  // stream's messages by its id. On a connection to a server (one that
+  // sent a connect command) the counter starts at kServerPeerStreamIds:
+  // the server numbers its streams from 1 as it creates them, so an id it
+  // gives later is never one a peer stream already holds.
   uint32_t takeFreePeerStreamId();
+  static constexpr uint32_t kServerPeerStreamIds = 0x800000;
   bool hasStreams();
   // The attached streams in list order, under the stream-list lock.
   void forEachStream(const std::function<void(TransportStream&)>& visit);
@@ -462,6 +473,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   uint32_t m_serverCapabilities = 0;
   uint32_t m_nextTransactionId = 1;
   uint32_t m_nextPeerStreamId = kDirectPublishStreamId + 1;
+  bool m_speaksToServer = false;  // a connect command was prepared
   bool m_serverless = false;
   PendingCalls m_pendingCalls;
   std::vector<std::unique_ptr<FAPPacket>> m_packets;  // newest first
@@ -496,6 +508,10 @@ class NetConnection : public TransportConnection, public RemotingClient {
   bool handleCommand(TCMessage& message);
   void handleConnectAnswer(bool failed, const CommandValues& values);
   void answerServerCall(double id, bool handled, TCBuffer* result);
+  // One command on the connection's channel: type 17 with a leading 0
+  // byte when outgoingAmfVersion is 3, else type 20; false when the
+  // values could not be stored.
+  bool sendCommand(const std::function<void(TCBuffer&)>& writeValues);
   void deliverStatusRecord(StatusRecord& record);
   // Each peer that opened a flow to this side, oldest first: refused (and
   // the rest left waiting) once the streams serve "maxPeerConnections"

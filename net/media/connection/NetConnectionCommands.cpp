@@ -97,6 +97,23 @@ uint32_t NetConnection::streamTime() const {
   return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+int32_t NetConnection::objectEncoding() {
+  const std::optional<uint32_t> encoding =
+      m_scriptObject ? m_scriptObject->scriptObjectEncoding() : std::nullopt;
+  return encoding ? int32_t(*encoding) : 0;
+}
+
+bool NetConnection::sendCommand(const std::function<void(TCBuffer&)>& writeValues) {
+  const bool amf3 = outgoingAmfVersion() == 3;
+  TCBuffer out;
+  if (amf3) out.writeU8(0);
+  writeValues(out);
+  if (out.failed()) return false;
+  sendConnectionMessage(m_channel, amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0, out.data(),
+                        out.position(), streamTime());
+  return true;
+}
+
 TCMessage* NetConnection::makeConnectCommand(const ConnectFields& fields, bool ppad) {
   TCBuffer out;
   writeAmfString(out, "connect");
@@ -124,6 +141,13 @@ TCMessage* NetConnection::makeConnectCommand(const ConnectFields& fields, bool p
   writeAmfNumber(out, kConnectVideoFunction);
   writeAmfPropertyName(out, "pageUrl");
   writeOptionalText(out, fields.pageUrl);
+  // A script connection names the encoding it speaks, which the server's
+  // answer must repeat.
+  if (const std::optional<uint32_t> encoding =
+          m_scriptObject ? m_scriptObject->scriptObjectEncoding() : std::nullopt) {
+    writeAmfPropertyName(out, "objectEncoding");
+    writeAmfNumber(out, double(*encoding));
+  }
   writeAmfObjectEnd(out);
   if (m_scriptObject) m_scriptObject->writeConnectArguments(out);
   if (out.failed()) return nullptr;
@@ -131,6 +155,7 @@ TCMessage* NetConnection::makeConnectCommand(const ConnectFields& fields, bool p
 }
 
 void NetConnection::prepareConnectCommands(const ConnectFields& fields) {
+  m_speaksToServer = true;
   TCMessage* viaProxy = makeConnectCommand(fields, true);
   TCMessage* direct = makeConnectCommand(fields, false);
   if (m_transport) {
@@ -161,19 +186,18 @@ int64_t NetConnection::call(std::string_view method,
     packet->addMessage(method, response, body.data(), body.position());
     return id;
   }
-  TCBuffer out;
-  writeAmfString(out, method);
   uint32_t id = 0;
   if (makeResponder) {
     id = m_nextTransactionId++;
     responderListPush(&m_responders, makeResponder(int32_t(id)));
   }
-  writeAmfNumber(out, double(id));
-  writeAmfNull(out);
-  if (writeArguments) writeArguments(out);
-  if (out.failed()) return -1;
-  sendConnectionMessage(m_channel, kMessageCommandAmf0, out.data(), out.position(), streamTime());
-  return id;
+  const bool sent = sendCommand([&](TCBuffer& out) {
+    writeAmfString(out, method);
+    writeAmfNumber(out, double(id));
+    writeAmfNull(out);
+    if (writeArguments) writeArguments(out);
+  });
+  return sent ? int64_t(id) : -1;
 }
 
 void NetConnection::sendSharedObjectMessage(uint8_t type, const uint8_t* bytes, size_t length) {
@@ -300,10 +324,7 @@ bool NetConnection::handleCommand(TCMessage& message) {
 }
 
 void NetConnection::answerServerCall(double id, bool handled, TCBuffer* result) {
-  TCBuffer out;
-  writeAmfCallAnswer(out, id, handled, *result, true);
-  if (out.failed()) return;
-  sendConnectionMessage(m_channel, kMessageCommandAmf0, out.data(), out.position(), streamTime());
+  sendCommand([&](TCBuffer& out) { writeAmfCallAnswer(out, id, handled, *result, true); });
 }
 
 void NetConnection::handleConnectAnswer(bool failed, const CommandValues& values) {
@@ -496,7 +517,10 @@ bool NetConnection::isListed(const TransportStream* stream) {
 
 uint32_t NetConnection::takeFreePeerStreamId() {
   RankedScope streams(m_streamLock);
+  // Ids are 24 bits on the wire; past the last one the counter starts over.
+  const uint32_t first = m_speaksToServer ? kServerPeerStreamIds : kDirectPublishStreamId + 1;
   for (;;) {
+    if (m_nextPeerStreamId < first || m_nextPeerStreamId > 0xFFFFFF) m_nextPeerStreamId = first;
     const uint32_t id = m_nextPeerStreamId++;
     bool held = id == 0 || id == kDirectPublishStreamId;
     for (TransportStream* stream = m_streams; stream && !held; stream = stream->nextStream)

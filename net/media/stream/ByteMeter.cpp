@@ -43,16 +43,21 @@ void ByteMeter::addSample(uint32_t bytes, uint32_t time, uint8_t flag) {
 double ByteMeter::windowRate() const {
   checkGuard();
   if (m_count < kWindowSlots) return 0;
+  // Times are compared as signed distances from the newest sample, so a
+  // window across the 32-bit clock's wrap spans the milliseconds it took,
+  // not most of the clock's range.
+  const uint32_t newest = m_slots[m_count % kWindowSlots].time;
   double sum = 0;
-  uint32_t largest = m_slots[0].time;
-  uint32_t smallest = m_slots[0].time;
+  int32_t latest = 0;
+  int32_t earliest = 0;
   for (int i = 0; i < kWindowSlots; ++i) {
     sum += m_slots[i].bytes;
-    largest = std::max(largest, m_slots[i].time);
-    smallest = std::min(smallest, m_slots[i].time);
+    const auto offset = int32_t(m_slots[i].time - newest);
+    latest = std::max(latest, offset);
+    earliest = std::min(earliest, offset);
   }
   if (!(sum > 0)) return 0;
-  const double span = largest == smallest ? 1000.0 : double(largest - smallest);
+  const double span = latest == earliest ? 1000.0 : double(uint32_t(latest) - uint32_t(earliest));
   return sum * 1000.0 / span;
 }
 

@@ -4,8 +4,9 @@
 //
 // The meter takes no lock: its guard (the stream's meter lock) is named at
 // init and checked in debug builds on every operation. Sample times are
-// unsigned 32-bit milliseconds; the window rate spans the smallest to the
-// largest time of slots 0 to 63 in unsigned arithmetic.
+// unsigned 32-bit milliseconds; the window rate spans the earliest to the
+// latest time of slots 0 to 63, compared as distances from the newest
+// sample so the span stays right across the clock's wrap.
 #pragma once
 
 #include <cstdint>

@@ -535,7 +535,8 @@ class NetStream : public AudioConsumerThreadList,
   // decoder.
   void selectVideoDecompressor(media::VideoContext* context, const TCMessage& message);
   media::VideoDecompressor* videoDecompressor() const { return m_video.decoder(); }
-  // The player's video views that show the stream let it go.
+  // The player's video views that show the stream let it go, and the
+  // peer-stream object with them.
   void releaseVideoViews();
 
   // --- Sound output (StreamSoundOutput.cpp) ---
@@ -604,6 +605,12 @@ class NetStream : public AudioConsumerThreadList,
   // the appended-data queue, or publishing from the outgoing queue; 0 in
   // any other direction.
   double bufferLengthMs();
+  // The live delay: the larger of the frame queue's buffered time and the
+  // time the sound output holds queued, in milliseconds.
+  uint32_t liveDelayMs();
+  // The sound output (the audio of a stream without a buffer time); null
+  // without a sound host.
+  media::StreamSoundPlayer* soundOutput() const { return m_soundOutput.get(); }
   double queueSpanSeconds(int kind);
   double queueBytes(int kind);
   // The back buffer's span and first message; 0 and null unless the

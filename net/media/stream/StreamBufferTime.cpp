@@ -60,6 +60,9 @@ void NetStream::setScriptBufferTime(uint32_t milliseconds) {
     }
     if (hasFileInput()) m_buffer.setEndOfData();
   }
+  // Unbuffered, the sound output plays what arrives from now on: what it
+  // still holds from before goes.
+  if (t == 0 && m_soundOutput) m_soundOutput->flush();
   if (t == 0 && old > 0) moveQueuedMediaToFrameQueue(&movedVideo);
   if (t == 0 && movedVideo) setPresentationMode(0);
   if (t != 0 && old == 0) {

@@ -166,8 +166,9 @@ void StreamPlaybackBuffer::addMessage(TCMessage* message, bool force) {
       followed = follow != kNoStreamTime;
     } else if (isAudioMessage(*message) && message->length() > 0 &&
                !media::isSupportedSoundFormat(firstByte(*message))) {
-      // The sound decoders' preprocessing of supported formats joins here
-      // once the stream has a sound output.
+      // A format no sound decoder plays goes. A supported one goes on to
+      // its queue as it came: none of the decoders takes a message out
+      // before it plays (the AAC configuration is read at play time).
       garbage.add(message);
     } else if (isVideoMessage(*message) && message->length() > 0 && m_waitingForKeyFrame &&
                !isVideoCommandFrame(*message) && !isVideoKeyFrame(*message)) {
@@ -351,6 +352,14 @@ void StreamPlaybackBuffer::startClockForAudio() {
   m_clockStopped = false;
   m_clockStartWall = now();
   m_clockStartTimestamp = m_queueHead[kMediaAudio]->timestamp();
+}
+
+void StreamPlaybackBuffer::catchClockUpTo(uint32_t position) {
+  platform::CriticalSectionScope hold(m_lock);
+  const int32_t at = clock();
+  if (int32_t(position) <= 0 || at <= 0 || at >= int32_t(position)) return;
+  m_clockStartWall -= position - uint32_t(at);
+  m_clockStopped = false;
 }
 
 bool StreamPlaybackBuffer::clockStopped() {

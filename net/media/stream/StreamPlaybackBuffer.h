@@ -230,6 +230,10 @@ class StreamPlaybackBuffer {
   // started, the audio is starved, audio is queued and no video is. The
   // clock then starts now at the first queued audio's timestamp.
   void startClockForAudio();
+  // The unbuffered video follows the sound output: when the position and
+  // the clock are both positive and the clock is behind, the clock's wall
+  // start moves back by the difference and the clock runs.
+  void catchClockUpTo(uint32_t position);
   bool clockStopped();
   uint32_t clockStartWall();
   uint32_t clockStartTimestamp();

@@ -187,6 +187,7 @@ bool StreamPlaybackBuffer::fillSoundChannel(StreamSoundChannel& c) {
     const uint8_t* bytes = m->payload() + 1;
     const uint32_t length = m->length() - 1;
     m_soundFormat.setBlock(formatWord, length, reset, bytes);
+    m_soundFormat.complete = 0;  // the next message's bytes follow
     m_soundFormat.data = bytes;
     m_soundFormat.length = length;
     if (c.decoder) c.decoder->setup(&m_soundFormat, reset, setupArgument(formatWord));

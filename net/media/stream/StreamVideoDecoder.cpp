@@ -73,6 +73,9 @@ bool NetStream::decoderReady(uint32_t frameCount) {
 
 void NetStream::releaseVideoViews() {
   if (m_environment.videoViews && m_client) m_environment.videoViews->releaseViewsShowing(*m_client);
+  // Then the peer-stream object goes: its URL is all of it the stream
+  // keeps, so the summary names the connection's from now on.
+  m_peerStreamUrl.clear();
 }
 
 }  // namespace net

@@ -109,6 +109,7 @@ TCMessage* NetStream::decodeFromFrameQueue() {
   int32_t budget = kLateFrames;
   std::unique_ptr<TCMessage> kept;
   const uint32_t limit = soundOutputPosition();
+  if (limit != kNoStreamTime) m_buffer.catchClockUpTo(limit);
   for (;;) {
     std::unique_ptr<TCMessage> m(m_frameQueue.takeDue(kMediaVideo, limit));
     if (!m) return kept.release();

@@ -6,8 +6,10 @@
 // caller's) and takes the buffer's lock only inside the buffer's own
 // operations; the stream time is written under the stream lock with the
 // buffer's lock taken before it for short reads, never inside it.
+#include <algorithm>
 #include <cmath>
 
+#include "media/mix/StreamSoundPlayer.h"
 #include "media/video/VideoDecompressor.h"
 #include "net/media/stream/NetStream.h"
 
@@ -151,6 +153,11 @@ double NetStream::bufferLengthMs() {
   if (m_buffer.bufferTime() != 0) return m_buffer.bufferLength();
   if (appendedData()) return m_frameQueue.bufferedTime();
   return 0;
+}
+
+uint32_t NetStream::liveDelayMs() {
+  const int32_t queued = m_soundOutput ? m_soundOutput->buffered() : 0;
+  return std::max(m_frameQueue.bufferedTime(), uint32_t(std::max(queued, 0)));
 }
 
 double NetStream::queueSpanSeconds(int kind) {

@@ -1,12 +1,13 @@
 // What the media-file stream tests share: the stream that owns a FileStream
 // (a play buffer that plays a few messages a tick, a journal of statuses),
-// the loop that serves it until a condition holds, and the movie loader's
-// road that feeds a download to it.
+// the loop that serves it until a condition holds, the movie loader's road
+// that feeds a download to it, and a heap that refuses blocks of one size.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -14,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "gc/alloc/SystemMemory.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapConfig.h"
 #include "player/movie/FileStream.h"
 #include "player/movie/MovieLoaders.h"
 #include "player/movie/MovieServices.h"
@@ -117,6 +121,33 @@ struct FeedingSeam : MovieStreamSeam {
     stream.onDownloadData(bytes, uint32_t(length), loader->expectedLength);
   }
   FileStream& stream;
+};
+
+// A heap whose C allocator refuses blocks of one size, as a heap out of
+// memory would refuse the block a tag needs.
+struct RefusingHeap {
+  struct Allocator : gc::SystemAllocator {
+    void* allocate(size_t size) override {
+      if (size == refused) {
+        ++refusals;
+        return nullptr;
+      }
+      return std::malloc(size);
+    }
+    size_t refused = 0;
+    std::atomic<int> refusals{0};
+  } allocator;
+  explicit RefusingHeap(size_t refused) {
+    allocator.refused = refused;
+    gc::HeapConfig config;
+    gc::heapConfigDefaults(config);
+    config.systemAllocator = &allocator;
+    created = gc::heapCreate(config) != nullptr;
+  }
+  ~RefusingHeap() {
+    if (created) gc::heapDestroy();
+  }
+  bool created = false;
 };
 
 }  // namespace player::test

@@ -525,6 +525,40 @@ TEST(FileStreamMp4Test, AFullRingAtTheFirstSampleIsNeverWrittenOver) {
   EXPECT_EQ(audio, (std::vector<std::string>{"audio 0 100", "audio 26 100", "audio 52 100"}));
 }
 
+// --- Memory ---
+
+// A sample whose message cannot be had fails the play ("NetStream.Play.
+// Failed"), as the heap's abort would otherwise end the process on the
+// reader thread; nothing of that pass is queued and nothing after it.
+TEST(FileStreamMp4Test, ASampleWhoseMessageCannotBeHadFailsThePlay) {
+  ScratchFolder folder("plumo_filestream_mp4_");
+  constexpr uint32_t kSampleBytes = 70001;
+  std::vector<TrackTables> tracks(1);
+  tracks[0].entry = mp3Description();
+  tracks[0].times = {{2, 26}};
+  tracks[0].chunkRuns = {{1, 2, 1}};
+  tracks[0].sizes = {kSampleBytes};
+  tracks[0].offsets = {0};
+  tracks[0].offsets = {uint32_t(dataStart(tracks, 2 * kSampleBytes))};
+  writeBytes(folder.file("large.mp4"), handMadeMovie(tracks, 2 * kSampleBytes));
+  // The payload's block: the codec byte, the sample and four zero bytes.
+  test::RefusingHeap heap(1 + kSampleBytes + 4);
+  ASSERT_TRUE(heap.created);
+  FakeOwner owner(folder.path.string());
+  FileStream stream(owner, 10);
+  stream.play(urlOf("file://" + folder.file("large.mp4")));
+  ASSERT_TRUE(tickUntil(stream, owner, [&] { return owner.count("NetStream.Play.Failed error") > 0; }));
+  for (int i = 0; i < 50; ++i) {
+    stream.service();
+    owner.tick();
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  EXPECT_GE(heap.allocator.refusals.load(), 1);
+  EXPECT_EQ(owner.count("NetStream.Play.Failed error"), 1u);
+  for (const auto& message : owner.played)
+    EXPECT_NE(message->type(), net::kMessageAudio) << describe(*message);
+}
+
 // --- Files that do not play ---
 
 TEST(FileStreamMp4Test, InvalidAndTracklessFilesAreReportedAndASecondPlayPlays) {

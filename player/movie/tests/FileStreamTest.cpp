@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -41,6 +42,7 @@ using test::kNotFound;
 using test::kStart;
 using test::kStop;
 using test::readBytes;
+using test::RefusingHeap;
 using test::ScratchFolder;
 using test::tickUntil;
 using test::urlOf;
@@ -395,6 +397,47 @@ TEST(FileStreamTest, WhatDoesNotPlayIsReported) {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   EXPECT_TRUE(owner.statuses.empty());
+}
+
+// The reader thread that cannot have the message of a tag reports
+// "NetStream.Play.Failed" (on the heap's abort path the process would
+// end); the tags before it were played, none after it.
+TEST(FileStreamTest, ATagWhoseMessageCannotBeHadFailsThePlay) {
+  ScratchFolder folder("plumo_filestream_");
+  constexpr uint32_t kLargeTag = 70001;
+  Bytes flv = writeFlv({{8, 0, false}, {8, 100, false}});
+  const size_t afterSecond = flv.size();
+  // A data tag with a payload of a size nothing else allocates, then audio.
+  const Bytes more = writeFlv({{8, 300, false}});
+  flv.insert(flv.end(), {18, uint8_t(kLargeTag >> 16), uint8_t(kLargeTag >> 8), uint8_t(kLargeTag), 0, 0, 200,
+                         0, 0, 0, 0});
+  flv.insert(flv.end(), kLargeTag, 0x05);
+  const uint32_t previous = 11 + kLargeTag;
+  flv.insert(flv.end(),
+             {uint8_t(previous >> 24), uint8_t(previous >> 16), uint8_t(previous >> 8), uint8_t(previous)});
+  flv.insert(flv.end(), more.begin() + 13, more.end());
+  ASSERT_GT(flv.size(), afterSecond);
+  writeBytes(folder.file("large.flv"), flv);
+
+  // The payload's block: its bytes and the four zero bytes after them.
+  RefusingHeap heap(kLargeTag + 4);
+  ASSERT_TRUE(heap.created);
+  FakeOwner owner(folder.path.string());
+  FileStream stream(owner, 10);
+  stream.play(urlOf("file://" + folder.file("large.flv")));
+  ASSERT_TRUE(tickUntil(stream, owner, [&] { return owner.count("NetStream.Play.Failed error") > 0; }));
+  EXPECT_GE(heap.allocator.refusals.load(), 1);
+  for (int i = 0; i < 50; ++i) {
+    stream.service();
+    owner.tick();
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  EXPECT_EQ(owner.count(kStart), 1u);
+  EXPECT_EQ(owner.count("NetStream.Play.Failed error"), 1u);
+  std::vector<uint32_t> times;
+  for (const auto& message : owner.played) times.push_back(message->timestamp());
+  for (const auto& message : owner.buffer) times.push_back(message->timestamp());
+  EXPECT_EQ(times, (std::vector<uint32_t>{0, 100}));
 }
 
 TEST(FileStreamTest, ADownloadWithoutDataAndAShortStart) {

@@ -313,6 +313,9 @@ struct ScriptObject : ConnectionScriptObject {
   void setUri(const std::string* value) override {
     uri = value ? std::optional<std::string>(*value) : std::nullopt;
   }
+  // A script connection's encoding; none: a classic movie's connection.
+  std::optional<uint32_t> encoding;
+  std::optional<uint32_t> scriptObjectEncoding() override { return encoding; }
   NetConnection* boundConnection() override { return connection; }
   void bindConnection(NetConnection* value) override {
     connection = value;
@@ -332,15 +335,38 @@ inline void deliverCommand(NetConnection& connection, const std::vector<Value>& 
 }
 
 // The values of each message the connection queued on its channel.
-inline std::vector<std::vector<Value>> sentCommands(NetConnection& connection) {
-  std::vector<std::vector<Value>> sent;
+// A sent command: its message type and its values (an AMF3-typed one's
+// after the leading byte, which must be 0).
+struct SentCommand {
+  uint8_t type = 0;
+  std::vector<Value> values;
+};
+
+inline std::vector<SentCommand> sentTypedCommands(NetConnection& connection) {
+  std::vector<SentCommand> sent;
   for (;;) {
     uint32_t streamId = 0, timestamp = 0;
     std::unique_ptr<TCMessage> message(
         NetMessageChannel::pull(&connection.connectionChannel(), 2, &streamId, &timestamp));
     if (!message) break;
-    sent.push_back(Reader(message->payload(), int32_t(message->length())).readAll(64));
+    const uint8_t* payload = message->payload();
+    int32_t length = int32_t(message->length());
+    if (message->type() == kMessageCommandAmf3) {
+      if (length < 1 || payload[0] != 0) {
+        sent.push_back({message->type(), {text("<AMF3 frame without its 0 byte>")}});
+        continue;
+      }
+      ++payload;
+      --length;
+    }
+    sent.push_back({message->type(), Reader(payload, length).readAll(64)});
   }
+  return sent;
+}
+
+inline std::vector<std::vector<Value>> sentCommands(NetConnection& connection) {
+  std::vector<std::vector<Value>> sent;
+  for (SentCommand& command : sentTypedCommands(connection)) sent.push_back(std::move(command.values));
   return sent;
 }
 

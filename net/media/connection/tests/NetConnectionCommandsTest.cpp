@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,6 +200,7 @@ TEST(NetConnectionCommandsTest, TheConnectAnswerSetsTheStateAndReportsTheServers
     bool connected;
     bool survives;
     std::vector<std::string> events;
+    std::optional<uint32_t> encoding = std::nullopt;  // the script connection's; none: classic
   } cases[] = {
       {"success",
        {text("_result"), number(1), properties, success},
@@ -220,10 +222,34 @@ TEST(NetConnectionCommandsTest, TheConnectAnswerSetsTheStateAndReportsTheServers
        false,
        false,
        {"onStatus NetConnection.Connect.Failed error objectEncoding error"}},
+      // A script connection at encoding 3 expects the server to repeat it.
+      {"encoding 3 repeated",
+       {text("_result"), number(1), properties,
+        object({{"code", text("NetConnection.Connect.Success")}, {"objectEncoding", number(3)}})},
+       true,
+       true,
+       true,
+       {"onStatus NetConnection.Connect.Success ?"},
+       3},
+      {"encoding mismatch of a script connection",
+       {text("_result"), number(1), properties, success},
+       true,
+       false,
+       false,
+       {"onStatus NetConnection.Connect.Failed error objectEncoding error"},
+       3},
+      {"encoding 0 of a script connection",
+       {text("_result"), number(1), properties, success},
+       true,
+       true,
+       true,
+       {"onStatus NetConnection.Connect.Success status"},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
+    rig.object.encoding = c.encoding;
     rig.object.hasConnected = c.hasConnectedProperty;
     rig.object.uri = "rtmp:/live";
     deliverCommand(rig.connection, c.answer);
@@ -231,9 +257,52 @@ TEST(NetConnectionCommandsTest, TheConnectAnswerSetsTheStateAndReportsTheServers
     EXPECT_EQ(rig.object.connected, c.connected);
     EXPECT_EQ(rig.connection.survivesTransportLoss(), c.survives);
     EXPECT_EQ(rig.object.events, c.events);
-    const bool mismatch = std::string(c.name) == "encoding mismatch";
+    const bool mismatch = std::string_view(c.name).starts_with("encoding mismatch");
     EXPECT_EQ(rig.object.uri.has_value(), !mismatch);
     EXPECT_EQ(rig.connection.transport()->isTransportOpen(), !mismatch);
+  }
+}
+
+// A script connection at encoding 3 sends its calls and its answers to the
+// server's calls AMF3-typed (17, a 0 byte first) and names its encoding in
+// the connect command; at encoding 0, and a classic connection always,
+// type 20. The connect command itself is type 20 in every case.
+TEST(NetConnectionCommandsTest, AScriptConnectionAtEncodingThreeSpeaksAmf3TypedCommands) {
+  struct Case {
+    std::optional<uint32_t> encoding;
+    uint8_t type;
+    const char* connectEncoding;  // the command object's "objectEncoding"; null: none
+  } cases[] = {
+      {std::nullopt, kMessageCommandAmf0, nullptr},
+      {0u, kMessageCommandAmf0, "0"},
+      {3u, kMessageCommandAmf3, "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding ? int(*c.encoding) : -1);
+    Rig rig;
+    rig.object.encoding = c.encoding;
+    EXPECT_EQ(rig.connection.outgoingAmfVersion(), c.type == kMessageCommandAmf3 ? 3 : 0);
+
+    std::unique_ptr<TCMessage> connect(rig.connection.makeConnectCommand({}, false));
+    ASSERT_TRUE(connect);
+    EXPECT_EQ(connect->type(), kMessageCommandAmf0);
+    const std::vector<Value> connectValues =
+        Reader(connect->payload(), int32_t(connect->length())).readAll(8);
+    ASSERT_EQ(connectValues.size(), 3u);
+    const Value* named = connectValues[2].property("objectEncoding");
+    EXPECT_EQ(named ? named->describe() : std::string("none"),
+              c.connectEncoding ? c.connectEncoding : "none");
+
+    rig.object.functions["greet"] = [](const std::vector<Value>&) { return text("hi"); };
+    rig.connection.takeTransactionId();
+    rig.connection.call("add", rig.responder("r"), [](TCBuffer& out) { write(out, number(4)); });
+    deliverCommand(rig.connection, {text("greet"), number(7), null()}, c.type);
+    rig.pass();
+    const std::vector<SentCommand> sent = sentTypedCommands(rig.connection);
+    ASSERT_EQ(sent.size(), 2u);
+    for (const SentCommand& command : sent) EXPECT_EQ(command.type, c.type);
+    EXPECT_EQ(describe(sent[0].values), "add,2,null,4");
+    EXPECT_EQ(describe(sent[1].values), "_result,7,null,hi");
   }
 }
 
@@ -553,6 +622,29 @@ TEST(NetConnectionCommandsTest, PeerStreamIdsPassTheDirectPublishersIdAndEveryHe
   EXPECT_EQ(taken, (std::vector<uint32_t>{2, 4, 6, 7}));
   // None is the id every direct publisher of the connection holds.
   EXPECT_EQ(std::count(taken.begin(), taken.end(), NetConnection::kDirectPublishStreamId), 0);
+}
+
+// On a connection to a server (an RTMFP server's among them) a server
+// numbers the streams it creates from 1: a peer stream made before them
+// holds none of those ids, so a stream the server gives an id later is
+// the only one of that id the routing finds.
+TEST(NetConnectionCommandsTest, PeerStreamIdsOfAServerConnectionLeaveTheServersIdsFree) {
+  ClosingTransportList closing;
+  NetConnection connection(closing, TransportEnvironment{});
+  connection.prepareConnectCommands({});
+  std::vector<uint32_t> taken;
+  for (int i = 0; i < 3; ++i) {
+    taken.push_back(connection.takeFreePeerStreamId());
+    connection.attachStream(new PeerStream(taken.back()));
+  }
+  const uint32_t base = NetConnection::kServerPeerStreamIds;
+  EXPECT_EQ(taken, (std::vector<uint32_t>{base, base + 1, base + 2}));
+  // The server's createStream answers: afterwards each id names one stream.
+  for (uint32_t serverId = 1; serverId <= 4; ++serverId) connection.attachStream(new PeerStream(serverId));
+  std::map<uint32_t, int> holders;
+  connection.forEachStream([&](TransportStream& stream) { ++holders[stream.streamId()]; });
+  EXPECT_EQ(holders.size(), 7u);
+  for (const auto& [id, count] : holders) EXPECT_EQ(count, 1) << id;
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ TEST(ByteMeterTest, WindowRateTable) {
       {"the ring keeps the newest", 100, 10, 0, 10, 640.0 * 1000.0 / 630.0},
       // Times that cross the 32-bit wrap still span 63 × 16 ms.
       {"across the wrap", 64, 1000, 0xFFFFFE00u, 16, 64000.0 * 1000.0 / 1008.0},
+      {"the newest of a ring across the wrap", 100, 10, 0xFFFFFF00u, 10, 640.0 * 1000.0 / 630.0},
+      {"ending at the wrap", 64, 1000, 0xFFFFFFFFu - 63u * 16u, 16, 64000.0 * 1000.0 / 1008.0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -46,13 +48,6 @@ TEST(ByteMeterTest, WindowRateTable) {
     platform::CriticalSectionScope hold(m.lock);
     for (int i = 0; i < row.samples; ++i)
       m.meter.addSample(row.bytes, row.firstTime + uint32_t(i) * row.step, 1);
-    if (row.firstTime == 0xFFFFFE00u) {
-      // The smallest and largest unsigned times of a wrapped window are
-      // not its ends; the window's span is what the unsigned difference
-      // gives.
-      EXPECT_GT(m.meter.windowRate(), 0.0);
-      continue;
-    }
     EXPECT_DOUBLE_EQ(m.meter.windowRate(), row.rate);
   }
 }

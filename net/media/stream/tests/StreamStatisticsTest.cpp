@@ -239,6 +239,16 @@ TEST(StreamStatisticsTest, TheSummaryLine) {
     }
     EXPECT_EQ(rig.stream->summaryLine(), row.line);
   }
+  {
+    // Releasing the video views destroys the peer-stream object: the
+    // connection's URL is named from then on.
+    Rig rig;
+    rig.frames(16, 40);
+    rig.connection.setUrl("rtmp://host/app", {});
+    rig.stream->setPeerStreamUrl("rtmfp://peer/x");
+    rig.stream->releaseVideoViews();
+    EXPECT_EQ(rig.stream->summaryLine(), "avgfps=25.000000,,url=rtmp://host/app\r\n");
+  }
 
   // Without a connection (the monotonic clock): the average and the line
   // end only.

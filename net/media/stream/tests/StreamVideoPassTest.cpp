@@ -5,6 +5,12 @@
 // the transport delivers for an older movie waiting for the next pass.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "media/mix/StreamSoundPlayer.h"
+
 #include "net/media/stream/tests/StreamChannelDrain.h"
 #include "net/media/stream/tests/StreamVideoRig.h"
 
@@ -16,7 +22,9 @@ using Log = std::vector<std::string>;
 
 struct PassRig : SeekRig {
   RecordingView view;
-  explicit PassRig(uint32_t bufferTime = 100, int32_t version = 10) : SeekRig(bufferTime, false, version) {
+  explicit PassRig(uint32_t bufferTime = 100, int32_t version = 10,
+                   media::StreamSoundHost* soundHost = nullptr)
+      : SeekRig(bufferTime, false, version, soundHost) {
     stream->addVideoConsumer(&view, 0, false);
     stream->setStreamId(5);
     connection.setServerCapabilities(0);  // no history: the pass alone
@@ -82,6 +90,92 @@ TEST(StreamVideoPassTest, TheFrameQueuePresentsOnceItsVideoSpansLittle) {
                                   "decode 22@1040", "pending cleared", "invalidate"}));
   EXPECT_EQ(rig.stream->fields().liveDelayPosition, 1040u);
   EXPECT_EQ(rig.stream->streamTimeSeconds(), 1.04);
+}
+
+// A sound output whose speaker holds every block until the test plays it,
+// on the rig's clock.
+struct HoldingSpeaker final : media::PlatformSpeakerBase {
+  using PlatformSpeakerBase::PlatformSpeakerBase;
+  bool isAvailable() override { return true; }
+  void stop() override {
+    while (!queue.empty()) playNext();
+  }
+  void closeOutput() override {}
+  void pause() override { paused = true; }
+  void resume() override { paused = false; }
+  bool isPaused() const override { return paused; }
+  void enqueue(media::SoundBuffer* buffer) override { queue.push_back(buffer); }
+  void bufferCreated(media::SoundBuffer*) override {}
+  void bufferFreed(media::SoundBuffer*) override {}
+  void playNext() {
+    media::SoundBuffer* buffer = queue.front();
+    queue.pop_front();
+    m_owner.bufferDone(buffer);
+  }
+  bool paused = false;
+  std::deque<media::SoundBuffer*> queue;
+};
+
+struct HoldingHost final : media::StreamSoundHost {
+  explicit HoldingHost(const uint32_t& now) : now(now) {}
+  uint32_t nowMilliseconds() const override { return now; }
+  std::unique_ptr<media::PlatformSpeakerBase> makeSpeaker(media::StreamSoundPlayer& owner) override {
+    auto made = std::make_unique<HoldingSpeaker>(owner);
+    speaker = made.get();
+    return made;
+  }
+  const uint32_t& now;
+  HoldingSpeaker* speaker = nullptr;
+};
+
+// Unbuffered audio: 100 ms messages of 16-bit mono PCM at 44.1 kHz from
+// time 0, handed to the sound output by the main thread's pass.
+void playUnbufferedTone(NetStream& stream, int messages) {
+  for (int i = 0; i < messages; ++i) {
+    std::vector<uint8_t> bytes(1 + 4410 * 2, 0);
+    bytes[0] = 0x0E;
+    for (size_t k = 1; k < bytes.size(); ++k) bytes[k] = uint8_t(k * 7);
+    stream.playAudioMessage(message(kMessageAudio, uint32_t(i * 100), bytes));
+  }
+  stream.servicePlayback();
+}
+
+// Without a buffer time the sound output plays the stream's audio: the
+// time it holds queued counts in the live delay, setting the buffer time
+// to 0 flushes it, and while it plays the frame queue's video moves the
+// playback clock up to its position.
+TEST(StreamVideoPassTest, TheSoundOutputCountsInTheLiveDelayIsFlushedAtBufferTimeZeroAndLeadsTheClock) {
+  uint32_t hostNow = 50000;
+  HoldingHost host(hostNow);
+  PassRig rig(0, 10, &host);
+  media::StreamSoundPlayer* output = rig.stream->soundOutput();
+  ASSERT_NE(output, nullptr);
+  playUnbufferedTone(*rig.stream, 12);
+  ASSERT_NE(host.speaker, nullptr);
+  ASSERT_GT(output->buffered(), 0);
+  EXPECT_EQ(rig.stream->frameQueue().bufferedTime(), 0u);
+  EXPECT_EQ(rig.stream->liveDelayMs(), uint32_t(output->buffered()));
+
+  // The speaker plays a block; the clock runs 100 ms behind the output.
+  host.speaker->playNext();
+  hostNow += 300;
+  ASSERT_TRUE(output->isPlaying());
+  const uint32_t position = output->currentTime();
+  ASSERT_GT(position, 100u);
+  rig.buffer().restartClock(rig.now - (position - 100));
+  ASSERT_EQ(rig.buffer().clock(), int32_t(position - 100));
+  rig.stream->queueIncoming(key(0), true);
+  rig.stream->videoPass();
+  EXPECT_EQ(rig.buffer().clock(), int32_t(position));
+  // Ahead of the output the clock stays.
+  rig.now += 50;
+  rig.stream->videoPass();
+  EXPECT_EQ(rig.buffer().clock(), int32_t(position + 50));
+
+  rig.stream->setBufferTimeFromScript(0);
+  EXPECT_EQ(output->buffered(), 0);
+  EXPECT_TRUE(host.speaker->queue.empty());
+  EXPECT_EQ(rig.stream->liveDelayMs(), 0u);
 }
 
 TEST(StreamVideoPassTest, APausedStreamWhoseBufferReachesThePauseLimitSendsOneInternalPause) {

@@ -126,9 +126,11 @@ struct SeekRig {
   media::VideoDecompressorFactory factory{media::test::recordingMakers()};
   RecordingPeer peer;
   std::unique_ptr<NetStream> stream;
-  explicit SeekRig(uint32_t bufferTime = 1000, bool withPeer = false, int32_t version = 10) {
+  explicit SeekRig(uint32_t bufferTime = 1000, bool withPeer = false, int32_t version = 10,
+                   media::StreamSoundHost* soundHost = nullptr) {
     connection.setServerCapabilities(NetStream::kCapabilityInBufferSeek);
     StreamEnvironment environment;
+    environment.soundHost = soundHost;
     environment.videoDecoders = &factory;
     environment.movieVersion = version;
     stream.reset(NetStream::create(&connection, environment, withPeer ? &peer : nullptr));

@@ -198,6 +198,9 @@ def serve(sock):
             out.write(line + "\n")
         txn = values[1] if len(values) > 1 and isinstance(values[1], float) else 0.0
         if name == "connect":
+            # As a server does: the answer repeats the client's encoding.
+            command = values[2] if len(values) > 2 and isinstance(values[2], dict) else {}
+            encoding = command.get("objectEncoding", 0.0)
             connection.send(2, 5, 0, 0, struct.pack(">I", 5000000))
             connection.send(2, 6, 0, 0, struct.pack(">IB", 5000000, 2))
             connection.command(0, amf_string("_result"), amf_number(txn),
@@ -206,7 +209,7 @@ def serve(sock):
                                amf_object([("level", amf_string("status")),
                                            ("code", amf_string("NetConnection.Connect.Success")),
                                            ("description", amf_string("Connection succeeded.")),
-                                           ("objectEncoding", amf_number(0))]))
+                                           ("objectEncoding", amf_number(encoding))]))
         elif name == "createStream":
             connection.command(0, amf_string("_result"), amf_number(txn), AMF_NULL, amf_number(1))
         elif name == "play":
