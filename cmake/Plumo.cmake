@@ -198,6 +198,12 @@ function(plumo_test_pch_of_fixtures name)
   plumo_test_body_options(${name})
   list(TRANSFORM ARG_FIXTURE_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
   target_precompile_headers(${name} PRIVATE ${plumo_test_pch_headers} ${ARG_FIXTURE_HEADERS})
+  # The header holds this tree's own headers by their paths in this clone,
+  # and the compiler cache finds a precompiled header the same in every
+  # clone: one clone would be handed another's, whose headers the compiler
+  # then takes for other files and includes twice. It is built here, without
+  # the cache (the objects that use it are still cached, by its checksum).
+  set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "" C_COMPILER_LAUNCHER "")
   plumo_pch_checksum(${name})
 endfunction()
 
