@@ -149,7 +149,9 @@ bool InputScript::deliverPointer(const InputRecord& record, host::ZVStageView& v
       view.touchesEnded(one);
       return true;
     case InputRecord::kMove:
-      view.touchesMoved(one);
+      // Held, the mouse drags; else it hovers.
+      if (view.mouseHeld()) view.touchesMoved(one);
+      else view.pointerHovered(touch);
       return true;
     case InputRecord::kTap:
       view.touchesBegan(one);

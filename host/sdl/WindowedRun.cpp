@@ -257,12 +257,14 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
             continue;
           }
         }
-        // The pointer's events become the stage view's touches, queued
-        // for the player's next tick.
+        // The pointer's events become the stage view's touches and
+        // hovers, queued for the player's next tick.
         if (host::ZVStageView* view = shown ? shown->stageView() : nullptr) {
           fitStageViewToWindow(window, renderer, *view);
           if (deliverToStageView(event, window, *view)) {
-            ++seen.touchEvents;
+            const bool hover = event.type == SDL_WINDOWEVENT ||
+                               (event.type == SDL_MOUSEMOTION && !(event.motion.state & SDL_BUTTON_LMASK));
+            ++(hover ? seen.hoverEvents : seen.touchEvents);
             continue;
           }
         }
