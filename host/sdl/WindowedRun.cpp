@@ -6,6 +6,7 @@
 #include <ctime>
 #include <utility>
 
+#include "app/movie/embedded/EmbeddedMovie.h"
 #include "host/HeadlessHost.h"
 #include "host/HeadlessHostPlayer.h"
 #include "host/display/ZVDisplayContext.h"
@@ -175,6 +176,15 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
   bool m_textureFresh = false;
 };
 
+// The movie's name for the window's title: its file's name without the
+// extension, or the embedded movie's.
+std::string movieName(const std::string& path) {
+  if (path.empty()) return appmovie::kEmbeddedMovieName;
+  std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  return name.empty() ? appmovie::kEmbeddedMovieName : name;
+}
+
 }  // namespace
 
 int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector<std::string>& arguments,
@@ -189,8 +199,9 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return seen.status = 1;
   }
-  SDL_Window* window = SDL_CreateWindow(descriptor.initialWindowTitle().c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                        SDL_WINDOWPOS_UNDEFINED, 320, 480, SDL_WINDOW_HIDDEN);
+  SDL_Window* window =
+      SDL_CreateWindow(descriptor.windowTitle(movieName(options.movie)).c_str(), SDL_WINDOWPOS_UNDEFINED,
+                       SDL_WINDOWPOS_UNDEFINED, 320, 480, SDL_WINDOW_HIDDEN);
   // With the hardware engine the window shows the frames its OpenGL ES
   // context reads back, through SDL's software renderer and a window
   // surface SDL presents without GL: a GL context of SDL's own, current on

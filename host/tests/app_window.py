@@ -288,6 +288,11 @@ def main(plumo, journey, xvfb, xdotool, importer, workdir, mode="software"):
         if window.id is None:
             print("FAILED: plumo showed no window")
             return 1
+        # Its title is the application's name (the built-in descriptor's CFBundleName, or the movie's).
+        title = subprocess.run([XDOTOOL, "getwindowname", window.id], env=env, capture_output=True,
+                               text=True).stdout.strip()
+        if title != "Tidewell":
+            failures.append("the window's title is \"%s\", not \"Tidewell\"" % title)
         # The screen each tap leads to: the headless frame just before the
         # next tap, and the last frame for the last tap.
         expected = [int(t / FRAME_MS) for t, _, _ in taps[1:]] + [frames]
