@@ -1,6 +1,7 @@
 // The headless run's input file (see the header).
 #include "host/InputScript.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -135,6 +136,13 @@ bool InputScript::parse(const std::string& text, InputScript* script, std::strin
   }
   *script = std::move(parsed);
   return true;
+}
+
+int32_t InputScript::framesThroughLast(double frameInterval) const {
+  if (records.empty() || frameInterval <= 0) return 0;
+  int64_t last = 0;
+  for (const InputRecord& record : records) last = std::max(last, record.milliseconds);
+  return int32_t(std::min<double>(double(last) / frameInterval + 3, INT32_MAX));
 }
 
 bool InputScript::deliverPointer(const InputRecord& record, host::ZVStageView& view) {

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
@@ -185,6 +186,23 @@ std::string movieName(const std::string& path) {
   return name.empty() ? appmovie::kEmbeddedMovieName : name;
 }
 
+// The video drivers a desktop may offer: X11 where DISPLAY names a
+// server, Wayland where WAYLAND_DISPLAY names a compositor or the runtime
+// folder may hold one. Left to itself SDL falls back on its offscreen
+// driver where none answers and the program would play on with no
+// window; a driver the environment names (SDL_VIDEODRIVER) is taken as
+// given. Empty: no desktop to open a window on.
+std::string desktopVideoDrivers() {
+  if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) return chosen;
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  std::string drivers = set("DISPLAY") ? "x11" : "";
+  if (set("WAYLAND_DISPLAY") || set("XDG_RUNTIME_DIR")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
 }  // namespace
 
 int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector<std::string>& arguments,
@@ -195,6 +213,12 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
   WindowedReport& seen = report ? *report : local;
   plumohost::RootMovie movie;
   if (!plumohost::prepareRootMovie(options.movie, nullptr, &movie, error)) return seen.status = 1;
+  const std::string drivers = desktopVideoDrivers();
+  if (drivers.empty()) {
+    *error = "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return seen.status = 1;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return seen.status = 1;

@@ -326,7 +326,11 @@ def main(plumo, journey, xvfb, xdotool, importer, workdir, mode="software"):
         if not failures:
             failures += held_in_window(plumo, base_env, display, workdir)
 
+        # This run leaves SDL its own audio driver: on a machine without a
+        # sound card only plumo's one notice may reach standard error, never
+        # the sound library's own lines.
         env = dict(base_env, DISPLAY=display, XDG_DATA_HOME=os.path.join(workdir, "sigterm-data"))
+        env.pop("SDL_AUDIODRIVER", None)
         window = Window(plumo, env, workdir, "sigterm")
         shown = os.path.join(workdir, "sigterm-menu.png")
         if window.id is None or not window.shows(frame(screens[0][1]), shown):
