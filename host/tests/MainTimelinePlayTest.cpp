@@ -307,21 +307,38 @@ double pageX(Calendar& c, const char* clip) {
   return x;
 }
 
+// A calendar on the held button's screen: that screen's picture, and where
+// the page clip the button opens (if any) waits.
+struct OnItsScreen {
+  OnItsScreen(const HeldButton& held, Road road) : b(held), pointer(c, road) {}
+  bool reach() {
+    if (!c.movie.step(2)) return false;
+    for (const Point& p : b.taps) {
+      if (c.tap(p) < 1) return false;
+    }
+    if (!c.movie.step()) return false;
+    before = c.movie.frame();
+    closedAt = *b.pageClip ? pageX(c, b.pageClip) : 0;
+    return true;
+  }
+  const HeldButton& b;
+  Calendar c;
+  HeldPointer pointer;
+  TestCanvas before{0, 0};
+  double closedAt = 0;
+};
+
 class HeldButtonPlay : public testing::TestWithParam<Road> {};
 
 // Held, the button shows its pressed picture frame after frame; dragged
 // off it shows its over look (here its normal picture), back on its
 // pressed picture again, and the release on it acts.
 TEST_P(HeldButtonPlay, ShowsItsPressedPictureWhileHeldAndOnAgainAfterADragOff) {
-  for (const HeldButton& b : kHeldButtons) {
-    SCOPED_TRACE(b.name);
-    Calendar c;
-    HeldPointer pointer(c, GetParam());
-    ASSERT_TRUE(c.movie.step(2));
-    for (const Point& p : b.taps) ASSERT_GE(c.tap(p), 1);
-    ASSERT_TRUE(c.movie.step());
-    const TestCanvas before = c.movie.frame();
-    const double closedAt = *b.pageClip ? pageX(c, b.pageClip) : 0;
+  for (const HeldButton& button : kHeldButtons) {
+    SCOPED_TRACE(button.name);
+    OnItsScreen on(button, GetParam());
+    ASSERT_TRUE(on.reach());
+    auto& [b, c, pointer, before, closedAt] = on;
     ASSERT_TRUE(pointer.down(b.at));
     EXPECT_EQ(buttonState(c, b.name), 3);
     const TestCanvas held = c.movie.frame();
@@ -345,16 +362,12 @@ TEST_P(HeldButtonPlay, ShowsItsPressedPictureWhileHeldAndOnAgainAfterADragOff) {
 
 // Released outside, the button goes back up and nothing opens.
 TEST_P(HeldButtonPlay, ReleasedOutsideItGoesBackUpAndActsNot) {
-  for (const HeldButton& b : kHeldButtons) {
-    SCOPED_TRACE(b.name);
-    Calendar c;
-    HeldPointer pointer(c, GetParam());
-    ASSERT_TRUE(c.movie.step(2));
-    for (const Point& p : b.taps) ASSERT_GE(c.tap(p), 1);
-    ASSERT_TRUE(c.movie.step());
-    const TestCanvas before = c.movie.frame();
+  for (const HeldButton& button : kHeldButtons) {
+    SCOPED_TRACE(button.name);
+    OnItsScreen on(button, GetParam());
+    ASSERT_TRUE(on.reach());
+    auto& [b, c, pointer, before, closedAt] = on;
     const int32_t screen = c.frame();
-    const double closedAt = *b.pageClip ? pageX(c, b.pageClip) : 0;
     ASSERT_TRUE(pointer.down(b.at));
     EXPECT_NE(c.movie.frame().pixels, before.pixels);
     ASSERT_TRUE(pointer.move(b.off));
