@@ -20,7 +20,8 @@ const char kHelp[] =
     "Plays MOVIE (the embedded application movie when none is named).\n"
     "Without --headless a window plays the embedded application.\n"
     "  --headless           play without a window, writing each frame as a PNG\n"
-    "  --frames N           write N frames (at least 1; default: the movie's frame count)\n"
+    "  --frames N           write N frames (at least 1; default: the movie's frame count,\n"
+    "                       or with --input through the last record's screen when more)\n"
     "  --out DIR            the folder of the frames (default: frames)\n"
     "  --realtime           let the frame clock's thread time the frames\n"
     "  --choose-file ANSWER the next file dialog's answer (repeatable)\n"
@@ -38,6 +39,17 @@ InfoRequest infoRequest(int argc, const char* const* argv) {
   }
   return asked;
 }
+
+namespace {
+
+// The options of the headless line (--headless aside).
+bool isHeadlessOption(const char* word) {
+  for (const char* option : {"--frames", "--out", "--realtime", "--input", "--sound-out", "--choose-file"})
+    if (strcmp(word, option) == 0) return true;
+  return false;
+}
+
+}  // namespace
 
 std::string versionText() {
   std::string text = "plumo, playing as runtime ";
@@ -65,8 +77,11 @@ ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* op
       char* end = nullptr;
       errno = 0;
       const long frames = strtol(text, &end, 10);
-      if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || frames < 1 || frames > INT32_MAX)
+      if (*text < '0' || *text > '9' || *end != '\0' || (errno != 0 && errno != ERANGE) || frames < 1)
         return usage(std::string("--frames needs a number of at least 1, not \"") + text + "\"");
+      if (errno == ERANGE || frames > INT32_MAX)
+        return usage(std::string("--frames ") + text + " is too large (at most " + std::to_string(INT32_MAX) +
+                     ")");
       parsed.frames = static_cast<int32_t>(frames);
       framesGiven = true;
     } else if (strcmp(argument, "--out") == 0 && !outGiven) {
@@ -91,7 +106,8 @@ ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* op
       std::string why;
       if (!ScriptedFileChooser::parseAnswer(text, parsed.fileChoices, &why)) return usage(why);
     } else if (argument[0] == '-' && argument[1] != '\0') {
-      return usage(std::string("unknown or repeated option \"") + argument + "\"");
+      const bool known = strcmp(argument, "--headless") == 0 || isHeadlessOption(argument);
+      return usage(std::string(known ? "repeated option \"" : "unknown option \"") + argument + "\"");
     } else if (parsed.movie.empty() && argument[0] != '\0') {
       parsed.movie = argument;
     } else {
@@ -110,12 +126,16 @@ bool isHeadlessCommandLine(int argc, const char* const* argv) {
   return false;
 }
 
-ExitCode parseWindowedCommandLine(int argc, const char* const* /*argv*/, WindowedOptions* options,
+ExitCode parseWindowedCommandLine(int argc, const char* const* argv, WindowedOptions* options,
                                   std::string* error) {
   // The window plays the application the program embeds; a movie file or
-  // an option needs --headless.
+  // an option needs --headless. The first word names what is wrong.
   if (argc > 1) {
-    *error = "only --headless takes a movie or options";
+    const std::string word = argv[1];
+    if (isHeadlessOption(argv[1])) *error = word + " needs --headless";
+    else if (word.size() > 1 && word[0] == '-')
+      *error = "unknown option \"" + word + "\" (--help lists them)";
+    else *error = "a movie needs --headless (the window plays the embedded application): \"" + word + "\"";
     return kExitUsage;
   }
   *options = WindowedOptions();

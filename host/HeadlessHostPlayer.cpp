@@ -189,6 +189,7 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
 
 bool HeadlessHostPlayer::makeScriptWorld() { return m_parts->assembly->makeScriptWorld(); }
 int32_t HeadlessHostPlayer::frameCount() const { return m_parts->assembly->frameCount(); }
+double HeadlessHostPlayer::frameInterval() const { return m_parts->assembly->frameInterval(); }
 int32_t HeadlessHostPlayer::width() const { return m_parts->assembly->width(); }
 int32_t HeadlessHostPlayer::height() const { return m_parts->assembly->height(); }
 

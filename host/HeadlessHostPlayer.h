@@ -97,6 +97,8 @@ class HeadlessHostPlayer {
   bool makeScriptWorld();
   // The header's frame count, or the ShowFrame tags when the header says 0.
   int32_t frameCount() const;
+  // The header's milliseconds a frame.
+  double frameInterval() const;
   int32_t width() const;
   int32_t height() const;
 

@@ -1,6 +1,7 @@
 // The headless run's input file (see the header).
 #include "host/InputScript.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -137,6 +138,13 @@ bool InputScript::parse(const std::string& text, InputScript* script, std::strin
   return true;
 }
 
+int32_t InputScript::framesThroughLast(double frameInterval) const {
+  if (records.empty() || frameInterval <= 0) return 0;
+  int64_t last = 0;
+  for (const InputRecord& record : records) last = std::max(last, record.milliseconds);
+  return int32_t(std::min<double>(double(last) / frameInterval + 3, INT32_MAX));
+}
+
 bool InputScript::deliverPointer(const InputRecord& record, host::ZVStageView& view) {
   const host::TouchSample touch{host::kMouseTouchSource, float(record.x), float(record.y),
                                 uint32_t(record.milliseconds)};
@@ -149,7 +157,9 @@ bool InputScript::deliverPointer(const InputRecord& record, host::ZVStageView& v
       view.touchesEnded(one);
       return true;
     case InputRecord::kMove:
-      view.touchesMoved(one);
+      // Held, the mouse drags; else it hovers.
+      if (view.mouseHeld()) view.touchesMoved(one);
+      else view.pointerHovered(touch);
       return true;
     case InputRecord::kTap:
       view.touchesBegan(one);

@@ -64,6 +64,9 @@ struct InputScript {
   // device records go to the root view controller (none: they do nothing).
   void schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::ZVStageView* view = nullptr,
                 host::ZVStandaloneViewController* rootView = nullptr) const;
+  // The frames a run plays to handle the last record and draw its screen:
+  // through the frame its time falls in, and two more (0 without records).
+  int32_t framesThroughLast(double frameInterval) const;
   // A pointer record on the stage view; false for the others.
   static bool deliverPointer(const InputRecord& record, host::ZVStageView& view);
 

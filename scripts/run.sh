@@ -7,7 +7,7 @@
 # its last tap; with a movie file as the last argument it plays that movie.
 # Arguments go to plumo (for example --frames 5, --realtime, --input FILE,
 # or build/default/tools/samplemovie/sample.swf after building the target
-# sample_movie); --input or --frames given replace the journey's.
+# sample_movie); --input given replaces the journey, --frames its length.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -19,11 +19,10 @@ cmake --build --preset default -j "$jobs" --target plumo
 
 # Whether a movie is named: a last argument that is neither an option nor
 # the value of one.
-movie=no input=no frames=no previous=""
+movie=no input=no previous=""
 for argument in "$@"; do
   case "$argument" in
     --input) input=yes ;;
-    --frames) frames=yes ;;
   esac
   previous_takes_value=no
   case "$previous" in --frames | --out | --choose-file | --input) previous_takes_value=yes ;; esac
@@ -31,15 +30,11 @@ for argument in "$@"; do
   previous="$argument"
 done
 
+# Without --frames, plumo plays through the frame that shows the last
+# record's screen.
 journey=()
 if [[ $movie == no && $input == no ]]; then
   journey=(--input app/journey.input)
-  if [[ $frames == no ]]; then
-    # The last tap's time in milliseconds, at 24 frames a second, and two
-    # frames more so that its screen is drawn.
-    last=$(awk '!/^[[:space:]]*(#|$)/ { ms = $1 } END { print ms }' app/journey.input)
-    journey+=(--frames $((last * 24 / 1000 + 3)))
-  fi
 fi
 
 rm -rf build/default/frames

@@ -58,6 +58,33 @@ int32_t countShowFrames(player::ScriptPlayer& movie) {
   return frames;
 }
 
+// Why a movie shorter than its header says was refused: the bytes it
+// holds against those its header gives, and the tag they stop in (its
+// code and where it begins), or the header they stop in.
+std::string cutShortReason(const player::ScriptPlayer& movie) {
+  const int64_t end = movie.bytesReceived;
+  std::string why = "is cut short: it holds " + std::to_string(end) + " of the " +
+                    std::to_string(movie.declaredLength) + " bytes its header gives";
+  const uint8_t* bytes = movie.buffer();
+  if (!movie.headerParsed || !bytes) return why + ", and stops in its header";
+  int64_t at = movie.firstTagPosition;
+  for (;;) {
+    if (at + 2 > end) return why + ", and stops in the header of the tag at byte " + std::to_string(at);
+    const uint32_t word = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8;
+    int64_t body = at + 2, length = word & 0x3F;
+    if (length == 0x3F) {
+      if (at + 6 > end) return why + ", and stops in the header of the tag at byte " + std::to_string(at);
+      length = int64_t(bytes[at + 2]) | int64_t(bytes[at + 3]) << 8 | int64_t(bytes[at + 4]) << 16 |
+               int64_t(bytes[at + 5]) << 24;
+      body = at + 6;
+    }
+    if (body + length > end)
+      return why + ", and stops in the tag of code " + std::to_string(word >> 6) + " at byte " +
+             std::to_string(at) + " (" + std::to_string(length) + " bytes long)";
+    at = body + length;
+  }
+}
+
 // The API version the root movie's code runs under: the one the player
 // starts with (an application's from its descriptor), lowered by the root
 // header's version to 661 for 9 and below and to 668 from 10, when higher.
@@ -300,7 +327,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   int32_t width = 0, height = 0;
   if (p.side->quit || !p.side->started || !movie.stageSizePixels(&width, &height) ||
       movie.frameInterval <= 0) {
-    *error = "was refused";
+    *error = movie.declaredLength > movie.bytesReceived ? cutShortReason(movie) : "was refused";
     return false;
   }
   if (!player::isStageSizeAllowed(width, height)) {

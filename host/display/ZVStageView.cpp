@@ -154,6 +154,10 @@ void ZVStageView::touchesMoved(std::span<const TouchSample> touches) {
   }
 }
 
+void ZVStageView::pointerHovered(const TouchSample& at) {
+  if (!m_hasMouse) postMouse(2, at);
+}
+
 void ZVStageView::touchesEnded(std::span<const TouchSample> touches) {
   // The ending touches' last points count for the two-finger rules.
   for (const TouchSample& touch : touches) {

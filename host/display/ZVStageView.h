@@ -125,6 +125,12 @@ class ZVStageView final : public FrameSink {
   void touchesMoved(std::span<const TouchSample> touches);
   // Ended and cancelled touches are one.
   void touchesEnded(std::span<const TouchSample> touches);
+  // A desktop pointer moving with no button held (a hover): the player
+  // tracks the buttons under it, their over looks and roll-overs. Dropped
+  // while the mouse is held (its moves are touchesMoved's).
+  void pointerHovered(const TouchSample& at);
+  // Whether the mouse's button is held (its touch began and has not ended).
+  bool mouseHeld() const { return m_hasMouse; }
   size_t trackedTouches() const { return m_touches.size(); }
   const StageGestures& gestures() const { return m_gestures; }
 

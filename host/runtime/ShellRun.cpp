@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/AppBlock.h"
@@ -109,24 +110,28 @@ int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plum
   std::string writeError;
   host::HeadlessHostPlayer* played = nullptr;
   FrameWriter frames(options.outDirectory);
-  ShellRuntime application(Runtime::instance(), descriptor, std::move(container), std::move(movie), shellLoop,
-                           options.fileChoices, [&](host::HeadlessHostPlayer& player) {
-                             played = &player;
-                             wanted = options.frames > 0 ? options.frames : player.frameCount();
-                             // A movie that stops rendering must not hold the loop for ever: a
-                             // frame's passes (its tick, the network timer's, posted items) at
-                             // most four times over, and a hundred more.
-                             passLimit = (int64_t(wanted) * 4 + 100) * 3;
-                             player.setFrameObserver([&](render::Canvas& canvas) {
-                               const bool redrawn = player.takeFrameRedrawn();
-                               if (writeFailed || written >= wanted) return;
-                               if (frames.write(canvas, written + 1, redrawn, &writeError)) ++written;
-                               else writeFailed = true;
-                             });
-                             if (input)
-                               input->schedule(loop, *player.hostPlayer(), player.stageView(),
-                                               player.rootViewController());
-                           });
+  ShellRuntime application(
+      Runtime::instance(), descriptor, std::move(container), std::move(movie), shellLoop, options.fileChoices,
+      [&](host::HeadlessHostPlayer& player) {
+        played = &player;
+        // Without --frames: the movie's frames, and with input records
+        // the frames through the last record's screen when more.
+        wanted = options.frames > 0 ? options.frames
+                                    : std::max(player.frameCount(),
+                                               input ? input->framesThroughLast(player.frameInterval()) : 0);
+        // A movie that stops rendering must not hold the loop for ever: a
+        // frame's passes (its tick, the network timer's, posted items) at
+        // most four times over, and a hundred more.
+        passLimit = (int64_t(wanted) * 4 + 100) * 3;
+        player.setFrameObserver([&](render::Canvas& canvas) {
+          const bool redrawn = player.takeFrameRedrawn();
+          if (writeFailed || written >= wanted) return;
+          if (frames.write(canvas, written + 1, redrawn, &writeError)) ++written;
+          else writeFailed = true;
+        });
+        if (input)
+          input->schedule(loop, *player.hostPlayer(), player.stageView(), player.rootViewController());
+      });
   // The mix plays on the virtual clock into a null sink or the WAV file.
   bool soundRefused = false;
   // The root view follows the descriptor's orientation settings on the

@@ -56,11 +56,17 @@ bool deliverToStageView(const SDL_Event& event, SDL_Window* window, host::ZVStag
     }
     case SDL_MOUSEMOTION: {
       const SDL_MouseMotionEvent& motion = event.motion;
-      if (motion.which == SDL_TOUCH_MOUSEID || !(motion.state & SDL_BUTTON_LMASK)) return false;
-      deliver(view, Phase::kMoved,
-              {host::kMouseTouchSource, float(motion.x), float(motion.y), motion.timestamp});
+      if (motion.which == SDL_TOUCH_MOUSEID) return false;
+      const host::TouchSample at{host::kMouseTouchSource, float(motion.x), float(motion.y), motion.timestamp};
+      if (motion.state & SDL_BUTTON_LMASK) deliver(view, Phase::kMoved, at);
+      else view.pointerHovered(at);
       return true;
     }
+    case SDL_WINDOWEVENT:
+      // A pointer that leaves the window rolls out of what it was over.
+      if (event.window.event != SDL_WINDOWEVENT_LEAVE) return false;
+      view.pointerHovered({host::kMouseTouchSource, -1.0f, -1.0f, event.window.timestamp});
+      return true;
     case SDL_FINGERDOWN:
       deliver(view, Phase::kBegan, fingerSample(event.tfinger, window));
       return true;

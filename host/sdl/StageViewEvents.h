@@ -1,8 +1,10 @@
-// The window's pointer events as the stage view's touches: the left mouse
-// button is the touch of kMouseTouchSource (its motion counts only while
-// it is held), each finger of a touch screen (SDL_FINGER*) a touch of its
-// own id; the mouse events SDL makes of fingers are skipped, so a finger
-// is one touch. The stage view's bounds are the window's drawable and its
+// The window's pointer events on the stage view: the desktop pointer is a
+// mouse, its left button the touch of kMouseTouchSource (pressed,
+// dragged and released as it happens), its motion with no button held a
+// hover and its leaving the window a move off the stage, so buttons roll
+// over and out and show their over looks; each finger of a touch screen
+// (SDL_FINGER*) is a touch of its own id; the mouse events SDL makes of
+// fingers are skipped, so a finger is one touch. The stage view's bounds are the window's drawable and its
 // window scale the drawable's pixels per window unit.
 //
 // Invariant: nothing here reaches the player: the stage view queues what

@@ -3,9 +3,11 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
+#include "app/movie/embedded/EmbeddedMovie.h"
 #include "host/HeadlessHost.h"
 #include "host/HeadlessHostPlayer.h"
 #include "host/display/ZVDisplayContext.h"
@@ -175,6 +177,32 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
   bool m_textureFresh = false;
 };
 
+// The movie's name for the window's title: its file's name without the
+// extension, or the embedded movie's.
+std::string movieName(const std::string& path) {
+  if (path.empty()) return appmovie::kEmbeddedMovieName;
+  std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  return name.empty() ? appmovie::kEmbeddedMovieName : name;
+}
+
+// The video drivers a desktop may offer: X11 where DISPLAY names a
+// server, Wayland where WAYLAND_DISPLAY names a compositor or the runtime
+// folder may hold one. Left to itself SDL falls back on its offscreen
+// driver where none answers and the program would play on with no
+// window; a driver the environment names (SDL_VIDEODRIVER) is taken as
+// given. Empty: no desktop to open a window on.
+std::string desktopVideoDrivers() {
+  if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) return chosen;
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  std::string drivers = set("DISPLAY") ? "x11" : "";
+  if (set("WAYLAND_DISPLAY") || set("XDG_RUNTIME_DIR")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
 }  // namespace
 
 int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector<std::string>& arguments,
@@ -185,12 +213,19 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
   WindowedReport& seen = report ? *report : local;
   plumohost::RootMovie movie;
   if (!plumohost::prepareRootMovie(options.movie, nullptr, &movie, error)) return seen.status = 1;
+  const std::string drivers = desktopVideoDrivers();
+  if (drivers.empty()) {
+    *error = "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return seen.status = 1;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return seen.status = 1;
   }
-  SDL_Window* window = SDL_CreateWindow(descriptor.initialWindowTitle().c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                        SDL_WINDOWPOS_UNDEFINED, 320, 480, SDL_WINDOW_HIDDEN);
+  SDL_Window* window =
+      SDL_CreateWindow(descriptor.windowTitle(movieName(options.movie)).c_str(), SDL_WINDOWPOS_UNDEFINED,
+                       SDL_WINDOWPOS_UNDEFINED, 320, 480, SDL_WINDOW_HIDDEN);
   // With the hardware engine the window shows the frames its OpenGL ES
   // context reads back, through SDL's software renderer and a window
   // surface SDL presents without GL: a GL context of SDL's own, current on
@@ -257,12 +292,14 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
             continue;
           }
         }
-        // The pointer's events become the stage view's touches, queued
-        // for the player's next tick.
+        // The pointer's events become the stage view's touches and
+        // hovers, queued for the player's next tick.
         if (host::ZVStageView* view = shown ? shown->stageView() : nullptr) {
           fitStageViewToWindow(window, renderer, *view);
           if (deliverToStageView(event, window, *view)) {
-            ++seen.touchEvents;
+            const bool hover = event.type == SDL_WINDOWEVENT ||
+                               (event.type == SDL_MOUSEMOTION && !(event.motion.state & SDL_BUTTON_LMASK));
+            ++(hover ? seen.hoverEvents : seen.touchEvents);
             continue;
           }
         }

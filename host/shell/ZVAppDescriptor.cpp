@@ -15,6 +15,8 @@ constexpr char kBuiltInInfoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <dict>
 	<key>CFBundleIdentifier</key>
 	<string>dev.plumo.application</string>
+	<key>CFBundleName</key>
+	<string>Tidewell</string>
 	<key>CFBundleShortVersionString</key>
 	<string>1.0</string>
 	<key>PlumoRTMFPHandshakeKey</key>
@@ -133,6 +135,14 @@ ZVAppDescriptor::ZVAppDescriptor(const PlistValue& info, std::string_view bundle
   m_resolveURLAgainstRootSWF = boolOr(info, "ZVResolveURLAgainstRootSWF", false);
   const PlistValue* version = info.find("ZVMaxSWFMajorVersion");
   m_maxSWFMajorVersion = version ? intValue(*version).value_or(10) : 10;
+}
+
+std::string ZVAppDescriptor::windowTitle(std::string_view movieName) const {
+  for (const char* key : {"ZVInitialWindowTitle", "CFBundleDisplayName", "CFBundleName"}) {
+    const std::string* name = stringAt(m_info, key);
+    if (name && !name->empty()) return *name;
+  }
+  return std::string(movieName);
 }
 
 std::string ZVAppDescriptor::xmlDocument() const {

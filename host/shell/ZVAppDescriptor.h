@@ -49,6 +49,11 @@ class ZVAppDescriptor {
 
   const std::string& initialWindowContent() const { return m_initialWindowContent; }
   const std::string& initialWindowTitle() const { return m_initialWindowTitle; }
+  // The application's name as its window's title bar shows it: the
+  // initial window title the dictionary gives, else the bundle's display
+  // name ("CFBundleDisplayName"), else its name ("CFBundleName"), else the
+  // movie's name (never the title's default).
+  std::string windowTitle(std::string_view movieName) const;
   const std::string& version() const { return m_version; }
   const std::string& namespaceURI() const { return m_namespaceURI; }
   const std::string& appID() const { return m_appID; }

@@ -55,5 +55,42 @@ TEST(CommandLineTest, Table) {
   }
 }
 
+// A usage error names what is wrong: the unknown or repeated option, the
+// option or the movie that needs --headless, the frame count too large.
+TEST(CommandLineTest, UsageErrorsNameTheirCause) {
+  const struct {
+    bool headless;
+    std::vector<const char*> args;
+    const char* error;
+  } cases[] = {
+      {false, {"--bogus"}, "unknown option \"--bogus\" (--help lists them)"},
+      {false, {"-h"}, "unknown option \"-h\" (--help lists them)"},
+      {false, {"--frames", "3"}, "--frames needs --headless"},
+      {false, {"--input", "j.input"}, "--input needs --headless"},
+      {false, {"m.swf"}, "a movie needs --headless (the window plays the embedded application): \"m.swf\""},
+      {true, {"--headless", "--bogus"}, "unknown option \"--bogus\""},
+      {true, {"--headless", "--out", "a", "--out", "b"}, "repeated option \"--out\""},
+      {true,
+       {"--headless", "--frames", "99999999999"},
+       "--frames 99999999999 is too large (at most 2147483647)"},
+      {true,
+       {"--headless", "--frames", "2147483648"},
+       "--frames 2147483648 is too large (at most 2147483647)"},
+      {true, {"--headless", "--frames", "0"}, "--frames needs a number of at least 1, not \"0\""},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"plumo"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string error;
+    HeadlessOptions headless;
+    WindowedOptions windowed;
+    const ExitCode code = c.headless
+                              ? parseCommandLine(int(argv.size()), argv.data(), &headless, &error)
+                              : parseWindowedCommandLine(int(argv.size()), argv.data(), &windowed, &error);
+    EXPECT_EQ(code, kExitUsage) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 }  // namespace
 }  // namespace plumohost::test

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/display/MovieClipClasses.h"
+#include "host/assembly/ZVPlayer.h"
+#include "host/display/ZVStageView.h"
 #include "player/display/SObject.h"
 #include "host/tests/CalendarPlay.h"
 #include "vm/core/names/Multiname.h"
@@ -225,6 +228,164 @@ TEST(MainTimelinePlay, AHeldPressShowsTheDownSkinWithoutAMove) {
   }));
   EXPECT_EQ(c.buttonDowns(), 1);
 }
+
+// ---- the SimpleButtons under a held pointer ----
+
+// The two roads a pointer takes into the player: the view's mouse input,
+// as the player's input drain delivers it, and the stage view's touches,
+// as the window's mouse button and the input script's records give them
+// (queued, drained as the next tick does). Each step renders a frame.
+enum class Road { kView, kStageView };
+
+class HeldPointer {
+ public:
+  HeldPointer(Calendar& c, Road road) : m_c(c), m_road(road) {}
+  bool down(Point p) { return send(3, p); }
+  bool move(Point p) { return send(1, p); }
+  bool up(Point p) { return send(4, p); }
+
+ private:
+  bool send(int32_t kind, Point p) {
+    if (m_road == Road::kView) {
+      m_c.movie.player.mouseInput(kind, p.x * 20, p.y * 20);
+    } else {
+      host::ZVStageView* view = m_c.movie.player.stageView();
+      if (!view) return false;
+      const host::TouchSample sample{host::kMouseTouchSource, float(p.x), float(p.y), m_time += 10};
+      const std::span<const host::TouchSample> one(&sample, 1);
+      if (kind == 3) view->touchesBegan(one);
+      else if (kind == 4) view->touchesEnded(one);
+      else view->touchesMoved(one);
+      // What the player's tick does first: the queue drained.
+      m_c.movie.player.usePlayer([&](CorePlayer&) { m_c.movie.player.hostPlayer()->drainInputEvents(); });
+    }
+    return m_c.movie.step();
+  }
+  Calendar& m_c;
+  Road m_road;
+  uint32_t m_time = 0;
+};
+
+// The display state the list keeps for a button: 1 up, 2 over, 3 down
+// (over and held), 4 out and held (showing its over state).
+int32_t buttonState(Calendar& c, const char* name) {
+  int32_t state = -1;
+  c.movie.script([&](ScriptAccess& s) {
+    auto* button = dynamic_cast<velmora::DisplayObject*>(object(s.get(s.document(), name)));
+    if (button && button->coreObject())
+      state = int32_t((button->coreObject()->flags() & kButtonStateMask) >> 13);
+  });
+  return state;
+}
+
+// A month, a day and a back button of the calendar, each pressed on its
+// screen (reached by the taps), the point it is dragged off to (nothing's
+// button there) and what its release on it shows.
+struct HeldButton {
+  const char* name;
+  std::vector<Point> taps;
+  Point at, off;
+  const char* opens;  // the screen its release shows
+  int32_t frameAfter;
+  const char* pageClip;  // a day page that opens ("" none)
+};
+const HeldButton kHeldButtons[] = {
+    {"ordibehesht_btn", {kMonthLists}, kMonthButtons[1], {100, 440}, "Ordibehesht's day list", 4, ""},
+    {"far_btn1",
+     {kMonthLists, kMonthButtons[0]},
+     kDayButtons[0],
+     {160, 20},
+     "day 1's page",
+     3,
+     "days_details_farv_mov"},
+    {"back_btn", {kMonthLists}, kBackToMenu, {100, 440}, "the menu", 1, ""},
+};
+
+double pageX(Calendar& c, const char* clip) {
+  double x = 0;
+  c.movie.script([&](ScriptAccess& s) { x = velmora::atomToNumber(s.get(s.get(s.document(), clip), "x")); });
+  return x;
+}
+
+// A calendar on the held button's screen: that screen's picture, and where
+// the page clip the button opens (if any) waits.
+struct OnItsScreen {
+  OnItsScreen(const HeldButton& held, Road road) : b(held), pointer(c, road) {}
+  bool reach() {
+    if (!c.movie.step(2)) return false;
+    for (const Point& p : b.taps) {
+      if (c.tap(p) < 1) return false;
+    }
+    if (!c.movie.step()) return false;
+    before = c.movie.frame();
+    closedAt = *b.pageClip ? pageX(c, b.pageClip) : 0;
+    return true;
+  }
+  const HeldButton& b;
+  Calendar c;
+  HeldPointer pointer;
+  TestCanvas before{0, 0};
+  double closedAt = 0;
+};
+
+class HeldButtonPlay : public testing::TestWithParam<Road> {};
+
+// Held, the button shows its pressed picture frame after frame; dragged
+// off it shows its over look (here its normal picture), back on its
+// pressed picture again, and the release on it acts.
+TEST_P(HeldButtonPlay, ShowsItsPressedPictureWhileHeldAndOnAgainAfterADragOff) {
+  for (const HeldButton& button : kHeldButtons) {
+    SCOPED_TRACE(button.name);
+    OnItsScreen on(button, GetParam());
+    ASSERT_TRUE(on.reach());
+    auto& [b, c, pointer, before, closedAt] = on;
+    ASSERT_TRUE(pointer.down(b.at));
+    EXPECT_EQ(buttonState(c, b.name), 3);
+    const TestCanvas held = c.movie.frame();
+    EXPECT_NE(held.pixels, before.pixels) << "the pressed picture shows";
+    ASSERT_TRUE(c.movie.step(3));
+    EXPECT_EQ(c.movie.frame().pixels, held.pixels) << "and stays while the pointer is held";
+    ASSERT_TRUE(pointer.move(b.off));
+    EXPECT_EQ(buttonState(c, b.name), 4);
+    EXPECT_EQ(c.movie.frame().pixels, before.pixels) << "dragged off, the over look: the normal picture";
+    ASSERT_TRUE(pointer.move(b.at));
+    EXPECT_EQ(buttonState(c, b.name), 3);
+    EXPECT_EQ(c.movie.frame().pixels, held.pixels) << "back on, pressed again";
+    ASSERT_TRUE(pointer.up(b.at));
+    ASSERT_TRUE(c.movie.step());
+    EXPECT_EQ(c.frame(), b.frameAfter) << b.opens;
+    if (*b.pageClip) {
+      EXPECT_NE(pageX(c, b.pageClip), closedAt) << b.opens;
+    }
+  }
+}
+
+// Released outside, the button goes back up and nothing opens.
+TEST_P(HeldButtonPlay, ReleasedOutsideItGoesBackUpAndActsNot) {
+  for (const HeldButton& button : kHeldButtons) {
+    SCOPED_TRACE(button.name);
+    OnItsScreen on(button, GetParam());
+    ASSERT_TRUE(on.reach());
+    auto& [b, c, pointer, before, closedAt] = on;
+    const int32_t screen = c.frame();
+    ASSERT_TRUE(pointer.down(b.at));
+    EXPECT_NE(c.movie.frame().pixels, before.pixels);
+    ASSERT_TRUE(pointer.move(b.off));
+    ASSERT_TRUE(pointer.up(b.off));
+    ASSERT_TRUE(c.movie.step());
+    EXPECT_EQ(buttonState(c, b.name), 1);
+    EXPECT_EQ(c.frame(), screen);
+    if (*b.pageClip) {
+      EXPECT_EQ(pageX(c, b.pageClip), closedAt);
+    }
+    EXPECT_EQ(c.movie.frame().pixels, before.pixels);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, HeldButtonPlay, testing::Values(Road::kView, Road::kStageView),
+                         [](const testing::TestParamInfo<Road>& info) {
+                           return info.param == Road::kView ? "ThroughTheView" : "ThroughTheStageView";
+                         });
 
 // ---- the screens' display lists ----
 

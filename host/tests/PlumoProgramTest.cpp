@@ -276,4 +276,91 @@ TEST(PlumoProgramTest, UnusableOutsidePathsEndWithAMessage) {
   }
 }
 
+// Without a desktop the window is refused at once with one line and exit
+// 1: no X server or Wayland compositor named, or one named that does not
+// answer (a hang would end in timeout's 124). No sound card's ALSA lines
+// reach standard error on the way.
+TEST(PlumoProgramTest, AWindowWithoutADisplayIsRefusedWithOneLine) {
+  const std::string folder = player::test::makeTestFolder("plumo-no-display");
+  const struct {
+    std::string environment;
+    std::string said;
+  } cases[] = {
+      {"-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+       "plumo: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
+      {"-u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER DISPLAY=:65000",
+       "plumo: cannot open a window: x11 not available\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string command =
+        "env " + c.environment + " timeout 10 " + std::string(PLUMO_PROGRAM) + " 2>" + folder + "/stderr";
+    const int status = std::system(command.c_str());
+    const std::vector<uint8_t> said = player::test::readFileBytes(folder + "/stderr");
+    ASSERT_TRUE(WIFEXITED(status)) << c.environment;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.environment;
+    EXPECT_EQ(std::string(said.begin(), said.end()), c.said) << c.environment;
+  }
+}
+
+// With input records and no --frames the run plays through the frame that
+// shows the last record's screen (the movie has fewer frames): a tap at
+// 1000 ms at 24 frames a second, frame 25, and two more.
+TEST(PlumoProgramTest, InputWithoutFramesPlaysThroughTheLastRecordsScreen) {
+  const std::string folder = player::test::makeTestFolder("plumo-input-frames");
+  {
+    std::ofstream input(folder + "/late.input");
+    input << "1000 tap 60 284\n";
+  }
+  ASSERT_EQ(runPlumo("--headless --input " + folder + "/late.input --out " + folder + "/out"), 0);
+  EXPECT_EQ(pngCount(folder + "/out"), 27);
+  EXPECT_TRUE(fs::exists(folder + "/out" + frameName(27)));
+}
+
+// A movie cut short says how long it is against its header and where its
+// bytes stop: in the header, or in a tag (read here from the sample's own
+// bytes: the tag that runs past the cut).
+TEST(PlumoProgramTest, AMovieCutShortSaysWhereItStops) {
+  const std::string folder = player::test::makeTestFolder("plumo-cut-short");
+  const std::vector<uint8_t> sample = player::test::readFileBytes(PLUMO_SAMPLE_MOVIE);
+  ASSERT_GT(sample.size(), 64u);
+  ASSERT_EQ(sample[0], 'F') << "an uncompressed sample";
+  const uint32_t declared = sample[4] | sample[5] << 8 | sample[6] << 16 | uint32_t(sample[7]) << 24;
+  const std::string holds = " bytes its header gives, and stops in ";
+  // The tag whose body runs past the middle of the fourth tag's bytes.
+  size_t at = 8 + (5 + 4 * (sample[8] >> 3) + 7) / 8 + 4, cut = 0;
+  std::string tag;
+  for (int32_t n = 0; n < 4 && at + 6 < sample.size(); ++n) {
+    const uint32_t word = sample[at] | sample[at + 1] << 8;
+    size_t body = at + 2, length = word & 0x3F;
+    if (length == 0x3F) {
+      length = sample[at + 2] | sample[at + 3] << 8 | sample[at + 4] << 16 | size_t(sample[at + 5]) << 24;
+      body = at + 6;
+    }
+    if (length >= 2) {
+      cut = body + length / 2;
+      tag = "the tag of code " + std::to_string(word >> 6) + " at byte " + std::to_string(at) + " (" +
+            std::to_string(length) + " bytes long)";
+    }
+    at = body + length;
+  }
+  ASSERT_GT(cut, 0u);
+  const struct {
+    size_t length;
+    std::string where;
+  } cases[] = {{12, "its header"}, {cut, tag}};
+  for (const auto& c : cases) {
+    {
+      std::ofstream file(folder + "/cut.swf", std::ios::binary | std::ios::trunc);
+      file.write(reinterpret_cast<const char*>(sample.data()), std::streamsize(c.length));
+    }
+    const PlumoRun run = runPlumoSaying("--headless --out " + folder + "/out " + folder + "/cut.swf", folder);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 1) << c.where;
+    EXPECT_NE(run.message.find("cut.swf is cut short: it holds " + std::to_string(c.length) + " of the " +
+                               std::to_string(declared) + holds + c.where),
+              std::string::npos)
+        << run.message;
+  }
+}
+
 }  // namespace

@@ -29,18 +29,29 @@ import sys
 
 from PIL import Image
 
-BUTTON_CLIP, UP_SKIN, FOCUS_SKIN = 88, 87, 7
+BUTTON_CLIP, UP_SKIN, OVER_SKIN, FOCUS_SKIN = 88, 87, 77, 7
 OPEN_CLIP_X, OPEN_BACK_X = 159.5, 258.05
 
 
-def skinned(table, frame, size):
-    """The frame's objects with each Button clip replaced by its up skin at the size."""
+def skinned(table, frame, size, over=None):
+    """The frame's objects with each Button clip replaced by its up skin at the size (the one at
+    the depth over by its over skin: the pointer over it)."""
     out = []
     for obj in table["frames"][frame - 1]["objects"]:
         if obj["character"] == BUTTON_CLIP:
-            obj = sized_skin(table, UP_SKIN, obj, obj["matrix"][4], obj["matrix"][5], size)
+            skin = OVER_SKIN if obj["depth"] == over else UP_SKIN
+            obj = sized_skin(table, skin, obj, obj["matrix"][4], obj["matrix"][5], size)
         out.append(obj)
     return out
+
+
+def pressed(table, objects, depth, shape):
+    """The objects with the button at the depth in its down state: its one down record, the shape
+    (a "...-pressed" of the manifest) unmoved, in place of its up records."""
+    down = dict(PLAIN, depth=1, character=shape, matrix=[1, 0, 0, 1, 0, 0], kind="shape",
+                shape=table["characters"][str(shape)]["shape"])
+    return [dict(obj, objects=[down]) if obj["depth"] == depth and obj["kind"] == "button" else obj
+            for obj in objects]
 
 
 # An object of the frame table placed plainly: no colour change, blend or clip.
@@ -115,23 +126,30 @@ def hairlines(objects):
     return out
 
 
-def reference(frames_path, table, helper, rsvg, frame, workdir, size=None, page=None, focus=None):
-    """rsvg-convert's PNG of the screen (the frame, the menu's Buttons at the size, the page of a day open,
-    a focus rectangle X, Y, W, H over it)."""
+def reference(frames_path, table, helper, rsvg, frame, workdir, size=None, page=None, focus=None, down=None,
+              over=None):
+    """rsvg-convert's PNG of the screen (the frame, the menu's Buttons at the size and the one at the
+    depth over in its over skin, the page of a day open, the button at a depth in its down state
+    showing a shape, down = (depth, role of the shape in the manifest), a focus rectangle X, Y, W, H
+    over it)."""
     sys.path.insert(0, os.path.dirname(os.path.abspath(helper)))
     import frames_to_svg
     table = dict(table, frames=list(table["frames"]))
     objects = table["frames"][frame - 1]["objects"]
     if size:
-        objects = skinned(table, frame, size)
+        objects = skinned(table, frame, size, over)
     if page:
         objects = opened(table, frame, page, manifest_roles(frames_path))
+    if down:
+        objects = pressed(table, objects, down[0], manifest_roles(frames_path)[down[1]])
     if focus:
         x, y, w, h = focus
         objects = objects + [sized_skin(table, FOCUS_SKIN, PLAIN, x * 20, y * 20, [w, h])]
     table["frames"][frame - 1] = dict(table["frames"][frame - 1], objects=hairlines(objects))
     os.makedirs(workdir, exist_ok=True)
-    stem = os.path.join(workdir, "screen-%d%s" % (frame, "-page-%d" % page if page else ""))
+    stem = os.path.join(workdir, "screen-%d%s%s%s" % (frame, "-page-%d" % page if page else "",
+                                                      "-down-%d" % down[0] if down else "",
+                                                      "-over-%d" % over if over else ""))
     with open(stem + ".svg", "w", encoding="utf-8") as f:
         f.write(frames_to_svg.FrameWriter(table).frame(frame))
     subprocess.run([rsvg, stem + ".svg", "-o", stem + ".png"], check=True)

@@ -18,6 +18,10 @@ its scale, its presenting, its redrawn rectangles or its pointer mapping.
 The screen a tap leads to is the headless frame just before the next tap
 (the last frame for the last tap); the window is read back until it shows
 exactly that or ten seconds pass, and then both pictures stay in WORKDIR.
+Then app_journey.py's held records (the pointer held on a month, a day and
+the back buttons, dragged off and on, released outside, hovering over a menu
+Button) are played headless and through a second window's X pointer, each
+screen against the headless frame before the next record.
 After the journey the window is unmapped and mapped again and must show
 the last screen again (nothing on the stage changed, so only a repaint of
 the last frame can bring it back). A close from the window manager
@@ -106,7 +110,13 @@ class Window:
             time.sleep(0.05)
 
     def tap(self, x, y):
-        subprocess.run([XDOTOOL, "mousemove", "--window", self.id, str(x), str(y), "click", "1"], env=self.env,
+        self.pointer("tap", x, y)
+
+    def pointer(self, kind, x, y):
+        """An input record's pointer action as the X server's own events: the pointer moved to the
+        point, then a click, a press or a release of the left button there (a move only moves)."""
+        action = {"tap": ["click", "1"], "down": ["mousedown", "1"], "up": ["mouseup", "1"], "move": []}[kind]
+        subprocess.run([XDOTOOL, "mousemove", "--window", self.id, str(x), str(y)] + action, env=self.env,
                        check=True)
 
     def xdotool(self, *words):
@@ -181,6 +191,47 @@ def play_headless(plumo, journey, frames, out, env):
     return "headless plumo wrote %s" % "; ".join(errors[:5]) if errors else None
 
 
+def held_in_window(plumo, base_env, display, workdir):
+    """app_journey.py's held records played headless and then through the window's X pointer; the
+    failures."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from app_journey import HELD
+    held_input = os.path.join(workdir, "held.input")
+    with open(held_input, "w", encoding="utf-8") as f:
+        f.writelines("%d %s\n" % (t, record) for t, record, _ in HELD)
+    frames = int(HELD[-1][0] / FRAME_MS) + 3
+    out = os.path.join(workdir, "held")
+    subprocess.run(["rm", "-rf", out, os.path.join(workdir, "held-data"), os.path.join(workdir, "held-window-data")],
+                   check=True)
+    command = [plumo, "--headless", "--frames", str(frames), "--out", out, "--input", held_input]
+    env = dict(base_env, XDG_DATA_HOME=os.path.join(workdir, "held-data"))
+    if subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+        return [" ".join(command)]
+    env = dict(base_env, DISPLAY=display, XDG_DATA_HOME=os.path.join(workdir, "held-window-data"))
+    window = Window(plumo, env, workdir, "held-window")
+    if window.id is None:
+        return ["the held run showed no window"]
+    failures = []
+    # Each record's screen: the headless frame just before the next record.
+    ends = [int(t / FRAME_MS) for t, _, _ in HELD[1:]] + [frames]
+    menu = os.path.join(workdir, "held-window-menu.png")
+    if not window.shows(Image.open(os.path.join(out, "frame-%04d.png" % 2)).convert("RGB"), menu):
+        failures.append("the held run's window does not show the menu (%s)" % menu)
+    for (t, record, _), n in zip(HELD, ends):
+        if failures:
+            break
+        kind, x, y = record.split()
+        window.pointer(kind, int(x), int(y))
+        shown = os.path.join(workdir, "held-window-%d.png" % t)
+        if window.shows(Image.open(os.path.join(out, "frame-%04d.png" % n)).convert("RGB"), shown):
+            os.remove(shown)
+        else:
+            failures.append("after \"%s\" the window does not show held/frame-%04d.png (%s)" % (record, n, shown))
+    window.ask_to_close()
+    failure = window.end("the held run's window close")
+    return failures + ([failure] if failure else [])
+
+
 def main(plumo, journey, xvfb, xdotool, importer, workdir, mode="software"):
     global XDOTOOL, IMPORT
     XDOTOOL, IMPORT = xdotool, importer
@@ -237,6 +288,11 @@ def main(plumo, journey, xvfb, xdotool, importer, workdir, mode="software"):
         if window.id is None:
             print("FAILED: plumo showed no window")
             return 1
+        # Its title is the application's name (the built-in descriptor's CFBundleName, or the movie's).
+        title = subprocess.run([XDOTOOL, "getwindowname", window.id], env=env, capture_output=True,
+                               text=True).stdout.strip()
+        if title != "Tidewell":
+            failures.append("the window's title is \"%s\", not \"Tidewell\"" % title)
         # The screen each tap leads to: the headless frame just before the
         # next tap, and the last frame for the last tap.
         expected = [int(t / FRAME_MS) for t, _, _ in taps[1:]] + [frames]
@@ -264,7 +320,17 @@ def main(plumo, journey, xvfb, xdotool, importer, workdir, mode="software"):
         if failure:
             failures.append(failure)
 
+        # The pointer held on a month, a day and the back buttons, dragged
+        # off and on, released outside: each screen against the headless
+        # run of the same records (app_journey.py's HELD).
+        if not failures:
+            failures += held_in_window(plumo, base_env, display, workdir)
+
+        # This run leaves SDL its own audio driver: on a machine without a
+        # sound card only plumo's one notice may reach standard error, never
+        # the sound library's own lines.
         env = dict(base_env, DISPLAY=display, XDG_DATA_HOME=os.path.join(workdir, "sigterm-data"))
+        env.pop("SDL_AUDIODRIVER", None)
         window = Window(plumo, env, workdir, "sigterm")
         shown = os.path.join(workdir, "sigterm-menu.png")
         if window.id is None or not window.shows(frame(screens[0][1]), shown):

@@ -1,10 +1,34 @@
 #include "platform/audio/SdlAudioOutput.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 namespace platform::audio {
 
+namespace {
+
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL's ALSA driver loads the ALSA library, whose own error lines (no
+// card, no PCM) would reach standard error; its messages are dropped, and
+// the failure reaches the caller as SDL's one error text. The library is
+// loaded here first (the driver's later load is the same instance) and
+// stays loaded; where it is missing there is nothing to quiet.
+void quietAlsaMessages() {
+  static const bool quieted = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa) return false;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    return setHandler && setHandler(&ignoreAlsaMessage) == 0;
+  }();
+  static_cast<void>(quieted);
+}
+
+}  // namespace
+
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(std::string* error) {
+  quietAlsaMessages();
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *error = SDL_GetError();
     return nullptr;

@@ -296,6 +296,7 @@ bool View::pressAt(player::SPOINT point, int32_t flags) {
   bool changed = m_input->runClipEvents(kClipMouseDown, 0);
   changed |= m_input->broadcastToListeners("Mouse", "onMouseDown");
   m_input->notifyTextFieldsOfMouse(point);
+  changed |= enterButtonAt(point);
   changed |= focusFromMouse(point, true, flags, true);
   changed |= m_input->dispatchMouse(3, point, flags);
   // A press outside any button would start a pan drag over the list's pan
@@ -414,6 +415,22 @@ bool View::focusFromMouse(player::SPOINT point, bool down, int32_t extra, bool r
   m_input->setButtonState(1);
   m_input->setLastMousePosition(point);
   return changed;
+}
+
+// A pointer first seen where it presses (a touch, an input record, a
+// mouse whose motion was not delivered) came to the button there before
+// it pressed: the button is rolled over first, so the press shows its
+// down state. The tracker alone hears of it (no script event: the pointer
+// did not move as far as the movie knows); a press from idle must stay
+// idle otherwise, since a button held elsewhere and dragged in presses
+// nothing.
+bool View::enterButtonAt(player::SPOINT point) {
+  if (m_input->inputPaused()) return false;
+  const player::SPOINT pixel = pixelOf(point);
+  player::SObject* target = m_list->hitTest(pixel.x, pixel.y, 0);
+  if (!target || target->kind() == player::kEditTextCharacter) return false;
+  if (m_list->tracker(m_input->movieVersion() >= 9).tracked() == target) return false;
+  return trackButtons(target, false, true);
 }
 
 bool View::trackButtons(player::SObject* target, bool down, bool refresh) {

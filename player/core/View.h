@@ -383,6 +383,7 @@ class View final : public player::StageView {
   bool releaseAt(player::SPOINT point, int32_t flags);
   bool moveTo(player::SPOINT point);
   bool trackButtons(player::SObject* target, bool down, bool refresh);
+  bool enterButtonAt(player::SPOINT point);
   bool inputDropped() { return m_input->inputPaused() || m_input->inputBlocked() || m_input->quitPending(); }
   player::CanvasSize canvasSizeFor(const player::SRECT& rect);
   void attachDisplayContext();

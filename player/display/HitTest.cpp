@@ -73,8 +73,8 @@ bool childrenShut(DisplayRoles* player, const SObject* object) {
 
 // The state's matrix turned into the pixel scale of the list's context.
 SPOINT pixelPoint(SObject* object, SPOINT point) {
-  render::RasterContext* context = object->rasterContext();
-  const int32_t factor = context && context->m_antialiasFactor > 0 ? context->m_antialiasFactor : 1;
+  const int32_t antialias = object->antialiasFactor();
+  const int32_t factor = antialias > 0 ? antialias : 1;
   return {point.x / factor, point.y / factor};
 }
 

@@ -386,6 +386,15 @@ SubDisp* SObject::targetSurface() {
   return m_targetSurface;
 }
 
+int32_t SObject::antialiasFactor() {
+  // What a new RasterContext starts with (its m_antialiasFactor).
+  constexpr int32_t kFreshContextFactor = 2;
+  coreplayer::Surface* surface = activeSurface();
+  if (!m_targetSurface && !(surface && surface->m_cacheValid)) return kFreshContextFactor;
+  render::RasterContext* context = rasterContext();
+  return context ? context->m_antialiasFactor : 0;
+}
+
 render::RasterContext* SObject::rasterContext() {
   DisplayRoles* player = host();
   if (coreplayer::Surface* surface = activeSurface(); surface && surface->m_cacheValid) {

@@ -244,6 +244,12 @@ class SObject : public gc::GCFinalizedTracedObject {
   static void markAncestorsChanged(SObject* object);
   SubDisp* targetSurface();
   render::RasterContext* rasterContext();
+  // The anti-alias factor of rasterContext(), without making the
+  // standalone surface an object outside any list would draw into: a
+  // fresh one's context has the raster context's first factor. Bounds and
+  // hit tests of objects off the list (a button's hit-test state) ask it
+  // on every pointer check.
+  int32_t antialiasFactor();
   void freeEdges();
   void freeRenderData();
   void freeSubtreeRenderData(bool releaseCanvases);

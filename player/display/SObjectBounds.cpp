@@ -75,7 +75,7 @@ void SObject::getLocalBounds(bool withStrokes, SRECT* out) {
 void SObject::growForTextField(SRECT* out) {
   RichEdit* editor = m_props->textEditor;
   if (!editor || rectIsEmpty(*out)) return;
-  rectOutset(antialiasFactorOf(rasterContext()), out);
+  rectOutset(antialiasFactor(), out);
   host()->fieldRole().editorReportBounds(editor, *out);
 }
 
@@ -162,7 +162,7 @@ void SObject::getStrokedBounds(const SRECT& edgeBounds, const SRECT& shapeBounds
   }
   rectOutset(growth, out);
   if (player->playerRole().effectiveMovieVersion() >= 9) {
-    const int32_t extra = (antialiasFactorOf(rasterContext()) + 1) / 2;
+    const int32_t extra = (antialiasFactor() + 1) / 2;
     out->xmax = wrapAdd(out->xmax, extra);
     out->ymax = wrapAdd(out->ymax, extra);
   }

@@ -11,5 +11,7 @@
 namespace appmovie {
 
 std::span<const uint8_t> embeddedMovie();
+// The movie's name, as its file is called where the generator writes it.
+inline constexpr char kEmbeddedMovieName[] = "Tidewell";
 
 }  // namespace appmovie

@@ -755,13 +755,16 @@ void Assembler::dayListFrame(int month) {
 void Assembler::aboutFrame() {
   m_frame = 15;
   const uint16_t text = background(Art::Background::AboutText, 252, 327, "about-text");
+  // One shape of three pictures, each drawn over the ones before: the
+  // caption, the page's title, comes last, over the text panel it
+  // overlaps (y 41.5 to 73.9), so the title shows whole.
   ShapeDef about;
   const struct {
     uint16_t bitmap;
     double x, y, w, h;
   } parts[] = {{m_dayListBitmap, 0, 0, 320, 480},
-               {m_aboutCaption, 75.65, 17.9, 171, 56},
-               {text, 27.75, 41.5, 252, 327}};
+               {text, 27.75, 41.5, 252, 327},
+               {m_aboutCaption, 75.65, 17.9, 171, 56}};
   for (const auto& p : parts) {
     const int fill = about.addFill(FillStyle::bitmap(p.bitmap, twips(p.x), twips(p.y)));
     about.rectangle({twips(p.x), twips(p.x + p.w), twips(p.y), twips(p.y + p.h)}, fill);

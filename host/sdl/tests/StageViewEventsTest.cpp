@@ -83,24 +83,47 @@ class StageViewEventsTest : public ::testing::Test {
 };
 
 TEST_F(StageViewEventsTest, TheSdlEventsAndTheInputScriptGiveOneQueue) {
-  pushMotion(5, 5, 0);  // a move with no button held is no touch
+  pushMotion(5, 5, 0);  // a move with no button held hovers: a mouse move and no touch
   pushButton(SDL_MOUSEBUTTONDOWN, 100, 50);
   pushMotion(110, 60, SDL_BUTTON_LMASK);
   pushButton(SDL_MOUSEBUTTONUP, 110, 60);
-  EXPECT_EQ(deliverQueued(), 3);
+  pushMotion(120, 70, 0);
+  EXPECT_EQ(deliverQueued(), 5);
   const Lines fromSdl = std::exchange(input.lines, {});
 
   plumohost::InputScript script;
   std::string error;
-  ASSERT_TRUE(plumohost::InputScript::parse("0 down 100 50\n10 move 110 60\n20 up 110 60\n", &script, &error))
+  ASSERT_TRUE(
+      plumohost::InputScript::parse("0 move 5 5\n5 down 100 50\n10 move 110 60\n20 up 110 60\n"
+                                    "30 move 120 70\n",
+                                    &script, &error))
       << error;
   for (const plumohost::InputRecord& record : script.records)
     EXPECT_TRUE(plumohost::InputScript::deliverPointer(record, view));
-  EXPECT_EQ(fromSdl, (Lines{"mouse 0 100 50", "touch 0 1 primary 100 50", "mouse 2 110 60",
-                            "touch 0 0 primary 110 60", "mouse 1 110 60", "touch 0 2 primary 110 60"}));
+  EXPECT_EQ(fromSdl, (Lines{"mouse 2 5 5", "mouse 0 100 50", "touch 0 1 primary 100 50", "mouse 2 110 60",
+                            "touch 0 0 primary 110 60", "mouse 1 110 60", "touch 0 2 primary 110 60",
+                            "mouse 2 120 70"}));
   // The script's gesture is the next touch of the process: only the id differs.
-  EXPECT_EQ(input.lines, (Lines{"mouse 0 100 50", "touch 1 1 primary 100 50", "mouse 2 110 60",
-                                "touch 1 0 primary 110 60", "mouse 1 110 60", "touch 1 2 primary 110 60"}));
+  EXPECT_EQ(input.lines, (Lines{"mouse 2 5 5", "mouse 0 100 50", "touch 1 1 primary 100 50", "mouse 2 110 60",
+                                "touch 1 0 primary 110 60", "mouse 1 110 60", "touch 1 2 primary 110 60",
+                                "mouse 2 120 70"}));
+}
+
+// A pointer that leaves the window moves off the stage, so what it was
+// over rolls out; a hover while the button is held is no second move.
+TEST_F(StageViewEventsTest, LeavingTheWindowMovesThePointerOffTheStage) {
+  pushMotion(30, 40, 0);
+  SDL_Event leave{};
+  leave.type = SDL_WINDOWEVENT;
+  leave.window.event = SDL_WINDOWEVENT_LEAVE;
+  SDL_PushEvent(&leave);
+  EXPECT_EQ(deliverQueued(), 2);
+  EXPECT_EQ(input.lines, (Lines{"mouse 2 30 40", "mouse 2 -1 -1"}));
+  input.lines.clear();
+  const host::TouchSample held{host::kMouseTouchSource, 10, 10, 0};
+  view.touchesBegan(std::span<const host::TouchSample>(&held, 1));
+  view.pointerHovered({host::kMouseTouchSource, 20, 20, 1});
+  EXPECT_EQ(input.lines, (Lines{"mouse 0 10 10", "touch 0 1 primary 10 10"}));
 }
 
 TEST_F(StageViewEventsTest, FingersAreTouchesOfTheirOwnAndTheirMouseEventsAreSkipped) {

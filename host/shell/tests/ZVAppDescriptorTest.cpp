@@ -81,6 +81,28 @@ TEST(ZVAppDescriptorTest, KeysAndDefaults) {
             "Demo.app/initialContent");
 }
 
+// The window's title names the application, never the title's default:
+// the initial window title, the bundle's display name, its name, the movie's.
+TEST(ZVAppDescriptorTest, TheWindowTitleNamesTheApplication) {
+  const struct {
+    const char* keys;
+    const char* title;
+  } cases[] = {
+      {"<key>ZVInitialWindowTitle</key><string>Given</string><key>CFBundleName</key><string>N</string>",
+       "Given"},
+      {"<key>CFBundleName</key><string>Name</string><key>CFBundleDisplayName</key><string>Shown</string>",
+       "Shown"},
+      {"<key>CFBundleName</key><string>Name</string><key>CFBundleDisplayName</key><string></string>", "Name"},
+      {"<key>CFBundleIdentifier</key><string>org.test.x</string>", "Movie"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const std::string document = std::string("<plist><dict>") + c.keys + "</dict></plist>";
+    EXPECT_EQ(ZVAppDescriptor(dictionaryOf(document.c_str()), "/opt/Demo.app").windowTitle("Movie"), c.title);
+  }
+  EXPECT_EQ(ZVAppDescriptor(builtInInfoDictionary(), "/opt/Demo.app").windowTitle("Movie"), "Tidewell");
+}
+
 TEST(ZVAppDescriptorTest, TextRulesOfBooleanAndIntegerSettings) {
   const struct {
     const char* text;

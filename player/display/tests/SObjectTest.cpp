@@ -463,6 +463,27 @@ TEST_F(SObjectTest, Version9BoundsGrowByHalfTheAntialiasFactor) {
   }
 }
 
+// An object on no list (a button's hit-test state, asked on every pointer
+// check) measures its bounds without a surface made for it, growing by
+// what a fresh context's factor of 2 gives: one twip.
+TEST_F(SObjectTest, BoundsOffTheListMakeNoSurface) {
+  CharacterDefinition shape = strokedShape(1);
+  const MATRIX identity = floatMatrix(1, 0, 0, 1);
+  auto bounds = [&](int32_t playerVersion) {
+    host.playerVersion = playerVersion;
+    SObject* object = node(9);
+    object->setCharacter(&shape);
+    SRECT out;
+    object->getBoundsWithMatrix(identity, &out);
+    EXPECT_EQ(object->targetSurfaceIfAny(), nullptr) << playerVersion;
+    return out;
+  };
+  const SRECT plain = bounds(8), grown = bounds(9);
+  EXPECT_EQ(grown.xmin, plain.xmin);
+  EXPECT_EQ(grown.xmax, plain.xmax + 1);
+  EXPECT_EQ(grown.ymax, plain.ymax + 1);
+}
+
 // Nodes that report their finalisation.
 struct TrackedNode : SObject {
   explicit TrackedNode(bool* dead) : dead(dead) {}

@@ -470,6 +470,20 @@ def main(movie_path, manifest_path, abc_path, stub_path, generator, font):
     for what, chars in same_char.items():
         check(len(chars) == 1, "%s is not one character: %s" % (what, sorted(chars)))
     check(set(display) == {3, 4}, "frame 15 shows depths %s" % sorted(display))
+    # The about picture's three bitmaps, each drawn over the ones before:
+    # the caption that titles the page last, over the text panel it overlaps.
+    about = Bits(shapes[display[3]])
+    about.u16()
+    about.rect()
+    about.align()
+    roles = []
+    for _ in range(about.u8()):
+        kind = about.u8()
+        check(0x40 <= kind <= 0x43, "the about picture: a fill of kind %#x" % kind)
+        roles.append(manifest[about.u16()]["role"])
+        about.matrix()
+        about.align()
+    check(roles == ["day-list-background", "about-text", "caption-about"], "the about picture's fills %s" % roles)
 
     # Titles of months 1, 3 and 7 lie where their pictures belong.
     titles = {}
