@@ -137,7 +137,7 @@ set(PLUMO_TEST_GC_STRESS_SEED "0" CACHE STRING "Seed of the tests' seeded collec
 # ctest start the long tests first on a fresh checkout, before it has
 # measured them: a test of more than about 20 s names one, so it starts
 # before the many short ones and does not end the run alone. LAUNCHER runs the binary through a command
-# (xvfb-run for the tests that need a display).
+# (the virtual display of host/tests/virtual_display.py for the tests that need one).
 #
 # A test takes two of ctest's slots (plumo_test_slots), and scripts/test.sh
 # gives ctest two slots a core: a test marked WAITS, which spends most of

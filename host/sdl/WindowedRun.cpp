@@ -203,6 +203,18 @@ std::string desktopVideoDrivers() {
   return drivers;
 }
 
+// SDL's video on the drivers hinted. A display server busy with other
+// clients may refuse a connection for a moment (the X library's connect
+// then fails as if no server were there), so a failed start is tried
+// again, briefly, before the window is given up.
+bool initVideo() {
+  for (int attempt = 0;; ++attempt) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    if (attempt == 4) return false;
+    SDL_Delay(50u << attempt);  // 750 ms in all
+  }
+}
+
 }  // namespace
 
 int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector<std::string>& arguments,
@@ -219,7 +231,7 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     return seen.status = 1;
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (!initVideo()) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return seen.status = 1;
   }

@@ -37,6 +37,8 @@ import time
 
 from PIL import Image, ImageChops
 
+from virtual_display import start_x_server
+
 FRAME_MS = 1000 / 24
 SETTLE_SECONDS = 10
 
@@ -50,25 +52,6 @@ def taps_of(path):
                 assert words[1] == "tap", line
                 taps.append((int(words[0]), int(words[2]), int(words[3])))
     return taps
-
-
-def start_x_server(xvfb):
-    """An X server on a free display: (process, display name) or None."""
-    read, write = os.pipe()
-    try:
-        server = subprocess.Popen([xvfb, "-displayfd", str(write), "-screen", "0", "640x800x24", "-nolisten",
-                                   "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
-    except OSError:
-        return None
-    os.close(write)
-    number = b""
-    with os.fdopen(read, "rb") as f:
-        number = f.readline().strip()
-    if not number:
-        server.kill()
-        server.wait()
-        return None
-    return server, ":" + number.decode()
 
 
 class Window:
