@@ -60,7 +60,7 @@ packages=(
   libegl-dev  # the hardware engine's OpenGL ES 1 context through EGL (Mesa's)
   libgles-dev  # the OpenGL ES 1.1 headers the hardware engine's canvas is written against (its entry points come through EGL)
   libegl-mesa0 libgl1-mesa-dri  # Mesa's EGL and its software rasterizers (llvmpipe, softpipe): the GL tests draw headless on the surfaceless platform
-  xvfb xauth  # xvfb-run: the windowed program's tests on a virtual display
+  xvfb xauth  # Xvfb: the windowed program's tests on a virtual display of their own
   libimage-exiftool-perl  # exiftool: writes the XMP packet that the MP4 reader's XMP search must find
   xdotool  # real X pointer events and the window's map and unmap: the calendar's journey through its window
   tshark wireshark-common  # tshark and text2pcap: the independent decoder of the RTMP chunk writer's output
