@@ -288,7 +288,9 @@ TEST(PlumoProgramTest, AWindowWithoutADisplayIsRefusedWithOneLine) {
   } cases[] = {
       {"-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
        "plumo: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
-      {"-u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER DISPLAY=:65000",
+      // The X and D-Bus libraries SDL loads keep what SDL_Quit leaves them
+      // (as host/sdl's tests say): the sanitizers' leak check is off here.
+      {"-u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER DISPLAY=:65000 LSAN_OPTIONS=detect_leaks=0",
        "plumo: cannot open a window: x11 not available\n"},
   };
   for (const auto& c : cases) {

@@ -263,7 +263,8 @@ TEST_F(ByteArrayTest, AReadOfNothingNearTwoToTheThirtyTwoCommitsOnlyWhatIsWritte
   EXPECT_EQ(grown.byteAt(2), 9);
   EXPECT_EQ(grown.byteAt(3), 0);
   EXPECT_EQ(grown.byteAt(0xFFFFFFFEu), 0);
-  EXPECT_LT(residentBytes() - before, size_t{256} << 20) << "no commit of 4 GiB";
+  const size_t after = residentBytes();
+  EXPECT_LT(after > before ? after - before : 0, size_t{256} << 20) << "no commit of 4 GiB";
   call(target, "clear");
   EXPECT_EQ(grown.capacity(), 0u);
 }
