@@ -89,7 +89,7 @@ void markTransformSet(player::SObject* node) {
 }
 
 player::SObject* transformClipNode(ClassicNatives& natives, const ScriptAtom& value) {
-  ScriptObject* self = value.kind() == kAtomObject ? objectOfAtom(value) : nullptr;
+  ScriptObject* self = value.kind() == kAtomObject ? natives.calls().toObject(value) : nullptr;
   return self ? boundClipNode(natives, self) : nullptr;
 }
 

@@ -343,6 +343,15 @@ TEST_F(ClassicClipPlay, TransformReadFromOneClipIsCopiedOntoAnother) {
       a->setColorTransform(tint);
       EXPECT_EQ(b->matrix().tx, 700) << "copied once";
       EXPECT_EQ(b->props().colorTransform.pairs[kRedChannel].multiplier, 128);
+
+      // No class under plumo.geom.Transform: the read gives undefined.
+      classic::HeldAtom package, owner;
+      ASSERT_TRUE(m_calls->natives()->seams().lookup->resolveVariableTarget(
+          m_calls->nameAtom("plumo.geom"), m_player->rootPlayer(), package.atom, owner.atom));
+      ScriptObject* classes = classic::objectOfAtom(package.atom);
+      ASSERT_NE(classes, nullptr);
+      classes->setVariableNamed("Transform", ScriptAtom{}, 0);
+      EXPECT_EQ(call(419, clip(a)), "undefined");
     });
   }
 }
