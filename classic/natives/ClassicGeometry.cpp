@@ -3,6 +3,7 @@
 // held on this frame or in the classic stack across the call.
 #include "classic/natives/ClassicGeometry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -19,27 +20,35 @@ const char* const blendModeNames[16] = {
     "add",    "subtract", "invert", "alpha",    "erase",  "overlay", "hardlight", nullptr,
 };
 
-void constructClassAtPath(ClassicNatives& natives, player::ScriptThread* timeline, const char* classPath,
-                          const double* args, int32_t argc, ScriptAtom& out) {
+void constructClassAtPathWithValues(ClassicNatives& natives, player::ScriptThread* timeline,
+                                    const char* classPath, const ScriptAtom* args, int32_t argc,
+                                    ScriptAtom& out) {
   ClassicCalls& calls = natives.calls();
   ClassicVariableLookup noLookup;
   ClassicVariableLookup& lookup = natives.seams().lookup ? *natives.seams().lookup : noLookup;
   HeldAtom classValue, owner;
   if (!lookup.resolveVariableTarget(calls.nameAtom(classPath), timeline, classValue.atom, owner.atom)) return;
   if (!objectOfAtom(classValue.atom)) return;
-  ClassicPlayerServices& services = calls.services();
   ActionScriptStack& stack = calls.names().stack();
-  for (int32_t i = argc; i > 0; --i) {
-    ScriptAtom number;
-    ScriptAtom::initNumber(number, args[i - 1], services);
-    stack.push(number);
-  }
+  for (int32_t i = argc; i > 0; --i) stack.push(args[i - 1]);
   calls.callScriptFunction(nullptr, timeline, &classValue.atom, argc, true, nullptr, 0, false);
   ScriptAtom::setUndefined(out);
   if (stack.size() > 0) {
     ScriptAtom::assign(out, stack.at(stack.size() - 1));
     stack.pop();
   }
+}
+
+void constructClassAtPath(ClassicNatives& natives, player::ScriptThread* timeline, const char* classPath,
+                          const double* args, int32_t argc, ScriptAtom& out) {
+  constexpr int32_t kMostNumbers = 8;
+  HeldAtom numbers[kMostNumbers];
+  argc = std::min(argc, kMostNumbers);
+  ClassicPlayerServices& services = natives.calls().services();
+  for (int32_t i = 0; i < argc; ++i) ScriptAtom::initNumber(numbers[i].atom, args[i], services);
+  ScriptAtom atoms[kMostNumbers];
+  for (int32_t i = 0; i < argc; ++i) atoms[i] = numbers[i].atom;
+  constructClassAtPathWithValues(natives, timeline, classPath, atoms, argc, out);
 }
 
 void makeColorTransformObject(ClassicNativeCall* call, const player::ColorTransform& source) {

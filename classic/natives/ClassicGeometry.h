@@ -43,6 +43,10 @@ ScriptAtom& makeBitmapDataObject(ScriptAtom& out, ClassicNativeCall* call, rende
 // Constructs the class under the dotted path with the arguments; out
 // (owned) gets the constructed value, or stays as it was when the path
 // names no object.
+void constructClassAtPathWithValues(ClassicNatives& natives, player::ScriptThread* timeline,
+                                    const char* classPath, const ScriptAtom* args, int32_t argc,
+                                    ScriptAtom& out);
+// As above with numbers (at most eight).
 void constructClassAtPath(ClassicNatives& natives, player::ScriptThread* timeline, const char* classPath,
                           const double* args, int32_t argc, ScriptAtom& out);
 

@@ -21,6 +21,7 @@
 #include "classic/natives/NativeConversions.h"
 #include "classic/natives/StreamNatives.h"
 #include "classic/natives/StreamTimelineAudio.h"
+#include "classic/natives/TransformNatives.h"
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptObject.h"
 #include "player/display/DrawState.h"
@@ -398,6 +399,31 @@ void setRootLocked(ClipCall& c) {
   }
 }
 
+// --- transform ---
+
+// A new Transform of the clip: the class under its path, constructed with
+// the clip as its one argument (undefined when no class is there).
+void readTransform(ClipCall& c) {
+  ScriptAtom::setUndefined(c.call->result);
+  HeldAtom clip;
+  ScriptAtom::initHandle(clip.atom, c.services(), c.clip);
+  constructClassAtPathWithValues(*c.call->player, c.call->timeline, "plumo.geom.Transform", &clip.atom, 1,
+                                 c.call->result);
+}
+
+// The matrix and colour transform of the Transform's clip, copied once:
+// later changes of that clip do not follow.
+void writeTransform(ClipCall& c) {
+  if (c.argc() < 1) return;
+  player::SObject* from = transformClipNode(*c.call->player, c.arg(0));
+  if (!from) return;
+  const player::MATRIX matrix = from->matrix();
+  const player::ColorTransform color = from->props().colorTransform;
+  c.node->setMatrix(matrix);
+  c.node->setColorTransform(color);
+  markTransformSet(c.node);
+}
+
 // --- cached-surface properties ---
 
 void surfaceProperty(ClipCall& c) {
@@ -503,6 +529,8 @@ const MethodRow kMethods[] = {
     {406, kNeedsNode, surfaceProperty},
     {417, kNeedsNode, [](ClipCall& c) { readFilters(c.call, c.node, c.clip); }},
     {418, kNeedsNode, [](ClipCall& c) { writeFilters(c.call, c.node); }},
+    {419, kNeedsNode, readTransform},
+    {420, kNeedsNode, writeTransform},
     {500, kNeedsNode, [](ClipCall& c) { readBlendMode(c.call, c.node); }},
     {501, kNeedsNode, [](ClipCall& c) { writeBlendMode(c.call, c.node); }},
     {503, kNeedsNode,

@@ -45,17 +45,16 @@ void constructTransform(ClassicNativeCall* call, ScriptObject* self) {
 
 // The bound clip's display node; null when the object is no Transform or
 // its clip is gone.
-player::SObject* transformNode(ClassicNativeCall* call, ScriptObject* self) {
+player::SObject* boundClipNode(ClassicNatives& natives, ScriptObject* self) {
   if (self->kind() != kTransformObjectKind) return nullptr;
   auto* handle = static_cast<ScriptObjectStrongHandle*>(self->nativeData());
   ScriptObject* clip = handle ? handle->getObject() : nullptr;
   player::ScriptThread* timeline = clip ? clip->getScriptThread() : nullptr;
-  return timeline ? timelineDisplayNode(*call->player, timeline) : nullptr;
+  return timeline ? timelineDisplayNode(natives, timeline) : nullptr;
 }
 
-void markTransformSet(player::SObject* node) {
-  node->invalidate(player::kChanged);
-  if (node->movieVersion() >= kTimelineControlVersion) node->setFlags(player::kNotTimelineControlled);
+player::SObject* transformNode(ClassicNativeCall* call, ScriptObject* self) {
+  return boundClipNode(*call->player, self);
 }
 
 void setTransformMatrix(ClassicNativeCall* call, ScriptObject* self) {
@@ -83,6 +82,16 @@ void setTransformColor(ClassicNativeCall* call, ScriptObject* self) {
 }
 
 }  // namespace
+
+void markTransformSet(player::SObject* node) {
+  node->invalidate(player::kChanged);
+  if (node->movieVersion() >= kTimelineControlVersion) node->setFlags(player::kNotTimelineControlled);
+}
+
+player::SObject* transformClipNode(ClassicNatives& natives, const ScriptAtom& value) {
+  ScriptObject* self = value.kind() == kAtomObject ? natives.calls().toObject(value) : nullptr;
+  return self ? boundClipNode(natives, self) : nullptr;
+}
 
 player::SObject* timelineDisplayNode(ClassicNatives& natives, player::ScriptThread* timeline) {
   CorePlayer* display = natives.host().displayPlayer();

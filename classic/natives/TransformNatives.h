@@ -23,6 +23,15 @@ inline constexpr uint8_t kTransformObjectKind = 38;
 
 void transformNatives(ClassicNativeCall* call);  // id 1106
 
+// The display node of the clip a Transform object is bound to; null when
+// the value is no Transform or its clip is gone.
+player::SObject* transformClipNode(ClassicNatives& natives, const ScriptAtom& value);
+
+// What a script's change of a node's matrix or colour transform does
+// besides: the node is redrawn and, from movie version 9, leaves its
+// timeline's control.
+void markTransformSet(player::SObject* node);
+
 // The display node of a clip's timeline through the natives' display
 // player; null without either.
 player::SObject* timelineDisplayNode(ClassicNatives& natives, player::ScriptThread* timeline);

@@ -123,8 +123,12 @@ void XMLScriptSocket::detach(bool objectGoing) {
   if (!closed()) close();
 }
 
+bool XMLScriptSocket::tornDownAfterMemoryAbort() {
+  return m_owner && m_owner->host().tearDownAfterMemoryAbort();
+}
+
 void XMLScriptSocket::onConnect(bool failed) {
-  if (!m_object || !m_owner) return;
+  if (tornDownAfterMemoryAbort() || !m_object || !m_owner) return;
   ClassicXMLSockets& owner = *m_owner;
   ScriptObject* object = m_object;
   if (failed && m_attempt == 2) {
@@ -140,6 +144,7 @@ void XMLScriptSocket::onConnect(bool failed) {
 }
 
 void XMLScriptSocket::onData(bool error, const uint8_t* bytes, int length) {
+  if (tornDownAfterMemoryAbort()) return;
   if (error || length < 1 || !m_object || !m_owner || m_owner->host().isResetting()) return;
   ClassicNatives& natives = m_owner->natives();
   for (int i = 0; i < length && m_object; ++i) {
@@ -161,7 +166,7 @@ void XMLScriptSocket::onData(bool error, const uint8_t* bytes, int length) {
 }
 
 void XMLScriptSocket::onClose() {
-  if (!m_object || !m_owner || m_owner->host().isResetting()) return;
+  if (tornDownAfterMemoryAbort() || !m_object || !m_owner || m_owner->host().isResetting()) return;
   m_owner->callHandler(m_object, "onClose", nullptr);
 }
 

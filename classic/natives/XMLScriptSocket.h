@@ -64,6 +64,10 @@ class ClassicSocketHost {
                                  Answer answer) = 0;
   // The player is being reset: no handler is called.
   virtual bool isResetting() { return false; }
+  // In the player's out-of-memory abort state a socket's notification
+  // tears the player down in its place: true when it did, and the socket
+  // touches nothing more.
+  virtual bool tearDownAfterMemoryAbort() { return false; }
 };
 
 class ClassicXMLSockets;
@@ -86,6 +90,9 @@ class XMLScriptSocket final : public net::PlatformSocket {
   void onClose() override;
 
  private:
+  // The player went in place of the notification (see ClassicSocketHost).
+  bool tornDownAfterMemoryAbort();
+
   ClassicXMLSockets* m_owner;  // null once detached
   ScriptObject* m_object;      // not owned; null once detached
   std::string m_pendingText;   // the message so far, up to its zero byte

@@ -65,8 +65,15 @@ struct SocketsHost final : TestHost, ClassicSocketHost {
     answer(given);
   }
 
+  bool tearDownAfterMemoryAbort() override {
+    teardowns += memoryAborted;
+    return memoryAborted;
+  }
+
   ClassicXMLSockets* sockets = nullptr;
   player::ASyncManager* queue = nullptr;
+  bool memoryAborted = false;
+  int teardowns = 0;
   ClockHost clock;
   std::vector<std::string> allowedHosts;
   std::vector<std::string> urls;
@@ -151,6 +158,13 @@ class XMLScriptSocketTest : public NativesTest {
                                  [&] {
                                    net::pollSockets(queue);
                                    sockets->sweep();
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                 });
+  }
+  bool pollUntilTeardowns(int count) {
+    return base::test::turnUntil([&] { return host.teardowns >= count; },
+                                 [&] {
+                                   net::pollSockets(queue);
                                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
                                  });
   }
@@ -243,6 +257,29 @@ TEST_F(XMLScriptSocketTest, MessagesGoBothWaysEndedByZeroBytes) {
   ASSERT_TRUE(pollUntilEvents(8));
   EXPECT_EQ(events[7], "onClose");
   EXPECT_EQ(sockets->recordCount(), 0u);
+}
+
+// In the player's out-of-memory abort state the connect, a message and
+// the server's close reach no handler: each tears the player down in its
+// place.
+TEST_F(XMLScriptSocketTest, AMemoryAbortedPlayerIsTornDownInPlaceOfEveryHandler) {
+  ScriptObject* self = socketObject();
+  host.verdict = {true, loopback(server.port()), 3};
+  host.memoryAborted = true;
+  ASSERT_EQ(run400(self, 0, {string("localhost"), number(server.port())}), "true");
+  ASSERT_TRUE(pollUntilTeardowns(1));
+  host.memoryAborted = false;
+  run400(self, 1, {string("first")});
+  ASSERT_TRUE(pollUntilEvents(1));
+  EXPECT_EQ(events, std::vector<std::string>{"onData first"}) << "no onConnect";
+  host.memoryAborted = true;
+  run400(self, 1, {string("second")});
+  ASSERT_TRUE(pollUntilTeardowns(2));
+  run400(self, 1, {string("close")});
+  ASSERT_TRUE(pollUntilTeardowns(3));
+  host.memoryAborted = false;
+  pollFor(50);
+  EXPECT_EQ(events, std::vector<std::string>{"onData first"});
 }
 
 TEST_F(XMLScriptSocketTest, SendBeforeAConnectByNameIsDropped) {

@@ -609,6 +609,11 @@ class ClassicRequestSide::SocketSide final : public classic::ClassicSocketHost {
     player::checkUrlStreamSecurity(m_player.securityContexts(), record);
   }
   bool isResetting() override { return m_player.resetting(); }
+  bool tearDownAfterMemoryAbort() override {
+    if (!m_player.isMemoryAborted()) return false;
+    m_player.destroyAfterMemoryAbort();
+    return true;
+  }
 
  private:
   CorePlayer& m_player;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "classic/natives/StreamNatives.h"
+#include "classic/natives/TransformNatives.h"
 #include "host/tests/ClassicClipFixture.h"
 #include "net/media/stream/StreamMethods.h"
 #include "player/display/CharacterDefinition.h"
@@ -282,6 +283,77 @@ TEST_F(ClassicClipPlay, RootLockDropsCachedPathsBelowTheClipOnly) {
     EXPECT_TRUE(inner->timeline()->classicSlashPath.empty());
     EXPECT_EQ(a->timeline()->classicDotPath, "kept");
   });
+}
+
+// clip.transform: the read makes a Transform bound to the clip; writing
+// one made for "a" onto "b" copies a's matrix and colour transform at that
+// moment (later changes of "a" do not follow), redraws "b" and, from
+// version 9, takes it out of its timeline's control. A plain object with
+// a matrix's fields, or a Transform whose clip is gone, changes nothing.
+TEST_F(ClassicClipPlay, TransformReadFromOneClipIsCopiedOntoAnother) {
+  for (int32_t version : {8, 9}) {
+    SCOPED_TRACE(version);
+    start(version);
+    run([&] {
+      SObject* a = named("a");
+      SObject* b = named("b");
+      const auto same = [](const MATRIX& x, const MATRIX& y) {
+        return matrixGetA(x) == matrixGetA(y) && matrixGetB(x) == matrixGetB(y) &&
+               matrixGetC(x) == matrixGetC(y) && matrixGetD(x) == matrixGetD(y) && x.tx == y.tx &&
+               x.ty == y.ty;
+      };
+      MATRIX m;
+      matrixSetFromDoubles(&m, 2, 0, 0, 0.5, 700, -40);
+      a->setMatrix(m);
+      ColorTransform tint;
+      colorTransformSetIdentity(&tint);
+      tint.pairs[kRedChannel].multiplier = 128;
+      tint.pairs[kBlueChannel].addition = 40;
+      colorTransformUpdateFlags(&tint);
+      a->setColorTransform(tint);
+      const MATRIX bBefore = b->matrix();
+
+      classic::HeldAtom transform;
+      ScriptAtom read = callValue(419, clip(a));
+      ScriptAtom::assign(transform.atom, read);
+      ScriptAtom::setUndefined(read);
+      ScriptObject* t = classic::objectOfAtom(transform.atom);
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->kind(), classic::kTransformObjectKind);
+
+      ScriptObject* plain = numbers({{"a", 3}, {"b", 0}, {"c", 0}, {"d", 3}, {"tx", 9}, {"ty", 9}});
+      call(420, clip(b), {object(plain)});
+      EXPECT_TRUE(same(b->matrix(), bBefore)) << "a plain object is no Transform";
+
+      ASSERT_TRUE(played->playFrame());
+      ASSERT_FALSE(b->hasFlag(kChanged));
+      ScriptAtom copy;
+      ScriptAtom::assign(copy, transform.atom);
+      call(420, clip(b), {copy});
+      EXPECT_TRUE(same(b->matrix(), m));
+      EXPECT_EQ(b->props().colorTransform.pairs[kRedChannel].multiplier, 128);
+      EXPECT_EQ(b->props().colorTransform.pairs[kBlueChannel].addition, 40);
+      EXPECT_TRUE(b->hasFlag(kChanged));
+      EXPECT_EQ(b->hasFlag(kNotTimelineControlled), version >= 9);
+
+      MATRIX moved = m;
+      moved.tx = 1400;
+      a->setMatrix(moved);
+      colorTransformSetIdentity(&tint);
+      a->setColorTransform(tint);
+      EXPECT_EQ(b->matrix().tx, 700) << "copied once";
+      EXPECT_EQ(b->props().colorTransform.pairs[kRedChannel].multiplier, 128);
+
+      // No class under plumo.geom.Transform: the read gives undefined.
+      classic::HeldAtom package, owner;
+      ASSERT_TRUE(m_calls->natives()->seams().lookup->resolveVariableTarget(
+          m_calls->nameAtom("plumo.geom"), m_player->rootPlayer(), package.atom, owner.atom));
+      ScriptObject* classes = classic::objectOfAtom(package.atom);
+      ASSERT_NE(classes, nullptr);
+      classes->setVariableNamed("Transform", ScriptAtom{}, 0);
+      EXPECT_EQ(call(419, clip(a)), "undefined");
+    });
+  }
 }
 
 // Depths as script sees them: the next free depth, the clip at a depth

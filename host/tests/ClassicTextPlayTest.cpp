@@ -686,13 +686,14 @@ TEST_F(ClassicTextExtentPlay, Version6MeasuresThroughTheDetachedField) {
     auto measured = extent(sansFormat(20), {text("Hello")});
     ASSERT_GT(measured["width"], 0);
     EXPECT_GT(measured["height"], 0);
-    const double pango = pangoWidth("Hello", 20);
-    // The detached field lays the text out at its own device scale, a
-    // little narrower than Pango's advances (0.944 of them here); what
-    // matters is that it measures the text, not its distance from an
-    // unset left edge (which gave 0).
-    EXPECT_GE(measured["width"], 0.9 * pango) << measured["width"] << " " << pango;
-    EXPECT_LE(measured["width"], pango + 1) << measured["width"] << " " << pango;
+    // The text itself, not its distance from an unset left edge (which
+    // gave 0). The detached field's 16.16 device scale, 3276, is the least
+    // bit under 1/20, and below version 8 the device text size truncates:
+    // the 20-pixel format lays out at 19 pixels, so the width is Pango's at
+    // 19 pixels (0.944 of its width at 20).
+    const double pango = pangoWidth("Hello", 19);
+    ASSERT_GT(pango, 0);
+    EXPECT_LE(std::abs(measured["width"] - pango), 1.0) << measured["width"] << " " << pango;
     EXPECT_EQ(nodeAt(0x7EFFFFF0), nullptr) << "nothing placed";
   });
 }

@@ -188,7 +188,9 @@ TEST_F(DeviceFixture, BoldAndItalicOpenTheFamilysFaces) {
 
 // Heights in twentieths of a point (negative) or tenths (positive) through
 // the field's vertical scale: rounded in the float form of version 8,
-// truncated in 16.16 before; a size of 0 is 1 from version 8.
+// truncated in 16.16 before; a size of 0 is 1 from version 8. A measuring
+// field's 1/20 below version 8, 3276, is 19.995 pixels of 20: truncated to
+// 19 (the rounded 3277 keeps 20).
 TEST(TextFieldDevice, TheTextSizeFollowsTheHeightRule) {
   struct Case {
     int32_t height;
@@ -201,7 +203,8 @@ TEST(TextFieldDevice, TheTextSizeFollowsTheHeightRule) {
       {-240, 65536, 10, true, 240}, {240, 65536, 10, true, 24}, {-240, 3277, 10, true, 12},
       {-250, 3277, 10, true, 13},   {-250, 3277, 7, true, 12},  {-250, 3277, 10, false, 12},
       {5, 65536, 8, true, 1},       {5, 65536, 7, true, 0},     {5, 65536, 8, false, 1},
-      {-240, -3277, 10, true, 12},  {0, 65536, 6, false, 0},
+      {-240, -3277, 10, true, 12},  {0, 65536, 6, false, 0},    {-400, 3276, 6, false, 19},
+      {-400, 3277, 6, false, 20},
   };
   for (const Case& c : cases) {
     player::MATRIX m;
