@@ -418,6 +418,15 @@ class CellTest : public GCTest {
     dead.push_back(0);
     return new (gc) Cell(&dead, dead.size() - 1);
   }
+  // A collection started over a chain of count + 1 cells under roots[0]
+  // (one work item at a time), with its first step run.
+  void startMarkingAChain(int count) {
+    Cell* head = cell();
+    roots[0] = head;
+    for (int i = 0; i < count; ++i) head = head->slots[0] = cell();
+    gc->startCollection();
+    gc->incrementalMark();
+  }
   std::vector<char> dead;
   void* roots[16] = {};
   GCRoot* root = nullptr;
@@ -802,11 +811,7 @@ TEST_F(SweepTest, TheFirstCollectionsStepsUseTheMinimumRate) {
 // times over marks no more than a step whose budget was used exactly.
 TEST_F(SweepTest, ALargeAllocationDoesNotStretchTheStepItOverdraws) {
   GCScope scope(gc);
-  Cell* head = cell();
-  roots[0] = head;
-  for (int i = 0; i < 4000; ++i) head = head->slots[0] = cell();  // a chain: one work item at a time
-  gc->startCollection();
-  gc->incrementalMark();
+  startMarkingAChain(4000);
   // The objects marked by the step that the allocations run.
   auto stepMarks = [&](size_t size) {
     int64_t steps = gc->statistics().markIncrements;
@@ -829,11 +834,7 @@ TEST_F(SweepTest, ALargeAllocationDoesNotStretchTheStepItOverdraws) {
 // allocated.
 TEST_F(SweepTest, ALargeOverdraftIsMarkedForInBoundedStepsThatFollowIt) {
   GCScope scope(gc);
-  Cell* head = cell();
-  roots[0] = head;
-  for (int i = 0; i < 4000; ++i) head = head->slots[0] = cell();  // a chain: one work item at a time
-  gc->startCollection();
-  gc->incrementalMark();
+  startMarkingAChain(4000);
   const GCStatistics& stats = gc->statistics();
   int64_t granted = gc->budget().granted;
   // Allocate until the step that the large allocation's charge runs.
@@ -904,11 +905,7 @@ TEST_F(SweepTest, MarkingOutOfAllowanceFinishesWhenItsWorkIsDone) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.allowance);
     size_t first = dead.size();
-    Cell* head = cell();
-    roots[0] = head;
-    for (int i = 0; i < 2000; ++i) head = head->slots[0] = cell();
-    gc->startCollection();
-    gc->incrementalMark();
+    startMarkingAChain(2000);
     gc->policyForTesting().allowance = row.allowance;
     uint64_t finishes = stats.events[kGCEventFinishStart].count;
     int64_t steps = stats.markIncrements;
