@@ -76,20 +76,38 @@ constexpr int kPauseBatch = 1000;
 constexpr size_t kPauseItem = 32;
 constexpr size_t kLargeBuffer = 16u << 20;
 
-// With a collector, the longest allocation that ran no marking step is
-// kept apart (the start of a collection, the final marking, sweep steps).
+// With a collector, each allocation's wait is filed under the collector's
+// work that it ran: the start of a collection (with the reap and the rest of
+// a lazy sweep before it), a marking step, the final marking (with the
+// sweep's first slice), or none of these (sweep slices, a block's lazy
+// sweep). The large buffers are kept apart: their wait holds the kernel's
+// faulting in of 16 MB of fresh pages.
 struct PauseMeter {
+  enum Kind { kStart, kStep, kFinish, kOther, kKinds };
   const gc::GC* gc = nullptr;
   uint64_t longest = 0;
-  uint64_t longestUnmarked = 0;
+  uint64_t longestLarge = 0;
+  uint64_t longestOf[kKinds] = {};
   template <class Alloc>
-  void time(Alloc&& alloc) {
-    int64_t steps = gc ? gc->statistics().markIncrements : 0;
+  void time(Alloc&& alloc, bool large = false) {
+    const gc::GCStatistics* stats = gc ? &gc->statistics() : nullptr;
+    uint64_t starts = stats ? stats->events[gc::kGCEventStart].count : 0;
+    uint64_t finishes = stats ? stats->events[gc::kGCEventFinishStart].count : 0;
+    int64_t steps = stats ? stats->markIncrements : 0;
     uint64_t start = gc::monotonicClockNanos();
     benchmark::DoNotOptimize(alloc());
     uint64_t took = gc::monotonicClockNanos() - start;
     if (took > longest) longest = took;
-    if (gc && gc->statistics().markIncrements == steps && took > longestUnmarked) longestUnmarked = took;
+    if (!stats) return;
+    if (large) {
+      if (took > longestLarge) longestLarge = took;
+      return;
+    }
+    Kind kind = stats->events[gc::kGCEventFinishStart].count != finishes ? kFinish
+                : stats->events[gc::kGCEventStart].count != starts       ? kStart
+                : stats->markIncrements != steps                         ? kStep
+                                                                         : kOther;
+    if (took > longestOf[kind]) longestOf[kind] = took;
   }
 };
 
@@ -106,16 +124,23 @@ void BM_CollectionPauses(benchmark::State& state) {
     for (int i = 0; i < kPauseBatch; ++i) {
       meter.time([&] { return c.gc->alloc(kPauseItem, gc::kGCContainsPointers); });
     }
-    if (largeEvery && ++batch % largeEvery == 0) meter.time([&] { return c.gc->alloc(kLargeBuffer, 0); });
+    if (largeEvery && ++batch % largeEvery == 0)
+      meter.time([&] { return c.gc->alloc(kLargeBuffer, 0); }, true);
   }
-  const auto& events = c.gc->statistics().events;
   state.counters["collections"] = double(c.gc->statistics().sweeps - sweepsBefore);
   state.counters["pause_ms_max"] = double(meter.longest) / 1e6;
-  state.counters["mark_step_ms_max"] = double(events[gc::kGCEventMarkEnd].longestNanos) / 1e6;
-  state.counters["other_pause_ms_max"] = double(meter.longestUnmarked) / 1e6;
+  state.counters["large_ms_max"] = double(meter.longestLarge) / 1e6;
+  state.counters["start_ms_max"] = double(meter.longestOf[PauseMeter::kStart]) / 1e6;
+  state.counters["step_ms_max"] = double(meter.longestOf[PauseMeter::kStep]) / 1e6;
+  state.counters["finish_ms_max"] = double(meter.longestOf[PauseMeter::kFinish]) / 1e6;
+  state.counters["other_ms_max"] = double(meter.longestOf[PauseMeter::kOther]) / 1e6;
 }
 BENCHMARK(BM_CollectionPauses)
+    ->Args({10000, 0})
+    ->Args({100000, 0})
     ->Args({1000000, 0})
+    ->Args({10000, 64})
+    ->Args({100000, 64})
     ->Args({1000000, 64})
     ->Iterations(4000)
     ->Unit(benchmark::kMillisecond);

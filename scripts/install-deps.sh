@@ -8,9 +8,8 @@ packages=(
   clang-format  # the format test
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev  # Boehm's collector: the reference of the collector benchmarks
-  libmbedtls-dev  # AES, SHA-256 and the big numbers of Diffie-Hellman
   openssl  # the command-line reference of the crypto tests; s_server is the secure socket tests' peer
-  libssl-dev  # libssl: platform/tls's client session; libcrypto: the reference of the crypto benchmark, the digests of the application movie's manifest
+  libssl-dev  # libssl: platform/tls's client session; libcrypto: the peer transport's AES, SHA-256 and Diffie-Hellman numbers, the reference of the crypto benchmark, the digests of the application movie's manifest
   python3 nodejs
   python3-icu  # the date-format tests check against ICU through it (the package serves /usr/bin/python3)
   iproute2  # ip: lo's multicast route in the namespace of the group socket tests (util-linux's unshare makes it)

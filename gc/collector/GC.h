@@ -293,6 +293,9 @@ class GC final : public OOMCallback, public HeapCollector {
   void continueSweep(bool toTheEnd);
   // A lazy sweep's step: its slice in milliseconds.
   static constexpr int64_t kSweepSliceMillis = 1;
+  // Barrier entries that make a marking step move the barrier stack (below
+  // it the stack waits for the final marking, which therefore drains fewer).
+  static constexpr size_t kBarrierMoveThreshold = 4599;
   void sweepWaitingBlocks();
   // Every allocator's quick list back into its blocks.
   void giveBackQuickLists();
@@ -479,6 +482,12 @@ class GC final : public OOMCallback, public HeapCollector {
   // the total of the last budget computation (allocation beyond it makes
   // marking finish whatever is left).
   double m_markOverrun = 1048576.0;
+  // Allocation that marking has not paid for yet: what a charge overdrew
+  // beyond one step's budget (a step marks one slice however far its budget
+  // was overdrawn). While it lasts every allocation runs a step, each paying
+  // one step budget, so a large charge is marked for in bounded steps
+  // rather than in one long step or a final marking that drains the rest.
+  int64_t m_markDebt = 0;
   ZeroCountTable m_zct{this};
   GCMarkStack m_workStack;
   GCMarkStack m_barrierStack;

@@ -24,7 +24,6 @@ namespace gc {
 namespace {
 
 constexpr uint32_t kPieceBytes = kGCMaxSmallSize;  // large ranges are scanned this much at a time
-constexpr size_t kBarrierMoveThreshold = 4599;     // barrier entries that force a move
 constexpr int kItemsBetweenClockChecks = 100;
 constexpr int64_t kSliceMillis = 5;  // a step's slice when its budget was used exactly
 

@@ -62,11 +62,13 @@ void GC::allocationBudgetExhausted() {
   }
   if (m_stressInterval) zctReap(true);
   if (m_marking) {
-    // Out of allowance, marking finishes; while work is left it first runs
-    // further steps, so that the final marking drains little more than the
-    // roots and the barriers add, unless allocation overran the allowance
-    // by the whole total.
-    bool workLeft = !m_workStack.empty() && m_policy.allowance > -m_markOverrun;
+    // Out of allowance, marking finishes; while work is left (queued items,
+    // or as many barrier entries as a step moves) it first runs further
+    // steps, so that the final marking drains little more than the roots
+    // and the barriers add, unless allocation overran the allowance by the
+    // whole total.
+    bool queued = !m_workStack.empty() || m_barrierStack.count() >= kBarrierMoveThreshold;
+    bool workLeft = queued && m_policy.allowance > -m_markOverrun;
     if (m_policy.allowance <= 0 && !workLeft) finishIncrementalMark(true, true);
     else incrementalMark();
     return;
@@ -84,6 +86,7 @@ void GC::startCollection() {
   if (m_finalizePending) continueSweep(true);
   policyEvent(kGCEventStart);
   m_incrementsAtStart = m_stats.markIncrements;
+  m_markDebt = 0;
   m_marking = true;
   sweepWaitingBlocks();
   markRoots(false);
@@ -267,10 +270,18 @@ int64_t GC::stepBudget() const {
 }
 
 void GC::computeBudgetAfterStep() {
-  if (m_budget.remaining < 0) m_policy.allowance -= double(-m_budget.remaining);
   int64_t g = stepBudget();
+  if (m_budget.remaining < 0) {
+    m_policy.allowance -= double(-m_budget.remaining);
+    m_markDebt += -m_budget.remaining;
+  }
+  // This step paid for one budget of the debt; while more is owed the next
+  // allocation runs the next step (the budget it overdraws is not granted
+  // again, so the allowance is not charged for it).
+  m_markDebt = m_markDebt > g ? m_markDebt - g : 0;
   m_budget.granted = m_budget.remaining = g;
-  m_policy.allowance -= double(g);
+  if (m_markDebt > 0) m_budget.remaining = 0;
+  else m_policy.allowance -= double(g);
   if (m_greedy) m_budget.remaining = kGreedyRemaining;
   else if (m_stressInterval) m_budget.remaining = 0;
 }

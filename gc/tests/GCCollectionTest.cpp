@@ -418,6 +418,15 @@ class CellTest : public GCTest {
     dead.push_back(0);
     return new (gc) Cell(&dead, dead.size() - 1);
   }
+  // A collection started over a chain of count + 1 cells under roots[0]
+  // (one work item at a time), with its first step run.
+  void startMarkingAChain(int count) {
+    Cell* head = cell();
+    roots[0] = head;
+    for (int i = 0; i < count; ++i) head = head->slots[0] = cell();
+    gc->startCollection();
+    gc->incrementalMark();
+  }
   std::vector<char> dead;
   void* roots[16] = {};
   GCRoot* root = nullptr;
@@ -802,11 +811,7 @@ TEST_F(SweepTest, TheFirstCollectionsStepsUseTheMinimumRate) {
 // times over marks no more than a step whose budget was used exactly.
 TEST_F(SweepTest, ALargeAllocationDoesNotStretchTheStepItOverdraws) {
   GCScope scope(gc);
-  Cell* head = cell();
-  roots[0] = head;
-  for (int i = 0; i < 4000; ++i) head = head->slots[0] = cell();  // a chain: one work item at a time
-  gc->startCollection();
-  gc->incrementalMark();
+  startMarkingAChain(4000);
   // The objects marked by the step that the allocations run.
   auto stepMarks = [&](size_t size) {
     int64_t steps = gc->statistics().markIncrements;
@@ -820,6 +825,69 @@ TEST_F(SweepTest, ALargeAllocationDoesNotStretchTheStepItOverdraws) {
   EXPECT_GT(exact, 0u);
   EXPECT_EQ(overdrawn, exact);
   gc->finishIncrementalMark(false);
+}
+
+// What a large allocation overdrew beyond one step budget is marked for by
+// the steps of the allocations that follow, one each, every step no longer
+// than one slice: an allocation of ten budgets is followed by nine steps at
+// the next nine allocations and then by none until a whole budget has been
+// allocated.
+TEST_F(SweepTest, ALargeOverdraftIsMarkedForInBoundedStepsThatFollowIt) {
+  GCScope scope(gc);
+  startMarkingAChain(4000);
+  const GCStatistics& stats = gc->statistics();
+  int64_t granted = gc->budget().granted;
+  // Allocate until the step that the large allocation's charge runs.
+  int64_t steps = stats.markIncrements;
+  while (stats.markIncrements == steps) gc->alloc(8, 0);
+  gc->alloc(size_t(granted) * 10, 0);
+  ASSERT_EQ(stats.markIncrements, steps + 2);
+  uint64_t longest = stats.events[kGCEventMarkEnd].longestNanos;
+  std::vector<int64_t> stepsAt;
+  for (int i = 0; i < 12; ++i) {
+    int64_t before = stats.markIncrements;
+    gc->alloc(8, 0);
+    stepsAt.push_back(stats.markIncrements - before);
+  }
+  std::vector<int64_t> expected(12, 0);
+  std::fill(expected.begin(), expected.begin() + 9, 1);
+  EXPECT_EQ(stepsAt, expected);
+  EXPECT_EQ(stats.events[kGCEventMarkEnd].longestNanos, longest) << "no step is longer than a slice";
+  EXPECT_GT(gc->budget().remaining, granted - 12 * 8);
+  gc->collect(false);
+  for (size_t i = 0; i < dead.size(); ++i) ASSERT_FALSE(dead[i]) << "cell " << i;
+}
+
+// Out of allowance with the work stack empty but as many barrier entries as
+// a step moves, the policy step marks them in steps; the final marking comes
+// once they are below that count, and keeps what the barriers queued.
+TEST_F(SweepTest, MarkingOutOfAllowanceMarksAFullBarrierStackInStepsFirst) {
+  GCScope scope(gc);
+  std::vector<Cell*> cells;
+  Cell* head = cell();
+  roots[0] = head;
+  cells.push_back(head);
+  for (size_t i = 0; i < GC::kBarrierMoveThreshold; ++i) cells.push_back(head = head->slots[0] = cell());
+  gc->startCollection();
+  gc->drainWorkStack();
+  Cell* late = cell();  // white: reachable only through a barriered store
+  writeBarrier(&cells.back()->slots[1], late);
+  for (Cell* c : cells) writeBarrier(&c->slots[2], c);
+  ASSERT_EQ(gc->barrierStack().count(), cells.size());
+  gc->policyForTesting().allowance = 0.0;
+  const GCStatistics& stats = gc->statistics();
+  uint64_t finishes = stats.events[kGCEventFinishStart].count;
+  int64_t steps = stats.markIncrements;
+  while (stats.markIncrements == steps && stats.events[kGCEventFinishStart].count == finishes) {
+    (void)gc->alloc(64, 0);
+  }
+  EXPECT_EQ(stats.events[kGCEventFinishStart].count, finishes) << "a step came first";
+  EXPECT_LT(gc->barrierStack().count(), GC::kBarrierMoveThreshold);
+  while (stats.events[kGCEventFinishStart].count == finishes) (void)gc->alloc(64, 0);
+  EXPECT_FALSE(gc->marking());
+  gc->collect(false);
+  EXPECT_FALSE(dead[late->id]);
+  for (Cell* c : cells) ASSERT_FALSE(dead[c->id]) << "cell " << c->id;
 }
 
 // Out of allowance with marking work left, the policy step marks on instead
@@ -837,11 +905,7 @@ TEST_F(SweepTest, MarkingOutOfAllowanceFinishesWhenItsWorkIsDone) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.allowance);
     size_t first = dead.size();
-    Cell* head = cell();
-    roots[0] = head;
-    for (int i = 0; i < 2000; ++i) head = head->slots[0] = cell();
-    gc->startCollection();
-    gc->incrementalMark();
+    startMarkingAChain(2000);
     gc->policyForTesting().allowance = row.allowance;
     uint64_t finishes = stats.events[kGCEventFinishStart].count;
     int64_t steps = stats.markIncrements;

@@ -1,5 +1,5 @@
 // The SHA-256 of the network layer: `computeSHA256`, the one call that
-// turns bytes into their digest (over net/p2p's sha256Digest on mbed TLS),
+// turns bytes into their digest (over net/p2p's sha256Digest on libcrypto),
 // and `PlayerSha256`, the player's digest service made of it, which a
 // platform player hands its CorePlayer through the seams (the signed-library
 // cache checks cached files with it).

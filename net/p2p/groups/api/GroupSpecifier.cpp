@@ -3,8 +3,8 @@
 // values derived from the identity text.
 #include "net/p2p/groups/api/GroupSpecifier.h"
 
-#include <mbedtls/platform_util.h>
 #include <netinet/in.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +22,7 @@ constexpr uint32_t kDigestSize = RTMFPUtil::SHA256Context::kDigestSize;
 constexpr uint16_t kLowestMulticastPort = 1024;
 
 void wipe(void* bytes, size_t length) {
-  if (length) mbedtls_platform_zeroize(bytes, length);
+  if (length) OPENSSL_cleanse(bytes, length);
 }
 void wipe(GroupBytes& bytes) { wipe(bytes.data(), bytes.size()); }
 void wipe(std::string& text) { wipe(text.data(), text.size()); }

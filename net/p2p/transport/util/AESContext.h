@@ -8,11 +8,11 @@
 // outputs (the IV included). The destructor wipes the key schedule.
 #pragma once
 
-#include <mbedtls/aes.h>
-
 #include <cstdint>
 
 #include "net/p2p/transport/util/Object.h"
+
+using EVP_CIPHER_CTX = struct evp_cipher_ctx_st;  // libcrypto's
 
 namespace RTMFPUtil {
 
@@ -53,7 +53,9 @@ class AESContext : public IAESContext {
   bool readyFor(bool encrypting) const { return m_keyed && m_encrypting == encrypting; }
   bool crypt(bool encrypting, void* iv, const void* input, uint32_t blockCount, void* output);
 
-  mbedtls_aes_context m_aes;  // round count and round keys
+  // CBC over the key with no padding; a single block is CBC from a zero IV.
+  // Null until keyed.
+  EVP_CIPHER_CTX* m_cipher = nullptr;
   bool m_encrypting = false;
   bool m_keyed = false;
 };

@@ -1,11 +1,11 @@
-// DiffieHellmanContext over mbed TLS's multi-precision integers (sliding
-// window Montgomery exponentiation). This file holds every call into its
-// bignum module. The digits of its numbers come from the C allocator and
+// DiffieHellmanContext over libcrypto's big numbers (Montgomery
+// exponentiation, constant-time in the private exponent). This file holds
+// every call into its BN module. Its numbers come from the C allocator and
 // never leave this file; an allocation failure there is a false result.
 #include "net/p2p/transport/util/DiffieHellmanContext.h"
 
-#include <mbedtls/bignum.h>
-#include <mbedtls/platform_util.h>
+#include <openssl/bn.h>
+#include <openssl/crypto.h>
 
 #include <cstring>
 
@@ -13,31 +13,31 @@ namespace RTMFPUtil {
 
 namespace {
 
-// An mbed TLS number for one computation; its digits are wiped when freed.
+// A libcrypto number for one computation; its digits are wiped when freed.
 class Number {
  public:
-  Number() { mbedtls_mpi_init(&m_value); }
-  ~Number() { mbedtls_mpi_free(&m_value); }
+  Number() : m_value(BN_new()) {}
+  ~Number() { BN_clear_free(m_value); }
   Number(const Number&) = delete;
   Number& operator=(const Number&) = delete;
 
-  bool read(const Data& bytes) {
-    return mbedtls_mpi_read_binary(&m_value, bytes.bytes(), bytes.length()) == 0;
-  }
+  bool read(const Data& bytes) { return read(bytes.bytes(), bytes.length()); }
   bool read(const void* bytes, uint32_t length) {
-    return mbedtls_mpi_read_binary(&m_value, static_cast<const unsigned char*>(bytes), length) == 0;
+    return m_value && BN_bin2bn(static_cast<const unsigned char*>(bytes), int(length), m_value);
   }
-  bool set(int32_t value) { return mbedtls_mpi_lset(&m_value, value) == 0; }
-  mbedtls_mpi* get() { return &m_value; }
+  bool set(int32_t value) {
+    return m_value && value >= 0 && BN_set_word(m_value, static_cast<BN_ULONG>(value)) == 1;
+  }
+  BIGNUM* get() { return m_value; }
 
  private:
-  mbedtls_mpi m_value;
+  BIGNUM* m_value;
 };
 
 // Zeroes a buffer's bytes. Every buffer here keeps the bytes past its length
 // zero, so a shorter or moved value leaves no copy of a longer one behind.
 void wipe(Data& buffer) {
-  if (buffer.bytes()) mbedtls_platform_zeroize(buffer.bytes(), buffer.length());
+  if (buffer.bytes()) OPENSSL_cleanse(buffer.bytes(), buffer.length());
 }
 
 // Replaces the bytes (null: zeros) of a buffer, wiping the old ones first.
@@ -49,22 +49,28 @@ bool replaceBytes(Data& buffer, const void* bytes, uint32_t length) {
 }
 
 // base^exponent mod modulus, written in its minimal big-endian length; a
-// result of 0 has no such form and fails.
-bool exponentiate(mbedtls_mpi* base, const Data& exponent, const Data& modulus, Data& out) {
+// result of 0 has no such form and fails. The exponent is the private key:
+// it takes the constant-time path.
+bool exponentiate(BIGNUM* base, const Data& exponent, const Data& modulus, Data& out) {
   Number x, p, result;
-  if (!x.read(exponent) || !p.read(modulus)) return false;
-  if (mbedtls_mpi_exp_mod(result.get(), base, x.get(), p.get(), nullptr) != 0) return false;
-  const size_t size = mbedtls_mpi_size(result.get());
-  if (size == 0 || !replaceBytes(out, nullptr, uint32_t(size))) return false;
-  return mbedtls_mpi_write_binary(result.get(), out.bytes(), size) == 0;
+  if (!x.read(exponent) || !p.read(modulus) || !result.get()) return false;
+  BN_set_flags(x.get(), BN_FLG_CONSTTIME);
+  BN_CTX* scratch = BN_CTX_secure_new();
+  if (!scratch) return false;
+  const bool ok = BN_mod_exp(result.get(), base, x.get(), p.get(), scratch) == 1;
+  BN_CTX_free(scratch);
+  if (!ok) return false;
+  const int size = BN_num_bytes(result.get());
+  if (size <= 0 || !replaceBytes(out, nullptr, uint32_t(size))) return false;
+  return BN_bn2bin(result.get(), out.bytes()) == size;
 }
 
 // 2 <= y <= p - 2: 0, 1 and p - 1 would force the secret into a set of one
 // or two values.
-bool isPeerValueInRange(mbedtls_mpi* y, const Data& prime) {
+bool isPeerValueInRange(BIGNUM* y, const Data& prime) {
   Number upper;
-  if (!upper.read(prime) || mbedtls_mpi_sub_int(upper.get(), upper.get(), 2) != 0) return false;
-  return mbedtls_mpi_cmp_int(y, 2) >= 0 && mbedtls_mpi_cmp_mpi(y, upper.get()) <= 0;
+  if (!upper.read(prime) || BN_sub_word(upper.get(), 2) != 1) return false;
+  return !BN_is_negative(upper.get()) && BN_cmp(y, BN_value_one()) > 0 && BN_cmp(y, upper.get()) <= 0;
 }
 
 const uint8_t* valueOf(const Data& buffer, bool valid, uint32_t* length) {

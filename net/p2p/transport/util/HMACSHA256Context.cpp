@@ -1,7 +1,7 @@
 // HMACSHA256Context: RFC 2104 over three SHA256Context states.
 #include "net/p2p/transport/util/HMACSHA256Context.h"
 
-#include <mbedtls/platform_util.h>
+#include <openssl/crypto.h>
 
 #include <cstring>
 
@@ -18,7 +18,7 @@ bool startPadded(SHA256Context& context, const uint8_t* block, uint8_t pad) {
   for (uint32_t i = 0; i < sizeof padded; ++i) padded[i] = block[i] ^ pad;
   context.reset();
   const bool ok = context.update(padded, sizeof padded);
-  mbedtls_platform_zeroize(padded, sizeof padded);
+  OPENSSL_cleanse(padded, sizeof padded);
   return ok;
 }
 
@@ -34,7 +34,7 @@ bool HMACSHA256Context::setKey(const void* key, uint32_t length) {
     std::memcpy(block, key, length);
   }
   ok = ok && startPadded(m_innerKeyed, block, kInnerPad) && startPadded(m_outerKeyed, block, kOuterPad);
-  mbedtls_platform_zeroize(block, sizeof block);
+  OPENSSL_cleanse(block, sizeof block);
   m_keyed = ok && m_inner.copyState(&m_innerKeyed);
   return m_keyed;
 }
@@ -51,7 +51,7 @@ bool HMACSHA256Context::finish(void* tag) {
   uint8_t innerDigest[SHA256Context::kDigestSize];
   const bool ok = outer.copyState(&m_outerKeyed) && m_inner.finish(innerDigest) &&
                   outer.update(innerDigest, sizeof innerDigest) && outer.finish(tag);
-  mbedtls_platform_zeroize(innerDigest, sizeof innerDigest);
+  OPENSSL_cleanse(innerDigest, sizeof innerDigest);
   return ok;
 }
 

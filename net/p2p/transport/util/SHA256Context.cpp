@@ -1,28 +1,32 @@
-// SHA256Context over mbed TLS's SHA-256. This file holds every call into its
-// SHA-256 module; the computed and corrupted states are kept here.
+// SHA256Context over libcrypto's SHA-256 (with the processor's SHA or vector
+// instructions where it has them). This file holds every call into it; the
+// computed and corrupted states are kept here. The one-record interface is
+// used rather than the allocating digest contexts so that copying a state,
+// which every HMAC message does twice, is a plain copy that cannot fail.
 #include "net/p2p/transport/util/SHA256Context.h"
 
-#include <mbedtls/platform_util.h>
+#include <openssl/crypto.h>
 
 #include <cstring>
 
+// libcrypto 3 marks the one-record calls deprecated in favour of the
+// digest contexts; they remain its fastest SHA-256.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
 namespace RTMFPUtil {
 
-SHA256Context::SHA256Context() {
-  mbedtls_sha256_init(&m_sha);
-  reset();
-}
+SHA256Context::SHA256Context() { reset(); }
 
-// mbedtls_sha256_free overwrites the message block and the state.
 SHA256Context::~SHA256Context() {
-  mbedtls_sha256_free(&m_sha);
-  mbedtls_platform_zeroize(m_digest, sizeof m_digest);
+  OPENSSL_cleanse(&m_sha, sizeof m_sha);
+  OPENSSL_cleanse(m_digest, sizeof m_digest);
 }
 
 void SHA256Context::reset() {
-  // The software implementation cannot fail to start.
-  mbedtls_sha256_starts_ret(&m_sha, 0);
-  mbedtls_platform_zeroize(m_digest, sizeof m_digest);
+  // Starting cannot fail: it only sets the initial hash values.
+  SHA256_Init(&m_sha);
+  OPENSSL_cleanse(m_digest, sizeof m_digest);
   m_computed = false;
   m_corrupted = false;
 }
@@ -34,7 +38,7 @@ bool SHA256Context::update(const void* bytes, uint32_t count) {
     m_corrupted = true;
     return false;
   }
-  if (mbedtls_sha256_update_ret(&m_sha, static_cast<const unsigned char*>(bytes), count) != 0) {
+  if (SHA256_Update(&m_sha, bytes, count) != 1) {
     m_corrupted = true;
     return false;
   }
@@ -44,7 +48,7 @@ bool SHA256Context::update(const void* bytes, uint32_t count) {
 bool SHA256Context::finish(void* digest) {
   if (!digest || m_corrupted) return false;
   if (!m_computed) {
-    if (mbedtls_sha256_finish_ret(&m_sha, m_digest) != 0) {
+    if (SHA256_Final(m_digest, &m_sha) != 1) {
       m_corrupted = true;
       return false;
     }
@@ -57,7 +61,7 @@ bool SHA256Context::finish(void* digest) {
 bool SHA256Context::copyState(const SHA256Context* other) {
   if (!other || other->m_corrupted) return false;
   if (other == this) return true;
-  mbedtls_sha256_clone(&m_sha, &other->m_sha);
+  m_sha = other->m_sha;
   std::memcpy(m_digest, other->m_digest, kDigestSize);
   m_computed = other->m_computed;
   m_corrupted = false;
@@ -70,3 +74,5 @@ bool sha256Digest(const void* bytes, uint32_t count, void* digest) {
 }
 
 }  // namespace RTMFPUtil
+
+#pragma GCC diagnostic pop

@@ -7,7 +7,7 @@
 // `copyState`). A failed call writes nothing to its output.
 #pragma once
 
-#include <mbedtls/sha256.h>
+#include <openssl/sha.h>
 
 #include <cstdint>
 
@@ -36,7 +36,7 @@ class SHA256Context : public Object {
   bool isCorrupted() const { return m_corrupted; }
 
  private:
-  mbedtls_sha256_context m_sha;
+  SHA256_CTX m_sha;                    // a plain record: copied by assignment
   uint8_t m_digest[kDigestSize] = {};  // valid once computed
   bool m_computed = false;
   bool m_corrupted = false;
