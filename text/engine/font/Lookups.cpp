@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "text/engine/layout/RunBuffer.h"
 
@@ -72,7 +73,7 @@ uint32_t glyphAt(const FCM_LookupContext& c, int64_t p) {
 
 bool skipped(FCM_LookupContext& c, int64_t p) {
   return c.lookupFlag != 0 &&
-         FCM_IsGlyphSkipped(c.gdef, *c.status, c.lookupFlag, glyphAt(c, p), c.markSet) != 0;
+         FCM_IsGlyphSkipped(c.gdef, *c.status, c.lookupFlag, glyphAt(c, p), c.markSet, c.cache) != 0;
 }
 
 // The next position after p that the lookup flag does not ignore, below
@@ -89,7 +90,7 @@ int64_t previousPosition(FCM_LookupContext& c, int64_t p, int64_t floor) {
 }
 
 uint32_t glyphClass(FCM_LookupContext& c, int64_t p) {
-  return FCM_GetGlyphClass(c.gdef, *c.status, glyphAt(c, p));
+  return FCM_GetGlyphClass(c.gdef, *c.status, glyphAt(c, p), c.cache);
 }
 
 uint32_t componentOf(const RunBuffer& run, int64_t p) { return attributes(run, p).components & 0xFFFF; }
@@ -682,7 +683,8 @@ FCM_LookupResult tryLookup(FCM_LookupContext& c, uint64_t lookup, const LookupHe
 bool skippedHere(FCM_LookupContext& c, int64_t p) {
   if (c.lookupFlag == 0) return false;
   Status local = 0;
-  const bool ignored = FCM_IsGlyphSkipped(c.gdef, local, c.lookupFlag, glyphAt(c, p), c.markSet) != 0;
+  const bool ignored =
+      FCM_IsGlyphSkipped(c.gdef, local, c.lookupFlag, glyphAt(c, p), c.markSet, c.cache) != 0;
   setStatus(*c.status, local);
   return ignored && local == 0;
 }
@@ -893,7 +895,12 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
   c.memory = memory;
   c.markSet = kNoMarkSet;
   c.budget = &budget;
+  c.cache = lookups->indexes != nullptr ? lookups->cache : nullptr;
+  const FCM_LookupSets* sets = c.cache != nullptr ? &c.cache->tables[tableTag == kGsubTag ? 0 : 1] : nullptr;
   for (int64_t i = 0; i < lookups->count && run->status == 0 && !budget.exhausted;) {
+    // A glyph outside the lookup's set starts no application of it.
+    const FCM_GlyphSet* set =
+        sets != nullptr && lookups->indexes[i] < sets->count ? sets->sets[lookups->indexes[i]] : nullptr;
     int64_t j = i + 1;
     while (j < lookups->count && lookups->offsets[j] == lookups->offsets[i]) ++j;
     const uint64_t lookup = lookups->offsets[i];
@@ -909,7 +916,7 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
     c.lookupFlag = h.flag;
     c.markSet = h.markSet;
     for (int64_t p = c.rangeStart; p < c.rangeEnd && run->status == 0 && !budget.exhausted;) {
-      if (skippedHere(c, p)) {
+      if (skippedHere(c, p) || (set != nullptr && !FCM_SetHolds(*set, glyphAt(c, p)))) {
         ++p;
         continue;
       }
@@ -923,8 +930,87 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
   return c.rangeEnd;
 }
 
+const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* reader, uint32_t tableTag,
+                                       uint64_t lookup, int64_t& budget) {
+  auto spendBuild = [&budget](int64_t units) {
+    if (budget < units) return false;
+    budget -= units;
+    return true;
+  };
+  Status status = 0;
+  const Table t{reader, status};
+  const LookupHeader h = readLookup(t, lookup);
+  uint64_t bits[0x10000 / 64] = {};
+  uint32_t limit = 0;
+  auto add = [&](uint32_t first, uint32_t last) {
+    for (uint32_t g = first; g <= last; ++g) {
+      if ((g & 63) == 0 && g + 63 <= last) {
+        bits[g >> 6] = ~uint64_t(0);
+        g += 63;
+      } else {
+        bits[g >> 6] |= uint64_t(1) << (g & 63);
+      }
+    }
+    limit = std::max(limit, last + 1);
+  };
+  const bool gsub = tableTag == kGsubTag;
+  for (uint32_t k = 0; k < h.subtableCount && status == 0; ++k) {
+    if (!spendBuild(1)) return &kEveryGlyph;
+    uint64_t s = lookup + t.u16(lookup + 6 + 2 * uint64_t(k));
+    uint32_t type = h.type;
+    uint32_t format = t.u16(s);
+    if (isExtension(tableTag, type)) {
+      if (format != 1) return &kEveryGlyph;
+      type = t.u16(s + 2);
+      s += t.u32(s + 4);
+      format = t.u16(s);
+      if (isExtension(tableTag, type)) return &kEveryGlyph;
+    }
+    if (status != 0 || !supported(tableTag, type, format)) return &kEveryGlyph;
+    const bool contextual = gsub ? (type == kContext || type == kChaining)
+                                 : (type == kPositionContext || type == kPositionChaining);
+    uint64_t coverage = s + t.u16(s + 2);
+    if (contextual && format == 3) {
+      // The first input coverage, as the format-3 rule reads it.
+      const bool chaining = gsub ? type == kChaining : type == kPositionChaining;
+      uint64_t at = s + 2;
+      if (chaining) at += 2 + 2 * uint64_t(t.u16(at));
+      const uint32_t input = t.u16(at);
+      if (input == 0) continue;
+      coverage = s + t.u16(chaining ? at + 2 : at + 4);
+    }
+    const uint32_t coverageFormat = t.u16(coverage);
+    const uint32_t count = t.u16(coverage + 2);
+    if (status != 0 || (coverageFormat != 1 && coverageFormat != 2) || !spendBuild(count))
+      return &kEveryGlyph;
+    for (uint32_t e = 0; e < count && status == 0; ++e) {
+      if (coverageFormat == 1) {
+        const uint32_t glyph = t.u16(coverage + 4 + 2 * uint64_t(e));
+        add(glyph, glyph);
+      } else {
+        const uint32_t start = t.u16(coverage + 4 + 6 * uint64_t(e));
+        const uint32_t end = t.u16(coverage + 4 + 6 * uint64_t(e) + 2);
+        if (start <= end) add(start, end);
+      }
+    }
+  }
+  const size_t words = (size_t(limit) + 63) / 64;
+  if (status != 0 || !spendBuild(int64_t(words))) return &kEveryGlyph;
+  Status refused = 0;
+  void* block = allocateBlock(*memory, sizeof(FCM_GlyphSet) + words * sizeof(uint64_t), refused, 0);
+  if (block == nullptr) return nullptr;
+  auto* copy = reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(block) + sizeof(FCM_GlyphSet));
+  std::memcpy(copy, bits, words * sizeof(uint64_t));
+  return new (block) FCM_GlyphSet{limit, false, copy};
+}
+
 }  // namespace lookup_internal
 }  // namespace
+
+const FCM_GlyphSet* FCM_BuildLookupSet(MemoryServices* memory, FCM_TableReader* table, uint32_t tableTag,
+                                       uint64_t lookup, int64_t& budget) {
+  return lookup_internal::buildLookupSetBody(memory, table, tableTag, lookup, budget);
+}
 
 void FCM_ApplySubtable(FCM_LookupResult& result, FCM_LookupContext& context, uint32_t lookupType) {
   lookup_internal::applySubtableBody(result, context, lookupType);
