@@ -214,6 +214,21 @@ TEST(LayoutGdef, LigatureCaretsCountFirstAndStoreWhenTheyFit) {
   EXPECT_EQ(FCM_GetLigatureCarets(failed, font.font, g["f_i"], carets, 2), -1);
 }
 
+// A caret given as a contour point stores 0 and is kind 4; its count alone
+// still answers.
+TEST(LayoutGdef, AContourPointCaretIsUnsupported) {
+  const auto& g = LayoutFixtures::get();
+  OpenFont font(fixtureBytes("caretpoint"));
+  ASSERT_EQ(font.status, 0u);
+  Status status = 0;
+  int32_t carets[2] = {-1, -1};
+  EXPECT_EQ(FCM_GetLigatureCarets(status, font.font, g["f_i"], carets, 0), 1);
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(FCM_GetLigatureCarets(status, font.font, g["f_i"], carets, 2), -1);
+  EXPECT_EQ(statusKind(status), kUnsupportedFormat);
+  EXPECT_EQ(carets[0], 0);
+}
+
 // Coverage and ClassDef tables of other formats, and lying counts, on
 // hand-made bytes.
 TEST(LayoutTables, UnknownCoverageAndClassFormatsAreUnsupported) {
