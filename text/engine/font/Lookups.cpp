@@ -26,6 +26,7 @@ enum LookupSite : uint32_t {
   kLookupSiteSequence,
   kLookupSiteTooDeep,
   kLookupSiteBudget,
+  kLookupSiteRemovals,
 };
 
 Status lookupFailure(LookupSite site, uint32_t kind) { return failureCode(site, kLayoutModule, kind); }
@@ -316,7 +317,20 @@ void ligateComponents(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t ligatu
   if (failed(c)) return;
   const int64_t first = positions[0];
   const int64_t last = positions.back();
-  if (consecutive) {
+  FCM_Removals* removals = c.removals;
+  if (removals != nullptr && removals->marks == nullptr) {
+    // Made at the pass's first ligature, before any entry is marked; when
+    // refused, the run's failure stops the application with the run whole.
+    const size_t size = size_t(std::max<int64_t>(run.count, 1));
+    removals->marks = static_cast<uint8_t*>(
+        allocateBlock(*c.memory, size, run.status, lookupFailure(kLookupSiteRemovals, kOutOfMemory)));
+    if (removals->marks == nullptr) return;
+    std::memset(removals->marks, 0, size);
+  }
+  const bool marked = removals != nullptr && removals->marks != nullptr;
+  if (marked) {
+    ligateMarked(run, positions.data(), n, ligature, removals->marks);
+  } else if (consecutive) {
     ligate(run, first, last + 1, ligature);
   } else {
     ligateIndices(run, positions.data(), n, ligature);
@@ -326,6 +340,12 @@ void ligateComponents(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t ligatu
   if (components < 0xFFFF)
     setAttribute(run, first, &GlyphAttributes::components,
                  (attributes(run, first).components & 0xFFFF) | (components << 16));
+  if (marked) {
+    // The marked entries keep their places until the pass ends.
+    removals->count += n - 1;
+    r = {1, last + 1, 0};
+    return;
+  }
   r = {1, last + 1 - (n - 1), 1 - n};
 }
 
@@ -678,6 +698,20 @@ FCM_LookupResult tryLookup(FCM_LookupContext& c, uint64_t lookup, const LookupHe
   return result;
 }
 
+// Whether every subtable of a 'GSUB' lookup is a ligature one (through
+// extensions); false when one does not read cleanly.
+bool ligaturesOnly(FCM_TableReader* reader, uint64_t lookup, const LookupHeader& h) {
+  if (h.type == kLigature) return true;
+  if (h.type != kSubstitutionExtension || h.subtableCount == 0) return false;
+  Status status = 0;
+  const Table t{reader, status};
+  for (uint32_t k = 0; k < h.subtableCount; ++k) {
+    const uint64_t s = lookup + t.u16(lookup + 6 + 2 * uint64_t(k));
+    if (t.u16(s) != 1 || t.u16(s + 2) != kLigature || status != 0) return false;
+  }
+  return true;
+}
+
 // Whether the lookup flag ignores the glyph at p, read under a status word
 // of its own that is then merged.
 bool skippedHere(FCM_LookupContext& c, int64_t p) {
@@ -778,6 +812,7 @@ void applyNestedLookupsBody(FCM_LookupResult& result, FCM_LookupContext& context
   const uint32_t lookupCount = t.u16(lookupList);
   FCM_LookupContext work = context;
   work.depth = context.depth + 1;
+  work.removals = nullptr;
   int64_t total = 0;
   for (uint32_t k = 0; k < recordCount && read == 0 && work.run->status == 0 && !work.budget->exhausted;
        ++k) {
@@ -915,6 +950,8 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
     if (local != 0) continue;
     c.lookupFlag = h.flag;
     c.markSet = h.markSet;
+    FCM_Removals removals{nullptr, 0};
+    c.removals = tableTag == kGsubTag && ligaturesOnly(table, lookup, h) ? &removals : nullptr;
     for (int64_t p = c.rangeStart; p < c.rangeEnd && run->status == 0 && !budget.exhausted;) {
       if (skippedHere(c, p) || (set != nullptr && !FCM_SetHolds(*set, glyphAt(c, p)))) {
         ++p;
@@ -925,6 +962,13 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
       c.contextEnd += r.lengthChange;
       c.rangeEnd += r.lengthChange;
     }
+    if (removals.count > 0) {
+      const int64_t dropped = compactRemoved(*run, removals.marks, std::max<int64_t>(c.rangeStart, 1));
+      c.contextEnd -= dropped;
+      c.rangeEnd -= dropped;
+    }
+    memory->release(memory, removals.marks);
+    c.removals = nullptr;
   }
   setStatus(*status, run->status);
   return c.rangeEnd;

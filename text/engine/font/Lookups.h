@@ -47,6 +47,14 @@ struct FCM_LookupBudget {
   bool exhausted;
 };
 
+// The entries a top-level pass of a ligature lookup has merged away but not
+// yet dropped (the run buffer's ligateMarked): the pass reads only entries
+// at and after its position, so they are dropped once at its end.
+struct FCM_Removals {
+  uint8_t* marks;  // a byte an entry of the run; null until the first ligature
+  int64_t count;   // entries marked
+};
+
 // One application's context; nested lookups run on copies.
 struct FCM_LookupContext {
   RunBuffer* run;
@@ -73,6 +81,7 @@ struct FCM_LookupContext {
   int32_t depth;     // 0 for the lookups of the list, one more per nesting
   FCM_LookupBudget* budget;
   const FCM_LayoutCache* cache;  // the font's, or null
+  FCM_Removals* removals;        // null: ligatures remove their entries at once
 };
 
 struct FCM_LookupResult {
