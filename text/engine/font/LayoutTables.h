@@ -63,13 +63,16 @@ struct FCM_LookupList {
 };
 
 // A set of glyph ids: every holds them all, else a glyph is held when it
-// lies below limit and its bit is set.
+// lies below limit and its bit is set. A lookup's set may also keep one for
+// each of its subtables, subtableCount rows of the same width after words.
 struct FCM_GlyphSet {
   uint32_t limit;
   bool every;
   const uint64_t* words;
+  uint32_t subtableCount;
+  const uint64_t* subtableWords;  // null: none kept
 };
-inline constexpr FCM_GlyphSet kEveryGlyph{0, true, nullptr};
+inline constexpr FCM_GlyphSet kEveryGlyph{0, true, nullptr, 0, nullptr};
 inline bool FCM_SetHolds(const FCM_GlyphSet& set, uint32_t glyph) {
   return set.every || (glyph < set.limit && ((set.words[glyph >> 6] >> (glyph & 63)) & 1) != 0);
 }

@@ -673,14 +673,21 @@ LookupHeader readLookup(const Table& t, uint64_t lookup) {
 // Tries the lookup's subtables at position p until one applies. Each try
 // reports into a status word of its own, merged into the context's, so a
 // failed subtable does not keep the next one from running.
-FCM_LookupResult tryLookup(FCM_LookupContext& c, uint64_t lookup, const LookupHeader& h, int64_t p) {
+FCM_LookupResult tryLookup(FCM_LookupContext& c, uint64_t lookup, const LookupHeader& h, int64_t p,
+                           const FCM_GlyphSet* set = nullptr) {
   FCM_LookupResult result{0, p + 1, 0};
+  // The subtables whose first coverage misses the glyph are passed.
+  const uint32_t glyph = set != nullptr && set->subtableWords != nullptr ? glyphAt(c, p) : 0;
+  const size_t words = set != nullptr ? (size_t(set->limit) + 63) / 64 : 0;
   // One copy serves every try: a subtable changes only the fields set here.
   FCM_LookupContext copy = c;
   copy.current = p;
   copy.lookupFlag = h.flag;
   copy.markSet = h.markSet;
   for (uint32_t k = 0; k < h.subtableCount && c.run->status == 0 && !c.budget->exhausted; ++k) {
+    if (set != nullptr && set->subtableWords != nullptr && k < set->subtableCount &&
+        (glyph >= set->limit || ((set->subtableWords[k * words + (glyph >> 6)] >> (glyph & 63)) & 1) == 0))
+      continue;
     Status local = 0;
     const uint32_t offset = FCM_ReadU16(c.table, local, lookup + 6 + 2 * uint64_t(k));
     copy.status = &local;
@@ -716,6 +723,15 @@ bool ligaturesOnly(FCM_TableReader* reader, uint64_t lookup, const LookupHeader&
 // of its own that is then merged.
 bool skippedHere(FCM_LookupContext& c, int64_t p) {
   if (c.lookupFlag == 0) return false;
+  // A flag that only ignores glyph classes asks the font's cache alone.
+  if (c.cache != nullptr && c.cache->glyphClassesReady && c.gdef != nullptr &&
+      (c.lookupFlag & (kMarkAttachmentTypeMask | kUseMarkFilteringSet)) == 0) {
+    const uint32_t glyph = glyphAt(c, p);
+    const uint32_t glyphClass = glyph < c.cache->glyphClassLimit ? c.cache->glyphClasses[glyph] : 0;
+    return (glyphClass == kBaseGlyph && (c.lookupFlag & kIgnoreBaseGlyphs) != 0) ||
+           (glyphClass == kLigatureGlyph && (c.lookupFlag & kIgnoreLigatures) != 0) ||
+           (glyphClass == kMarkGlyph && (c.lookupFlag & kIgnoreMarks) != 0);
+  }
   Status local = 0;
   const bool ignored =
       FCM_IsGlyphSkipped(c.gdef, local, c.lookupFlag, glyphAt(c, p), c.markSet, c.cache) != 0;
@@ -957,7 +973,7 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
         ++p;
         continue;
       }
-      const FCM_LookupResult r = tryLookup(c, lookup, h, p);
+      const FCM_LookupResult r = tryLookup(c, lookup, h, p, set);
       p = r.next;
       c.contextEnd += r.lengthChange;
       c.rangeEnd += r.lengthChange;
@@ -974,6 +990,21 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
   return c.rangeEnd;
 }
 
+// Sets the bits of the glyphs first .. last (inclusive).
+void setBits(uint64_t* bits, uint32_t first, uint32_t last) {
+  for (uint32_t g = first; g <= last; ++g) {
+    if ((g & 63) == 0 && g + 63 <= last) {
+      bits[g >> 6] = ~uint64_t(0);
+      g += 63;
+    } else {
+      bits[g >> 6] |= uint64_t(1) << (g & 63);
+    }
+  }
+}
+
+// Subtables whose own sets a lookup set keeps, at most.
+constexpr uint32_t kMaxSubtableSets = 256;
+
 const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* reader, uint32_t tableTag,
                                        uint64_t lookup, int64_t& budget) {
   auto spendBuild = [&budget](int64_t units) {
@@ -984,68 +1015,88 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
   Status status = 0;
   const Table t{reader, status};
   const LookupHeader h = readLookup(t, lookup);
-  uint64_t bits[0x10000 / 64] = {};
-  uint32_t limit = 0;
-  auto add = [&](uint32_t first, uint32_t last) {
-    for (uint32_t g = first; g <= last; ++g) {
-      if ((g & 63) == 0 && g + 63 <= last) {
-        bits[g >> 6] = ~uint64_t(0);
-        g += 63;
-      } else {
-        bits[g >> 6] |= uint64_t(1) << (g & 63);
-      }
-    }
-    limit = std::max(limit, last + 1);
-  };
   const bool gsub = tableTag == kGsubTag;
-  for (uint32_t k = 0; k < h.subtableCount && status == 0; ++k) {
-    if (!spendBuild(1)) return &kEveryGlyph;
+  // Subtable k's first coverage: 1 with its offset, 0 when it has none (a
+  // format-3 rule without input), -1 when it does not read cleanly.
+  auto firstCoverage = [&](uint32_t k, uint64_t& coverage) {
     uint64_t s = lookup + t.u16(lookup + 6 + 2 * uint64_t(k));
     uint32_t type = h.type;
     uint32_t format = t.u16(s);
     if (isExtension(tableTag, type)) {
-      if (format != 1) return &kEveryGlyph;
+      if (format != 1) return -1;
       type = t.u16(s + 2);
       s += t.u32(s + 4);
       format = t.u16(s);
-      if (isExtension(tableTag, type)) return &kEveryGlyph;
+      if (isExtension(tableTag, type)) return -1;
     }
-    if (status != 0 || !supported(tableTag, type, format)) return &kEveryGlyph;
+    if (status != 0 || !supported(tableTag, type, format)) return -1;
     const bool contextual = gsub ? (type == kContext || type == kChaining)
                                  : (type == kPositionContext || type == kPositionChaining);
-    uint64_t coverage = s + t.u16(s + 2);
+    coverage = s + t.u16(s + 2);
     if (contextual && format == 3) {
       // The first input coverage, as the format-3 rule reads it.
       const bool chaining = gsub ? type == kChaining : type == kPositionChaining;
       uint64_t at = s + 2;
       if (chaining) at += 2 + 2 * uint64_t(t.u16(at));
-      const uint32_t input = t.u16(at);
-      if (input == 0) continue;
+      if (t.u16(at) == 0) return status != 0 ? -1 : 0;
       coverage = s + t.u16(chaining ? at + 2 : at + 4);
     }
     const uint32_t coverageFormat = t.u16(coverage);
+    return status != 0 || (coverageFormat != 1 && coverageFormat != 2) ? -1 : 1;
+  };
+  // Adds the coverage's glyphs to bits; answers the limit they need.
+  auto addCoverage = [&](uint64_t coverage, uint64_t* bits) {
+    const uint32_t coverageFormat = t.u16(coverage);
     const uint32_t count = t.u16(coverage + 2);
-    if (status != 0 || (coverageFormat != 1 && coverageFormat != 2) || !spendBuild(count))
-      return &kEveryGlyph;
+    uint32_t limit = 0;
     for (uint32_t e = 0; e < count && status == 0; ++e) {
+      uint32_t start, end;
       if (coverageFormat == 1) {
-        const uint32_t glyph = t.u16(coverage + 4 + 2 * uint64_t(e));
-        add(glyph, glyph);
+        start = end = t.u16(coverage + 4 + 2 * uint64_t(e));
       } else {
-        const uint32_t start = t.u16(coverage + 4 + 6 * uint64_t(e));
-        const uint32_t end = t.u16(coverage + 4 + 6 * uint64_t(e) + 2);
-        if (start <= end) add(start, end);
+        start = t.u16(coverage + 4 + 6 * uint64_t(e));
+        end = t.u16(coverage + 4 + 6 * uint64_t(e) + 2);
       }
+      if (start > end || status != 0) continue;
+      if (bits != nullptr) setBits(bits, start, end);
+      limit = std::max(limit, end + 1);
     }
+    return limit;
+  };
+  uint64_t bits[0x10000 / 64] = {};
+  uint32_t limit = 0;
+  for (uint32_t k = 0; k < h.subtableCount && status == 0; ++k) {
+    uint64_t coverage = 0;
+    if (!spendBuild(1)) return &kEveryGlyph;
+    const int found = firstCoverage(k, coverage);
+    if (found < 0) return &kEveryGlyph;
+    if (found == 0) continue;
+    if (!spendBuild(t.u16(coverage + 2))) return &kEveryGlyph;
+    limit = std::max(limit, addCoverage(coverage, bits));
   }
   const size_t words = (size_t(limit) + 63) / 64;
   if (status != 0 || !spendBuild(int64_t(words))) return &kEveryGlyph;
+  // A lookup of several subtables keeps each one's set too, so a glyph
+  // tries only the subtables that cover it.
+  uint32_t subtables = h.subtableCount > 1 && h.subtableCount <= kMaxSubtableSets ? h.subtableCount : 0;
+  if (subtables != 0 && !spendBuild(int64_t(subtables) * int64_t(words) + int64_t(subtables))) subtables = 0;
   Status refused = 0;
-  void* block = allocateBlock(*memory, sizeof(FCM_GlyphSet) + words * sizeof(uint64_t), refused, 0);
+  const size_t size = sizeof(FCM_GlyphSet) + (1 + size_t(subtables)) * words * sizeof(uint64_t);
+  void* block = allocateBlock(*memory, size, refused, 0);
   if (block == nullptr) return nullptr;
   auto* copy = reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(block) + sizeof(FCM_GlyphSet));
   std::memcpy(copy, bits, words * sizeof(uint64_t));
-  return new (block) FCM_GlyphSet{limit, false, copy};
+  uint64_t* own = copy + words;
+  std::memset(own, 0, size_t(subtables) * words * sizeof(uint64_t));
+  for (uint32_t k = 0; k < subtables && status == 0; ++k) {
+    uint64_t coverage = 0;
+    if (firstCoverage(k, coverage) > 0) addCoverage(coverage, own + size_t(k) * words);
+  }
+  if (status != 0) {
+    memory->release(memory, block);
+    return &kEveryGlyph;
+  }
+  return new (block) FCM_GlyphSet{limit, false, copy, subtables, subtables != 0 ? own : nullptr};
 }
 
 }  // namespace lookup_internal
