@@ -150,6 +150,8 @@ class ZVEDevice final : public text::EDevice {
   ZVECharFormat selected;
 
  private:
+  // An outline pass's part of drawLineGlyphs.
+  void addLineGlyphOutlines(std::span<const text::LineGlyph> glyphs);
   // A glyph of an open face rendered once: its coverage and placement.
   struct GlyphImage {
     int32_t left = 0, top = 0, width = 0, rows = 0;

@@ -205,6 +205,40 @@ TEST_P(TextLinePlay, TheLinesGlyphsDrawAsFreeTypeDrawsThem) {
   });
 }
 
+// The device-font line as the mask of a shape of its colour over the stage:
+// the shape shows through the outlines of the line's device glyphs, which
+// FreeType's coverage of the same glyphs matches.
+TEST(TextLineMaskPlay, ADeviceFontLineMaskingAShapeClipsItToItsGlyphOutlines) {
+  const LineScene scene = deviceScene();
+  player::test::HeadlessPlayer player;
+  player.setStubDescriptor(&fx::kDescriptor);
+  std::string error;
+  ASSERT_TRUE(player.load(lineMovie("fx.textplay.TextLineDocument", scene, {}, true), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  ASSERT_TRUE(player.playFrame());
+  bool masked = false;
+  player.inspectStage([&](player::DisplayList& list) {
+    player::SObject* line = lineNode(list);
+    ASSERT_NE(line, nullptr);
+    player::SObject* cover = line->parent() ? line->parent()->firstChild() : nullptr;
+    ASSERT_TRUE(cover && cover != line);
+    masked = player::SObject::setMask(cover, line);
+  });
+  ASSERT_TRUE(masked);
+  const std::vector<uint32_t> frame = player.redrawnFrame();
+  ASSERT_EQ(frame.size(), size_t(scene.width) * scene.height);
+  EXPECT_EQ(frame[0], 0xFFFFFFFFu) << "the shape is clipped away outside the glyphs";
+  player::test::TestCanvas ours(scene.width, scene.height);
+  std::copy(frame.begin(), frame.end(), ours.pixels.begin());
+  int64_t ink = 0;
+  for (uint32_t word : ours.pixels) ink += word != 0xFFFFFFFFu;
+  EXPECT_GT(ink, 150) << "the shape shows through the glyphs";
+  const player::test::ImageComparison result =
+      player::test::compareImages(ours, lineReference(scene, 1.0), player::test::CompareMode::kPsnr, 29.0,
+                                  ::testing::TempDir(), "text-line-device-mask");
+  EXPECT_TRUE(result.passed) << result.psnr << " dB " << result.diffPath;
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, TextLinePlay,
                          ::testing::Values(LineCase{"fx.textplay.TextLineDocument", 1.0, "opaque"},
                                            LineCase{"fx.textplay.FadedTextLineDocument", 0.5, "faded"}),
