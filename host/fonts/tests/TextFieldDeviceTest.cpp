@@ -424,26 +424,47 @@ struct FailOnRaise final : cts::LayoutErrorRaiser {
   void raiseError(int32_t errorId) override { FAIL() << "raised " << errorId; }
 };
 
+// A heap made for the test, gone with it.
+struct TestHeap {
+  TestHeap() {
+    gc::HeapConfig config;
+    config.initialBlocks = 256;
+    made = gc::heapCreate(config) != nullptr;
+  }
+  ~TestHeap() {
+    if (made) gc::heapDestroy();
+  }
+  bool made;
+};
+
+// A device over the installed fonts whose fallback faces come through a
+// text services slot of its own, on a heap of its own, in "Arial" at the
+// height (16.16 pixels negated).
+struct SlotDevice {
+  explicit SlotDevice(int32_t height) {
+    device.owner = &owner;
+    format.setFontName("Arial", 10);
+    format.height = height;
+    format.applyToDevice(&device, 10);
+  }
+  TestHeap heap;
+  DeviceFontService fonts;
+  cts::CoreServicesSlot slot{gc::heapInstance(), fonts};
+  FailOnRaise raiser;
+  PixelOwner owner;
+  ZVEDevice device{&fonts, &slot, &raiser};
+  ZVECharFormat format;
+};
+
 // With the core services, a character the primary font lacks is drawn in
 // the first font of the fallback list for its script that maps it: "A\u4E2D"
 // in Arial is two batches, the second starting at the whole-pixel part of
 // the first's end, in a Noto Sans CJK face whose glyph it is.
 TEST(TextFieldDevice, ACharacterTheFontLacksIsDrawnInAFallbackFontOfItsOwnBatch) {
-  gc::HeapConfig config;
-  config.initialBlocks = 256;
-  ASSERT_NE(gc::heapCreate(config), nullptr);
   {
-    DeviceFontService fonts;
-    ASSERT_TRUE(fonts.ready());
-    cts::CoreServicesSlot slot(gc::heapInstance(), fonts);
-    FailOnRaise raiser;
-    PixelOwner owner;
-    ZVEDevice device(&fonts, &slot, &raiser);
-    device.owner = &owner;
-    ZVECharFormat format;
-    format.setFontName("Arial", 10);
-    format.height = -250;  // 12 pixels (16.16): the first batch ends between pixels
-    format.applyToDevice(&device, 10);
+    SlotDevice made(-250);  // 12 pixels (16.16): the first batch ends between pixels
+    ASSERT_TRUE(made.heap.made && made.fonts.ready());
+    ZVEDevice& device = made.device;
     ASSERT_EQ(psNameOf(device.face()), "LiberationSans");
     const std::vector<text::EChar> chars = charsOf(u"AA\u4E2D\u6587A");
     std::vector<ZVEDevice::GlyphBatch> batches;
@@ -466,7 +487,6 @@ TEST(TextFieldDevice, ACharacterTheFontLacksIsDrawnInAFallbackFontOfItsOwnBatch)
     EXPECT_EQ(device.layoutRun(chars.data(), int32_t(chars.size()), 10, &again), width);
     EXPECT_EQ(again[1].face, batches[1].face);
   }
-  gc::heapDestroy();
 }
 
 // A text-engine layout on one thread beside a device field's layout and
@@ -475,15 +495,11 @@ TEST(TextFieldDevice, ACharacterTheFontLacksIsDrawnInAFallbackFontOfItsOwnBatch)
 // fallback table and the fonts' lazily built layout tables are never read
 // by both at once (the thread sanitizer's build checks this).
 TEST(TextFieldDevice, ALayoutBesideAFieldDrawSharesTheSlotsLock) {
-  gc::HeapConfig config;
-  config.initialBlocks = 256;
-  ASSERT_NE(gc::heapCreate(config), nullptr);
   {
-    DeviceFontService fonts;
-    ASSERT_TRUE(fonts.ready());
-    cts::CoreServicesSlot slot(gc::heapInstance(), fonts);
-    FailOnRaise raiser;
-    cts::CoreServices* services = cts::CoreServices::get(slot, raiser);
+    SlotDevice made(-240);
+    ASSERT_TRUE(made.heap.made && made.fonts.ready());
+    cts::CoreServicesSlot& slot = made.slot;
+    cts::CoreServices* services = cts::CoreServices::get(slot, made.raiser);
     ASSERT_NE(services, nullptr);
     constexpr int32_t kRounds = 40;
     int64_t shaped = 0;
@@ -509,13 +525,7 @@ TEST(TextFieldDevice, ALayoutBesideAFieldDrawSharesTheSlotsLock) {
         cts::freeRunBuffer(buffer);
       }
     });
-    PixelOwner owner;
-    ZVEDevice device(&fonts, &slot, &raiser);
-    device.owner = &owner;
-    ZVECharFormat format;
-    format.setFontName("Arial", 10);
-    format.height = -240;
-    format.applyToDevice(&device, 10);
+    ZVEDevice& device = made.device;
     const std::vector<text::EChar> chars = charsOf(u"AV\u4E2D\u6587\u65E5 office");
     render::MemoryCanvas canvas(96, 24, 8, 4);
     std::fill_n(canvas.getBits(), size_t(canvas.getRowBytes()) * 24, uint8_t(0xFF));
@@ -532,7 +542,6 @@ TEST(TextFieldDevice, ALayoutBesideAFieldDrawSharesTheSlotsLock) {
     layout.join();
     EXPECT_GT(shaped, 0);
   }
-  gc::heapDestroy();
 }
 
 // A host canvas is drawn through its own 2D context: inside the clip that
