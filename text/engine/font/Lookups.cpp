@@ -5,7 +5,6 @@
 #include "text/engine/font/Lookups.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -213,7 +212,14 @@ void setGlyph(FCM_LookupContext& c, int64_t p, uint32_t glyph) { c.run->entries[
 struct Values {
   int32_t xPlacement = 0, yPlacement = 0, xAdvance = 0, yAdvance = 0;
 };
-uint64_t valueSize(uint32_t format) { return 2 * uint64_t(std::popcount(format & 0xFF)); }
+// Two bytes for each of the format's low eight bits that is set (counted
+// by halves, so no library call is needed).
+uint64_t valueSize(uint32_t format) {
+  uint32_t bits = format & 0xFF;
+  bits = bits - ((bits >> 1) & 0x55);
+  bits = (bits & 0x33) + ((bits >> 2) & 0x33);
+  return 2 * uint64_t((bits + (bits >> 4)) & 0x0F);
+}
 
 Values readValues(const Table& t, uint64_t at, uint32_t format) {
   Values v;
@@ -723,14 +729,17 @@ bool ligaturesOnly(FCM_TableReader* reader, uint64_t lookup, const LookupHeader&
 // of its own that is then merged.
 bool skippedHere(FCM_LookupContext& c, int64_t p) {
   if (c.lookupFlag == 0) return false;
-  // A flag that only ignores glyph classes asks the font's cache alone.
-  if (c.cache != nullptr && c.cache->glyphClassesReady && c.gdef != nullptr &&
-      (c.lookupFlag & (kMarkAttachmentTypeMask | kUseMarkFilteringSet)) == 0) {
+  // The font's cached classes answer the class bits, and every glyph but a
+  // mark under a mark attachment type or filtering set.
+  if (c.cache != nullptr && c.cache->glyphClassesReady && c.gdef != nullptr) {
     const uint32_t glyph = glyphAt(c, p);
     const uint32_t glyphClass = glyph < c.cache->glyphClassLimit ? c.cache->glyphClasses[glyph] : 0;
-    return (glyphClass == kBaseGlyph && (c.lookupFlag & kIgnoreBaseGlyphs) != 0) ||
-           (glyphClass == kLigatureGlyph && (c.lookupFlag & kIgnoreLigatures) != 0) ||
-           (glyphClass == kMarkGlyph && (c.lookupFlag & kIgnoreMarks) != 0);
+    if ((glyphClass == kBaseGlyph && (c.lookupFlag & kIgnoreBaseGlyphs) != 0) ||
+        (glyphClass == kLigatureGlyph && (c.lookupFlag & kIgnoreLigatures) != 0) ||
+        (glyphClass == kMarkGlyph && (c.lookupFlag & kIgnoreMarks) != 0))
+      return true;
+    if (glyphClass != kMarkGlyph || (c.lookupFlag & (kMarkAttachmentTypeMask | kUseMarkFilteringSet)) == 0)
+      return false;
   }
   Status local = 0;
   const bool ignored =
