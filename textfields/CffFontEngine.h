@@ -6,15 +6,15 @@
 // source is an outliner of device-space outlines whose cubics come back
 // split into quadratics, the curve words the display's outline walk reads.
 //
-// Invariant: outlines are loaded with the engine's lock held (the display
-// roles' lockFontEngine takes it); an error of any call is kept until
+// Invariant: outlines are loaded with the layout core's lock held (the
+// display roles' lockFontEngine takes the text services slot's lock, which
+// the layout core's callers hold too); an error of any call is kept until
 // hasError answers it. Memory is the system heap's, so the records live as
 // long as the characters that hold them, whatever becomes of the script heap.
 #pragma once
 
 #include "player/display/CharacterDefinition.h"
 #include "text/engine/core/Status.h"
-#include "text/engine/services/CoreLock.h"
 
 namespace cts {
 class CoreServices;
@@ -28,9 +28,6 @@ class CffFontEngine final : public player::FontEngine {
   CffFontEngine();
   CffFontEngine(const CffFontEngine&) = delete;
   CffFontEngine& operator=(const CffFontEngine&) = delete;
-
-  // The lock held while an outline is loaded.
-  cts::CoreLock& lock() { return m_lock; }
 
   void* alloc(size_t bytes) override;
   void free(void* block) override;
@@ -53,7 +50,6 @@ class CffFontEngine final : public player::FontEngine {
   bool failed(cts::Status status);
 
   cts::MemoryServices m_memory;
-  cts::CoreLock m_lock;
   bool m_error = false;
 };
 

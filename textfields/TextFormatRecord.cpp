@@ -348,9 +348,11 @@ void TextFormatRecord::applyToRange(RichEdit* field, int32_t begin, int32_t end)
   } else if (version == 7) {
     field->relayout(from, 0);
   } else {
-    for (int32_t line = from; line <= lastChanged && line < field->lineCount(); ++line) {
-      field->composeLineClassic(line);
-    }
+    // A step composes a paragraph from the line to its end and goes on
+    // after it, as a relayout does: composing again from each of its lines
+    // would measure a paragraph of n lines n times over.
+    for (int32_t line = from; line <= lastChanged && line < field->lineCount();)
+      line = field->composeLineClassic(line) + 1;
   }
 }
 

@@ -46,8 +46,9 @@ class PlayerMovieCode final : public player::MovieCodeSeam {
   // long as this seam, so the fonts of a movie that outlives its core
   // still release through it.
   player::FontEngine* textEngineFonts(player::ScriptPlayer* movie) override;
-  // The lock the display roles take while an outline is loaded.
-  cts::CoreLock& fontEngineLock() { return m_fonts.lock(); }
+  // The DefineFont4 font engine itself (the services' fallback font record
+  // draws through it).
+  text::CffFontEngine& fontEngine() { return m_fonts; }
 
  private:
   PlayerScriptCoreHost* m_host = nullptr;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "binding/text/LineIterator.h"
 #include "player/display/CharacterDefinition.h"
@@ -356,9 +357,63 @@ void TextSObject::drawEmbedded(player::SObject* node, render::RasterContext* con
   if (node->edges()) context->addShape(node->edges(), node->colors(), clipColor, state.openLayers());
 }
 
-void TextSObject::buildOutlines(player::SObject* node, const player::DrawState& state) {
-  render::RasterContext* context = node ? node->rasterContext() : nullptr;
-  buildEmbeddedEdges(node, state, context ? context->m_antialiasFactor : 1, nullptr);
+namespace {
+
+// What a device's outline pass asks of the line's node: its edges and
+// fills, its raster context and the rasterizer's side. The glyphs come
+// with their colours transformed, and a line has no border or movie of
+// its own.
+class LineOutlineOwner final : public text::EDeviceOwner {
+ public:
+  LineOutlineOwner(player::SObject* node, const player::DrawState& state, render::RasterPlayer* raster)
+      : m_node(node), m_state(state), m_raster(raster), m_edges(node->edges()), m_fills(node->colors()) {}
+  int32_t movieVersion() const override { return m_node->movieVersion(); }
+  bool embedFonts() const override { return false; }
+  const player::ColorTransform* colorTransform() const override { return nullptr; }
+  bool isMask() const override { return m_node->props().clipDepth != 0; }
+  render::REdge** edgeList() override { return &m_edges; }
+  render::RColor** fillList() override { return &m_fills; }
+  render::RasterContext* rasterContext() override { return m_node->rasterContext(); }
+  render::RasterPlayer* rasterPlayer() override { return m_raster; }
+  const player::MATRIX& deviceMatrix() const override { return m_state.matrix; }
+  player::SRECT characterBounds() const override { return {}; }
+  int32_t deviceLetterSpacing(int32_t) const override { return 0; }
+  text::EBorderStyle borderStyle() const override { return {}; }
+  player::ScriptThread* timeline() const override { return nullptr; }
+  player::ScriptPlayer* loadedMovie(int32_t) const override { return nullptr; }
+  void requestQuit() override {}
+  // The built lists become the node's.
+  void finish() { m_node->setEdges(m_edges, m_fills); }
+
+ private:
+  player::SObject* m_node;
+  const player::DrawState& m_state;
+  render::RasterPlayer* m_raster;
+  render::REdge* m_edges;
+  render::RColor* m_fills;
+};
+
+}  // namespace
+
+void TextSObject::buildOutlines(player::SObject* node, const player::DrawState& state, text::EDevice* device,
+                                render::RasterPlayer* raster) {
+  if (!m_lineIterator || !node || node->edges()) return;
+  render::RasterContext* context = node->rasterContext();
+  const int32_t aa = context ? std::max(context->m_antialiasFactor, 1) : 1;
+  buildEmbeddedEdges(node, state, aa, nullptr);
+  if (!device || !raster || m_lineIterator->deviceGlyphs() == 0) return;
+  const player::ColorTransform* transform = state.colorTransform.flags ? &state.colorTransform : nullptr;
+  const std::vector<text::LineGlyph> glyphs =
+      deviceLineGlyphs(*m_lineIterator, state.matrix, aa, {0, 0}, transform);
+  LineOutlineOwner owner(node, state, raster);
+  text::EDeviceOwner* kept = std::exchange(device->owner, &owner);
+  text::EDrawContext outlines;
+  outlines.outlineFactor = aa;
+  device->beginDraw(&outlines);
+  device->drawLineGlyphs(glyphs);
+  device->endDraw();
+  device->owner = kept;
+  owner.finish();
 }
 
 int64_t TextSObject::byteSize() const {

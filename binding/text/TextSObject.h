@@ -102,9 +102,13 @@ class TextSObject {
   // every other one as its outline filled in the run's colour.
   void drawEmbedded(player::SObject* node, render::RasterContext* context, player::DrawState& state,
                     render::RColor* clipColor, marigel::Marigel* glyphs);
-  // The outlines of the line's embedded-font glyphs as the node's edges
-  // (a mask's or a clip layer's shape); device-font glyphs have none.
-  void buildOutlines(player::SObject* node, const player::DrawState& state);
+  // The outlines of the line's glyphs as the node's edges (a mask's or a
+  // clip layer's shape): embedded-font glyphs from their fonts, device-font
+  // glyphs through the device's outline pass (its unhinted outlines at the
+  // context's anti-alias factor) when a device and the rasterizer's side
+  // are given.
+  void buildOutlines(player::SObject* node, const player::DrawState& state, text::EDevice* device = nullptr,
+                     render::RasterPlayer* raster = nullptr);
   // drawBounds under the matrix of the last draw (sub-pixels).
   const player::SRECT& deviceBounds() const { return m_deviceBounds; }
   // The temporary canvas goes (with its cache entry); the line's render

@@ -110,7 +110,8 @@ bool FieldDrawHost::textLineBounds(player::SObject* object, player::SRECT* out) 
 void FieldDrawHost::buildTextLineOutlines(player::SObject* object, const player::DrawState& state) {
   velmora::TextSObject* line = velmora::TextLineObject::nodeDrawingOf(object);
   if (!line) return;
-  line->buildOutlines(object, state);
+  if (m_fields && !m_lineDevice) m_lineDevice = m_fields->makeDevice();
+  line->buildOutlines(object, state, m_lineDevice.get(), m_fields ? m_fields->rasterPlayer() : nullptr);
 }
 
 void FieldDrawHost::drawTextLine(player::SObject* object, render::RasterContext* context,

@@ -46,8 +46,8 @@ class MovieScripts final : public velmora::MovieSites {
   // From the making of the player's script core host to the player's end.
   void attach(velmora::PlayerScriptCoreHost& scripts) { m_code.setHost(&scripts); }
   void detach() { m_code.setHost(nullptr); }
-  // The lock of the movie's DefineFont4 font engine.
-  cts::CoreLock& fontEngineLock() { return m_code.fontEngineLock(); }
+  // The movie's DefineFont4 font engine.
+  text::CffFontEngine& fontEngine() { return m_code.fontEngine(); }
 
   velmora::MovieScriptSite* siteOf(player::ScriptPlayer* movie) override;
 

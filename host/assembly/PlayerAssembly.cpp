@@ -173,7 +173,15 @@ struct PlayerAssembly::Parts {
   std::unique_ptr<HostServices> services;
   gc::GCHeap* heap = nullptr;
   gc::GC* collector = nullptr;
-  // The layout core's services: made on the heap, gone before it.
+  // The layout core's services: made on the heap, gone before it. When
+  // made, their missing-glyph font gets its player font record over the
+  // movie's font engine, so text no font maps draws its outline.
+  struct FallbackRecord final : cts::CoreServicesListener {
+    void servicesMade(cts::CoreServices& made) override {
+      if (engine) text::attachFallbackFontRecord(&made, *engine);
+    }
+    text::CffFontEngine* engine = nullptr;
+  } fallbackRecord;
   std::unique_ptr<cts::CoreServicesSlot> textServices;
   std::optional<services::ScratchContainer> scratch;  // outlives the platform's managers
   std::unique_ptr<HostPlatform> platform;
@@ -222,6 +230,10 @@ void PlayerAssembly::releaseTextServices(bool heapGone) {
   if (heapGone && p.textServices->services()) {
     (void)p.textServices.release();
     return;
+  }
+  if (cts::CoreServices* made = p.textServices->services()) {
+    cts::CoreLockScope lock(p.textServices->lock());
+    text::detachFallbackFontRecord(made);
   }
   p.textServices.reset();
 }
@@ -365,6 +377,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   services.heap = p.heap;
   // The text fields' device fonts are the layout core's platform fonts.
   p.textServices = std::make_unique<cts::CoreServicesSlot>(p.heap, services.display.textFields().fonts());
+  p.fallbackRecord.engine = &p.scripts.fontEngine();
+  p.textServices->setListener(&p.fallbackRecord);
   services.display.textFields().setTextServices(p.textServices.get());
   // The text blocks compose their lines in the same slot.
   p.coreOperations.text.shareCoreServices(p.textServices.get());
@@ -473,7 +487,9 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   site.context = services.display.queues().movieContext();
   site.root = services.display.movieRoot;
   p.scripts.attach(p.host->scripts());
-  services.display.setFontEngineLock(&p.scripts.fontEngineLock());
+  // One lock for the layout core and the DefineFont4 outlines, which read
+  // the same font objects.
+  services.display.setFontEngineLock(&p.textServices->lock());
   // The root's settled security context, kept from the push, is the one
   // the host plays it under: the player gives it to the stage.
   p.side->corePlayer = p.host;

@@ -59,11 +59,13 @@ class SpriteTimelines : public player::ListTargetHost {
     for (auto& [timeline, node] : m_nodes) timeline->destroy();
   }
 
-  // The DefineFont4 font engine's lock, taken while a glyph outline loads
-  // (none given: outlines load unlocked, as before the engine exists).
+  // The layout core's lock, taken while a DefineFont4 glyph outline loads
+  // (none given: outlines load unlocked); a thread that already holds it
+  // (laying out) loads under its hold.
   void setFontEngineLock(cts::CoreLock* lock) { m_fontEngineLock = lock; }
   void lockFontEngine() override {
-    if (m_fontEngineLock) cts::coreLock(*m_fontEngineLock, m_fontEngineLocked, false);
+    if (m_fontEngineLock && !m_fontEngineLock->heldByCurrentThread())
+      cts::coreLock(*m_fontEngineLock, m_fontEngineLocked, false);
   }
   void unlockFontEngine() override {
     if (m_fontEngineLock) cts::coreUnlock(*m_fontEngineLock, m_fontEngineLocked);

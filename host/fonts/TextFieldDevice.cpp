@@ -2,6 +2,7 @@
 #include "host/fonts/TextFieldDevice.h"
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <iterator>
 #include <cmath>
@@ -554,15 +555,18 @@ void ZVEDevice::drawTextPlatform(int32_t x, int32_t y, const text::EChar* chars,
   }
 }
 
-void ZVEDevice::drawLineGlyphs(std::span<const text::LineGlyph> glyphs) {
-  if (outlinePass() || glyphs.empty()) return;
-  CanvasContext2D* context = drawingContext();
-  if (!context) return;
-  // Quarter turns against the clock in FreeType's y-up frame (16.16).
-  static constexpr FT_Matrix kTurns[4] = {{0x10000, 0, 0, 0x10000},
-                                          {0, -0x10000, 0x10000, 0},
-                                          {-0x10000, 0, 0, -0x10000},
-                                          {0, 0x10000, -0x10000, 0}};
+namespace {
+
+// Quarter turns against the clock in FreeType's y-up frame (16.16).
+constexpr FT_Matrix kTurns[4] = {{0x10000, 0, 0, 0x10000},
+                                 {0, -0x10000, 0x10000, 0},
+                                 {-0x10000, 0, 0, -0x10000},
+                                 {0, 0x10000, -0x10000, 0}};
+
+}  // namespace
+
+void ZVEDevice::eachLoadedLineGlyph(std::span<const text::LineGlyph> glyphs, int32_t loadFlags,
+                                    const std::function<void(const text::LineGlyph&, FT_Face)>& each) {
   const cts::ZVS_FCM_Font_* lent = nullptr;
   FT_Face face = nullptr;
   for (const text::LineGlyph& glyph : glyphs) {
@@ -579,16 +583,26 @@ void ZVEDevice::drawLineGlyphs(std::span<const text::LineGlyph> glyphs) {
     FT_Set_Char_Size(face, 0, FT_F26Dot6(glyph.size / 32), 72, 72);
     FT_Matrix turn = kTurns[glyph.rotation & 3];
     FT_Set_Transform(face, &turn, nullptr);
-    const bool loaded = FT_Load_Glyph(face, glyph.glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0;
+    const bool loaded = FT_Load_Glyph(face, glyph.glyph, loadFlags) == 0;
     FT_Set_Transform(face, nullptr, nullptr);
-    if (!loaded) continue;
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0) continue;
-    context->fillCoverage(glyph.x + face->glyph->bitmap_left, glyph.y - face->glyph->bitmap_top,
-                          bitmap.buffer, int32_t(bitmap.width), int32_t(bitmap.rows), bitmap.pitch,
-                          paintColour(player::SRGB::fromWord(glyph.colour)));
+    if (loaded) each(glyph, face);
   }
   if (face) FT_Done_Face(face);
+}
+
+void ZVEDevice::drawLineGlyphs(std::span<const text::LineGlyph> glyphs) {
+  if (glyphs.empty()) return;
+  if (outlinePass()) return addLineGlyphOutlines(glyphs);
+  CanvasContext2D* context = drawingContext();
+  if (!context) return;
+  eachLoadedLineGlyph(
+      glyphs, FT_LOAD_RENDER | FT_LOAD_NO_HINTING, [&](const text::LineGlyph& glyph, FT_Face face) {
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0) return;
+        context->fillCoverage(glyph.x + face->glyph->bitmap_left, glyph.y - face->glyph->bitmap_top,
+                              bitmap.buffer, int32_t(bitmap.width), int32_t(bitmap.rows), bitmap.pitch,
+                              paintColour(player::SRGB::fromWord(glyph.colour)));
+      });
 }
 
 namespace {
@@ -705,6 +719,26 @@ void ZVEDevice::addTextOutlines(int32_t x, int32_t y, const text::EChar* chars, 
       FT_Outline_Decompose(outline, &kOutlineEdges, &edges);
     }
   }
+}
+
+// An outline pass's line glyphs: each glyph's unhinted outline, turned as
+// drawing turns it, as edges of its colour's fill at its pen.
+void ZVEDevice::addLineGlyphOutlines(std::span<const text::LineGlyph> glyphs) {
+  eachLoadedLineGlyph(
+      glyphs, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP, [&](const text::LineGlyph& glyph, FT_Face face) {
+        if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return;
+        FT_Outline* outline = &face->glyph->outline;
+        FT_BBox box;
+        FT_Outline_Get_CBox(outline, &box);
+        const player::SRECT extent{
+            int32_t(glyph.x + (box.xMin >> 6)), int32_t(glyph.x + ((box.xMax + 63) >> 6)),
+            int32_t(glyph.y - ((box.yMax + 63) >> 6)), int32_t(glyph.y - (box.yMin >> 6))};
+        if (!player::rectsOverlap(extent, clipRect)) return;
+        render::EdgeBuilder builder;
+        if (!beginOutline(player::SRGB::fromWord(glyph.colour), &builder)) return;
+        OutlineEdges edges{&builder, int64_t(glyph.x) * 64, int64_t(glyph.y) * 64, outlineFactor};
+        FT_Outline_Decompose(outline, &kOutlineEdges, &edges);
+      });
 }
 
 }  // namespace host

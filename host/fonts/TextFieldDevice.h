@@ -39,6 +39,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -150,6 +151,12 @@ class ZVEDevice final : public text::EDevice {
   ZVECharFormat selected;
 
  private:
+  // An outline pass's part of drawLineGlyphs.
+  void addLineGlyphOutlines(std::span<const text::LineGlyph> glyphs);
+  // Each glyph loaded (with the load flags) from its font's face at its
+  // size and turn, handed to each with the face.
+  void eachLoadedLineGlyph(std::span<const text::LineGlyph> glyphs, int32_t loadFlags,
+                           const std::function<void(const text::LineGlyph&, FT_Face)>& each);
   // A glyph of an open face rendered once: its coverage and placement.
   struct GlyphImage {
     int32_t left = 0, top = 0, width = 0, rows = 0;

@@ -164,6 +164,40 @@ void expectFrameLike(player::test::HeadlessPlayer& player, const LineScene& scen
   EXPECT_TRUE(result.passed) << result.psnr << " dB " << result.diffPath;
 }
 
+// The document's line set as the mask of the shape of its colour over the
+// stage: the redrawn frame is white where the glyphs are not and matches
+// the glyphs' FreeType coverage within the bound.
+void expectLineMasksItsCover(const char* documentClass, const LineScene& scene,
+                             const std::vector<uint8_t>& embeddedFont, double bound,
+                             const std::string& name) {
+  player::test::HeadlessPlayer player;
+  player.setStubDescriptor(&fx::kDescriptor);
+  std::string error;
+  ASSERT_TRUE(player.load(lineMovie(documentClass, scene, embeddedFont, true), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  ASSERT_TRUE(player.playFrame());
+  bool masked = false;
+  player.inspectStage([&](player::DisplayList& list) {
+    player::SObject* line = lineNode(list);
+    ASSERT_NE(line, nullptr);
+    player::SObject* cover = line->parent() ? line->parent()->firstChild() : nullptr;
+    ASSERT_TRUE(cover && cover != line);
+    masked = player::SObject::setMask(cover, line);
+  });
+  ASSERT_TRUE(masked);
+  const std::vector<uint32_t> frame = player.redrawnFrame();
+  ASSERT_EQ(frame.size(), size_t(scene.width) * scene.height);
+  EXPECT_EQ(frame[0], 0xFFFFFFFFu) << "the shape is clipped away outside the glyphs";
+  player::test::TestCanvas ours(scene.width, scene.height);
+  std::copy(frame.begin(), frame.end(), ours.pixels.begin());
+  int64_t ink = 0;
+  for (uint32_t word : ours.pixels) ink += word != 0xFFFFFFFFu;
+  EXPECT_GT(ink, 150) << "the shape shows through the glyphs";
+  const player::test::ImageComparison result = player::test::compareImages(
+      ours, lineReference(scene, 1.0), player::test::CompareMode::kPsnr, bound, ::testing::TempDir(), name);
+  EXPECT_TRUE(result.passed) << result.psnr << " dB " << result.diffPath;
+}
+
 struct LineCase {
   const char* documentClass;
   double opacity;
@@ -203,6 +237,13 @@ TEST_P(TextLinePlay, TheLinesGlyphsDrawAsFreeTypeDrawsThem) {
     EXPECT_FALSE(velmora::TextLineObject::nodeDrawingOf(node)->hasTempBitmap());
     EXPECT_EQ(node->host()->surfaceRole().bitmapCache()->totalCount[velmora::kTextLineCanvasKind], 0u);
   });
+}
+
+// The device-font line as the mask of a shape of its colour over the stage:
+// the shape shows through the outlines of the line's device glyphs, which
+// FreeType's coverage of the same glyphs matches.
+TEST(TextLineMaskPlay, ADeviceFontLineMaskingAShapeClipsItToItsGlyphOutlines) {
+  expectLineMasksItsCover("fx.textplay.TextLineDocument", deviceScene(), {}, 29.0, "text-line-device-mask");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, TextLinePlay,
@@ -267,31 +308,8 @@ TEST(EmbeddedTextLinePlay, ALineMaskingAShapeClipsItToItsGlyphOutlines) {
   const LineScene scene{360, 80, 12, 40, 24, "Plumo draws Termes", text::test::kTermes};
   const std::vector<uint8_t> termes = text::test::fileBytes(text::test::kTermes);
   ASSERT_FALSE(termes.empty()) << "fonts-texgyre is installed by scripts/install-deps.sh";
-  player::test::HeadlessPlayer player;
-  player.setStubDescriptor(&fx::kDescriptor);
-  std::string error;
-  ASSERT_TRUE(player.load(lineMovie("fx.textplay.EmbeddedTextLineDocument", scene, termes, true), &error))
-      << error;
-  ASSERT_TRUE(player.playFrame());
-  ASSERT_TRUE(player.playFrame());
-  bool masked = false;
-  player.inspectStage([&](player::DisplayList& list) {
-    player::SObject* line = lineNode(list);
-    ASSERT_NE(line, nullptr);
-    player::SObject* cover = line->parent() ? line->parent()->firstChild() : nullptr;
-    ASSERT_TRUE(cover && cover != line);
-    masked = player::SObject::setMask(cover, line);
-  });
-  ASSERT_TRUE(masked);
-  const std::vector<uint32_t> frame = player.redrawnFrame();
-  ASSERT_EQ(frame.size(), size_t(scene.width) * scene.height);
-  EXPECT_EQ(frame[0], 0xFFFFFFFFu) << "the shape is clipped away outside the glyphs";
-  player::test::TestCanvas ours(scene.width, scene.height);
-  std::copy(frame.begin(), frame.end(), ours.pixels.begin());
-  const player::test::ImageComparison result =
-      player::test::compareImages(ours, lineReference(scene, 1.0), player::test::CompareMode::kPsnr, 30.0,
-                                  ::testing::TempDir(), "text-line-embedded-mask");
-  EXPECT_TRUE(result.passed) << result.psnr << " dB " << result.diffPath;
+  expectLineMasksItsCover("fx.textplay.EmbeddedTextLineDocument", scene, termes, 30.0,
+                          "text-line-embedded-mask");
 }
 
 // The paragraph's lines start at y 25, 28 pixels apart, at x 10, 150 wide.

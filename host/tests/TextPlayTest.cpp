@@ -37,11 +37,13 @@
 #include "host/tests/textplayfixturesAbc.h"
 #include "binding/text/TextFieldClasses.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/raster/Canvas.h"
 #include "text/engine/devicefonts/DeviceFontSource.h"
+#include "text/engine/font/Font.h"
 #include "text/engine/services/CoreServices.h"
 #include "textfields/RichEdit.h"
 #include "tools/moviewriter/FontTags.h"
@@ -211,7 +213,8 @@ TEST(TextPlay, AScriptMadeFieldDrawsItsLineAsFreeTypeDoesAndMeasuresAsPango) {
 // looks its family up: after the frame the slot's services exist, their
 // device-font cache holds the field's "Arial" (as "ArialMT"), and the face
 // the field laid out with is one of its own over the cached font's file (the one fc-match gives
-// for its stand-in), while the field measures as before.
+// for its stand-in), while the field measures as before; the services'
+// missing-glyph font has its player font record.
 TEST(TextPlay, APlayedFieldLaysOutWithTheFontOfTheTextServicesCache) {
   player::test::HeadlessPlayer player;
   player.setStubDescriptor(&fx::kDescriptor);
@@ -244,6 +247,17 @@ TEST(TextPlay, APlayedFieldLaysOutWithTheFontOfTheTextServicesCache) {
       cached[std::u16string(entry->name, entry->length)] = font->file;
     }
   });
+  {
+    // The services' missing-glyph font came with its player font record, a
+    // font character drawn through the movie's font engine.
+    cts::CoreLockScope lock(slot->lock());
+    ASSERT_NE(services->fallbackFontObject, nullptr);
+    auto* record = static_cast<player::CharacterDefinition*>(services->fallbackClientData);
+    ASSERT_NE(record, nullptr) << "the fallback record is attached in the program";
+    EXPECT_EQ(cts::FCM_GetClientData(services->fallbackFontObject), record);
+    EXPECT_EQ(record->kind, player::kFontCharacter);
+    EXPECT_NE(record->kindData.font.engine, nullptr);
+  }
   ASSERT_TRUE(cached.contains(u"ArialMT"))
       << "the field's family, kept by the cache under its PostScript name";
   EXPECT_EQ(fieldFile, cached[u"ArialMT"]) << "the field's face over the cached font's file";

@@ -588,6 +588,37 @@ TEST_F(TextFormatRecordTest, RelayoutStartsOneLineBeforeTheRange) {
   }
 }
 
+// Applying to a long paragraph composes it once in every version: twice the
+// words measure about twice the characters (composing the paragraph again
+// from each of its changed lines measured the square of their count).
+TEST_F(TextFormatRecordTest, ApplyingToALongParagraphMeasuresItOnce) {
+  for (int32_t version : {6, 7, 10}) {
+    auto measured = [&](int32_t words) {
+      std::u16string text;
+      for (int32_t i = 0; i < words; ++i) text += u"abcd ";
+      RichEdit* f = field(version, {text});
+      f->addFlags(kEditWordWrap);
+      f->geometry().setDefinedBounds(player::SRECT{0, 70, 0, 100000});  // two words a line
+      setFormats(f, 0, f->textLength(), charFormat(f, -240, 0xFF000000u), paraFormat(f, 0));
+      f->relayout(0, 0);
+      EXPECT_GE(f->lineCount(), words / 2);
+      auto* device = static_cast<ZVEDevice*>(f->device());
+      device->log.clear();
+      TextFormatRecord* r = record();
+      r->leftMargin = 1;
+      r->setMask = kTextFormatLeftMargin;
+      r->applyToRange(f, 0, f->textLength());
+      int64_t characters = 0;
+      for (const std::string& line : device->log)
+        if (line.starts_with("measure ")) characters += std::stoll(line.substr(8));
+      return characters;
+    };
+    const int64_t once = measured(200), twice = measured(400);
+    EXPECT_GT(once, 0) << version;
+    EXPECT_LT(twice, once * 3) << version << ": " << once << " then " << twice;
+  }
+}
+
 // Collection on: a record nothing refers to is finalized, and its
 // destructor frees the tab-stop array (the leak check of the sanitizer
 // build sees one that stays).

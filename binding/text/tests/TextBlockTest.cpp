@@ -25,6 +25,7 @@
 #include "binding/events/EventClasses.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/text/ElementFormatClasses.h"
+#include "binding/text/FontClasses.h"
 #include "binding/text/GroupElementClasses.h"
 #include "binding/text/TabStopClasses.h"
 #include "binding/text/TextElementClasses.h"
@@ -1527,6 +1528,26 @@ TEST_F(EmbeddedFontBlockTest, ALineOfAnEmbeddedCompactFontTakesItsGlyphsAndMetri
     EXPECT_NEAR(line->ascent(), kSize * os2->sTypoAscender / face->units_per_EM, 1 / 2048.0);
     EXPECT_NEAR(line->descent(), -kSize * os2->sTypoDescender / face->units_per_EM, 1 / 2048.0);
     expectDump("embedded-termes", b->dump());
+  });
+}
+
+// The movie's compact font is listed, maps what its face covers and is
+// compatible with its own style only.
+TEST_F(EmbeddedFontBlockTest, ACompactFontAnswersItsGlyphsAndItsStyle) {
+  run([&] {
+    auto code = inFontMovie();
+    auto* descriptions = static_cast<FontDescriptionClass*>(top->getClassById(p::cls::FontDescription));
+    EXPECT_TRUE(descriptions->isFontCompatible(str("TeX Gyre Termes"), str("normal"), str("normal")));
+    EXPECT_FALSE(descriptions->isFontCompatible(str("TeX Gyre Termes"), str("bold"), str("normal")));
+    EXPECT_FALSE(descriptions->isFontCompatible(str("TeX Gyre Termes"), str("normal"), str("italic")));
+    auto* fontClass = static_cast<FontClass*>(top->getClassById(p::cls::Font));
+    ArrayObject* listed = fontClass->enumerateFonts(false);
+    ASSERT_EQ(listed->getLength(), 1u);
+    auto* termesObject = static_cast<FontObject*>(atomPtr(listed->getUintProperty(0)));
+    EXPECT_TRUE(termesObject->hasGlyphs(str("")));
+    EXPECT_TRUE(termesObject->hasGlyphs(str("Quick fox, 1789!")));
+    EXPECT_TRUE(termesObject->hasGlyphs(core->newStringFromUtf16(u"\u00E9\u0141")));
+    EXPECT_FALSE(termesObject->hasGlyphs(core->newStringFromUtf16(u"a\u4E00")));
   });
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,12 @@
 #include "host/display/ZVCanvas.h"
 #include "host/fonts/TextFieldDevice.h"
 #include "render/raster/Canvas.h"
+#include "text/engine/core/FixedPoint.h"
+#include "text/engine/devicefonts/FontCache.h"
+#include "text/engine/fonts/UnicodeData.h"
+#include "text/engine/layout/Analysis.h"
+#include "text/engine/layout/Shaping.h"
+#include "text/engine/services/CoreServices.h"
 #include "render/raster/tests/RasterTestSupport.h"
 
 #include FT_ADVANCES_H
@@ -420,26 +427,47 @@ struct FailOnRaise final : cts::LayoutErrorRaiser {
   void raiseError(int32_t errorId) override { FAIL() << "raised " << errorId; }
 };
 
+// A heap made for the test, gone with it.
+struct TestHeap {
+  TestHeap() {
+    gc::HeapConfig config;
+    config.initialBlocks = 256;
+    made = gc::heapCreate(config) != nullptr;
+  }
+  ~TestHeap() {
+    if (made) gc::heapDestroy();
+  }
+  bool made;
+};
+
+// A device over the installed fonts whose fallback faces come through a
+// text services slot of its own, on a heap of its own, in "Arial" at the
+// height (16.16 pixels negated).
+struct SlotDevice {
+  explicit SlotDevice(int32_t height) {
+    device.owner = &owner;
+    format.setFontName("Arial", 10);
+    format.height = height;
+    format.applyToDevice(&device, 10);
+  }
+  TestHeap heap;
+  DeviceFontService fonts;
+  cts::CoreServicesSlot slot{gc::heapInstance(), fonts};
+  FailOnRaise raiser;
+  PixelOwner owner;
+  ZVEDevice device{&fonts, &slot, &raiser};
+  ZVECharFormat format;
+};
+
 // With the core services, a character the primary font lacks is drawn in
 // the first font of the fallback list for its script that maps it: "A\u4E2D"
 // in Arial is two batches, the second starting at the whole-pixel part of
 // the first's end, in a Noto Sans CJK face whose glyph it is.
 TEST(TextFieldDevice, ACharacterTheFontLacksIsDrawnInAFallbackFontOfItsOwnBatch) {
-  gc::HeapConfig config;
-  config.initialBlocks = 256;
-  ASSERT_NE(gc::heapCreate(config), nullptr);
   {
-    DeviceFontService fonts;
-    ASSERT_TRUE(fonts.ready());
-    cts::CoreServicesSlot slot(gc::heapInstance(), fonts);
-    FailOnRaise raiser;
-    PixelOwner owner;
-    ZVEDevice device(&fonts, &slot, &raiser);
-    device.owner = &owner;
-    ZVECharFormat format;
-    format.setFontName("Arial", 10);
-    format.height = -250;  // 12 pixels (16.16): the first batch ends between pixels
-    format.applyToDevice(&device, 10);
+    SlotDevice made(-250);  // 12 pixels (16.16): the first batch ends between pixels
+    ASSERT_TRUE(made.heap.made && made.fonts.ready());
+    ZVEDevice& device = made.device;
     ASSERT_EQ(psNameOf(device.face()), "LiberationSans");
     const std::vector<text::EChar> chars = charsOf(u"AA\u4E2D\u6587A");
     std::vector<ZVEDevice::GlyphBatch> batches;
@@ -462,7 +490,61 @@ TEST(TextFieldDevice, ACharacterTheFontLacksIsDrawnInAFallbackFontOfItsOwnBatch)
     EXPECT_EQ(device.layoutRun(chars.data(), int32_t(chars.size()), 10, &again), width);
     EXPECT_EQ(again[1].face, batches[1].face);
   }
-  gc::heapDestroy();
+}
+
+// A text-engine layout on one thread beside a device field's layout and
+// drawing on another, over one slot: the layout holds the slot's lock and
+// the device only tries it for its fallback faces, so the font cache, the
+// fallback table and the fonts' lazily built layout tables are never read
+// by both at once (the thread sanitizer's build checks this).
+TEST(TextFieldDevice, ALayoutBesideAFieldDrawSharesTheSlotsLock) {
+  {
+    SlotDevice made(-240);
+    ASSERT_TRUE(made.heap.made && made.fonts.ready());
+    cts::CoreServicesSlot& slot = made.slot;
+    cts::CoreServices* services = cts::CoreServices::get(slot, made.raiser);
+    ASSERT_NE(services, nullptr);
+    constexpr int32_t kRounds = 40;
+    int64_t shaped = 0;
+    std::thread layout([&] {
+      const std::u16string text = u"office fluffy \u4E2D\u6587 AVATAR";
+      for (int32_t round = 0; round < kRounds; ++round) {
+        cts::CoreLockScope lock(slot.lock());
+        cts::Status status = 0;
+        const cts::FontName name{u"Arial", 5, false, false};
+        cts::ZVS_FCM_Font_* font = cts::getDeviceFont(status, services->fontCache, name);
+        cts::RunBuffer* buffer = cts::newRunBuffer(services->memory, status);
+        if (font == nullptr || buffer == nullptr) {
+          cts::freeRunBuffer(buffer);
+          continue;
+        }
+        cts::appendText(*buffer, text.data(), 0, int32_t(text.size()), cts::UCD_NextCodePoint, 0);
+        for (int64_t i = 0; i < buffer->count; ++i) {
+          buffer->entries[i].font = font;
+          buffer->entries[i].fontSize = 12 * cts::kLayoutUnitsPerPixel;
+        }
+        cts::analyseParagraph(*buffer, 0, buffer->count, 0);
+        shaped += cts::shapeParagraph(*buffer, 0, buffer->count, services->fallbackTable, 0);
+        cts::freeRunBuffer(buffer);
+      }
+    });
+    ZVEDevice& device = made.device;
+    const std::vector<text::EChar> chars = charsOf(u"AV\u4E2D\u6587\u65E5 office");
+    render::MemoryCanvas canvas(96, 24, 8, 4);
+    std::fill_n(canvas.getBits(), size_t(canvas.getRowBytes()) * 24, uint8_t(0xFF));
+    for (int32_t round = 0; round < kRounds; ++round) {
+      std::vector<ZVEDevice::GlyphBatch> batches;
+      EXPECT_GT(device.layoutRun(chars.data(), int32_t(chars.size()), 10, &batches), 0);
+      text::EDrawContext drawing;
+      drawing.canvas = &canvas;
+      device.beginDraw(&drawing);
+      device.drawTextPlatform(2, 18, chars.data(), int32_t(chars.size()), player::SRGB::fromWord(0xFF000000u),
+                              10);
+      device.endDraw();
+    }
+    layout.join();
+    EXPECT_GT(shaped, 0);
+  }
 }
 
 // A host canvas is drawn through its own 2D context: inside the clip that

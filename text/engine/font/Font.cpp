@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "text/engine/core/FixedPoint.h"
+#include "text/engine/font/LayoutTables.h"
 #include "text/engine/font/SortedSearch.h"
 
 namespace cts {
@@ -332,6 +333,7 @@ void FCM_FreeFont(ZVS_FCM_Font_* font) {
   FCM_FreeCharMap(font->charMap);
   FCM_FreeMetricsTable(font->horizontalMetrics);
   FCM_FreeMetricsTable(font->verticalMetrics);
+  FCM_FreeLayoutCache(memory, font->layoutCache);
   size_t count = 0;
   FCM_TableReader** readers = readerSlots(font, count);
   for (size_t i = 0; i < count; ++i) releaseReader(readers[i]);

@@ -20,6 +20,8 @@ namespace cts {
 // argument is the new release callback, passed as an untyped pointer.
 using FCM_ClientRelease = void (*)(void* data, void* newData, void* newRelease);
 
+struct FCM_LayoutCache;
+
 // The positions of a baseline row, in this order.
 enum FCM_BaselineIndex : uint32_t {
   kIdeographicTop = 0,
@@ -77,6 +79,9 @@ struct ZVS_FCM_Font_ {
   int32_t strikeoutPosition, strikeoutSize;
   int32_t hheaDescender;
   int32_t toolVersion;  // -1 until computed
+  // What the lookups learned of 'GDEF', 'GSUB' and 'GPOS' (LayoutTables.h);
+  // null until the first application.
+  FCM_LayoutCache* layoutCache;
 
   int32_t baselines[2][kBaselineCount];  // [0] horizontal, [1] vertical
 };

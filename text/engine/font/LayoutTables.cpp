@@ -208,21 +208,24 @@ FCM_LookupList* FCM_BuildLookupList(MemoryServices* memory, Status& status, FCM_
   auto* list = static_cast<FCM_LookupList*>(allocateBlock(*memory, sizeof(FCM_LookupList), status,
                                                           tableFailure(kTableSiteLookupList, kOutOfMemory)));
   if (list == nullptr) return nullptr;
-  *list = FCM_LookupList{0, nullptr, nullptr, memory};
+  *list = FCM_LookupList{0, nullptr, nullptr, memory, nullptr, nullptr};
   if (pairCount == 0) return list;
   const Status oom = tableFailure(kTableSiteLookupPairs, kOutOfMemory);
   auto* pairs = static_cast<LookupIndexPair*>(
       allocateBlock(*memory, size_t(pairCount) * sizeof(LookupIndexPair), status, oom));
   list->offsets = static_cast<uint32_t*>(
       pairs == nullptr ? nullptr : allocateBlock(*memory, size_t(pairCount) * sizeof(uint32_t), status, oom));
+  // The request positions and the indexes share one block.
   list->requestPositions = static_cast<uint32_t*>(
-      list->offsets == nullptr ? nullptr
-                               : allocateBlock(*memory, size_t(pairCount) * sizeof(uint32_t), status, oom));
+      list->offsets == nullptr
+          ? nullptr
+          : allocateBlock(*memory, 2 * size_t(pairCount) * sizeof(uint32_t), status, oom));
   if (list->requestPositions == nullptr) {
     memory->release(memory, pairs);
     FCM_FreeLookupList(list);
     return nullptr;
   }
+  list->indexes = list->requestPositions + pairCount;
   int64_t n = 0;
   for (int64_t t = 0; t < tagCount; ++t) {
     for (int64_t i = 0; i < features->count; ++i) {
@@ -247,6 +250,7 @@ FCM_LookupList* FCM_BuildLookupList(MemoryServices* memory, Status& status, FCM_
     const uint64_t offset =
         lookupList + FCM_ReadU16(table, status, lookupList + 2 + 2 * uint64_t(pairs[k].index));
     list->offsets[list->count] = uint32_t(offset);
+    list->indexes[list->count] = pairs[k].index;
     list->requestPositions[list->count++] = pairs[k].position;
   }
   memory->release(memory, pairs);
@@ -314,21 +318,154 @@ uint32_t FCM_GetClass(FCM_TableReader* table, Status& status, uint32_t glyph, ui
   return 0;
 }
 
-uint32_t FCM_GetGlyphClass(FCM_TableReader* gdef, Status& status, uint32_t glyph) {
+uint32_t FCM_GetGlyphClass(FCM_TableReader* gdef, Status& status, uint32_t glyph,
+                           const FCM_LayoutCache* cache) {
   if (gdef == nullptr) return 0;
+  if (cache != nullptr && cache->glyphClassesReady)
+    return glyph < cache->glyphClassLimit ? cache->glyphClasses[glyph] : 0;
   const uint32_t classDef = FCM_ReadU16(gdef, status, 4);
   if (status != 0 || classDef == 0) return 0;
   return FCM_GetClass(gdef, status, glyph, classDef);
 }
 
+namespace {
+
+FCM_TableReader* layoutTableOf(ZVS_FCM_Font_* font, uint32_t tableTag) {
+  return tableTag == kGsubTag ? font->gsub : font->gpos;
+}
+
+// Past the 16-bit glyph ids: the entries of groups and inline objects.
+constexpr uint32_t kNoGlyphLimit = 0x10001;
+
+bool spendBuild(FCM_LayoutCache& cache, int64_t units) {
+  if (cache.budget < units) return false;
+  cache.budget -= units;
+  return true;
+}
+
+// The glyph classes of 'GDEF', when its ClassDef reads cleanly and a search
+// over it answers what a table of its entries does (format 2 ranges
+// ascending and apart).
+void readGlyphClasses(ZVS_FCM_Font_* font, FCM_LayoutCache& cache) {
+  FCM_TableReader* gdef = font->gdef;
+  if (gdef == nullptr) return;
+  Status status = 0;
+  const uint64_t classDef = FCM_ReadU16(gdef, status, 4);
+  if (status != 0) return;
+  if (classDef == 0) {
+    cache.glyphClassesReady = true;
+    return;
+  }
+  const uint32_t format = FCM_ReadU16(gdef, status, classDef);
+  uint32_t first = 0, count = 0;
+  uint32_t limit = 0;
+  if (format == 1) {
+    first = FCM_ReadU16(gdef, status, classDef + 2);
+    count = FCM_ReadU16(gdef, status, classDef + 4);
+    // The search answers the glyph past the 16-bit ids too.
+    limit = std::min(first + count, kNoGlyphLimit);
+  } else if (format == 2) {
+    count = FCM_ReadU16(gdef, status, classDef + 2);
+    int64_t previousEnd = -1;
+    for (uint32_t k = 0; k < count && status == 0; ++k) {
+      const uint32_t start = FCM_ReadU16(gdef, status, classDef + 4 + 6 * uint64_t(k));
+      const uint32_t end = FCM_ReadU16(gdef, status, classDef + 4 + 6 * uint64_t(k) + 2);
+      if (start > end || int64_t(start) <= previousEnd) return;
+      previousEnd = end;
+    }
+    limit = uint32_t(previousEnd + 1);
+  } else {
+    return;
+  }
+  if (status != 0 || !spendBuild(cache, int64_t(count) + limit)) return;
+  Status refused = 0;
+  auto* classes =
+      static_cast<uint16_t*>(allocateBlock(*font->memory, std::max<size_t>(limit, 1) * sizeof(uint16_t),
+                                           refused, tableFailure(kTableSiteLookupList, kOutOfMemory)));
+  if (classes == nullptr) return;
+  std::memset(classes, 0, std::max<size_t>(limit, 1) * sizeof(uint16_t));
+  if (format == 1) {
+    for (uint32_t g = first; g < limit && status == 0; ++g)
+      classes[g] = uint16_t(FCM_ReadU16(gdef, status, classDef + 6 + 2 * uint64_t(g - first)));
+  } else {
+    for (uint32_t k = 0; k < count && status == 0; ++k) {
+      const uint64_t range = classDef + 4 + 6 * uint64_t(k);
+      const uint32_t start = FCM_ReadU16(gdef, status, range);
+      const uint32_t end = FCM_ReadU16(gdef, status, range + 2);
+      const uint16_t value = uint16_t(FCM_ReadU16(gdef, status, range + 4));
+      for (uint32_t g = start; g <= end && status == 0; ++g) classes[g] = value;
+    }
+  }
+  if (status != 0) {
+    font->memory->release(font->memory, classes);
+    return;
+  }
+  cache.glyphClasses = classes;
+  cache.glyphClassLimit = limit;
+  cache.glyphClassesReady = true;
+}
+
+}  // namespace
+
+FCM_LayoutCache* FCM_GetLayoutCache(ZVS_FCM_Font_* font) {
+  if (font == nullptr) return nullptr;
+  if (font->layoutCache != nullptr) return font->layoutCache;
+  Status refused = 0;
+  auto* cache = static_cast<FCM_LayoutCache*>(allocateBlock(
+      *font->memory, sizeof(FCM_LayoutCache), refused, tableFailure(kTableSiteLookupList, kOutOfMemory)));
+  if (cache == nullptr) return nullptr;
+  *cache = FCM_LayoutCache{false, 0, nullptr, {}, kLayoutCacheBudget};
+  readGlyphClasses(font, *cache);
+  font->layoutCache = cache;
+  return cache;
+}
+
+void FCM_PrepareLookupSets(ZVS_FCM_Font_* font, FCM_LayoutCache* cache, uint32_t tableTag,
+                           const FCM_LookupList* lookups) {
+  if (font == nullptr || cache == nullptr || lookups == nullptr || lookups->indexes == nullptr) return;
+  FCM_TableReader* table = layoutTableOf(font, tableTag);
+  if (table == nullptr) return;
+  FCM_LookupSets& sets = cache->tables[tableTag == kGsubTag ? 0 : 1];
+  if (sets.sets == nullptr) {
+    Status status = 0;
+    const uint32_t count = FCM_ReadU16(table, status, FCM_ReadU16(table, status, 8));
+    if (status != 0 || count == 0) return;
+    Status refused = 0;
+    sets.sets =
+        static_cast<const FCM_GlyphSet**>(allocateBlock(*font->memory, count * sizeof(FCM_GlyphSet*), refused,
+                                                        tableFailure(kTableSiteLookupList, kOutOfMemory)));
+    if (sets.sets == nullptr) return;
+    std::memset(static_cast<void*>(sets.sets), 0, count * sizeof(FCM_GlyphSet*));
+    sets.count = count;
+  }
+  for (int64_t i = 0; i < lookups->count; ++i) {
+    const uint32_t index = lookups->indexes[i];
+    if (index < sets.count && sets.sets[index] == nullptr)
+      sets.sets[index] =
+          FCM_BuildLookupSet(font->memory, table, tableTag, lookups->offsets[i], cache->budget);
+  }
+}
+
+void FCM_FreeLayoutCache(MemoryServices* memory, FCM_LayoutCache* cache) {
+  if (cache == nullptr) return;
+  for (FCM_LookupSets& sets : cache->tables) {
+    for (uint32_t k = 0; k < sets.count; ++k)
+      if (sets.sets[k] != nullptr && sets.sets[k] != &kEveryGlyph)
+        memory->release(memory, const_cast<FCM_GlyphSet*>(sets.sets[k]));
+    memory->release(memory, static_cast<void*>(sets.sets));
+  }
+  memory->release(memory, cache->glyphClasses);
+  memory->release(memory, cache);
+}
+
 int FCM_IsGlyphSkipped(FCM_TableReader* gdef, Status& status, uint32_t lookupFlag, uint32_t glyph,
-                       uint32_t markSet) {
+                       uint32_t markSet, const FCM_LayoutCache* cache) {
   if (gdef == nullptr) return 0;
   const uint32_t ignored = lookupFlag & (kIgnoreBaseGlyphs | kIgnoreLigatures | kIgnoreMarks);
   const uint32_t attachType = (lookupFlag & kMarkAttachmentTypeMask) >> 8;
   const bool filtered = (lookupFlag & kUseMarkFilteringSet) != 0 && markSet != kNoMarkSet;
   if (ignored == 0 && attachType == 0 && !filtered) return 0;
-  const uint32_t glyphClass = FCM_GetGlyphClass(gdef, status, glyph);
+  const uint32_t glyphClass = FCM_GetGlyphClass(gdef, status, glyph, cache);
   if ((glyphClass == kBaseGlyph && (ignored & kIgnoreBaseGlyphs) != 0) ||
       (glyphClass == kLigatureGlyph && (ignored & kIgnoreLigatures) != 0) ||
       (glyphClass == kMarkGlyph && (ignored & kIgnoreMarks) != 0))
@@ -390,10 +527,6 @@ int FCM_HasScript(Status& status, ZVS_FCM_Font_* font, int gsub, uint32_t script
 
 namespace {
 
-FCM_TableReader* layoutTableOf(ZVS_FCM_Font_* font, uint32_t tableTag) {
-  return tableTag == kGsubTag ? font->gsub : font->gpos;
-}
-
 bool wantsVerticalFallback(ZVS_FCM_Font_* font, uint32_t tableTag, const uint32_t* tags, int64_t tagCount) {
   if (tableTag != kGsubTag || font->glyphBoxes == nullptr) return false;
   return std::find(tags, tags + tagCount, kVertFeature) != tags + tagCount;
@@ -436,6 +569,9 @@ int64_t FCM_ApplyFeatures(ZVS_FCM_Font_* font, uint32_t tableTag, uint32_t scrip
   FCM_LookupList* lookups = FCM_BuildLookupList(memory, status, table, features, tags, tagCount);
   int64_t end = rangeEnd;
   if (lookups != nullptr && lookups->count > 0) {
+    FCM_LayoutCache* cache = FCM_GetLayoutCache(font);
+    FCM_PrepareLookupSets(font, cache, tableTag, lookups);
+    lookups->cache = cache;
     const bool gsub = tableTag == kGsubTag;
     end = FCM_ApplyLookups(memory, &status, &run, tableTag, table, font->gdef, lookups, contextStart,
                            contextEnd, rangeStart, rangeEnd, filter, gsub ? &FCM_TestToolVersion : nullptr,

@@ -56,7 +56,58 @@ struct FCM_LookupList {
   uint32_t* offsets;
   uint32_t* requestPositions;
   MemoryServices* memory;
+  uint32_t* indexes;  // each entry's index in the LookupList
+  // The font's cache when the list is applied to a font (FCM_ApplyFeatures),
+  // else null and every query searches the tables.
+  const struct FCM_LayoutCache* cache;
 };
+
+// A set of glyph ids: every holds them all, else a glyph is held when it
+// lies below limit and its bit is set. A lookup's set may also keep one for
+// each of its subtables, subtableCount rows of the same width after words.
+struct FCM_GlyphSet {
+  uint32_t limit;
+  bool every;
+  const uint64_t* words;
+  uint32_t subtableCount;
+  const uint64_t* subtableWords;  // null: none kept
+};
+inline constexpr FCM_GlyphSet kEveryGlyph{0, true, nullptr, 0, nullptr};
+inline bool FCM_SetHolds(const FCM_GlyphSet& set, uint32_t glyph) {
+  return set.every || (glyph < set.limit && ((set.words[glyph >> 6] >> (glyph & 63)) & 1) != 0);
+}
+
+// One table's lookup sets, by LookupList index: the glyphs some subtable of
+// the lookup covers first (the current glyph's coverage, or a format-3
+// rule's first input coverage), so a glyph outside cannot start an
+// application of it. Null until built.
+struct FCM_LookupSets {
+  uint32_t count;
+  const FCM_GlyphSet** sets;
+};
+
+// What a font keeps of its layout tables so the lookups' hot queries need no
+// search: the 'GDEF' glyph class of each glyph and the lookup sets of 'GSUB'
+// (tables[0]) and 'GPOS' (tables[1]). Built on first use, under the caller's
+// core lock like the rest of the font's lazy state. A part that does not
+// read cleanly, or would pass the build budget, is left to the searches (a
+// lookup then gets kEveryGlyph), so answers and failures stay those of the
+// tables; memory refused only leaves the part to be built on a later call.
+struct FCM_LayoutCache {
+  bool glyphClassesReady;  // glyphClasses answers every glyph
+  uint32_t glyphClassLimit;
+  uint16_t* glyphClasses;  // classes of glyphs below the limit; the rest 0
+  FCM_LookupSets tables[2];
+  int64_t budget;  // coverage entries and set words the builds may still spend
+};
+inline constexpr int64_t kLayoutCacheBudget = int64_t(1) << 22;
+
+// The font's cache, made on first use; null when memory is refused.
+FCM_LayoutCache* FCM_GetLayoutCache(ZVS_FCM_Font_* font);
+// Builds the sets of the list's lookups that are not built yet.
+void FCM_PrepareLookupSets(ZVS_FCM_Font_* font, FCM_LayoutCache* cache, uint32_t tableTag,
+                           const FCM_LookupList* lookups);
+void FCM_FreeLayoutCache(MemoryServices* memory, FCM_LayoutCache* cache);
 
 inline constexpr uint32_t kGsubTag = fontTag('G', 'S', 'U', 'B');
 inline constexpr uint32_t kGposTag = fontTag('G', 'P', 'O', 'S');
@@ -113,11 +164,12 @@ void FCM_FreeLookupList(FCM_LookupList* list);
 
 uint32_t FCM_GetCoverageIndex(FCM_TableReader* table, Status& status, uint32_t glyph, uint64_t coverage);
 uint32_t FCM_GetClass(FCM_TableReader* table, Status& status, uint32_t glyph, uint64_t classDef);
-uint32_t FCM_GetGlyphClass(FCM_TableReader* gdef, Status& status, uint32_t glyph);
+uint32_t FCM_GetGlyphClass(FCM_TableReader* gdef, Status& status, uint32_t glyph,
+                           const FCM_LayoutCache* cache = nullptr);
 // markSet is a lookup's mark filtering set index (with the flag's 0x10 bit),
-// or kNoMarkSet.
+// or kNoMarkSet. A cache (may be null) answers the glyph class.
 int FCM_IsGlyphSkipped(FCM_TableReader* gdef, Status& status, uint32_t lookupFlag, uint32_t glyph,
-                       uint32_t markSet = kNoMarkSet);
+                       uint32_t markSet = kNoMarkSet, const FCM_LayoutCache* cache = nullptr);
 
 // Reads at offsets computed in 64 bits, the lookups' hot path: bytes the
 // reader has loaded are read in place when the value lies inside them; the

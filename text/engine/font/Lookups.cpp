@@ -5,8 +5,8 @@
 #include "text/engine/font/Lookups.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+#include <new>
 
 #include "text/engine/layout/RunBuffer.h"
 
@@ -25,6 +25,7 @@ enum LookupSite : uint32_t {
   kLookupSiteSequence,
   kLookupSiteTooDeep,
   kLookupSiteBudget,
+  kLookupSiteRemovals,
 };
 
 Status lookupFailure(LookupSite site, uint32_t kind) { return failureCode(site, kLayoutModule, kind); }
@@ -72,7 +73,7 @@ uint32_t glyphAt(const FCM_LookupContext& c, int64_t p) {
 
 bool skipped(FCM_LookupContext& c, int64_t p) {
   return c.lookupFlag != 0 &&
-         FCM_IsGlyphSkipped(c.gdef, *c.status, c.lookupFlag, glyphAt(c, p), c.markSet) != 0;
+         FCM_IsGlyphSkipped(c.gdef, *c.status, c.lookupFlag, glyphAt(c, p), c.markSet, c.cache) != 0;
 }
 
 // The next position after p that the lookup flag does not ignore, below
@@ -89,7 +90,7 @@ int64_t previousPosition(FCM_LookupContext& c, int64_t p, int64_t floor) {
 }
 
 uint32_t glyphClass(FCM_LookupContext& c, int64_t p) {
-  return FCM_GetGlyphClass(c.gdef, *c.status, glyphAt(c, p));
+  return FCM_GetGlyphClass(c.gdef, *c.status, glyphAt(c, p), c.cache);
 }
 
 uint32_t componentOf(const RunBuffer& run, int64_t p) { return attributes(run, p).components & 0xFFFF; }
@@ -211,7 +212,14 @@ void setGlyph(FCM_LookupContext& c, int64_t p, uint32_t glyph) { c.run->entries[
 struct Values {
   int32_t xPlacement = 0, yPlacement = 0, xAdvance = 0, yAdvance = 0;
 };
-uint64_t valueSize(uint32_t format) { return 2 * uint64_t(std::popcount(format & 0xFF)); }
+// Two bytes for each of the format's low eight bits that is set (counted
+// by halves, so no library call is needed).
+uint64_t valueSize(uint32_t format) {
+  uint32_t bits = format & 0xFF;
+  bits = bits - ((bits >> 1) & 0x55);
+  bits = (bits & 0x33) + ((bits >> 2) & 0x33);
+  return 2 * uint64_t((bits + (bits >> 4)) & 0x0F);
+}
 
 Values readValues(const Table& t, uint64_t at, uint32_t format) {
   Values v;
@@ -315,7 +323,20 @@ void ligateComponents(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t ligatu
   if (failed(c)) return;
   const int64_t first = positions[0];
   const int64_t last = positions.back();
-  if (consecutive) {
+  FCM_Removals* removals = c.removals;
+  if (removals != nullptr && removals->marks == nullptr) {
+    // Made at the pass's first ligature, before any entry is marked; when
+    // refused, the run's failure stops the application with the run whole.
+    const size_t size = size_t(std::max<int64_t>(run.count, 1));
+    removals->marks = static_cast<uint8_t*>(
+        allocateBlock(*c.memory, size, run.status, lookupFailure(kLookupSiteRemovals, kOutOfMemory)));
+    if (removals->marks == nullptr) return;
+    std::memset(removals->marks, 0, size);
+  }
+  const bool marked = removals != nullptr && removals->marks != nullptr;
+  if (marked) {
+    ligateMarked(run, positions.data(), n, ligature, removals->marks);
+  } else if (consecutive) {
     ligate(run, first, last + 1, ligature);
   } else {
     ligateIndices(run, positions.data(), n, ligature);
@@ -325,6 +346,12 @@ void ligateComponents(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t ligatu
   if (components < 0xFFFF)
     setAttribute(run, first, &GlyphAttributes::components,
                  (attributes(run, first).components & 0xFFFF) | (components << 16));
+  if (marked) {
+    // The marked entries keep their places until the pass ends.
+    removals->count += n - 1;
+    r = {1, last + 1, 0};
+    return;
+  }
   r = {1, last + 1 - (n - 1), 1 - n};
 }
 
@@ -652,14 +679,21 @@ LookupHeader readLookup(const Table& t, uint64_t lookup) {
 // Tries the lookup's subtables at position p until one applies. Each try
 // reports into a status word of its own, merged into the context's, so a
 // failed subtable does not keep the next one from running.
-FCM_LookupResult tryLookup(FCM_LookupContext& c, uint64_t lookup, const LookupHeader& h, int64_t p) {
+FCM_LookupResult tryLookup(FCM_LookupContext& c, uint64_t lookup, const LookupHeader& h, int64_t p,
+                           const FCM_GlyphSet* set = nullptr) {
   FCM_LookupResult result{0, p + 1, 0};
+  // The subtables whose first coverage misses the glyph are passed.
+  const uint32_t glyph = set != nullptr && set->subtableWords != nullptr ? glyphAt(c, p) : 0;
+  const size_t words = set != nullptr ? (size_t(set->limit) + 63) / 64 : 0;
   // One copy serves every try: a subtable changes only the fields set here.
   FCM_LookupContext copy = c;
   copy.current = p;
   copy.lookupFlag = h.flag;
   copy.markSet = h.markSet;
   for (uint32_t k = 0; k < h.subtableCount && c.run->status == 0 && !c.budget->exhausted; ++k) {
+    if (set != nullptr && set->subtableWords != nullptr && k < set->subtableCount &&
+        (glyph >= set->limit || ((set->subtableWords[k * words + (glyph >> 6)] >> (glyph & 63)) & 1) == 0))
+      continue;
     Status local = 0;
     const uint32_t offset = FCM_ReadU16(c.table, local, lookup + 6 + 2 * uint64_t(k));
     copy.status = &local;
@@ -677,12 +711,39 @@ FCM_LookupResult tryLookup(FCM_LookupContext& c, uint64_t lookup, const LookupHe
   return result;
 }
 
+// Whether every subtable of a 'GSUB' lookup is a ligature one (through
+// extensions); false when one does not read cleanly.
+bool ligaturesOnly(FCM_TableReader* reader, uint64_t lookup, const LookupHeader& h) {
+  if (h.type == kLigature) return true;
+  if (h.type != kSubstitutionExtension || h.subtableCount == 0) return false;
+  Status status = 0;
+  const Table t{reader, status};
+  for (uint32_t k = 0; k < h.subtableCount; ++k) {
+    const uint64_t s = lookup + t.u16(lookup + 6 + 2 * uint64_t(k));
+    if (t.u16(s) != 1 || t.u16(s + 2) != kLigature || status != 0) return false;
+  }
+  return true;
+}
+
 // Whether the lookup flag ignores the glyph at p, read under a status word
 // of its own that is then merged.
 bool skippedHere(FCM_LookupContext& c, int64_t p) {
   if (c.lookupFlag == 0) return false;
+  // The font's cached classes answer the class bits, and every glyph but a
+  // mark under a mark attachment type or filtering set.
+  if (c.cache != nullptr && c.cache->glyphClassesReady && c.gdef != nullptr) {
+    const uint32_t glyph = glyphAt(c, p);
+    const uint32_t glyphClass = glyph < c.cache->glyphClassLimit ? c.cache->glyphClasses[glyph] : 0;
+    if ((glyphClass == kBaseGlyph && (c.lookupFlag & kIgnoreBaseGlyphs) != 0) ||
+        (glyphClass == kLigatureGlyph && (c.lookupFlag & kIgnoreLigatures) != 0) ||
+        (glyphClass == kMarkGlyph && (c.lookupFlag & kIgnoreMarks) != 0))
+      return true;
+    if (glyphClass != kMarkGlyph || (c.lookupFlag & (kMarkAttachmentTypeMask | kUseMarkFilteringSet)) == 0)
+      return false;
+  }
   Status local = 0;
-  const bool ignored = FCM_IsGlyphSkipped(c.gdef, local, c.lookupFlag, glyphAt(c, p), c.markSet) != 0;
+  const bool ignored =
+      FCM_IsGlyphSkipped(c.gdef, local, c.lookupFlag, glyphAt(c, p), c.markSet, c.cache) != 0;
   setStatus(*c.status, local);
   return ignored && local == 0;
 }
@@ -776,6 +837,7 @@ void applyNestedLookupsBody(FCM_LookupResult& result, FCM_LookupContext& context
   const uint32_t lookupCount = t.u16(lookupList);
   FCM_LookupContext work = context;
   work.depth = context.depth + 1;
+  work.removals = nullptr;
   int64_t total = 0;
   for (uint32_t k = 0; k < recordCount && read == 0 && work.run->status == 0 && !work.budget->exhausted;
        ++k) {
@@ -893,7 +955,12 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
   c.memory = memory;
   c.markSet = kNoMarkSet;
   c.budget = &budget;
+  c.cache = lookups->indexes != nullptr ? lookups->cache : nullptr;
+  const FCM_LookupSets* sets = c.cache != nullptr ? &c.cache->tables[tableTag == kGsubTag ? 0 : 1] : nullptr;
   for (int64_t i = 0; i < lookups->count && run->status == 0 && !budget.exhausted;) {
+    // A glyph outside the lookup's set starts no application of it.
+    const FCM_GlyphSet* set =
+        sets != nullptr && lookups->indexes[i] < sets->count ? sets->sets[lookups->indexes[i]] : nullptr;
     int64_t j = i + 1;
     while (j < lookups->count && lookups->offsets[j] == lookups->offsets[i]) ++j;
     const uint64_t lookup = lookups->offsets[i];
@@ -908,23 +975,146 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
     if (local != 0) continue;
     c.lookupFlag = h.flag;
     c.markSet = h.markSet;
+    FCM_Removals removals{nullptr, 0};
+    c.removals = tableTag == kGsubTag && ligaturesOnly(table, lookup, h) ? &removals : nullptr;
     for (int64_t p = c.rangeStart; p < c.rangeEnd && run->status == 0 && !budget.exhausted;) {
-      if (skippedHere(c, p)) {
+      if (skippedHere(c, p) || (set != nullptr && !FCM_SetHolds(*set, glyphAt(c, p)))) {
         ++p;
         continue;
       }
-      const FCM_LookupResult r = tryLookup(c, lookup, h, p);
+      const FCM_LookupResult r = tryLookup(c, lookup, h, p, set);
       p = r.next;
       c.contextEnd += r.lengthChange;
       c.rangeEnd += r.lengthChange;
     }
+    if (removals.count > 0) {
+      const int64_t dropped = compactRemoved(*run, removals.marks, std::max<int64_t>(c.rangeStart, 1));
+      c.contextEnd -= dropped;
+      c.rangeEnd -= dropped;
+    }
+    memory->release(memory, removals.marks);
+    c.removals = nullptr;
   }
   setStatus(*status, run->status);
   return c.rangeEnd;
 }
 
+// Sets the bits of the glyphs first .. last (inclusive).
+void setBits(uint64_t* bits, uint32_t first, uint32_t last) {
+  for (uint32_t g = first; g <= last; ++g) {
+    if ((g & 63) == 0 && g + 63 <= last) {
+      bits[g >> 6] = ~uint64_t(0);
+      g += 63;
+    } else {
+      bits[g >> 6] |= uint64_t(1) << (g & 63);
+    }
+  }
+}
+
+// Subtables whose own sets a lookup set keeps, at most.
+constexpr uint32_t kMaxSubtableSets = 256;
+
+const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* reader, uint32_t tableTag,
+                                       uint64_t lookup, int64_t& budget) {
+  auto spendBuild = [&budget](int64_t units) {
+    if (budget < units) return false;
+    budget -= units;
+    return true;
+  };
+  Status status = 0;
+  const Table t{reader, status};
+  const LookupHeader h = readLookup(t, lookup);
+  const bool gsub = tableTag == kGsubTag;
+  // Subtable k's first coverage: 1 with its offset, 0 when it has none (a
+  // format-3 rule without input), -1 when it does not read cleanly.
+  auto firstCoverage = [&](uint32_t k, uint64_t& coverage) {
+    uint64_t s = lookup + t.u16(lookup + 6 + 2 * uint64_t(k));
+    uint32_t type = h.type;
+    uint32_t format = t.u16(s);
+    if (isExtension(tableTag, type)) {
+      if (format != 1) return -1;
+      type = t.u16(s + 2);
+      s += t.u32(s + 4);
+      format = t.u16(s);
+      if (isExtension(tableTag, type)) return -1;
+    }
+    if (status != 0 || !supported(tableTag, type, format)) return -1;
+    const bool contextual = gsub ? (type == kContext || type == kChaining)
+                                 : (type == kPositionContext || type == kPositionChaining);
+    coverage = s + t.u16(s + 2);
+    if (contextual && format == 3) {
+      // The first input coverage, as the format-3 rule reads it.
+      const bool chaining = gsub ? type == kChaining : type == kPositionChaining;
+      uint64_t at = s + 2;
+      if (chaining) at += 2 + 2 * uint64_t(t.u16(at));
+      if (t.u16(at) == 0) return status != 0 ? -1 : 0;
+      coverage = s + t.u16(chaining ? at + 2 : at + 4);
+    }
+    const uint32_t coverageFormat = t.u16(coverage);
+    return status != 0 || (coverageFormat != 1 && coverageFormat != 2) ? -1 : 1;
+  };
+  // Adds the coverage's glyphs to bits; answers the limit they need.
+  auto addCoverage = [&](uint64_t coverage, uint64_t* bits) {
+    const uint32_t coverageFormat = t.u16(coverage);
+    const uint32_t count = t.u16(coverage + 2);
+    uint32_t limit = 0;
+    for (uint32_t e = 0; e < count && status == 0; ++e) {
+      uint32_t start, end;
+      if (coverageFormat == 1) {
+        start = end = t.u16(coverage + 4 + 2 * uint64_t(e));
+      } else {
+        start = t.u16(coverage + 4 + 6 * uint64_t(e));
+        end = t.u16(coverage + 4 + 6 * uint64_t(e) + 2);
+      }
+      if (start > end || status != 0) continue;
+      if (bits != nullptr) setBits(bits, start, end);
+      limit = std::max(limit, end + 1);
+    }
+    return limit;
+  };
+  uint64_t bits[0x10000 / 64] = {};
+  uint32_t limit = 0;
+  for (uint32_t k = 0; k < h.subtableCount && status == 0; ++k) {
+    uint64_t coverage = 0;
+    if (!spendBuild(1)) return &kEveryGlyph;
+    const int found = firstCoverage(k, coverage);
+    if (found < 0) return &kEveryGlyph;
+    if (found == 0) continue;
+    if (!spendBuild(t.u16(coverage + 2))) return &kEveryGlyph;
+    limit = std::max(limit, addCoverage(coverage, bits));
+  }
+  const size_t words = (size_t(limit) + 63) / 64;
+  if (status != 0 || !spendBuild(int64_t(words))) return &kEveryGlyph;
+  // A lookup of several subtables keeps each one's set too, so a glyph
+  // tries only the subtables that cover it.
+  uint32_t subtables = h.subtableCount > 1 && h.subtableCount <= kMaxSubtableSets ? h.subtableCount : 0;
+  if (subtables != 0 && !spendBuild(int64_t(subtables) * int64_t(words) + int64_t(subtables))) subtables = 0;
+  Status refused = 0;
+  const size_t size = sizeof(FCM_GlyphSet) + (1 + size_t(subtables)) * words * sizeof(uint64_t);
+  void* block = allocateBlock(*memory, size, refused, 0);
+  if (block == nullptr) return nullptr;
+  auto* copy = reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(block) + sizeof(FCM_GlyphSet));
+  std::memcpy(copy, bits, words * sizeof(uint64_t));
+  uint64_t* own = copy + words;
+  std::memset(own, 0, size_t(subtables) * words * sizeof(uint64_t));
+  for (uint32_t k = 0; k < subtables && status == 0; ++k) {
+    uint64_t coverage = 0;
+    if (firstCoverage(k, coverage) > 0) addCoverage(coverage, own + size_t(k) * words);
+  }
+  if (status != 0) {
+    memory->release(memory, block);
+    return &kEveryGlyph;
+  }
+  return new (block) FCM_GlyphSet{limit, false, copy, subtables, subtables != 0 ? own : nullptr};
+}
+
 }  // namespace lookup_internal
 }  // namespace
+
+const FCM_GlyphSet* FCM_BuildLookupSet(MemoryServices* memory, FCM_TableReader* table, uint32_t tableTag,
+                                       uint64_t lookup, int64_t& budget) {
+  return lookup_internal::buildLookupSetBody(memory, table, tableTag, lookup, budget);
+}
 
 void FCM_ApplySubtable(FCM_LookupResult& result, FCM_LookupContext& context, uint32_t lookupType) {
   lookup_internal::applySubtableBody(result, context, lookupType);

@@ -47,6 +47,14 @@ struct FCM_LookupBudget {
   bool exhausted;
 };
 
+// The entries a top-level pass of a ligature lookup has merged away but not
+// yet dropped (the run buffer's ligateMarked): the pass reads only entries
+// at and after its position, so they are dropped once at its end.
+struct FCM_Removals {
+  uint8_t* marks;  // a byte an entry of the run; null until the first ligature
+  int64_t count;   // entries marked
+};
+
 // One application's context; nested lookups run on copies.
 struct FCM_LookupContext {
   RunBuffer* run;
@@ -72,6 +80,8 @@ struct FCM_LookupContext {
   uint32_t markSet;  // the lookup's mark filtering set, or kNoMarkSet
   int32_t depth;     // 0 for the lookups of the list, one more per nesting
   FCM_LookupBudget* budget;
+  const FCM_LayoutCache* cache;  // the font's, or null
+  FCM_Removals* removals;        // null: ligatures remove their entries at once
 };
 
 struct FCM_LookupResult {
@@ -88,6 +98,12 @@ int64_t FCM_ApplyLookups(MemoryServices* memory, Status* status, RunBuffer* run,
                          FCM_TableReader* table, FCM_TableReader* gdef, const FCM_LookupList* lookups,
                          int64_t contextStart, int64_t contextEnd, int64_t rangeStart, int64_t rangeEnd,
                          FCM_FeatureFilter* filter, FCM_ToolTest toolTest, ZVS_FCM_Font_* toolArgument);
+// The lookup set (FCM_LookupSets) of the lookup at offset lookup of table,
+// charged to budget: kEveryGlyph when a subtable does not read cleanly, is
+// not one the driver runs, or the budget is spent; null when memory is
+// refused; else a block of memory's own.
+const FCM_GlyphSet* FCM_BuildLookupSet(MemoryServices* memory, FCM_TableReader* table, uint32_t tableTag,
+                                       uint64_t lookup, int64_t& budget);
 // Applies the subtable at context.subtable, of the given lookup type, at
 // context.current.
 void FCM_ApplySubtable(FCM_LookupResult& result, FCM_LookupContext& context, uint32_t lookupType);

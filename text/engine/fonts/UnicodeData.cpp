@@ -17,6 +17,7 @@ namespace {
 #include "text/engine/fonts/UnicodeTables.inc"
 
 uint32_t lookup(const RangeTable& t, uint32_t codePoint) {
+  if (codePoint < 256 && t.latin1 != nullptr) return t.latin1[codePoint];
   return UCD_RangeLookup(t.entries, t.firstWindowEnd, t.secondWindowEnd, t.count, codePoint);
 }
 uint32_t field(uint32_t entry, int shift, uint32_t mask) { return (entry >> shift) & mask; }

@@ -22,12 +22,15 @@ namespace cts {
 // 21 bits and the value in the high 11; an entry covers code points up to the
 // next entry's start. The windows end where the entries for code points
 // below 128 and below 256 end; each later window starts one entry before.
+// The entries of the first 256 code points are also listed one a code
+// point, so text of those reads them without a search.
 inline constexpr uint32_t kRangeStartMask = 0x1FFFFF;
 struct RangeTable {
   const uint32_t* entries;
   int32_t firstWindowEnd;
   int32_t secondWindowEnd;
   int32_t count;
+  const uint32_t* latin1;  // the entries of code points 0 to 255, or null
 };
 
 // The entry covering the code point, 0 when none does.

@@ -224,7 +224,16 @@ class Output:
         first = next(i for i, (start, _) in enumerate(entries + [(MAX, 0)]) if start >= 128)
         second = next(i for i, (start, _) in enumerate(entries + [(MAX, 0)]) if start >= 256)
         self.array("uint32_t", name + "Entries", words)
-        self.parts.append(f"const RangeTable {name}{{{name}Entries, {first}, {second}, {len(words)}}};")
+        # The entry of each code point below 256, read without a search.
+        latin1 = []
+        k = 0
+        for c in range(256):
+            while k + 1 < len(entries) and entries[k + 1][0] <= c:
+                k += 1
+            latin1.append(words[k])
+        self.array("uint32_t", name + "Latin1", latin1)
+        self.parts.append(f"const RangeTable {name}{{{name}Entries, {first}, {second}, {len(words)}, "
+                          f"{name}Latin1}};")
         self.parts.append("")
 
 

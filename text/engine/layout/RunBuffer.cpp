@@ -401,6 +401,45 @@ void ligateIndices(RunBuffer& buffer, const int64_t* indices, int64_t n, uint32_
       });
 }
 
+void ligateMarked(RunBuffer& buffer, const int64_t* indices, int64_t n, uint32_t code, uint8_t* removed) {
+  if (buffer.status != 0) return;
+  if (indices == nullptr || n < 1 || removed == nullptr) {
+    refuse(buffer, kSiteBadIndex);
+    return;
+  }
+  for (int64_t k = 0; k < n; ++k) {
+    if (indices[k] < 0 || indices[k] >= buffer.count || (k > 0 && indices[k] <= indices[k - 1])) {
+      refuse(buffer, kSiteBadIndex);
+      return;
+    }
+  }
+  merge(
+      buffer, [indices](int64_t k) { return indices[k]; }, n, indices[n - 1] + 1, code,
+      [&buffer, indices, n, removed] {
+        for (int64_t k = 1; k < n; ++k) {
+          releaseEntry(buffer, buffer.entries[indices[k]]);
+          removed[indices[k]] = 1;
+        }
+      });
+}
+
+int64_t compactRemoved(RunBuffer& buffer, const uint8_t* removed, int64_t from) {
+  if (removed == nullptr || from < 1 || from > buffer.count) return 0;
+  int64_t kept = from;
+  for (int64_t i = from; i < buffer.count; ++i) {
+    if (removed[i] != 0) continue;
+    if (kept != i) {
+      buffer.entries[kept] = buffer.entries[i];
+      buffer.boundaries[kept] = buffer.boundaries[i];
+    }
+    ++kept;
+  }
+  const int64_t dropped = buffer.count - kept;
+  if (dropped > 0) buffer.boundaries[kept] = buffer.boundaries[buffer.count];
+  buffer.count = kept;
+  return dropped;
+}
+
 void makeGroup(RunBuffer& buffer, int64_t first, int64_t end) {
   if (buffer.status != 0) return;
   if (!validRange(buffer, first, end)) {

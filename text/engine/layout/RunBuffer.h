@@ -171,6 +171,15 @@ void moveEntry(RunBuffer& buffer, int64_t first, int64_t end, int64_t to);
 void substituteMultiple(RunBuffer& buffer, int64_t i, const uint32_t* codes, int64_t n);
 void ligate(RunBuffer& buffer, int64_t first, int64_t end, uint32_t code);
 void ligateIndices(RunBuffer& buffer, const int64_t* indices, int64_t n, uint32_t code);
+// As ligateIndices, but the merged entries after the first stay where they
+// are, released, with removed[index] set for each (and for its boundary
+// before it); compactRemoved later drops them all at once, so a pass that
+// ligates often moves the entries behind it once, not once a ligature.
+// Nothing may read a marked entry before then.
+void ligateMarked(RunBuffer& buffer, const int64_t* indices, int64_t n, uint32_t code, uint8_t* removed);
+// Drops the entries marked in removed[from .. count - 1], each with the
+// boundary before it, as ligate would have; answers how many went.
+int64_t compactRemoved(RunBuffer& buffer, const uint8_t* removed, int64_t from);
 void makeGroup(RunBuffer& buffer, int64_t first, int64_t end);
 void buildClusterStops(RunBuffer& buffer, int64_t begin, int64_t end, int64_t n);
 int64_t nextClusterEnd(const RunBuffer& buffer, int64_t i, int64_t end);

@@ -104,6 +104,7 @@ CoreServices* CoreServices::get(CoreServicesSlot& slot, LayoutErrorRaiser& raise
     auto* services = new (block) CoreServices(slot, raiser);
     status = services->construct(slot);
     if (status == 0) {
+      if (slot.m_listener != nullptr) slot.m_listener->servicesMade(*services);
       slot.m_services.store(services, std::memory_order_release);
       return services;
     }

@@ -80,6 +80,16 @@ class CoreServices {
 
 // Where the services and the core lock live: one per host (the platform
 // globals of the player), never a process global.
+// Told when a slot's services are made, before any caller sees them: what
+// it adds to them needs no lock.
+class CoreServicesListener {
+ public:
+  virtual void servicesMade(CoreServices& services) = 0;
+
+ protected:
+  ~CoreServicesListener() = default;
+};
+
 class CoreServicesSlot {
  public:
   CoreServicesSlot(gc::GCHeap* heap, DeviceFontPlatform& platform) : m_heap(heap), m_platform(platform) {}
@@ -88,6 +98,8 @@ class CoreServicesSlot {
   CoreServicesSlot& operator=(const CoreServicesSlot&) = delete;
 
   CoreLock& lock() { return m_lock; }
+  // Set before the services are made (none: nobody is told).
+  void setListener(CoreServicesListener* listener) { m_listener = listener; }
   // Null until get has made them.
   CoreServices* services() const { return m_services.load(std::memory_order_acquire); }
 
@@ -98,6 +110,7 @@ class CoreServicesSlot {
   CoreLock m_lock;
   std::mutex m_creation;
   std::atomic<CoreServices*> m_services{nullptr};
+  CoreServicesListener* m_listener = nullptr;
 };
 
 }  // namespace cts

@@ -149,6 +149,33 @@ TEST(ADFPolylineDistances, StrokeGlyphsGetTheirStartPoint) {
   }
 }
 
+// A contour that does not come back to its start stays open: no closing
+// line is drawn, so the samples along its missing side keep the far value,
+// for outline and stroke glyphs alike; only a stroke's start is a corner.
+TEST(ADFPolylineDistances, AnOpenContourStaysOpen) {
+  for (int32_t kind : {0, kADFStrokeGlyph}) {
+    SCOPED_TRACE(kind);
+    FixedPathPtr open = linePath({{2, 8}, {2, 2}, {8, 2}, {8, 8}}, kind);
+    ASSERT_TRUE(open);
+    TestGrid g(12, 12);
+    const ADFRenderAttributes a = identity(1.5f);
+    ADFPolylineDistances(open.get(), &a, &g.grid);
+    for (int32_t i = 4; i <= 6; ++i) {
+      EXPECT_EQ(g.at(i, 8), kADFFarDistance) << i;  // on the missing side
+      EXPECT_EQ(g.at(i, 7), kADFFarDistance) << i;
+    }
+    EXPECT_NEAR(g.value(5, 3), -1.0, kTolerance);  // beside the bottom side
+    EXPECT_NEAR(g.value(9, 8), -1.0, kTolerance);  // beyond the end, a vertex
+    if (kind == kADFStrokeGlyph) {
+      // A stroke's open centre line gets its start point too: every sample
+      // is its distance to the open polyline.
+      expectDistances(g, *open, 1.5, "open");
+    } else {
+      EXPECT_EQ(g.at(1, 8), kADFFarDistance);  // an outline's start is no vertex a line reaches
+    }
+  }
+}
+
 TEST(ADFPolylineDistances, OverflowingSlopesFallBackToAxisBands) {
   const double tiny = 1.0 / 65536;
   struct Case {

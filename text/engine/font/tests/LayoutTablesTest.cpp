@@ -214,6 +214,21 @@ TEST(LayoutGdef, LigatureCaretsCountFirstAndStoreWhenTheyFit) {
   EXPECT_EQ(FCM_GetLigatureCarets(failed, font.font, g["f_i"], carets, 2), -1);
 }
 
+// A caret given as a contour point stores 0 and is kind 4; its count alone
+// still answers.
+TEST(LayoutGdef, AContourPointCaretIsUnsupported) {
+  const auto& g = LayoutFixtures::get();
+  OpenFont font(fixtureBytes("caretpoint"));
+  ASSERT_EQ(font.status, 0u);
+  Status status = 0;
+  int32_t carets[2] = {-1, -1};
+  EXPECT_EQ(FCM_GetLigatureCarets(status, font.font, g["f_i"], carets, 0), 1);
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(FCM_GetLigatureCarets(status, font.font, g["f_i"], carets, 2), -1);
+  EXPECT_EQ(statusKind(status), kUnsupportedFormat);
+  EXPECT_EQ(carets[0], 0);
+}
+
 // Coverage and ClassDef tables of other formats, and lying counts, on
 // hand-made bytes.
 TEST(LayoutTables, UnknownCoverageAndClassFormatsAreUnsupported) {
@@ -276,7 +291,8 @@ uint64_t digestOf(uint32_t glyphCount, uint32_t none, Answer answer) {
 
 // Each lookup's subtables through extensions, with the tables the reference
 // names: "coverage" at +2 for every non-format-3 subtable, and the pair
-// adjustment ClassDefs of format 2.
+// adjustment ClassDefs of format 2; each lookup's set as the font's cache
+// builds it.
 std::map<std::string, uint64_t> ourDigests(ZVS_FCM_Font_* font, uint32_t glyphCount) {
   std::map<std::string, uint64_t> out;
   Status status = 0;
@@ -291,6 +307,16 @@ std::map<std::string, uint64_t> ourDigests(ZVS_FCM_Font_* font, uint32_t glyphCo
       const uint32_t lookup = list + readU16(table, status, list + 2 + 2 * l);
       uint32_t type = readU16(table, status, lookup);
       const uint32_t subtables = readU16(table, status, lookup + 4);
+      // The glyphs the font's cache lets start an application.
+      int64_t budget = kLayoutCacheBudget;
+      const FCM_GlyphSet* set =
+          FCM_BuildLookupSet(font->memory, table, gpos ? kGposTag : kGsubTag, lookup, budget);
+      EXPECT_NE(set, nullptr);
+      if (set != nullptr && !set->every)
+        out[std::string(name) + " " + std::to_string(l) + " set"] =
+            digestOf(glyphCount, 0, [&](uint32_t glyph) { return FCM_SetHolds(*set, glyph) ? 1u : 0u; });
+      if (set != nullptr && set != &kEveryGlyph)
+        font->memory->release(font->memory, const_cast<FCM_GlyphSet*>(set));
       for (uint32_t s = 0; s < subtables; ++s) {
         uint64_t subtable = lookup + readU16(table, status, lookup + 6 + 2 * s);
         uint32_t subType = type;
@@ -320,6 +346,12 @@ std::map<std::string, uint64_t> ourDigests(ZVS_FCM_Font_* font, uint32_t glyphCo
   if (font->gdef != nullptr) {
     out["GDEF glyphclass"] =
         digestOf(glyphCount, 0, [&](uint32_t glyph) { return FCM_GetGlyphClass(font->gdef, status, glyph); });
+    // The font's cache answers what the search does.
+    const FCM_LayoutCache* cache = FCM_GetLayoutCache(font);
+    EXPECT_TRUE(cache != nullptr && cache->glyphClassesReady);
+    EXPECT_EQ(digestOf(glyphCount, 0,
+                       [&](uint32_t glyph) { return FCM_GetGlyphClass(font->gdef, status, glyph, cache); }),
+              out["GDEF glyphclass"]);
     const uint32_t markClasses = readU16(font->gdef, status, 10);
     if (markClasses != 0)
       out["GDEF markclass"] = digestOf(glyphCount, 0, [&](uint32_t glyph) {

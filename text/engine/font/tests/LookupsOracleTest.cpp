@@ -7,7 +7,8 @@
 // moves the pen through the exit glyph's y advance here) and still draw the
 // same. The cases cover single, multiple, ligature and chaining
 // substitution, pair kerning, contextual kerning, mark to base, mark to
-// mark and cursive attachment.
+// mark and cursive attachment (left to right, and right to left in the
+// medial forms of Noto Nastaliq Urdu, which climb from glyph to glyph).
 #include <gtest/gtest.h>
 
 #include "text/engine/font/tests/LayoutTestSupport.h"
@@ -23,6 +24,7 @@ constexpr const char* kNoto = "/usr/share/fonts/truetype/noto/NotoSans-Regular.t
 constexpr const char* kNaskh = "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf";
 constexpr const char* kMusic = "/usr/share/fonts/truetype/noto/NotoMusic-Regular.ttf";
 constexpr const char* kSyriac = "/usr/share/fonts/truetype/noto/NotoSansSyriac-Regular.ttf";
+constexpr const char* kNastaliq = "/usr/share/fonts/truetype/noto/NotoNastaliqUrdu-Regular.ttf";
 
 // The features hb-shape turns on by itself, all switched off.
 constexpr const char* kDefaultsOff =
@@ -57,6 +59,7 @@ const Case kCases[] = {
     {kNoto, "q\u0301\u0300", "latn", false, "mkmk"},             // mark to mark, filtering set
     {kNaskh, "\u0628\u0654\u064e", "arab", true, "mkmk"},        // mark to mark
     {kMusic, "\U0001D143\U0001D165\U0001D144\U0001D166", "Zyyy", false, "curs", "ccmp"},  // cursive
+    {kNastaliq, "\u0633\u0633\u0633\u0633", "arab", true, "curs", "medi"},  // cursive, right to left
 };
 
 std::vector<uint32_t> codePoints(const std::string& utf8) {

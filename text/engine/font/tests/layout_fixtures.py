@@ -75,6 +75,15 @@ feature liga { lookup LIG; } liga;
 feature ss01 { lookup T1; lookup T2; lookup T3; } ss01;
 feature ss02 { lookup LIGSET; } ss02;
 """ + GDEF,
+    # The ligature's caret given as a contour point (CaretValue format 2).
+    "caretpoint": """
+languagesystem DFLT dflt;
+feature liga { sub f i by f_i; } liga;
+table GDEF {
+  GlyphClassDef [a b c d f i v x y z w], [f_i], [acute grave dot], ;
+  LigatureCaretByIndex f_i 3;
+} GDEF;
+""",
     # A chaining rule with look-ahead b.
     "chain": """
 languagesystem DFLT dflt;

@@ -8,7 +8,11 @@ words) over the (glyph, answer) pairs in glyph order:
     GDEF glyphclass|markclass
 
 Contextual subtables of format 3 and reverse chaining ones have no first
-coverage and are left out.
+coverage and are left out. One more line per lookup without a reverse
+chaining subtable gives the glyphs an application can start on:
+
+    GSUB|GPOS LOOKUP set                 the union of the first coverages,
+                                         a format-3 rule's first input one
 
     layout_reference.py FONT
 """
@@ -55,18 +59,27 @@ def main():
             continue
         extension = 7 if tag == "GSUB" else 9
         for l, lookup in enumerate(font[tag].table.LookupList.Lookup):
+            starts = set()
+            reverse = False
             for s, subtable in enumerate(lookup.SubTable):
                 kind = lookup.LookupType
                 if kind == extension:
                     kind = subtable.ExtensionLookupType
                     subtable = subtable.ExtSubTable
                 contextual = kind in ((5, 6) if tag == "GSUB" else (7, 8))
-                if (contextual and subtable.Format == 3) or (tag == "GSUB" and kind == 8):
+                reverse = reverse or (tag == "GSUB" and kind == 8)
+                if contextual and subtable.Format == 3:
+                    inputs = getattr(subtable, "InputCoverage", None) or getattr(subtable, "Coverage", None)
+                    if inputs:
+                        starts.update(gid(g) for g in inputs[0].glyphs)
+                    continue
+                if tag == "GSUB" and kind == 8:
                     continue
                 glyphs = covered_glyphs(subtable)
                 if glyphs is None:
                     continue
                 ids = [gid(g) for g in glyphs]
+                starts.update(ids)
                 if kind in (1, 2, 3, 4) and tag == "GSUB":
                     ids = sorted(ids)
                 print("%s %d %d coverage %s" % (tag, l, s, digest((g, i) for i, g in enumerate(ids))))
@@ -75,6 +88,8 @@ def main():
                         classes = getattr(subtable, name).classDefs
                         print("%s %d %d class%d %s" % (tag, l, s, k,
                               digest((gid(g), c) for g, c in classes.items() if c != 0)))
+            if not reverse:
+                print("%s %d set %s" % (tag, l, digest((g, 1) for g in starts)))
     if "GDEF" in font:
         gdef = font["GDEF"].table
         if gdef.GlyphClassDef is not None:

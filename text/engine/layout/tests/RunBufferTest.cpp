@@ -141,6 +141,66 @@ TEST(RunBufferTest, MultipleSubstitutionAndLigatureRows) {
   EXPECT_EQ(kTextIndexField.get(list->pairs[2].boundary), 3u);
 }
 
+// Ligatures marked and compacted once leave the buffer that ligating each
+// at once leaves: entries, attributes, caret lists and boundaries.
+TEST(RunBufferTest, MarkedLigaturesCompactToWhatLigatingAtOnceLeaves) {
+  const std::u16string text = u"ffi ffl abcde";
+  const std::vector<std::vector<int64_t>> ligatures = {{0, 1, 2}, {4, 6}, {8, 9, 10}, {11, 12}};
+  auto prepare = [&](Buffer& b) {
+    b.append(text, 0);
+    for (int64_t i = 0; i <= b.buffer->count; ++i) setFlag(*b.buffer, i, kClusterBoundary, i % 3 != 2);
+    setEntryField(*b.buffer, 1, kNoCaretStopField, 1);
+    setAttribute(*b.buffer, 6, &GlyphAttributes::xPlacement, 7);
+    setAttribute(*b.buffer, 9, &GlyphAttributes::yPlacement, 3);
+  };
+  Buffer now, marked;
+  prepare(now);
+  prepare(marked);
+  std::vector<uint8_t> removed(size_t(marked.buffer->count), 0);
+  int64_t dropped = 0;
+  for (const std::vector<int64_t>& indices : ligatures) {
+    std::vector<int64_t> shifted = indices;
+    for (int64_t& i : shifted) i -= dropped;
+    const uint32_t code = uint32_t(100 + indices[0]);
+    const bool consecutive = indices.back() - indices.front() == int64_t(indices.size()) - 1;
+    if (consecutive) {
+      ligate(*now.buffer, shifted.front(), shifted.back() + 1, code);
+    } else {
+      ligateIndices(*now.buffer, shifted.data(), int64_t(shifted.size()), code);
+    }
+    ligateMarked(*marked.buffer, indices.data(), int64_t(indices.size()), code, removed.data());
+    dropped += int64_t(indices.size()) - 1;
+  }
+  EXPECT_EQ(marked.buffer->count, int64_t(text.size()));
+  EXPECT_EQ(compactRemoved(*marked.buffer, removed.data(), 1), dropped);
+  ASSERT_EQ(marked.buffer->count, now.buffer->count);
+  for (int64_t i = 0; i < now.buffer->count; ++i) {
+    SCOPED_TRACE(i);
+    const RunEntry& a = now.buffer->entries[i];
+    const RunEntry& b = marked.buffer->entries[i];
+    EXPECT_EQ(a.code, b.code);
+    EXPECT_EQ(a.flags, b.flags);
+    EXPECT_EQ(a.attributes->xPlacement, b.attributes->xPlacement);
+    EXPECT_EQ(a.attributes->yPlacement, b.attributes->yPlacement);
+    const CaretList* x = a.attributes->caretList;
+    const CaretList* y = b.attributes->caretList;
+    ASSERT_EQ(x == nullptr, y == nullptr);
+    if (x != nullptr) {
+      ASSERT_EQ(x->count, y->count);
+      for (uint32_t k = 0; k <= x->count; ++k) {
+        EXPECT_EQ(x->pairs[k].flags, y->pairs[k].flags);
+        EXPECT_EQ(x->pairs[k].boundary, y->pairs[k].boundary);
+      }
+    }
+  }
+  for (int64_t i = 0; i <= now.buffer->count; ++i) {
+    EXPECT_EQ(now.buffer->boundaries[i].position, marked.buffer->boundaries[i].position) << i;
+    EXPECT_EQ(now.buffer->boundaries[i].gap, marked.buffer->boundaries[i].gap) << i;
+  }
+  EXPECT_EQ(checkInvariants(*marked.buffer, 0), marked.memory.live);
+  EXPECT_EQ(now.memory.live, marked.memory.live);
+}
+
 TEST(RunBufferTest, ClusterStops) {
   Buffer b;
   b.append(u"a", 0);

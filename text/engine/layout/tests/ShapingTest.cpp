@@ -372,6 +372,28 @@ TEST(Shaping, ThaiPrivateUseVariantsInAFontWithoutSubstitutions) {
   }
 }
 
+// Lao in a font without substitutions: AM is decomposed, its nikhahit part
+// moved before the tone marks in front of it, and no variant is chosen.
+TEST(Shaping, LaoInAFontWithoutSubstitutionsDecomposesAmAndTakesNoVariants) {
+  ZVS_FCM_Font_* lao = font(fixture("lao-nogsub.ttf"));
+  struct Case {
+    std::vector<uint32_t> text, shown;
+  };
+  const Case cases[] = {
+      {{0x0E81, 0x0EB3}, {0x0E81, 0x0ECD, 0x0EB2}},                  // KO + AM
+      {{0x0E81, 0x0EC8, 0x0EB3}, {0x0E81, 0x0ECD, 0x0EC8, 0x0EB2}},  // the nikhahit before MAI EK
+      {{0x0E9B, 0x0EC8}, {0x0E9B, 0x0EC8}},                          // PO + MAI EK stay
+      {{0x0E8D, 0x0EB8}, {0x0E8D, 0x0EB8}},                          // NYO + U stay
+  };
+  for (const Case& c : cases) {
+    Paragraph p(lao, c.text);
+    p.shape();
+    std::vector<uint32_t> expected;
+    for (uint32_t code : c.shown) expected.push_back(glyphOf(lao, code));
+    EXPECT_EQ(p.glyphs(), expected) << std::hex << c.text[1];
+  }
+}
+
 TEST(Shaping, IndicSyllablesReorderPreBaseSignsAndReph) {
   ZVS_FCM_Font_* deva = font(noto("NotoSansDevanagari-Regular.ttf"));
   ZVS_FCM_Font_* beng = font(noto("NotoSansBengali-Regular.ttf"));

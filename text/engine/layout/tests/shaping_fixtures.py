@@ -3,7 +3,8 @@
 latin.ttf, Noto Sans cut down to a few Latin letters (no U+0301, no U+2003,
 but the precomposed U+00E9); deva.ttf, Noto Sans Devanagari whose layout
 tables know only the older 'deva' script; thai-nogsub.ttf, a TLWG Thai font
-without its substitution table, so only the private-use variants shape it."""
+without its substitution table, so only the private-use variants shape it;
+lao-nogsub.ttf, Noto Sans Lao without its substitution table."""
 import sys
 
 from fontTools import subset
@@ -30,4 +31,8 @@ deva.save(folder + "/deva.ttf")
 thai = TTFont("/usr/share/fonts/truetype/tlwg/Garuda.ttf")
 del thai["GSUB"]
 thai.save(folder + "/thai-nogsub.ttf")
+
+lao = TTFont("/usr/share/fonts/truetype/noto/NotoSansLao-Regular.ttf")
+del lao["GSUB"]
+lao.save(folder + "/lao-nogsub.ttf")
 print("DONE")
