@@ -141,10 +141,7 @@ void HostServices::removeLevelNode(player::ScriptPlayer* level) {
   // The node's destruction ends the link; a node that could not go is
   // unlinked from the movie all the same, which is about to change or go.
   if (m_list && node->parent()) m_list->removeObjectAtDepth(node->parent(), node->depth(), level);
-  if (display.levelNode(level) == node) {
-    node->setTimeline(nullptr);
-    display.releaseTimeline(node, level);
-  }
+  if (display.levelNode(level) == node) node->setTimeline(nullptr);
 }
 
 void HostServices::destroyMovie(player::ScriptPlayer* level) {

@@ -6,7 +6,7 @@
 //
 // Invariant: the host outlives the collector that holds the nodes (their
 // finalizers still ask it), and every sprite timeline it made is destroyed
-// with it or when its node releases it; a level movie's node only links
+// with it or when the last node holding it releases it; a level movie's node only links
 // the movie, which the levels' service owns.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,7 @@ class SpriteTimelines : public player::ListTargetHost {
   }
   ~SpriteTimelines() override {
     for (auto& [timeline, node] : m_nodes) timeline->destroy();
+    for (player::ScriptThread* timeline : m_released) timeline->destroy();
   }
 
   // The DefineFont4 font engine's lock, taken while a glyph outline loads
@@ -181,16 +183,31 @@ class SpriteTimelines : public player::ListTargetHost {
   }
   // The list goes: no level keeps a node.
   void forgetLevelNodes() { m_levelNodes.clear(); }
+  // Every node holding a timeline counts: a button's state nodes and the
+  // children of a sprite hold its timeline too, and may outlive the node
+  // that owns it (a script object or the construction queue keeps them).
+  void holdTimeline(player::ScriptThread* timeline) override { ++m_holds[timeline]; }
   void releaseTimeline(player::SObject* object, player::ScriptThread* timeline) override {
+    auto hold = m_holds.find(timeline);
+    const bool held = hold != m_holds.end() && --hold->second > 0;
+    if (hold != m_holds.end() && !held) m_holds.erase(hold);
     if (auto level = m_levelNodes.find(timeline); level != m_levelNodes.end() && level->second == object) {
       m_levelNodes.erase(level);
       return;
     }
     auto found = m_nodes.find(timeline);
-    if (found == m_nodes.end() || found->second != object) return;
-    m_nodes.erase(found);
-    std::erase(m_order, timeline);
-    timeline->destroy();
+    if (found != m_nodes.end() && found->second == object) {
+      // The owner goes: the timeline plays no more and goes with its last holder.
+      m_nodes.erase(found);
+      std::erase(m_order, timeline);
+      if (held) {
+        m_released.insert(timeline);
+        return;
+      }
+      timeline->destroy();
+      return;
+    }
+    if (!held && m_released.erase(timeline)) timeline->destroy();
   }
   // Instance names are the host's own atoms: the address of the interned
   // text, so two placements of one name share an atom.
@@ -363,6 +380,8 @@ class SpriteTimelines : public player::ListTargetHost {
   std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
   std::unordered_map<player::ScriptThread*, player::SObject*> m_levelNodes;  // the levels' movies: not owned
   std::vector<player::ScriptThread*> m_order;
+  std::unordered_map<player::ScriptThread*, int32_t> m_holds;  // the nodes holding each timeline
+  std::unordered_set<player::ScriptThread*> m_released;        // owned, its owner gone, still held
   std::map<std::string, int> m_names;  // node-stable: the atoms are the keys' addresses
   HostTextFields m_fields{&raster, &bitmaps};
   text::FieldRole m_fieldRole{m_fields};
