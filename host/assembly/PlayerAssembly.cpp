@@ -367,6 +367,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   player::PlayerSeams seams;
   seams.clock = p.driver.clock;
   seams.movies = &services;
+  seams.timelineFrames = &services.display.timelines();
   seams.displayLists = &services;
   seams.classicNames = &services;
   seams.scriptEvents = p.options.scriptEvents ? p.options.scriptEvents : &p.coreEvents;
@@ -438,11 +439,11 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.host->scripts().setStubDescriptor(p.options.stubDescriptor);
   services.display.setScripts(&p.host->scripts());
   p.coreOperations.display.flags = &services.display.classicFlags();
-  p.coreOperations.stageNode = services.display.stageNode;
+  p.coreOperations.stageNode = services.display.stageNode();
   RootMovieSite& site = p.scripts.site();
   site.rootMovie = &movie;
   site.context = services.display.queues().movieContext();
-  site.root = services.display.movieRoot;
+  site.root = services.display.movieRoot();
   p.scripts.attach(p.host->scripts());
   services.display.setFontEngineLock(&p.scripts.fontEngineLock());
   // The root's settled security context, kept from the push, is the one

@@ -133,6 +133,7 @@ CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
     : gc::GCRoot(gc),
       m_clock(seams.clock ? *seams.clock : m_nullClock),
       m_movies(seams.movies ? *seams.movies : m_nullMovies),
+      m_timelineFrames(seams.timelineFrames ? *seams.timelineFrames : m_nullTimelineFrames),
       m_displays(seams.displayLists ? *seams.displayLists : m_nullDisplays),
       m_intervals(seams.intervals ? *seams.intervals : m_nullIntervals),
       m_soundMix(seams.soundMix ? *seams.soundMix : m_nullSoundMix),

@@ -265,6 +265,7 @@ class CorePlayer : public gc::GCRoot,
   bool copiesCountAsOrdinary() const { return m_copiesCountAsOrdinary != 0; }
   void setCopiesCountAsOrdinary(bool value) { m_copiesCountAsOrdinary = value ? 1 : 0; }
   player::PlayerMovies& movies() const { return m_movies; }
+  player::PlayerScriptCore& scriptCore() const { return m_scriptCore; }
   player::PlayerMediaConnections& mediaConnections() const { return m_media; }
   // The flags the classic variable store reads and sets.
   bool quitRequested() const { return m_quitRequested; }
@@ -654,6 +655,7 @@ class CorePlayer : public gc::GCRoot,
   // The services, never null.
   player::PlayerClock& m_clock;
   player::PlayerMovies& m_movies;
+  player::TimelineFrames& m_timelineFrames;
   player::PlayerDisplayLists& m_displays;
   player::PlayerIntervals& m_intervals;
   uint8_t m_updateAfterEvent = 0;
@@ -828,6 +830,7 @@ class CorePlayer : public gc::GCRoot,
   // The null services that stand in for the seams not given.
   player::PlayerClock m_nullClock;
   player::PlayerMovies m_nullMovies;
+  player::TimelineFrames m_nullTimelineFrames;
   player::PlayerDisplayLists m_nullDisplays;
   player::PlayerIntervals m_nullIntervals;
   player::PlayerSoundMix m_nullSoundMix;

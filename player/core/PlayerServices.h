@@ -134,8 +134,6 @@ class PlayerMovies {
     return false;
   }
 
-  // One frame step of a timeline: its enterFrame event, then the frame.
-  virtual void doFrame(ListedScriptThread*) {}
   virtual int32_t currentFrame(ListedScriptThread*) { return 0; }
   // Recomputes the event-handler flags of the timeline's classic object.
   virtual void recomputeHandlerFlags(ListedScriptThread*) {}
@@ -407,6 +405,14 @@ class PlayerNetwork {
   virtual void servicePolicyFiles() {}
 };
 
+// The play of the frames of the player's listed timelines: the tick asks
+// for one frame step of each (SpriteTimelines plays the assembled player's).
+class TimelineFrames {
+ public:
+  virtual ~TimelineFrames() = default;
+  virtual void playFrame(CorePlayer&, ListedScriptThread*) {}
+};
+
 // The virtual machine's player core.
 class PlayerScriptCore {
  public:
@@ -418,6 +424,12 @@ class PlayerScriptCore {
   virtual void leaveSampleFrame() {}
   virtual void dispatchEnterFrame(DisplayList*) {}
   virtual void executeQueuedScripts() {}
+  // The frame's timelines: the movie's script has run (its document's
+  // object can be made), a node waits for its script object, a node's
+  // frame script is offered to the queued-scripts pass.
+  virtual bool movieHasScripts(ScriptPlayer*) { return false; }
+  virtual void enqueueConstruction(SObject*) {}
+  virtual void enqueueFrameScripts(SObject*) {}
   // Finishes the background jobs whose results are ready (the shader
   // jobs), on the main thread, once per frame pass.
   virtual void serviceBackgroundJobs() {}
@@ -620,6 +632,7 @@ struct PlayerSeams {
   PlayerDigests* digests = nullptr;
   PlayerMenus* menus = nullptr;
   coreplayer::WindowPlatform* windows = nullptr;
+  TimelineFrames* timelineFrames = nullptr;
 };
 
 }  // namespace player

@@ -207,7 +207,7 @@ void CorePlayer::stepTimelines() {
           continue;
       }
     }
-    m_movies.doFrame(timeline);
+    m_timelineFrames.playFrame(*this, timeline);
   }
 }
 

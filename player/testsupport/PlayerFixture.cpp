@@ -75,7 +75,9 @@ bool Services::Movies::preloadMovie(CorePlayer&, const char* url, const uint8_t*
   return true;
 }
 
-void Services::Movies::doFrame(ListedScriptThread* timeline) { note("doFrame " + fake(timeline)->name); }
+void Services::Frames::playFrame(CorePlayer&, ListedScriptThread* timeline) {
+  note("doFrame " + fake(timeline)->name);
+}
 
 int32_t Services::Movies::currentFrame(ListedScriptThread* timeline) { return fake(timeline)->currentFrame; }
 

@@ -90,7 +90,8 @@ struct Services {
         classic(journal),
         settings(journal),
         profiler(journal),
-        render(journal) {}
+        render(journal),
+        frames(journal) {}
 
   struct Recorder {
     explicit Recorder(Journal& journal) : journal(journal) {}
@@ -117,7 +118,6 @@ struct Services {
     void releaseHandle(ScriptPlayerHandle* handle) override;
     void unloadAllLevels(CorePlayer&) override;
     bool preloadMovie(CorePlayer&, const char* url, const uint8_t* bytes, size_t length) override;
-    void doFrame(ListedScriptThread* timeline) override;
     int32_t currentFrame(ListedScriptThread* timeline) override;
     void recomputeHandlerFlags(ListedScriptThread* timeline) override;
     bool loadInitReady(ListedScriptThread* timeline) override;
@@ -304,6 +304,10 @@ struct Services {
     void debuggerHook() override;
     bool on = false;
   };
+  struct Frames : TimelineFrames, Recorder {
+    using Recorder::Recorder;
+    void playFrame(CorePlayer&, ListedScriptThread* timeline) override;
+  };
   struct Render : PlayerRender, Recorder {
     using Recorder::Recorder;
     void countBitmapCacheFrame() override;
@@ -316,6 +320,7 @@ struct Services {
                      &script, &classic, &settings, &profiler,  &render, nullptr};
     made.windows = windows;
     made.digests = digests;
+    made.timelineFrames = &frames;
     return made;
   }
 
@@ -330,6 +335,7 @@ struct Services {
   Settings settings;
   Profiler profiler;
   Render render;
+  Frames frames;
   coreplayer::WindowPlatform* windows = nullptr;  // a test's window platform, set before the player is made
   PlayerDigests* digests = nullptr;               // a test's digests, set before the player is made
 };
