@@ -123,7 +123,6 @@ class HostServices : public player::LevelMovies,
   player::DisplayList* createDisplayList(CorePlayer&) override;
   // The list's view: present, never skipped.
   coreplayer::View* view(player::DisplayList*) override { return m_view.get(); }
-  void updateScreen(player::DisplayList*) override { m_view->updateScreen(); }
   // The next redraw paints the whole stage again.
   void invalidateStage(player::DisplayList* list) override { list->invalidateStage(); }
   player::StageView* stageView(player::DisplayList*) override { return m_view.get(); }

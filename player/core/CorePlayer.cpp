@@ -2,6 +2,7 @@
 // the destructor, the memory-status callback and the heap-abort guard, the
 // active-movie scope and the small operations. The tick is PlayerTick.cpp.
 #include "player/core/CorePlayer.h"
+#include "player/core/View.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -268,7 +269,11 @@ void CorePlayer::renderAfterEventIfRequested(DisplayList* list) {
   if (!m_updateAfterEvent) return;
   m_updateAfterEvent = 0;
   if (!list) list = m_state.displayList;
-  if (list) m_displays.updateScreen(list);
+  if (list) updateScreen(list);
+}
+
+void CorePlayer::updateScreen(DisplayList* list) {
+  if (coreplayer::View* view = m_displays.view(list)) view->updateScreen();
 }
 
 void CorePlayer::trace(const char* text) {

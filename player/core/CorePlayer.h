@@ -809,6 +809,8 @@ class CorePlayer : public gc::GCRoot,
   double frameInterval() const { return m_frameClock.frameInterval(); }
   bool profilesFrames() const { return m_frameClock.profilesFrames(); }
   void stepTimelines();
+  // The list's view draws its pending dirty regions now (none: no view).
+  void updateScreen(player::DisplayList* list);
   void callLoadInits();
   void afterFrames();
   void recheckMouse();

@@ -276,14 +276,14 @@ class PlayerDisplayLists {
   virtual DisplayList* createDisplayList(CorePlayer&) { return nullptr; }
   virtual void attach(DisplayList*, CorePlayer&) {}
   virtual void release(DisplayList*) {}
+  // The list's view (null: none), which draws the list's pending dirty
+  // regions when the player renders a frame.
   virtual coreplayer::View* view(DisplayList*) { return nullptr; }
   // The stage operations of the list's host view (StageView.h); null: none.
   virtual StageView* stageView(DisplayList*) { return nullptr; }
   virtual bool windowSkips(DisplayList*) { return false; }
   virtual int32_t buttonFocusState(DisplayList*) { return 0; }
   virtual void purgeCaches(DisplayList*) {}
-  // Draws the list's pending dirty regions now: the render of one frame.
-  virtual void updateScreen(DisplayList*) {}
   // The view takes a stage rectangle (and its 2880 limit), and the stage
   // layout update that a quality or stage change asks for.
   virtual bool viewTakesStageRect(DisplayList*) { return false; }

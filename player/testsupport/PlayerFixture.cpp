@@ -198,9 +198,7 @@ DisplayList* Services::Displays::createDisplayList(CorePlayer&) { return &main; 
 
 void Services::Displays::release(DisplayList*) { note("releaseDisplayList"); }
 
-coreplayer::View* Services::Displays::view(DisplayList*) {
-  return reinterpret_cast<coreplayer::View*>(hasView);
-}
+coreplayer::View* Services::Displays::view(DisplayList*) { return hasView ? &screen : nullptr; }
 
 StageView* Services::Displays::stageView(DisplayList*) { return stage; }
 
@@ -208,9 +206,10 @@ int32_t Services::Displays::buttonFocusState(DisplayList*) { return focus; }
 
 void Services::Displays::purgeCaches(DisplayList*) { note("purgeCaches"); }
 
-void Services::Displays::updateScreen(DisplayList*) {
-  note("updateScreen");
-  if (onUpdateScreen) onUpdateScreen();
+uint32_t Services::Displays::ScreenPlayer::renderSuppressionCount() {
+  displays.note("updateScreen");
+  if (displays.onUpdateScreen) displays.onUpdateScreen();
+  return 1;
 }
 
 void Services::Displays::updateStageLayout(DisplayList*, int32_t reason) {

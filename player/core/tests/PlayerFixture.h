@@ -19,6 +19,7 @@
 
 #include "gc/tests/GCFixture.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/View.h"
 #include "player/display/DisplayList.h"
 #include "player/movie/IntervalTiming.h"
 #include "player/movie/MovieLoaders.h"
@@ -171,7 +172,6 @@ struct Services {
     StageView* stageView(DisplayList*) override;
     int32_t buttonFocusState(DisplayList*) override;
     void purgeCaches(DisplayList*) override;
-    void updateScreen(DisplayList*) override;
     void updateStageLayout(DisplayList*, int32_t reason) override;
     void recheckButtonStates(DisplayList*, SPOINT) override;
     void dispatchMouseEvent(int32_t kind, SPOINT) override;
@@ -184,6 +184,15 @@ struct Services {
     DisplayList main{nullptr};
     std::function<void()> onRemoveChildren;
     std::function<void()> onUpdateScreen;
+    // The main list's view, while hasView: its updates are noted, then
+    // suppressed (nothing is drawn).
+    struct ScreenPlayer : coreplayer::ViewPlayer {
+      explicit ScreenPlayer(Displays& displays) : displays(displays) {}
+      uint32_t renderSuppressionCount() override;
+      Displays& displays;
+    };
+    ScreenPlayer screenPlayer{*this};
+    coreplayer::View screen{&screenPlayer, &main};
     bool hasView = false;
     int32_t focus = 0;
     StageView* stage = nullptr;  // the stage operations' view, if any
