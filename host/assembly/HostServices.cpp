@@ -44,7 +44,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   display.queues().makeMovieContext(player, movie);
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
                              player::kShowAll);
-  m_list->setBackgroundColor(0xff000000u | side->background, -1);
+  m_list->setBackgroundColor(0xff000000u | listSeam->background(), -1);
   // The stage view shows the content at its own size; its frames come
   // here. The view's context is made now, so the list draws into a canvas
   // from the start (a 32-bit canvas always gets its memory: running out of
@@ -78,7 +78,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   display.textFields().setTextInputClient(m_viewClient);
   m_view->ensureDisplayContext(false);
   PLUMO_CHECK(m_view->displayContext());
-  side->listSeam = std::make_unique<TimelineListSeam>(*m_list, movieRoot, display);
+  listSeam->attach(*m_list, movieRoot, display, display.timelines());
   return m_list.get();
 }
 
@@ -134,7 +134,7 @@ void HostServices::destroyDisplayList() {
   display.timelines().attachList(nullptr, nullptr, nullptr);
   display.textFields().setPlayer(nullptr);
   m_player = nullptr;
-  side->listSeam.reset();
+  listSeam->detach();
   display.view = nullptr;
   display.textFields().setTextInputClient(nullptr);
   m_viewClient = nullptr;

@@ -21,6 +21,7 @@
 #include "player/cache/GradRampHashTable.h"
 #include "player/core/ClipPlacements.h"
 #include "player/core/LevelMovies.h"
+#include "player/core/TimelineListSeam.h"
 #include "player/core/View.h"
 #include "player/window/ScreenManager.h"
 #include "textfields/Utf16Text.h"
@@ -181,6 +182,7 @@ class HostServices : public player::LevelMovies,
 
   player::ScriptPlayer* movie = nullptr;
   MovieSide* side = nullptr;
+  player::TimelineListSeam* listSeam = nullptr;  // the movies' display seam, which outlives the list
   gc::GC* collector = nullptr;
   gc::GCHeap* heap = nullptr;
   player::GradRampHashTable ramps;            // outlives the list's fills

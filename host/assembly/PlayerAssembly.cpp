@@ -135,7 +135,8 @@ struct PlayerAssembly::Parts {
   // dialogs and transfers.
   velmora::PlayerNetConnections connections;
   ScriptCoreRelay scriptCore;
-  HostSound sound;  // the movie's sound seam: outlives the movie
+  HostSound sound;                    // the movie's sound seam: outlives the movie
+  player::TimelineListSeam listSeam;  // the movie's display seam: outlives the movie
   player::MovieSeams movieSeams;
   std::vector<uint8_t> bytes;
   std::unique_ptr<player::ScriptPlayer> movie;
@@ -282,7 +283,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.side = std::make_unique<MovieSide>(*p.driver.clock);
   p.side->maxRootVersion = p.options.maxRootVersion;
   p.movieSeams.player = p.side.get();
-  p.movieSeams.display = p.side.get();
+  p.movieSeams.display = &p.listSeam;
   p.movieSeams.code = p.scripts.codeSeam();
   p.movieSeams.sound = &p.sound;
   p.coreOperations.sound = &p.sound;
@@ -315,6 +316,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   HostServices& services = *p.services;
   services.movie = &movie;
   services.side = p.side.get();
+  services.listSeam = &p.listSeam;
   services.width = width;
   services.height = height;
   services.quality = p.options.quality;

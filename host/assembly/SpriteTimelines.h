@@ -27,7 +27,6 @@
 #include "host/assembly/PlayerAssembly.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SpriteTimelines.h"
-#include "player/core/DisplayListPlacements.h"
 #include "player/core/View.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
@@ -265,22 +264,6 @@ class SpriteTimelines : public player::ListTargetHost {
   text::FieldRole m_fieldRole{m_fields};
   // Last: its timelines go first, while the roles they may ask still live.
   player::SpriteTimelines m_timelines{m_seams, *this};
-};
-
-// The list's seam: a sprite's timeline places under its own node.
-class TimelineListSeam : public player::DisplayListSeam {
- public:
-  TimelineListSeam(player::DisplayList& list, player::SObject* movieRoot, SpriteTimelines& sprites)
-      : DisplayListSeam(list, movieRoot, sprites), m_sprites(sprites) {}
-
- protected:
-  player::SObject* parentOf(player::ScriptThread* timeline) override {
-    player::SObject* node = m_sprites.nodeOf(timeline);
-    return node ? node : DisplayListSeam::parentOf(timeline);
-  }
-
- private:
-  SpriteTimelines& m_sprites;
 };
 
 }  // namespace host
