@@ -130,7 +130,8 @@ class HostServices : public player::LevelMovies,
   // The frame loop's re-check of a still mouse: the classic buttons' states
   // are the view's; the player sends the over and out events.
   void dispatchMouseEvent(int32_t kind, player::SPOINT at) override {
-    if (m_player && m_list) m_player->dispatchMouseEvent(m_list.get(), kind, at.x, at.y, 0, nullptr);
+    if (m_player && m_list)
+      m_player->pointer().dispatchMouseEvent(m_list.get(), kind, at.x, at.y, 0, nullptr);
   }
   player::DisplayList* list() const { return m_list.get(); }
   // The stage view's surface: a frame it shows goes to the driver's sink,

@@ -151,10 +151,10 @@ class SpriteTimelines : public player::ListTargetHost {
   // The player's pointer state follows the tree.
   void forgetObject(player::SObject* object) override {
     m_classicFlags.forget(object);
-    if (corePlayer) corePlayer->forgetObject(object);
+    if (corePlayer) corePlayer->pointer().forgetObject(object);
   }
   void saveRollChain(player::SObject* removed) override {
-    if (corePlayer) corePlayer->saveRollChain(removed);
+    if (corePlayer) corePlayer->pointer().saveRollChain(removed);
   }
   // The tree's display events and the focus events go to the binding's
   // display objects.

@@ -302,23 +302,6 @@ class CorePlayer : public gc::GCRoot,
   player::PointerInput& pointer() { return m_pointer; }
   const player::PointerInput& pointer() const { return m_pointer; }
   using TouchPointState = player::PointerInput::TouchPointState;
-  // The host's and the display lists' roads into pointer input.
-  bool dispatchMouseEvent(player::DisplayList* list, int32_t kind, int32_t x, int32_t y, int32_t clickCount,
-                          bool* defaultPrevented) {
-    return m_pointer.dispatchMouseEvent(list, kind, x, y, clickCount, defaultPrevented);
-  }
-  bool dispatchTouchEvent(player::DisplayList* list, const player::TouchEventInfo& touch,
-                          bool* defaultPrevented) {
-    return m_pointer.dispatchTouchEvent(list, touch, defaultPrevented);
-  }
-  bool dispatchGestureEvent(player::DisplayList* list, const player::GestureInfo& gesture,
-                            bool* defaultPrevented) {
-    return m_pointer.dispatchGestureEvent(list, gesture, defaultPrevented);
-  }
-  void saveRollChain(player::SObject* removed) { m_pointer.saveRollChain(removed); }
-  void forgetObject(player::SObject* object) { m_pointer.forgetObject(object); }
-  void dragTo(player::SPOINT pointer) { m_pointer.dragTo(pointer); }
-  void touchDragTo(int32_t touchId, player::SPOINT pointer) { m_pointer.touchDragTo(touchId, pointer); }
 
   // --- levels, URL streams and requests (PlayerRequests.h) ---
   player::PlayerRequests& requests() { return m_requests; }
