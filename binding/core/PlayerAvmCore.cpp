@@ -379,6 +379,18 @@ void PlayerScriptCoreHost::executeQueuedScripts() {
   m_core->executeQueuedScripts();
 }
 
+bool PlayerScriptCoreHost::movieHasScripts(player::ScriptPlayer* movie) {
+  return m_core && m_core->movieToplevel(movie);
+}
+
+void PlayerScriptCoreHost::enqueueConstruction(player::SObject* node) {
+  if (m_core) m_core->enqueueConstruction(node);
+}
+
+void PlayerScriptCoreHost::enqueueFrameScripts(player::SObject* node) {
+  if (m_core) m_core->enqueueFrameScripts(node);
+}
+
 void PlayerScriptCoreHost::destroy() {
   m_sampleFrames.clear();
   delete m_core;

@@ -696,6 +696,9 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   void forgetNode(player::SObject* node) override;
   // Offers the waiting Timers a slot, then runs the queued-scripts pass.
   void executeQueuedScripts() override;
+  bool movieHasScripts(player::ScriptPlayer* movie) override;
+  void enqueueConstruction(player::SObject* node) override;
+  void enqueueFrameScripts(player::SObject* node) override;
   // The shader jobs' poll, once jobs were ever started.
   void serviceBackgroundJobs() override;
   void destroy() override;

@@ -35,19 +35,16 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   m_stage.id = player::kStageId;
   player::SObject* stageNode = m_list->createRootObject(&m_stage);
   stageNode->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
-  display.stageNode = stageNode;
-  // The stage holds the root movie's node, level 0, at depth 0: it shows
-  // the movie's own stage character, the root timeline drives it and the
-  // document's object is made for it. The root timeline's placements stand
-  // under it (their classic work targets it).
-  player::SObject* movieRoot = placeMovieRoot(*movie, player::kStageId);
+  // The stage holds the root movie's node, level 0, at depth 0; the root
+  // timeline's placements stand under it (their classic work targets it).
+  display.timelines().attachList(m_list.get(), stageNode, movie);
+  player::SObject* movieRoot = display.timelines().placeRootMovie();
   PLUMO_CHECK(movieRoot);
-  display.movieRoot = movieRoot;
   display.queues().makeMainList(collector);
   display.queues().makeMovieContext(player, movie);
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
                              player::kShowAll);
-  m_list->setBackgroundColor(0xff000000u | side->background, -1);
+  m_list->setBackgroundColor(0xff000000u | listSeam->background(), -1);
   // The stage view shows the content at its own size; its frames come
   // here. The view's context is made now, so the list draws into a canvas
   // from the start (a 32-bit canvas always gets its memory: running out of
@@ -81,85 +78,23 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   display.textFields().setTextInputClient(m_viewClient);
   m_view->ensureDisplayContext(false);
   PLUMO_CHECK(m_view->displayContext());
-  side->listSeam = std::make_unique<TimelineListSeam>(*m_list, movieRoot, display);
+  listSeam->attach(*m_list, movieRoot, display, display.timelines());
   return m_list.get();
 }
 
-player::SObject* HostServices::placeMovieRoot(player::ScriptPlayer& root, uint16_t characterId) {
-  player::CharacterDefinition* character = root.findCharacter(characterId);
-  if (!character) character = root.createCharacter(characterId);
-  if (!character) return nullptr;
-  character->kind = player::kStageCharacter;
-  character->bounds = character->edgeBounds = root.frameRect;
-  player::PlaceObjectRecord placement;
-  placement.flags = player::kPlaceHasCharacter | player::kPlaceHasMatrix;
-  placement.character = character;
-  placement.depth = root.depth;
-  // A compiled movie's root is named by the player, as an automatic name
-  // is (no property of the stage holds it), taking no instance number from
-  // the timeline's placements; a classic root has no name.
-  if (root.isActionScript3) {
-    placement.flags |= player::kPlaceHasName;
-    placement.name = display.nameAtom(("root" + std::to_string(++m_rootsNamed)).c_str());
-  }
-  player::SObject* node = m_list->placeObject(display.stageNode, placement);
-  if (!node) return nullptr;
-  if (root.isActionScript3) node->setFlags(player::kAutomaticName);
-  node->setTimeline(&root);
-  return node;
-}
-
-void HostServices::doFrame(player::ListedScriptThread*) {
-  // Every level after the root plays, in the level list's order (the
-  // newest level first), once its header made its node; the root's frame
-  // interval paces them all.
-  std::vector<player::ScriptPlayer*> levels;
-  for (player::ScriptPlayer* level = nextLevel(movie); level; level = nextLevel(level)) {
-    if (display.levelNode(level) || placeLevelNode(*level)) levels.push_back(level);
-  }
-  display.playFrame(*movie, levels);
-  // A streaming sound load's private movie plays its frames without a node
-  // (its stream sound); the other private movies play none.
-  if (!m_player) return;
-  std::vector<player::ScriptPlayer*> streams;
-  for (player::ScriptPlayer* load = m_player->requests().pendingLevels(); load; load = nextLevel(load))
-    if (load->requestFlags & player::kRequestStreamSound) streams.push_back(load);
-  for (player::ScriptPlayer* load : streams) load->doFrame(1, false);
-}
-
-bool HostServices::placeLevelNode(player::ScriptPlayer& level) {
-  if (!m_list || !display.stageNode || !level.headerParsed) return false;
-  player::SObject* node = placeMovieRoot(level, kLevelRootId);
-  if (!node) return false;
-  display.adoptLevel(&level, node);
-  return true;
-}
-
-void HostServices::removeLevelNode(player::ScriptPlayer* level) {
-  player::SObject* node = display.levelNode(level);
-  if (!node) return;
-  // The node's destruction ends the link; a node that could not go is
-  // unlinked from the movie all the same, which is about to change or go.
-  if (m_list && node->parent()) m_list->removeObjectAtDepth(node->parent(), node->depth(), level);
-  if (display.levelNode(level) == node) {
-    node->setTimeline(nullptr);
-    display.releaseTimeline(node, level);
-  }
-}
-
 void HostServices::destroyMovie(player::ScriptPlayer* level) {
-  removeLevelNode(level);
+  display.timelines().removeLevelNode(level);
   LevelMovies::destroyMovie(level);
 }
 
 void HostServices::resetContent(player::ScriptPlayer* level) {
-  removeLevelNode(level);
+  display.timelines().removeLevelNode(level);
   LevelMovies::resetContent(level);
 }
 
 void HostServices::unloadAllLevels(CorePlayer& player) {
   for (player::ScriptPlayer* level = nextLevel(movie); level; level = nextLevel(level))
-    removeLevelNode(level);
+    display.timelines().removeLevelNode(level);
   LevelMovies::unloadAllLevels(player);
   // The root movie stays the player's root and waits for new content,
   // whose first frame starts the player's play again.
@@ -169,7 +104,7 @@ void HostServices::unloadAllLevels(CorePlayer& player) {
 void HostServices::removeAllChildren(player::DisplayList* list) {
   // The root movie's node stays (the root movie is the player's for good);
   // what its old content placed under it goes.
-  player::SObject* root = display.movieRoot;
+  player::SObject* root = display.movieRoot();
   if (!list || list != m_list.get() || !root) return;
   while (player::SObject* child = root->firstChild()) {
     if (!m_list->removeObjectAtDepth(root, child->depth())) break;
@@ -194,13 +129,12 @@ void freeTreeEdges(player::SObject* object) {
 void HostServices::destroyDisplayList() {
   if (!m_list) return;
   display.corePlayer = nullptr;
-  display.forgetLevelNodes();
+  display.timelines().forgetLevelNodes();
   display.setScripts(nullptr);
-  display.stageNode = nullptr;
-  display.movieRoot = nullptr;
+  display.timelines().attachList(nullptr, nullptr, nullptr);
   display.textFields().setPlayer(nullptr);
   m_player = nullptr;
-  side->listSeam.reset();
+  listSeam->detach();
   display.view = nullptr;
   display.textFields().setTextInputClient(nullptr);
   m_viewClient = nullptr;

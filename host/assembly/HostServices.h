@@ -21,6 +21,7 @@
 #include "player/cache/GradRampHashTable.h"
 #include "player/core/ClipPlacements.h"
 #include "player/core/LevelMovies.h"
+#include "player/core/TimelineListSeam.h"
 #include "player/core/View.h"
 #include "player/window/ScreenManager.h"
 #include "textfields/Utf16Text.h"
@@ -57,11 +58,9 @@ class HostServices : public player::LevelMovies,
   }
   int32_t movieVersion(const player::ScriptPlayer* m) override { return m ? m->version : 0; }
   bool isVersion8OrLater(const player::ScriptPlayer* m) override { return movieVersion(m) >= 8; }
-  // The root movie's frame, then each level's (see the .cpp).
-  void doFrame(player::ListedScriptThread*) override;
   int32_t currentFrame(player::ListedScriptThread*) override { return movie->currentFrame; }
   player::SObject* timelineObject(player::ScriptThread* timeline) override {
-    return display.nodeOf(timeline);
+    return display.timelines().nodeOf(timeline);
   }
   bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) override {
     return display.targetPath(timeline, separator, out);
@@ -118,21 +117,21 @@ class HostServices : public player::LevelMovies,
   bool placeLoadedMovie(player::ScriptThread*, player::SObject* object,
                         player::ScriptPlayer* loaded) override {
     player::SObject* placed = m_list ? player::placeMovieInClip(*m_list, object, loaded) : nullptr;
-    if (placed) display.adoptTimeline(loaded, placed);
+    if (placed) display.timelines().adoptTimeline(loaded, placed);
     return placed != nullptr;
   }
 
   player::DisplayList* createDisplayList(CorePlayer&) override;
   // The list's view: present, never skipped.
   coreplayer::View* view(player::DisplayList*) override { return m_view.get(); }
-  void updateScreen(player::DisplayList*) override { m_view->updateScreen(); }
   // The next redraw paints the whole stage again.
   void invalidateStage(player::DisplayList* list) override { list->invalidateStage(); }
   player::StageView* stageView(player::DisplayList*) override { return m_view.get(); }
   // The frame loop's re-check of a still mouse: the classic buttons' states
   // are the view's; the player sends the over and out events.
   void dispatchMouseEvent(int32_t kind, player::SPOINT at) override {
-    if (m_player && m_list) m_player->dispatchMouseEvent(m_list.get(), kind, at.x, at.y, 0, nullptr);
+    if (m_player && m_list)
+      m_player->pointer().dispatchMouseEvent(m_list.get(), kind, at.x, at.y, 0, nullptr);
   }
   player::DisplayList* list() const { return m_list.get(); }
   // The stage view's surface: a frame it shows goes to the driver's sink,
@@ -184,6 +183,7 @@ class HostServices : public player::LevelMovies,
 
   player::ScriptPlayer* movie = nullptr;
   MovieSide* side = nullptr;
+  player::TimelineListSeam* listSeam = nullptr;  // the movies' display seam, which outlives the list
   gc::GC* collector = nullptr;
   gc::GCHeap* heap = nullptr;
   player::GradRampHashTable ramps;            // outlives the list's fills
@@ -198,18 +198,7 @@ class HostServices : public player::LevelMovies,
   ZVStandaloneViewController::Settings rootViewSettings{false, false, 0, 0, 0};
 
  private:
-  // A level movie's node on the stage: the movie's own root character
-  // (kind 98) at the level's depth, which its timeline drives.
-  static constexpr uint16_t kLevelRootId = 65534;
-  // Places the movie's root node on the stage at the movie's depth (its
-  // level), bound to the movie's timeline; none when it cannot be placed.
-  player::SObject* placeMovieRoot(player::ScriptPlayer& root, uint16_t characterId);
-  // A level whose header is read gets its node; false while it has none.
-  bool placeLevelNode(player::ScriptPlayer& level);
-  void removeLevelNode(player::ScriptPlayer* level);
-
   const coreplayer::DeviceScreenProfile& m_screen;
-  int32_t m_rootsNamed = 0;  // the compiled roots named "root1", "root2", ...
   player::CharacterDefinition m_stage{};
   CorePlayer* m_player = nullptr;
   std::unique_ptr<player::DisplayList> m_list;

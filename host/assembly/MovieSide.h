@@ -1,5 +1,5 @@
 // The movie's side of the assembled player: what the root movie asks of
-// its player and display list before and after they are made.
+// its player before and after it is made.
 #pragma once
 
 #include <cstdint>
@@ -8,17 +8,15 @@
 #include <optional>
 
 #include "player/core/CorePlayer.h"
-#include "player/core/DisplayListPlacements.h"
 #include "player/core/MixPlayerSound.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/ScriptPlayer.h"
 
 namespace host {
 
-// What the movie asks of its player and display list. The movie is made
-// before the player makes its list, so the placements go to the list's seam
-// once it is there; the background colour is kept for a list made later.
-class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySeam {
+// What the movie asks of its player (its display list is the player's
+// TimelineListSeam).
+class MovieSide : public player::MoviePlayerSeam {
  public:
   explicit MovieSide(player::PlayerClock& clock) : m_clock(clock) {}
   bool isQuitting() const override { return quit; }
@@ -79,44 +77,18 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   void timelineEnding(player::ScriptThread* timeline) override {
     if (corePlayer) corePlayer->externalCallbacks().removeExternalCallbacksOfTimeline(timeline);
   }
-  void setBackgroundColor(player::ScriptThread* timeline, uint32_t rgb) override {
-    background = rgb & 0xffffff;
-    if (listSeam) listSeam->setBackgroundColor(timeline, background);
-  }
-  void placeObject(player::ScriptThread* timeline, const player::PlaceObjectRecord& record) override {
-    if (listSeam) listSeam->placeObject(timeline, record);
-  }
-  void moveObject(player::ScriptThread* timeline, const player::PlaceObjectRecord& record) override {
-    if (listSeam) listSeam->moveObject(timeline, record);
-  }
-  void removeObjectAtDepth(player::ScriptThread* timeline, int32_t depth) override {
-    if (listSeam) listSeam->removeObjectAtDepth(timeline, depth);
-  }
-  void beginRebuild(player::ScriptThread* timeline) override {
-    if (listSeam) listSeam->beginRebuild(timeline);
-  }
-  void finishRebuild(player::ScriptThread* timeline) override {
-    if (listSeam) listSeam->finishRebuild(timeline);
-  }
-  uintptr_t nameAtom(const char* text) override { return listSeam ? listSeam->nameAtom(text) : 2; }
-  bool displayTreeUsesCharacter(player::ScriptThread* timeline,
-                                const player::CharacterDefinition* record) override {
-    return listSeam && listSeam->displayTreeUsesCharacter(timeline, record);
-  }
 
   player::ScriptPlayer* root = nullptr;
-  CorePlayer* corePlayer = nullptr;                   // while the player lives
-  player::MixPlayerSound* streamSound = nullptr;      // outlives the movie
-  player::ScriptPlayer* settledMovie = nullptr;       // a notice that came before the player
-  int32_t rootVersion = 0;                            // the root header's, once read
-  std::optional<int32_t> maxRootVersion;              // none: the reader's own limit
-  std::optional<int32_t> maxRecursionDepth;           // a script-limits tag's, once read
-  std::optional<int32_t> scriptTimeout;               // milliseconds, likewise
-  std::unique_ptr<player::DisplayListSeam> listSeam;  // over the shown list, once made
+  CorePlayer* corePlayer = nullptr;               // while the player lives
+  player::MixPlayerSound* streamSound = nullptr;  // outlives the movie
+  player::ScriptPlayer* settledMovie = nullptr;   // a notice that came before the player
+  int32_t rootVersion = 0;                        // the root header's, once read
+  std::optional<int32_t> maxRootVersion;          // none: the reader's own limit
+  std::optional<int32_t> maxRecursionDepth;       // a script-limits tag's, once read
+  std::optional<int32_t> scriptTimeout;           // milliseconds, likewise
   bool quit = false;
   bool started = false;
   std::function<void()> restartRoot;  // set once the player plays the first root
-  uint32_t background = 0xffffff;
 
  private:
   player::PlayerClock& m_clock;

@@ -163,7 +163,8 @@ struct PlayerAssembly::Parts {
   // dialogs and transfers.
   velmora::PlayerNetConnections connections;
   ScriptCoreRelay scriptCore;
-  HostSound sound;  // the movie's sound seam: outlives the movie
+  HostSound sound;                    // the movie's sound seam: outlives the movie
+  player::TimelineListSeam listSeam;  // the movie's display seam: outlives the movie
   player::MovieSeams movieSeams;
   std::vector<uint8_t> bytes;
   std::unique_ptr<player::ScriptPlayer> movie;
@@ -323,7 +324,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.side = std::make_unique<MovieSide>(*p.driver.clock);
   p.side->maxRootVersion = p.options.maxRootVersion;
   p.movieSeams.player = p.side.get();
-  p.movieSeams.display = p.side.get();
+  p.movieSeams.display = &p.listSeam;
   p.movieSeams.code = p.scripts.codeSeam();
   p.movieSeams.sound = &p.sound;
   p.coreOperations.sound = &p.sound;
@@ -356,6 +357,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   HostServices& services = *p.services;
   services.movie = &movie;
   services.side = p.side.get();
+  services.listSeam = &p.listSeam;
   services.width = width;
   services.height = height;
   services.quality = p.options.quality;
@@ -410,6 +412,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   player::PlayerSeams seams;
   seams.clock = p.driver.clock;
   seams.movies = &services;
+  seams.timelineFrames = &services.display.timelines();
   seams.displayLists = &services;
   seams.classicNames = &services;
   seams.scriptEvents = p.options.scriptEvents ? p.options.scriptEvents : &p.coreEvents;
@@ -481,11 +484,11 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.host->scripts().setStubDescriptor(p.options.stubDescriptor);
   services.display.setScripts(&p.host->scripts());
   p.coreOperations.display.flags = &services.display.classicFlags();
-  p.coreOperations.stageNode = services.display.stageNode;
+  p.coreOperations.stageNode = services.display.stageNode();
   RootMovieSite& site = p.scripts.site();
   site.rootMovie = &movie;
   site.context = services.display.queues().movieContext();
-  site.root = services.display.movieRoot;
+  site.root = services.display.movieRoot();
   p.scripts.attach(p.host->scripts());
   // One lock for the layout core and the DefineFont4 outlines, which read
   // the same font objects.

@@ -104,6 +104,15 @@ class ScriptCoreRelay final : public player::PlayerScriptCore {
   void serviceBackgroundJobs() override {
     if (target) target->serviceBackgroundJobs();
   }
+  bool movieHasScripts(player::ScriptPlayer* movie) override {
+    return target && target->movieHasScripts(movie);
+  }
+  void enqueueConstruction(player::SObject* node) override {
+    if (target) target->enqueueConstruction(node);
+  }
+  void enqueueFrameScripts(player::SObject* node) override {
+    if (target) target->enqueueFrameScripts(node);
+  }
   void giveStageSecurityContext(player::DisplayList* list, player::SecurityContext* context) override {
     if (target) target->giveStageSecurityContext(list, context);
   }

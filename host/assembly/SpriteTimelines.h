@@ -1,13 +1,12 @@
-// The display host of the assembled player: the timelines of the placed
-// sprites, the tree's names and the player's pointer state, and the wiring
+// The display host of the assembled player: the tree's names and the player's pointer state, and the wiring
 // of the display roles that other floors answer (textfields/ the text-field
 // role, binding/ the script objects, classic/ the work queues). It draws
 // its lists into their root targets (player/display's ListTargetHost).
 //
 // Invariant: the host outlives the collector that holds the nodes (their
-// finalizers still ask it), and every sprite timeline it made is destroyed
-// with it or when its node releases it; a level movie's node only links
-// the movie, which the levels' service owns.
+// finalizers still ask it); the timelines of the placed sprites are the
+// player's (player::SpriteTimelines), which it holds and the tree reaches
+// through it.
 #pragma once
 
 #include <algorithm>
@@ -27,7 +26,7 @@
 #include "host/assembly/HostTextFields.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "player/core/CorePlayer.h"
-#include "player/core/DisplayListPlacements.h"
+#include "player/core/SpriteTimelines.h"
 #include "player/core/View.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
@@ -54,9 +53,6 @@ class SpriteTimelines : public player::ListTargetHost {
     setFieldRole(&m_fieldRole);
     setScriptRole(&m_scriptRole);
     setQueueRole(&m_queues);
-  }
-  ~SpriteTimelines() override {
-    for (auto& [timeline, node] : m_nodes) timeline->destroy();
   }
 
   // The layout core's lock, taken while a DefineFont4 glyph outline loads
@@ -129,70 +125,22 @@ class SpriteTimelines : public player::ListTargetHost {
   // The player decides whether the passes outline what they redrew.
   bool showsRedrawRegions() const override { return corePlayer && corePlayer->showsRedrawRegions(); }
 
+  // The timelines are the player's own (player::SpriteTimelines).
   player::ScriptThread* makeTimeline(player::SObject* object,
                                      const player::PlaceObjectRecord& record) override {
-    const player::CharacterDefinition* sprite = record.character;
-    if (sprite && (sprite->kind == player::kEditTextCharacter || sprite->kind == player::kButtonCharacter) &&
-        sprite->movie)
-      return makeFieldTimeline(object, record);
-    if (sprite && sprite->kind == player::kVideoCharacter && sprite->movie && !sprite->movie->isActionScript3)
-      return makeFieldTimeline(object, record);
-    if (!sprite || sprite->kind != player::kSpriteCharacter || !sprite->movie) return nullptr;
-    auto* timeline = new player::ScriptThread(sprite->movie, m_seams);
-    const int32_t length = sprite->data ? std::max(0, sprite->dataLength) : 0;
-    timeline->attach({sprite->data, size_t(length)}, 0, length);
-    timeline->availableLength = length;
-    timeline->frameCount = sprite->kindData.sprite.frameCount;
-    timeline->depth = record.depth;
-    m_nodes[timeline] = object;
-    m_order.push_back(timeline);
-    return timeline;
+    return m_timelines.makeTimeline(object, record);
   }
-  // A text field's, button's or classic video's own timeline, which its
-  // classic TextField, button or Video object belongs to: no frames, never
-  // played; the node owns it as a sprite's. A button's actions still run
-  // on its parent's timeline.
-  player::ScriptThread* makeFieldTimeline(player::SObject* object, const player::PlaceObjectRecord& record) {
-    auto* timeline = new player::ScriptThread(record.character->movie, m_seams);
-    timeline->attach({}, 0, 0);
-    timeline->depth = record.depth;
-    m_nodes[timeline] = object;
-    return timeline;
+  void holdTimeline(player::ScriptThread* timeline) override { m_timelines.holdTimeline(timeline); }
+  void releaseTimeline(player::SObject* object, player::ScriptThread* timeline) override {
+    m_timelines.releaseTimeline(object, timeline);
   }
+  player::SpriteTimelines& timelines() { return m_timelines; }
   // The characters a classic button's hit-test records name.
   player::CharacterDefinition* movieCharacter(player::ScriptPlayer* movie, uint16_t id) override {
     return movie ? movie->findCharacter(id) : nullptr;
   }
-  // A movie loaded into a clip plays its own timeline under its node, which
-  // owns it from now on as a sprite's node owns the sprite's timeline.
-  void adoptTimeline(player::ScriptThread* timeline, player::SObject* object) {
-    timeline->depth = object->depth();
-    m_nodes[timeline] = object;
-    m_order.push_back(timeline);
-  }
   void enterFirstFrame(player::ScriptThread* timeline) override {
     if (timeline->currentFrame < 0) timeline->seekFrame(0, true);
-  }
-  // A movie loaded into a level plays its own timeline under the level's
-  // node on the stage; the levels' service owns the movie, so the node
-  // going only ends the link.
-  void adoptLevel(player::ScriptPlayer* level, player::SObject* object) { m_levelNodes[level] = object; }
-  player::SObject* levelNode(const player::ScriptPlayer* level) const {
-    auto found = m_levelNodes.find(const_cast<player::ScriptPlayer*>(level));
-    return found == m_levelNodes.end() ? nullptr : found->second;
-  }
-  // The list goes: no level keeps a node.
-  void forgetLevelNodes() { m_levelNodes.clear(); }
-  void releaseTimeline(player::SObject* object, player::ScriptThread* timeline) override {
-    if (auto level = m_levelNodes.find(timeline); level != m_levelNodes.end() && level->second == object) {
-      m_levelNodes.erase(level);
-      return;
-    }
-    auto found = m_nodes.find(timeline);
-    if (found == m_nodes.end() || found->second != object) return;
-    m_nodes.erase(found);
-    std::erase(m_order, timeline);
-    timeline->destroy();
   }
   // Instance names are the host's own atoms: the address of the interned
   // text, so two placements of one name share an atom.
@@ -205,10 +153,10 @@ class SpriteTimelines : public player::ListTargetHost {
   // The player's pointer state follows the tree.
   void forgetObject(player::SObject* object) override {
     m_classicFlags.forget(object);
-    if (corePlayer) corePlayer->forgetObject(object);
+    if (corePlayer) corePlayer->pointer().forgetObject(object);
   }
   void saveRollChain(player::SObject* removed) override {
-    if (corePlayer) corePlayer->saveRollChain(removed);
+    if (corePlayer) corePlayer->pointer().saveRollChain(removed);
   }
   // The tree's display events and the focus events go to the binding's
   // display objects.
@@ -252,7 +200,7 @@ class SpriteTimelines : public player::ListTargetHost {
   bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) const {
     std::vector<const std::string*> names;
     for (player::SObject* node = nodeOf(timeline);
-         node && node != movieRoot && node->kind() != player::kStageCharacter; node = node->parent()) {
+         node && node != movieRoot() && node->kind() != player::kStageCharacter; node = node->parent()) {
       names.push_back(nameText(node->name()));
     }
     *out = names.empty() ? std::string(1, separator) : std::string();
@@ -276,55 +224,13 @@ class SpriteTimelines : public player::ListTargetHost {
   // The player's script core while it lives and is not torn down.
   velmora::PlayerAvmCore* scriptCore() const { return m_scriptRole.liveCore(); }
 
-  CorePlayer* corePlayer = nullptr;      // while the player and the list live
-  coreplayer::View* view = nullptr;      // the list's view, while it lives
-  player::SObject* stageNode = nullptr;  // the list's root, the Stage's node, while the list lives
-  player::SObject* movieRoot = nullptr;  // the root movie's node under it, while the list lives
+  CorePlayer* corePlayer = nullptr;  // while the player and the list live
+  coreplayer::View* view = nullptr;  // the list's view, while it lives
   const player::ScriptPlayer* rootMovie = nullptr;
-
-  // The node a timeline drives and places under: its sprite's, a level's
-  // own node, or the root movie's node for the root timeline.
-  player::SObject* nodeOf(player::ScriptThread* timeline) const {
-    auto found = m_nodes.find(timeline);
-    if (found != m_nodes.end()) return found->second;
-    auto level = m_levelNodes.find(timeline);
-    if (level != m_levelNodes.end()) return level->second;
-    return movieRoot && movieRoot->timeline() == timeline ? movieRoot : nullptr;
-  }
-  // Plays the root frame, then one frame of each level movie given (in the
-  // levels' order) that still has its node, then one frame of each sprite
-  // placed before. Once the movie runs script, the root movie's node waits
-  // for its script object (the document's), and each timeline that entered
-  // another frame offers its node's frame script to the pass.
-  void playFrame(player::ScriptPlayer& root, std::span<player::ScriptPlayer* const> levels = {}) {
-    std::vector<player::ScriptThread*> before = m_order;
-    const int32_t rootFrame = root.currentFrame;
-    root.doFrame(1, false);
-    velmora::PlayerAvmCore* core = scriptCore();
-    if (core && !m_rootQueued && movieRoot && core->movieToplevel(&root)) {
-      m_rootQueued = true;
-      if (!movieRoot->getScriptObject()) core->enqueueConstruction(movieRoot);
-    }
-    if (core && root.currentFrame != rootFrame) offerFrameScript(*core, movieRoot);
-    for (player::ScriptPlayer* level : levels) {
-      // An earlier timeline's frame may have unloaded the level.
-      if (m_levelNodes.find(level) == m_levelNodes.end()) continue;
-      const int32_t frame = level->currentFrame;
-      level->doFrame(1, false);
-      auto played = m_levelNodes.find(level);
-      if (core && played != m_levelNodes.end() && level->currentFrame != frame)
-        offerFrameScript(*core, played->second);
-    }
-    for (player::ScriptThread* timeline : before) {
-      if (m_nodes.find(timeline) == m_nodes.end()) continue;
-      const int32_t frame = timeline->currentFrame;
-      timeline->doFrame(1, false);
-      // The frame's tags may have removed the timeline's node.
-      auto played = m_nodes.find(timeline);
-      if (core && played != m_nodes.end() && timeline->currentFrame != frame)
-        offerFrameScript(*core, played->second);
-    }
-  }
+  // The list's root, the Stage's node, and the root movie's node under it, while the list lives.
+  player::SObject* stageNode() const { return m_timelines.stageNode(); }
+  player::SObject* movieRoot() const { return m_timelines.movieRoot(); }
+  player::SObject* nodeOf(player::ScriptThread* timeline) const { return m_timelines.nodeOf(timeline); }
 
  private:
   coreplayer::ViewClient* textInputClient() const { return view ? view->client() : nullptr; }
@@ -338,16 +244,9 @@ class SpriteTimelines : public player::ListTargetHost {
     return {(data->*field).data, size_t(std::max(0, (data->*field).length))};
   }
 
-  // The pass runs the node's frame script if its object registered one
-  // for the frame it stands on.
-  static void offerFrameScript(velmora::PlayerAvmCore& core, player::SObject* node) {
-    if (node && node->getScriptObject()) core.enqueueFrameScripts(node);
-  }
-
   const player::MovieSeams& m_seams;
   cts::CoreLock* m_fontEngineLock = nullptr;
   bool m_fontEngineLocked = false;
-  bool m_rootQueued = false;
   PlayerNeighbours m_noNeighbours;
   PlayerNeighbours* m_neighbours;
   player::SoundStarter* m_soundStarter = nullptr;
@@ -362,28 +261,11 @@ class SpriteTimelines : public player::ListTargetHost {
   velmora::ScriptObjectRole m_scriptRole{&m_neighbourScripts};
   classic::ClassicWorkQueues m_queues;
   ClassicFlags m_classicFlags;
-  std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
-  std::unordered_map<player::ScriptThread*, player::SObject*> m_levelNodes;  // the levels' movies: not owned
-  std::vector<player::ScriptThread*> m_order;
   std::map<std::string, int> m_names;  // node-stable: the atoms are the keys' addresses
   HostTextFields m_fields{&raster, &bitmaps};
   text::FieldRole m_fieldRole{m_fields};
-};
-
-// The list's seam: a sprite's timeline places under its own node.
-class TimelineListSeam : public player::DisplayListSeam {
- public:
-  TimelineListSeam(player::DisplayList& list, player::SObject* movieRoot, SpriteTimelines& sprites)
-      : DisplayListSeam(list, movieRoot, sprites), m_sprites(sprites) {}
-
- protected:
-  player::SObject* parentOf(player::ScriptThread* timeline) override {
-    player::SObject* node = m_sprites.nodeOf(timeline);
-    return node ? node : DisplayListSeam::parentOf(timeline);
-  }
-
- private:
-  SpriteTimelines& m_sprites;
+  // Last: its timelines go first, while the roles they may ask still live.
+  player::SpriteTimelines m_timelines{m_seams, *this};
 };
 
 }  // namespace host

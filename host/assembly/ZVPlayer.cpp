@@ -62,6 +62,7 @@ struct ZVPlayer::InputQueue {
 ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams,
                    velmora::PlayerCoreOperations& operations, const Platform& platform)
     : CorePlayer(globals, collector, seams),
+      PlayerViewInput(static_cast<CorePlayer&>(*this)),
       m_scripts(*this, operations),
       m_platform(platform),
       m_fileHost(*this, *platform.files),
@@ -246,8 +247,8 @@ bool ZVPlayer::deliverKey(const KeyRecord& key) {
 bool ZVPlayer::dispatchKeyboardEvent(bool down, int32_t keyCode, int32_t charCode, uint32_t keyLocation,
                                      bool* prevented) {
   velmora::PlayerAvmCore* core = m_scripts.existingCore();
-  if (!core || !m_inputList) return false;
-  player::SObject* focus = m_inputList->focusObject();
+  if (!core || !inputList()) return false;
+  player::SObject* focus = inputList()->focusObject();
   gc::RCObject* target = focus && focus->getScriptObject() ? focus->getScriptObject() : core->stage();
   auto* dispatcher = dynamic_cast<velmora::EventDispatcherObject*>(target);
   if (!dispatcher) return false;
@@ -256,7 +257,7 @@ bool ZVPlayer::dispatchKeyboardEvent(bool down, int32_t keyCode, int32_t charCod
       dispatcher->dispatchKeyboardEvent(core->internLatin1(down ? "keyDown" : "keyUp"), true, down,
                                         uint32_t(charCode), uint32_t(keyCode), keyLocation, &dispatched);
   if (prevented) *prevented = cancelled;
-  renderAfterEventIfRequested(m_inputList);
+  renderAfterEventIfRequested(inputList());
   return dispatched;
 }
 
@@ -284,14 +285,14 @@ void collectButtons(player::SObject* object, std::vector<gc::GCWeakRef*>& out) {
 }  // namespace
 
 bool ZVPlayer::runButtonKeyPress(int32_t keyValue) {
-  if (!m_inputList || !m_inputList->root()) return false;
+  if (!inputList() || !inputList()->root()) return false;
   // Queueing runs no script, but the buttons are held weakly all the same.
   std::vector<gc::GCWeakRef*> buttons;
-  collectButtons(m_inputList->root(), buttons);
+  collectButtons(inputList()->root(), buttons);
   bool queued = false;
   for (gc::GCWeakRef* button : buttons)
     if (auto* object = static_cast<player::SObject*>(button->get()))
-      queued |= m_inputList->queueButtonKeyPress(object, keyValue);
+      queued |= inputList()->queueButtonKeyPress(object, keyValue);
   return queued;
 }
 
@@ -405,7 +406,7 @@ std::string editorText(const text::RichEdit& field) {
 
 EditFieldAccess::Field ZVPlayer::focusedField() {
   Field out;
-  text::RichEdit* field = textFocusEditor(m_inputList);
+  text::RichEdit* field = textFocusEditor(inputList());
   if (!field) return out;
   out.found = true;
   out.styledOrReadOnly = field->isStyledOrReadOnly();
@@ -433,7 +434,7 @@ ViewRect ZVPlayer::globalRect(const player::SRECT& bounds) {
 
 bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore) {
   const shell::CoreEntryResult result = shell::enterCore(this, [&] {
-    text::RichEdit* field = textFocusEditor(m_inputList);
+    text::RichEdit* field = textFocusEditor(inputList());
     if (!field) return;
     // The same text is not written again: rewriting it would only lose
     // the field's own formats.
@@ -448,7 +449,7 @@ bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore
 
 void ZVPlayer::setFieldSelection(TextRange selection) {
   shell::enterCore(this, [&] {
-    if (text::RichEdit* field = textFocusEditor(m_inputList)) selectFieldRange(*field, selection);
+    if (text::RichEdit* field = textFocusEditor(inputList())) selectFieldRange(*field, selection);
   });
 }
 
@@ -457,14 +458,14 @@ void ZVPlayer::setFieldSelection(TextRange selection) {
 // redrawn as the editor appears and goes.
 void ZVPlayer::setEditorShown(bool) {
   shell::enterCore(this, [&] {
-    text::RichEdit* field = textFocusEditor(m_inputList);
+    text::RichEdit* field = textFocusEditor(inputList());
     if (player::SObject* object = field ? field->displayObject() : nullptr) object->invalidate(0);
   });
 }
 
 void ZVPlayer::returnKey() {
   coreplayer::View* view = m_inputView;
-  player::DisplayList* list = m_inputList;
+  player::DisplayList* list = inputList();
   shell::enterCore(this, [&] {
     if (!view || !list || !list->textFocus()) return;
     PlumoKey key{};
@@ -476,16 +477,16 @@ void ZVPlayer::returnKey() {
 }
 
 bool ZVPlayer::navigateFocus(const PlumoKey& key) {
-  if (!m_inputList) return false;
+  if (!inputList()) return false;
   // Enter or Space presses the focused button; on anything else they go on.
   const bool enter = key.keyValue == 13 || key.scanValue == 13;
   const bool space = key.keyValue == 32 || key.scanValue == 32;
-  if ((enter || space) && m_inputList->activateFocus()) return true;
+  if ((enter || space) && inputList()->activateFocus()) return true;
   // Tab by its key code or as the special key 18; the arrows by their key
   // codes or as the special keys.
   const int32_t code = key.scanValue;
   if (code == 9 || (key.isSpecial && key.keyValue == 18)) {
-    m_inputList->tabFocus(key.isShifted, nullptr);
+    inputList()->tabFocus(key.isShifted, nullptr);
     return true;
   }
   struct Arrow {
@@ -497,7 +498,7 @@ bool ZVPlayer::navigateFocus(const PlumoKey& key) {
                                       {37, 1, player::DisplayList::kLeft}};
   for (const Arrow& arrow : kArrows) {
     if (code == arrow.keyCode || (key.isSpecial && key.keyValue == arrow.special)) {
-      m_inputList->moveFocusInDirection(arrow.direction);
+      inputList()->moveFocusInDirection(arrow.direction);
       return true;
     }
   }

@@ -36,6 +36,7 @@
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/UrlLauncher.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerViewInput.h"
 #include "player/core/View.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -61,7 +62,7 @@ struct RootTimeline : player::ListedScriptThread {};
 class ZVPlayer : public CorePlayer,
                  public shell::PlatformPlayer,
                  public net::NetworkChangeListener,
-                 public coreplayer::ViewInput,
+                 public player::PlayerViewInput,
                  public OrientationEvents,
                  public EditFieldAccess {
  public:
@@ -107,7 +108,7 @@ class ZVPlayer : public CorePlayer,
   // The list and the security context the drained input goes to (set by
   // the assembly once the list exists).
   void setInputTarget(player::DisplayList* list, player::SecurityContext* context, coreplayer::View* view) {
-    m_inputList = list;
+    setInputList(list);
     m_inputContext = context;
     m_inputView = view;
     if (view) view->setInput(this);
@@ -214,24 +215,10 @@ class ZVPlayer : public CorePlayer,
   // The table's answer of the last command: handled (quit and exec are not).
   bool lastCommandHandled() const { return m_lastCommandHandled; }
 
-  // The view's input side (coreplayer::ViewInput): the gates, the
+  // The view's input side that only the platform player answers (the
+  // player's own, PlayerViewInput, dispatches the pointer): the gates, the
   // audiences and the mouse state, at stage points in twips.
   bool quitPending() override { return quitRequested() || quitCommand; }
-  bool inputPaused() override { return paused(); }
-  int32_t movieVersion() override { return movies().movieVersion(rootPlayer()); }
-  bool runClipEvents(uint32_t events, int32_t) override {
-    broadcastClipEvent(events, false);
-    return false;
-  }
-  bool dispatchMouse(int32_t kind, player::SPOINT point, int32_t clickCount) override {
-    return dispatchMouseEvent(m_inputList, kind, point.x, point.y, clickCount, nullptr);
-  }
-  bool dispatchTouch(const player::TouchEventInfo& touch) override {
-    return dispatchTouchEvent(m_inputList, touch, nullptr);
-  }
-  bool dispatchGesture(const player::GestureInfo& gesture) override {
-    return dispatchGestureEvent(m_inputList, gesture, nullptr);
-  }
   // The key event goes to the focused object's script object, or the
   // stage's while nothing has the focus; the update a listener asked for
   // is drawn on the list the key went to.
@@ -254,17 +241,12 @@ class ZVPlayer : public CorePlayer,
   }
   void setLastMousePosition(player::SPOINT point) override {
     m_lastMousePos = point;
-    m_mouseDisplayList = m_inputList;
+    m_mouseDisplayList = inputList();
   }
   int32_t buttonState() override { return m_mouseState; }
   void setButtonState(int32_t state) override { m_mouseState = state; }
   void setUserAction(bool on) override { m_userAction = on; }
   bool userAction() const { return m_userAction; }
-  bool hasDragTarget() override { return pointer().dragTarget() != nullptr; }
-  void updateDrag(player::SPOINT point) override { dragTo(point); }
-  void updateTouchDrag(int32_t touchId, player::SPOINT stagePoint) override {
-    touchDragTo(touchId, stagePoint);
-  }
   void takeKeyRecord(const PlumoKey& key) override;
   // The focused field's engine at the point in the field's own twips.
   bool textFieldMouse(player::SObject* field, player::SPOINT point, int32_t kind,
@@ -337,7 +319,6 @@ class ZVPlayer : public CorePlayer,
   Platform m_platform;
   velmora::PlayerFileReferenceHost m_fileHost;
   std::unique_ptr<InputQueue> m_input;
-  player::DisplayList* m_inputList = nullptr;
   player::SecurityContext* m_inputContext = nullptr;
   coreplayer::View* m_inputView = nullptr;
   const ZVStageView* m_editorSurface = nullptr;

@@ -96,7 +96,7 @@ class PointerScene {
   // A mouse input of any kind with a count, straight to the player.
   Lines dispatch(int32_t kind, SPOINT at, int32_t clickCount, bool* prevented = nullptr) {
     played.usePlayer([&](CorePlayer& player) {
-      player.dispatchMouseEvent(player.displayList(), kind, at.x, at.y, clickCount, prevented);
+      player.pointer().dispatchMouseEvent(player.displayList(), kind, at.x, at.y, clickCount, prevented);
     });
     return journal.take();
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Hostile movies: mutated copies of two movies played through plumo.
 
-Usage: hostile_movies.py PLUMO SAMPLE.swf BITMAPFILL.swf TEXTFIELDS.swf WORKDIR
+Usage: hostile_movies.py PLUMO SAMPLE.swf BITMAPFILL.swf TEXTFIELDS.swf APPLICATION.swf WORKDIR
 
 From each movie (the sample, the bitmap-fill movie with its lossless, JPEG
 and shared-table bitmaps, morph, sprite, font and text, and the classic
@@ -13,7 +13,11 @@ heights, JPEG frame sizes and alpha offsets, colour-table, fill-style,
 glyph, kerning, zone and frame counts, the header's frame rectangle and file
 length), the compressed form cut and flipped, and DefineEditText records
 rewritten (HTML fragments spliced into the initial text, the text repeated,
-extreme bounds, heights and layout values, flag words, variable names). Each plays through `plumo --headless --frames 5` and
+extreme bounds, heights and layout values, flag words, variable names),
+and in these and the application movie definitions renumbered to an id
+another definition has (a sprite also given more frames; the application
+movie's sprite 51 as its bitmap 255 with 9 frames freed a timeline its
+button's state nodes still held). Each plays through `plumo --headless --frames 5` and
 must end with exit 0 (played) or 1 (refused, or quit on corrupt data):
 never a signal, a timeout, a sanitizer report or another code. The
 sanitizers are told to exit with a code of their own, as their default of 1
@@ -440,6 +444,48 @@ def compressed_mutants(movie, rng):
     return out
 
 
+# Definition tags whose body starts with the character id: shapes, bitmaps,
+# buttons, sprites, texts, fonts, morphs, sounds and video.
+DEFINITIONS = (2, 22, 32, 83, 6, 21, 35, 20, 36, 7, 34, 39, 11, 33, 37, 10, 48, 75, 46, 84, 14, 60)
+REUSED_IDS = 10  # definitions per movie given an id another definition has
+# The use after free that shared timelines met: the application movie's
+# DefineSprite 51 renumbered to the bitmap's 255 and given 9 frames.
+KEPT_REUSES = (("app", 51, 255, 9),)
+
+
+def reused_id_mutants(movie, rng):
+    """Definitions given the id of another definition, before or after them (sprites with more frames too)."""
+    data = movie.data
+    defined = [t for t in movie.tags if t.code in DEFINITIONS and t.parent is None and t.length >= 4]
+    if len(defined) < 2:
+        return []
+    out = []
+
+    def renumbered(tag, to, frames=None):
+        copy = bytearray(data)
+        put16(copy, tag.body, to)
+        label = "%s-reuse%d@%d-as%d" % (movie.name, tag.code, tag.at, to)
+        if frames is not None:
+            put16(copy, tag.body + 2, frames)
+            label += "-frames%d" % frames
+        out.append((label, bytes(copy)))
+
+    by_id = {u16(data, t.body): t for t in defined}
+    for name, source, to, frames in KEPT_REUSES:
+        if name == movie.name and source in by_id and by_id[source].code == 39 and to in by_id:
+            renumbered(by_id[source], to, frames)
+    picked = rng.sample(defined, min(REUSED_IDS, len(defined)))
+    for tag in picked:
+        own = u16(data, tag.body)
+        others = [u16(data, t.body) for t in defined if u16(data, t.body) != own]
+        later = [u16(data, t.body) for t in defined if t.at > tag.at and u16(data, t.body) != own]
+        for to in sorted({rng.choice(others)} | ({later[0]} if later else set())):
+            renumbered(tag, to)
+            if tag.code == 39:
+                renumbered(tag, to, u16(data, tag.body + 2) + 8)
+    return list(dict(out).items())
+
+
 def sanitizer_environment():
     env = dict(os.environ)
     for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
@@ -481,10 +527,11 @@ def play(plumo, workdir, env, name, data):
     return problem, code, took
 
 
-def main(plumo, sample, bitmap_fill, text_fields, workdir):
+def main(plumo, sample, bitmap_fill, text_fields, application, workdir):
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
     rng = random.Random(SEED)
+    reuses = random.Random(SEED + 1)  # its own draws: the older families' mutants stay as they were
     cases = []
     for name, path in (("sample", sample), ("bitmapfill", bitmap_fill), ("textfields", text_fields)):
         with open(path, "rb") as f:
@@ -493,6 +540,11 @@ def main(plumo, sample, bitmap_fill, text_fields, workdir):
         cases.extend(mutants(movie, rng))
         cases.extend(compressed_mutants(movie, rng))
         cases.extend(text_mutants(movie, rng))
+        cases.extend(reused_id_mutants(movie, reuses))
+    # The application movie: its definitions' ids reused.
+    with open(application, "rb") as f:
+        movie = Movie("app", f.read())
+    cases.extend(reused_id_mutants(movie, reuses))
     names = [name for name, _ in cases]
     assert len(names) == len(set(names)), "mutant names are unique"
     env = sanitizer_environment()
@@ -518,4 +570,4 @@ def main(plumo, sample, bitmap_fill, text_fields, workdir):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:6]))
+    sys.exit(main(*sys.argv[1:7]))

@@ -2,6 +2,7 @@
 // the destructor, the memory-status callback and the heap-abort guard, the
 // active-movie scope and the small operations. The tick is PlayerTick.cpp.
 #include "player/core/CorePlayer.h"
+#include "player/core/View.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,7 @@ CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
     : gc::GCRoot(gc),
       m_clock(seams.clock ? *seams.clock : m_nullClock),
       m_movies(seams.movies ? *seams.movies : m_nullMovies),
+      m_timelineFrames(seams.timelineFrames ? *seams.timelineFrames : m_nullTimelineFrames),
       m_displays(seams.displayLists ? *seams.displayLists : m_nullDisplays),
       m_intervals(seams.intervals ? *seams.intervals : m_nullIntervals),
       m_soundMix(seams.soundMix ? *seams.soundMix : m_nullSoundMix),
@@ -267,7 +269,11 @@ void CorePlayer::renderAfterEventIfRequested(DisplayList* list) {
   if (!m_updateAfterEvent) return;
   m_updateAfterEvent = 0;
   if (!list) list = m_state.displayList;
-  if (list) m_displays.updateScreen(list);
+  if (list) updateScreen(list);
+}
+
+void CorePlayer::updateScreen(DisplayList* list) {
+  if (coreplayer::View* view = m_displays.view(list)) view->updateScreen();
 }
 
 void CorePlayer::trace(const char* text) {

@@ -265,6 +265,7 @@ class CorePlayer : public gc::GCRoot,
   bool copiesCountAsOrdinary() const { return m_copiesCountAsOrdinary != 0; }
   void setCopiesCountAsOrdinary(bool value) { m_copiesCountAsOrdinary = value ? 1 : 0; }
   player::PlayerMovies& movies() const { return m_movies; }
+  player::PlayerScriptCore& scriptCore() const { return m_scriptCore; }
   player::PlayerMediaConnections& mediaConnections() const { return m_media; }
   // The flags the classic variable store reads and sets.
   bool quitRequested() const { return m_quitRequested; }
@@ -301,23 +302,6 @@ class CorePlayer : public gc::GCRoot,
   player::PointerInput& pointer() { return m_pointer; }
   const player::PointerInput& pointer() const { return m_pointer; }
   using TouchPointState = player::PointerInput::TouchPointState;
-  // The host's and the display lists' roads into pointer input.
-  bool dispatchMouseEvent(player::DisplayList* list, int32_t kind, int32_t x, int32_t y, int32_t clickCount,
-                          bool* defaultPrevented) {
-    return m_pointer.dispatchMouseEvent(list, kind, x, y, clickCount, defaultPrevented);
-  }
-  bool dispatchTouchEvent(player::DisplayList* list, const player::TouchEventInfo& touch,
-                          bool* defaultPrevented) {
-    return m_pointer.dispatchTouchEvent(list, touch, defaultPrevented);
-  }
-  bool dispatchGestureEvent(player::DisplayList* list, const player::GestureInfo& gesture,
-                            bool* defaultPrevented) {
-    return m_pointer.dispatchGestureEvent(list, gesture, defaultPrevented);
-  }
-  void saveRollChain(player::SObject* removed) { m_pointer.saveRollChain(removed); }
-  void forgetObject(player::SObject* object) { m_pointer.forgetObject(object); }
-  void dragTo(player::SPOINT pointer) { m_pointer.dragTo(pointer); }
-  void touchDragTo(int32_t touchId, player::SPOINT pointer) { m_pointer.touchDragTo(touchId, pointer); }
 
   // --- levels, URL streams and requests (PlayerRequests.h) ---
   player::PlayerRequests& requests() { return m_requests; }
@@ -654,6 +638,7 @@ class CorePlayer : public gc::GCRoot,
   // The services, never null.
   player::PlayerClock& m_clock;
   player::PlayerMovies& m_movies;
+  player::TimelineFrames& m_timelineFrames;
   player::PlayerDisplayLists& m_displays;
   player::PlayerIntervals& m_intervals;
   uint8_t m_updateAfterEvent = 0;
@@ -807,6 +792,8 @@ class CorePlayer : public gc::GCRoot,
   double frameInterval() const { return m_frameClock.frameInterval(); }
   bool profilesFrames() const { return m_frameClock.profilesFrames(); }
   void stepTimelines();
+  // The list's view draws its pending dirty regions now (none: no view).
+  void updateScreen(player::DisplayList* list);
   void callLoadInits();
   void afterFrames();
   void recheckMouse();
@@ -828,6 +815,7 @@ class CorePlayer : public gc::GCRoot,
   // The null services that stand in for the seams not given.
   player::PlayerClock m_nullClock;
   player::PlayerMovies m_nullMovies;
+  player::TimelineFrames m_nullTimelineFrames;
   player::PlayerDisplayLists m_nullDisplays;
   player::PlayerIntervals m_nullIntervals;
   player::PlayerSoundMix m_nullSoundMix;

@@ -12,6 +12,7 @@
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "player/core/FrameClock.h"
+#include "player/core/View.h"
 
 #include "player/core/Capabilities.h"
 #include "player/core/PlayerDebugger.h"
@@ -86,8 +87,8 @@ void FrameClock::renderAndTime() {
   } else {
     m_lastRenderTime = t0;
     m_state.forEachDisplayList([&](DisplayList* list) {
-      if (!m_displays.view(list) || m_displays.windowSkips(list)) return;
-      m_displays.updateScreen(list);
+      coreplayer::View* view = m_displays.view(list);
+      if (view && !m_displays.windowSkips(list)) view->updateScreen();
     });
     m_renderTimeAverage.add(static_cast<uint32_t>(m_clock.milliseconds() - t0));
   }

@@ -134,8 +134,6 @@ class PlayerMovies {
     return false;
   }
 
-  // One frame step of a timeline: its enterFrame event, then the frame.
-  virtual void doFrame(ListedScriptThread*) {}
   virtual int32_t currentFrame(ListedScriptThread*) { return 0; }
   // Recomputes the event-handler flags of the timeline's classic object.
   virtual void recomputeHandlerFlags(ListedScriptThread*) {}
@@ -278,14 +276,14 @@ class PlayerDisplayLists {
   virtual DisplayList* createDisplayList(CorePlayer&) { return nullptr; }
   virtual void attach(DisplayList*, CorePlayer&) {}
   virtual void release(DisplayList*) {}
+  // The list's view (null: none), which draws the list's pending dirty
+  // regions when the player renders a frame.
   virtual coreplayer::View* view(DisplayList*) { return nullptr; }
   // The stage operations of the list's host view (StageView.h); null: none.
   virtual StageView* stageView(DisplayList*) { return nullptr; }
   virtual bool windowSkips(DisplayList*) { return false; }
   virtual int32_t buttonFocusState(DisplayList*) { return 0; }
   virtual void purgeCaches(DisplayList*) {}
-  // Draws the list's pending dirty regions now: the render of one frame.
-  virtual void updateScreen(DisplayList*) {}
   // The view takes a stage rectangle (and its 2880 limit), and the stage
   // layout update that a quality or stage change asks for.
   virtual bool viewTakesStageRect(DisplayList*) { return false; }
@@ -407,6 +405,14 @@ class PlayerNetwork {
   virtual void servicePolicyFiles() {}
 };
 
+// The play of the frames of the player's listed timelines: the tick asks
+// for one frame step of each (SpriteTimelines plays the assembled player's).
+class TimelineFrames {
+ public:
+  virtual ~TimelineFrames() = default;
+  virtual void playFrame(CorePlayer&, ListedScriptThread*) {}
+};
+
 // The virtual machine's player core.
 class PlayerScriptCore {
  public:
@@ -418,6 +424,12 @@ class PlayerScriptCore {
   virtual void leaveSampleFrame() {}
   virtual void dispatchEnterFrame(DisplayList*) {}
   virtual void executeQueuedScripts() {}
+  // The frame's timelines: the movie's script has run (its document's
+  // object can be made), a node waits for its script object, a node's
+  // frame script is offered to the queued-scripts pass.
+  virtual bool movieHasScripts(ScriptPlayer*) { return false; }
+  virtual void enqueueConstruction(SObject*) {}
+  virtual void enqueueFrameScripts(SObject*) {}
   // Finishes the background jobs whose results are ready (the shader
   // jobs), on the main thread, once per frame pass.
   virtual void serviceBackgroundJobs() {}
@@ -620,6 +632,7 @@ struct PlayerSeams {
   PlayerDigests* digests = nullptr;
   PlayerMenus* menus = nullptr;
   coreplayer::WindowPlatform* windows = nullptr;
+  TimelineFrames* timelineFrames = nullptr;
 };
 
 }  // namespace player

@@ -126,9 +126,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
     }
     // No frame renders soon: the windows show the change now.
     if (redraw && timed && !m_frameClock.frameDue()) {
-      forEachDisplayList([&](DisplayList* list) {
-        if (m_displays.view(list)) m_displays.updateScreen(list);
-      });
+      forEachDisplayList([&](DisplayList* list) { updateScreen(list); });
     }
   }
   m_media.serviceLocalConnections();
@@ -207,7 +205,7 @@ void CorePlayer::stepTimelines() {
           continue;
       }
     }
-    m_movies.doFrame(timeline);
+    m_timelineFrames.playFrame(*this, timeline);
   }
 }
 
@@ -228,9 +226,7 @@ void CorePlayer::broadcastClipEvent(uint32_t events, bool refresh) {
   m_profiler.debuggerHook();
   playTick(true);
   if (!m_viewRefreshPending) return;
-  forEachDisplayList([&](player::DisplayList* list) {
-    if (m_displays.view(list)) m_displays.updateScreen(list);
-  });
+  forEachDisplayList([&](player::DisplayList* list) { updateScreen(list); });
   m_viewRefreshPending = false;
 }
 

@@ -150,7 +150,13 @@ void SObject::setCharacter(CharacterDefinition* character) {
 }
 
 void SObject::setTimeline(ScriptThread* timeline) {
-  store(&m_timeline, timeline);
+  ScriptThread* old = m_timeline;
+  if (timeline != old) {
+    TreeHost& tree = host()->treeRole();
+    if (timeline) tree.holdTimeline(timeline);
+    store(&m_timeline, timeline);
+    if (old) tree.releaseTimeline(this, old);
+  }
   if (!timeline) return;
   if (host()->timelineRole().timelineRunsActionScript3(timeline)) {
     m_flags |= kActionScript3Timeline;

@@ -78,8 +78,11 @@ class TreeHost {
   // mouse-over target when the subtree holds it.
   virtual void saveRollChain(SObject* /*removed*/) {}
 
-  // A destroyed node's timeline: when the node owns it (its root object),
-  // the timeline is forgotten or deleted.
+  // A node takes a timeline (its own, its parent's or a movie's) and lets
+  // go of it when it takes another or is destroyed. A timeline lives while
+  // any node holds it: the owner's release (its root object's) ends its
+  // play, the last holder's release deletes it.
+  virtual void holdTimeline(ScriptThread* /*timeline*/) {}
   virtual void releaseTimeline(SObject* /*object*/, ScriptThread* /*timeline*/) {}
 };
 

@@ -75,7 +75,9 @@ bool Services::Movies::preloadMovie(CorePlayer&, const char* url, const uint8_t*
   return true;
 }
 
-void Services::Movies::doFrame(ListedScriptThread* timeline) { note("doFrame " + fake(timeline)->name); }
+void Services::Frames::playFrame(CorePlayer&, ListedScriptThread* timeline) {
+  note("doFrame " + fake(timeline)->name);
+}
 
 int32_t Services::Movies::currentFrame(ListedScriptThread* timeline) { return fake(timeline)->currentFrame; }
 
@@ -196,9 +198,7 @@ DisplayList* Services::Displays::createDisplayList(CorePlayer&) { return &main; 
 
 void Services::Displays::release(DisplayList*) { note("releaseDisplayList"); }
 
-coreplayer::View* Services::Displays::view(DisplayList*) {
-  return reinterpret_cast<coreplayer::View*>(hasView);
-}
+coreplayer::View* Services::Displays::view(DisplayList*) { return hasView ? &screen : nullptr; }
 
 StageView* Services::Displays::stageView(DisplayList*) { return stage; }
 
@@ -206,9 +206,10 @@ int32_t Services::Displays::buttonFocusState(DisplayList*) { return focus; }
 
 void Services::Displays::purgeCaches(DisplayList*) { note("purgeCaches"); }
 
-void Services::Displays::updateScreen(DisplayList*) {
-  note("updateScreen");
-  if (onUpdateScreen) onUpdateScreen();
+uint32_t Services::Displays::ScreenPlayer::renderSuppressionCount() {
+  displays.note("updateScreen");
+  if (displays.onUpdateScreen) displays.onUpdateScreen();
+  return 1;
 }
 
 void Services::Displays::updateStageLayout(DisplayList*, int32_t reason) {

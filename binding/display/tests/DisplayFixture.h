@@ -173,7 +173,7 @@ struct DisplayOperations : ArgumentTexts {
 // variable, and a node going tells the player, as the program's host does.
 struct DisplayTestHost : player::ListTargetHost {
   void forgetObject(player::SObject* object) override {
-    if (corePlayer) corePlayer->forgetObject(object);
+    if (corePlayer) corePlayer->pointer().forgetObject(object);
   }
   CorePlayer* corePlayer = nullptr;
   bool movieRunsActionScript3(player::ScriptPlayer*) override { return true; }

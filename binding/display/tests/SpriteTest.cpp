@@ -66,7 +66,7 @@ TEST_F(SpriteTest, DragIsBoundedInWholePixelsAndMovesToTheLatestSprite) {
       int32_t x, y, tx, ty;
     } moves[] = {{5000, 9000, 320, 400}, {-5000, -9000, 200, 0}, {260, 100, 260, 100}};
     for (const auto& m : moves) {
-      player->dragTo({m.x, m.y});
+      player->pointer().dragTo({m.x, m.y});
       EXPECT_EQ(a->coreObject()->matrix().tx, m.tx) << m.x;
       EXPECT_EQ(a->coreObject()->matrix().ty, m.ty) << m.y;
     }
@@ -100,7 +100,7 @@ TEST_F(SpriteTest, A3DDragFollowsThePointer) {
     a->startDrag(true, nullptr);
     const player::SPOINT pointers[] = {{3000, 2000}, {1000, 2600}, {2400, 900}};
     for (const player::SPOINT& pointer : pointers) {
-      for (int move = 0; move < 6; ++move) player->dragTo(pointer);
+      for (int move = 0; move < 6; ++move) player->pointer().dragTo(pointer);
       player::SPOINT origin{0, 0};
       player->localToGlobal(n, &origin, false);
       EXPECT_NEAR(origin.x, pointer.x, 20) << pointer.x;

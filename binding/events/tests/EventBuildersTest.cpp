@@ -341,6 +341,7 @@ TEST_F(EventBuildersTest, SetEventFlagIfPresentWritesOnlyADefinedProperty) {
 }
 
 TEST_F(EventBuildersTest, AnUpdateRequestedByAListenerRedrawsOnceAfterTheEvent) {
+  services.displays.hasView = true;  // the update is the view's
   run([&] {
     auto code = runAs(ownContext);
     ContainerObject* target = placed(stageNode());

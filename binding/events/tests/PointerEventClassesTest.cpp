@@ -138,6 +138,7 @@ TEST_F(PointerEventTest, PressAndTapMapsTheTapPointDuringADispatch) {
 TEST_F(PointerEventTest, UpdateAfterEventAsksForOneImmediateUpdate) {
   const uint32_t classes[] = {p::cls::MouseEvent, p::cls::TouchEvent, p::cls::GestureEvent,
                               p::cls::TransformGestureEvent};
+  services.displays.hasView = true;  // the update is the view's
   run([&] {
     for (uint32_t id : classes) {
       auto* e = event<LocalPointEventObject>(id, "anything");

@@ -19,6 +19,7 @@
 
 #include "gc/tests/GCFixture.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/View.h"
 #include "player/display/DisplayList.h"
 #include "player/movie/IntervalTiming.h"
 #include "player/movie/MovieLoaders.h"
@@ -90,7 +91,8 @@ struct Services {
         classic(journal),
         settings(journal),
         profiler(journal),
-        render(journal) {}
+        render(journal),
+        frames(journal) {}
 
   struct Recorder {
     explicit Recorder(Journal& journal) : journal(journal) {}
@@ -117,7 +119,6 @@ struct Services {
     void releaseHandle(ScriptPlayerHandle* handle) override;
     void unloadAllLevels(CorePlayer&) override;
     bool preloadMovie(CorePlayer&, const char* url, const uint8_t* bytes, size_t length) override;
-    void doFrame(ListedScriptThread* timeline) override;
     int32_t currentFrame(ListedScriptThread* timeline) override;
     void recomputeHandlerFlags(ListedScriptThread* timeline) override;
     bool loadInitReady(ListedScriptThread* timeline) override;
@@ -171,7 +172,6 @@ struct Services {
     StageView* stageView(DisplayList*) override;
     int32_t buttonFocusState(DisplayList*) override;
     void purgeCaches(DisplayList*) override;
-    void updateScreen(DisplayList*) override;
     void updateStageLayout(DisplayList*, int32_t reason) override;
     void recheckButtonStates(DisplayList*, SPOINT) override;
     void dispatchMouseEvent(int32_t kind, SPOINT) override;
@@ -184,6 +184,15 @@ struct Services {
     DisplayList main{nullptr};
     std::function<void()> onRemoveChildren;
     std::function<void()> onUpdateScreen;
+    // The main list's view, while hasView: its updates are noted, then
+    // suppressed (nothing is drawn).
+    struct ScreenPlayer : coreplayer::ViewPlayer {
+      explicit ScreenPlayer(Displays& displays) : displays(displays) {}
+      uint32_t renderSuppressionCount() override;
+      Displays& displays;
+    };
+    ScreenPlayer screenPlayer{*this};
+    coreplayer::View screen{&screenPlayer, &main};
     bool hasView = false;
     int32_t focus = 0;
     StageView* stage = nullptr;  // the stage operations' view, if any
@@ -304,6 +313,10 @@ struct Services {
     void debuggerHook() override;
     bool on = false;
   };
+  struct Frames : TimelineFrames, Recorder {
+    using Recorder::Recorder;
+    void playFrame(CorePlayer&, ListedScriptThread* timeline) override;
+  };
   struct Render : PlayerRender, Recorder {
     using Recorder::Recorder;
     void countBitmapCacheFrame() override;
@@ -316,6 +329,7 @@ struct Services {
                      &script, &classic, &settings, &profiler,  &render, nullptr};
     made.windows = windows;
     made.digests = digests;
+    made.timelineFrames = &frames;
     return made;
   }
 
@@ -330,6 +344,7 @@ struct Services {
   Settings settings;
   Profiler profiler;
   Render render;
+  Frames frames;
   coreplayer::WindowPlatform* windows = nullptr;  // a test's window platform, set before the player is made
   PlayerDigests* digests = nullptr;               // a test's digests, set before the player is made
 };

@@ -55,7 +55,7 @@ class PointerInputTest : public PlayerTest {
     PlayerTest::TearDown();
   }
   std::vector<std::string> mouse(int32_t kind, SPOINT at) {
-    inCore([&] { player->dispatchMouseEvent(list.get(), kind, at.x, at.y, -1, nullptr); });
+    inCore([&] { player->pointer().dispatchMouseEvent(list.get(), kind, at.x, at.y, -1, nullptr); });
     return events.take();
   }
 
@@ -90,13 +90,13 @@ TEST_F(PointerInputTest, AFieldStandingForStaticTextTakesNoMouseOrTouchInput) {
     touch.y = float(kOverField.y);
     touch.phase = kTouchBegin | kTouchEnd;
     bool handled = false;
-    inCore([&] { handled = player->dispatchTouchEvent(list.get(), touch, nullptr); });
+    inCore([&] { handled = player->pointer().dispatchTouchEvent(list.get(), touch, nullptr); });
     EXPECT_EQ(handled, c.flags == 0);
     events.take();
     GestureInfo gesture;
     gesture.type = "gesturePan";
     gesture.location = kOverField;
-    inCore([&] { player->dispatchGestureEvent(list.get(), gesture, nullptr); });
+    inCore([&] { player->pointer().dispatchGestureEvent(list.get(), gesture, nullptr); });
     EXPECT_EQ(events.take(), (Lines{"gesturePan 1"}));
   }
 }
@@ -110,8 +110,8 @@ TEST_F(PointerInputTest, ADestroyedNodeGoesToTheScriptCoreWithOrWithoutAScriptOb
   inCore([&] {
     bare = new (gc) SObject();
     bound = list->root()->firstChild();
-    player->forgetObject(bare);
-    player->forgetObject(bound);
+    player->pointer().forgetObject(bare);
+    player->pointer().forgetObject(bound);
   });
   EXPECT_EQ(services.script.forgotten, (std::vector<SObject*>{bare, bound}));
 }
