@@ -61,7 +61,7 @@ struct ScriptedConnection final : classic::SharedObjectConnection {
   bool connected() override { return true; }
   std::string uri() override { return "rtmp://fixtures.plumo.invalid/app"; }
   double clock() override { return 0; }
-  int32_t objectEncoding() override { return 0; }
+  int32_t objectEncoding() override { return encoding; }
   void sendMessage(uint8_t, const uint8_t* bytes, size_t length, double) override {
     ++sent;
     last.assign(bytes, bytes + length);
@@ -70,6 +70,7 @@ struct ScriptedConnection final : classic::SharedObjectConnection {
   void unregisterSharedObject(classic::SharedObject*) override {}
   void reportStatus(std::string_view, std::string_view) override {}
   void dispatchCall(classic::ScriptObject*, const uint8_t*, size_t, int32_t) override {}
+  int32_t encoding = 0;
   int sent = 0;
   std::vector<uint8_t> last;
 };
@@ -333,6 +334,43 @@ TEST_F(SharedObjectScriptPlay, ServerEventsBecomeSyncChangeListsAndStatusEvents)
     EXPECT_EQ(heard().size(), 4u);
     EXPECT_EQ(changes(3), "clear undefined undefined");
     EXPECT_EQ(s.text(s.get(s.get(so, "data"), "score")), "undefined");
+    core->onConnectionLost();
+  })) << run->trace();
+}
+
+// On a connection of AMF3 encoding, a change's value behind the 0x11
+// marker is AMF3 only in a message of the AMF3 kind (type 16, after its
+// zero byte); in an AMF0 message (type 19) the marker is no AMF0 value, so
+// the name is stored undefined.
+TEST_F(SharedObjectScriptPlay, AChangesAmf3IsChosenByTheMessagesType) {
+  ScriptedConnection connection;
+  connection.encoding = 3;
+  auto run = movie();
+  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+    const Atom so = s.call(s.classNamed("plumo.net.SharedObject"), "getRemote",
+                           {s.string("room"), s.string("rtmp://fixtures.plumo.invalid/app")});
+    velmora::AS3SharedObject* core =
+        static_cast<velmora::SharedObjectObject*>(velmora::atomPtr(so))->coreObject();
+    ASSERT_NE(core, nullptr);
+    core->connect(&connection, nullptr);
+    EXPECT_EQ(s.text(s.get(so, "objectEncoding")), "3") << "the connection's";
+    const struct {
+      uint8_t type;
+      const char* stored;
+    } rows[] = {{19, "undefined"}, {16, "5"}};
+    for (const auto& row : rows) {
+      Bytes message = row.type == 16 ? Bytes{0} : Bytes{};
+      const Bytes header = roomMessage();
+      message.insert(message.end(), header.begin(), header.end());
+      addEvent(message, 11, {});
+      Bytes change;
+      putText(change, "score");
+      change.insert(change.end(), {0x11, 0x04, 0x05});  // the marker, then the AMF3 integer 5
+      addEvent(message, 4, change);
+      core->store().dispatchMessage(row.type, message.data(), message.size(), &connection);
+      const Atom data = s.get(so, "data");
+      EXPECT_EQ(s.text(s.get(data, "score")), row.stored) << "message type " << int(row.type);
+    }
     core->onConnectionLost();
   })) << run->trace();
 }
