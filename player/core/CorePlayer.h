@@ -302,8 +302,12 @@ class CorePlayer : public gc::GCRoot,
   const player::PointerInput& pointer() const { return m_pointer; }
   using TouchPointState = player::PointerInput::TouchPointState;
   // The host's and the display lists' roads into pointer input.
+  // A button's press or release is the user's action while it is
+  // dispatched (what needs one, a file dialog, may open); moves and
+  // rollovers are not.
   bool dispatchMouseEvent(player::DisplayList* list, int32_t kind, int32_t x, int32_t y, int32_t clickCount,
                           bool* defaultPrevented) {
+    const player::SavedFlag userEvent = m_requests.userEventScope(kind == 3 || kind == 4 || kind >= 6);
     return m_pointer.dispatchMouseEvent(list, kind, x, y, clickCount, defaultPrevented);
   }
   bool dispatchTouchEvent(player::DisplayList* list, const player::TouchEventInfo& touch,
