@@ -475,7 +475,7 @@ String* payloadText(AvmCore* core, net::TCBuffer& in) {
 
 }  // namespace
 
-void AS3SharedObject::processMessage(const uint8_t* events, size_t length) {
+void AS3SharedObject::processMessage(const uint8_t* events, size_t length, bool amf3Message) {
   if (!m_peer || !atomIsObject(m_peer->data())) return;
   SharedObjectObject* peer = m_peer;
   auto* top = static_cast<PlayerToplevel*>(peer->toplevel());
@@ -514,7 +514,7 @@ void AS3SharedObject::processMessage(const uint8_t* events, size_t length) {
               String* name = payloadText(core, in);
               if (!name || in.remaining() <= 0) return;
               Atom value;
-              if (peer->objectEncoding() >= kAmf3 && in.data()[in.position()] == kAmf3Marker) {
+              if (amf3Message && peer->objectEncoding() >= kAmf3 && in.data()[in.position()] == kAmf3Marker) {
                 in.readU8();
                 value = input->VelmoraObjectInput::readValue();
               } else {

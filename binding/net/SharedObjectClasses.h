@@ -124,8 +124,10 @@ class AS3SharedObject final : public classic::SharedObject {
   void attachDataOwners() override {}
   // The server's events applied to the peer's data, collected into one
   // "sync" event's change list (a reject keeps the server's value and
-  // names the local one as "oldValue").
-  void processMessage(const uint8_t* events, size_t length) override;
+  // names the local one as "oldValue"). A change's value is AMF3 only in
+  // a message of an AMF3 kind, for a peer of encoding 3, behind the 0x11
+  // marker; AMF0 otherwise.
+  void processMessage(const uint8_t* events, size_t length, bool amf3Message) override;
   // The requests for the script side's changed names (its change flags),
   // in the peer's encoding.
   bool writeChanges(classic::TCScriptVariableParser& writer) override;

@@ -287,11 +287,21 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     if (uri) setTextAtom(value.atom, *uri);
     m_object->setVariableNamed("uri", value.atom, 0);
   }
+  // By its interned name: the variables are found by name, not by text.
   void deletePpadInfo() override {
     Pin pin(*this);
-    HeldAtom name;
-    setTextAtom(name.atom, "ppadInfo");
-    m_object->deleteVariable(name.atom);
+    m_object->deleteVariable(m_natives.calls().nameAtom("ppadInfo"));
+  }
+  void setPpadInfo(const net::ProxyInfo& proxy) override {
+    Pin pin(*this);
+    HeldAtom info, port;
+    ScriptObject* object = newObject(info.atom);
+    if (!object) return;
+    setText(object, "ip", proxy.host);
+    ScriptAtom::setNumber(port.atom, proxy.port, m_natives.services());
+    object->setVariableNamed("port", port.atom, 0);
+    for (const net::ProxyUserData& pair : proxy.userData) setText(object, pair.key, pair.value);
+    m_object->setVariableNamed("ppadInfo", info.atom, 0);
   }
   player::SecurityContext* securityContext() override { return m_object->securityContext(); }
   net::NetConnection* boundConnection() override { return m_connection; }

@@ -2,7 +2,8 @@
 // the core shared object of the receiver (connect, send, flush, close,
 // getSize, setFps, clear), and the class operations that make or find
 // shared objects (getLocal 202, 204, 302; getRemote 203, 205, 303) and
-// measure a site (206, 207).
+// measure a site (206, 207); and the classic SharedObject class's
+// site-wide getDiskUsage and deleteAll members.
 //
 // Invariant: every path the store is given comes from
 // buildSharedObjectPath, so a name or URL that it refuses makes nothing;
@@ -12,7 +13,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "classic/calls/ClassicCalls.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/natives/SharedObjectNatives.h"
@@ -200,6 +205,51 @@ void siteDiskUsage(ClassicNativeCall* call, ClassicSharedObjects& host) {
   ScriptAtom::setNumber(call->result, host.store().getDiskUsage(origin), call->player->services());
 }
 
+bool sameFolders(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!equalsIgnoringAsciiCase(a[i], b[i])) return false;
+  return true;
+}
+
+// The origin whose stored objects a script naming `url` may measure or
+// delete: the caller's own (in its own storage folder) when the URL names
+// the caller's site, the named site for a privileged caller, else none:
+// a script learns nothing of another site's objects and deletes none.
+std::optional<SharedObjectOrigin> siteOfUrl(SharedObjectStore& store, const SharedObjectOrigin& caller,
+                                            const std::string& url) {
+  SharedObjectOrigin named = caller;
+  named.movieUrl = url;
+  named.privileged = false;
+  named.storageFolder.clear();
+  const std::vector<std::string> folders = store.siteFolders(named);
+  if (folders.empty()) return std::nullopt;
+  SharedObjectOrigin own = caller;
+  own.storageFolder.clear();
+  if (sameFolders(folders, store.siteFolders(own))) return caller;
+  if (caller.privileged) return named;
+  return std::nullopt;
+}
+
+// The "getDiskUsage" (native data 0) and "deleteAll" (1) members of the
+// classic SharedObject class, which the script class's operations of
+// those names call with the URL: a number (the bytes, or 0 once deleted),
+// or nothing for a site the caller may not reach.
+void siteOperation(ScriptObject* function, void* record) {
+  auto* info = static_cast<NativeCallInfo*>(record);
+  ClassicNatives* natives = info->player ? info->player->natives() : nullptr;
+  ClassicSharedObjects* host = natives ? natives->host().sharedObjects() : nullptr;
+  if (!host || info->argc < 1 || !info->args || !isStringKind(info->args[0])) return;
+  player::PlumoString url;
+  info->player->atomToPlumoString(info->args[0], url);
+  const std::optional<SharedObjectOrigin> site = siteOfUrl(host->store(), host->origin(), url.textOrEmpty());
+  if (!site) return;
+  int32_t answer = 0;
+  if (function->nativeData()) host->store().deleteAll(*site);
+  else answer = host->store().getDiskUsage(*site);
+  ScriptAtom::setNumber(info->result, answer, natives->services());
+}
+
 void connectObject(ClassicNativeCall* call, ClassicSharedObjects& host, SharedObject* so) {
   so->close(true);
   ScriptObject* netConnection = objectArg(call->arg(0));
@@ -309,6 +359,22 @@ void sharedObjectNative(ClassicNativeCall* call) {
       break;
   }
   if (SharedObject* so = SharedObject::of(objectArg(call->thisValue))) instanceMethod(call, *host, so);
+}
+
+void defineSharedObjectSiteOperations(ClassicNatives& natives, ScriptObject* global) {
+  HeldAtom holder;
+  if (!global || !natives.calls().getVariableNamed(global, "SharedObject", holder.atom, 0, nullptr)) return;
+  ScriptObject* sharedObject = objectArg(holder.atom);
+  if (!sharedObject) return;
+  const struct {
+    const char* name;
+    uintptr_t data;
+  } operations[] = {{"getDiskUsage", 0}, {"deleteAll", 1}};
+  for (const auto& operation : operations) {
+    ScriptObject* function = sharedObject->defineNativeFunction(operation.name, &siteOperation,
+                                                                reinterpret_cast<void*>(operation.data));
+    if (function) natives.setInstanceOfGlobalClass(function, "Function", true);
+  }
 }
 
 }  // namespace classic

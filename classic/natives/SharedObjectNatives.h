@@ -33,4 +33,11 @@ class ClassicSharedObjects {
   virtual void collect(bool /*full*/) {}
 };
 
+// Gives the classic global "SharedObject" class its "getDiskUsage" and
+// "deleteAll" members (the script class's site-wide operations call them
+// with a URL): each answers for the caller's own site, or any site for a
+// privileged caller, and nothing for another.
+class ClassicNatives;
+void defineSharedObjectSiteOperations(ClassicNatives& natives, ScriptObject* global);
+
 }  // namespace classic

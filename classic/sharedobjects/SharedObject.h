@@ -129,8 +129,9 @@ class SharedObject : public SharedObjectData {
   // Event 6 with the values: a call of every client's handler.
   void sendCall(const ScriptAtom* values, int32_t count);
   // Applies the events of a server message (after its header) and reports
-  // them as one onSync list.
-  virtual void processMessage(const uint8_t* events, size_t length);
+  // them as one onSync list. `amf3Message`: the message is of an AMF3
+  // kind (type 16 or 15), whose values may be AMF3.
+  virtual void processMessage(const uint8_t* events, size_t length, bool amf3Message);
   // The change and remove requests of what changed since the last send;
   // true when one was written.
   virtual bool writeChanges(TCScriptVariableParser& writer);

@@ -132,7 +132,7 @@ void SharedObject::sendCall(const ScriptAtom* values, int32_t count) {
   sendMessage(writer, type);
 }
 
-void SharedObject::processMessage(const uint8_t* events, size_t length) {
+void SharedObject::processMessage(const uint8_t* events, size_t length, bool /*amf3Message*/) {
   ScriptObject* data = dataObject();
   if (!data || !m_image.scriptObject) return;
   SharedObjectHost& host = m_store.host();
@@ -277,7 +277,8 @@ void SharedObject::processMessage(const uint8_t* events, size_t length) {
 void SharedObjectStore::dispatchMessage(uint8_t type, const uint8_t* bytes, size_t length,
                                         SharedObjectConnection* connection) {
   if (!connection || !bytes) return;
-  if (type == kSharedObjectMessageAmf3 || type == 15) {
+  const bool amf3Message = type == kSharedObjectMessageAmf3 || type == 15;
+  if (amf3Message) {
     if (length == 0 || bytes[0] != 0 || connection->objectEncoding() < 3) return;
     ++bytes;
     --length;
@@ -294,7 +295,7 @@ void SharedObjectStore::dispatchMessage(uint8_t type, const uint8_t* bytes, size
     if (bool(so->flags() & kSecure) != bool(flags & kSecure)) continue;
     so->setDataVersion(version);
     so->setReservedWord(reserved);
-    so->processMessage(bytes + in.position(), length - size_t(in.position()));
+    so->processMessage(bytes + in.position(), length - size_t(in.position()), amf3Message);
     return;
   }
 }

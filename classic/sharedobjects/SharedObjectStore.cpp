@@ -109,6 +109,12 @@ void SharedObjectStore::forEachSiteFolder(const SharedObjectOrigin& origin, Each
   }
 }
 
+std::vector<std::string> SharedObjectStore::siteFolders(const SharedObjectOrigin& origin) {
+  std::vector<std::string> out;
+  forEachSiteFolder(origin, [&](const std::string& folder) { out.push_back(folder); });
+  return out;
+}
+
 int32_t SharedObjectStore::getDiskUsage(const SharedObjectOrigin& origin) {
   int64_t total = 0;
   forEachSiteFolder(origin, [&](const std::string& folder) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "classic/sharedobjects/SharedObjectPaths.h"
 #include "classic/values/ClassicSeams.h"
@@ -92,6 +93,10 @@ class SharedObjectStore final : public ClassicSharedData {
   // Deletes what a site stored; every live object of that domain folder
   // needs a save again.
   void deleteAll(const SharedObjectOrigin& origin);
+  // The domain folders getDiskUsage and deleteAll work on for the origin:
+  // the two local domains' for a local one, else its URL's (or its own
+  // storage folder); empty when no folder can be named.
+  std::vector<std::string> siteFolders(const SharedObjectOrigin& origin);
 
   // An incoming shared-object message (type 16 or 19, or 15) of the
   // connection: its header names the object (of that connection, by name,

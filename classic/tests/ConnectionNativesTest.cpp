@@ -2,7 +2,8 @@
 // the constructor's mark, a null-URL connect reported to the object's
 // "onStatus", the receiver rule and the getters' untouched results, close
 // ignored inside the connection's own connect result, addHeader without a
-// remoting packet, and the object's death letting its connection go; the
+// remoting packet, the discovered proxy as "ppadInfo" until the next
+// connect, and the object's death letting its connection go; the
 // NetGroup native (id 2108) making, joining and running a group on a
 // connection with a fake peer-to-peer interface.
 #include <gtest/gtest.h>
@@ -172,6 +173,32 @@ TEST_F(ConnectionNativesTest, ANullConnectSucceedsAtOnce) {
   EXPECT_EQ(get(self, "uri").kind(), kAtomUndefined);
   media.list->serviceConnections();
   EXPECT_TRUE(media.list->empty());
+}
+
+// The discovered proxy as the object's "ppadInfo": an Object of "ip",
+// "port" and the user data as texts; the next connect deletes it.
+TEST_F(ConnectionNativesTest, TheDiscoveredProxyIsThePpadInfoUntilTheNextConnect) {
+  ScriptObject* self = connectionObject();
+  ASSERT_EQ(run2100(self, 0, {nullAtom()}), "true");
+  net::NetConnection* core = classicCoreConnection(self);
+  ASSERT_NE(core, nullptr);
+  ASSERT_NE(core->scriptObject(), nullptr);
+  net::ProxyInfo proxy;
+  proxy.host = "10.1.2.3";
+  proxy.port = 8081;
+  proxy.userData = {{"region", "north"}, {"hop", "2"}};
+  core->scriptObject()->setPpadInfo(proxy);
+  const ScriptAtom info = get(self, "ppadInfo");
+  ScriptObject* made = info.kind() == kAtomObject ? objectOfAtom(info) : nullptr;
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(text(get(made, "ip")), "10.1.2.3");
+  EXPECT_TRUE(get(made, "port").kind() == kAtomInteger || get(made, "port").kind() == kAtomNumber);
+  EXPECT_EQ(text(get(made, "port")), "8081");
+  EXPECT_EQ(text(get(made, "region")), "north");
+  EXPECT_TRUE(isStringKind(get(made, "hop"))) << "user data are texts";
+  EXPECT_EQ(text(get(made, "hop")), "2");
+  EXPECT_EQ(run2100(self, 0, {nullAtom()}), "true");
+  EXPECT_EQ(get(self, "ppadInfo").kind(), kAtomUndefined);
 }
 
 TEST_F(ConnectionNativesTest, GettersOnNoConnectionChangeNothing) {

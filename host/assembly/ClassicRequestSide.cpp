@@ -251,9 +251,11 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
       : m_player(player), m_intervals(intervals), m_text(player), m_window(player), m_drawAccess(services) {}
 
   // No class scripts run here: the geometry and bitmap-data classes the
-  // natives make their objects of are the natives' own.
+  // natives make their objects of are the natives' own, and so are the
+  // SharedObject class's site-wide operations the script class calls.
   void defineHostGlobals(classic::ClassicNatives& natives, classic::ScriptObject* global) override {
     classic::defineGeometryClasses(natives, global);
+    classic::defineSharedObjectSiteOperations(natives, global);
   }
   player::DrawAccessPolicy* drawAccessPolicy() override { return &m_drawAccess; }
 

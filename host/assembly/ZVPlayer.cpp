@@ -253,6 +253,8 @@ bool ZVPlayer::dispatchKeyboardEvent(bool down, int32_t keyCode, int32_t charCod
   auto* dispatcher = dynamic_cast<velmora::EventDispatcherObject*>(target);
   if (!dispatcher) return false;
   bool dispatched = false;
+  // A key is the user's action while it is dispatched.
+  const player::SavedFlag userEvent = requests().userEventScope(true);
   const bool cancelled =
       dispatcher->dispatchKeyboardEvent(core->internLatin1(down ? "keyDown" : "keyUp"), true, down,
                                         uint32_t(charCode), uint32_t(keyCode), keyLocation, &dispatched);

@@ -5,9 +5,11 @@
 // the file's data-version word (3 for AMF3, 0 for AMF0); an AMF0 file of
 // the script side is read by the classic natives (ASnative 2106) and the
 // reverse; a remote object's server events (over a scripted connection)
-// as "sync" change lists and "netStatus"; and the class's error table.
+// as "sync" change lists and "netStatus"; the site's disk usage and
+// deleteAll, for the movie's own site only; and the class's error table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -59,7 +61,7 @@ struct ScriptedConnection final : classic::SharedObjectConnection {
   bool connected() override { return true; }
   std::string uri() override { return "rtmp://fixtures.plumo.invalid/app"; }
   double clock() override { return 0; }
-  int32_t objectEncoding() override { return 0; }
+  int32_t objectEncoding() override { return encoding; }
   void sendMessage(uint8_t, const uint8_t* bytes, size_t length, double) override {
     ++sent;
     last.assign(bytes, bytes + length);
@@ -68,6 +70,7 @@ struct ScriptedConnection final : classic::SharedObjectConnection {
   void unregisterSharedObject(classic::SharedObject*) override {}
   void reportStatus(std::string_view, std::string_view) override {}
   void dispatchCall(classic::ScriptObject*, const uint8_t*, size_t, int32_t) override {}
+  int32_t encoding = 0;
   int sent = 0;
   std::vector<uint8_t> last;
 };
@@ -335,6 +338,43 @@ TEST_F(SharedObjectScriptPlay, ServerEventsBecomeSyncChangeListsAndStatusEvents)
   })) << run->trace();
 }
 
+// On a connection of AMF3 encoding, a change's value behind the 0x11
+// marker is AMF3 only in a message of the AMF3 kind (type 16, after its
+// zero byte); in an AMF0 message (type 19) the marker is no AMF0 value, so
+// the name is stored undefined.
+TEST_F(SharedObjectScriptPlay, AChangesAmf3IsChosenByTheMessagesType) {
+  ScriptedConnection connection;
+  connection.encoding = 3;
+  auto run = movie();
+  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+    const Atom so = s.call(s.classNamed("plumo.net.SharedObject"), "getRemote",
+                           {s.string("room"), s.string("rtmp://fixtures.plumo.invalid/app")});
+    velmora::AS3SharedObject* core =
+        static_cast<velmora::SharedObjectObject*>(velmora::atomPtr(so))->coreObject();
+    ASSERT_NE(core, nullptr);
+    core->connect(&connection, nullptr);
+    EXPECT_EQ(s.text(s.get(so, "objectEncoding")), "3") << "the connection's";
+    const struct {
+      uint8_t type;
+      const char* stored;
+    } rows[] = {{19, "undefined"}, {16, "5"}};
+    for (const auto& row : rows) {
+      Bytes message = row.type == 16 ? Bytes{0} : Bytes{};
+      const Bytes header = roomMessage();
+      message.insert(message.end(), header.begin(), header.end());
+      addEvent(message, 11, {});
+      Bytes change;
+      putText(change, "score");
+      change.insert(change.end(), {0x11, 0x04, 0x05});  // the marker, then the AMF3 integer 5
+      addEvent(message, 4, change);
+      core->store().dispatchMessage(row.type, message.data(), message.size(), &connection);
+      const Atom data = s.get(so, "data");
+      EXPECT_EQ(s.text(s.get(data, "score")), row.stored) << "message type " << int(row.type);
+    }
+    core->onConnectionLost();
+  })) << run->trace();
+}
+
 // setProperty compares with loose equality before it stores; flush of a
 // local object answers "flushed"; send with no values and the other
 // commands of a local object answer nothing.
@@ -372,6 +412,77 @@ TEST_F(SharedObjectScriptPlay, SetPropertyStoresOnlyAChangedValue) {
   })) << run->trace();
 }
 
+// getDiskUsage and deleteAll of the movie's own site: the files of its
+// domain folder under the application's container, each under 1024 bytes
+// counted as 1024; deleteAll removes them and a live object's next flush
+// writes it again. Another site's folder is neither measured nor deleted
+// (IllegalOperationError #2014, nothing answered).
+TEST_F(SharedObjectScriptPlay, DiskUsageAndDeleteAllOfTheMoviesOwnSiteOnly) {
+  const std::string root = containerRoot + "/Documents/#SharedObjects";
+  // The folder two levels below the root's installation folder that holds
+  // the named file: the domain folder.
+  const auto domainFolderOf = [&](const std::string& file) -> fs::path {
+    if (!fs::exists(root)) return {};
+    for (const auto& item : fs::recursive_directory_iterator(root))
+      if (item.is_regular_file() && item.path().filename() == file) {
+        fs::path at = item.path();
+        while (at.has_parent_path() && at.parent_path().parent_path() != fs::path(root))
+          at = at.parent_path();
+        return at;
+      }
+    return {};
+  };
+  const auto countedBytes = [](const fs::path& folder) {
+    int64_t total = 0;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+      if (item.is_regular_file()) total += std::max<int64_t>(1024, int64_t(item.file_size()));
+    return total;
+  };
+  auto run = movie();
+  fs::path domain, other;
+  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+    const Atom cls = s.classNamed("plumo.net.SharedObject");
+    const Atom small = getLocal(s, "small");
+    s.set(s.get(small, "data"), "x", s.number(1));
+    EXPECT_EQ(s.text(s.call(small, "flush")), "flushed");
+    const Atom big = getLocal(s, "big");
+    s.set(s.get(big, "data"), "blob", s.string(std::string(3000, 'b').c_str()));
+    EXPECT_EQ(s.text(s.call(big, "flush")), "flushed");
+
+    domain = domainFolderOf("small.sol");
+    ASSERT_FALSE(domain.empty());
+    ASSERT_EQ(domainFolderOf("big.sol"), domain);
+    // Another site's stored object beside this one's.
+    other = domain.parent_path() / "other.plumo.invalid";
+    fs::create_directories(other);
+    std::ofstream(other / "theirs.sol", std::ios::binary) << std::string(5000, 't');
+
+    const int64_t expected = countedBytes(domain);
+    EXPECT_GE(expected, 1024 + 3000) << "the small file counts 1024, the big one its size";
+    EXPECT_EQ(s.text(s.call(cls, "getDiskUsage", {s.string(kMovieUrl)})), std::to_string(expected));
+    EXPECT_EQ(s.text(s.call(cls, "getDiskUsage", {s.string("http://fixtures.plumo.invalid/")})),
+              std::to_string(expected))
+        << "any URL of the same site";
+
+    for (const char* operation : {"getDiskUsage", "deleteAll"}) {
+      const ScriptAccess::Thrown refused =
+          s.thrown([&] { s.call(cls, operation, {s.string("http://other.plumo.invalid/movie.swf")}); });
+      EXPECT_EQ(refused.errorClass, "IllegalOperationError") << operation << ": " << refused.message;
+      EXPECT_EQ(refused.id, 2014) << operation;
+    }
+    EXPECT_TRUE(fs::exists(other / "theirs.sol")) << "another site's object stays";
+
+    EXPECT_EQ(s.text(s.call(cls, "deleteAll", {s.string(kMovieUrl)})), "0");
+    EXPECT_TRUE(domainFolderOf("small.sol").empty()) << "the site's objects are gone";
+    EXPECT_TRUE(domainFolderOf("big.sol").empty());
+    EXPECT_TRUE(fs::exists(other / "theirs.sol"));
+    EXPECT_EQ(s.text(s.call(cls, "getDiskUsage", {s.string(kMovieUrl)})), "0");
+    // A live object needs its save again: its next flush writes it.
+    EXPECT_EQ(s.text(s.call(big, "flush")), "flushed");
+    EXPECT_EQ(domainFolderOf("big.sol"), domain);
+  })) << run->trace();
+}
+
 TEST_F(SharedObjectScriptPlay, TheErrorTable) {
   auto run = movie();
   ASSERT_TRUE(run->script([&](ScriptAccess& s) {
@@ -404,8 +515,8 @@ TEST_F(SharedObjectScriptPlay, TheErrorTable) {
          "TypeError", 2004},
         {"setDirty(null)", [&] { s.call(getLocal(s, "dirty"), "setDirty", {velmora::kNullObjectAtom}); },
          "TypeError", 2007},
-        {"deleteAll with no classic handler", [&] { s.call(cls, "deleteAll", {s.string(kMovieUrl)}); },
-         "IllegalOperationError", 2014},
+        {"getDiskUsage(null)", [&] { s.call(cls, "getDiskUsage", {velmora::kNullObjectAtom}); }, "TypeError",
+         2007},
     };
     for (const auto& row : rows) {
       const ScriptAccess::Thrown thrown = s.thrown(row.call);

@@ -22,6 +22,7 @@
 #include "player/core/PlayerState.h"
 #include "player/core/UrlRequests.h"
 #include "player/util/PlumoString.h"
+#include "player/util/SavedFlag.h"
 
 namespace gc {
 class GC;
@@ -202,6 +203,11 @@ class PlayerRequests {
   // request calls back into the movie.
   void setHandlingUserEvent(bool value) { m_handlingUserEvent = value; }
   bool handlingUserEvent() const { return m_handlingUserEvent; }
+  // The flag raised (when `raise`) for the life of the returned scope: one
+  // dispatch of the user's input.
+  [[nodiscard]] SavedFlag userEventScope(bool raise) {
+    return SavedFlag(m_handlingUserEvent, m_handlingUserEvent || raise);
+  }
   bool userRequestRunning() const { return m_userRequestRunning; }
 
   // --- requests, window names and loaders (PlayerRequests.cpp) ---

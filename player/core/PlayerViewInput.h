@@ -30,7 +30,11 @@ class PlayerViewInput : public coreplayer::ViewInput {
     m_player.broadcastClipEvent(events, false);
     return false;
   }
+  // A button's press or release is the user's action while it is
+  // dispatched (what needs one, a file dialog, may open); moves and
+  // rollovers are not.
   bool dispatchMouse(int32_t kind, SPOINT point, int32_t clickCount) override {
+    const SavedFlag userEvent = m_player.requests().userEventScope(kind == 3 || kind == 4 || kind >= 6);
     return m_player.pointer().dispatchMouseEvent(m_inputList, kind, point.x, point.y, clickCount, nullptr);
   }
   bool dispatchTouch(const TouchEventInfo& touch) override {

@@ -110,7 +110,8 @@ class ConnectionScriptObject {
   virtual std::unique_ptr<CommandValues> decodeValues(const uint8_t* data, int32_t length,
                                                       int32_t maxValues) = 0;
   // The connect path's properties: "uri" (undefined for null) and
-  // "ppadInfo".
+  // "ppadInfo" (an Object of the discovered proxy's "ip", "port" and its
+  // user data as text properties).
   virtual void setUri(const std::string* /*uri*/) {}
   virtual void deletePpadInfo() {}
   virtual void setPpadInfo(const ProxyInfo& /*proxy*/) {}

@@ -331,6 +331,12 @@ void NetConnection::handleConnectAnswer(bool failed, const CommandValues& values
   if (!m_scriptObject || !m_scriptObject->hasConnectedProperty()) return;
   m_scriptObject->setConnected(!failed);
   if (!m_scriptObject) return;
+  // The proxy the transport found and connected through, for the script.
+  if (!failed && m_transport) {
+    ProxyInfo proxy;
+    if (m_transport->discoveredProxy(proxy)) m_scriptObject->setPpadInfo(proxy);
+    if (!m_scriptObject) return;
+  }
   // No further connect command goes out.
   if (!failed) setConnectHandoff(nullptr);
   // A peer-to-peer connection to a server is up now: its interface

@@ -313,6 +313,10 @@ struct ScriptObject : ConnectionScriptObject {
   void setUri(const std::string* value) override {
     uri = value ? std::optional<std::string>(*value) : std::nullopt;
   }
+  // "ppadInfo": the proxy it was set from.
+  std::optional<ProxyInfo> ppadInfo;
+  void setPpadInfo(const ProxyInfo& proxy) override { ppadInfo = proxy; }
+  void deletePpadInfo() override { ppadInfo.reset(); }
   // A script connection's encoding; none: a classic movie's connection.
   std::optional<uint32_t> encoding;
   std::optional<uint32_t> scriptObjectEncoding() override { return encoding; }

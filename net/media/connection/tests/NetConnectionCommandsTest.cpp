@@ -377,6 +377,71 @@ TEST(NetConnectionCommandsTest, ThePeerInterfaceHearsTheAcceptedConnectAndDoesIt
   EXPECT_EQ(peer.calls, (std::vector<std::string>{"work", "work", "complete"}));
 }
 
+// A connect through a discovered proxy: the accepted answer gives the
+// script object the proxy (host, port, user data); a refused one, or a
+// transport that found none, gives nothing.
+TEST(NetConnectionCommandsTest, AnAcceptedConnectThroughADiscoveredProxyTellsTheScriptObjectOfIt) {
+  struct DiscoveringPaths : transporttest::RecordingPaths {
+    bool answers = true;
+    bool discoverProxy(NetConnectionTransport&, const TransportOptions&, ProxyInfo* found) override {
+      if (!answers) return false;
+      found->host = "10.1.2.3";
+      found->port = 8081;
+      found->userData = {{"region", "north"}, {"hop", "2"}};
+      return true;
+    }
+  };
+  const Value success = object({{"code", text("NetConnection.Connect.Success")}, {"level", text("status")}});
+  const Value rejected = object({{"code", text("NetConnection.Connect.Rejected")}, {"level", text("error")}});
+  const struct {
+    const char* name;
+    bool discovers;
+    Value answer;
+    bool told;
+  } cases[] = {
+      {"accepted through a proxy", true, success, true},
+      {"refused", true, rejected, false},
+      {"accepted without a proxy", false, success, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto record = std::make_shared<transporttest::SocketRecord>();
+    record->connectSucceeds = true;
+    DiscoveringPaths paths;
+    paths.answers = c.discovers;
+    ClosingTransportList closing;
+    ScriptObject script;
+    TransportEnvironment environment;
+    environment.socket = std::make_unique<transporttest::RecordingSocket>(record);
+    environment.proxies = &paths;
+    NetConnection connection(closing, std::move(environment));
+    connection.bindScriptObject(&script);
+    // The blocked read ends however the case ends, so the threads stop.
+    struct Release {
+      transporttest::SocketRecord& record;
+      ~Release() { record.releaseReceive(); }
+    } release{*record};
+    TransportOptions options;
+    options.discoveryZone = 1;
+    ASSERT_TRUE(connection.openTransport("media.example", 1935, NetConnectionTransport::kKindRtmp, options));
+    ASSERT_TRUE(base::test::waitUntil([&] { return connection.transport()->receiveThreadRunning(); }));
+    ProxyInfo found;
+    EXPECT_EQ(connection.transport()->discoveredProxy(found), c.discovers);
+    const bool refused = c.answer.describe().find("Rejected") != std::string::npos;
+    deliverCommand(connection, {text(refused ? "_error" : "_result"), number(1), null(), c.answer});
+    connection.processIncoming();
+    EXPECT_EQ(script.ppadInfo.has_value(), c.told);
+    if (c.told && script.ppadInfo) {
+      EXPECT_EQ(script.ppadInfo->host, "10.1.2.3");
+      EXPECT_EQ(script.ppadInfo->port, 8081);
+      EXPECT_EQ(script.ppadInfo->userData, (std::vector<ProxyUserData>{{"region", "north"}, {"hop", "2"}}));
+    }
+    record->releaseReceive();
+    connection.close();
+    closing.reapClosingTransports(true);
+  }
+}
+
 TEST(NetConnectionCommandsTest, GroupRecordsCarryTheInformationFieldsOfTheirKind) {
   Rig rig;
   Target group;
