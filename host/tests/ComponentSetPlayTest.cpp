@@ -145,6 +145,8 @@ const ClassRow kClasses[] = {
      kSealed,
      10},
     {"Tidewell_plm.MainTimeline", "plumo.display.MovieClip", {}, kDynamic, 8},
+    // The file-dialogs movie's document (app/dialogs), shipped in the block.
+    {"dialogs.FileDialogsDocument", "plumo.display.Sprite", {}, kSealed, 7},
 };
 
 const char* const kSkins[] = {
