@@ -159,6 +159,7 @@ struct DrawTimeline {
 
 class DrawTest : public gc::test::GCTest {
  protected:
+  DrawTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);
