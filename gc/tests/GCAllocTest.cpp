@@ -322,7 +322,9 @@ TEST_F(GCAllocTest, AFreeItemIsPoisonedUntilItIsHandedOutAgain) {
       const bool countWord = c.set == kGCSetRC && at == 8;
       ASSERT_EQ(isPoisoned(item + at), !countWord) << c.size << " at " << at;
     }
-    if (c.set == kGCSetRC) EXPECT_EQ(*rcCountWordAt(item), 0u);
+    if (c.set == kGCSetRC) {
+      EXPECT_EQ(*rcCountWordAt(item), 0u);
+    }
     EXPECT_EQ(firstPoisoned(neighbour, c.size), nullptr) << "the live neighbour " << c.size;
     // The quick list hands the last freed item out first.
     ASSERT_EQ(a->alloc(0), item) << c.size;
@@ -345,7 +347,9 @@ TEST_F(GCAllocTest, ANewBlockIsPoisonedAndAReleasedOneIsNot) {
   ASSERT_NE(block, GCAlloc::blockOf(items[0]));
   for (uint32_t i = 0; i < a->m_itemsPerBlock; ++i) {
     char* other = block->items + size_t(i) * a->m_itemSize;
-    if (other != last) EXPECT_TRUE(isPoisoned(other + 8)) << i;
+    if (other != last) {
+      EXPECT_TRUE(isPoisoned(other + 8)) << i;
+    }
   }
   GC::freeObject(last);
   a->giveBackQuickList();

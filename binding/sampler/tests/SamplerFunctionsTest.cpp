@@ -207,6 +207,8 @@ class SampleRecordsTest : public SamplerFunctionsTest {
 };
 
 TEST_F(SampleRecordsTest, SamplesComeBackAsRecordObjectsWithTheirStacks) {
+  // The sample objects live in a vector, which marking does not see: no stress.
+  gc->setStressInterval(0);
   EXPECT_EQ(asCode(
                 [&] {
                   EXPECT_EQ(sampler("getSamples"), kUndefinedAtom) << "nothing sampled yet";
