@@ -32,17 +32,19 @@ inline bool isPoisoned(const void*) { return false; }
 inline const void* firstPoisoned(const void*, size_t) { return nullptr; }
 #endif
 
-// The value of type T at an address inside a free item.
+// The value of type T at an address inside a free item, the words around it
+// poisoned again as they were.
 template <class T>
 T readFreeItem(const void* at) {
   // The whole words around the value, which are poisoned again whole.
   auto begin = reinterpret_cast<uintptr_t>(at) & ~uintptr_t(7);
   auto end = (reinterpret_cast<uintptr_t>(at) + sizeof(T) + 7) & ~uintptr_t(7);
   auto words = reinterpret_cast<const void*>(begin);
+  const bool poisoned = firstPoisoned(words, end - begin) != nullptr;
   ASAN_UNPOISON_MEMORY_REGION(words, end - begin);
   T value;
   std::memcpy(&value, at, sizeof value);
-  ASAN_POISON_MEMORY_REGION(words, end - begin);
+  if (poisoned) ASAN_POISON_MEMORY_REGION(words, end - begin);
   return value;
 }
 

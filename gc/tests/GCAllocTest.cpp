@@ -366,13 +366,16 @@ struct Held : GCFinalizedPlainObject {
 };
 
 // A field of a collected object, held where marking cannot see it (in
-// C-library memory).
+// C-library memory), and a neighbour of the same block that a root holds,
+// so that the block stays with the collector.
 struct OutOfSight {
   uint64_t* value;
+  Held* neighbour;
 };
 
-__attribute__((noinline)) void holdOutOfSight(GC* gc, OutOfSight* slot, int* runs) {
+__attribute__((noinline)) void holdOutOfSight(GC* gc, OutOfSight* slot, Held** rooted, int* runs) {
   slot->value = &(new (gc) Held(runs))->value;
+  slot->neighbour = *rooted = new (gc) Held(runs);
 }
 
 class CollectingAllocTest : public GCTest {
@@ -389,11 +392,19 @@ TEST_F(CollectingAllocTest, AReadThroughAPointerToACollectedObjectFailsAtOnce) {
   int runs = 0;
   auto* slot = static_cast<OutOfSight*>(std::malloc(sizeof(OutOfSight)));
   GCScope scope(gc);
-  holdOutOfSight(gc, slot, &runs);
+  Held* rooted = nullptr;
+  GCRoot root(gc, &rooted, sizeof rooted);
+  holdOutOfSight(gc, slot, &rooted, &runs);
+  ASSERT_EQ(GCAlloc::blockOf(slot->value), GCAlloc::blockOf(slot->neighbour));
   gc->collect(false);
   ASSERT_EQ(runs, 1) << "nothing that marking sees holds the object";
+  // The block of a survivor waits for the lazy sweep, which frees the item.
+  GCBlock* block = GCAlloc::blockOf(slot->value);
+  ASSERT_TRUE(block->flags & kGCBlockNeedsSweep);
+  static_cast<GCAlloc*>(block->header.alloc)->sweepBlock(block);
   EXPECT_EQ(readFreeItem<uint64_t>(slot->value), 0u) << "the freed item is zeroed";
   EXPECT_DEATH((void)*static_cast<volatile uint64_t*>(slot->value), "use-after-poison");
+  rooted = nullptr;
   std::free(slot);
 }
 
