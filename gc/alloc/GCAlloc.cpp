@@ -46,10 +46,11 @@ inline uint32_t nibbleCount(uint32_t view) { return (view * kNibbleLow) >> 28; }
 inline uint32_t resetMarks(uint32_t w) { return (w & 0xCCCCCCCCu) | freeNibbles(w) * kGCFreeBits; }
 
 // Poisons a free item under the address sanitizer, but for a counted
-// item's count word: a counted reference released after its referent was
-// freed (a destructor of garbage that the sweep finalizes after another
-// garbage item's block was swept) reads the freed item's count word, which
-// is zero and so skipped.
+// item's count word: counted references still reach freed counted items
+// (the barriers skip a count word of zero) where tests keep atoms in
+// C-library memory or delete a string that a match still names, and where a
+// classic accessor record is finalized after what it names. The count word
+// stays readable until those are mended.
 void poisonFreeItem(void* item, uint32_t size, bool isRC) {
   ASAN_POISON_MEMORY_REGION(item, size);
   if (isRC) ASAN_UNPOISON_MEMORY_REGION(rcCountWordAt(item), sizeof(uint32_t));
