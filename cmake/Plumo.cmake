@@ -57,6 +57,9 @@ if(PLUMO_SHARED_LIBRARIES AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fno-semantic-interposition)
 endif()
 if(PLUMO_SHARED_LIBRARIES)
+  # A program that links a shared library is not linked again when only the
+  # library changed: it loads the new one as it starts.
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
   # Thin archives: an archive names its objects instead of copying them.
   foreach(lang C CXX)
     set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
