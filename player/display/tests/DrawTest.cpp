@@ -157,9 +157,10 @@ struct DrawTimeline {
   int32_t unused;
 };
 
+// Collection stays off: the drawn trees live only in the fixture's vector
+// of nodes, which marking does not see.
 class DrawTest : public gc::test::GCTest {
  protected:
-  DrawTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);
