@@ -184,10 +184,13 @@ std::vector<Atom> eachValue(Atom iterator) {
   return values;
 }
 
+// The cases read the samples and names they walk from vectors (eachValue),
+// which marking does not see: no collection stress.
 class SampleRecordsTest : public SamplerFunctionsTest {
  protected:
   void SetUp() override {
     SamplerFunctionsTest::SetUp();
+    gc->setStressInterval(0);
     local = trusted();
     Sampler* s = core->sampler();
     s->setEnabled(true, false);
@@ -207,8 +210,6 @@ class SampleRecordsTest : public SamplerFunctionsTest {
 };
 
 TEST_F(SampleRecordsTest, SamplesComeBackAsRecordObjectsWithTheirStacks) {
-  // The sample objects live in a vector, which marking does not see: no stress.
-  gc->setStressInterval(0);
   EXPECT_EQ(asCode(
                 [&] {
                   EXPECT_EQ(sampler("getSamples"), kUndefinedAtom) << "nothing sampled yet";
