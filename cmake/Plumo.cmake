@@ -42,6 +42,31 @@ elseif(NOT PLUMO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "PLUMO_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# The libraries are shared in the build trees, so that the code of a layer
+# lies on the disk once rather than in every test binary that links it (the
+# address-sanitizer tree held some 15 GB of test binaries of 20 MB and more,
+# nearly all of it the same libraries' code, linked over and over): a test
+# binary holds its own cases, and each link step writes only those. The
+# shipped program, plumo, still links every layer statically, from the same
+# objects (plumo_static_program). OFF builds static libraries throughout.
+option(PLUMO_SHARED_LIBRARIES "Build the project's libraries as shared libraries (plumo links them statically)" ON)
+if(PLUMO_SHARED_LIBRARIES AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC would otherwise treat every function of a shared library as one
+  # another library may replace, and inline none of them within their own
+  # file; Clang assumes so already. The code then is the static build's.
+  add_compile_options(-fno-semantic-interposition)
+endif()
+if(PLUMO_SHARED_LIBRARIES)
+  # A program that links a shared library is not linked again when only the
+  # library changed: it loads the new one as it starts.
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+  # Thin archives: an archive names its objects instead of copying them.
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  endforeach()
+endif()
+
 # Every library (and every benchmark, built with the same options) compiles
 # with one precompiled header of the standard headers that most of the tree
 # includes, built once a tree: it saves a fifth of a library batch's processor
@@ -63,6 +88,12 @@ add_library(plumo_library_pch OBJECT ${PROJECT_BINARY_DIR}/plumo_library_pch.cpp
             ${PROJECT_BINARY_DIR}/plumo_library_pch.c)
 set_target_properties(plumo_library_pch PROPERTIES UNITY_BUILD OFF)
 target_precompile_headers(plumo_library_pch PRIVATE ${PROJECT_BINARY_DIR}/plumo_library_pch.h)
+# The shared libraries' code is position-independent, and so must be the
+# header they all compile with (a compiler sets a header made with other
+# settings aside, or refuses it).
+if(PLUMO_SHARED_LIBRARIES)
+  target_compile_options(plumo_library_pch PRIVATE -fPIC)
+endif()
 
 # plumo_build_tool(TARGET...)
 # A program (or a library only programs link) that runs during the build to
@@ -83,11 +114,33 @@ function(plumo_build_tool)
 endfunction()
 
 # plumo_library(NAME SOURCES... [DEPS libs...])
-# A static library of one layer; its include root is the source tree, so
-# headers are named by folder ("gc/heap/GCHeap.h").
+# A library of one layer: shared (PLUMO_SHARED_LIBRARIES), else static; its
+# include root is the source tree, so headers are named by folder
+# ("gc/heap/GCHeap.h").
 function(plumo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  # Test support (a library of a testsupport/ or tests/ folder) stays static
+  # whatever the tree: a test links only the parts it uses, so a program
+  # without GoogleTest (a fuzzer) may link the parts that need none.
+  set(support FALSE)
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/(testsupport|tests)(/|$)")
+    set(support TRUE)
+  endif()
+  if(PLUMO_SHARED_LIBRARIES AND support)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    # Compiled with the shared header's settings.
+    target_compile_options(${name} PRIVATE -fPIC)
+  elseif(PLUMO_SHARED_LIBRARIES)
+    add_library(${name} SHARED ${ARG_SOURCES})
+    # No NAME_EXPORTS definition: nothing reads it, and every library's
+    # sources would compile with a definition of their own.
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "" PLUMO_LIBRARY ON)
+    # Its objects as a static library, for the shipped program (plumo_static_program).
+    add_library(${name}_archive STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${name}>)
+    set_property(GLOBAL APPEND PROPERTY PLUMO_LIBRARY_ARCHIVES ${name}_archive)
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_precompile_headers(${name} REUSE_FROM plumo_library_pch)
   add_dependencies(${name} plumo_library_pch_checksum)
@@ -382,6 +435,10 @@ function(plumo_benchmark name)
   endif()
   target_precompile_headers(${name} REUSE_FROM plumo_library_pch)
   add_dependencies(${name} plumo_library_pch_checksum)
+  if(PLUMO_SHARED_LIBRARIES)
+    # Compiled with the header's settings (a program may be position-independent code).
+    target_compile_options(${name} PRIVATE -fPIC)
+  endif()
 endfunction()
 
 # plumo_fuzzer(NAME SOURCES... [DEPS libs...])
@@ -516,4 +573,63 @@ function(plumo_unity_batches)
       endwhile()
     endforeach()
   endforeach()
+endfunction()
+
+# plumo_static_program(TARGET...)
+# A program that links the project's libraries statically even where they
+# are shared (PLUMO_SHARED_LIBRARIES): the shipped program needs none of them
+# beside it. Each library NAME has an archive of its own objects beside it
+# (NAME_archive, a thin archive that names them rather than copying them, so
+# it costs no disk and no compile of its own), which links what NAME links,
+# a library by its archive; the program links the archives in place of the
+# libraries. Call it once every folder is declared.
+function(plumo_static_program)
+  if(NOT PLUMO_SHARED_LIBRARIES)
+    return()
+  endif()
+  get_property(archives GLOBAL PROPERTY PLUMO_LIBRARY_ARCHIVES)
+  foreach(archive ${archives})
+    string(REGEX REPLACE "_archive$" "" library ${archive})
+    get_target_property(links ${library} LINK_LIBRARIES)
+    if(NOT links)
+      continue()
+    endif()
+    # The objects of an object library it links are its own, and so, like
+    # them, position-independent code.
+    foreach(item ${links})
+      if(TARGET ${item})
+        get_target_property(type ${item} TYPE)
+        get_target_property(imported ${item} IMPORTED)
+        if(type STREQUAL "OBJECT_LIBRARY" AND NOT imported)
+          set_target_properties(${item} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+          target_sources(${archive} PRIVATE $<TARGET_OBJECTS:${item}>)
+        endif()
+      endif()
+    endforeach()
+    plumo_archives_of(links ${links})
+    # A name links as in the library's own folder, where the archive lies;
+    # a link of another folder's target_link_libraries keeps its markers.
+    set_target_properties(${archive} PROPERTIES INTERFACE_LINK_LIBRARIES "${links}")
+  endforeach()
+  foreach(program ${ARGN})
+    get_target_property(links ${program} LINK_LIBRARIES)
+    plumo_archives_of(links ${links})
+    set_target_properties(${program} PROPERTIES LINK_LIBRARIES "${links}")
+  endforeach()
+endfunction()
+
+# plumo_archives_of(VARIABLE ITEMS...): the link items with each library of
+# the project replaced by its archive.
+function(plumo_archives_of variable)
+  set(result "")
+  foreach(item ${ARGN})
+    if(TARGET ${item} AND TARGET ${item}_archive)
+      get_target_property(library ${item} PLUMO_LIBRARY)
+      if(library)
+        set(item ${item}_archive)
+      endif()
+    endif()
+    list(APPEND result "${item}")
+  endforeach()
+  set(${variable} "${result}" PARENT_SCOPE)
 endfunction()

@@ -3,7 +3,9 @@
 share of the test command's budget.
 
 The budget is a cold run (an empty compiler cache) on 2 cores within 60
-minutes. A phase's processor time over 2 estimates its wall time on 2 cores
+minutes, with the build folder within 8 GB at its largest (the disk of a
+continuous-integration machine; a phase line's last figure is the largest the
+folder was while the phase ran). A phase's processor time over 2 estimates its wall time on 2 cores
 whatever the machine it ran on, so the check holds on any core count; a warm
 run (builds served from the compiler cache) spends less than its shares. A
 phase over its share is named with both figures, and so is an estimated
@@ -28,7 +30,8 @@ SHARES = {
     "address-tests": 14,
     "fuzz-runs": 3,
 }
-LINE = re.compile(r"^phase (\S+)\s+(\d+) s\s+([\d.]+) cpu-s$")
+DISK_BUDGET_MB = 8 * 1024
+LINE = re.compile(r"^phase (\S+)\s+(\d+) s\s+([\d.]+) cpu-s(?:\s+(\d+) MB)?$")
 
 
 def main(argv):
@@ -36,11 +39,14 @@ def main(argv):
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
     estimated = {}
+    disk_peak = None
     with open(argv[1], encoding="utf-8") as f:
         for line in f:
             m = LINE.match(line.strip())
             if m:
                 estimated[m.group(1)] = float(m.group(3)) / CORES / 60
+                if m.group(4):
+                    disk_peak = max(disk_peak or 0, int(m.group(4)))
     total = sum(estimated.values())
     for name, minutes in estimated.items():
         share = SHARES.get(name)
@@ -51,6 +57,10 @@ def main(argv):
     print(f"budget: about {total:.0f} of {BUDGET_MINUTES} minutes on {CORES} cores")
     if total > BUDGET_MINUTES:
         print("budget: the test command is over its budget: mend the cause in the phase that grew")
+    if disk_peak is not None:
+        print(f"budget: the build folder's disk peak {disk_peak / 1024:.1f} of {DISK_BUDGET_MB / 1024:.0f} GB")
+        if disk_peak > DISK_BUDGET_MB:
+            print("budget: the build folder outgrew its disk: see which tree grew (du -sh build/*)")
     return 0
 
 

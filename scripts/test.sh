@@ -15,9 +15,11 @@
 # Fixtures that steer or count collections themselves opt out by clearing
 # HeapConfig::gcStressInterval.
 #
-# Each phase prints a line with its wall time and the processor time of
-# everything it ran; scripts/check_budget.py reads the lines at the end and
-# says which phase outgrew its share of the budget (it fails nothing);
+# Each phase prints a line with its wall time, the processor time of
+# everything it ran and the largest the build folder grew to while it ran
+# (sampled every few seconds), the run's disk peak being the last phase's;
+# scripts/check_budget.py reads the lines at the end and says which phase
+# outgrew its share of the budget, and whether the disk did (it fails nothing);
 # scripts/build_profile.py BUILD_DIR then says where a build phase's time
 # went, by compile, link and generating step.
 #
@@ -48,21 +50,46 @@ children_cpu() {
   python3 -c 'import re,sys; line=open(sys.argv[1]).read().splitlines()[1]; print(sum(float(m)*60+float(s) for m,s in re.findall(r"(\d+)m([\d.]+)s", line)))' "$cpu_file"
 }
 
+# The build folder's size in MB, and its largest while a phase runs: a
+# sampler beside the phase writes the largest it saw to disk_file.
+disk_file=build/.phase-disk
+build_mb() { du -sm build 2>/dev/null | cut -f1; }
+sample_disk() {
+  local largest=0 now
+  while :; do
+    now=$(build_mb)
+    if ((now > largest)); then
+      largest=$now
+      echo "$largest" >"$disk_file"
+    fi
+    sleep 5
+  done
+}
+
 # phase NAME COMMAND...: runs the command and prints how long it took, on
-# the clock and in processor time.
+# the clock and in processor time, and the largest the build folder was.
 phase() {
-  local name=$1 start=$SECONDS before after
+  local name=$1 start=$SECONDS before after sampler largest now
   shift
   times >"$cpu_file"
   before=$(children_cpu)
+  build_mb >"$disk_file"
+  sample_disk &
+  sampler=$!
   if ! "$@"; then
+    kill "$sampler"
     printf 'phase %-14s failed after %d s\n' "$name" $((SECONDS - start))
     exit 1
   fi
+  kill "$sampler"
+  wait "$sampler" 2>/dev/null || true
   times >"$cpu_file"
   after=$(children_cpu)
-  printf 'phase %-14s %6d s %7.0f cpu-s\n' "$name" $((SECONDS - start)) "$(python3 -c "print($after - $before)")" |
-    tee -a "$phases"
+  largest=$(cat "$disk_file")
+  now=$(build_mb)
+  ((now > largest)) && largest=$now
+  printf 'phase %-14s %6d s %7.0f cpu-s %6d MB\n' "$name" $((SECONDS - start)) \
+    "$(python3 -c "print($after - $before)")" "$largest" | tee -a "$phases"
 }
 
 build() {

@@ -50,10 +50,14 @@ ClassAliases::Entry& ClassAliases::add() {
   return e;
 }
 
+// The entries lie in collected memory that marking may have scanned
+// already: every store of a reference goes through the barrier.
 void ClassAliases::setAlias(Entry& entry, String* alias) {
-  gc::rcIncrement(alias);
-  gc::rcDecrement(entry.alias);
-  entry.alias = alias;
+  gc::GC::writeBarrierRC(m_gc, m_entries, &entry.alias, alias);
+}
+
+void ClassAliases::setRef(gc::GCWeakRef*& slot, gc::GCWeakRef* ref) {
+  gc::GC::writeBarrier(m_gc, m_entries, &slot, ref);
 }
 
 void ClassAliases::registerAlias(DomainEnv* domain, String* alias, ClassClosure* classObject) {
@@ -64,15 +68,15 @@ void ClassAliases::registerAlias(DomainEnv* domain, String* alias, ClassClosure*
   } else {
     own = &add();
     setAlias(*own, alias);
-    own->owner = gc::GC::getWeakRef(domain);
+    setRef(own->owner, gc::GC::getWeakRef(domain));
   }
-  own->classObject = classRef;
+  setRef(own->classObject, classRef);
 
   Entry* reverse = findReverse(classObject);
   if (!reverse) {
     reverse = &add();
     reverse->reverse = true;
-    reverse->classObject = classRef;
+    setRef(reverse->classObject, classRef);
   }
   setAlias(*reverse, alias);
 
@@ -81,7 +85,7 @@ void ClassAliases::registerAlias(DomainEnv* domain, String* alias, ClassClosure*
     wide = &add();
     setAlias(*wide, alias);
   }
-  wide->classObject = classRef;
+  setRef(wide->classObject, classRef);
 }
 
 ClassClosure* ClassAliases::classByAlias(DomainEnv* domain, String* alias) const {

@@ -46,6 +46,7 @@ class ClassAliases final : public gc::GCFinalizedTracedObject {
   // The reverse entry of the class.
   Entry* findReverse(const void* classObject) const;
   void setAlias(Entry& entry, String* alias);
+  void setRef(gc::GCWeakRef*& slot, gc::GCWeakRef* ref);
   Entry& add();
   static void* alive(const gc::GCWeakRef* ref);
 

@@ -98,6 +98,9 @@ struct FakeTimelines : ClassicTimelines {
   const char* exported = nullptr;
 };
 
+// Collection stays off: the cases hold their objects by a count alone
+// (object()), which keeps them from the zero-count table's reap but not from
+// a collection, whose marking sees no such hold.
 class ClassicCallsTest : public gc::test::GCTest {
  protected:
   void SetUp() override {

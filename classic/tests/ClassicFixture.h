@@ -33,6 +33,9 @@ struct TestPlayer : ClassicPlayerServices {
   std::unique_ptr<ClassicNameTable> names;
 };
 
+// Collection stays off: the cases keep collected strings and objects in
+// C-library memory that marking does not see (the kept strings of
+// StringRep16Test's walk, for one).
 class ClassicTest : public gc::test::GCTest {
  protected:
   void SetUp() override {

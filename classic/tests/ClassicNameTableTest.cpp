@@ -33,6 +33,7 @@ std::u16string numbered(const char16_t* stem, int i) {
 
 class ClassicNameTableTest : public gc::test::GCTest {
  protected:
+  ClassicNameTableTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     names = std::make_unique<ClassicPlayerNames>(gc);

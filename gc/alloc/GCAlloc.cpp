@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gc/barriers/ZeroCountTable.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/collector/GCObject.h"
@@ -43,6 +44,17 @@ inline uint32_t garbageNibbles(uint32_t w) { return ~(w | (w >> 1)) & kNibbleLow
 inline uint32_t nibbleCount(uint32_t view) { return (view * kNibbleLow) >> 28; }
 // Mark and queued cleared, free items kept at 3.
 inline uint32_t resetMarks(uint32_t w) { return (w & 0xCCCCCCCCu) | freeNibbles(w) * kGCFreeBits; }
+
+// Poisons a free item under the address sanitizer, but for a counted
+// item's count word: counted references still reach freed counted items
+// (the barriers skip a count word of zero) where tests keep atoms in
+// C-library memory or delete a string that a match still names, and where a
+// classic accessor record is finalized after what it names. The count word
+// stays readable until those are mended.
+void poisonFreeItem(void* item, uint32_t size, bool isRC) {
+  ASAN_POISON_MEMORY_REGION(item, size);
+  if (isRC) ASAN_UNPOISON_MEMORY_REGION(rcCountWordAt(item), sizeof(uint32_t));
+}
 
 }  // namespace
 
@@ -132,6 +144,8 @@ GCBlock* GCAlloc::makeBlock(bool mayFail) {
   }
   *reinterpret_cast<void**>(item) = nullptr;
   block->freeList = block->items;
+  for (uint32_t i = 0; i < m_itemsPerBlock; ++i)
+    poisonFreeItem(block->items + size_t(i) * m_itemSize, m_itemSize, m_isRC);
 
   m_blocks.pushBack(block);  // the page came zeroed: both links are clear
   addToFreeList(block);
@@ -159,6 +173,8 @@ void GCAlloc::detachBlock(GCBlock* block) {
 void GCAlloc::freeDetachedBlock(GCBlock* block) {
   GC* gc = m_gc;
   if (!m_bitsInBlock) gc->m_bitVectors.give(static_cast<int>(m_classIndex), block->bits);
+  // The page goes back to the heap whole, its free items no longer poisoned.
+  ASAN_UNPOISON_MEMORY_REGION(block, kBlockSize);
   gc->clearPageMap(block, 1);
   gc->m_pages.remove(1);
   heapFreePages(gc->m_heap, block, true);
@@ -191,7 +207,7 @@ void* GCAlloc::allocSlow(int flags) {
   m_freeInBlocks -= count;
 
   void* item = m_quickList;
-  m_quickList = *static_cast<void**>(item);
+  m_quickList = freeLink(item);
   handOut(item, flags);
   if (gc->m_sweeping && gc->m_greedy) giveBackQuickList();
   return item;
@@ -205,14 +221,16 @@ void GCAlloc::drawAllowance() {
 
 void GCAlloc::pushOnQuickList(GCBlock* block, uint32_t index, void* item) {
   setBits(block, index, kGCFreeBits);
-  *static_cast<void**>(item) = m_quickList;
+  poisonFreeItem(item, m_itemSize, m_isRC);
+  setFreeLink(item, m_quickList);
   m_quickList = item;
   if (--m_quickRoom <= 0) drawAllowance();
 }
 
 void GCAlloc::returnToBlock(GCBlock* block, uint32_t index, void* item) {
   setBits(block, index, kGCFreeBits);
-  *static_cast<void**>(item) = block->freeList;
+  poisonFreeItem(item, m_itemSize, m_isRC);
+  setFreeLink(item, block->freeList);
   block->freeList = item;
   ++block->freeCount;
   ++m_freeInBlocks;
@@ -255,7 +273,7 @@ void GCAlloc::giveBackQuickList() {
   void* item = m_quickList;
   m_quickList = nullptr;
   while (item) {
-    void* next = *static_cast<void**>(item);
+    void* next = freeLink(item);
     GCBlock* block = blockOf(item);
     bool hadNone = block->freeCount == 0;
     returnToBlock(block, itemIndex(block, item), item);

@@ -11,8 +11,15 @@
 // a free item reads 3 (mark and queued). Items are zero when handed out:
 // every item is zeroed when it is returned (reference-counted ones too, so
 // that no stale word reaches the conservative scanner), and its first word,
-// the free-list link, is cleared on the way out.
+// the free-list link, is cleared on the way out. Under the address sanitizer
+// a free item is poisoned, its link word too (the allocator reads and writes
+// the link through freeLink and setFreeLink), and unpoisoned when handed out
+// again: a read or write through a pointer to a freed item fails at once
+// instead of seeing zeros. A counted item's count word stays readable (zero)
+// while it is free (GCAlloc.cpp says why).
 #pragma once
+
+#include <sanitizer/asan_interface.h>
 
 #include <array>
 #include <cstddef>
@@ -151,6 +158,20 @@ class GCAlloc final : public GCAllocBase {
     return static_cast<uint32_t>(m_totalItems - m_freeInBlocks - (m_quickAllowance - m_quickRoom));
   }
 
+  // The free-list link of a free item, and setting it: the only reads and
+  // writes of a free item's memory (poisoned under the address sanitizer).
+  static void* freeLink(const void* item) {
+    ASAN_UNPOISON_MEMORY_REGION(item, sizeof(void*));
+    void* next = *static_cast<void* const*>(item);
+    ASAN_POISON_MEMORY_REGION(item, sizeof(void*));
+    return next;
+  }
+  static void setFreeLink(void* item, void* next) {
+    ASAN_UNPOISON_MEMORY_REGION(item, sizeof(void*));
+    *static_cast<void**>(item) = next;
+    ASAN_POISON_MEMORY_REGION(item, sizeof(void*));
+  }
+
   static GCBlock* blockOf(const void* item) {
     return reinterpret_cast<GCBlock*>(reinterpret_cast<uintptr_t>(item) & ~uintptr_t(kBlockSize - 1));
   }
@@ -207,6 +228,7 @@ class GCAlloc final : public GCAllocBase {
 
  private:
   void handOut(void* item, int flags) {
+    ASAN_UNPOISON_MEMORY_REGION(item, m_itemSize);
     *static_cast<void**>(item) = nullptr;
     GCBlock* block = blockOf(item);
     setBits(block, itemIndex(block, item), (flags & kGCFinalize) ? kGCFinalizeBit : 0u);
@@ -241,7 +263,7 @@ inline void* GCAlloc::alloc(int flags) {
   if ((m_budget->remaining -= m_itemSize) < 0) budgetExhausted();
   void* item = m_quickList;
   if (!item) return allocSlow(flags);
-  m_quickList = *static_cast<void**>(item);
+  m_quickList = freeLink(item);
   handOut(item, flags);
   return item;
 }

@@ -151,9 +151,8 @@ struct PinContext {
 void pinWord(void* context, uintptr_t word) {
   GC* gc = static_cast<PinContext*>(context)->gc;
   // The word may point into an item that an earlier reap freed: it holds no
-  // object (no vtable) and its count word reads 0, so it is read by address.
+  // object, and countedObjectAt answers none for it.
   if (RCObject* object = gc->countedObjectAt(reinterpret_cast<const void*>(word))) {
-    // By address: the word may lie in a free item, which is no object.
     uint32_t& count = *RCObject::countWordOf(object);
     if (count != 0) count |= kRCPinned;
   }

@@ -244,6 +244,13 @@ RCObject* GC::countedObjectAt(const void* address) const {
   if (a < m_pageMap.lowest() || a >= m_pageMap.highest()) return nullptr;
   if (!isReferenceCounted(address)) return nullptr;
   void* object = findBeginning(address);
+  // A free item holds no object (and no count word: the address sanitizer's
+  // build poisons it).
+  if (m_pageMap.kindAt(object) == kPageBlock) {
+    GCBlock* block = GCAlloc::blockOf(object);
+    uint32_t index = static_cast<GCAlloc*>(block->header.alloc)->itemIndex(block, object);
+    if ((GCAlloc::bitsAt(block, index) & kGCFreeBits) == kGCFreeBits) return nullptr;
+  }
   // An item too small for a vtable and a count word holds no RCObject:
   // its "count word" would be the next item's first word.
   if (objectSize(object) < sizeof(RCObject)) return nullptr;

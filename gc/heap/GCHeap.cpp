@@ -6,6 +6,8 @@
 // throws; lock scopes on the way out see that the lock is no longer theirs.
 #include "gc/heap/GCHeap.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
@@ -162,6 +164,11 @@ GCHeap::~GCHeap() {
   if (blocks) arrayPages = findPageRecord(this, blocks)->size;
   if (numAlloc != arrayPages + regionRecordPages && status.load() != MemoryStatus::Abort && config.logHeap) {
     logUnfreedBlocks(this);
+  }
+  // A collector the heap outlived (an abort leaves its blocks behind) may
+  // have left free items poisoned: the arena's next user sees none of it.
+  for (HeapRegion* region = regions; region; region = region->next) {
+    ASAN_UNPOISON_MEMORY_REGION(region->base, size_t(region->commitTop - region->base));
   }
   arena.destroy();
   if (entryKeyValid) {

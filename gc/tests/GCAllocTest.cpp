@@ -2,6 +2,7 @@
 // lookups by interior address, the page map, explicit free, the quick-list
 // allowance and reserve, and requests that are too large.
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <random>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "gc/alloc/GCLargeAlloc.h"
 #include "gc/alloc/GCPageMap.h"
 #include "gc/roots/GCWeakRef.h"
+#include "gc/tests/FreeItems.h"
 #include "gc/tests/GCFixture.h"
 
 namespace gc::test {
@@ -296,7 +298,114 @@ TEST_F(GCAllocTest, FreeIntoABlockWaitingToBeSweptSweepsIt) {
   EXPECT_EQ(GCAlloc::bitsAt(block, a->itemIndex(block, items[2])), kGCFreeBits);
   EXPECT_EQ(block->freeCount, 2u);
   EXPECT_EQ(a->m_freeBlocks.first(), block);
-  EXPECT_EQ(items[1][100], 0) << "freed items are zeroed";
+  EXPECT_EQ(readFreeItem<char>(items[1] + 100), 0) << "freed items are zeroed";
+}
+
+// Under the address sanitizer a free item is poisoned from its first word
+// to its last, and wholly readable once handed out again; a read through a
+// pointer kept past the free fails at once instead of reading zeros.
+TEST_F(GCAllocTest, AFreeItemIsPoisonedUntilItIsHandedOutAgain) {
+  if (!kFreeItemsPoisoned) GTEST_SKIP() << "only the address sanitizer's build poisons";
+  GCScope scope(gc);
+  const struct {
+    int set;
+    uint32_t size;
+  } cases[] = {{kGCSetPlain, 8}, {kGCSetPointers, 48}, {kGCSetRC, 168}, {kGCSetPlain, 1968}};
+  for (const auto& c : cases) {
+    GCAlloc* a = gc->allocator(GCAllocSet(c.set), gcSizeClass(c.size));
+    auto* item = static_cast<char*>(a->alloc(0));
+    auto* neighbour = static_cast<char*>(a->alloc(0));
+    EXPECT_EQ(firstPoisoned(item, c.size), nullptr) << c.size;
+    GC::freeObject(item);
+    for (uint32_t at = 0; at < c.size; at += 4) {
+      // A counted item keeps its count word (the second word) readable.
+      const bool countWord = c.set == kGCSetRC && at == 8;
+      ASSERT_EQ(isPoisoned(item + at), !countWord) << c.size << " at " << at;
+    }
+    if (c.set == kGCSetRC) {
+      EXPECT_EQ(*rcCountWordAt(item), 0u);
+    }
+    EXPECT_EQ(firstPoisoned(neighbour, c.size), nullptr) << "the live neighbour " << c.size;
+    // The quick list hands the last freed item out first.
+    ASSERT_EQ(a->alloc(0), item) << c.size;
+    EXPECT_EQ(firstPoisoned(item, c.size), nullptr) << c.size;
+    GC::freeObject(item);
+    GC::freeObject(neighbour);
+  }
+}
+
+// Items that a new block threads onto its free list, and a block that goes
+// back to the heap: poisoned from the start, readable again on the heap's side.
+TEST_F(GCAllocTest, ANewBlockIsPoisonedAndAReleasedOneIsNot) {
+  if (!kFreeItemsPoisoned) GTEST_SKIP() << "only the address sanitizer's build poisons";
+  GCScope scope(gc);
+  GCAlloc* a = gc->allocator(kGCSetPlain, gcSizeClass(1312));
+  std::vector<void*> items;
+  for (uint32_t i = 0; i < a->m_itemsPerBlock; ++i) items.push_back(a->alloc(0));
+  auto* last = static_cast<char*>(a->alloc(0));  // the first of a new block
+  GCBlock* block = GCAlloc::blockOf(last);
+  ASSERT_NE(block, GCAlloc::blockOf(items[0]));
+  for (uint32_t i = 0; i < a->m_itemsPerBlock; ++i) {
+    char* other = block->items + size_t(i) * a->m_itemSize;
+    if (other != last) {
+      EXPECT_TRUE(isPoisoned(other + 8)) << i;
+    }
+  }
+  GC::freeObject(last);
+  a->giveBackQuickList();
+  ASSERT_EQ(a->m_numBlocks, 1) << "the new block went back to the heap";
+  EXPECT_EQ(firstPoisoned(block, kBlockSize), nullptr);
+  for (void* p : items) GC::freeObject(p);
+}
+
+struct Held : GCFinalizedPlainObject {
+  explicit Held(int* runs) : runs(runs) {}
+  ~Held() override { ++*runs; }
+  int* runs;
+  uint64_t value = 0x5A5A5A5A;
+};
+
+// A field of a collected object, held where marking cannot see it (in
+// C-library memory), and a neighbour of the same block that a root holds,
+// so that the block stays with the collector.
+struct OutOfSight {
+  uint64_t* value;
+  Held* neighbour;
+};
+
+__attribute__((noinline)) void holdOutOfSight(GC* gc, OutOfSight* slot, Held** rooted, int* runs) {
+  slot->value = &(new (gc) Held(runs))->value;
+  slot->neighbour = *rooted = new (gc) Held(runs);
+}
+
+class CollectingAllocTest : public GCTest {
+ protected:
+  CollectingAllocTest() { mode = kGCModeFull; }
+};
+
+// The pointer outlives its object: the collection frees the object, and the
+// read through the pointer fails under the address sanitizer. Without the
+// poison the read would see the zeros of the freed item and go on.
+TEST_F(CollectingAllocTest, AReadThroughAPointerToACollectedObjectFailsAtOnce) {
+  if (!kFreeItemsPoisoned) GTEST_SKIP() << "only the address sanitizer's build poisons";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int runs = 0;
+  auto* slot = static_cast<OutOfSight*>(std::malloc(sizeof(OutOfSight)));
+  GCScope scope(gc);
+  Held* rooted = nullptr;
+  GCRoot root(gc, &rooted, sizeof rooted);
+  holdOutOfSight(gc, slot, &rooted, &runs);
+  ASSERT_EQ(GCAlloc::blockOf(slot->value), GCAlloc::blockOf(slot->neighbour));
+  gc->collect(false);
+  ASSERT_EQ(runs, 1) << "nothing that marking sees holds the object";
+  // The block of a survivor waits for the lazy sweep, which frees the item.
+  GCBlock* block = GCAlloc::blockOf(slot->value);
+  ASSERT_TRUE(block->flags & kGCBlockNeedsSweep);
+  static_cast<GCAlloc*>(block->header.alloc)->sweepBlock(block);
+  EXPECT_EQ(readFreeItem<uint64_t>(slot->value), 0u) << "the freed item is zeroed";
+  EXPECT_DEATH((void)*static_cast<volatile uint64_t*>(slot->value), "use-after-poison");
+  rooted = nullptr;
+  std::free(slot);
 }
 
 TEST_F(GCAllocTest, GivingBackTheQuickListReturnsEmptyBlocks) {
@@ -358,7 +467,7 @@ TEST_F(GCAllocTest, QuickListAllowanceAndReserveFollowTheModel) {
   };
   auto quickLength = [](GCAlloc* a) {
     int64_t n = 0;
-    for (void* p = a->m_quickList; p; p = *static_cast<void**>(p)) ++n;
+    for (void* p = a->m_quickList; p; p = GCAlloc::freeLink(p)) ++n;
     return n;
   };
   auto check = [&](int i, const char* what, int step) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gc/roots/GCRoot.h"
+#include "gc/tests/FreeItems.h"
 #include "gc/roots/GCWeakRef.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/collector/GCCallback.h"
@@ -216,12 +217,12 @@ TEST_F(ZeroCountTableTest, AStackWordToAReapedObjectPinsNothing) {
   Node* volatile stale = new (gc) Node(&deaths);
   gc->zctReap(false);
   ASSERT_EQ(deaths, 1);
-  ASSERT_EQ(*RCObject::countWordOf(stale), 0u);
+  ASSERT_EQ(readFreeItem<uint32_t>(RCObject::countWordOf(stale)), 0u);
   Wide* volatile other = new (gc) Wide;  // another class: the reaped item stays free
   ASSERT_NE(static_cast<void*>(other), static_cast<void*>(stale));
   ASSERT_GT(gc->zct().count(), 0u) << "the reap has an entry to consider";
   gc->zctReap(true);
-  EXPECT_EQ(*RCObject::countWordOf(stale), 0u) << "the free item is not pinned";
+  EXPECT_EQ(readFreeItem<uint32_t>(RCObject::countWordOf(stale)), 0u) << "the free item is not pinned";
 }
 
 __attribute__((noinline)) uintptr_t makeGarbageNoting(GC* gc, int* deaths) {

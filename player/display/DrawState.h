@@ -35,7 +35,10 @@ struct Scale9Layout;  // the scale-9 layout of an object, made by its own code
 
 // The clip colour that ends a chain of nested clips: the enclosing clip of
 // a clip layer that nothing encloses.
-inline render::RColor* const kTopClip = reinterpret_cast<render::RColor*>(uintptr_t(1));
+// A copy in each library and program (hidden): a constant that some
+// translation units initialize as they start (vm/core/names/NamedDefinitionTable.h).
+[[gnu::visibility("hidden")]] inline render::RColor* const kTopClip =
+    reinterpret_cast<render::RColor*>(uintptr_t(1));
 
 struct DrawState {
   DrawState();

@@ -285,6 +285,7 @@ class FieldHost final : public player::CombinedDisplayHost, public RichEditHost 
 // objects where marking cannot see them).
 class FieldTest : public gc::test::GCTest {
  protected:
+  FieldTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);

@@ -134,7 +134,9 @@ TEST_F(PlayerDomainsTest, TheApplicationNetworkInfoAndStartUpObjectsAreMadeOnce)
 
 TEST_F(PlayerDomainsTest, TheCoresObjectsSurviveAReapOfTheZeroCountTable) {
   // The objects live only in the core's root: a reap that scans no stack
-  // destroys every counted object with no counted reference.
+  // destroys every counted object with no counted reference. The weak
+  // references live in a vector, which marking does not see: no stress.
+  gc->setStressInterval(0);
   std::vector<gc::GCWeakRef*> held;
   run([&] {
     core->createNativeApplication(top, core->internLatin1("2.0.0.11380"), 11380);

@@ -302,13 +302,12 @@ TEST_F(ExternalInterfaceBodiesTest, TheDecoderRows) {
 
 TEST_F(ExternalInterfaceBodiesTest, WithoutAContainerCallAndAddCallbackRaise2067First) {
   container.available = false;
-  const Atom math = [&] {
-    Atom m = kNullObjectAtom;
-    run([&] { m = top->getPublicProperty(top->getDefinitionByName(domainEnv, str("Math")), "max"); });
-    return m;
-  }();
   EXPECT_EQ(asCode([&] { call(p::cls::ExternalInterface, "call", {s("f")}); }), "Error 2067: 2067:||");
+  // The closure is made in the entry that passes it: nothing holds it
+  // between entries.
   EXPECT_EQ(asCode([&] {
+              const Atom math =
+                  top->getPublicProperty(top->getDefinitionByName(domainEnv, str("Math")), "max");
               call(p::cls::ExternalInterface, "addCallback", {s("f"), math});
             }),
             "Error 2067: 2067:||");

@@ -153,6 +153,7 @@ int closedPort() {
 
 class LoaderURLStreamTest : public gc::test::GCTest {
  protected:
+  LoaderURLStreamTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     folder = std::filesystem::temp_directory_path() /

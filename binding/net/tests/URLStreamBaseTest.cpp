@@ -20,6 +20,7 @@ class QuietHost : public player::ASyncHost {
 
 class URLStreamBaseTest : public gc::test::GCTest {
  protected:
+  URLStreamBaseTest() { mode = gc::kGCModeIncremental; }
   void TearDown() override {
     manager.closeAllTargets();
     manager.reapClosedTargets(nullptr);

@@ -184,10 +184,13 @@ std::vector<Atom> eachValue(Atom iterator) {
   return values;
 }
 
+// The cases read the samples and names they walk from vectors (eachValue),
+// which marking does not see: no collection stress.
 class SampleRecordsTest : public SamplerFunctionsTest {
  protected:
   void SetUp() override {
     SamplerFunctionsTest::SetUp();
+    gc->setStressInterval(0);
     local = trusted();
     Sampler* s = core->sampler();
     s->setEnabled(true, false);

@@ -31,6 +31,7 @@ class VersionHost final : public player::CombinedDisplayHost {
 
 class StaticTextTest : public gc::test::GCTest {
  protected:
+  StaticTextTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);

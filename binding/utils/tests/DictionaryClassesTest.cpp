@@ -110,6 +110,8 @@ TEST_F(DictionaryTest, ObjectKeysAreKeptByIdentityBesideStringKeys) {
 }
 
 TEST_F(DictionaryTest, AWeakKeyNoLongerReferencedLeavesEnumerationAfterACollection) {
+  // The unreferenced keys live until the collection the case makes: no stress.
+  gc->setStressInterval(0);
   DictionaryObject *weak = nullptr, *strong = nullptr;
   Atom kept = 0;
   run([&] {

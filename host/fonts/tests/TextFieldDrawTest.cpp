@@ -33,7 +33,10 @@
 namespace host {
 namespace {
 
-using DrawTest = gc::test::GCTest;
+class DrawTest : public gc::test::GCTest {
+ protected:
+  DrawTest() { mode = gc::kGCModeIncremental; }
+};
 
 constexpr int32_t kWidth = 210, kHeight = 60;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;

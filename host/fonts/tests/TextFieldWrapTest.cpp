@@ -17,7 +17,10 @@
 namespace host {
 namespace {
 
-using WrapTest = gc::test::GCTest;
+class WrapTest : public gc::test::GCTest {
+ protected:
+  WrapTest() { mode = gc::kGCModeIncremental; }
+};
 
 // Pango's line lengths in UTF-8 bytes (ASCII text: characters). Pango
 // rounds every glyph's advance to a whole pixel: it lays out at 64 times

@@ -48,6 +48,7 @@ void recordClosed(coreplayer::Window*) { closedScript->journal.push_back("callba
 
 class ZVWindowTest : public gc::test::GCTest {
  protected:
+  ZVWindowTest() { mode = gc::kGCModeIncremental; }
   ZVWindow* window() {
     auto* made = new (gc) ZVWindow(nullptr, nullptr, recordClosed, platform.host());
     made->setScriptWindow(scriptObject = new (gc) Counted(), &script);

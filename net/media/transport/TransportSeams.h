@@ -31,7 +31,10 @@ class NetConnectionTransport;
 
 // The connect handoff word: none, a prepared connect message, or taken by
 // the sending side and not yet answered.
-inline TCMessage* const kConnectHandoffTaken = reinterpret_cast<TCMessage*>(~uintptr_t(0));
+// A copy in each library and program (hidden): a constant that some
+// translation units initialize as they start (see NamedDefinitionTable).
+[[gnu::visibility("hidden")]] inline TCMessage* const kConnectHandoffTaken =
+    reinterpret_cast<TCMessage*>(~uintptr_t(0));
 
 // A stream of the connection as the transport routes to it. The stream's
 // own reactions (its playback buffer, frame queue and sound) are its

@@ -42,6 +42,7 @@ render::RasterPlayer* rasterPlayerOf(ListTargetHost& host) { return &host.raster
 template <class Host>
 class PlacementsTest : public gc::test::GCTest {
  protected:
+  PlacementsTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);

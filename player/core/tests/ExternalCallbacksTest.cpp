@@ -54,6 +54,7 @@ struct Checker : OutboundScriptingSecurityChecker {
 
 class ExternalCallbacksTest : public gc::test::GCTest {
  protected:
+  ExternalCallbacksTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     contexts = std::make_unique<TestSecurityContexts>(gc);

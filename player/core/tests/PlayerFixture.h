@@ -457,6 +457,7 @@ struct TestPlatform : ZVGlobalsPlatform, platform::FileManagerFactory {
 
 class PlayerTest : public gc::test::GCTest {
  protected:
+  PlayerTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override;
   void TearDown() override;
 

@@ -39,6 +39,7 @@ class QueueHost : public CombinedDisplayHost {
 
 class ActionListTest : public gc::test::GCTest {
  protected:
+  ActionListTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);

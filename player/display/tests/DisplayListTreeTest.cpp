@@ -139,6 +139,7 @@ class TreeHost : public CombinedDisplayHost {
 
 class DisplayListTreeTest : public gc::test::GCTest {
  protected:
+  DisplayListTreeTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);

@@ -44,6 +44,7 @@ class FakePolicy final : public DrawAccessPolicy {
 
 class DrawAccessTest : public gc::test::GCTest {
  protected:
+  DrawAccessTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);

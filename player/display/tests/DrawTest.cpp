@@ -157,6 +157,8 @@ struct DrawTimeline {
   int32_t unused;
 };
 
+// Collection stays off: the drawn trees live only in the fixture's vector
+// of nodes, which marking does not see.
 class DrawTest : public gc::test::GCTest {
  protected:
   void SetUp() override {

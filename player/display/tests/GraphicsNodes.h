@@ -37,6 +37,7 @@ class GraphicsHost final : public CombinedDisplayHost, public DrawHost {
 
 class GraphicsNodeTest : public gc::test::GCTest {
  protected:
+  GraphicsNodeTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);

@@ -64,6 +64,7 @@ ScriptThread* asTimeline(FakeTimeline* t) { return reinterpret_cast<ScriptThread
 
 class SObjectTest : public gc::test::GCTest {
  protected:
+  SObjectTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);

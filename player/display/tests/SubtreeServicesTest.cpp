@@ -38,6 +38,7 @@ class ServicesHost final : public CombinedDisplayHost {
 
 class SubtreeServicesTest : public gc::test::GCTest {
  protected:
+  SubtreeServicesTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);

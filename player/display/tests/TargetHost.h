@@ -22,6 +22,7 @@ using TargetHost = ListTargetHost;
 template <class Host>
 class TargetListTest : public gc::test::GCTest {
  protected:
+  TargetListTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);

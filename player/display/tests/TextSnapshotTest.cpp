@@ -33,6 +33,7 @@ class SnapshotHost final : public CombinedDisplayHost {
 
 class TextSnapshotTest : public gc::test::GCTest {
  protected:
+  TextSnapshotTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);

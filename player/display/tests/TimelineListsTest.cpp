@@ -10,7 +10,10 @@
 namespace player::test {
 namespace {
 
-class TimelineListsTest : public gc::test::GCTest {};
+class TimelineListsTest : public gc::test::GCTest {
+ protected:
+  TimelineListsTest() { mode = gc::kGCModeIncremental; }
+};
 
 std::vector<ListedScriptThread*> walk(NewScriptThreadList& list) {
   std::vector<ListedScriptThread*> seen;

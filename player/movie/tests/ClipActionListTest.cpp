@@ -63,6 +63,7 @@ std::vector<uint8_t> clipActions(int32_t version, const std::vector<RecordSpec>&
 
 class ClipActionListTest : public gc::test::GCTest {
  protected:
+  ClipActionListTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);
@@ -299,6 +300,7 @@ TEST(ClipEventTables, BitsNamesAndSizes) {
 
 class ButtonSearchTest : public gc::test::GCTest {
  protected:
+  ButtonSearchTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);

@@ -137,6 +137,7 @@ struct Cairo {
 
 class MovieDrawTest : public gc::test::GCTest {
  protected:
+  MovieDrawTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     gc->setOwner(&host);

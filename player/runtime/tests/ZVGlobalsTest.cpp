@@ -175,7 +175,10 @@ TEST_F(ZVGlobalsTest, PlayersShareOneQueueAndTheLastTearsDown) {
   EXPECT_EQ(platform.tearDowns, 2);
 }
 
-class ZVGlobalsSandboxTest : public gc::test::GCTest {};
+class ZVGlobalsSandboxTest : public gc::test::GCTest {
+ protected:
+  ZVGlobalsSandboxTest() { mode = gc::kGCModeIncremental; }
+};
 
 TEST_F(ZVGlobalsSandboxTest, SandboxContextsAreNeverRestricted) {
   TestSecurityContexts contexts(gc);

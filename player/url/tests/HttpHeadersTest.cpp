@@ -119,7 +119,10 @@ TEST(HttpHeadersTest, RefererAllowed) {
   EXPECT_FALSE(refererAllowed("http://t/", nullptr));
 }
 
-class UrlStreamSecurityTest : public gc::test::GCTest {};
+class UrlStreamSecurityTest : public gc::test::GCTest {
+ protected:
+  UrlStreamSecurityTest() { mode = gc::kGCModeIncremental; }
+};
 
 TEST_F(UrlStreamSecurityTest, IsARootOverItsOwnMemory) {
   player::test::TestSecurityContexts contexts(gc);

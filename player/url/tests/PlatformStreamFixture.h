@@ -22,6 +22,7 @@ namespace net::test {
 
 class PlatformStreamTest : public gc::test::GCTest {
  protected:
+  PlatformStreamTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     folder = std::filesystem::temp_directory_path() /

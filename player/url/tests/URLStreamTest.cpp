@@ -20,6 +20,7 @@ class QuietHost : public player::ASyncHost {
 
 class URLStreamTest : public gc::test::GCTest {
  protected:
+  URLStreamTest() { mode = gc::kGCModeIncremental; }
   void TearDown() override {
     manager.closeAllTargets();
     manager.reapClosedTargets(nullptr);

@@ -458,7 +458,10 @@ TEST(UrlResolutionTest, PrivateAddresses) {
   EXPECT_FALSE(isPrivateIPv4(static_cast<const char*>(nullptr)));
 }
 
-class UrlDomainTest : public gc::test::GCTest {};
+class UrlDomainTest : public gc::test::GCTest {
+ protected:
+  UrlDomainTest() { mode = gc::kGCModeIncremental; }
+};
 
 // The domain text, and whether it compares exactly: the requester's
 // exact-settings switch, which the question locks; a privileged requester

@@ -33,7 +33,10 @@ class ListMenu final : public Menu {
   uint32_t count = 0;
 };
 
-class MenuTest : public gc::test::GCTest {};
+class MenuTest : public gc::test::GCTest {
+ protected:
+  MenuTest() { mode = gc::kGCModeIncremental; }
+};
 
 TEST_F(MenuTest, TheListRunsOverThePlatformsAnswers) {
   PlayerMenus factory;

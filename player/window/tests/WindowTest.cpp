@@ -83,7 +83,10 @@ class RecordingWindow final : public Window {
 int closedCalls = 0;
 void countClosed(Window*) { ++closedCalls; }
 
-class WindowBaseTest : public gc::test::GCTest {};
+class WindowBaseTest : public gc::test::GCTest {
+ protected:
+  WindowBaseTest() { mode = gc::kGCModeIncremental; }
+};
 
 TEST_F(WindowBaseTest, EdgeMovesKeepTheSizeAndResizesKeepTheOrigin) {
   auto* window = new (gc) RecordingWindow(nullptr, nullptr, nullptr);

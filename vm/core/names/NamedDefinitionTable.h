@@ -19,7 +19,12 @@ namespace velmora {
 template <class T>
 class NamedDefinitionTable {
  public:
-  static inline T const kAmbiguous = reinterpret_cast<T>(~uintptr_t(0));
+  // Each library and program holds a copy of its own (hidden): a constant
+  // that one translation unit initializes as it starts and another compiled
+  // into read-only data would otherwise be one object across the shared
+  // libraries of the build trees, and the start of a library would write
+  // into a program's read-only copy.
+  [[gnu::visibility("hidden")]] static inline T const kAmbiguous = reinterpret_cast<T>(~uintptr_t(0));
 
   NamedDefinitionTable(gc::GC* gc, uint32_t expectedCount) : m_names(gc), m_values(gc) {
     if (expectedCount) m_names.init(expectedCount);

@@ -49,7 +49,9 @@ class GlobalMemoryProvider {
 class DomainEnv : public gc::GCFinalizedTracedObject, public GlobalMemorySubscriber {
  public:
   static constexpr uint32_t kDefaultMemorySize = 1024;
-  static inline ScriptMethodEnv* const kAmbiguous = NamedDefinitionTable<ScriptMethodEnv*>::kAmbiguous;
+  // A copy in each library and program (hidden), as NamedDefinitionTable's.
+  [[gnu::visibility("hidden")]] static inline ScriptMethodEnv* const kAmbiguous =
+      NamedDefinitionTable<ScriptMethodEnv*>::kAmbiguous;
 
   DomainEnv(AvmCore* core, Domain* domain, DomainEnv* base);
   ~DomainEnv() override;

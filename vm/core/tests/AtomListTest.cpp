@@ -28,6 +28,10 @@ struct Counted : gc::RCObject {
 
 Counted* counted(Atom atom) { return static_cast<Counted*>(atomPtr(atom)); }
 
+// Collection stays off: the cases count every reference and destructor run
+// of objects that only the model (C-library memory) and the list under test
+// hold, which a reap or a collection would take (the marking cases below
+// switch it on).
 class AtomListTest : public gc::test::GCTest {
  protected:
   Atom atom() { return (new (gc) Counted(&dead))->atom(); }

@@ -26,7 +26,10 @@ class CollectingCoreTest : public CoreTest {
 
 struct Placeholder : gc::GCFinalizedPlainObject {};
 
-class BareCollectorTest : public gc::test::GCTest {};
+class BareCollectorTest : public gc::test::GCTest {
+ protected:
+  BareCollectorTest() { mode = gc::kGCModeIncremental; }
+};
 
 TEST_F(BareCollectorTest, ConstructionAndTeardownRestoreRootsAndCallbacks) {
   gc::HeapEntry entry;

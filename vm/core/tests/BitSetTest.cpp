@@ -8,7 +8,10 @@
 namespace velmora::test {
 namespace {
 
-using BitSetTest = gc::test::GCTest;
+class BitSetTest : public gc::test::GCTest {
+ protected:
+  BitSetTest() { mode = gc::kGCModeIncremental; }
+};
 
 TEST_F(BitSetTest, FlagsSetAndClearOnEitherSideOfTheInlineBoundary) {
   struct Case {

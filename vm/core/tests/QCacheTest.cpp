@@ -27,6 +27,9 @@ std::vector<QCachedRecord*> chainOf(const QCache* cache) {
   return chain;
 }
 
+// Collection stays off: the cases keep every record, dropped ones too, in
+// vectors that marking does not see, and read them after the cache is gone
+// (QCacheCollectionTest collects).
 class QCacheTest : public gc::test::GCTest, public ::testing::WithParamInterface<int32_t> {
  protected:
   Record* record() {

@@ -676,7 +676,10 @@ struct TooLargeRequest {
   void (*request)(AvmCore* core);
 };
 
-class StringAbortTest : public gc::test::GCTest, public ::testing::WithParamInterface<TooLargeRequest> {};
+class StringAbortTest : public gc::test::GCTest, public ::testing::WithParamInterface<TooLargeRequest> {
+ protected:
+  StringAbortTest() { mode = gc::kGCModeIncremental; }
+};
 
 TEST_P(StringAbortTest, IsTheTooLargeAbort) {
   const gc::HeapEntryResult result = gc::heapEnter([&] {

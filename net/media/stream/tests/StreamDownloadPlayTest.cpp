@@ -71,6 +71,7 @@ struct Downloads final : StreamDownloads {
 
 class StreamDownloadPlayTest : public gc::test::GCTest {
  protected:
+  StreamDownloadPlayTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
     downloads = std::make_unique<Downloads>(gc, manager);
