@@ -36,24 +36,24 @@ inline Vp6Clip makeVp6Clip(const std::string& flvPath, int mbColumns, int mbRows
   clip.height = mbRows * 16;
   vt::Vp6StreamWriter colourWriter, alphaWriter;
   for (int i = 0; i < frames; ++i) {
-    vt::Vp6FrameSpec spec;
-    spec.key = i == 0;
-    spec.mbColumns = mbColumns;
-    spec.mbRows = mbRows;
-    spec.quantiser = 24;
-    spec.seed = 7000 + uint32_t(i);
-    spec.filterHeader = 1;
-    spec.filterMode = 1;
-    spec.selection = 6;
-    spec.deblocking = i % 2 ? 2 : 0;
-    spec.updateShare = spec.key ? 40 : 10;
-    spec.acShare = spec.key ? 200 : 60;
-    spec.largest = spec.key ? 4 : 2;
-    clip.colour.push_back(colourWriter.write(spec));
+    vt::Vp6FramePlan plan;
+    plan.key = i == 0;
+    plan.mbColumns = mbColumns;
+    plan.mbRows = mbRows;
+    plan.quantiser = 24;
+    plan.seed = 7000 + uint32_t(i);
+    plan.filterHeader = 1;
+    plan.filterMode = 1;
+    plan.selection = 6;
+    plan.deblocking = i % 2 ? 2 : 0;
+    plan.updateShare = plan.key ? 40 : 10;
+    plan.acShare = plan.key ? 200 : 60;
+    plan.largest = plan.key ? 4 : 2;
+    clip.colour.push_back(colourWriter.write(plan));
     if (withAlpha) {
-      spec.seed += 500;
-      spec.huffman = !spec.key;
-      clip.alpha.push_back(alphaWriter.write(spec));
+      plan.seed += 500;
+      plan.huffman = !plan.key;
+      clip.alpha.push_back(alphaWriter.write(plan));
     }
   }
   media::vp6::test::writeVp6Flv(flvPath, clip.colour, clip.alpha, 0, 0);

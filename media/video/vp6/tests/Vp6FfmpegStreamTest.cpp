@@ -19,18 +19,18 @@
 namespace media::vp6 {
 namespace {
 
-using test::Vp6FrameSpec;
+using test::Vp6FramePlan;
 
 struct WrittenStream {
   std::string name;
   int cropX = 0, cropY = 0;
-  std::vector<Vp6FrameSpec> frames;
+  std::vector<Vp6FramePlan> frames;
   // With alpha: the alpha frames, one for each colour frame.
-  std::vector<Vp6FrameSpec> alphaFrames;
+  std::vector<Vp6FramePlan> alphaFrames;
 };
 
-Vp6FrameSpec keyFrame(int columns, int rows, int quantiser, uint32_t seed) {
-  Vp6FrameSpec s;
+Vp6FramePlan keyFrame(int columns, int rows, int quantiser, uint32_t seed) {
+  Vp6FramePlan s;
   s.mbColumns = columns;
   s.mbRows = rows;
   s.quantiser = quantiser;
@@ -41,8 +41,8 @@ Vp6FrameSpec keyFrame(int columns, int rows, int quantiser, uint32_t seed) {
   return s;
 }
 
-Vp6FrameSpec interFrame(int quantiser, uint32_t seed) {
-  Vp6FrameSpec s;
+Vp6FramePlan interFrame(int quantiser, uint32_t seed) {
+  Vp6FramePlan s;
   s.key = false;
   s.quantiser = quantiser;
   s.seed = seed;
@@ -52,9 +52,9 @@ Vp6FrameSpec interFrame(int quantiser, uint32_t seed) {
   return s;
 }
 
-// A stream of a key frame and inter frames on the given specs.
-std::vector<Vp6FrameSpec> stream(Vp6FrameSpec key, int interFrames, Vp6FrameSpec inter) {
-  std::vector<Vp6FrameSpec> frames = {key};
+// A stream of a key frame and inter frames on the given plans.
+std::vector<Vp6FramePlan> stream(Vp6FramePlan key, int interFrames, Vp6FramePlan inter) {
+  std::vector<Vp6FramePlan> frames = {key};
   for (int i = 0; i < interFrames; ++i) {
     inter.seed = key.seed * 100 + uint32_t(i);
     frames.push_back(inter);
@@ -64,7 +64,7 @@ std::vector<Vp6FrameSpec> stream(Vp6FrameSpec key, int interFrames, Vp6FrameSpec
 
 // Filter information: a key frame's (with the filter-header field), or an
 // inter frame's new one (sub-version 8).
-Vp6FrameSpec withFilter(Vp6FrameSpec s, int mode, int selection, int variance = 0, int length = 1,
+Vp6FramePlan withFilter(Vp6FramePlan s, int mode, int selection, int variance = 0, int length = 1,
                         int filterHeader = 1) {
   if (s.key) s.filterHeader = filterHeader;
   s.newFilter = !s.key;
@@ -91,7 +91,7 @@ std::vector<WrittenStream> writtenStreams() {
     WrittenStream s{"types-one-by-one", 0, 0, {}, {}};
     s.frames = {keyFrame(3, 3, 20, 2)};
     for (int type = 0; type < 10; ++type) {
-      Vp6FrameSpec inter = interFrame(20 + 4 * type, 200 + uint32_t(type));
+      Vp6FramePlan inter = interFrame(20 + 4 * type, 200 + uint32_t(type));
       inter.types = {type, type, type, 0, 2};
       inter.presets = {type, 15 - type, (type * 7) % 16};
       inter.deltas = type % 2 == 1;
@@ -103,10 +103,10 @@ std::vector<WrittenStream> writtenStreams() {
     // Sub-version 8 with a filter header: four-tap prediction through
     // every filter selection, deblocking on and off.
     WrittenStream s{"four-tap-selections", 0, 0, {}, {}};
-    const Vp6FrameSpec key = withFilter(keyFrame(4, 3, 24, 3), 1, 5);
+    const Vp6FramePlan key = withFilter(keyFrame(4, 3, 24, 3), 1, 5);
     s.frames = {key};
     for (int selection = 0; selection < 17; ++selection) {
-      Vp6FrameSpec inter = withFilter(interFrame(24, 300 + uint32_t(selection)), 1, selection & 15);
+      Vp6FramePlan inter = withFilter(interFrame(24, 300 + uint32_t(selection)), 1, selection & 15);
       inter.types = moving;
       inter.deblocking = selection % 3 == 0 ? 0 : 2 + selection % 2;
       s.frames.push_back(inter);
@@ -117,10 +117,10 @@ std::vector<WrittenStream> writtenStreams() {
     // Filter mode 2: the vector length and the block variance choose
     // between the filters.
     WrittenStream s{"filter-mode-2", 0, 0, {}, {}};
-    const Vp6FrameSpec key = withFilter(keyFrame(4, 3, 16, 4), 2, 9, 4, 2, 2);
+    const Vp6FramePlan key = withFilter(keyFrame(4, 3, 16, 4), 2, 9, 4, 2, 2);
     s.frames = {key};
     for (int i = 0; i < 8; ++i) {
-      Vp6FrameSpec inter =
+      Vp6FramePlan inter =
           withFilter(interFrame(16 + i, 400 + uint32_t(i)), 2, (i * 5) % 16, i * 4, 1 + i % 7);
       inter.types = moving;
       inter.deblocking = 2 + i % 2;
@@ -133,10 +133,10 @@ std::vector<WrittenStream> writtenStreams() {
     // Older sub-versions: selection 16, the variance threshold scaled, the
     // transform selector of sub-version 6.
     WrittenStream s{"sub-version-" + std::to_string(subVersion), 0, 0, {}, {}};
-    Vp6FrameSpec key = keyFrame(3, 2, 28, 5 + uint32_t(subVersion));
+    Vp6FramePlan key = keyFrame(3, 2, 28, 5 + uint32_t(subVersion));
     key.subVersion = subVersion;
     key = withFilter(key, subVersion == 6 ? 1 : 2, 0, 1, 3, 3);
-    Vp6FrameSpec inter = interFrame(28, 0);
+    Vp6FramePlan inter = interFrame(28, 0);
     inter.types = moving;
     inter.deblocking = 3;
     s.frames = stream(key, 5, inter);
@@ -146,9 +146,9 @@ std::vector<WrittenStream> writtenStreams() {
     // The coefficients in the main partition, after each macroblock's
     // type and vectors.
     WrittenStream s{"one-partition", 0, 0, {}, {}};
-    Vp6FrameSpec key = withFilter(keyFrame(4, 2, 34, 7), 0, 0);
+    Vp6FramePlan key = withFilter(keyFrame(4, 2, 34, 7), 0, 0);
     key.separated = false;
-    Vp6FrameSpec inter = interFrame(34, 0);
+    Vp6FramePlan inter = interFrame(34, 0);
     inter.separated = false;
     s.frames = stream(key, 5, inter);
     streams.push_back(s);
@@ -156,9 +156,9 @@ std::vector<WrittenStream> writtenStreams() {
   {
     // Huffman-coded coefficients, on key and inter frames.
     WrittenStream s{"huffman", 0, 0, {}, {}};
-    Vp6FrameSpec key = keyFrame(4, 3, 26, 8);
+    Vp6FramePlan key = keyFrame(4, 3, 26, 8);
     key.huffman = true;
-    Vp6FrameSpec inter = interFrame(26, 0);
+    Vp6FramePlan inter = interFrame(26, 0);
     inter.huffman = true;
     s.frames = stream(key, 6, inter);
     s.frames[3].huffman = false;  // boolean coding between Huffman frames
@@ -168,7 +168,7 @@ std::vector<WrittenStream> writtenStreams() {
     // The golden frame: refreshed by some inter frames, referred to by
     // the golden types.
     WrittenStream s{"golden-refresh", 0, 0, {}, {}};
-    Vp6FrameSpec inter = interFrame(30, 0);
+    Vp6FramePlan inter = interFrame(30, 0);
     inter.types = {0, 2, 5, 5, 6, 8, 9, 3};
     s.frames = stream(keyFrame(3, 3, 30, 9), 8, inter);
     for (size_t i = 2; i < s.frames.size(); i += 3) s.frames[i].goldenRefresh = true;
@@ -177,10 +177,10 @@ std::vector<WrittenStream> writtenStreams() {
   {
     // Vectors far into the border (a small picture and long differences).
     WrittenStream s{"border-vectors", 0, 0, {}, {}};
-    Vp6FrameSpec inter = interFrame(36, 0);
+    Vp6FramePlan inter = interFrame(36, 0);
     inter.types = {2, 2, 6, 7, 3, 4};
     inter.vectorReach = 255;
-    const Vp6FrameSpec key = withFilter(keyFrame(2, 2, 36, 10), 1, 12);
+    const Vp6FramePlan key = withFilter(keyFrame(2, 2, 36, 10), 1, 12);
     inter.deblocking = 2;
     s.frames = stream(key, 8, inter);
     streams.push_back(s);
@@ -202,10 +202,10 @@ std::vector<WrittenStream> writtenStreams() {
   {
     // With alpha: an alpha stream of its own beside the colour one, cropped.
     WrittenStream s{"alpha", 5, 3, {}, {}};
-    const Vp6FrameSpec key = withFilter(keyFrame(3, 2, 30, 14), 1, 3);
+    const Vp6FramePlan key = withFilter(keyFrame(3, 2, 30, 14), 1, 3);
     s.frames = stream(key, 5, interFrame(30, 0));
-    Vp6FrameSpec alphaKey = keyFrame(3, 2, 40, 15);
-    Vp6FrameSpec alphaInter = interFrame(40, 0);
+    Vp6FramePlan alphaKey = keyFrame(3, 2, 40, 15);
+    Vp6FramePlan alphaInter = interFrame(40, 0);
     alphaInter.huffman = true;
     s.alphaFrames = stream(alphaKey, 5, alphaInter);
     streams.push_back(s);
@@ -278,8 +278,8 @@ TEST(Vp6FfmpegStreamTest, WrittenStreamsDecodeAsFfmpegDecodesThem) {
     SCOPED_TRACE(s.name);
     test::Vp6StreamWriter writer, alphaWriter;
     std::vector<std::vector<uint8_t>> colour, alpha;
-    for (const Vp6FrameSpec& spec : s.frames) colour.push_back(writer.write(spec));
-    for (const Vp6FrameSpec& spec : s.alphaFrames) alpha.push_back(alphaWriter.write(spec));
+    for (const Vp6FramePlan& plan : s.frames) colour.push_back(writer.write(plan));
+    for (const Vp6FramePlan& plan : s.alphaFrames) alpha.push_back(alphaWriter.write(plan));
     const int width = writer.mbColumns() * 16 - s.cropX;
     const int height = writer.mbRows() * 16 - s.cropY;
     const std::string flv = base::test::scratchPath("vp6-" + s.name + ".flv");

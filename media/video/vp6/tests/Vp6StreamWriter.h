@@ -1,11 +1,11 @@
 // Test support: whole VP6 streams as an encoder would write them, for
-// decoders other than this project's to read. Each frame follows a spec:
+// decoders other than this project's to read. Each frame follows a plan:
 // key or inter, quantiser, the key frame's size, sub-version and filter
 // header, the filter information, golden refresh, deblocking, boolean or
 // Huffman coefficients in the main or their own partition, and model
 // updates (coefficient and vector models, type statistics from the preset
 // sets and deltas) drawn at random from a seed, with the format's full
-// tables. Inter macroblocks take random types from the spec's list with
+// tables. Inter macroblocks take random types from the plan's list with
 // random vectors kept inside the allowed area (into the border, and far
 // out of it horizontally); blocks get random coefficients. The writer
 // keeps the models the decoder will hold from frame to frame by running
@@ -34,7 +34,7 @@
 
 namespace media::vp6::test {
 
-struct Vp6FrameSpec {
+struct Vp6FramePlan {
   bool key = true;
   int quantiser = 32;
   // Key frames: the size in macroblocks, the sub-version and the 2-bit
@@ -77,17 +77,17 @@ class Vp6StreamWriter {
  public:
   const Vp6FormatTables& tables = shippedVp6FormatTables();
 
-  std::vector<uint8_t> write(const Vp6FrameSpec& spec) {
-    random_.seed(spec.seed);
-    const bool key = spec.key;
+  std::vector<uint8_t> write(const Vp6FramePlan& plan) {
+    random_.seed(plan.seed);
+    const bool key = plan.key;
     if (key) {
-      subVersion_ = spec.subVersion;
-      filterHeader_ = spec.filterHeader;
-      mbColumns_ = spec.mbColumns;
-      mbRows_ = spec.mbRows;
+      subVersion_ = plan.subVersion;
+      filterHeader_ = plan.filterHeader;
+      mbColumns_ = plan.mbColumns;
+      mbRows_ = plan.mbRows;
     }
-    const bool separate = spec.separated || filterHeader_ == 0;
-    PLUMO_CHECK(separate || !spec.huffman);
+    const bool separate = plan.separated || filterHeader_ == 0;
+    PLUMO_CHECK(separate || !plan.huffman);
 
     Vp6BoolEncoder main;
     // The header's decisions, kept to bring a decoder up to the updates.
@@ -100,51 +100,51 @@ class Vp6StreamWriter {
       for (int i = bits - 1; i >= 0; --i) half(int(value >> i & 1));
     };
     auto filterInformation = [&]() {
-      half(spec.filterMode == 2);
-      if (spec.filterMode == 2) {
-        literal(5, uint32_t(spec.varianceLiteral));
-        literal(3, uint32_t(spec.lengthCode));
+      half(plan.filterMode == 2);
+      if (plan.filterMode == 2) {
+        literal(5, uint32_t(plan.varianceLiteral));
+        literal(3, uint32_t(plan.lengthCode));
       } else {
-        half(spec.filterMode == 1);
+        half(plan.filterMode == 1);
       }
-      if (subVersion_ >= 8) literal(4, uint32_t(spec.selection));
+      if (subVersion_ >= 8) literal(4, uint32_t(plan.selection));
     };
     if (key) {
       for (int value : {mbRows_, mbColumns_, mbRows_, mbColumns_}) literal(8, uint32_t(value));
       literal(2, 0);
       if (filterHeader_ != 0) filterInformation();
     } else {
-      half(spec.goldenRefresh);
+      half(plan.goldenRefresh);
       if (filterHeader_ != 0) {
-        half(spec.deblocking != 0);
-        if (spec.deblocking != 0) half(spec.deblocking & 1);
+        half(plan.deblocking != 0);
+        if (plan.deblocking != 0) half(plan.deblocking & 1);
         if (subVersion_ >= 8) {
-          half(spec.newFilter);
-          if (spec.newFilter) filterInformation();
+          half(plan.newFilter);
+          if (plan.newFilter) filterInformation();
         }
       }
     }
-    half(spec.huffman);
+    half(plan.huffman);
 
-    auto update = [&]() { return int(random_() % 256) < spec.updateShare; };
+    auto update = [&]() { return int(random_() % 256) < plan.updateShare; };
     auto newProbability = [&](uint8_t p, int kind) {
-      const bool changed = (spec.updated & kind) != 0 && update();
+      const bool changed = (plan.updated & kind) != 0 && update();
       main.bit(p, changed);
       if (changed) main.literal(7, random_() % 128);
     };
     if (!key) {
       for (int c = 0; c < kVp6TypeContexts; ++c) {
-        main.bit(174, spec.presets[size_t(c)] >= 0);
-        if (spec.presets[size_t(c)] >= 0) main.literal(4, uint32_t(spec.presets[size_t(c)]));
-        main.bit(254, spec.deltas);
-        if (spec.deltas) {
+        main.bit(174, plan.presets[size_t(c)] >= 0);
+        if (plan.presets[size_t(c)] >= 0) main.literal(4, uint32_t(plan.presets[size_t(c)]));
+        main.bit(254, plan.deltas);
+        if (plan.deltas) {
           // Counts stay in 0..255, where clamping them changes nothing.
-          Vp6TypeStatistics counts = spec.presets[size_t(c)] >= 0
-                                         ? tables.presets[size_t(c)][size_t(spec.presets[size_t(c)])]
+          Vp6TypeStatistics counts = plan.presets[size_t(c)] >= 0
+                                         ? tables.presets[size_t(c)][size_t(plan.presets[size_t(c)])]
                                          : modeModels_.statistics[size_t(c)];
           for (auto& pair : counts) {
             for (uint8_t count : pair) {
-              const int delta = spec.deltaValues[random_() % spec.deltaValues.size()];
+              const int delta = plan.deltaValues[random_() % plan.deltaValues.size()];
               writeDelta(main, count + delta >= 0 && count + delta <= 255 ? delta : 0);
             }
           }
@@ -158,8 +158,8 @@ class Vp6StreamWriter {
     }
     for (const auto& plane : kVp6DcUpdateProbs)
       for (uint8_t p : plane) newProbability(p, 1);
-    main.bit(spec.reorder);
-    if (spec.reorder) {
+    main.bit(plan.reorder);
+    if (plan.reorder) {
       for (uint8_t p : kVp6ReorderUpdateProbs) {
         const bool changed = update();
         main.bit(p, changed);
@@ -184,11 +184,11 @@ class Vp6StreamWriter {
       updateVp6CoefficientModels(follower, models_, key, subVersion_, tables);
       PLUMO_CHECK(follower.range() == main.range());
     }
-    if (spec.huffman) coder_.rebuild(models_);
+    if (plan.huffman) coder_.rebuild(models_);
 
     Vp6BoolEncoder coefficients;
     HuffmanBitWriter huffman;
-    const Vp6Dequantisation factors = vp6Dequantisation(spec.quantiser);
+    const Vp6Dequantisation factors = vp6Dequantisation(plan.quantiser);
     Vp6DcPredictor predictor;
     predictor.startFrame(mbColumns_ * 2, subVersion_);
     Vp6MacroblockGrid grid;
@@ -197,15 +197,15 @@ class Vp6StreamWriter {
     for (int row = 0; row < mbRows_; ++row) {
       predictor.startRow();
       for (int column = 0; column < mbColumns_; ++column) {
-        if (!key) previousType = writeMacroblock(main, grid, row, column, previousType, spec);
+        if (!key) previousType = writeMacroblock(main, grid, row, column, previousType, plan);
         const uint8_t reference = key ? 0 : vp6ReferenceOfType(grid.at(row, column).type);
         for (int block = 0; block < 6; ++block) {
           Vp6DcPredictor probe = predictor;
           Vp6Coefficients predicted{};
           probe.predict(block, column, reference, predicted);
-          Vp6Coefficients byScan = randomBlock(spec, key, factors, predicted[0]);
+          Vp6Coefficients byScan = randomBlock(plan, key, factors, predicted[0]);
           const int pt = block < 4 ? 0 : 1;
-          if (spec.huffman) {
+          if (plan.huffman) {
             writeHuffmanBlock(huffman, coder_, pt, byScan);
           } else {
             writeBoolBlock(separate ? coefficients : main, models_, pt, predictor.left(block).dcNonZero,
@@ -219,7 +219,7 @@ class Vp6StreamWriter {
     std::vector<uint8_t> mainBytes = main.bytes();
     if (mainBytes.size() < main.significantLength()) mainBytes.resize(main.significantLength(), 0);
     std::vector<uint8_t> frame;
-    frame.push_back(uint8_t((key ? 0 : 0x80) | spec.quantiser << 1 | (spec.separated ? 1 : 0)));
+    frame.push_back(uint8_t((key ? 0 : 0x80) | plan.quantiser << 1 | (plan.separated ? 1 : 0)));
     if (key) frame.push_back(uint8_t(subVersion_ << 3 | filterHeader_ << 1));
     if (separate) {
       const size_t offset = frame.size() + 2 + mainBytes.size();
@@ -228,7 +228,7 @@ class Vp6StreamWriter {
     }
     frame.insert(frame.end(), mainBytes.begin(), mainBytes.end());
     if (separate) {
-      const std::vector<uint8_t> tail = spec.huffman ? huffman.bytes() : coefficients.bytes();
+      const std::vector<uint8_t> tail = plan.huffman ? huffman.bytes() : coefficients.bytes();
       frame.insert(frame.end(), tail.begin(), tail.end());
     }
     // The last partition's bits past its end read as zeros either way.
@@ -246,18 +246,18 @@ class Vp6StreamWriter {
   // through the transform (their magnitudes sum to 8000 at most): the DC
   // is chosen as it will be after its prediction, and AC values that
   // would pass the sum are left out.
-  Vp6Coefficients randomBlock(const Vp6FrameSpec& spec, bool key, const Vp6Dequantisation& factors,
+  Vp6Coefficients randomBlock(const Vp6FramePlan& plan, bool key, const Vp6Dequantisation& factors,
                               int predictedDc) {
     Vp6Coefficients byScan{};
     const int dcLimit = std::max(1, (key ? 3000 : 1200) / factors.dcFactor);
     const int dc = random_() % 4 == 0 ? predictedDc : randomIn(-dcLimit, dcLimit);
     byScan[0] = int16_t(dc - predictedDc);
     int budget = 8000 - std::abs(dc) * factors.dcFactor;
-    if (int(random_() % 256) < spec.acShare) {
+    if (int(random_() % 256) < plan.acShare) {
       const int count = randomIn(1, 6);
       for (int i = 0; i < count; ++i) {
         const int position = random_() % 3 == 0 ? randomIn(1, 63) : randomIn(1, 12);
-        int magnitude = randomIn(1, spec.largest);
+        int magnitude = randomIn(1, plan.largest);
         if (random_() % 64 == 0) magnitude = randomIn(5, 90);  // the categories, the longest too
         if (byScan[size_t(position)] != 0 || magnitude * factors.acFactor > budget) continue;
         budget -= magnitude * factors.acFactor;
@@ -267,9 +267,9 @@ class Vp6StreamWriter {
     return byScan;
   }
 
-  Vp6MotionVector randomDifference(const Vp6FrameSpec& spec) {
-    return {int16_t(randomIn(-spec.vectorReach, spec.vectorReach)),
-            int16_t(randomIn(-spec.vectorReach / 2, spec.vectorReach / 2))};
+  Vp6MotionVector randomDifference(const Vp6FramePlan& plan) {
+    return {int16_t(randomIn(-plan.vectorReach, plan.vectorReach)),
+            int16_t(randomIn(-plan.vectorReach / 2, plan.vectorReach / 2))};
   }
 
   bool within(int row, int column, int block, int size, Vp6MotionVector v) const {
@@ -279,10 +279,10 @@ class Vp6StreamWriter {
 
   // A base plus a difference that keeps the block inside the allowed area
   // (the difference 255 at most in each component), or the base alone.
-  Vp6MotionVector differenceVector(const Vp6FrameSpec& spec, Vp6MotionVector base, int row, int column,
+  Vp6MotionVector differenceVector(const Vp6FramePlan& plan, Vp6MotionVector base, int row, int column,
                                    int block, int size) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-      const Vp6MotionVector d = randomDifference(spec);
+      const Vp6MotionVector d = randomDifference(plan);
       const Vp6MotionVector v{int16_t(base.x + d.x), int16_t(base.y + d.y)};
       if (within(row, column, block, size, v)) return v;
     }
@@ -290,17 +290,17 @@ class Vp6StreamWriter {
   }
 
   int writeMacroblock(Vp6BoolEncoder& e, Vp6MacroblockGrid& grid, int row, int column, int previousType,
-                      const Vp6FrameSpec& spec) {
+                      const Vp6FramePlan& plan) {
     const Vp6Candidates previous = findVp6Candidates(grid, row, column, 1);
     const Vp6Candidates golden = findVp6Candidates(grid, row, column, 2);
-    int type = spec.types[random_() % spec.types.size()];
+    int type = plan.types[random_() % plan.types.size()];
     Vp6MotionVector vector;
     Vp6MotionVector blocks[4];
     int kinds[4] = {};
     switch (type) {
       case kVp6InterDifference:
       case kVp6GoldenDifference:
-        vector = differenceVector(spec, differenceBaseOf(type == kVp6InterDifference ? previous : golden),
+        vector = differenceVector(plan, differenceBaseOf(type == kVp6InterDifference ? previous : golden),
                                   row, column, 0, 16);
         break;
       case kVp6InterNearest:
@@ -317,7 +317,7 @@ class Vp6StreamWriter {
           const Vp6MotionVector candidate = kinds[b] == 2 ? previous.nearest : previous.near;
           if (kinds[b] >= 2 && !within(row, column, b, 8, candidate)) kinds[b] = 1;
           blocks[b] = kinds[b] == 0   ? Vp6MotionVector{}
-                      : kinds[b] == 1 ? differenceVector(spec, differenceBaseOf(previous), row, column, b, 8)
+                      : kinds[b] == 1 ? differenceVector(plan, differenceBaseOf(previous), row, column, b, 8)
                                       : candidate;
         }
         vector = blocks[3];
