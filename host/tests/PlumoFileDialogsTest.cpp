@@ -38,7 +38,11 @@ class PlumoFileDialogs : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder); }
 
   int play(const std::string& answers) {
-    const std::string command = std::string(PLUMO_PROGRAM) + " --headless --frames 150 --out " +
+    // The load and the save run on worker threads while the virtual clock
+    // races ahead of them: the run goes on for twenty seconds of it past the
+    // last click, so a busy machine's worker still finishes the last save
+    // before the run ends.
+    const std::string command = std::string(PLUMO_PROGRAM) + " --headless --frames 600 --out " +
                                 (folder / "frames").string() + " --input " + (folder / "clicks").string() +
                                 answers + " " + PLUMO_FILE_DIALOGS_MOVIE + " 2>" +
                                 (folder / "stderr").string();

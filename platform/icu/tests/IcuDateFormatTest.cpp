@@ -271,6 +271,18 @@ TEST(IcuDateFormatTest, PatternsAreCheckedAndRepaired) {
   EXPECT_EQ(formatter.pattern(&status).size(), 255u);
 }
 
+// 2001-02-03 04:05:00 UTC.
+DateFields utcDate0405() {
+  DateFields fields;
+  fields.year = 2001;
+  fields.month = 2;
+  fields.day = 3;
+  fields.hour = 4;
+  fields.minute = 5;
+  fields.isUTC = 1;
+  return fields;
+}
+
 TEST(IcuDateFormatTest, ModesAndStyles) {
   Formatter formatter("en-US", kLongDateStyle, kNoDateStyle);
   LocaleStatus status = kNoError;
@@ -280,13 +292,7 @@ TEST(IcuDateFormatTest, ModesAndStyles) {
   EXPECT_EQ(dateFormatGetAttribute(formatter.get(), kTimeStyleAttribute, &status), kNoDateStyle);
 
   dateFormatSetPattern(formatter.get(), u"HH:mm", -1, &status);
-  DateFields fields;
-  fields.year = 2001;
-  fields.month = 2;
-  fields.day = 3;
-  fields.hour = 4;
-  fields.minute = 5;
-  fields.isUTC = 1;
+  const DateFields fields = utcDate0405();
   EXPECT_EQ(formatter.format(fields, &status), u"04:05");
   dateFormatSetStyles(formatter.get(), kLongDateStyle, kCustomDateStyle, &status);
   EXPECT_EQ(status, kIllegalArgumentError) << "custom is not a style to set";
@@ -314,12 +320,7 @@ TEST(IcuDateFormatTest, TheKeptFormatFollowsEachDatesZone) {
   LocaleStatus status = kNoError;
   dateFormatSetPattern(formatter.get(), u"HH:mm ZZZZ", -1, &status);
   ASSERT_EQ(status, kNoError);
-  DateFields fields;
-  fields.year = 2001;
-  fields.month = 2;
-  fields.day = 3;
-  fields.hour = 4;
-  fields.minute = 5;
+  DateFields fields = utcDate0405();
   std::vector<std::u16string> texts;
   for (int32_t pass = 0; pass < 2; ++pass) {
     for (int32_t offset : {0, 3600, -5400}) {

@@ -382,18 +382,22 @@ void ligate(RunBuffer& buffer, int64_t first, int64_t end, uint32_t code) {
       [&buffer, first, end] { closeGap(buffer, first, end); });
 }
 
+namespace {
+
+// Whether the indices (at least one) name entries of the buffer in rising
+// order; a refusal of the buffer otherwise.
+bool ligatureIndicesValid(RunBuffer& buffer, const int64_t* indices, int64_t n) {
+  bool valid = indices != nullptr && n >= 1;
+  for (int64_t k = 0; valid && k < n; ++k)
+    valid = indices[k] >= 0 && indices[k] < buffer.count && (k == 0 || indices[k] > indices[k - 1]);
+  if (!valid) refuse(buffer, kSiteBadIndex);
+  return valid;
+}
+
+}  // namespace
+
 void ligateIndices(RunBuffer& buffer, const int64_t* indices, int64_t n, uint32_t code) {
-  if (buffer.status != 0) return;
-  if (indices == nullptr || n < 1) {
-    refuse(buffer, kSiteBadIndex);
-    return;
-  }
-  for (int64_t k = 0; k < n; ++k) {
-    if (indices[k] < 0 || indices[k] >= buffer.count || (k > 0 && indices[k] <= indices[k - 1])) {
-      refuse(buffer, kSiteBadIndex);
-      return;
-    }
-  }
+  if (buffer.status != 0 || !ligatureIndicesValid(buffer, indices, n)) return;
   merge(
       buffer, [indices](int64_t k) { return indices[k]; }, n, indices[n - 1] + 1, code,
       [&buffer, indices, n] {
@@ -403,16 +407,11 @@ void ligateIndices(RunBuffer& buffer, const int64_t* indices, int64_t n, uint32_
 
 void ligateMarked(RunBuffer& buffer, const int64_t* indices, int64_t n, uint32_t code, uint8_t* removed) {
   if (buffer.status != 0) return;
-  if (indices == nullptr || n < 1 || removed == nullptr) {
+  if (removed == nullptr) {
     refuse(buffer, kSiteBadIndex);
     return;
   }
-  for (int64_t k = 0; k < n; ++k) {
-    if (indices[k] < 0 || indices[k] >= buffer.count || (k > 0 && indices[k] <= indices[k - 1])) {
-      refuse(buffer, kSiteBadIndex);
-      return;
-    }
-  }
+  if (!ligatureIndicesValid(buffer, indices, n)) return;
   merge(
       buffer, [indices](int64_t k) { return indices[k]; }, n, indices[n - 1] + 1, code,
       [&buffer, indices, n, removed] {

@@ -67,6 +67,24 @@ struct TunnelRig {
   }
 };
 
+// A connection's transport over a tunnel of its own, opened to the rig's
+// server with an empty connect.
+struct TunnelledTransport {
+  static TransportEnvironment withTunnel() {
+    TransportEnvironment environment;
+    environment.ownedTunnel = std::make_unique<RtmptTunnel>();
+    return environment;
+  }
+  bool open(const TunnelRig& rig) {
+    connection.channel.setTransport(&transport);
+    transport.setConnectCommands(nullptr, new TCMessage(0));
+    return transport.open("127.0.0.1", rig.port(), NetConnectionTransport::kKindRtmpt, TransportOptions());
+  }
+
+  FakeConnection connection;
+  NetConnectionTransport transport{&connection, withTunnel()};
+};
+
 TEST(RtmptTunnelTest, ASessionsRequestsCarryItsIdAndTheirSequence) {
   TunnelRig rig("");
   ASSERT_GT(rig.port(), 0);
@@ -189,14 +207,9 @@ TEST(RtmptTunnelTest, ATransportHandshakesWithNginxThroughTheTunnel) {
   ASSERT_NE(nginx.port(), 0) << nginx.errorLog();
   TunnelRig rig("target=" + std::to_string(nginx.port()));
   ASSERT_GT(rig.port(), 0);
-  FakeConnection connection;
-  TransportEnvironment environment;
-  environment.ownedTunnel = std::make_unique<RtmptTunnel>();
-  NetConnectionTransport transport(&connection, std::move(environment));
-  connection.channel.setTransport(&transport);
-  transport.setConnectCommands(nullptr, new TCMessage(0));
-  ASSERT_TRUE(
-      transport.open("127.0.0.1", rig.port(), NetConnectionTransport::kKindRtmpt, TransportOptions()));
+  TunnelledTransport tunnelled;
+  NetConnectionTransport& transport = tunnelled.transport;
+  ASSERT_TRUE(tunnelled.open(rig));
   ASSERT_TRUE(base::test::waitUntil([&] { return transport.receiveThreadRunning(); }));
   EXPECT_EQ(transport.pathKind(), NetConnectionTransport::kPathHttpTunnel);
   EXPECT_STREQ(transport.protocolName(), "rtmpt");
@@ -223,14 +236,9 @@ TEST(RtmptTunnelTest, ATransportHandshakesWithNginxThroughTheTunnel) {
 TEST(RtmptTunnelTest, ClosingATransportNeverWaitsOnTheTunnelsServer) {
   TunnelRig rig("stall=2");
   ASSERT_GT(rig.port(), 0);
-  FakeConnection connection;
-  TransportEnvironment environment;
-  environment.ownedTunnel = std::make_unique<RtmptTunnel>();
-  NetConnectionTransport transport(&connection, std::move(environment));
-  connection.channel.setTransport(&transport);
-  transport.setConnectCommands(nullptr, new TCMessage(0));
-  ASSERT_TRUE(
-      transport.open("127.0.0.1", rig.port(), NetConnectionTransport::kKindRtmpt, TransportOptions()));
+  TunnelledTransport tunnelled;
+  NetConnectionTransport& transport = tunnelled.transport;
+  ASSERT_TRUE(tunnelled.open(rig));
   ASSERT_TRUE(base::test::waitUntil([&] { return transport.receiveThreadRunning(); }));
   const auto start = std::chrono::steady_clock::now();
   transport.close(1);
@@ -245,14 +253,9 @@ TEST(RtmptTunnelTest, ClosingATransportNeverWaitsOnTheTunnelsServer) {
 TEST(RtmptTunnelTest, AStalledServerHoldsNoThreadPastTheClose) {
   TunnelRig rig("stall=30");
   ASSERT_GT(rig.port(), 0);
-  FakeConnection connection;
-  TransportEnvironment environment;
-  environment.ownedTunnel = std::make_unique<RtmptTunnel>();
-  NetConnectionTransport transport(&connection, std::move(environment));
-  connection.channel.setTransport(&transport);
-  transport.setConnectCommands(nullptr, new TCMessage(0));
-  ASSERT_TRUE(
-      transport.open("127.0.0.1", rig.port(), NetConnectionTransport::kKindRtmpt, TransportOptions()));
+  TunnelledTransport tunnelled;
+  NetConnectionTransport& transport = tunnelled.transport;
+  ASSERT_TRUE(tunnelled.open(rig));
   // The connect's first bytes are on their way: the send thread waits on
   // the stalled answer, the receive thread on the response.
   ASSERT_TRUE(base::test::waitUntil([&] {
