@@ -8,7 +8,9 @@
 #include "vm/core/objects/SlotDefaults.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "gc/collector/GC.h"
 #include "gc/barriers/WriteBarrier.h"
@@ -89,10 +91,44 @@ bool hasTraitList(TraitsPosType posType) {
   }
 }
 
+// One store of a declared value: the slot's place, its storage form and the
+// value (the pool's constant, which the pool keeps alive as long as the
+// type).
+struct SlotDefaultStore {
+  uint32_t offset;
+  SlotStorage storage;
+  Atom value;
+};
+
+// The stores a type's walk made, kept on the type so the next objects of
+// it repeat them without decoding the trait list again.
+struct SlotDefaultStores {
+  uint32_t count;
+  SlotDefaultStore stores[1];
+};
+
+void keepStores(Traits* traits, const std::vector<SlotDefaultStore>& made) {
+  gc::GC* gc = traits->core()->gc();
+  const size_t bytes = offsetof(SlotDefaultStores, stores) + made.size() * sizeof(SlotDefaultStore);
+  auto* kept = static_cast<SlotDefaultStores*>(gc->alloc(bytes, gc::kGCZero | gc::kGCContainsPointers));
+  kept->count = uint32_t(made.size());
+  for (size_t i = 0; i < made.size(); ++i) kept->stores[i] = made[i];
+  traits->setSlotDefaultStores(kept);
+}
+
 // Whether the walk stored a value (a type that declares none is marked, so
-// later objects skip it).
+// later objects skip it; one that declares some keeps its stores, so later
+// objects repeat them).
 bool applyOwnDefaults(Traits* traits, void* object) {
   if (traits->flags() & Traits::kNoSlotDefaults) return false;
+  if (const auto* kept = static_cast<const SlotDefaultStores*>(traits->slotDefaultStores())) {
+    gc::GC* gc = traits->core()->gc();
+    for (uint32_t i = 0; i < kept->count; ++i) {
+      const SlotDefaultStore& store = kept->stores[i];
+      storeDefault(gc, object, store.offset, store.storage, store.value);
+    }
+    return true;
+  }
   PoolObject* pool = traits->pool;
   if (!pool || !traits->traitsPos() || !hasTraitList(traits->posType())) return false;
   TraitsBindings* tb = traits->getTraitsBindings();
@@ -107,10 +143,10 @@ bool applyOwnDefaults(Traits* traits, void* object) {
   TraitsReader reader(pool, traits->traitsPos());
   if (!reader.skipToTraitList(traits->posType())) return false;
   const uint32_t count = reader.u30();
-  bool stored = false;
+  std::vector<SlotDefaultStore> made;
   for (uint32_t i = 0; i < count && reader.ok(); ++i) {
     TraitRecord trait;
-    if (!reader.readTrait(trait)) return stored;
+    if (!reader.readTrait(trait)) return !made.empty();
     if (trait.kind != kTraitSlot && trait.kind != kTraitConst) continue;
     Multiname name;
     if (!pool->resolveQNameAt(trait.nameIndex, name, nullptr)) continue;
@@ -120,10 +156,14 @@ bool applyOwnDefaults(Traits* traits, void* object) {
     if (slot < baseSlots || slot >= tb->slotCount) continue;
     const Atom value =
         pool->getLegalDefaultValue(nullptr, trait.valueIndex, trait.valueKind, tb->slotType(slot));
-    stored |= storeDefault(gc, object, tb->slotOffset(slot), tb->slotStorage(slot), value);
+    const SlotDefaultStore store{tb->slotOffset(slot), tb->slotStorage(slot), value};
+    if (storeDefault(gc, object, store.offset, store.storage, store.value)) made.push_back(store);
   }
-  if (!stored && reader.ok()) traits->setFlag(Traits::kNoSlotDefaults);
-  return stored;
+  // A list read only in part is walked again by the next object.
+  if (!reader.ok()) return !made.empty();
+  if (made.empty()) traits->setFlag(Traits::kNoSlotDefaults);
+  else keepStores(traits, made);
+  return !made.empty();
 }
 
 }  // namespace

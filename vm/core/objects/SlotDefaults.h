@@ -9,7 +9,10 @@
 // bindings, so no second table repeats what the block already says.
 // ClassClosure::construct applies them to every new instance and the
 // method environment to every new activation; a type found to declare no
-// value to store is marked (Traits::kNoSlotDefaults) and not walked again.
+// value to store is marked (Traits::kNoSlotDefaults) and not walked again,
+// and one that declares some keeps the stores of its first walk (place,
+// storage form, value) on the type, so its later objects repeat them
+// without decoding the list again.
 //
 // Invariant: only values that differ from what a zeroed slot already means
 // are stored (false, 0, +0 and -0, a null String, Namespace or class-typed

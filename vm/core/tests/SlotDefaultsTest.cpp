@@ -191,76 +191,83 @@ TEST_F(SlotDefaultsTest, DefaultsAreStoredInTheirStorageFormsWhereTheyDifferFrom
     const Expected* end;
   } objects[] = {{leaf, std::begin(instanceSlots), std::end(instanceSlots)},
                  {derivedClass, std::begin(staticSlots), std::end(staticSlots)}};
-  for (const Object& o : objects) {
-    const uint32_t size = o.traits->totalSize();
-    auto* object = static_cast<uint8_t*>(gc->alloc(size, gc::kGCContainsPointers | gc::kGCZero));
-    hold(object);
-    applySlotDefaults(o.traits, object);
-    TraitsBindings* tb = o.traits->getTraitsBindings();
-    std::vector<bool> covered(size);
-    for (const Expected* e = o.begin; e != o.end; ++e) {
-      const uint32_t slot = runtimeSlot(o.traits, e->slot);
-      const uint32_t offset = tb->slotOffset(slot);
-      const SlotStorage storage = tb->slotStorage(slot);
-      const uint32_t width = storage >= kSlotInt && storage != kSlotNumber ? 4 : 8;
-      ASSERT_LE(offset + width, size) << e->slot;
-      for (uint32_t b = 0; b < width; ++b) covered[offset + b] = true;
-      const uint8_t* at = object + offset;
-      int32_t i;
-      uint32_t u;
-      double d;
-      uintptr_t word;
-      std::memcpy(&i, at, 4), std::memcpy(&u, at, 4), std::memcpy(&d, at, 8), std::memcpy(&word, at, 8);
-      switch (e->form) {
-        case Expected::Int:
-          EXPECT_EQ(i, int32_t(e->number)) << e->slot;
-          break;
-        case Expected::Uint:
-          EXPECT_EQ(u, uint32_t(e->number)) << e->slot;
-          break;
-        case Expected::Bool:
-          EXPECT_EQ(u, 1u) << e->slot;
-          break;
-        case Expected::Number:
-          if (std::isnan(e->number)) EXPECT_TRUE(std::isnan(d)) << e->slot;
-          else EXPECT_EQ(d, e->number) << e->slot;
-          break;
-        case Expected::Zero:
-          EXPECT_EQ(width == 4 ? uintptr_t(u) : word, 0u) << e->slot << " is left zeroed";
-          break;
-        case Expected::AtomWord:
-          EXPECT_EQ(word, uintptr_t(e->number)) << e->slot;
-          break;
-        case Expected::Text: {
-          // A String slot holds the pointer, a `*` slot the string atom.
-          if (storage == kSlotAtom) {
-            EXPECT_TRUE(atomIsString(word)) << e->slot;
+  // The first object of each type is filled by the walk of its trait list,
+  // the second by the stores that walk kept on the type: both the same.
+  for (int round = 0; round < 2; ++round)
+    for (const Object& o : objects) {
+      SCOPED_TRACE(round == 0 ? "the first object (the walk)" : "a later object (the kept stores)");
+      const uint32_t size = o.traits->totalSize();
+      auto* object = static_cast<uint8_t*>(gc->alloc(size, gc::kGCContainsPointers | gc::kGCZero));
+      hold(object);
+      applySlotDefaults(o.traits, object);
+      TraitsBindings* tb = o.traits->getTraitsBindings();
+      std::vector<bool> covered(size);
+      for (const Expected* e = o.begin; e != o.end; ++e) {
+        const uint32_t slot = runtimeSlot(o.traits, e->slot);
+        const uint32_t offset = tb->slotOffset(slot);
+        const SlotStorage storage = tb->slotStorage(slot);
+        const uint32_t width = storage >= kSlotInt && storage != kSlotNumber ? 4 : 8;
+        ASSERT_LE(offset + width, size) << e->slot;
+        for (uint32_t b = 0; b < width; ++b) covered[offset + b] = true;
+        const uint8_t* at = object + offset;
+        int32_t i;
+        uint32_t u;
+        double d;
+        uintptr_t word;
+        std::memcpy(&i, at, 4), std::memcpy(&u, at, 4), std::memcpy(&d, at, 8), std::memcpy(&word, at, 8);
+        switch (e->form) {
+          case Expected::Int:
+            EXPECT_EQ(i, int32_t(e->number)) << e->slot;
+            break;
+          case Expected::Uint:
+            EXPECT_EQ(u, uint32_t(e->number)) << e->slot;
+            break;
+          case Expected::Bool:
+            EXPECT_EQ(u, 1u) << e->slot;
+            break;
+          case Expected::Number:
+            if (std::isnan(e->number)) EXPECT_TRUE(std::isnan(d)) << e->slot;
+            else EXPECT_EQ(d, e->number) << e->slot;
+            break;
+          case Expected::Zero:
+            EXPECT_EQ(width == 4 ? uintptr_t(u) : word, 0u) << e->slot << " is left zeroed";
+            break;
+          case Expected::AtomWord:
+            EXPECT_EQ(word, uintptr_t(e->number)) << e->slot;
+            break;
+          case Expected::Text: {
+            // A String slot holds the pointer, a `*` slot the string atom.
+            if (storage == kSlotAtom) {
+              EXPECT_TRUE(atomIsString(word)) << e->slot;
+            }
+            auto* s =
+                static_cast<String*>(storage == kSlotAtom ? atomPtr(word) : reinterpret_cast<void*>(word));
+            ASSERT_NE(s, nullptr) << e->slot;
+            EXPECT_STREQ(Utf8StringCopy(s).c_str(), e->text) << e->slot;
+            break;
           }
-          auto* s =
-              static_cast<String*>(storage == kSlotAtom ? atomPtr(word) : reinterpret_cast<void*>(word));
-          ASSERT_NE(s, nullptr) << e->slot;
-          EXPECT_STREQ(Utf8StringCopy(s).c_str(), e->text) << e->slot;
-          break;
-        }
-        case Expected::NamespaceUri: {
-          auto* ns = reinterpret_cast<Namespace*>(word);
-          ASSERT_NE(ns, nullptr) << e->slot;
-          EXPECT_STREQ(Utf8StringCopy(ns->uri()).c_str(), e->text) << e->slot;
-          break;
+          case Expected::NamespaceUri: {
+            auto* ns = reinterpret_cast<Namespace*>(word);
+            ASSERT_NE(ns, nullptr) << e->slot;
+            EXPECT_STREQ(Utf8StringCopy(ns->uri()).c_str(), e->text) << e->slot;
+            break;
+          }
         }
       }
+      // Nothing outside the declared slots was written.
+      for (uint32_t b = 0; b < size; ++b) {
+        if (covered[b]) continue;
+        EXPECT_EQ(object[b], 0) << "byte " << b << " of " << o.traits->totalSize();
+      }
     }
-    // Nothing outside the declared slots was written.
-    for (uint32_t b = 0; b < size; ++b) {
-      if (covered[b]) continue;
-      EXPECT_EQ(object[b], 0) << "byte " << b << " of " << o.traits->totalSize();
-    }
-  }
   // A type that declares no value to store is marked after its first walk
-  // and skipped for later objects; one that does is walked every time.
+  // and skipped for later objects; one that does keeps the walk's stores.
   EXPECT_TRUE(instanceOf("Object")->flags() & Traits::kNoSlotDefaults);
-  for (const char* name : {"Base", "Derived", "Leaf"})
+  EXPECT_EQ(instanceOf("Object")->slotDefaultStores(), nullptr);
+  for (const char* name : {"Base", "Derived", "Leaf"}) {
     EXPECT_FALSE(instanceOf(name)->flags() & Traits::kNoSlotDefaults) << name;
+    EXPECT_NE(instanceOf(name)->slotDefaultStores(), nullptr) << name;
+  }
 }
 
 }  // namespace

@@ -377,6 +377,10 @@ void Traits::buildSlotDestroyInfo(const TraitsBindings* tb) {
   gc::GC::writeBarrier(gc, this, &m_slotDestroyInfo, array);
 }
 
+void Traits::setSlotDefaultStores(const void* stores) {
+  gc::GC::writeBarrier(m_core->gc(), this, &m_slotDefaultStores, stores);
+}
+
 bool Traits::slotInfoBit(uint32_t bit) const {
   if (m_slotDestroyInfo & 1) return bit < 64 && ((uint64_t(m_slotDestroyInfo) >> bit) & 1);
   const auto* words = reinterpret_cast<const uint32_t*>(m_slotDestroyInfo);

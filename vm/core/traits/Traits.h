@@ -162,6 +162,10 @@ class Traits : public gc::GCTracedObject {
   // The slot-release bit set of the slot words after sizeofInstance.
   bool slotHasCountedReference(uint32_t slotWord) const;
   uintptr_t slotDestroyInfoWord() const { return m_slotDestroyInfo; }
+  // The kept stores of the type's own slot values (SlotDefaults.cpp): a
+  // collected block, null until the first walk made it.
+  const void* slotDefaultStores() const { return m_slotDefaultStores; }
+  void setSlotDefaultStores(const void* stores);
 
   PoolObject* pool = nullptr;
   Traits* base = nullptr;
@@ -207,6 +211,10 @@ class Traits : public gc::GCTracedObject {
   uintptr_t m_slotDestroyInfo = 1;
   gc::GCWeakRef* m_bindingsRef = nullptr;
   gc::GCWeakRef* m_metadataRef = nullptr;
+  // The stores of the type's own declared slot values, as the first walk of
+  // its trait list found them (collected; null until then): see
+  // SlotDefaults.cpp.
+  const void* m_slotDefaultStores = nullptr;
   String* m_qualifiedName = nullptr;
   uint32_t m_sizeofInstance = 0;
   uint32_t m_offsetofSlots = 0;
