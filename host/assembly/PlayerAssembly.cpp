@@ -364,6 +364,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   services.frames = p.driver.frames;
   services.timers = p.driver.timers;
   services.rootViewSettings = p.options.rootView;
+  services.applicationDelegate = p.options.applicationDelegate;
 
   gc::HeapConfig config;
   gc::heapConfigDefaults(config);
