@@ -342,6 +342,10 @@ void HeadlessHostPlayer::setRootViewSettings(const ZVStandaloneViewController::S
   m_parts->assembly->options().rootView = settings;
 }
 
+void HeadlessHostPlayer::setApplicationDelegate(shell::ZVAppController* delegate) {
+  m_parts->assembly->options().applicationDelegate = delegate;
+}
+
 void HeadlessHostPlayer::usePlayer(const std::function<void(CorePlayer&)>& use) {
   withInput([&](ZVPlayer& host, player::DisplayList*) {
     use(host);

@@ -194,6 +194,10 @@ class HeadlessHostPlayer {
   // zero screen: the movie's own stage size with no status bar). Set
   // before load.
   void setRootViewSettings(const ZVStandaloneViewController::Settings& settings);
+  // The application controller the root view tells, when it is first
+  // shown, that the stage has loaded (it takes the launch image away). Set
+  // before load.
+  void setApplicationDelegate(shell::ZVAppController* delegate);
   // The root view controller once loaded (null before): device turns go
   // to it, and it turns the stage in two halves on the loop's timers.
   ZVStandaloneViewController* rootViewController() const;

@@ -2,8 +2,8 @@
 // "tabChildren", a button's "enabled" ...). Elsewhere they are variables of
 // a timeline's classic script object; the assembled player makes no such
 // objects, so the written values are kept here, by node and name, where
-// the binding's reads find them, and the display's own find those of a
-// node with a timeline (through the hit role's timeline variables).
+// the binding's reads find them, and so do the display's own (through the
+// hit role's object flags), for every node, with a timeline or without.
 //
 // Invariant: a node's entries go before the node is destroyed, so a later
 // node at the same address starts with none.

@@ -3,17 +3,23 @@
 
 #include <functional>
 
+#include "host/shell/PlatformConfiguration.h"
 #include "media/mix/PlatformSoundMix.h"
 #include "platform/sockets/SystemProxySettings.h"
+#include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "services/files/ZVFileManager.h"
 #include "textfields/Marigel.h"
 
 namespace host {
 
-// The globals' platform: ready at once, no oem.cfg. Every file manager it
-// makes, the globals', the workers' and the temporary ones, is services/files'
-// over the application's container. The platform player is the assembly's
+// The globals' platform. Its set-up starts the proxy monitor, makes the
+// host's virtual globals (no sensors), takes the timer base (the first
+// start only moves it), reads "oem.cfg" from the application directory and
+// records that directory, then marks the globals ready; its teardown
+// deletes the virtual globals, so a start and teardown leave nothing
+// behind. Every file manager it makes, the globals', the workers' and the
+// temporary ones, is services/files' over the application's container. The platform player is the assembly's
 // (its maker, given before the first createPlayer); the wake-up for worker
 // messages is the driver's loop's (none: nothing wakes, the ticks drain).
 class HostPlatform : public player::ZVGlobalsPlatform,
@@ -30,11 +36,13 @@ class HostPlatform : public player::ZVGlobalsPlatform,
   void setPlayerMaker(PlayerMaker maker) { m_makePlayer = std::move(maker); }
   // The output the process's mix plays through (none: no mix is made).
   void setSoundOutput(platform::audio::AudioOutput* output) { m_soundOutput = output; }
-  void platformSetUp(player::ZVGlobals& globals) override {
-    m_proxies.startProxyMonitor();
-    globals.platformReady = true;
-  }
-  void platformTearDown(player::ZVGlobals&) override {}
+  // The user's "PPIsAccelerometerMuted" default, which the next start
+  // hands to the virtual globals.
+  void setAccelerometerMutedByUser(bool muted) { m_accelerometerMutedByUser = muted; }
+  // The globals between start and teardown, else null.
+  player::ZVGlobals* globals() const { return m_globals; }
+  void platformSetUp(player::ZVGlobals& globals) override;
+  void platformTearDown(player::ZVGlobals& globals) override;
   player::CoreFileManager* createTemporaryFileManager() override { return m_files.createFileManager(); }
   CorePlayer* constructPlayer(player::ZVGlobals& globals, gc::GC* collector, bool) override {
     return m_makePlayer ? m_makePlayer(globals, collector) : nullptr;
@@ -74,6 +82,8 @@ class HostPlatform : public player::ZVGlobalsPlatform,
   services::ZVFileManagerFactory m_files;
   GlyphHost m_glyphHost{m_clock};
   net::SystemProxySettings& m_proxies;
+  player::ZVGlobals* m_globals = nullptr;
+  bool m_accelerometerMutedByUser = false;
 };
 
 }  // namespace host

@@ -65,6 +65,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   // follows them.
   m_rootView = std::make_unique<ZVStandaloneViewController>(
       settings, *timers, static_cast<shell::NotificationBus*>(this), nullptr, this);
+  m_rootView->setApplicationDelegate(applicationDelegate);
   m_rootView->shouldAutorotateToInterfaceOrientation(settings.wantsLandscape ? 3 : 1);
   m_stageViewController = std::make_unique<ZVStageViewController>(*timers);
   m_view = std::make_unique<coreplayer::View>(this, m_list.get());

@@ -196,6 +196,9 @@ class HostServices : public player::LevelMovies,
   // The root view's screen: the settings' screen size when given, else the
   // movie's own stage size with no status bar (the headless driver's).
   ZVStandaloneViewController::Settings rootViewSettings{false, false, 0, 0, 0};
+  // The application controller the root view tells that the stage loaded
+  // (none: no one, as in the tests' players).
+  shell::ZVAppController* applicationDelegate = nullptr;
 
  private:
   const coreplayer::DeviceScreenProfile& m_screen;

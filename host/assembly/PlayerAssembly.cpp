@@ -34,7 +34,6 @@
 #include "net/sockets/NetworkDigests.h"
 #include "player/movie/ScriptPlayer.h"
 #include "platform/audio/AudioOutput.h"
-#include "player/runtime/VirtualGlobals.h"
 #include "player/runtime/ZVGlobals.h"
 
 namespace host {
@@ -364,6 +363,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   services.frames = p.driver.frames;
   services.timers = p.driver.timers;
   services.rootViewSettings = p.options.rootView;
+  services.applicationDelegate = p.options.applicationDelegate;
 
   gc::HeapConfig config;
   gc::heapConfigDefaults(config);
@@ -438,10 +438,9 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.platform->setPlayerMaker([&](player::ZVGlobals& globals, gc::GC* collector) -> CorePlayer* {
     return new ZVPlayer(&globals, collector, seams, p.coreOperations, platform);
   });
+  // The first player sets the globals up, their sensor side with them.
+  p.platform->setAccelerometerMutedByUser(p.options.accelerometerMutedByUser);
   p.host = static_cast<ZVPlayer*>(static_cast<CorePlayer*>(p.globals->createPlayer(p.collector, false)));
-  // The first player set the globals up, their sensor side with them.
-  if (player::VirtualGlobals* sensors = p.globals->virtualGlobals())
-    sensors->accelerometerMutedByUser = p.options.accelerometerMutedByUser;
   p.platform->setPlayerMaker(nullptr);
   if (!p.host) {
     *error = "no player";

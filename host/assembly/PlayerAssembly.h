@@ -188,6 +188,9 @@ struct AssemblyOptions {
   // The root view's screen and the descriptor's orientation settings (a
   // zero screen: the movie's own stage size with no status bar).
   ZVStandaloneViewController::Settings rootView{false, false, 0, 0, 0};
+  // The application controller the root view tells that the stage loaded,
+  // which outlives the assembly (none: no one is told).
+  shell::ZVAppController* applicationDelegate = nullptr;
 };
 
 // The tree the assembly builds: the display list's root is the stage's

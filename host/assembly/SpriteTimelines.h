@@ -104,12 +104,12 @@ class SpriteTimelines : public player::ListTargetHost {
   std::span<const uint8_t> buttonCxformData(const player::CharacterDefinition* button) override {
     return tagSpan(button, &player::CharacterTagData::buttonCxform);
   }
-  // A flag script wrote on the timeline's node is the newest value of its
-  // variable.
   uintptr_t lookupTimelineVariable(player::ScriptThread* timeline, const char* name) override {
-    player::SObject* node = nodeOf(timeline);
-    const uintptr_t written = node ? m_classicFlags.lookup(node, name) : player::kNoName;
-    return written != player::kNoName ? written : m_neighbours->timelineVariable(timeline, name);
+    return m_neighbours->timelineVariable(timeline, name);
+  }
+  // The flags script wrote are kept by node.
+  uintptr_t lookupObjectFlag(player::SObject* object, const char* name) override {
+    return m_classicFlags.lookup(object, name);
   }
   bool atomToBoolean(uintptr_t value) override {
     return ClassicFlags::isFlag(value) ? ClassicFlags::isTrue(value) : m_neighbours->valueIsTrue(value);

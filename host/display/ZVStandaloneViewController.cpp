@@ -2,6 +2,7 @@
 // ZVStandaloneViewController.h.
 #include "host/display/ZVStandaloneViewController.h"
 
+#include "host/shell/ZVAppController.h"
 #include "host/shell/ZVUtilities.h"
 
 namespace host {
@@ -83,6 +84,7 @@ void ZVStandaloneViewController::stageLoaded() {
 
 void ZVStandaloneViewController::unhideView() {
   m_view->setHidden(false);
+  if (m_delegate) m_delegate->stageLoaded();
   // A turn that began between the load and this pass applies the pending
   // orientation when it ends; asking the scripts again here would announce
   // it twice.

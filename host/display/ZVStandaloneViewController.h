@@ -27,6 +27,7 @@
 namespace shell {
 class NotificationBus;
 class RunLoopTimers;
+class ZVAppController;
 }  // namespace shell
 
 namespace host {
@@ -67,6 +68,10 @@ class ZVStandaloneViewController final : public StageLayout {
   // Where the turns are announced to scripts (none: never announced, never
   // prevented); the platform player, once it is whole.
   void setOrientationEvents(OrientationEvents* events) { m_events = events; }
+  // The application controller, which hears when the view is first shown
+  // that the stage has loaded and takes the launch image away (none: no
+  // one is told).
+  void setApplicationDelegate(shell::ZVAppController* delegate) { m_delegate = delegate; }
   const ZVViewRotationContext* rotationContext() const { return m_context.get(); }
 
   // ---- start-up ----
@@ -74,7 +79,8 @@ class ZVStandaloneViewController final : public StageLayout {
   // show orientation o (the descriptor's, 3 for landscape, else 1).
   bool shouldAutorotateToInterfaceOrientation(int32_t orientation);
   // The stage view's did-load notice: the layout (mode 1), then the view
-  // shown on the loop's next pass, turning to a pending orientation.
+  // shown on the loop's next pass, the application delegate told, turning
+  // to a pending orientation.
   void stageLoaded();
   bool isStageLoaded() const { return m_stageLoaded; }
 
@@ -116,6 +122,7 @@ class ZVStandaloneViewController final : public StageLayout {
   shell::RunLoopTimers& m_timers;
   shell::NotificationBus* m_bus;
   OrientationEvents* m_events;
+  shell::ZVAppController* m_delegate = nullptr;
   std::unique_ptr<ZVStandaloneView> m_view;
   std::unique_ptr<ZVViewRotationContext> m_context;
   bool m_stageLoaded = false;

@@ -42,9 +42,10 @@ host::HeadlessHostPlayer* ShellRuntime::hostPlayer() {
   return movies ? movies->hostPlayer() : nullptr;
 }
 
-void ShellRuntime::enterApplication(const std::vector<std::string>&) {
+void ShellRuntime::enterApplication(const std::vector<std::string>&, shell::ZVAppController& delegate) {
   host::HeadlessHostPlayer* player = hostPlayer();
   if (!player) return;
+  player->setApplicationDelegate(&delegate);
   // The player's trace, a script error's report among it, goes to stderr.
   player->setTraceLog(stderr);
   // The compiled block the application movie's byte-code stub names; a

@@ -41,7 +41,7 @@ class ShellRuntime final : public shell::ApplicationRuntime {
 
   void startApplication(const std::string& applicationDirectory,
                         const std::string& contentDirectory) override;
-  void enterApplication(const std::vector<std::string>& arguments) override;
+  void enterApplication(const std::vector<std::string>& arguments, shell::ZVAppController& delegate) override;
   shell::PlatformPlayer* platformPlayer() override;
   player::ASyncManager* messageQueue() override;
   bool dispatchOpenedFiles(const std::vector<std::string>& paths) override;

@@ -91,7 +91,13 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
     SDL_ShowWindow(m_window);
     SDL_RaiseWindow(m_window);
   }
-  void removeLaunchImage() override { drawLaunch(false); }
+  // The stage has loaded: a frame already shown stays, else the field
+  // without the image waits for the first frame.
+  void removeLaunchImage() override {
+    ++m_report.launchImageRemovals;
+    if (m_texture && !m_textureFresh) show();
+    else drawLaunch(false);
+  }
 
   void presentFrame(render::Canvas& canvas, const player::SRECT* rects, int32_t count) override {
     const uint8_t* bits = canvas.getBits();

@@ -26,14 +26,15 @@ namespace plumosdl {
 // What a windowed run reports besides its status.
 struct WindowedReport {
   int32_t status = 0;
-  int32_t terminations = 0;    // the terminations that ran (once at most)
-  int32_t activations = 0;     // focus gained or restored
-  int32_t deactivations = 0;   // focus lost or minimised
-  int32_t touchEvents = 0;     // pointer events the stage view took as touches
-  int32_t hoverEvents = 0;     // and as hovers (no button held, the window left)
-  int32_t textEditEvents = 0;  // text and editing-key events the native editor took
-  int32_t framesDrawn = 0;     // frames that changed the window's pixels
-  int32_t repaints = 0;        // the last frame shown again when the window lost its pixels
+  int32_t terminations = 0;         // the terminations that ran (once at most)
+  int32_t activations = 0;          // focus gained or restored
+  int32_t deactivations = 0;        // focus lost or minimised
+  int32_t touchEvents = 0;          // pointer events the stage view took as touches
+  int32_t hoverEvents = 0;          // and as hovers (no button held, the window left)
+  int32_t textEditEvents = 0;       // text and editing-key events the native editor took
+  int32_t framesDrawn = 0;          // frames that changed the window's pixels
+  int32_t repaints = 0;             // the last frame shown again when the window lost its pixels
+  int32_t launchImageRemovals = 0;  // the launch image taken away once the stage loaded
 };
 
 // Runs until the application ends; onPass (none: nothing) is called after

@@ -1,11 +1,9 @@
-// The host's platform globals, the user defaults and their file.
+// The user defaults and their file.
 #include "host/shell/PlatformConfiguration.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
-
-#include "platform/threads/TimeServices.h"
 
 namespace shell {
 
@@ -22,27 +20,6 @@ bool makeFolders(const std::string& folder) {
 }
 
 }  // namespace
-
-void ZVPlatformGlobals::initPlatformGlobals(player::ZVGlobals& globals) {
-  m_globals = &globals;
-  auto* virtualGlobals = new ZVVirtualGlobals(&globals);
-  virtualGlobals->accelerometerMutedByUser = m_accelerometerMutedByUser;
-  globals.setVirtualGlobals(virtualGlobals);
-  platform::setTimerBase();
-  services::ZVFileManager files(m_container);
-  player::PlumoFileString directory;
-  if (files.getApplicationDirectory(directory)) {
-    globals.loadOemConfig(files, directory);
-    globals.configurationDirectory().assign(directory);
-  }
-  globals.platformReady = true;
-}
-
-void ZVPlatformGlobals::destroyPlatformGlobals(player::ZVGlobals& globals) {
-  m_globals = nullptr;
-  delete globals.virtualGlobals();
-  globals.setVirtualGlobals(nullptr);
-}
 
 ZVUserDefaults::ZVUserDefaults(std::string path) : m_path(std::move(path)) {
   if (m_path.empty()) return;

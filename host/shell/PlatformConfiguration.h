@@ -1,13 +1,10 @@
-// The small objects through which the host configures the core: the host's
-// part of the platform globals (ZVPlatformGlobals fills the globals'
-// platform set-up with initPlatformGlobals and its teardown with
-// destroyPlatformGlobals), ZVVirtualGlobals, ZVPlayerConfiguration, the
-// user defaults and the application shell object.
+// The small objects through which the host configures the core:
+// ZVVirtualGlobals (the platform globals' sensor side, which the host
+// assembly's platform makes), ZVPlayerConfiguration, the user defaults and
+// the application shell object.
 //
-// Invariants: the host's set-up makes the virtual globals and its teardown
-// deletes them, so a start and teardown leave nothing behind; the timer
-// base is taken at the first start only. The user defaults are read once,
-// when made, and written atomically.
+// Invariant: the user defaults are read once, when made, and written
+// atomically.
 #pragma once
 
 #include <cstdint>
@@ -31,36 +28,6 @@ class ZVVirtualGlobals final : public player::VirtualGlobals {
   explicit ZVVirtualGlobals(player::ZVGlobals* owner) : VirtualGlobals(owner) {}
   bool accelerometerSupported() override { return false; }
   bool geolocationSupported() override { return false; }
-};
-
-// The host's side of the platform globals, over the application's container.
-class ZVPlatformGlobals final : public player::ZVGlobalsPlatform {
- public:
-  explicit ZVPlatformGlobals(services::FileContainer container) : m_container(std::move(container)) {}
-
-  void platformSetUp(player::ZVGlobals& globals) override { initPlatformGlobals(globals); }
-  void platformTearDown(player::ZVGlobals& globals) override { destroyPlatformGlobals(globals); }
-  CoreFileManager* createTemporaryFileManager() override { return new services::ZVFileManager(m_container); }
-  // The platform player comes with the player host: none yet.
-  player::ListedPlayer* constructPlayer(player::ZVGlobals&, gc::GC*, bool) override { return nullptr; }
-
-  // Makes the virtual globals, takes the timer base, runs the configuration
-  // readers on the application directory and records it, then marks the
-  // globals ready.
-  void initPlatformGlobals(player::ZVGlobals& globals);
-  // Forgets the globals and deletes their virtual globals.
-  void destroyPlatformGlobals(player::ZVGlobals& globals);
-
-  // The globals between start and teardown, else null.
-  player::ZVGlobals* globals() const { return m_globals; }
-  // The user's "PPIsAccelerometerMuted" default, which the next start hands
-  // to the virtual globals.
-  void setAccelerometerMutedByUser(bool muted) { m_accelerometerMutedByUser = muted; }
-
- private:
-  services::FileContainer m_container;
-  player::ZVGlobals* m_globals = nullptr;
-  bool m_accelerometerMutedByUser = false;
 };
 
 // The user defaults: the "defaults.plist" dictionary of the application's

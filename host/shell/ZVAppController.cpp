@@ -65,7 +65,7 @@ void ZVAppController::enterAVM() {
   }
   if (args.size() > 1 && args[1] == "-RegisterForSystemEvents") args.erase(args.begin() + 1);
   m_haveEnteredAvm = true;
-  m_runtime.enterApplication(args);
+  m_runtime.enterApplication(args, *this);
   m_messageQueue = m_runtime.messageQueue();
   m_application.setPlatformPlayer(m_runtime.platformPlayer());
   m_openQueue.clear();

@@ -28,6 +28,8 @@
 
 namespace shell {
 
+class ZVAppController;
+
 // What the controller asks of the application runtime (host/runtime's, as
 // a driver wires it).
 class ApplicationRuntime {
@@ -37,8 +39,9 @@ class ApplicationRuntime {
   virtual void startApplication(const std::string& applicationDirectory,
                                 const std::string& contentDirectory) = 0;
   // Entering ActionScript: the arguments reach the descriptor, the
-  // application's identity is set and the root content loads.
-  virtual void enterApplication(const std::vector<std::string>& arguments) = 0;
+  // application's identity is set and the root content loads; the root
+  // view tells delegate (the caller) once the stage has loaded.
+  virtual void enterApplication(const std::vector<std::string>& arguments, ZVAppController& delegate) = 0;
   // The platform player and its globals' message queue (null before the
   // root content).
   virtual PlatformPlayer* platformPlayer() = 0;

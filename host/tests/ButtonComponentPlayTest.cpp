@@ -647,6 +647,32 @@ TEST_F(ButtonPlay, EnterClicksTheDefaultButtonWhichTheFocusMoves) {
   });
 }
 
+// Removing the manager's last focus takes its focus rectangle away: the
+// stage's focus has gone (its focus out hid the rectangle), the button drew
+// it again itself, and the manager's removal calls drawFocus(false) on it
+// and forgets it.
+TEST_F(ButtonPlay, RemovingTheManagersLastFocusTakesItsFocusRectangleAway) {
+  play([](ScriptAccess& s) {
+    const Atom fm = s.construct("pz.managers.FocusManager", {s.document()});
+    s.set(s.document(), "focusManagerKept", fm);
+    const Atom other = child(s, "other");
+    s.set(other, "focusManager", fm);
+    s.set(fm, "showFocusIndicator", kTrueAtom);
+    s.set(s.get(s.document(), "stage"), "focus", other);
+    ASSERT_EQ(className(slotOf(other, app::slot::UIComponent_uiFocusRect)), "focusRectSkin");
+    s.set(s.get(s.document(), "stage"), "focus", velmora::kNullObjectAtom);
+    ASSERT_TRUE(velmora::atomIsNull(slotOf(other, app::slot::UIComponent_uiFocusRect)));
+    ASSERT_EQ(slotOf(fm, app::slot::FocusManager_lastFocus), other) << "the last focus stays";
+    s.call(other, "drawFocus", {kTrueAtom});
+    ASSERT_FALSE(velmora::atomIsNull(slotOf(other, app::slot::UIComponent_uiFocusRect)));
+    s.call(s.document(), "removeChild", {other});
+    EXPECT_TRUE(velmora::atomIsNull(slotOf(other, app::slot::UIComponent_uiFocusRect)))
+        << "the rectangle went with the removal";
+    EXPECT_TRUE(velmora::atomIsNull(slotOf(fm, app::slot::FocusManager_lastFocus)));
+  });
+  EXPECT_EQ(movie.trace().find("Error"), std::string::npos) << movie.trace();
+}
+
 // The player's own pointer input over "plain" (at 30, 40, 100 x 22 px):
 // the press shows "down", sends one "buttonDown" and, through the focus
 // manager's mouse-down rule, focuses the button; the release shows "over"

@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/AppBlock.h"
 #include "app/appAbc.h"
+#include "host/tests/MovingSquare.h"
 #include "host/tests/ScriptHarness.h"
 #include "player/core/CorePlayer.h"
 #include "tools/moviewriter/Movie.h"
@@ -383,6 +385,57 @@ TEST_F(FocusManagerPlay, ATabKeyDownIsSeenByTheManagersCaptureListener) {
     EXPECT_EQ(slot(app::slot::FocusManager_calculateCandidates), kFalseAtom);
     EXPECT_EQ(c.focused(), "b");
   });
+}
+
+// The player's own Tab step from no focus reaches an empty Sprite in button
+// mode and the manager moves the focus to it; one with tabEnabled written
+// false is passed over.
+TEST_F(FocusManagerPlay, ThePlayersTabFromNoFocusReachesAnEmptyButtonModeSprite) {
+  play([&](Scene& c) {
+    c.add(c.root, "off", "plumo.display.Sprite", true, [&](Atom o) { c.s.set(o, "tabEnabled", kFalseAtom); });
+    c.add(c.root, "a");
+    c.manager();
+    EXPECT_EQ(c.focused(), "-");
+  });
+  movie.player.keyInput({true, uint32_t(kTab), 0, 0});
+  movie.player.keyInput({false, uint32_t(kTab), 0, 0});
+  play([&](Scene& c) { EXPECT_EQ(c.focused(), "a"); });
+}
+
+// A button the document's timeline placed shares that timeline; the
+// player's own Tab step (no manager) reads tabEnabled written on the button
+// itself: written false, the step has nothing to visit; written true
+// again, it reaches the button.
+TEST(FocusPlayFlags, ThePlayersTabStepReadsAPlacedButtonsOwnTabEnabled) {
+  mw::Movie m(10, {0, 240 * 20, 0, 80 * 20}, 24.0);
+  m.add(mw::fileAttributes(mw::ActionScript3));
+  m.add(mw::doAbc2(1, "", app::kStub));
+  const std::vector<mw::Symbol> symbols = {{0, "Tidewell_plm.MainTimeline"}};
+  m.add(mw::symbolClass(symbols));
+  mw::ButtonRecord up;
+  up.states = mw::ButtonRecord::Up | mw::ButtonRecord::HitTest;
+  up.characterId = player::test::defineSquare(m, {0, 0, 255, 255});
+  constexpr uint16_t kButton = 40;
+  m.add(mw::defineButton2(kButton, std::span(&up, 1)));
+  m.frame().place(1, kButton).name("placed");
+  m.showFrame();
+  m.showFrame();
+  ScriptHarness movie{&appblock::descriptor(), m.fws()};
+  ASSERT_TRUE(movie.loaded());
+  ASSERT_TRUE(movie.step(1));
+  auto tabWith = [&](Atom enabled) {
+    EXPECT_TRUE(movie.script([&](ScriptAccess& s) {
+      Scene c{s};
+      s.set(s.call(c.root, "getChildByName", {s.string("placed")}), "tabEnabled", enabled);
+    }));
+    movie.player.keyInput({true, uint32_t(kTab), 0, 0});
+    movie.player.keyInput({false, uint32_t(kTab), 0, 0});
+    std::string focused;
+    EXPECT_TRUE(movie.script([&](ScriptAccess& s) { focused = Scene{s}.focused(); }));
+    return focused;
+  };
+  EXPECT_EQ(tabWith(kFalseAtom), "-");
+  EXPECT_EQ(tabWith(kTrueAtom), "placed");
 }
 
 }  // namespace

@@ -18,10 +18,11 @@ constexpr uint32_t kButtonClipEvents = 0x3FC00;
 }  // namespace
 
 bool SObject::actsAsButton() {
-  if ((m_kind != kSpriteCharacter && m_kind != kLoadedMovieRoot) || !m_timeline) return false;
+  if (m_kind != kSpriteCharacter && m_kind != kLoadedMovieRoot) return false;
   DisplayRoles* player = host();
+  // A script object's buttonMode is its own, with a timeline or without.
   if (gc::RCObject* script = getScriptObject()) return player->scriptRole().scriptButtonMode(script);
-  if (runsActionScript3()) return false;
+  if (!m_timeline || runsActionScript3()) return false;
   return (player->hitRole().timelineClipEvents(m_timeline) & kButtonClipEvents) != 0;
 }
 
@@ -45,8 +46,10 @@ bool SObject::hasButtonModeAncestor() {
 }
 
 uintptr_t SObject::readScriptPropertyAtom(const char* name) {
-  if (!m_character || !m_timeline) return kNoName;
+  if (!m_character) return kNoName;
   DisplayRoles* player = host();
+  const uintptr_t own = player->hitRole().lookupObjectFlag(this, name);
+  if (own != kNoName || !m_timeline) return own;
   SecurityContextScope scope(player, player->queueRole().timelineSecurityContext(m_timeline));
   return player->hitRole().lookupTimelineVariable(m_timeline, name);
 }

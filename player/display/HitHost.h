@@ -22,6 +22,12 @@ class HitHost {
   virtual uintptr_t lookupTimelineVariable(ScriptThread* /*timeline*/, const char* /*name*/) {
     return kNoName;
   }
+  // A flag script wrote on the display object itself ("tabEnabled",
+  // "tabChildren" ...), kNoName when none was written; read before the
+  // timeline's variable, which a node placed on its parent's timeline
+  // shares with its parent, and which a node without a timeline (the
+  // stage) lacks.
+  virtual uintptr_t lookupObjectFlag(SObject* /*object*/, const char* /*name*/) { return kNoName; }
   virtual SObject* classicHitArea(ScriptThread* /*timeline*/) { return nullptr; }
 
   // A character of the movie's dictionary by id, or none; a field made

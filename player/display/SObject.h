@@ -492,8 +492,9 @@ class SObject : public gc::GCFinalizedTracedObject {
   // An ancestor below the list's root (up to one with kStartFlag80) is a
   // Sprite in button mode.
   bool hasButtonModeAncestor();
-  // A variable of the timeline's classic script object as a boolean (the
-  // default when missing or undefined), or as the value itself.
+  // A flag script wrote on this object, else a variable of the timeline's
+  // classic script object, as a boolean (the default when missing or
+  // undefined), or as the value itself.
   bool readScriptProperty(const char* name, bool defaultValue);
   uintptr_t readScriptPropertyAtom(const char* name);
   bool trackAsMenu();

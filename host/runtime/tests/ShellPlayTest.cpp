@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,15 @@
 namespace runtime::test {
 namespace {
 
+// The launch window's calls, in order.
+class RecordingLaunchWindow final : public shell::LaunchWindow {
+ public:
+  void showLaunchImage() override { calls.push_back("show"); }
+  void makeKeyAndVisible() override { calls.push_back("visible"); }
+  void removeLaunchImage() override { calls.push_back("remove"); }
+  std::vector<std::string> calls;
+};
+
 // One movie played through the shell: the loop, the runtime adapter and the
 // controller, as the program composes them.
 class ShellPlay {
@@ -53,7 +63,7 @@ class ShellPlay {
                         });
                         if (input) input->schedule(m_loop, *player.hostPlayer());
                       }),
-        m_controller(m_shell, m_loop, m_application, {"/bin/plumo"}) {
+        m_controller(m_shell, m_loop, m_application, {"/bin/plumo"}, &launchWindow) {
     m_shellLoop.frameTimer = &m_controller;
     m_shellLoop.wake = &m_controller;
     if (block)
@@ -76,6 +86,7 @@ class ShellPlay {
   shell::ZVAppController& controller() { return m_controller; }
   ShellRuntime& application() { return m_application; }
 
+  RecordingLaunchWindow launchWindow;
   int32_t frames = 0;
   std::vector<int64_t> frameTimes;
   render::Canvas* last = nullptr;
@@ -116,6 +127,16 @@ TEST(ShellPlayTest, AMoviePlaysToItsFirstFrameWithAPlayerTheGlobalsMade) {
   EXPECT_EQ(made->renderingEngine(), host::ZVPlayer::kSoftwareEngine);
   ASSERT_NE(play.last, nullptr);
   EXPECT_EQ(play.last->width(), 100);
+}
+
+// The launch image shows from the launch until the root view is first
+// shown over the loaded stage, then goes, once.
+TEST(ShellPlayTest, TheLoadedStageTakesTheLaunchImageAwayOnce) {
+  ShellPlay play(player::test::movingSquareMovie());
+  EXPECT_EQ(play.launchWindow.calls, (std::vector<std::string>{"show", "visible"}));
+  ASSERT_TRUE(play.playFrames(3));
+  ASSERT_NE(play.player(), nullptr);
+  EXPECT_EQ(play.launchWindow.calls, (std::vector<std::string>{"show", "visible", "remove"}));
 }
 
 // The queue takes touch points only in the touch-point input mode and

@@ -167,6 +167,7 @@ TEST(WindowedRunTest, AStillStageDrawsNothingAndAnExposeRepaintsTheLastFrame) {
   EXPECT_GE(drawnWhenStill, 1) << "the movie's frame was drawn";
   EXPECT_EQ(seen.framesDrawn, drawnWhenStill) << "frames drawn on a still stage";
   EXPECT_EQ(seen.repaints, repaintsBefore + 1);
+  EXPECT_EQ(seen.launchImageRemovals, 1) << "the loaded stage takes the launch image away once";
   EXPECT_EQ(seen.terminations, 1);
   std::filesystem::remove_all(folder);
 }

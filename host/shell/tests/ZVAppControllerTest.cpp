@@ -47,7 +47,7 @@ class RecordingRuntime final : public ApplicationRuntime {
   void startApplication(const std::string& application, const std::string& content) override {
     log.push_back("start " + application + " " + content);
   }
-  void enterApplication(const std::vector<std::string>& arguments) override {
+  void enterApplication(const std::vector<std::string>& arguments, ZVAppController&) override {
     std::string line = "enter";
     for (const std::string& argument : arguments) line += " " + argument;
     log.push_back(line);

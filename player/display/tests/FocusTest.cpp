@@ -6,6 +6,7 @@
 // window's deactivation and the "render" registrations by version.
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ class FocusHost : public TargetHost {
     auto found = variables.find({timeline, name});
     return found == variables.end() ? kNoName : found->second;
   }
+  uintptr_t lookupObjectFlag(SObject* object, const char* name) override {
+    auto found = objectFlags.find({object, name});
+    return found == objectFlags.end() ? kNoName : found->second;
+  }
+  bool scriptButtonMode(gc::RCObject* object) override { return buttonMode.count(object) != 0; }
   bool atomToBoolean(uintptr_t value) override { return value == kTrueValue; }
   bool dispatchFocusEvent(gc::RCObject* target, const char* type, bool, bool, gc::RCObject* related, int32_t,
                           bool, uintptr_t) override {
@@ -77,6 +83,8 @@ class FocusHost : public TargetHost {
   ScriptPlayer* as3Movie = nullptr;
   std::map<RichEdit*, SRECT> fieldBounds;
   std::map<std::pair<ScriptThread*, std::string>, uintptr_t> variables;
+  std::map<std::pair<SObject*, std::string>, uintptr_t> objectFlags;  // written on the node itself
+  std::set<gc::RCObject*> buttonMode;
   std::set<SObject*> classic;
   std::string preventedType;
   std::function<void()> onHandler;
@@ -205,6 +213,27 @@ TEST_F(FocusTest, HiddenSpritesWithoutTabChildrenAndButtonsKeepTheirChildrenOut)
   EXPECT_TRUE(isTabEnabled(open, &index));
   EXPECT_EQ(index, -1);
   EXPECT_FALSE(isTabEnabled(closed, &index));
+}
+
+// Nodes without a timeline answer the flags written on them: a button's
+// tabEnabled, a Sprite's tabChildren, and a Sprite in button mode takes
+// part in the tab order (and Tab reaches it) without any.
+TEST_F(FocusTest, NodesWithoutATimelineAnswerTheirOwnFlags) {
+  SObject* off = button("off", 10, 10);
+  SObject* closed = name(add(kSpriteCharacter, {0, 0, 0, 0}, 0, 0), "closed");
+  button("inClosed", 30, 10, closed);
+  SObject* empty = name(add(kSpriteCharacter, {0, 0, 0, 0}, 50, 10), "empty");
+  for (SObject* o : {off, closed, empty}) ASSERT_EQ(o->timeline(), nullptr);
+  host.objectFlags[{off, "tabEnabled"}] = kFalseValue;
+  host.objectFlags[{closed, "tabChildren"}] = kFalseValue;
+  host.buttonMode.insert(empty->getScriptObject());
+  EXPECT_FALSE(isTabEnabled(off, nullptr));
+  EXPECT_TRUE(empty->actsAsButton());
+  gc::PointerList<SObject*> found(gc);
+  bool inUse = false;
+  ASSERT_EQ(collectTabObjects(list.root(), &inUse, false, found), 1);
+  EXPECT_EQ(labelOf(found[0]), "empty");
+  EXPECT_EQ(tabs(2), (Lines{"empty", "empty"}));
 }
 
 TEST_F(FocusTest, ACancelledKeyFocusChangeKeepsTheFocus) {
