@@ -51,61 +51,46 @@ void fillRows(render::Canvas& canvas, int32_t y0, int32_t y1, uint32_t word) {
   }
 }
 
-// readBack 0: no sink; 1: read back as the context allows (BGRA with the
-// read-format extension); 2: read back as RGBA and swizzled.
-void BM_GpuPresent(benchmark::State& state, shell::GLESContext* gl, int32_t road) {
-  const bool readBack = road != 0;
+// How a GL row presents its frames.
+struct GpuRoad {
+  bool readBack;  // false: no sink, the GL work finished instead
+  bool bgra;      // read as BGRA where the context can, else as RGBA
+  bool drawn;     // every frame drawn; false: one frame presented again
+};
+
+// The frame's halves filled in a render pass; false when it cannot begin.
+bool drawGpuFrame(host::OpenGLESDisplayContext& display, int32_t w, int32_t h, int32_t n) {
+  if (!display.beginRender(1)) return false;
+  display.mainCanvas()->fillRect(0, 0, w, h / 2, upperColor(n), nullptr);
+  display.mainCanvas()->fillRect(0, h / 2, w, h, lowerColor(n), nullptr);
+  display.endRender();
+  return true;
+}
+
+void BM_GpuPresent(benchmark::State& state, shell::GLESContext* gl, GpuRoad road) {
   const int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
   const shell::PlistValue info = shell::PlistValue::dictionary();
   TouchingSink sink;
-  host::OpenGLESDisplayContext display(nullptr, *gl, info, w, h, readBack ? &sink : nullptr, nullptr);
-  if (road == 2) display.setBgraReadBack(false);
-  if (readBack) state.SetLabel(display.bgraReadBack() ? "read as BGRA" : "read as RGBA");
-  if (!display.restoreResources()) {
+  host::OpenGLESDisplayContext display(nullptr, *gl, info, w, h, road.readBack ? &sink : nullptr, nullptr);
+  if (!road.bgra) display.setBgraReadBack(false);
+  if (road.readBack) state.SetLabel(display.bgraReadBack() ? "read as BGRA" : "read as RGBA");
+  if (!display.restoreResources() || (!road.drawn && !drawGpuFrame(display, w, h, 1))) {
     state.SkipWithError("the GL main canvas could not be made");
     return;
   }
+  gl->gl().glFinish();
   const player::SRECT whole{0, w, 0, h};
   int32_t n = 0;
   for (auto _ : state) {
-    if (!display.beginRender(1)) {
+    if (road.drawn && !drawGpuFrame(display, w, h, ++n)) {
       state.SkipWithError("the render pass could not begin");
       break;
     }
-    ++n;
-    display.mainCanvas()->fillRect(0, 0, w, h / 2, upperColor(n), nullptr);
-    display.mainCanvas()->fillRect(0, h / 2, w, h, lowerColor(n), nullptr);
-    display.endRender();
     display.requestPresent(&whole, 0);
     display.present();
     // Without a read-back nothing waits for the GL work: finish it, so the
-    // two rows differ by the read-back alone.
-    if (!readBack) gl->gl().glFinish();
-  }
-  benchmark::DoNotOptimize(sink.seen);
-}
-
-// The read-back alone: one frame drawn and finished, then presented again
-// and again (each presentation reads the window back into the sink).
-void BM_GpuReadBack(benchmark::State& state, shell::GLESContext* gl, bool bgra) {
-  const int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
-  const shell::PlistValue info = shell::PlistValue::dictionary();
-  TouchingSink sink;
-  host::OpenGLESDisplayContext display(nullptr, *gl, info, w, h, &sink, nullptr);
-  if (!bgra) display.setBgraReadBack(false);
-  state.SetLabel(display.bgraReadBack() ? "read as BGRA" : "read as RGBA");
-  if (!display.restoreResources() || !display.beginRender(1)) {
-    state.SkipWithError("the GL main canvas could not be made");
-    return;
-  }
-  display.mainCanvas()->fillRect(0, 0, w, h / 2, upperColor(1), nullptr);
-  display.mainCanvas()->fillRect(0, h / 2, w, h, lowerColor(1), nullptr);
-  display.endRender();
-  gl->gl().glFinish();
-  const player::SRECT whole{0, w, 0, h};
-  for (auto _ : state) {
-    display.requestPresent(&whole, 0);
-    display.present();
+    // rows differ by the read-back alone.
+    if (!road.readBack) gl->gl().glFinish();
   }
   benchmark::DoNotOptimize(sink.seen);
 }
@@ -148,11 +133,16 @@ int main(int argc, char** argv) {
   const std::unique_ptr<shell::GLESContext> gl = shell::GLESContext::create(&reason);
   benchmark::RegisterBenchmark("BM_SoftwarePresent", BM_SoftwarePresent)->Apply(sizes);
   if (gl) {
-    benchmark::RegisterBenchmark("BM_GpuPresentReadBack", BM_GpuPresent, gl.get(), 1)->Apply(sizes);
-    benchmark::RegisterBenchmark("BM_GpuPresentReadBackSwizzled", BM_GpuPresent, gl.get(), 2)->Apply(sizes);
-    benchmark::RegisterBenchmark("BM_GpuPresentNoReadBack", BM_GpuPresent, gl.get(), 0)->Apply(sizes);
-    benchmark::RegisterBenchmark("BM_GpuReadBack", BM_GpuReadBack, gl.get(), true)->Apply(sizes);
-    benchmark::RegisterBenchmark("BM_GpuReadBackSwizzled", BM_GpuReadBack, gl.get(), false)->Apply(sizes);
+    const struct {
+      const char* name;
+      GpuRoad road;
+    } rows[] = {{"BM_GpuPresentReadBack", {true, true, true}},
+                {"BM_GpuPresentReadBackSwizzled", {true, false, true}},
+                {"BM_GpuPresentNoReadBack", {false, true, true}},
+                {"BM_GpuReadBack", {true, true, false}},
+                {"BM_GpuReadBackSwizzled", {true, false, false}}};
+    for (const auto& row : rows)
+      benchmark::RegisterBenchmark(row.name, BM_GpuPresent, gl.get(), row.road)->Apply(sizes);
   } else {
     std::fprintf(stderr, "no OpenGL ES 1.1 context here (%s): only the software presentation is timed\n",
                  reason.c_str());
