@@ -127,8 +127,6 @@ void sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::string reason;
   const std::unique_ptr<shell::GLESContext> gl = shell::GLESContext::create(&reason);
   benchmark::RegisterBenchmark("BM_SoftwarePresent", BM_SoftwarePresent)->Apply(sizes);
@@ -147,10 +145,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no OpenGL ES 1.1 context here (%s): only the software presentation is timed\n",
                  reason.c_str());
   }
-  bench::RatioReporter reporter("The OpenGL ES presentation over the software one (the same frames):",
-                                {{"BM_GpuPresentReadBack", "BM_SoftwarePresent"},
-                                 {"BM_GpuPresentReadBackSwizzled", "BM_SoftwarePresent"}});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
+  return bench::runWithRatios(argc, argv,
+                              "The OpenGL ES presentation over the software one (the same frames):",
+                              {{"BM_GpuPresentReadBack", "BM_SoftwarePresent"},
+                               {"BM_GpuPresentReadBackSwizzled", "BM_SoftwarePresent"}});
 }
