@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@ OpenGLESDisplayContext::OpenGLESDisplayContext(player::DisplayView* view, shell:
       m_sink(sink),
       m_log(log),
       m_bgraUploads(gl.hasBGRA()),
+      m_bgraReadBack(gl.hasReadBGRA()),
       m_instrumentation(gl.gl(), isTrackingEnabled()) {
   m_mainCanvas = std::make_unique<OpenGLESCanvas>(*this, width, height, render::kMainGpuCanvasFlags);
   m_width = width;
@@ -114,23 +116,40 @@ void OpenGLESDisplayContext::endRender() {
   gl.glDisable(GL_TEXTURE_2D);
 }
 
-// Rows come bottom first from GL and RGBA; the frame is top row first in
-// format-8 words (blue, green, red, alpha in memory).
+// Rows come bottom first from GL; the frame is top row first in format-8
+// words (blue, green, red, alpha in memory). Read as BGRA the rows are the
+// frame's words: read straight into the frame, they only change places.
+// Read as RGBA each word's red and blue change places too, on the way from
+// a buffer kept from frame to frame.
 void OpenGLESDisplayContext::readWindowInto(render::Canvas& frame) {
   const int32_t w = frame.width(), h = frame.height();
-  std::vector<uint8_t> rows(size_t(w) * 4 * size_t(h));
+  const size_t rowWords = size_t(w), rowBytes = size_t(frame.getRowBytes());
+  uint8_t* bits = frame.getBits();
+  auto rowOf = [&](int32_t y) { return reinterpret_cast<uint32_t*>(bits + size_t(y) * rowBytes); };
   const shell::GLESFunctions& gl = m_gl.gl();
   gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  gl.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-  uint8_t* bits = frame.getBits();
+  if (m_bgraReadBack && rowBytes == rowWords * 4) {
+    gl.glReadPixels(0, 0, w, h, GL_BGRA_EXT, GL_UNSIGNED_BYTE, bits);
+    m_readRows.resize(rowWords);
+    for (int32_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+      std::memcpy(m_readRows.data(), rowOf(top), rowWords * 4);
+      std::memcpy(rowOf(top), rowOf(bottom), rowWords * 4);
+      std::memcpy(rowOf(bottom), m_readRows.data(), rowWords * 4);
+    }
+    return;
+  }
+  m_readRows.resize(rowWords * size_t(h));
+  gl.glReadPixels(0, 0, w, h, m_bgraReadBack ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, m_readRows.data());
   for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* from = rows.data() + size_t(h - 1 - y) * size_t(w) * 4;
-    uint8_t* to = bits + size_t(y) * size_t(frame.getRowBytes());
-    for (int32_t x = 0; x < w; ++x, from += 4, to += 4) {
-      to[0] = from[2];
-      to[1] = from[1];
-      to[2] = from[0];
-      to[3] = from[3];
+    const uint32_t* from = m_readRows.data() + size_t(h - 1 - y) * rowWords;
+    uint32_t* to = rowOf(y);
+    if (m_bgraReadBack) {
+      std::memcpy(to, from, rowWords * 4);
+      continue;
+    }
+    for (size_t x = 0; x < rowWords; ++x) {
+      const uint32_t word = from[x];
+      to[x] = (word & 0xFF00FF00u) | (word >> 16 & 0xFFu) | (word & 0xFFu) << 16;
     }
   }
 }

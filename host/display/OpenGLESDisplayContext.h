@@ -100,6 +100,11 @@ class OpenGLESDisplayContext final : public player::DisplayContext,
   // test of that road, turns it off before restoring resources.
   bool bgraUploads() const { return m_bgraUploads; }
   void setBgraUploads(bool on) { m_bgraUploads = on; }
+  // The presented frame is read back as BGRA when the context has the
+  // read-format extension, else as RGBA and swizzled; a test of the second
+  // road turns the first off.
+  bool bgraReadBack() const { return m_bgraReadBack; }
+  void setBgraReadBack(bool on) { m_bgraReadBack = on; }
   // Binds the current render target's framebuffer with all its state, or
   // fallback's when no target is set (drawing outside a render pass).
   void bindCurrentTarget(OpenGLESCanvas& fallback);
@@ -122,6 +127,7 @@ class OpenGLESDisplayContext final : public player::DisplayContext,
   FrameSink* m_sink;
   GpuDiagnosticLog* m_log;
   bool m_bgraUploads;
+  bool m_bgraReadBack;
   GLInstrumentation m_instrumentation;
   GLuint m_backBufferTexture = 0;
   float m_backBufferScaleX = 0, m_backBufferScaleY = 0;
@@ -130,6 +136,7 @@ class OpenGLESDisplayContext final : public player::DisplayContext,
   std::unique_ptr<OpenGLESCanvas> m_mainCanvas;
   int32_t m_viewportWidth = 0, m_viewportHeight = 0;
   std::unique_ptr<render::Canvas> m_frame;
+  std::vector<uint32_t> m_readRows;
   player::SRECT m_rects[4]{};
   int32_t m_count = 0;
   std::vector<OpenGLESCanvas*> m_canvases;

@@ -170,6 +170,7 @@ std::unique_ptr<GLESContext> GLESContext::create(std::string* reason) {
   if (!glesHasExtension(extensions, "GL_OES_framebuffer_object"))
     return glesRefusal(reason, "the context has no framebuffer objects");
   made->m_bgra = glesHasExtension(extensions, "GL_EXT_texture_format_BGRA8888");
+  made->m_readBGRA = glesHasExtension(extensions, "GL_EXT_read_format_bgra");
   const char* renderer = reinterpret_cast<const char*>(made->m_gl.glGetString(GL_RENDERER));
   made->m_renderer = renderer ? renderer : "";
   return made;

@@ -32,6 +32,8 @@ class GLESContext {
   const GLESFunctions& gl() const { return m_gl; }
   // Textures may be defined and uploaded as BGRA (the BGRA8888 extension).
   bool hasBGRA() const { return m_bgra; }
+  // Pixels may be read back as BGRA (the read-format extension).
+  bool hasReadBGRA() const { return m_readBGRA; }
   // The renderer's name (llvmpipe, softpipe or a device's).
   const std::string& renderer() const { return m_renderer; }
 
@@ -58,6 +60,7 @@ class GLESContext {
   void* m_context = nullptr;
   GLESFunctions m_gl;
   bool m_bgra = false;
+  bool m_readBGRA = false;
   std::string m_renderer;
 };
 

@@ -22,6 +22,9 @@
 #include "host/assembly/ZVPlayer.h"
 #include "host/display/OpenGLESDisplayContext.h"
 #include "host/shell/GLESContext.h"
+#include "host/shell/PlatformConfiguration.h"
+#include "host/shell/PropertyList.h"
+#include "host/shell/ZVAppDescriptor.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
@@ -223,9 +226,47 @@ TEST(GpuEnginePlay, AContextLossMidMovieChangesNoLaterFrame) {
   }
 }
 
-// Where EGL has no driver the hardware engine cannot start: the player
-// draws with the software engine and says so once on its error output. In
-// a process of its own, so EGL starts there without a driver.
+// The application descriptor's render mode chooses the engine the player
+// draws with: the OpenGL ES one for "gpu" alone (where a context can be
+// made), the software one for "auto", "cpu" and no mode, and none of them
+// says a word on the error output.
+TEST(GpuEnginePlay, TheDescriptorsRenderModeChoosesTheEngine) {
+  const struct {
+    const char* mode;
+    int32_t engine;
+  } rows[] = {{"gpu", 2}, {"auto", 1}, {"cpu", 1}, {nullptr, 1}};
+  for (const auto& row : rows) {
+    const char* name = row.mode ? row.mode : "(none)";
+    if (row.engine == 2 && !hasGLES()) {
+      std::printf("no OpenGL ES 1.1 context here: the \"gpu\" row is not played\n");
+      continue;
+    }
+    shell::PlistValue info = shell::PlistValue::dictionary();
+    if (row.mode) info.set("renderMode", shell::PlistValue::string(row.mode));
+    const shell::ZVAppDescriptor descriptor(info, "/a/B.app");
+    testing::internal::CaptureStderr();
+    int32_t engine = 0;
+    bool gpuUsed = false;
+    {
+      player::test::HeadlessPlayer player;
+      player.setRenderingEngine(shell::ZVPlayerConfiguration::renderingEngineType(descriptor));
+      std::string error;
+      EXPECT_TRUE(player.load(player::test::readFileBytes(PLUMO_SAMPLE_MOVIE), &error)) << name << error;
+      EXPECT_TRUE(player.playFrame()) << name;
+      engine = engineOf(player);
+      gpuUsed = gpuContextOf(player) != nullptr;
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine, row.engine) << name;
+    EXPECT_EQ(gpuUsed, row.engine == 2) << name;
+    EXPECT_EQ(said, "") << name;
+  }
+}
+
+// Where EGL has no driver the hardware engine that "gpu" asks for cannot
+// start: the player draws with the software engine and says so in one
+// line, the whole of its error output. In a process of its own, so EGL
+// starts there without a driver.
 TEST(GpuEnginePlayDeathTest, WithoutAnEGLDriverTheSoftwareEngineDrawsAndSaysWhy) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -233,8 +274,11 @@ TEST(GpuEnginePlayDeathTest, WithoutAnEGLDriverTheSoftwareEngineDrawsAndSaysWhy)
         setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/no_vendor.json", 1);
         bool played = false;
         {
+          shell::PlistValue info = shell::PlistValue::dictionary();
+          info.set("renderMode", shell::PlistValue::string("gpu"));
           player::test::HeadlessPlayer player;
-          player.setRenderingEngine(2);
+          player.setRenderingEngine(
+              shell::ZVPlayerConfiguration::renderingEngineType(shell::ZVAppDescriptor(info, "/a/B.app")));
           std::string error;
           played = player.load(player::test::readFileBytes(PLUMO_SAMPLE_MOVIE), &error) &&
                    player.playFrame() && engineOf(player) == 1 && !gpuContextOf(player);
@@ -242,7 +286,7 @@ TEST(GpuEnginePlayDeathTest, WithoutAnEGLDriverTheSoftwareEngineDrawsAndSaysWhy)
         std::exit(played ? 0 : 1);
       },
       ::testing::ExitedWithCode(0),
-      "OpenGL ES is not available \\(no EGL display starts\\): drawing with the software");
+      "^plumo: OpenGL ES is not available \\(no EGL display starts\\): drawing with the software engine\n$");
 }
 
 }  // namespace

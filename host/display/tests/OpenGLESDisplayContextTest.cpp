@@ -5,6 +5,7 @@
 // without tracking, and a presentation read back into the frame sink.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -151,33 +152,51 @@ class GLFrameRecord final : public FrameSink {
     ++frames;
     areas = count;
     locked = canvas.lockCount() > 0;
-    topLeft = *reinterpret_cast<const uint32_t*>(canvas.getBits());
-    bottomLeft =
-        *reinterpret_cast<const uint32_t*>(canvas.getBits() + (canvas.height() - 1) * canvas.getRowBytes());
+    words.clear();
+    for (int32_t y = 0; y < canvas.height(); ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(canvas.getBits() + y * canvas.getRowBytes());
+      words.insert(words.end(), row, row + canvas.width());
+    }
   }
   int32_t frames = 0, areas = 0;
   bool locked = false;
-  uint32_t topLeft = 0, bottomLeft = 0;
+  std::vector<uint32_t> words;
 };
 
 // The window's top row is the frame's first; the frame is in format-8
-// words and locked while the sink has it.
+// words and locked while the sink has it. Both read-back roads (BGRA where
+// the context can, RGBA swizzled), on an odd number of rows so the middle
+// one stays where it is, and presented twice (the kept buffers reused).
 TEST_F(OpenGLESDisplayContextTest, PresentReadsTheWindowIntoTheSinkTopRowFirst) {
-  GLFrameRecord sink;
-  OpenGLESDisplayContext shown(nullptr, *context(), info, 32, 32, &sink, nullptr);
-  ASSERT_TRUE(shown.restoreResources());
-  ASSERT_TRUE(shown.beginRender(1));
-  shown.mainCanvas()->fillRect(0, 0, 32, 16, 0xFF0000FF, nullptr);
-  shown.mainCanvas()->fillRect(0, 16, 32, 32, 0xFF00FF00, nullptr);
-  shown.endRender();
-  const player::SRECT area{0, 32, 0, 32};
-  shown.requestPresent(&area, 0);
-  shown.present();
-  EXPECT_EQ(sink.frames, 1);
-  EXPECT_EQ(sink.areas, 1);
-  EXPECT_TRUE(sink.locked);
-  EXPECT_EQ(sink.topLeft, 0xFF0000FFu);
-  EXPECT_EQ(sink.bottomLeft, 0xFF00FF00u);
+  const uint32_t bands[] = {0xFF0000FF, 0xFFFF0000, 0xFF204080};
+  const int32_t w = 30, h = 33;
+  for (bool bgra : {true, false}) {
+    if (bgra && !context()->hasReadBGRA()) {
+      std::printf("no BGRA read format here: only the RGBA read-back is tested\n");
+      continue;
+    }
+    GLFrameRecord sink;
+    OpenGLESDisplayContext shown(nullptr, *context(), info, w, h, &sink, nullptr);
+    shown.setBgraReadBack(bgra);
+    ASSERT_TRUE(shown.restoreResources());
+    for (int32_t pass = 1; pass <= 2; ++pass) {
+      ASSERT_TRUE(shown.beginRender(1));
+      for (int32_t band = 0; band < 3; ++band)
+        shown.mainCanvas()->fillRect(0, band * 11, w, band * 11 + 11, bands[(band + pass) % 3], nullptr);
+      shown.endRender();
+      const player::SRECT area{0, w, 0, h};
+      shown.requestPresent(&area, 0);
+      shown.present();
+      EXPECT_EQ(sink.frames, pass);
+      EXPECT_EQ(sink.areas, 1);
+      EXPECT_TRUE(sink.locked);
+      ASSERT_EQ(sink.words.size(), size_t(w * h));
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; x += w - 1)
+          ASSERT_EQ(sink.words[size_t(y * w + x)], bands[(y / 11 + pass) % 3])
+              << "bgra " << bgra << " pass " << pass << " at " << x << "," << y;
+    }
+  }
 }
 
 TEST_F(OpenGLESDisplayContextTest, BeginAndEndRenderWriteTheirLines) {
