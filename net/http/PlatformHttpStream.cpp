@@ -86,7 +86,11 @@ class PlatformHttpStream::Transfer : public platform::curl::HostURLClient {
       status.store(-1);
     changed.notify_all();
   }
-  void onUploadProgress(int64_t bytesSent) override { uploaded.store(bytesSent); }
+  void onUploadProgress(int64_t bytesSent) override {
+    std::lock_guard<std::mutex> hold(lock);
+    uploaded.store(bytesSent);
+    changed.notify_all();
+  }
 
   // Waits until done() holds, the time passes or the cancel flag is set;
   // whether it holds. A set flag is seen within a slice of the wait.
@@ -248,19 +252,24 @@ bool PlatformHttpStream::postSimple(const char* host, const char* path, int32_t 
   m_request.hasBody = true;
   if (bodyLength > 0) m_request.body.assign(body, body + bodyLength);
   m_request.idleTimeoutSeconds = kTimeoutMilliseconds / 1000;
+  m_request.reportsUpload = m_sentIsEnough;
   m_url = m_request.url;
   m_hasRequest = true;
   if (!start(false)) {
     close();
     return false;
   }
-  // Open once the response has begun; a transfer that ends first failed
-  // unless it ended well (a response then came with it).
+  // Open once the response has begun (or, when that is enough, the whole
+  // request is sent); a transfer that ends first failed unless it ended
+  // well (a response then came with it).
   Transfer& transfer = *m_transfer;
   std::unique_lock<std::mutex> hold(transfer.lock);
+  const auto sent = [&] {
+    return m_sentIsEnough && bodyLength > 0 && transfer.uploaded.load() >= bodyLength;
+  };
   const bool settled = transfer.waitFor(
-      hold, [&] { return transfer.responded || transfer.ended; }, m_cancel, m_waitMilliseconds);
-  const bool opened = settled && transfer.responded;
+      hold, [&] { return transfer.responded || transfer.ended || sent(); }, m_cancel, m_waitMilliseconds);
+  const bool opened = settled && (transfer.responded || sent());
   hold.unlock();
   if (!opened) {
     close();

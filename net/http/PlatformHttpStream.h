@@ -75,6 +75,9 @@ class PlatformHttpStream {
   // The longest a wait of a synchronous exchange lasts (kTimeoutMilliseconds
   // unless set).
   void setWaitMilliseconds(int32_t milliseconds) { m_waitMilliseconds = milliseconds; }
+  // A synchronous post is done once its whole request is sent: its answer
+  // is not waited for (a closing request the server may never answer).
+  void setSentIsEnough(bool sent) { m_sentIsEnough = sent; }
 
   // The request's URL, the response's header lines ("name: value\r\n",
   // after the first read), the redirect target and a streamed request's
@@ -109,6 +112,7 @@ class PlatformHttpStream {
   bool m_unreadAfterOpen = false;
   const std::atomic<bool>* m_cancel = nullptr;
   int32_t m_waitMilliseconds = kTimeoutMilliseconds;
+  bool m_sentIsEnough = false;
 };
 
 }  // namespace net

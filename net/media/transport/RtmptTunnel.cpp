@@ -91,8 +91,10 @@ uint32_t RtmptTunnel::now() const {
 std::unique_ptr<PlatformHttpStream> RtmptTunnel::newStream(bool closing) {
   if (!m_connection) m_connection = std::make_unique<platform::curl::HostURLConnection>();
   auto stream = std::make_unique<PlatformHttpStream>(*m_connection, m_useProxy ? m_proxies : nullptr);
-  if (closing) stream->setWaitMilliseconds(kCloseWaitMilliseconds);
-  else stream->setCancelFlag(&m_stopping);
+  if (closing) {
+    stream->setSentIsEnough(true);
+    stream->setWaitMilliseconds(kCloseWaitMilliseconds);
+  } else stream->setCancelFlag(&m_stopping);
   return stream;
 }
 

@@ -44,7 +44,8 @@ class RtmptTunnel final : public TunnelPath {
   static constexpr size_t kIdentMinimum = 8;
   static constexpr int32_t kPipeliningCap = 16;
   static constexpr int32_t kSleepMilliseconds = 20;
-  // The longest the closing "/close" request waits for its answer.
+  // The longest the closing "/close" request waits to be sent (its answer
+  // is not waited for).
   static constexpr int32_t kCloseWaitMilliseconds = 500;
 
   // The proxy settings (null: none) serve requests of connections whose
@@ -85,7 +86,8 @@ class RtmptTunnel final : public TunnelPath {
   // The "/open/1" exchange: the session id, or empty on failure.
   std::string openSession(PlatformHttpStream& stream, const std::string& host, int32_t port, bool useTls);
   // A request's stream; its waits end once the tunnel is stopping, but for
-  // the closing request's, which waits kCloseWaitMilliseconds at most.
+  // the closing request's, which is done once sent and waits
+  // kCloseWaitMilliseconds at most.
   std::unique_ptr<PlatformHttpStream> newStream(bool closing = false);
   void destroyRequests();
   uint32_t now() const;

@@ -56,6 +56,14 @@ struct TunnelRig {
       out.push_back(pathsOnly ? line.substr(0, line.find(' ')) : line);
     return out;
   }
+  // The closing request is done once sent, so the server may log it a
+  // moment after the close returns: true once it has.
+  bool closeLogged() const {
+    return base::test::waitUntil([&] {
+      const std::vector<std::string> paths = lines();
+      return !paths.empty() && paths.back().rfind("/close/", 0) == 0;
+    });
+  }
   // Sends the text and reads the echoed answer.
   std::string exchange(const std::string& text) {
     if (tunnel.send(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size())) !=
@@ -95,6 +103,7 @@ TEST(RtmptTunnelTest, ASessionsRequestsCarryItsIdAndTheirSequence) {
   EXPECT_EQ(rig.exchange("f"), "f");
   rig.tunnel.close();
   EXPECT_FALSE(rig.tunnel.hasSession());
+  EXPECT_TRUE(rig.closeLogged());
   EXPECT_EQ(rig.lines(), (std::vector<std::string>{"/zqd/ident2", "/open/1", "/send/ab12/0", "/send/ab12/1",
                                                    "/send/ab12/2", "/close/ab12/3"}));
   const std::vector<std::string> whole = rig.lines(false);
@@ -223,6 +232,7 @@ TEST(RtmptTunnelTest, ATransportHandshakesWithNginxThroughTheTunnel) {
   EXPECT_TRUE(transport.isTransportOpen());
   transport.close(1);
   ASSERT_TRUE(base::test::waitUntil([&] { return transport.threadsStopped(); }));
+  EXPECT_TRUE(rig.closeLogged());
   const std::vector<std::string> paths = rig.lines();
   ASSERT_GE(paths.size(), 3u);
   EXPECT_EQ(paths[1], "/open/1");
@@ -244,6 +254,7 @@ TEST(RtmptTunnelTest, ClosingATransportNeverWaitsOnTheTunnelsServer) {
   transport.close(1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   ASSERT_TRUE(base::test::waitUntil([&] { return transport.threadsStopped(); }));
+  EXPECT_TRUE(rig.closeLogged());
   EXPECT_EQ(rig.lines().back().rfind("/close/ab12/", 0), 0u) << rig.lines().back();
 }
 
@@ -268,6 +279,7 @@ TEST(RtmptTunnelTest, AStalledServerHoldsNoThreadPastTheClose) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(transport.threadsStopped());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(rig.closeLogged());
   EXPECT_EQ(rig.lines().back().rfind("/close/ab12/", 0), 0u) << rig.lines().back();
 }
 
