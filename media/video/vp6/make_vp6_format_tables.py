@@ -14,9 +14,9 @@ import sys
 
 def load_checker():
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-vp6-tables.py")
-    spec = importlib.util.spec_from_file_location("check_vp6_tables", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("check_vp6_tables", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
