@@ -19,8 +19,9 @@ namespace host {
 // records that directory, then marks the globals ready; its teardown
 // deletes the virtual globals, so a start and teardown leave nothing
 // behind. Every file manager it makes, the globals', the workers' and the
-// temporary ones, is services/files' over the application's container. The platform player is the assembly's
-// (its maker, given before the first createPlayer); the wake-up for worker
+// short-lived ones, is services/files' over the application's container.
+// The platform player is the assembly's (its maker, given before the first
+// createPlayer); the wake-up for worker
 // messages is the driver's loop's (none: nothing wakes, the ticks drain).
 class HostPlatform : public player::ZVGlobalsPlatform,
                      public platform::FileManagerFactory,

@@ -136,8 +136,8 @@ class StreamSoundPlayer {
   // player's lock for the counts); the next message starts the output
   // again.
   void flush();
-  // The milliseconds handed to the speaker and not yet played (the queued
-  // time).
+  // The milliseconds handed to the speaker that it still has to play (the
+  // queued time).
   int32_t buffered();
   bool waiting();
   JitterEstimator& estimator() { return m_estimator; }
