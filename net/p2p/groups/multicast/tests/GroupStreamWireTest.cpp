@@ -4,7 +4,10 @@
 // announcements their neighbours' control flows carry, and their users play
 // them. At 0, 5 and 20 % loss with as much reordering (the wire's trace
 // shows the datagrams lost), every receiver gets the messages in order,
-// intact and at most once, and hears the end.
+// intact and at most once, and hears the end once: the publisher's end
+// fragment, or, for a receiver whose every fetch of that last fragment was
+// lost within its window (an exhausted fragment is never fetched again), the
+// idle timeout the announcement carries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,6 +88,7 @@ class GroupStreamWireTest : public RTMFPUtil::test::UtilTest, public ::testing::
  protected:
   static constexpr int32_t kMembers = 8;
   static constexpr int32_t kMessages = 100;
+  static constexpr uint32_t kIdleTimeout = 6000;
 
   void TearDown() override {
     for (auto& member : members) member->instance->close(Session::kCloseAbort);
@@ -131,6 +135,7 @@ TEST_P(GroupStreamWireTest, ReceiversGetThePublishersMessagesInOrder) {
   ASSERT_NE(publisher, nullptr);
   publisher->setFetchPeriod(500);
   publisher->setWindowDuration(4000);
+  publisher->setIdleTimeout(kIdleTimeout);
   EXPECT_EQ(groups[0]->streamCount(), 1);
   for (int32_t message = 0; message < kMessages; ++message) {
     const Bytes bytes = messageOf(message);
