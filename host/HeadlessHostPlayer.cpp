@@ -365,6 +365,8 @@ bool HeadlessHostPlayer::withInput(Fn&& fn) {
   return result;
 }
 
+size_t HeadlessHostPlayer::instanceNameCount() const { return m_parts->assembly->instanceNameCount(); }
+
 void HeadlessHostPlayer::inspectStage(const std::function<void(player::DisplayList&)>& use) {
   m_parts->assembly->inspectList(use);
 }

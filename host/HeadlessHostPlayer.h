@@ -218,6 +218,8 @@ class HeadlessHostPlayer {
   // (nothing before load); whatever the list presents meanwhile is no
   // frame: the last frame, its canvas and the count stay as they were.
   void inspectStage(const std::function<void(player::DisplayList&)>& use);
+  // The instance names the player holds.
+  size_t instanceNameCount() const;
 
   struct Parts;
 

@@ -76,7 +76,7 @@ class HostServices : public player::LevelMovies,
     return display.nameAtom(utf8.c_str());
   }
   const char16_t* nameText(player::NameAtom atom) override {
-    const std::string* text = SpriteTimelines::nameText(atom);
+    const std::string* text = display.keptNameText(atom);
     if (!text) return nullptr;
     auto [units, made] = m_nameUnits.try_emplace(text);
     if (made) units->second = text::utf16FromUtf8(text->data(), int32_t(text->size()));
@@ -174,6 +174,8 @@ class HostServices : public player::LevelMovies,
   ZVStageView* stageSurface() const { return m_stageView.get(); }
   // Runs use on the list; what it presents meanwhile is no frame.
   void inspectList(const std::function<void(player::DisplayList&)>& use);
+  // The instance names the display host holds.
+  size_t instanceNameCount() const { return display.nameCount(); }
   // The list's nodes live on the collector: the list goes before it.
   void destroyDisplayList();
   // The view's display context made again with the hardware engine's

@@ -571,6 +571,10 @@ shell::ZVWindowPlatform& PlayerAssembly::windows() { return m_parts->windows; }
 
 void PlayerAssembly::setRuntimeCallout(RuntimeCallout* runtime) { m_parts->coreOperations.runtime = runtime; }
 
+size_t PlayerAssembly::instanceNameCount() const {
+  return m_parts->services ? m_parts->services->instanceNameCount() : 0;
+}
+
 void PlayerAssembly::inspectList(const std::function<void(player::DisplayList&)>& use) {
   Parts& p = *m_parts;
   if (!p.services) return;

@@ -262,6 +262,9 @@ class PlayerAssembly {
   // Runs use on the list inside the heap entry; what it presents meanwhile
   // is no frame (nothing before load).
   void inspectList(const std::function<void(player::DisplayList&)>& use);
+  // The instance names the player holds (0 before load): generated names
+  // go with their nodes.
+  size_t instanceNameCount() const;
 
   struct Parts;
 

@@ -143,17 +143,33 @@ class SpriteTimelines : public player::ListTargetHost {
     if (timeline->currentFrame < 0) timeline->seekFrame(0, true);
   }
   // Instance names are the host's own atoms: the address of the interned
-  // text, so two placements of one name share an atom.
+  // text, so two placements of one name share an atom. A name asked for a
+  // second time is kept for the player's life, since whoever asked may hold
+  // its atom; so is every name whose text was read.
   uintptr_t nameAtom(const char* text) override {
-    return reinterpret_cast<uintptr_t>(&m_names.try_emplace(text).first->first);
+    auto [entry, made] = m_names.try_emplace(text, false);
+    if (!made) entry->second = true;
+    return reinterpret_cast<uintptr_t>(&entry->first);
   }
   static const std::string* nameText(uintptr_t atom) {
     return atom == player::kNoName ? nullptr : reinterpret_cast<const std::string*>(atom);
   }
-  // The player's pointer state follows the tree.
+  const std::string* keptNameText(uintptr_t atom) {
+    const std::string* text = nameText(atom);
+    if (text) m_names.find(*text)->second = true;
+    return text;
+  }
+  size_t nameCount() const { return m_names.size(); }
+  // The player's pointer state follows the tree, and the name generated
+  // for a nameless node of a compiled movie goes with it when nothing
+  // else asked for it. A classic node's names stay: classic scripts hold
+  // the atoms themselves.
   void forgetObject(player::SObject* object) override {
     m_classicFlags.forget(object);
     if (corePlayer) corePlayer->pointer().forgetObject(object);
+    const player::CharacterDefinition* character = object->character();
+    const bool classic = character && character->movie && !character->movie->isActionScript3;
+    if (object->hasFlag(player::kAutomaticName) && !classic) releaseGeneratedName(object->name());
   }
   void saveRollChain(player::SObject* removed) override {
     if (corePlayer) corePlayer->pointer().saveRollChain(removed);
@@ -261,7 +277,15 @@ class SpriteTimelines : public player::ListTargetHost {
   velmora::ScriptObjectRole m_scriptRole{&m_neighbourScripts};
   classic::ClassicWorkQueues m_queues;
   ClassicFlags m_classicFlags;
-  std::map<std::string, int> m_names;  // node-stable: the atoms are the keys' addresses
+  void releaseGeneratedName(uintptr_t atom) {
+    const std::string* text = nameText(atom);
+    if (!text) return;
+    const auto entry = m_names.find(*text);
+    if (entry != m_names.end() && &entry->first == text && !entry->second) m_names.erase(entry);
+  }
+  // Node-stable: the atoms are the keys' addresses; the value says the name
+  // is kept.
+  std::map<std::string, bool> m_names;
   HostTextFields m_fields{&raster, &bitmaps};
   text::FieldRole m_fieldRole{m_fields};
   // Last: its timelines go first, while the roles they may ask still live.

@@ -185,6 +185,30 @@ TEST(MainTimelinePlay, EveryTapMovesOnceWithOneFrameScriptRun) {
   EXPECT_EQ(c.frame(), 1) << "the timeline stays stopped";
 }
 
+// The names the player generates for the nameless objects of each screen go
+// with them: rounds through every month hold no more names than one round.
+TEST(MainTimelinePlay, GeneratedNamesGoWithTheirObjects) {
+  Calendar c;
+  ASSERT_TRUE(c.movie.step(2));
+  const auto round = [&] {
+    for (int32_t month = 1; month <= 12; ++month) {
+      EXPECT_EQ(c.tap(kMonthLists), 1);
+      EXPECT_EQ(c.tap(kMonthButtons[month - 1]), 1);
+      EXPECT_EQ(c.tap(kBackToMonthList), 1);
+      EXPECT_EQ(c.tap(kBackToMenu), 1);
+    }
+    c.movie.player.usePlayer([](CorePlayer& player) {
+      for (int32_t i = 0; i < 3; ++i) player.collector()->collect(false);
+    });
+    return c.movie.player.instanceNameCount();
+  };
+  const size_t first = round();
+  round();
+  const size_t third = round();
+  EXPECT_GT(first, 0u);
+  EXPECT_LE(third, first + first / 10) << "after one round " << first << ", after three " << third;
+}
+
 TEST(MainTimelinePlay, ScreensEnteredAgainRegisterTheirListenersOnce) {
   Calendar c;
   ASSERT_TRUE(c.movie.step(2));
