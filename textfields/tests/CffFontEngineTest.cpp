@@ -5,7 +5,9 @@
 // same font file by PSNR; grid-fitted glyphs ink nothing beside FreeType's
 // rendering of the same hinted outline; font bytes the engine cannot read
 // give an empty glyph; outlines at the drawn size are hinted. The core services'
-// missing-glyph font draws its box with four holes through the engine.
+// missing-glyph font draws its box with four holes through the engine. A
+// layout of the font beside its outlines loading on another thread shares
+// the text services slot's lock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +15,15 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "gc/heap/GCHeap.h"
 #include "player/movie/FontDefinitions.h"
+#include "text/engine/core/FixedPoint.h"
 #include "text/engine/devicefonts/tests/FakeDevicePlatform.h"
+#include "text/engine/fonts/UnicodeData.h"
+#include "text/engine/layout/Analysis.h"
+#include "text/engine/layout/Shaping.h"
 #include "text/engine/services/CoreServices.h"
 #include "textfields/CffFontEngine.h"
 #include "textfields/Marigel.h"
@@ -296,6 +303,70 @@ TEST(CffFontEngine, TheServicesMissingGlyphDrawsItsBoxWithFourHoles) {
     EXPECT_EQ(contoursOf(record->kindData.font.outline->words), expected);
     detachFallbackFontRecord(services);
     EXPECT_EQ(services->fallbackClientData, nullptr);
+  }
+  gc::heapDestroy();
+}
+
+// A text-engine layout of a DefineFont4 font on one thread beside the
+// display loading its glyph outlines on another: the layout holds the text
+// services slot's lock and the outline load takes it as the display roles
+// do (unless the thread holds it already), so the font object, its lazily
+// read tables and the engine are never used by both at once (the thread
+// sanitizer's build checks this).
+TEST(CffFontEngine, ALayoutOfTheFontBesideItsOutlinesLoadingSharesTheSlotsLock) {
+  const std::vector<uint8_t> termes = fileBytes(kTermes);
+  ASSERT_FALSE(termes.empty()) << "fonts-texgyre is installed by scripts/install-deps.sh";
+  gc::HeapConfig config;
+  config.initialBlocks = 64;
+  gc::GCHeap* heap = gc::heapCreate(config);
+  ASSERT_NE(heap, nullptr);
+  {
+    cts::test::FakeDevicePlatform platform;
+    NoRaiser raiser;
+    cts::CoreServicesSlot slot(heap, platform);
+    cts::CoreServices* services = cts::CoreServices::get(slot, raiser);
+    ASSERT_NE(services, nullptr);
+    Font4Movie movie(termes);
+    player::CharacterDefinition* font = movie.font();
+    ASSERT_NE(font, nullptr);
+    constexpr int32_t kRounds = 40;
+    int64_t shaped = 0;
+    // Both threads start cold: the face, its tables and the glyph source
+    // are opened by whichever comes first.
+    std::thread layout([&] {
+      const std::u16string text = u"office fluffy AVATAR Waltz";
+      for (int32_t round = 0; round < kRounds; ++round) {
+        cts::CoreLockScope lock(slot.lock());
+        cts::ZVS_FCM_Font_* layoutFont = fontCharacterLayoutFont(font);
+        if (layoutFont == nullptr) continue;
+        cts::Status status = 0;
+        cts::RunBuffer* buffer = cts::newRunBuffer(services->memory, status);
+        if (buffer == nullptr) continue;
+        cts::appendText(*buffer, text.data(), 0, int32_t(text.size()), cts::UCD_NextCodePoint, 0);
+        for (int64_t i = 0; i < buffer->count; ++i) {
+          buffer->entries[i].font = layoutFont;
+          buffer->entries[i].fontSize = 12 * cts::kLayoutUnitsPerPixel;
+        }
+        cts::analyseParagraph(*buffer, 0, buffer->count, 0);
+        shaped += cts::shapeParagraph(*buffer, 0, buffer->count, services->fallbackTable, 0);
+        cts::freeRunBuffer(buffer);
+      }
+    });
+    cts::CoreLock& lock = slot.lock();
+    player::MATRIX unit{1000 << 16, 0, 0, 1000 << 16, 0, 0, player::kFixedForm};
+    int32_t outlines = 0;
+    for (int32_t round = 0; round < kRounds; ++round) {
+      for (const char c : std::string("agW@e")) {
+        bool locked = false;
+        if (!lock.heldByCurrentThread()) cts::coreLock(lock, locked, false);
+        font->startGlyphOutline(font->glyphForCode(uint8_t(c)), &unit);
+        outlines += font->kindData.font.outline && !font->kindData.font.outline->words.empty();
+        cts::coreUnlock(lock, locked);
+      }
+    }
+    layout.join();
+    EXPECT_GT(shaped, 0);
+    EXPECT_EQ(outlines, kRounds * 5);
   }
   gc::heapDestroy();
 }
