@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/UnicodeUtils.h"
 #include "host/assembly/ZVPlayer.h"
+#include "host/display/TextEditController.h"
 #include "host/display/ZVStageView.h"
 #include "host/display/ZVStandaloneViewController.h"
 #include "host/shell/RunLoop.h"
@@ -31,7 +33,33 @@ bool integerIn(const std::string& word, int64_t low, int64_t high, int64_t* valu
   return true;
 }
 
-bool parseLine(const std::vector<std::string>& words, InputRecord* record) {
+// Valid UTF-8 throughout, strictly read.
+bool validUtf8(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  for (size_t at = 0; at < text.size();) {
+    uint32_t value = 0;
+    const int32_t length = base::utf8DecodeSequence(bytes + at, int32_t(text.size() - at), true, value);
+    if (length == 0) return false;
+    at += size_t(length);
+  }
+  return true;
+}
+
+// The line after its first two words and the one space that ends the
+// second: a text record's text, spaces and '#' included.
+std::string restAfterTwoWords(const std::string& line) {
+  size_t at = 0;
+  for (int32_t word = 0; word < 2; ++word) {
+    at = line.find_first_not_of(" \t", at);
+    at = line.find_first_of(" \t", at);
+    if (at == std::string::npos) return {};
+  }
+  std::string rest = line.substr(at + 1);
+  if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+  return rest;
+}
+
+bool parseLine(const std::vector<std::string>& words, const std::string& line, InputRecord* record) {
   if (words.size() < 2) return false;
   int64_t value = 0;
   if (!integerIn(words[0], 0, InputScript::kMaxMilliseconds, &value)) return false;
@@ -67,6 +95,11 @@ bool parseLine(const std::vector<std::string>& words, InputRecord* record) {
     record->keyCode = uint32_t(code);
     record->charCode = uint32_t(character);
     return true;
+  }
+  if (kind == "text") {
+    record->kind = InputRecord::kText;
+    record->text = restAfterTwoWords(line);
+    return !record->text.empty() && validUtf8(record->text);
   }
   if (kind == "device") {
     int64_t orientation = 0;
@@ -131,7 +164,7 @@ bool InputScript::parse(const std::string& text, InputScript* script, std::strin
     if (parsed.records.size() == kMaxRecords)
       return refuse("more than " + std::to_string(kMaxRecords) + " records");
     InputRecord record;
-    if (!parseLine(words, &record)) return refuse("not a record: \"" + line + "\"");
+    if (!parseLine(words, line, &record)) return refuse("not a record: \"" + line + "\"");
     parsed.records.push_back(record);
   }
   *script = std::move(parsed);
@@ -171,9 +204,9 @@ bool InputScript::deliverPointer(const InputRecord& record, host::ZVStageView& v
 }
 
 void InputScript::schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::ZVStageView* view,
-                           host::ZVStandaloneViewController* rootView) const {
+                           host::ZVStandaloneViewController* rootView, host::TextEditController* editor) const {
   for (const InputRecord& record : records) {
-    loop.addTimer(record.milliseconds, false, [record, &player, view, rootView] {
+    loop.addTimer(record.milliseconds, false, [record, &player, view, rootView, editor] {
       const float x = float(record.x), y = float(record.y);
       if (view && deliverPointer(record, *view)) return;
       switch (record.kind) {
@@ -209,6 +242,9 @@ void InputScript::schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::Z
         }
         case InputRecord::kDevice:
           if (rootView) rootView->deviceDidRotate(record.deviceOrientation);
+          break;
+        case InputRecord::kText:
+          if (editor) editor->textInput(record.text);
           break;
       }
     });

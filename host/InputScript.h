@@ -9,6 +9,10 @@
 //   # a comment; blank lines are skipped
 //   MS down X Y | MS up X Y | MS move X Y | MS tap X Y   (stage pixels)
 //   MS key CODE [CHAR]                                    (pressed, then released)
+//   MS text UTF8                                          (typed into the native
+//                                                          editor while a field
+//                                                          is bound; the rest of
+//                                                          the line, kept whole)
 //   MS touch begin|move|end ID X Y                        (a touch point)
 //   MS device ORIENTATION                                 (0 unknown, 1 portrait,
 //                                                          2 upside down, 3 and 4
@@ -25,6 +29,7 @@
 #include <vector>
 
 namespace host {
+class TextEditController;
 class ZVPlayer;
 class ZVStageView;
 class ZVStandaloneViewController;
@@ -36,7 +41,7 @@ class RunLoop;
 namespace plumohost {
 
 struct InputRecord {
-  enum Kind { kDown, kUp, kMove, kTap, kKey, kTouch, kDevice };
+  enum Kind { kDown, kUp, kMove, kTap, kKey, kTouch, kDevice, kText };
   int64_t milliseconds = 0;
   Kind kind = kMove;
   int32_t x = 0, y = 0;  // stage pixels
@@ -44,6 +49,7 @@ struct InputRecord {
   int32_t touchId = 0;
   uint8_t touchPhase = 0;  // the touch record's phase bits: 1 begin, 2 end, 0 a move
   int32_t deviceOrientation = 0;
+  std::string text;  // a text record's valid UTF-8
 };
 
 struct InputScript {
@@ -61,9 +67,12 @@ struct InputScript {
   // Posts each record into the player's queue at its time from now; with
   // a stage view the pointer records go through it as the window's mouse
   // button does (the first touch: mouse and touch-point records alike);
-  // device records go to the root view controller (none: they do nothing).
+  // device records go to the root view controller, and text records to the
+  // native editor as the window's committed text does (none, or no field
+  // bound at the record's time: they do nothing).
   void schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::ZVStageView* view = nullptr,
-                host::ZVStandaloneViewController* rootView = nullptr) const;
+                host::ZVStandaloneViewController* rootView = nullptr,
+                host::TextEditController* editor = nullptr) const;
   // The frames a run plays to handle the last record and draw its screen:
   // through the frame its time falls in, and two more (0 without records).
   int32_t framesThroughLast(double frameInterval) const;

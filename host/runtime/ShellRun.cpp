@@ -131,7 +131,8 @@ int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plum
           else writeFailed = true;
         });
         if (input)
-          input->schedule(loop, *player.hostPlayer(), player.stageView(), player.rootViewController());
+          input->schedule(loop, *player.hostPlayer(), player.stageView(), player.rootViewController(),
+                          player.textEditController());
       });
   // The mix plays on the virtual clock into a null sink or the WAV file.
   bool soundRefused = false;

@@ -6,7 +6,8 @@
 // 126 ms; 1: 1000 ms and 3030 ms) and the virtual time between frames; an
 // input file's tap reaching the tap movie's click listener, which shows
 // frame 2's blue marker (red without it); the input file's refusals; its
-// device records turning an auto-orienting application's headless run.
+// device records turning an auto-orienting application's headless run; its
+// text records typed into the input field a tap focused.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,6 +23,7 @@
 
 #include "host/InputScript.h"
 #include "host/assembly/HostClassicWindow.h"
+#include "host/assembly/PlayerAssembly.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/runtime/ShellRun.h"
 #include "host/shell/PropertyList.h"
@@ -29,9 +31,13 @@
 #include "host/tests/MovingSquare.h"
 #include "host/tests/TapPlayMovie.h"
 #include "host/tests/tapplayfixturesAbc.h"
+#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "player/runtime/ZVGlobals.h"
 #include "render/raster/Canvas.h"
+#include "textfields/RichEdit.h"
+#include "tools/moviewriter/FontTags.h"
 
 namespace runtime::test {
 namespace {
@@ -61,7 +67,9 @@ class ShellPlay {
                           frameTimes.push_back(m_clock.nowMilliseconds());
                           last = &canvas;
                         });
-                        if (input) input->schedule(m_loop, *player.hostPlayer());
+                        if (input)
+                          input->schedule(m_loop, *player.hostPlayer(), nullptr, nullptr,
+                                          player.textEditController());
                       }),
         m_controller(m_shell, m_loop, m_application, {"/bin/plumo"}, &launchWindow) {
     m_shellLoop.frameTimer = &m_controller;
@@ -83,6 +91,7 @@ class ShellPlay {
     return frames >= wanted;
   }
   host::ZVPlayer* player() const { return m_player ? m_player->hostPlayer() : nullptr; }
+  host::HeadlessHostPlayer* headless() const { return m_player; }
   shell::ZVAppController& controller() { return m_controller; }
   ShellRuntime& application() { return m_application; }
 
@@ -266,6 +275,10 @@ TEST(InputScriptTest, BadLinesAreRefusedWithTheirNumber) {
       {"10 swipe 1 2", 0, false},
       {"10 key 70000", 0, false},
       {"10 touch sideways 1 2 3", 0, false},
+      {"10 text", 0, false},
+      {"10 text ", 0, false},
+      {"10 text \xC3", 0, false},
+      {"10 text \xE0\x80\xAF", 0, false},
       {"1e3 tap 1 2", 0, false},
       {"0x10 tap 1 2", 0, false},
   };
@@ -300,6 +313,63 @@ TEST(InputScriptTest, DeviceRecordsTakeOneOrientationOfTheDevice) {
     EXPECT_EQ(script.records[0].kind, plumohost::InputRecord::kDevice) << row.text;
     EXPECT_EQ(script.records[0].deviceOrientation, row.orientation) << row.text;
   }
+}
+
+// A text record keeps the rest of its line whole after the one space that
+// ends its second word: inner and leading spaces, '#' and non-Latin text.
+TEST(InputScriptTest, TextRecordsKeepTheRestOfTheirLine) {
+  const struct {
+    const char* line;
+    const char* text;
+  } rows[] = {
+      {"10 text Salaam", "Salaam"},
+      {"10  text  two  spaces # kept\r", " two  spaces # kept"},
+      {"10\ttext\t\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 dunya", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 dunya"},
+  };
+  for (const auto& row : rows) {
+    plumohost::InputScript script;
+    std::string error;
+    ASSERT_TRUE(plumohost::InputScript::parse(row.line, &script, &error)) << row.line << ": " << error;
+    ASSERT_EQ(script.records.size(), 1u);
+    EXPECT_EQ(script.records[0].kind, plumohost::InputRecord::kText);
+    EXPECT_EQ(script.records[0].text, row.text) << row.line;
+  }
+}
+
+// A classic input field: the input file's tap focuses it, which binds the
+// native editor, and its text record types at the caret (the end), into
+// the field and its bound variable; a text record before any field is
+// bound types nothing.
+TEST(ShellPlayTest, AnInputFilesTextIsTypedIntoTheFieldATapFocused) {
+  namespace mw = moviewriter;
+  mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
+  mw::EditTextDef def;
+  def.bounds = {0, 1200, 0, 400};
+  def.text = "ab";
+  def.variableName = "v";
+  const uint16_t field = m.takeId();
+  m.add(mw::defineEditText(field, def));
+  m.frame().place(1, field).at(100, 100);
+  m.showFrame();
+  plumohost::InputScript input;
+  std::string error;
+  ASSERT_TRUE(plumohost::InputScript::parse(
+      "100 text early\n300 tap 20 15\n600 text c \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\n", &input, &error))
+      << error;
+  ShellPlay play(m.fws(), &input);
+  ASSERT_TRUE(play.playFrames(14));
+  ASSERT_NE(play.headless(), nullptr);
+  play.headless()->usePlayer([](CorePlayer& player) {
+    player::SObject* node = host::rootMovieNode(*player.displayList())->firstChild();
+    ASSERT_NE(node, nullptr);
+    text::RichEdit* editor = node->props().textEditor;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(player.displayList()->textFocus(), node) << "the tap focused the field";
+    EXPECT_EQ(editor->getTextBytes(0, 100), "abc \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85");
+    player::PlumoString bound;
+    ASSERT_TRUE(editor->host()->readVariableText(editor, editor->binding().path().c_str(), &bound));
+    EXPECT_STREQ(bound.c_str(), "abc \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85") << "the bound variable follows";
+  });
 }
 
 // The width and height of a PNG file, from its header.
