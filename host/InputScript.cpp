@@ -204,7 +204,8 @@ bool InputScript::deliverPointer(const InputRecord& record, host::ZVStageView& v
 }
 
 void InputScript::schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::ZVStageView* view,
-                           host::ZVStandaloneViewController* rootView, host::TextEditController* editor) const {
+                           host::ZVStandaloneViewController* rootView,
+                           host::TextEditController* editor) const {
   for (const InputRecord& record : records) {
     loop.addTimer(record.milliseconds, false, [record, &player, view, rootView, editor] {
       const float x = float(record.x), y = float(record.y);

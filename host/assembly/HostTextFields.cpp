@@ -2,6 +2,7 @@
 #include "host/assembly/HostTextFields.h"
 
 #include "classic/values/ClassicPlayerNames.h"
+#include "host/display/OpenGLESCanvas.h"
 #include "host/fonts/TextFieldDevice.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/text/TextLineClasses.h"
@@ -99,6 +100,10 @@ FieldDrawHost::FieldDrawHost(player::MoviePlayerSeam* player, text::Marigel* gly
     : MovieDrawHost(player, glyphs), m_glyphs(glyphs), m_fields(fields) {}
 
 FieldDrawHost::~FieldDrawHost() = default;
+
+player::IGPUCompositing* FieldDrawHost::gpuCompositing(render::Canvas* canvas) {
+  return OpenGLESCanvas::compositingCanvas(canvas);
+}
 
 bool FieldDrawHost::textLineBounds(player::SObject* object, player::SRECT* out) {
   const velmora::TextSObject* line = velmora::TextLineObject::nodeDrawingOf(object);

@@ -205,6 +205,9 @@ class FieldDrawHost final : public player::MovieDrawHost {
   // nothing) makes the lines' device and canvases.
   FieldDrawHost(player::MoviePlayerSeam* player, text::Marigel* glyphs, HostTextFields* fields = nullptr);
   ~FieldDrawHost() override;
+  // A GL canvas that composes answers for itself: the display tree's
+  // children draw on it directly and its blend layers blend on the GPU.
+  player::IGPUCompositing* gpuCompositing(render::Canvas* canvas) override;
   void drawEditText(player::SObject* object, render::RasterContext* context, player::DrawState& state,
                     render::RColor* clipColor, player::DeviceTextTarget* text) override;
   void buildEditTextEdges(player::SObject* object, const player::DrawState& state) override;

@@ -158,9 +158,10 @@ class OpenGLESCanvas final : public player::GPUResource,
   void deleteCanvas(render::Canvas* canvas) override { delete canvas; }
   const player::DrawState* blendTarget() const override { return m_blendTarget; }
   void setBlendTarget(const player::DrawState* state) override { m_blendTarget = state; }
-  // Modes 0 and 1 with a transform canCompositeDirectly takes, on an
-  // object without a 3D transform: blend layers and 3D quads are drawn by
-  // the software pass.
+  // The object is composed as canCompositeDirectly says of its mode and
+  // transform (the composition check itself refuses blend layers on 3D
+  // objects and the modes no canvas composes), except a cached bitmap in a
+  // blend layer, which the software pass blends.
   bool canComposeObject(player::SObject* object, uint8_t blendMode,
                         const player::ColorTransform& transform) override;
 

@@ -95,7 +95,9 @@ bool OpenGLESCanvas::canComposite(player::SObject* root) {
 
 bool OpenGLESCanvas::canComposeObject(player::SObject* object, uint8_t blendMode,
                                       const player::ColorTransform& transform) {
-  if (blendMode > kRasterNormalMode || (object && object->has3DTransform())) return false;
+  // A cached bitmap is drawn into the batch the GPU takes, which holds none
+  // of the target's pixels: in a blend layer it would blend with nothing.
+  if (object && blendMode >= render::kBlendLayer && object->hasActiveSurface()) return false;
   return canCompositeDirectly(blendMode, &transform);
 }
 

@@ -30,6 +30,8 @@
 #include "player/display/DisplayList.h"
 #include "player/testsupport/FixtureMovies.h"
 #include "render/raster/Canvas.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/TagEncoders.h"
 #include "tools/samplemovie/ComposedSample.h"
 
 namespace {
@@ -203,6 +205,73 @@ TEST(GpuEnginePlay, AComposableTreeIsCompositedOnTheGpuAsSoftwareDrawsIt) {
   // rounds twice more than the software fade (two).
   expectEnginesAgree(software, gpu, folder, {1, 8, 16, 24}, false, 2);
   if (!HasFailure()) fs::remove_all(folder);
+}
+
+// A panel under a sprite of translucent shapes in the blend mode, moving
+// and fading, with a normal square over both: 12 frames.
+std::vector<uint8_t> blendLayerMovie(uint8_t mode, bool cached) {
+  namespace mw = moviewriter;
+  constexpr int32_t kTwips = 20;
+  mw::Movie movie(10, mw::Rect{0, 160 * kTwips, 0, 120 * kTwips}, 24.0);
+  movie.add(mw::fileAttributes(0x00));
+  movie.add(mw::setBackgroundColor(mw::Rgba{236, 240, 248, 255}));
+  auto box = [&](int32_t w, int32_t h, mw::Rgba color) {
+    mw::ShapeDef shape;
+    shape.rectangle(mw::Rect{0, w * kTwips, 0, h * kTwips}, shape.addFill(mw::FillStyle::solid(color)));
+    return movie.defineShape(shape, 3);
+  };
+  const uint16_t panel = box(120, 80, mw::Rgba{90, 120, 200, 255});
+  mw::Timeline inner;
+  inner.place(1, box(50, 40, mw::Rgba{200, 80, 40, 160}));
+  inner.place(2, box(30, 30, mw::Rgba{40, 200, 90, 255})).at(25 * kTwips, 15 * kTwips);
+  inner.showFrame();
+  const uint16_t sprite = movie.defineSprite(inner);
+  const uint16_t square = box(20, 20, mw::Rgba{250, 250, 60, 255});
+  mw::Timeline& main = movie.frame();
+  main.place(1, panel).at(10 * kTwips, 10 * kTwips);
+  main.place(2, sprite).at(30 * kTwips, 30 * kTwips).blendMode(mode).bitmapCache(cached ? 1 : 0);
+  main.place(3, square).at(100 * kTwips, 60 * kTwips);
+  movie.showFrame();
+  for (int32_t frame = 1; frame < 12; ++frame) {
+    mw::ColorTransform fade;
+    fade.hasMult = true;
+    fade.mult[3] = int16_t(256 - frame * 12);
+    main.modify(2).at((30 + frame * 3) * kTwips, (30 + frame) * kTwips).colorTransform(fade);
+    movie.showFrame();
+  }
+  return movie.fws();
+}
+
+// Blend layers on the GL canvas: a mode the fixed function blends without
+// reading the target (add, here over a fade) is composed on the GPU, the
+// sprite's children drawn into a canvas of its own that the GPU then
+// blends; a mode that reads the target (multiply, screen), or a cached
+// sprite in a blend layer, turns GPU blending off for the frame, which
+// draws in software. Either way every frame agrees with the software
+// engine's by the back ends' rule.
+TEST(GpuEnginePlay, BlendLayersComposeOnTheGpuOnlyInModesItBlendsAlone) {
+  if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
+  const struct {
+    uint8_t mode;
+    bool cached;
+    bool composed;
+    int32_t tolerance;
+  } cases[] = {{8, false, true, 2}, {8, true, false, 1}, {3, false, false, 1}, {4, true, false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << (c.cached ? " cached" : ""));
+    const std::string folder =
+        player::test::makeTestFolder("gpu-blend-" + std::to_string(c.mode) + (c.cached ? "-cached" : ""));
+    const std::vector<uint8_t> movie = blendLayerMovie(c.mode, c.cached);
+    bool gpuUsed = false;
+    const std::vector<Frame> software = playMovie(movie, 1, 0, folder + "/software", &gpuUsed);
+    std::vector<bool> composed;
+    const std::vector<Frame> gpu = playMovie(movie, 2, 0, folder + "/gpu", &gpuUsed, false, &composed);
+    ASSERT_TRUE(gpuUsed);
+    ASSERT_EQ(software.size(), 12u);
+    for (size_t i = 0; i < composed.size(); ++i) EXPECT_EQ(composed[i], c.composed) << "frame " << i + 1;
+    expectEnginesAgree(software, gpu, folder, {1, 6, 12}, false, c.tolerance);
+    if (!HasFailure()) fs::remove_all(folder);
+  }
 }
 
 // The sample (drawn in software into the mapped bits) and the composed

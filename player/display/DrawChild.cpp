@@ -136,6 +136,8 @@ void SObject::drawChildStep(SObject* child, RasterContext* context, const DrawSt
         context->m_canvas = own;
         gpu->setRenderTarget(own, context->m_pixelClip);
         blendCopy.copyFrom(s);
+        s.freeLayerRecords();
+        s.layers.count = 0;
       }
       gpu->setBlendTarget(nullptr);
     } else {

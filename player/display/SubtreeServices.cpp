@@ -64,8 +64,12 @@ bool SObject::checkComposable(bool* used, IGPUCompositing* canvas, const ColorTr
       result = false;
       continue;
     }
-    SObject* next = child->m_nextSibling;
-    if (childUsed || (next && next->m_props->blendMode == 1)) m_flags &= ~kChildrenComposable;
+    // The children draw straight through the object's blend only when
+    // nothing they draw overlaps inside it: one child, itself drawing
+    // straight. Siblings would each blend with the target where they
+    // should first cover one another.
+    if (childUsed || child->m_nextSibling || !child->hasFlag(kChildrenComposable))
+      m_flags &= ~kChildrenComposable;
   }
   if (!canvas) return result;
   const bool apart = mode >= render::kBlendLayer && !hasFlag(kChildrenComposable);

@@ -52,10 +52,12 @@ TEST_F(OpenGLESRasterSideTest, TheRasterSideComposesPlainObjectsWhileBlendingIsO
     int16_t alpha, redAddition;
     bool composed;
   };
-  // Blend layers (2 and up) go to the software pass even where the fixed
-  // function could blend them; transforms other than a fade too.
-  const Case cases[] = {{0, 256, 0, true},  {1, 128, 0, true},  {1, 256, 1, false},
-                        {2, 256, 0, false}, {8, 128, 0, false}, {12, 256, 0, false}};
+  // The modes the fixed function blends without reading the target (0, 1,
+  // add 8, alpha 11, erase 12) under a fade; other modes and transforms go
+  // to the software pass.
+  const Case cases[] = {{0, 256, 0, true},  {1, 128, 0, true},  {1, 256, 1, false}, {2, 256, 0, false},
+                        {3, 256, 0, false}, {8, 128, 0, true},  {8, 256, 1, false}, {11, 256, 0, true},
+                        {12, 256, 0, true}, {14, 256, 0, false}};
   for (const Case& c : cases) {
     player::ColorTransform t = rasterSideFade(c.alpha);
     if (c.redAddition) {

@@ -578,7 +578,7 @@ TEST_F(DrawTest, GpuBlendPaths) {
        true,
        {"create 7 16384", "target own", "blend target none", "blend own layers 1", "delete own",
         "blend target none"},
-       2},
+       0},
       {"no canvas to be had: drawn into the previous one",
        kComposable,
        false,

@@ -92,19 +92,27 @@ TEST_F(SubtreeServicesTest, ComposableTrees) {
   }
 }
 
-TEST_F(SubtreeServicesTest, ChildrenComposeDirectlyOnlyWithoutNormalFollowers) {
+// Children draw straight through their parent's blend only where nothing
+// they draw overlaps inside it: one child that itself draws straight.
+// Siblings, whatever their modes, would each blend with the target where
+// they should first cover one another.
+TEST_F(SubtreeServicesTest, ChildrenComposeDirectlyOnlyWhenNothingOverlapsInside) {
   ColorTransform identity;
   colorTransformSetIdentity(&identity);
   SObject* top = node(kSpriteCharacter);
-  node(kShapeCharacter, top);
-  SObject* second = node(kShapeCharacter, top);
+  SObject* only = node(kSpriteCharacter, top);
   ComposeCanvas canvas;
   bool used;
   ASSERT_TRUE(top->checkComposable(&used, &canvas, identity));
-  EXPECT_FALSE(top->hasFlag(kChildrenComposable)) << "a normal sibling follows the first child";
-  second->setBlendMode(3);
+  EXPECT_TRUE(top->hasFlag(kChildrenComposable)) << "one child";
+  node(kShapeCharacter, only);
+  SObject* grandchild = node(kShapeCharacter, only);
   ASSERT_TRUE(top->checkComposable(&used, &canvas, identity));
-  EXPECT_TRUE(top->hasFlag(kChildrenComposable));
+  EXPECT_FALSE(only->hasFlag(kChildrenComposable)) << "two children";
+  EXPECT_FALSE(top->hasFlag(kChildrenComposable)) << "a child whose own children overlap";
+  grandchild->setBlendMode(3);
+  ASSERT_TRUE(top->checkComposable(&used, &canvas, identity));
+  EXPECT_FALSE(only->hasFlag(kChildrenComposable)) << "a multiply sibling too";
   // An invisible subtree is composable without asking the canvas about its children.
   SObject* hidden = node(kSpriteCharacter);
   SObject* erase = node(kShapeCharacter, hidden);
