@@ -65,7 +65,9 @@ inline void rcDecrement(const void* value) {
 
 // The barrier of a slot form: while marking, a store into a marked
 // container re-queues it.
-inline void writeBarrierSlot(const void* slot) {
+// Always inline: it is a load and a test, and a call of it out of line (a
+// library's own copy, through the procedure table) costs more than the test.
+[[gnu::always_inline]] inline void writeBarrierSlot(const void* slot) {
   GC* gc = GC::gcOf(slot);
   if (gc->marking()) [[unlikely]]
     gc->writeBarrierSlotMarking(slot);
