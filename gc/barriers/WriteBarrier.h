@@ -65,8 +65,9 @@ inline void rcDecrement(const void* value) {
 
 // The barrier of a slot form: while marking, a store into a marked
 // container re-queues it.
-// Always inline: it is a load and a test, and a call of it out of line (a
-// library's own copy, through the procedure table) costs more than the test.
+// This and the plain barrier are always inline: each is a load, a test and
+// a store, and a call of a library's own copy through the procedure table
+// costs more than that.
 [[gnu::always_inline]] inline void writeBarrierSlot(const void* slot) {
   GC* gc = GC::gcOf(slot);
   if (gc->marking()) [[unlikely]]
@@ -74,7 +75,7 @@ inline void rcDecrement(const void* value) {
 }
 
 // Plain barrier: the container is found from the slot; no counting.
-inline void writeBarrier(void* slot, const void* value) {
+[[gnu::always_inline]] inline void writeBarrier(void* slot, const void* value) {
   writeBarrierSlot(slot);
   std::memcpy(slot, &value, sizeof value);
 }
