@@ -21,7 +21,7 @@
 
 namespace classic {
 
-static_assert(sizeof(StringRep16) == 72, "a string with its inline units fills one 72-byte item");
+static_assert(sizeof(StringRep16) == 64, "a string with its inline units fills one 64-byte item");
 
 namespace {
 
@@ -63,9 +63,8 @@ StringRep16::StringRep16(StringRep16* prefix, char16_t* units, int64_t length, i
 }
 
 StringRep16::~StringRep16() {
-  if (m_ownedText) gc::systemDelete(m_ownedText);
   if (m_utf8) gc::systemDelete(m_utf8);
-  m_ownedText = m_utf8 = nullptr;
+  m_utf8 = nullptr;
   m_prefix = m_lowerTwin = nullptr;
   m_units = nullptr;
 }

@@ -129,7 +129,6 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   StringRep16* caseMapped(ClassicPlayerServices& player, bool upper);
 
   StringRep16* m_prefix = nullptr;
-  char* m_ownedText = nullptr;
   char* m_utf8 = nullptr;
   int64_t m_length = 0;
   StringRep16* m_lowerTwin = nullptr;

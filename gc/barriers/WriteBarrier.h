@@ -65,14 +65,17 @@ inline void rcDecrement(const void* value) {
 
 // The barrier of a slot form: while marking, a store into a marked
 // container re-queues it.
-inline void writeBarrierSlot(const void* slot) {
+// This and the plain barrier are always inline: each is a load, a test and
+// a store, and a call of a library's own copy through the procedure table
+// costs more than that.
+[[gnu::always_inline]] inline void writeBarrierSlot(const void* slot) {
   GC* gc = GC::gcOf(slot);
   if (gc->marking()) [[unlikely]]
     gc->writeBarrierSlotMarking(slot);
 }
 
 // Plain barrier: the container is found from the slot; no counting.
-inline void writeBarrier(void* slot, const void* value) {
+[[gnu::always_inline]] inline void writeBarrier(void* slot, const void* value) {
   writeBarrierSlot(slot);
   std::memcpy(slot, &value, sizeof value);
 }
