@@ -51,7 +51,6 @@
 #include "vm/core/names/Multiname.h"
 #include "vm/core/runtime/AbcEnv.h"
 #include "vm/core/runtime/ScopeChain.h"
-#include "vm/core/objects/ClassClosure.h"
 #include "vm/core/objects/SlotDefaults.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -195,22 +194,21 @@ struct MouseEventFields {
 };
 
 // A MouseEvent built as its compiled constructor builds it, without a call
-// into compiled code: the slots' defaults, Event's native part, the local
-// point through the native setters, then the declared slots stored in the
-// forms their types give them (Booleans and ints as 32-bit words, the
-// related object as a counted reference). Null while the core has no such
-// class.
-EventObject* newMouseEvent(PlayerToplevel* top, String* type, bool bubbles, bool cancelable,
+// into compiled code: Event's native part as newSimpleEvent makes it, the
+// slots' defaults, the local point through the native setters, then the
+// declared slots stored in the forms their types give them (Booleans and
+// ints as 32-bit words, the related object as a counted reference). Null
+// while the core has no such class.
+EventObject* newMouseEvent(EventDispatcherObject* dispatcher, String* type, bool bubbles, bool cancelable,
                            const MouseEventFields& f) {
-  ClassClosure* cls = top->getClassById(p::cls::MouseEvent);
-  if (!cls) return nullptr;
-  VTable* ivtable = cls->instanceVTable();
-  auto* event = static_cast<MouseEventObject*>(cls->createInstance(ivtable, cls->prototypePtr()));
-  applySlotDefaults(ivtable->traits, event);
-  event->ctor(type, bubbles, cancelable);
+  auto* event =
+      static_cast<MouseEventObject*>(dispatcher->newSimpleEvent(p::cls::MouseEvent, type, bubbles, cancelable));
+  if (!event) return nullptr;
+  Traits* traits = event->traits();
+  applySlotDefaults(traits, event);
   event->setLocalX(f.localX);
   event->setLocalY(f.localY);
-  uint8_t* slots = reinterpret_cast<uint8_t*>(event) + ivtable->traits->getTraitsBindings()->newSlotStart();
+  uint8_t* slots = reinterpret_cast<uint8_t*>(event) + traits->getTraitsBindings()->newSlotStart();
   auto word = [slots](uint32_t offset, int32_t value) { std::memcpy(slots + offset, &value, sizeof value); };
   namespace at = p::slotOffset;
   word(at::MouseEvent_m_ctrlKey, f.ctrlKey);
@@ -286,7 +284,7 @@ bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool 
                                                    keys.alt,   keys.shift, buttonDown,   delta,
                                                    keys.command, keys.control, clickCount};
                                 globalToLocal(stageX, stageY, &f.localX, &f.localY);
-                                return newMouseEvent(playerToplevel(), type, bubbles, cancelable, f);
+                                return newMouseEvent(this, type, bubbles, cancelable, f);
                               });
 }
 
