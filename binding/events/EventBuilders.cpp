@@ -201,8 +201,8 @@ struct MouseEventFields {
 // while the core has no such class.
 EventObject* newMouseEvent(EventDispatcherObject* dispatcher, String* type, bool bubbles, bool cancelable,
                            const MouseEventFields& f) {
-  auto* event =
-      static_cast<MouseEventObject*>(dispatcher->newSimpleEvent(p::cls::MouseEvent, type, bubbles, cancelable));
+  auto* event = static_cast<MouseEventObject*>(
+      dispatcher->newSimpleEvent(p::cls::MouseEvent, type, bubbles, cancelable));
   if (!event) return nullptr;
   Traits* traits = event->traits();
   applySlotDefaults(traits, event);
@@ -219,7 +219,8 @@ EventObject* newMouseEvent(EventDispatcherObject* dispatcher, String* type, bool
   word(at::MouseEvent_m_commandKey, f.commandKey);
   word(at::MouseEvent_m_controlKey, f.controlKey);
   word(at::MouseEvent_m_clickCount, f.clickCount);
-  if (f.related) gc::GC::writeBarrierRC(event->gc(), event, slots + at::MouseEvent_m_relatedObject, f.related);
+  if (f.related)
+    gc::GC::writeBarrierRC(event->gc(), event, slots + at::MouseEvent_m_relatedObject, f.related);
   return event;
 }
 
@@ -280,9 +281,17 @@ bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool 
   ScriptObject* self = m_targetObject ? m_targetObject : this;
   return dispatchPointerEvent(this, playerToplevel(), self, related, type, dispatched,
                               [&](ScriptObject* shownRelated, const ModifierKeys& keys) {
-                                MouseEventFields f{0,          0,         shownRelated, keys.ctrl(),
-                                                   keys.alt,   keys.shift, buttonDown,   delta,
-                                                   keys.command, keys.control, clickCount};
+                                MouseEventFields f{.localX = 0,
+                                                   .localY = 0,
+                                                   .related = shownRelated,
+                                                   .ctrlKey = keys.ctrl(),
+                                                   .altKey = keys.alt,
+                                                   .shiftKey = keys.shift,
+                                                   .buttonDown = buttonDown,
+                                                   .delta = delta,
+                                                   .commandKey = keys.command,
+                                                   .controlKey = keys.control,
+                                                   .clickCount = clickCount};
                                 globalToLocal(stageX, stageY, &f.localX, &f.localY);
                                 return newMouseEvent(this, type, bubbles, cancelable, f);
                               });

@@ -186,9 +186,10 @@ TEST_F(EventBuildersTest, ABuiltMouseEventMatchesOneOfTheCompiledConstructor) {
       kept = pin(e);
       return std::string();
     });
-    const char* names[] = {"type",     "bubbles",    "cancelable", "localX",     "localY",
-                           "relatedObject", "ctrlKey", "altKey",    "shiftKey",   "buttonDown",
-                           "delta",    "commandKey", "controlKey", "clickCount", "isRelatedObjectInaccessible"};
+    const char* names[] = {
+        "type",          "bubbles",    "cancelable", "localX",     "localY",
+        "relatedObject", "ctrlKey",    "altKey",     "shiftKey",   "buttonDown",
+        "delta",         "commandKey", "controlKey", "clickCount", "isRelatedObjectInaccessible"};
     struct Case {
       ContainerObject* target;
       const char* type;

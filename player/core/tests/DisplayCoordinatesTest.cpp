@@ -148,6 +148,10 @@ TEST_F(DisplayCoordinatesTest, GlobalToLocalAnswersAsAFreshWalkAfterEveryChange)
   SObject* twin = add(kShapeCharacter, inner->matrix(), outer);
   SObject* beside = add(kSpriteCharacter, outer->matrix());
   SObject* target = inner;
+  const MATRIX shifted{0x10000, 0, 0, 0x10000, 17, -9, kFixedForm};
+  const MATRIX squeezed{0x8000, 0, 0, 0x30000, 44, 5, kFixedForm};
+  const MATRIX singular{0, 0, 0, 0, 5, 5, kFixedForm};
+  const SRECT stageFrame{0, 1280, 0, 1280}, stageBox{0, 96, 0, 48};
   const struct Step {
     const char* name;
     std::function<void()> change;
@@ -155,14 +159,13 @@ TEST_F(DisplayCoordinatesTest, GlobalToLocalAnswersAsAFreshWalkAfterEveryChange)
       {"first walk", [] {}},
       {"same chain again", [] {}},
       {"another object with equal matrices", [&] { target = twin; }},
-      {"the target's matrix", [&] { twin->setMatrixPlain({0x10000, 0, 0, 0x10000, 17, -9, kFixedForm}); }},
-      {"an ancestor's matrix", [&] { outer->setMatrixPlain({0x8000, 0, 0, 0x30000, 44, 5, kFixedForm}); }},
+      {"the target's matrix", [&] { twin->setMatrixPlain(shifted); }},
+      {"an ancestor's matrix", [&] { outer->setMatrixPlain(squeezed); }},
       {"the same matrix in float form", [&] { outer->convertMatrixForm(true); }},
       {"moved under another parent", [&] { list->insertChildAt(beside, twin, 1000, false); }},
       {"the parent removed from the way", [&] { list->insertChildAt(list->root(), twin, 1000, false); }},
-      {"the stage's matrix",
-       [&] { list->computeStageMatrix({0, 1280, 0, 1280}, {0, 96, 0, 48}, 2, kShowAll); }},
-      {"a singular matrix", [&] { twin->setMatrixPlain({0, 0, 0, 0, 5, 5, kFixedForm}); }},
+      {"the stage's matrix", [&] { list->computeStageMatrix(stageFrame, stageBox, 2, kShowAll); }},
+      {"a singular matrix", [&] { twin->setMatrixPlain(singular); }},
   };
   // Each step begins with the device choice the one before ended with, so
   // the kept chain has the changed chain's length and only the change
