@@ -9,8 +9,10 @@
 // construction or the flow is reported as uncaught, never thrown. The one
 // exception is the HTTP status through script, whose errors are dropped.
 #include <cmath>
+#include <cstring>
 #include <optional>
 
+#include "gc/collector/GC.h"
 #include "library/player/playerAbc/desktop/NativeApplication.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
 #include "library/player/playerAbc/display/InteractiveObject.h"
@@ -34,6 +36,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/events/EventClasses.h"
 #include "binding/events/EventDispatcherClasses.h"
+#include "binding/events/PointerEventClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerServices.h"
 #include "player/display/DisplayList.h"
@@ -48,6 +51,9 @@
 #include "vm/core/names/Multiname.h"
 #include "vm/core/runtime/AbcEnv.h"
 #include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/objects/SlotDefaults.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/traits/VTable.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
@@ -177,6 +183,47 @@ bool preparePointer(PlayerToplevel* top, ScriptObject* self, ScriptObject* relat
   return true;
 }
 
+// The arguments of MouseEvent's constructor after Event's three.
+struct MouseEventFields {
+  double localX, localY;
+  ScriptObject* related;
+  bool ctrlKey, altKey, shiftKey, buttonDown;
+  int32_t delta;
+  bool commandKey, controlKey;
+  int32_t clickCount;
+};
+
+// A MouseEvent built as its compiled constructor builds it, without a call
+// into compiled code: Event's native part as newSimpleEvent makes it, the
+// slots' defaults, the local point through the native setters, then the
+// declared slots stored in the forms their types give them (Booleans and
+// ints as 32-bit words, the related object as a counted reference). Null
+// while the core has no such class.
+EventObject* newMouseEvent(EventDispatcherObject* dispatcher, String* type, bool bubbles, bool cancelable,
+                           const MouseEventFields& f) {
+  auto* event = static_cast<MouseEventObject*>(
+      dispatcher->newSimpleEvent(p::cls::MouseEvent, type, bubbles, cancelable));
+  if (!event) return nullptr;
+  Traits* traits = event->traits();
+  applySlotDefaults(traits, event);
+  event->setLocalX(f.localX);
+  event->setLocalY(f.localY);
+  uint8_t* slots = reinterpret_cast<uint8_t*>(event) + traits->getTraitsBindings()->newSlotStart();
+  auto word = [slots](uint32_t offset, int32_t value) { std::memcpy(slots + offset, &value, sizeof value); };
+  namespace at = p::slotOffset;
+  word(at::MouseEvent_m_ctrlKey, f.ctrlKey);
+  word(at::MouseEvent_m_altKey, f.altKey);
+  word(at::MouseEvent_m_shiftKey, f.shiftKey);
+  word(at::MouseEvent_m_buttonDown, f.buttonDown);
+  word(at::MouseEvent_m_delta, f.delta);
+  word(at::MouseEvent_m_commandKey, f.commandKey);
+  word(at::MouseEvent_m_controlKey, f.controlKey);
+  word(at::MouseEvent_m_clickCount, f.clickCount);
+  if (f.related)
+    gc::GC::writeBarrierRC(event->gc(), event, slots + at::MouseEvent_m_relatedObject, f.related);
+  return event;
+}
+
 // Runs the flow of a built event over the path, marked
 // "isRelatedObjectInaccessible" first when the related object was
 // withheld; whether an event went out (none for no event).
@@ -234,12 +281,19 @@ bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool 
   ScriptObject* self = m_targetObject ? m_targetObject : this;
   return dispatchPointerEvent(this, playerToplevel(), self, related, type, dispatched,
                               [&](ScriptObject* shownRelated, const ModifierKeys& keys) {
-                                double localX = 0, localY = 0;
-                                globalToLocal(stageX, stageY, &localX, &localY);
-                                return constructEventById<"Sbbnnobbbbibbi">(
-                                    p::cls::MouseEvent, type, bubbles, cancelable, localX, localY,
-                                    shownRelated, keys.ctrl(), keys.alt, keys.shift, buttonDown, delta,
-                                    keys.command, keys.control, clickCount);
+                                MouseEventFields f{.localX = 0,
+                                                   .localY = 0,
+                                                   .related = shownRelated,
+                                                   .ctrlKey = keys.ctrl(),
+                                                   .altKey = keys.alt,
+                                                   .shiftKey = keys.shift,
+                                                   .buttonDown = buttonDown,
+                                                   .delta = delta,
+                                                   .commandKey = keys.command,
+                                                   .controlKey = keys.control,
+                                                   .clickCount = clickCount};
+                                globalToLocal(stageX, stageY, &f.localX, &f.localY);
+                                return newMouseEvent(this, type, bubbles, cancelable, f);
                               });
 }
 

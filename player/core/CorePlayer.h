@@ -289,7 +289,7 @@ class CorePlayer : public gc::GCRoot,
     player::localToGlobal(this, object, point, toDevice);
   }
   void globalToLocal(player::SObject* object, player::SPOINT* point, bool fromDevice) {
-    player::globalToLocal(this, object, point, fromDevice);
+    m_chainInverse.globalToLocal(this, object, point, fromDevice);
   }
   player::MATRIX matrixToStage(player::SObject* object) const { return player::matrixToStage(this, object); }
   // The object's bounds on the stage (or the device); empty stays empty.
@@ -811,6 +811,8 @@ class CorePlayer : public gc::GCRoot,
   player::FileReferenceService* m_fileReferenceManager = nullptr;
   player::FileChooser* m_fileChooser = nullptr;
   player::FileChoice m_fileChoice;
+  // The inverse of the chain that globalToLocal walked last.
+  player::ChainInverseCache m_chainInverse;
 
   // The null services that stand in for the seams not given.
   player::PlayerClock m_nullClock;

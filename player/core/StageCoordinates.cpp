@@ -101,4 +101,61 @@ void globalToLocal(const PlayerVersion* version, SObject* object, SPOINT* point,
   if (matrixInvert(acc, &inverse, version)) matrixTransformPoint(inverse, *point, point);
 }
 
+namespace {
+
+bool sameMatrix(const MATRIX& x, const MATRIX& y) {
+  return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty &&
+         x.form == y.form;
+}
+
+}  // namespace
+
+template <class Visit>
+bool ChainInverseCache::walkChain(SObject* object, DisplayList* list, bool fromDevice,
+                                  const PlayerVersion* version, Visit&& visit) {
+  SObject* root = list ? list->root() : nullptr;
+  for (SObject* node = object; node && node != root; node = node->parent()) {
+    if (node->has3DTransform() || !visit(node->matrix())) return false;
+  }
+  return !fromDevice || visit(deviceMatrixOf(version, list));
+}
+
+bool ChainInverseCache::matches(const PlayerVersion* version, SObject* object, DisplayList* list,
+                                bool fromDevice) {
+  if (!m_filled || version != m_version) return false;
+  size_t n = 0;
+  const bool walked = walkChain(object, list, fromDevice, version, [&](const MATRIX& m) {
+    return n < m_chain.size() && sameMatrix(m, m_chain[n++]);
+  });
+  return walked && n == m_chain.size();
+}
+
+bool ChainInverseCache::refill(const PlayerVersion* version, SObject* object, DisplayList* list,
+                               bool fromDevice) {
+  m_filled = false;
+  m_chain.clear();
+  if (!walkChain(object, list, fromDevice, version, [&](const MATRIX& m) {
+        m_chain.push_back(m);
+        return true;
+      }))
+    return false;
+  MATRIX acc;
+  matrixSetIdentity(&acc, version);
+  for (const MATRIX& m : m_chain) acc = matrixConcatenated(acc, m);
+  m_invertible = matrixInvert(acc, &m_inverse, version);
+  m_version = version;
+  m_filled = true;
+  return true;
+}
+
+void ChainInverseCache::globalToLocal(const PlayerVersion* version, SObject* object, SPOINT* point,
+                                      bool fromDevice) {
+  DisplayList* list = object->getDisplayList();
+  if (!matches(version, object, list, fromDevice) && !refill(version, object, list, fromDevice)) {
+    player::globalToLocal(version, object, point, fromDevice);
+    return;
+  }
+  if (m_invertible) matrixTransformPoint(m_inverse, *point, point);
+}
+
 }  // namespace player

@@ -7,6 +7,8 @@
 // projection. The version answers the matrix form (null: the fixed form).
 #pragma once
 
+#include <vector>
+
 #include "render/geometry/Geometry.h"
 
 namespace player {
@@ -23,5 +25,32 @@ MATRIX matrixToStage(const PlayerVersion* version, SObject* object);
 void localToGlobal(const PlayerVersion* version, SObject* object, SPOINT* point, bool toDevice);
 // A singular chain leaves the point as it is.
 void globalToLocal(const PlayerVersion* version, SObject* object, SPOINT* point, bool fromDevice);
+
+// globalToLocal that keeps the inverse of the last 2D chain it walked with
+// the matrices it came from (the object's first, the device matrix last
+// when asked) and the version. The inverse depends on nothing else, so a
+// walk that meets the same matrices again reuses it whatever objects carry
+// them, and a changed, added or removed matrix anywhere on the way makes
+// it again: the answers are those of globalToLocal. A chain with a 3D
+// object goes through globalToLocal uncached. One per player, on its thread.
+class ChainInverseCache {
+ public:
+  void globalToLocal(const PlayerVersion* version, SObject* object, SPOINT* point, bool fromDevice);
+
+ private:
+  // Walks the chain as globalToLocal does and calls visit with each matrix
+  // in order; false at a 3D object or when visit answers false.
+  template <class Visit>
+  static bool walkChain(SObject* object, DisplayList* list, bool fromDevice, const PlayerVersion* version,
+                        Visit&& visit);
+  bool matches(const PlayerVersion* version, SObject* object, DisplayList* list, bool fromDevice);
+  bool refill(const PlayerVersion* version, SObject* object, DisplayList* list, bool fromDevice);
+
+  std::vector<MATRIX> m_chain;
+  const PlayerVersion* m_version = nullptr;
+  MATRIX m_inverse{};
+  bool m_filled = false;
+  bool m_invertible = false;
+};
 
 }  // namespace player

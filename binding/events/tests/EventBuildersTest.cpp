@@ -170,6 +170,63 @@ TEST_F(EventBuildersTest, AMouseEventNobodyKeptIsFreedAndAKeptOneLives) {
   });
 }
 
+// The builder makes a mouse event natively; every field must read as in
+// one that MouseEvent's compiled constructor made from the same arguments.
+TEST_F(EventBuildersTest, ABuiltMouseEventMatchesOneOfTheCompiledConstructor) {
+  run([&] {
+    auto code = runAs(ownContext);
+    ContainerObject* parent = placed(stageNode(), 3, 4);
+    ContainerObject* child = placed(parent->coreObject(), 100, 50);
+    EventObject* kept = nullptr;
+    hear(parent, "mouseWheel", [&](EventObject* e) {
+      kept = pin(e);
+      return std::string();
+    });
+    hear(parent, "rollOver", [&](EventObject* e) {
+      kept = pin(e);
+      return std::string();
+    });
+    const char* names[] = {
+        "type",          "bubbles",    "cancelable", "localX",     "localY",
+        "relatedObject", "ctrlKey",    "altKey",     "shiftKey",   "buttonDown",
+        "delta",         "commandKey", "controlKey", "clickCount", "isRelatedObjectInaccessible"};
+    struct Case {
+      ContainerObject* target;
+      const char* type;
+      bool bubbles, cancelable;
+      double x, y;
+      bool related;
+      int32_t delta, clickCount;
+      bool buttonDown;
+    } cases[] = {
+        {child, "mouseWheel", true, false, 2105.9, 1019.99, false, -3, 0, false},
+        {child, "mouseWheel", true, true, -40.5, 7.25, true, 120, 2, true},
+        {parent, "rollOver", false, false, 105.7, 20.2, true, 0, 1, false},
+        {parent, "rollOver", false, true, 0, 0, false, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+      kept = nullptr;
+      ContainerObject* related = c.related ? parent : nullptr;
+      bool sent = false;
+      c.target->dispatchMouseEvent(str(c.type), c.bubbles, c.cancelable, c.x, c.y, related, c.delta,
+                                   c.clickCount, &sent, c.buttonDown);
+      ASSERT_TRUE(sent && kept) << c.type;
+      double localX = 0, localY = 0;
+      static_cast<EventDispatcherObject*>(c.target)->globalToLocal(c.x, c.y, &localX, &localY);
+      EventObject* made = pin(c.target->constructEventById<"Sbbnnobbbbibbi">(
+          p::cls::MouseEvent, str(c.type), c.bubbles, c.cancelable, localX, localY,
+          static_cast<ScriptObject*>(related), false, false, false, c.buttonDown, c.delta, false, false,
+          c.clickCount));
+      for (const char* name : names) EXPECT_EQ(get(kept, name), get(made, name)) << c.type << " " << name;
+      auto cloneText = [&](EventObject* e) {
+        const Atom copy = top->callMethodWithSignature(e->asAtom(), "clone");
+        return textOf(top->callMethodWithSignature(copy, "toString"));
+      };
+      EXPECT_EQ(cloneText(kept), cloneText(made)) << c.type;
+    }
+  });
+}
+
 TEST_F(EventBuildersTest, ARelatedObjectOfAnotherSandboxArrivesAsNull) {
   run([&] {
     auto code = runAs(ownContext);

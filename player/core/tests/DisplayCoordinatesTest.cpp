@@ -6,7 +6,7 @@
 // number ("_alpha" in 8.8 fixed point, "_x" of a text field by its corner,
 // "_visible" NaN, the player-wide numbers, the classic matrix mode within
 // 1/4096 in both matrix forms) and hiding a clip that holds the focused
-// text field.
+// text field; the player's kept chain inverse against a fresh walk.
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -138,6 +138,52 @@ TEST_F(DisplayCoordinatesTest, GlobalToLocalUndoesLocalToGlobal) {
   player->globalToLocal(inner, &p, false);
   EXPECT_EQ(p.x, 321);
   EXPECT_EQ(p.y, 123);
+}
+
+// The player's conversion keeps the inverse of the chain it walked last;
+// after each change on the way it must still answer as a fresh walk.
+TEST_F(DisplayCoordinatesTest, GlobalToLocalAnswersAsAFreshWalkAfterEveryChange) {
+  SObject* outer = add(kSpriteCharacter, {0xE000, 0x4000, -0x3000, 0x11000, 300, -120, kFixedForm});
+  SObject* inner = add(kShapeCharacter, {0x18000, -0x2000, 0x1000, 0x9000, -55, 210, kFixedForm}, outer);
+  SObject* twin = add(kShapeCharacter, inner->matrix(), outer);
+  SObject* beside = add(kSpriteCharacter, outer->matrix());
+  SObject* target = inner;
+  const MATRIX shifted{0x10000, 0, 0, 0x10000, 17, -9, kFixedForm};
+  const MATRIX squeezed{0x8000, 0, 0, 0x30000, 44, 5, kFixedForm};
+  const MATRIX singular{0, 0, 0, 0, 5, 5, kFixedForm};
+  const SRECT stageFrame{0, 1280, 0, 1280}, stageBox{0, 96, 0, 48};
+  const struct Step {
+    const char* name;
+    std::function<void()> change;
+  } steps[] = {
+      {"first walk", [] {}},
+      {"same chain again", [] {}},
+      {"another object with equal matrices", [&] { target = twin; }},
+      {"the target's matrix", [&] { twin->setMatrixPlain(shifted); }},
+      {"an ancestor's matrix", [&] { outer->setMatrixPlain(squeezed); }},
+      {"the same matrix in float form", [&] { outer->convertMatrixForm(true); }},
+      {"moved under another parent", [&] { list->insertChildAt(beside, twin, 1000, false); }},
+      {"the parent removed from the way", [&] { list->insertChildAt(list->root(), twin, 1000, false); }},
+      {"the stage's matrix", [&] { list->computeStageMatrix(stageFrame, stageBox, 2, kShowAll); }},
+      {"a singular matrix", [&] { twin->setMatrixPlain(singular); }},
+  };
+  // Each step begins with the device choice the one before ended with, so
+  // the kept chain has the changed chain's length and only the change
+  // itself can tell them apart.
+  bool device = true;
+  for (const Step& step : steps) {
+    step.change();
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass) device = !device;
+      for (SPOINT start : {SPOINT{0, 0}, SPOINT{1234, -567}, SPOINT{-20000, 9000}}) {
+        SPOINT cached = start, fresh = start;
+        player->globalToLocal(target, &cached, device);
+        globalToLocal(player, target, &fresh, device);
+        EXPECT_EQ(cached.x, fresh.x) << step.name << " " << device;
+        EXPECT_EQ(cached.y, fresh.y) << step.name << " " << device;
+      }
+    }
+  }
 }
 
 TEST_F(DisplayCoordinatesTest, BothBoundsMethodsGiveTheStageBounds) {
