@@ -44,22 +44,40 @@ void fitStageViewToWindow(SDL_Window* window, SDL_Renderer* renderer, host::ZVSt
   view.setWindowScale(width > 0 ? float(pixelsWide) / float(width) : 1.0f);
 }
 
-bool deliverToStageView(const SDL_Event& event, SDL_Window* window, host::ZVStageView& view) {
+bool deliverToStageView(const SDL_Event& event, SDL_Window* window, host::ZVStageView& view,
+                        MirroredFinger* mirror, SDL_Keymod mods) {
+  // The mirrored finger of a pointer at (x, y): opposite it around the press.
+  auto mirrored = [&](float x, float y, uint32_t time) {
+    return host::TouchSample{kMirroredTouchSource, 2 * mirror->pressX - x, 2 * mirror->pressY - y, time};
+  };
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const SDL_MouseButtonEvent& button = event.button;
       if (button.which == SDL_TOUCH_MOUSEID || button.button != SDL_BUTTON_LEFT) return false;
-      deliver(view, event.type == SDL_MOUSEBUTTONDOWN ? Phase::kBegan : Phase::kEnded,
-              {host::kMouseTouchSource, float(button.x), float(button.y), button.timestamp});
+      const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+      const float x = float(button.x), y = float(button.y);
+      deliver(view, down ? Phase::kBegan : Phase::kEnded, {host::kMouseTouchSource, x, y, button.timestamp});
+      if (mirror && down && (mods & KMOD_CTRL) && !mirror->held) {
+        *mirror = {true, x, y};
+        deliver(view, Phase::kBegan, mirrored(x, y, button.timestamp));
+      } else if (mirror && !down && mirror->held) {
+        deliver(view, Phase::kEnded, mirrored(x, y, button.timestamp));
+        mirror->held = false;
+      }
       return true;
     }
     case SDL_MOUSEMOTION: {
       const SDL_MouseMotionEvent& motion = event.motion;
       if (motion.which == SDL_TOUCH_MOUSEID) return false;
-      const host::TouchSample at{host::kMouseTouchSource, float(motion.x), float(motion.y), motion.timestamp};
-      if (motion.state & SDL_BUTTON_LMASK) deliver(view, Phase::kMoved, at);
-      else view.pointerHovered(at);
+      const float x = float(motion.x), y = float(motion.y);
+      const host::TouchSample at{host::kMouseTouchSource, x, y, motion.timestamp};
+      if (motion.state & SDL_BUTTON_LMASK) {
+        deliver(view, Phase::kMoved, at);
+        if (mirror && mirror->held) deliver(view, Phase::kMoved, mirrored(x, y, motion.timestamp));
+      } else {
+        view.pointerHovered(at);
+      }
       return true;
     }
     case SDL_WINDOWEVENT:

@@ -4,8 +4,11 @@
 // hover and its leaving the window a move off the stage, so buttons roll
 // over and out and show their over looks; each finger of a touch screen
 // (SDL_FINGER*) is a touch of its own id; the mouse events SDL makes of
-// fingers are skipped, so a finger is one touch. The stage view's bounds are the window's drawable and its
-// window scale the drawable's pixels per window unit.
+// fingers are skipped, so a finger is one touch. On a desktop a left press
+// with Ctrl held brings a second finger: a touch mirrored around the press
+// point, moving opposite the pointer while it drags and lifted with it, so
+// that two-finger gestures can be made with a mouse. The stage view's bounds are the window's drawable and
+// its window scale the drawable's pixels per window unit.
 //
 // Invariant: nothing here reaches the player: the stage view queues what
 // the events give, and the player's tick drains it.
@@ -20,7 +23,20 @@ namespace plumosdl {
 // Fits the stage view to the window's drawable (the renderer's output).
 void fitStageViewToWindow(SDL_Window* window, SDL_Renderer* renderer, host::ZVStageView& view);
 
+// The touch id of the mirrored finger (no touch screen's finger id).
+inline constexpr int64_t kMirroredTouchSource = -2;
+
+// The second finger's state between events: held while the press that
+// brought it lasts.
+struct MirroredFinger {
+  bool held = false;
+  float pressX = 0, pressY = 0;
+};
+
 // Hands one event to the stage view; false when it is no pointer event.
-bool deliverToStageView(const SDL_Event& event, SDL_Window* window, host::ZVStageView& view);
+// mods are the keyboard's modifiers at the event (SDL_GetModState); with
+// a mirror the Ctrl press brings the second finger.
+bool deliverToStageView(const SDL_Event& event, SDL_Window* window, host::ZVStageView& view,
+                        MirroredFinger* mirror = nullptr, SDL_Keymod mods = KMOD_NONE);
 
 }  // namespace plumosdl

@@ -289,6 +289,7 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     shell::ZVAppController controller(shellApplication, loop, application, arguments, &presenter);
     shellLoop.frameTimer = &controller;
     shellLoop.wake = &controller;
+    MirroredFinger mirroredFinger;  // Ctrl + drag: the desktop's second finger
     auto terminate = [&] {
       if (controller.applicationWillTerminate()) ++seen.terminations;
     };
@@ -314,7 +315,7 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
         // hovers, queued for the player's next tick.
         if (host::ZVStageView* view = shown ? shown->stageView() : nullptr) {
           fitStageViewToWindow(window, renderer, *view);
-          if (deliverToStageView(event, window, *view)) {
+          if (deliverToStageView(event, window, *view, &mirroredFinger, SDL_GetModState())) {
             const bool hover = event.type == SDL_WINDOWEVENT ||
                                (event.type == SDL_MOUSEMOTION && !(event.motion.state & SDL_BUTTON_LMASK));
             ++(hover ? seen.hoverEvents : seen.touchEvents);

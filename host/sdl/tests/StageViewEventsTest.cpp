@@ -69,13 +69,15 @@ class StageViewEventsTest : public ::testing::Test {
     event.tfinger.y = y;
     SDL_PushEvent(&event);
   }
-  // Every queued event through the stage view; how many were pointer events.
-  int32_t deliverQueued() {
+  // Every queued event through the stage view, with the modifiers and the
+  // mirrored finger; how many were pointer events.
+  int32_t deliverQueued(SDL_Keymod mods = KMOD_NONE) {
     int32_t delivered = 0;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) delivered += deliverToStageView(event, window, view) ? 1 : 0;
+    while (SDL_PollEvent(&event)) delivered += deliverToStageView(event, window, view, &mirror, mods) ? 1 : 0;
     return delivered;
   }
+  MirroredFinger mirror;
 
   SDL_Window* window = nullptr;
   RecordingInput input;
@@ -135,6 +137,26 @@ TEST_F(StageViewEventsTest, FingersAreTouchesOfTheirOwnAndTheirMouseEventsAreSki
   EXPECT_EQ(deliverQueued(), 4);
   EXPECT_EQ(input.lines, (Lines{"mouse 0 160 120", "touch 0 1 primary 160 120", "touch 1 1 80 240",
                                 "mouse 1 160 120", "touch 0 2 primary 160 120", "touch 1 2 80 240"}));
+}
+
+// Ctrl + drag: a second finger begins at the press point, moves opposite
+// the pointer around it and lifts with the button; a press without Ctrl
+// brings none, and Ctrl let go during the drag keeps the one brought.
+TEST_F(StageViewEventsTest, ACtrlDragBringsASecondFingerMirroredAroundThePress) {
+  pushButton(SDL_MOUSEBUTTONDOWN, 100, 200);
+  pushMotion(140, 230, SDL_BUTTON_LMASK);
+  pushButton(SDL_MOUSEBUTTONUP, 140, 230);
+  EXPECT_EQ(deliverQueued(KMOD_LCTRL), 3);
+  EXPECT_EQ(input.lines, (Lines{"mouse 0 100 200", "touch 0 1 primary 100 200", "touch 1 1 100 200",
+                                "mouse 2 140 230", "touch 0 0 primary 140 230", "touch 1 0 60 170",
+                                "mouse 1 140 230", "touch 0 2 primary 140 230", "touch 1 2 60 170"}));
+  EXPECT_FALSE(mirror.held);
+  input.lines.clear();
+  pushButton(SDL_MOUSEBUTTONDOWN, 10, 20);
+  pushButton(SDL_MOUSEBUTTONUP, 10, 20);
+  EXPECT_EQ(deliverQueued(), 2);
+  EXPECT_EQ(input.lines,
+            (Lines{"mouse 0 10 20", "touch 2 1 primary 10 20", "mouse 1 10 20", "touch 2 2 primary 10 20"}));
 }
 
 }  // namespace
