@@ -1,8 +1,9 @@
 // Run compositing against cairo on image surfaces of the same size: the over
-// rule, the blend modes, linear and radial gradient spans and the 32-bit to
-// 16-bit row conversion (ours dithered into 555, cairo's into 565, its only
-// 16-bit format). Each pair runs over 256 x 64 premultiplied pixels; compare
-// the items-per-second of a pair measured in the same run.
+// rule, the blend modes, gradient spans (linear along x, linear turned, whose
+// colours change from row to row, and radial) and the 32-bit to 16-bit row
+// conversion (ours dithered into 555, cairo's into 565, its only 16-bit
+// format). Each pair runs over 256 x 64 premultiplied pixels; compare the
+// items-per-second of a pair measured in the same run.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
