@@ -141,8 +141,18 @@ struct GradientRamp {
 // when its colours do not change from row to row (the inverse's c is 0):
 // the next row with the same span, ramp, inverse, spread and alpha flag
 // takes a copy. A null ramp marks it empty; the fill's set-up, preparation
-// and release empty it, as a released ramp's memory may hold another.
+// and release empty it, as a released ramp's memory may hold another. A
+// copy of a fill record (the ramp table keeps one per ramp) starts empty:
+// the row belongs to the fill that wrote it.
 struct GradientRowMemo {
+  GradientRowMemo() = default;
+  GradientRowMemo(const GradientRowMemo&) {}
+  GradientRowMemo& operator=(const GradientRowMemo&) {
+    ramp = nullptr;
+    words = {};
+    return *this;
+  }
+
   const GradientRamp* ramp = nullptr;
   MATRIX inverse{};
   uint8_t spread = 0;

@@ -247,6 +247,10 @@ TEST(GradientSpan, WordsOnA32BitCanvasMatchTheRunsWritten) {
         for (int32_t x = 0; x < kWide; ++x)
           ASSERT_EQ(words[y * kWide + x], expected[size_t(y) * kWide + size_t(x)])
               << shape.name << ", " << m.name << " matrix: pixel " << x << " of row " << y;
+      // A copy of the record (as the ramp table keeps) holds no row.
+      const GradientFillCache copy = *cache;
+      EXPECT_EQ(copy.rowMemo.ramp, nullptr);
+      EXPECT_TRUE(copy.rowMemo.words.empty());
     }
 }
 
