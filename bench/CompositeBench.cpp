@@ -1,8 +1,9 @@
 // Run compositing against cairo on image surfaces of the same size: the over
-// rule, the blend modes, linear and radial gradient spans and the 32-bit to
-// 16-bit row conversion (ours dithered into 555, cairo's into 565, its only
-// 16-bit format). Each pair runs over 256 x 64 premultiplied pixels; compare
-// the items-per-second of a pair measured in the same run.
+// rule, the blend modes, gradient spans (linear along x, linear turned, whose
+// colours change from row to row, and radial) and the 32-bit to 16-bit row
+// conversion (ours dithered into 555, cairo's into 565, its only 16-bit
+// format). Each pair runs over 256 x 64 premultiplied pixels; compare the
+// items-per-second of a pair measured in the same run.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -126,8 +127,15 @@ void BM_PlumoOverReference(benchmark::State& state) {
 
 // --- gradient spans ---
 
+// The gradient kind of a pair, named in the benchmark's name: a linear
+// gradient along x (the same colours on every row), the same turned by 30
+// degrees about the centre, and a radial one. All are 100 pixels to the
+// radius around (128, 32).
+enum GradientShape { kLinearShape, kTurnedLinearShape, kRadialShape };
+constexpr double kTurn = M_PI / 6;
+
 struct GradientCanvas {
-  explicit GradientCanvas(bool linear)
+  explicit GradientCanvas(GradientShape shape)
       : canvas(kWidth, kRows, render::kFormat32Premultiplied, 4), colour(&context) {
     context.attach(&canvas, nullptr, 1);
     player::ColorTransform none;
@@ -140,13 +148,20 @@ struct GradientCanvas {
       stops.ratios[i] = ratios[i];
       stops.colors[i] = player::SRGB::fromWord(colours[i]);
     }
-    colour.setGradientFill(none, linear, render::kSpreadPad, 0, player::MATRIX{}, stops);
+    colour.setGradientFill(none, shape != kRadialShape, render::kSpreadPad, 0, player::MATRIX{}, stops);
     render::buildGradientRamp(&ramp, stops, 0);
     colour.gradientCache()->ramp = &ramp;
-    // 100 pixels to the radius around (128, 32), pixels * 256 into the square * 256.
-    const double k = 16384.0 / 100.0;
-    colour.gradientCache()->inverse = {
-        int32_t(k * 65536), 0, 0, int32_t(k * 65536), int32_t(-128 * k * 256), int32_t(-32 * k * 256), 0};
+    // Pixels * 256 into the square * 256: X = k (cos (x - 128) + sin (y - 32)),
+    // Y = k (cos (y - 32) - sin (x - 128)).
+    const double k = 16384.0 / 100.0, turn = shape == kTurnedLinearShape ? kTurn : 0.0;
+    const double cs = std::cos(turn) * k, sn = std::sin(turn) * k;
+    colour.gradientCache()->inverse = {int32_t(cs * 65536),
+                                       int32_t(-sn * 65536),
+                                       int32_t(sn * 65536),
+                                       int32_t(cs * 65536),
+                                       int32_t(-(cs * 128 + sn * 32) * 256),
+                                       int32_t(-(cs * 32 - sn * 128) * 256),
+                                       0};
   }
   void paint() {
     for (int y = 0; y < kRows; ++y) {
@@ -160,8 +175,8 @@ struct GradientCanvas {
   render::RColor colour;
 };
 
-void BM_PlumoGradient(benchmark::State& state) {
-  GradientCanvas g(state.range(0) == 0);
+void BM_PlumoGradient(benchmark::State& state, GradientShape shape) {
+  GradientCanvas g(shape);
   for (auto _ : state) {
     g.paint();
     benchmark::DoNotOptimize(g.canvas.getBits());
@@ -169,11 +184,14 @@ void BM_PlumoGradient(benchmark::State& state) {
   setPixels(state);
 }
 
-void BM_CairoGradient(benchmark::State& state) {
+void BM_CairoGradient(benchmark::State& state, GradientShape shape) {
   cairo_surface_t* dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kRows);
   cairo_t* cr = cairo_create(dst);
-  cairo_pattern_t* p = state.range(0) == 0 ? cairo_pattern_create_linear(28, 0, 228, 0)
-                                           : cairo_pattern_create_radial(128, 32, 0, 128, 32, 100);
+  const double turn = shape == kTurnedLinearShape ? kTurn : 0.0;
+  const double dx = 100 * std::cos(turn), dy = 100 * std::sin(turn);
+  cairo_pattern_t* p = shape == kRadialShape
+                           ? cairo_pattern_create_radial(128, 32, 0, 128, 32, 100)
+                           : cairo_pattern_create_linear(128 - dx, 32 - dy, 128 + dx, 32 + dy);
   cairo_pattern_add_color_stop_rgba(p, 0, 1, 0, 0, 1);
   cairo_pattern_add_color_stop_rgba(p, 128 / 255.0, 0, 1, 0, 128 / 255.0);
   cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 1, 1);
@@ -226,8 +244,12 @@ void modeNames(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_PlumoBlend)->Apply(modeNames);
 BENCHMARK(BM_CairoBlend)->Apply(modeNames);
 BENCHMARK(BM_PlumoOverReference);
-BENCHMARK(BM_PlumoGradient)->Arg(0)->Arg(1)->ArgName("radial");
-BENCHMARK(BM_CairoGradient)->Arg(0)->Arg(1)->ArgName("radial");
+BENCHMARK_CAPTURE(BM_PlumoGradient, linear, kLinearShape);
+BENCHMARK_CAPTURE(BM_PlumoGradient, turned_linear, kTurnedLinearShape);
+BENCHMARK_CAPTURE(BM_PlumoGradient, radial, kRadialShape);
+BENCHMARK_CAPTURE(BM_CairoGradient, linear, kLinearShape);
+BENCHMARK_CAPTURE(BM_CairoGradient, turned_linear, kTurnedLinearShape);
+BENCHMARK_CAPTURE(BM_CairoGradient, radial, kRadialShape);
 BENCHMARK(BM_PlumoDither555);
 BENCHMARK(BM_CairoTo565);
 

@@ -220,6 +220,7 @@ void prepareMappedBitmap(RColor& colour, RasterContext& context) {
 bool prepareGradient(RColor& colour, RasterContext& context) {
   GradientFillCache* info = colour.gradientCache();
   info->ramp = context.player() ? context.player()->getGradientRamp(*info) : nullptr;
+  info->rowMemo.ramp = nullptr;
   if (!info->ramp) {
     prepareSolid(colour, context);
     return false;
@@ -328,6 +329,7 @@ void RColor::freeCache() {
     if (gradient->ramp && m_context && m_context->player())
       m_context->player()->releaseGradientRamp(*gradient);
     gradient->ramp = nullptr;
+    gradient->rowMemo.ramp = nullptr;
   } else if (RDensityInfo* density = densityInfo()) {
     density->release();
     density->init();

@@ -1,8 +1,9 @@
 // Row conversions between pixel formats and the span procedures of each
 // canvas format. See PixelFormats.h.
 //
-// The conversions are written pixel by pixel; the dithered forms give the
-// same result whatever grouping of pixels a faster form would use.
+// The conversions are written pixel by pixel, except the dithered 32-bit to
+// 555 row, which takes eight pixels a step under SSE2; the dithered forms
+// give the same result whatever grouping of pixels a faster form uses.
 #include "render/raster/PixelFormats.h"
 
 #include <algorithm>
@@ -156,9 +157,32 @@ void blit565From555(const RowBlit& b) {
 }
 
 void blit555From32(const RowBlit& b) {
-  eachPixel<uint16_t, uint32_t>(b, [&b](uint16_t& d, uint32_t s, int32_t i) {
-    d = dither555(byteAt(s, 0), byteAt(s, 8), byteAt(s, 16), ditherAt(b, i));
-  });
+  auto* dst = static_cast<uint16_t*>(b.dst);
+  const auto* src = static_cast<const uint32_t*>(b.src);
+  const int32_t count = b.count;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Eight pixels a step. The dither repeats every four columns, so one
+  // vector holds it for every step: d in blue, green and red, 0 in alpha;
+  // a saturated sum packs to 31, as the table's entry 32 does. Of each sum
+  // the top five bits of a channel are kept in place; one multiply-add puts
+  // blue at bits 3..7 and red at 13..17 (red * 1024 + blue), green goes to
+  // 8..12, and a shift by three packs the word.
+  uint32_t lanes[4];
+  for (int32_t k = 0; k < 4; ++k) lanes[k] = ditherAt(b, k) * 0x00010101u;
+  const __m128i dither = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+  const __m128i redBlue = _mm_set1_epi32(0x00F800F8), green = _mm_set1_epi32(0x0000F800);
+  const __m128i weights = _mm_set1_epi32(0x04000001);  // 1024 for red, 1 for blue
+  const auto pack = [&](const uint32_t* at) {
+    const __m128i w = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), dither);
+    const __m128i rb = _mm_madd_epi16(_mm_and_si128(w, redBlue), weights);
+    return _mm_srli_epi32(_mm_or_si128(rb, _mm_srli_epi32(_mm_and_si128(w, green), 3)), 3);
+  };
+  for (; i + 8 <= count; i += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(pack(src + i), pack(src + i + 4)));
+#endif
+  for (; i < count; ++i)
+    dst[i] = dither555(byteAt(src[i], 0), byteAt(src[i], 8), byteAt(src[i], 16), ditherAt(b, i));
 }
 
 void blit565From32(const RowBlit& b) {
@@ -446,6 +470,11 @@ SpanProcedures spanProceduresFor(int32_t format) {
     default:
       return {readNothing, writeNothing, solidNothing};
   }
+}
+
+uint32_t* canvasWords(RasterContext* context, int32_t x) {
+  if (context->m_spans.write != write32 || !context->m_rowPointer) return nullptr;
+  return rowAt<uint32_t>(context, x);
 }
 
 }  // namespace render

@@ -85,6 +85,9 @@ struct SpanProcedures {
 // The procedures of a format; formats without direct access get
 // procedures that read transparent black and write nothing.
 SpanProcedures spanProceduresFor(int32_t format);
+// The words of the context's current row from pixel x when its canvas takes
+// runs as packed words (the 32-bit formats' write procedure), else null.
+uint32_t* canvasWords(RasterContext* context, int32_t x);
 
 // Stores word into the count words at p (4-byte aligned), whole vectors at a time.
 void fillWords(uint32_t* p, int32_t count, uint32_t word);

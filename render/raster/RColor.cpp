@@ -197,6 +197,7 @@ void RColor::setGradientFill(const ColorTransform& transform, bool linear, uint8
     cache->focalRatio = 0;
   }
   cache->ramp = nullptr;
+  cache->rowMemo.ramp = nullptr;
   cache->matrix = matrix;
   cache->stops = stops;
   cache->stops.numColors = std::min<uint8_t>(stops.numColors, player::kMaxGradientStops);
@@ -317,11 +318,6 @@ int32_t applySpread(int32_t t, uint8_t spread) {
 
 namespace {
 
-RunPixel rampPixel(const GradientRamp& ramp, int32_t index) {
-  const SRGB c = ramp.colors[index];
-  return {c.blue, c.green, c.red, c.alpha};
-}
-
 // The ramp square's point of pixel (x, row): pixels times 256 through the
 // inverse matrix, in the fixed form whose a and b step one pixel by >> 8.
 player::SPOINT gradientPoint(const GradientFillCache& cache, int32_t x, int32_t row) {
@@ -381,16 +377,67 @@ struct FocalStepper {
   double f, m, o, e, stepO, stepE, r, u, root = 0.0;
 };
 
+// Where a gradient run goes: run pixels, or the packed words of a 32-bit
+// canvas row (write32's form: the word with the forced alpha bits).
+struct RunOut {
+  RunPixel* run;
+  void put(int32_t i, SRGB c) const { run[i] = {c.blue, c.green, c.red, c.alpha}; }
+  void fill(int32_t n, SRGB c) const { std::fill(run, run + n, RunPixel{c.blue, c.green, c.red, c.alpha}); }
+};
+struct WordOut {
+  uint32_t* words;
+  uint32_t force;
+  void put(int32_t i, SRGB c) const { words[i] = c.word() | force; }
+  void fill(int32_t n, SRGB c) const { fillWords(words, n, c.word() | force); }
+};
+
 // The spread is fixed per run, so each spread gets its own loop.
-template <uint8_t Spread>
-void linearRun(const GradientRamp& ramp, int32_t x, int32_t step, int32_t n, RunPixel* run) {
+template <uint8_t Spread, typename Out>
+void linearRun(const GradientRamp& ramp, int32_t x, int32_t step, int32_t n, const Out& out) {
   for (int32_t i = 0; i < n; ++i) {
-    run[i] = rampPixel(ramp, spreadIndex<Spread>(linearIndex(x)));
+    out.put(i, ramp.colors[spreadIndex<Spread>(linearIndex(x))]);
     x = player::wrapAdd(x, step);
   }
 }
 
 int32_t currentRow(const RColor* colour) { return colour->context() ? colour->context()->m_pixelRow : 0; }
+
+// The n gradient colours from pixel x of the row: the point of pixel x
+// exact, then stepped one pixel at a time.
+template <typename Out>
+void gradientColors(const GradientFillCache& cache, int32_t x, int32_t row, int32_t n, const Out& out) {
+  const GradientRamp& ramp = *cache.ramp;
+  const uint8_t spread = cache.spreadAndInterpolation;
+  player::SPOINT p = gradientPoint(cache, x, row);
+  const int32_t stepX = cache.inverse.a >> 8, stepY = cache.inverse.b >> 8;
+  switch (cache.kind) {
+    case kGradientFocal: {
+      FocalStepper focal(cache, p);
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t left = n - i;
+        out.put(i, ramp.colors[applySpread(focal.index(i == 0 || (left & 16)), spread)]);
+        focal.advance();
+      }
+      return;
+    }
+    case kGradientRadial:
+      for (int32_t i = 0; i < n; ++i) {
+        out.put(i, ramp.colors[radialIndex(p.x, p.y)]);
+        p = {player::wrapAdd(p.x, stepX), player::wrapAdd(p.y, stepY)};
+      }
+      return;
+    default:
+      if (stepX == 0) return out.fill(n, ramp.colors[applySpread(linearIndex(p.x), spread)]);
+      switch (spread & kSpreadMask) {
+        case kSpreadReflect:
+          return linearRun<kSpreadReflect>(ramp, p.x, stepX, n, out);
+        case kSpreadRepeat:
+          return linearRun<kSpreadRepeat>(ramp, p.x, stepX, n, out);
+        default:
+          return linearRun<kSpreadPad>(ramp, p.x, stepX, n, out);
+      }
+  }
+}
 
 }  // namespace
 
@@ -398,40 +445,7 @@ void gradientRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* run) {
   const GradientFillCache* cache = colour->gradientCache();
   const int32_t n = x2 - x1;
   if (!cache || !cache->ramp || n <= 0) return;
-  const GradientRamp& ramp = *cache->ramp;
-  const uint8_t spread = cache->spreadAndInterpolation;
-  player::SPOINT p = gradientPoint(*cache, x1, currentRow(colour));
-  const int32_t stepX = cache->inverse.a >> 8, stepY = cache->inverse.b >> 8;
-  switch (cache->kind) {
-    case kGradientFocal: {
-      FocalStepper focal(*cache, p);
-      for (int32_t i = 0; i < n; ++i) {
-        const int32_t left = n - i;
-        run[i] = rampPixel(ramp, applySpread(focal.index(i == 0 || (left & 16)), spread));
-        focal.advance();
-      }
-      return;
-    }
-    case kGradientRadial:
-      for (int32_t i = 0; i < n; ++i) {
-        run[i] = rampPixel(ramp, radialIndex(p.x, p.y));
-        p = {player::wrapAdd(p.x, stepX), player::wrapAdd(p.y, stepY)};
-      }
-      return;
-    default:
-      if (stepX == 0) {
-        std::fill(run, run + n, rampPixel(ramp, applySpread(linearIndex(p.x), spread)));
-        return;
-      }
-      switch (spread & kSpreadMask) {
-        case kSpreadReflect:
-          return linearRun<kSpreadReflect>(ramp, p.x, stepX, n, run);
-        case kSpreadRepeat:
-          return linearRun<kSpreadRepeat>(ramp, p.x, stepX, n, run);
-        default:
-          return linearRun<kSpreadPad>(ramp, p.x, stepX, n, run);
-      }
-  }
+  gradientColors(*cache, x1, currentRow(colour), n, RunOut{run});
 }
 
 void paintSpanInChunks(RColor* colour, int32_t x1, int32_t x2, int32_t flag, RunProcedure build) {
@@ -445,8 +459,52 @@ void paintSpanInChunks(RColor* colour, int32_t x1, int32_t x2, int32_t flag, Run
   }
 }
 
+namespace {
+
+bool sameMatrix(const MATRIX& m, const MATRIX& n) {
+  return m.a == n.a && m.b == n.b && m.c == n.c && m.d == n.d && m.tx == n.tx && m.ty == n.ty &&
+         m.form == n.form;
+}
+
+// The memo of a linear fill whose row does not enter its ramp index: with
+// c 0 the point of pixel x has the same X on every row.
+GradientRowMemo* rowMemoOf(GradientFillCache* cache) {
+  if (cache->kind != kGradientLinear || cache->inverse.c != 0 || (cache->inverse.a >> 8) == 0) return nullptr;
+  return &cache->rowMemo;
+}
+
+bool memoHolds(const GradientRowMemo& memo, const GradientFillCache& cache, int32_t x1, int32_t x2,
+               uint32_t force) {
+  return memo.ramp == cache.ramp && memo.x1 == x1 && memo.x2 == x2 && memo.force == force &&
+         memo.spread == cache.spreadAndInterpolation && sameMatrix(memo.inverse, cache.inverse);
+}
+
+}  // namespace
+
+// On a 32-bit canvas the colours go straight into the row as words, in the
+// same chunks of kMaxRun as paintSpanInChunks (each chunk starts from its
+// exact point), so the pixels are those of gradientRun written by write32.
 void gradientSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag) {
-  paintSpanInChunks(colour, x1, x2, flag, gradientRun);
+  RasterContext* context = colour->context();
+  GradientFillCache* cache = colour->gradientCache();
+  uint32_t* words = context ? canvasWords(context, x1) : nullptr;
+  if (!words || !cache || !cache->ramp) return paintSpanInChunks(colour, x1, x2, flag, gradientRun);
+  if (x2 <= x1) return;
+  const uint32_t force = flag ? 0xFF000000u : 0;
+  GradientRowMemo* memo = rowMemoOf(cache);
+  if (memo && memoHolds(*memo, *cache, x1, x2, force))
+    return copyWords(words, memo->words.data(), size_t(x2 - x1));
+  for (int32_t x = x1; x < x2; x += kMaxRun)
+    gradientColors(*cache, x, context->m_pixelRow, std::min(x2 - x, kMaxRun),
+                   WordOut{words + (x - x1), force});
+  if (!memo) return;
+  memo->ramp = cache->ramp;
+  memo->inverse = cache->inverse;
+  memo->spread = cache->spreadAndInterpolation;
+  memo->x1 = x1;
+  memo->x2 = x2;
+  memo->force = force;
+  memo->words.assign(words, words + (x2 - x1));
 }
 
 void gradientPixel(RColor* colour, int32_t x) {
@@ -457,7 +515,7 @@ void gradientPixel(RColor* colour, int32_t x) {
   if (cache->kind == kGradientFocal) index = FocalStepper(*cache, p).index(true);
   else if (cache->kind == kGradientRadial) index = radialIndex(p.x, p.y);
   else index = linearIndex(p.x);
-  colour->pixel = rampPixel(*cache->ramp, applySpread(index, cache->spreadAndInterpolation));
+  RunOut{&colour->pixel}.put(0, cache->ramp->colors[applySpread(index, cache->spreadAndInterpolation)]);
 }
 
 // --- shader procedures ---

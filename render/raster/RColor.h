@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
@@ -136,6 +137,30 @@ struct GradientRamp {
   SRGB colors[257];
 };
 
+// The words a linear gradient last wrote into a 32-bit canvas row, kept
+// when its colours do not change from row to row (the inverse's c is 0):
+// the next row with the same span, ramp, inverse, spread and alpha flag
+// takes a copy. A null ramp marks it empty; the fill's set-up, preparation
+// and release empty it, as a released ramp's memory may hold another. A
+// copy of a fill record (the ramp table keeps one per ramp) starts empty:
+// the row belongs to the fill that wrote it.
+struct GradientRowMemo {
+  GradientRowMemo() = default;
+  GradientRowMemo(const GradientRowMemo&) {}
+  GradientRowMemo& operator=(const GradientRowMemo&) {
+    ramp = nullptr;
+    words = {};
+    return *this;
+  }
+
+  const GradientRamp* ramp = nullptr;
+  MATRIX inverse{};
+  uint8_t spread = 0;
+  int32_t x1 = 0, x2 = 0;
+  uint32_t force = 0;
+  std::vector<uint32_t> words;
+};
+
 struct GradientFillCache final : FillCache {
   int32_t kind = 0;
   // The gradient square (+-16384) to device pixels, translation in 1/65536 pixel.
@@ -144,7 +169,8 @@ struct GradientFillCache final : FillCache {
   GradientStops stops{};
   const GradientRamp* ramp = nullptr;  // from the player's ramp cache while prepared
   uint8_t spreadAndInterpolation = 0;
-  int16_t focalRatio = 0;  // -256..255: the focal point at ratio / 256 of the radius
+  int16_t focalRatio = 0;   // -256..255: the focal point at ratio / 256 of the radius
+  GradientRowMemo rowMemo;  // by gradientSpan
 };
 
 struct ShaderFillCache final : FillCache {

@@ -2,12 +2,15 @@
 // into a 256 x 256 premultiplied canvas and by cairo's linear and radial
 // patterns (the focal kind as a zero circle at the focal point inside the
 // unit circle) with the same matrix and extend mode, compared pixel by pixel
-// within the ramp's quantisation.
+// within the ramp's quantisation; and the words gradientSpan writes into a
+// 32-bit row itself against gradientRun's pixels, to the bit.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "render/raster/RColor.h"
 #include "render/raster/RasterContext.h"
@@ -50,14 +53,25 @@ GradientStops stops() {
   return s;
 }
 
-std::vector<uint32_t> paintOurs(const Case& c, const Affine& g) {
-  MemoryCanvas canvas(kSize, kSize, kFormat32Premultiplied, 4);
+// A premultiplied canvas and one gradient colour of the stops above drawn
+// into it (ramp and inverse are the test's to set).
+struct GradientScene {
+  GradientScene(int32_t width, int32_t height, bool linear, uint8_t spread, int32_t focal)
+      : canvas(width, height, kFormat32Premultiplied, 4), colour(&context) {
+    context.attach(&canvas, nullptr, 1);
+    ColorTransform none;
+    player::colorTransformSetIdentity(&none);
+    colour.setGradientFill(none, linear, spread, focal, MATRIX{}, stops());
+  }
+  MemoryCanvas canvas;
   RasterContext context;
-  context.attach(&canvas, nullptr, 1);
-  RColor colour(&context);
-  ColorTransform none;
-  player::colorTransformSetIdentity(&none);
-  colour.setGradientFill(none, c.linear, c.spread, c.focal, MATRIX{0, 0, 0, 0, 0, 0, 0}, stops());
+  RColor colour;
+};
+
+std::vector<uint32_t> paintOurs(const Case& c, const Affine& g) {
+  GradientScene scene(kSize, kSize, c.linear, c.spread, c.focal);
+  RasterContext& context = scene.context;
+  RColor& colour = scene.colour;
   GradientRamp ramp;
   buildGradientRamp(&ramp, colour.gradientCache()->stops, 0);
   colour.gradientCache()->ramp = &ramp;
@@ -76,7 +90,7 @@ std::vector<uint32_t> paintOurs(const Case& c, const Affine& g) {
     gradientSpan(&colour, 0, kSize, 0);
   }
   std::vector<uint32_t> out(kSize * kSize);
-  std::memcpy(out.data(), canvas.getBits(), out.size() * 4);
+  std::memcpy(out.data(), scene.canvas.getBits(), out.size() * 4);
   return out;
 }
 
@@ -154,6 +168,90 @@ TEST(GradientSpan, EachKindAndSpreadAgainstCairo) {
     }
     EXPECT_EQ(far, 0) << c.name << ": worst channel difference " << worst;
   }
+}
+
+// On a 32-bit canvas gradientSpan writes the row's words itself, and a
+// linear fill whose colours do not change down its columns copies the last
+// row it wrote; either way the pixels are gradientRun's in chunks of
+// kMaxRun through the canvas's write procedure. Spans longer than kMaxRun,
+// repeated and moved spans, both alpha flags, and a ramp, matrix or spread
+// changed between rows (which a kept row must not survive) are all painted.
+TEST(GradientSpan, WordsOnA32BitCanvasMatchTheRunsWritten) {
+  constexpr int32_t kWide = 700;
+  struct Shape {
+    const char* name;
+    bool linear;
+    uint8_t spread;
+    int32_t focal;
+  };
+  const Shape shapes[] = {
+      {"linear pad", true, kSpreadPad, 0},        {"linear reflect", true, kSpreadReflect, 0},
+      {"linear repeat", true, kSpreadRepeat, 0},  {"radial pad", false, kSpreadPad, 0},
+      {"focal repeat", false, kSpreadRepeat, 90},
+  };
+  // Pixels * 256 to the square * 256 at 150 pixels to the radius: plain,
+  // sheared (rows move Y only), slanted (rows move X only), turned (both)
+  // and on end (no step in x).
+  const int32_t k = int32_t(16384.0 / 150 * 65536), t = int32_t(16384.0 / 150 * 256);
+  const struct {
+    const char* name;
+    MATRIX inverse;
+  } matrices[] = {
+      {"plain", {k, 0, 0, k, -300 * t, -3 * t, 0}},
+      {"sheared", {k, k / 3, 0, k, -250 * t, -40 * t, 0}},
+      {"slanted", {k, 0, k / 4, k, -300 * t, 0, 0}},
+      {"turned", {k / 5 * 4, k / 5 * 3, -k / 5 * 3, k / 5 * 4, -200 * t, 20 * t, 0}},
+      {"on end", {0, k, k, 0, 5 * t, -330 * t, 0}},
+  };
+  // Per row: the span, the alpha flag and what changes before it is painted.
+  enum Change { kNone, kOtherRamp, kShifted, kOtherSpread };
+  const struct {
+    int32_t x1, x2, flag;
+    Change change;
+  } rows[] = {
+      {0, kWide, 0, kNone}, {0, kWide, 0, kNone},     {0, kWide, 1, kNone},   {17, 530, 1, kNone},
+      {17, 530, 1, kNone},  {17, 530, 1, kOtherRamp}, {17, 530, 1, kShifted}, {17, 530, 1, kOtherSpread},
+      {300, 301, 0, kNone}, {300, 301, 0, kNone},     {0, kWide, 0, kNone},
+  };
+  const int32_t height = int32_t(std::size(rows));
+  GradientStops other = stops();
+  other.colors[1] = SRGB::fromWord(0xFF2040C0);
+  for (const Shape& shape : shapes)
+    for (const auto& m : matrices) {
+      GradientScene scene(kWide, height, shape.linear, shape.spread, shape.focal);
+      RColor& colour = scene.colour;
+      GradientRamp ramps[2];
+      buildGradientRamp(&ramps[0], stops(), 0);
+      buildGradientRamp(&ramps[1], other, 0);
+      GradientFillCache* cache = colour.gradientCache();
+      cache->ramp = &ramps[0];
+      cache->inverse = m.inverse;
+      std::vector<uint32_t> expected(size_t(kWide) * size_t(height), 0);
+      for (int32_t y = 0; y < height; ++y) {
+        const auto& r = rows[y];
+        if (r.change == kOtherRamp) cache->ramp = &ramps[1];
+        if (r.change == kShifted) cache->inverse.tx += 5 * t;
+        if (r.change == kOtherSpread) cache->spreadAndInterpolation ^= kSpreadReflect;
+        scene.context.beginRow(y);
+        RunPixel work[kMaxRun];
+        for (int32_t x = r.x1; x < r.x2; x += kMaxRun) {
+          const int32_t end = std::min(r.x2, x + kMaxRun);
+          gradientRun(&colour, x, end, work);
+          for (int32_t i = x; i < end; ++i)
+            expected[size_t(y) * kWide + size_t(i)] = packRunPixel(work[i - x]) | (r.flag ? 0xFF000000u : 0);
+        }
+        gradientSpan(&colour, r.x1, r.x2, r.flag);
+      }
+      const auto* words = reinterpret_cast<const uint32_t*>(scene.canvas.getBits());
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < kWide; ++x)
+          ASSERT_EQ(words[y * kWide + x], expected[size_t(y) * kWide + size_t(x)])
+              << shape.name << ", " << m.name << " matrix: pixel " << x << " of row " << y;
+      // A copy of the record (as the ramp table keeps) holds no row.
+      const GradientFillCache copy = *cache;
+      EXPECT_EQ(copy.rowMemo.ramp, nullptr);
+      EXPECT_TRUE(copy.rowMemo.words.empty());
+    }
 }
 
 }  // namespace

@@ -125,6 +125,30 @@ TEST(PixelBlits, DitherFollowsRowAndColumn) {
   EXPECT_EQ(dst, (std::vector<uint16_t>{0, one, 0, one, 0, one}));  // columns 1 2 3 0 1 2: 3 7 2 4 3 7
 }
 
+// Seeded rows of any bytes (saturating channels among them) converted to
+// 555 in one call against dither555 pixel by pixel, for every length up to
+// 37, every start in the dither matrix and both 32-bit sources.
+TEST(PixelBlits, Dithered555RowsMatchThePixelByPixelForm) {
+  std::mt19937 random(555);
+  std::vector<uint32_t> src(37);
+  for (uint32_t& w : src) w = random() | (random() & 1 ? 0xF8F8F8u : 0);
+  for (int32_t format : {kFormat32Opaque, kFormat32Premultiplied}) {
+    if (format == kFormat32Premultiplied)
+      for (uint32_t& w : src) w |= 0xFF000000u;  // opaque, so the over rule stores the pixel
+    for (int32_t count = 0; count <= 37; ++count)
+      for (int32_t row = 0; row < 4; ++row)
+        for (int32_t column = 0; column < 4; ++column) {
+          std::vector<uint16_t> dst(38, 0xABCD), expected(38, 0xABCD);
+          pixelBlit(kFormat555, format)({dst.data(), src.data(), count, row, column});
+          for (int32_t i = 0; i < count; ++i)
+            expected[size_t(i)] = dither555(src[i] & 0xFF, (src[i] >> 8) & 0xFF, (src[i] >> 16) & 0xFF,
+                                            kDitherMatrix[row][(column + i) & 3]);
+          ASSERT_EQ(dst, expected) << "format " << format << " count " << count << " at " << row << ","
+                                   << column;
+        }
+  }
+}
+
 // Seeded rows whose alphas run in blocks of four or eight (clear, opaque,
 // mixed), so both the whole-block shortcuts and the mixed lanes are taken,
 // with colour bytes above the alpha too; every length up to 37 covers the
