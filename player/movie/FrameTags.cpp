@@ -278,8 +278,10 @@ TimelineKeptStates* ScriptThread::followTag(int32_t code) {
     return nullptr;
   }
   if (currentFrame == -1 && tagStart() == startPosition) {
-    if (!m_keptStates) m_keptStates = std::make_unique<TimelineKeptStates>(m_movie->isActionScript3);
-    m_keptStates->atStart(startPosition);
+    // Only a timeline that seeks past its first frame keeps states.
+    if (!m_keptStates && (flags & kSeeking))
+      m_keptStates = std::make_unique<TimelineKeptStates>(m_movie->isActionScript3);
+    if (m_keptStates) m_keptStates->atStart(startPosition);
   }
   if (!m_keptStates) return nullptr;
   m_keptStates->beginTag(tagStart(), code);

@@ -257,7 +257,7 @@ class ScriptThread : public SParser {
   std::unique_ptr<SoundState> m_soundState;
   std::unique_ptr<StreamAudioPlayer> m_streamAudio;
   StreamAudioSource* m_streamAudioSource = nullptr;
-  std::unique_ptr<TimelineKeptStates> m_keptStates;  // made when the timeline first plays from its start
+  std::unique_ptr<TimelineKeptStates> m_keptStates;  // made by the first seek that replays from the start
 
  private:
   gc::RCObject* m_scriptObject = nullptr;

@@ -16,7 +16,7 @@ namespace {
 // frames beyond the tags a state stands for.
 constexpr int32_t kStride = 4;
 // Depth entries kept over all states of one timeline; past it no more are kept.
-constexpr size_t kMaxKeptEntries = size_t{1} << 18;
+constexpr size_t kMaxKeptEntries = size_t{1} << 17;
 
 enum class TagRole { kOther, kNoEffectWhenReplayed, kDisplay, kShowFrame, kBackground, kStreamHead };
 

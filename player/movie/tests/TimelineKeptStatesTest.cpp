@@ -181,6 +181,17 @@ std::vector<Reached> playedInOrder(const std::vector<uint8_t>& bytes) {
   return frames;
 }
 
+// Plays every frame, seeks back to frame 1 (the first seek that replays a
+// frame keeps states) and plays every frame again, keeping them all.
+void keepEveryFrame(Played& p) {
+  p.movie.seekFrame(0, true);
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    p.movie.play(false);
+    while (p.movie.currentFrame < kFrames - 1) p.movie.doFrame(1, false);
+    if (pass == 0) p.movie.gotoFrameAndStop(1);
+  }
+}
+
 void expectSame(const Reached& seek, const Reached& played) {
   EXPECT_EQ(seek.frame, played.frame);
   EXPECT_EQ(seek.position, played.position);
@@ -212,13 +223,9 @@ TEST(TimelineKeptStates, SeeksReachWhatPlayingInOrderReaches) {
     const std::vector<uint8_t> bytes = changingMovie(v);
     const std::vector<Reached> frames = playedInOrder(bytes);
     for (bool playedFirst : {false, true}) {
-      SCOPED_TRACE(playedFirst ? "after playing every frame" : "from a fresh timeline");
+      SCOPED_TRACE(playedFirst ? "with every frame kept" : "from a fresh timeline");
       Played p(bytes);
-      if (playedFirst) {
-        p.movie.seekFrame(0, true);
-        p.movie.play(false);
-        for (int32_t f = 1; f < kFrames; ++f) p.movie.doFrame(1, false);
-      }
+      if (playedFirst) keepEveryFrame(p);
       for (int32_t target : kTargets) {
         SCOPED_TRACE(target);
         p.movie.gotoFrameAndStop(target);
@@ -259,9 +266,7 @@ TEST(TimelineKeptStates, SeeksDispatchTheKeptSubsequenceOnly) {
     const int32_t dispatched =
         c.to < c.from ? dispatchedFromStart(c.to) : dispatchedFromStart(c.to) - dispatchedFromStart(c.from);
     Played p(bytes);
-    p.movie.seekFrame(0, true);
-    p.movie.play(false);
-    for (int32_t f = 1; f < kFrames; ++f) p.movie.doFrame(1, false);
+    keepEveryFrame(p);
     p.movie.gotoFrameAndStop(c.from);
     const int32_t before = p.list.calls;
     p.movie.gotoFrameAndStop(c.to);
