@@ -96,6 +96,12 @@ void TimelineKeptStates::startRecordingAt(const Kept& kept) {
 }
 
 bool TimelineKeptStates::beginTag(int32_t start, int32_t code) {
+  // A tag dispatched while another is open (script run by a placement seeks
+  // the timeline) leaves the open one unrecorded: follow neither.
+  if (m_tagOpen) {
+    m_tagOpen = false;
+    stop();
+  }
   m_tagStart = start;
   m_tagCode = code;
   m_tagOpen = false;
