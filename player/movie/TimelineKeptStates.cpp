@@ -95,7 +95,7 @@ void TimelineKeptStates::startRecordingAt(const Kept& kept) {
   m_mode = Mode::kRecording;
 }
 
-bool TimelineKeptStates::beginTag(int32_t start, int32_t code) {
+void TimelineKeptStates::beginTag(int32_t start, int32_t code) {
   // A tag dispatched while another is open (script run by a placement seeks
   // the timeline) leaves the open one unrecorded: follow neither.
   if (m_tagOpen) {
@@ -106,13 +106,13 @@ bool TimelineKeptStates::beginTag(int32_t start, int32_t code) {
   m_tagCode = code;
   m_tagOpen = false;
   if (m_mode == Mode::kRecording && start != m_next) stop();
-  if (m_mode != Mode::kRecording) return false;
+  if (m_mode != Mode::kRecording) return;
   const TagRole role = roleOf(code, m_actionScript3);
   switch (role) {
     case TagRole::kOther:
       m_complete = true;
       stop();
-      return false;
+      return;
     case TagRole::kBackground:
       m_model.lastWins[kBackground] = start;
       break;
@@ -125,7 +125,6 @@ bool TimelineKeptStates::beginTag(int32_t start, int32_t code) {
   m_tagOpen = true;
   m_tagDisplay = role == TagRole::kDisplay;
   m_tagNoted = false;
-  return true;
 }
 
 void TimelineKeptStates::endTag(int32_t end, int32_t currentFrame) {

@@ -1,6 +1,6 @@
 // TimelineKeptStates: what a timeline's tags did to its display list, kept
-// every few frames as the timeline first plays them in order, so that an
-// exact seek need not dispatch every frame before its target.
+// every fourth frame as a timeline that seeks plays them in order, so that
+// an exact seek need not dispatch every frame before its target.
 //
 // A kept state of frame f names, for each depth, the tags that a replay
 // from the first frame must still dispatch to leave that depth as the
@@ -17,10 +17,12 @@
 // Invariant: states are recorded only while the dispatcher reads the tags
 // one after the other from the timeline's start (or from a kept state it
 // landed on); any other tag, a jump, a placement into a taken depth or an
-// unreported display tag ends the recording, and nothing past it is kept. A removal of an object whose replay
-// might run script or take an instance name (anything but a classic movie's shapes, morph shapes and static
-// texts), a move that changes the character, filters or bitmap caching, ends the states a backward seek may
-// use; forward seeks use later ones only over frames without such tags.
+// unreported display tag ends the recording, and nothing past it is kept.
+// A removal of an object whose replay might run script or take an instance
+// name (anything but a classic movie's shapes, morph shapes and static
+// texts) and a move that changes the character, filters or bitmap caching
+// end the states a backward seek may use; frames holding placements,
+// removals or such moves are dispatched by forward seeks, never jumped.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +39,10 @@ class TimelineKeptStates {
 
   // The dispatcher is at the timeline's first tag, frame -1.
   void atStart(int32_t startPosition);
-  // The dispatcher dispatches the tag at `start` (false: the recording ended
-  // or is idle, no note is wanted); then ends it at `end`, with the frame
-  // counter after the tag. ShowFrame ends a frame.
-  bool beginTag(int32_t start, int32_t code);
+  // The dispatcher dispatches the tag at `start`, then ends it at `end`,
+  // with the frame counter after the tag; ShowFrame ends a frame. The notes
+  // below count only between the two, while the recording runs.
+  void beginTag(int32_t start, int32_t code);
   void endTag(int32_t end, int32_t currentFrame);
   // What the open tag did to the display list: a placement (the character
   // kind), a move (the placement flags), a removal.
