@@ -2,8 +2,10 @@
 // gotoFrameAndStop seeks over a writer-made movie of 200 frames that moves
 // 50 objects every frame, against playing the same 200 frames in order
 // (one frame step each, looping at the end), in one run. A seek backwards
-// replays the timeline from its start (placements only until the target
-// frame), so the ratio says how much a random jump costs over a step.
+// rebuilds the timeline from the nearest state kept at or before its target
+// (its frames replay placements only until the target frame), a seek
+// forward from the current frame, so the ratio says how much a random jump
+// costs over a step.
 //
 // The display side is a seam that keeps the placed depths, as a display
 // list would, so placements, moves and removals all do their work.

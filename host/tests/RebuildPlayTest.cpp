@@ -2,11 +2,13 @@
 // gotoAndStop) replays its tags from its first frame and merges the objects
 // it had shown back in: a sprite at the same depth keeps its node, its own
 // frame and its script object, a different shape is a new node, and the
-// frame drawn after the jump is the one a fresh play draws.
+// frame drawn after the jump is the one a fresh play draws, also when the
+// seek starts from a state the timeline kept.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,83 @@ TEST(RebuildAfterGoto, ASpriteJumpingBackKeepsItsChildren) {
   EXPECT_EQ(after.tx, 0);
   EXPECT_EQ(after.spriteFrame, before.spriteFrame);
   ASSERT_TRUE(played.playFrame());
+  EXPECT_FALSE(played.quit());
+}
+
+// The root's gotoAndStop over a table of targets, once the timeline keeps
+// states of every frame: each frame drawn equals the one playing in order
+// drew, across a removal and re-placement at one depth with another shape,
+// recolouring and moves, and the sprite at depth 5 keeps its node.
+TEST(RebuildAfterGoto, SeeksFromKeptStatesDrawWhatPlayingInOrderDrew) {
+  constexpr int32_t kFrames = 24;
+  Movie m(10, {0, 2000, 0, 2000}, 24.0);
+  const uint16_t sprite = spriteOf(m, {0, 0, 255, 255}, 1);
+  const uint16_t red = defineSquare(m, {255, 0, 0, 255}), green = defineSquare(m, {0, 255, 0, 255}, 300);
+  for (int32_t f = 0; f < kFrames; ++f) {
+    moviewriter::Timeline& t = m.frame();
+    for (uint16_t depth = 1; depth <= 3; ++depth) {
+      const int32_t x = depth * 300 + f * 40, y = depth * 200;
+      if (f == 0) {
+        t.place(depth, red).at(x, y);
+      } else if (depth == 2 && f % 3 == 0) {
+        moviewriter::ColorTransform tint;
+        tint.hasAdd = true;
+        tint.add = {0, int16_t(f * 10), 0, 0};
+        t.modify(depth).at(x, y).colorTransform(tint);
+      } else {
+        t.modify(depth).at(x, y);
+      }
+    }
+    if (f == 0) t.place(4, red).at(0, 1400);
+    if (f == 6) t.remove(4);
+    if (f == 8) t.place(4, green).at(400, 1400);
+    if (f == 14) {
+      t.remove(4);
+      t.place(4, red).at(800, 1400);
+    }
+    if (f == 0) {
+      t.place(5, sprite).at(0, 1000);
+    } else {
+      t.modify(5).at(f * 60, 1000);
+    }
+    m.showFrame();
+  }
+  HeadlessPlayer played;
+  load(played, m.fws());
+  const int32_t w = played.width(), h = played.height();
+  std::vector<std::vector<uint32_t>> frames;
+  for (int32_t i = 0; i < kFrames; ++i) {
+    ASSERT_TRUE(played.playFrame());
+    frames.push_back(pixels(*played.frame(), w, h));
+  }
+  ASSERT_NE(frames[3], frames[15]);
+  ASSERT_NE(frames[7], frames[8]);
+  const auto root = [&](const std::function<void(ScriptThread&)>& use) {
+    played.inspectStage([&](DisplayList& list) {
+      ScriptThread* timeline = host::rootMovieNode(list)->timeline();
+      ASSERT_NE(timeline, nullptr);
+      use(*timeline);
+    });
+  };
+  // The first seek back replays frame 0 and starts keeping; playing on keeps every frame.
+  root([](ScriptThread& t) {
+    t.gotoFrameAndStop(1);
+    t.play(false);
+  });
+  for (int32_t i = 2; i < kFrames; ++i) ASSERT_TRUE(played.playFrame());
+  const SObject* spriteNode = seenAt(played, 5).node;
+  ASSERT_NE(spriteNode, nullptr);
+  for (int32_t target : {20, 3, 15, 7, 23, 0, 13, 14, 9, 5, 22, 8}) {
+    SCOPED_TRACE(target);
+    root([&](ScriptThread& t) {
+      t.gotoFrameAndStop(target);
+      EXPECT_EQ(t.currentFrame, target);
+    });
+    ASSERT_TRUE(played.playFrame());  // stopped: the target frame is drawn
+    EXPECT_TRUE(pixels(*played.frame(), w, h) == frames[size_t(target)]);
+    EXPECT_TRUE(played.redrawnFrame() == frames[size_t(target)]) << "incremental drawing missed a change";
+    EXPECT_EQ(seenAt(played, 5).node, spriteNode);
+  }
   EXPECT_FALSE(played.quit());
 }
 

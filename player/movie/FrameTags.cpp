@@ -135,6 +135,7 @@ int32_t ScriptThread::dispatchMovieTag() {
     return -1;
   }
   if (code == kTagIncomplete) return 1;
+  TimelineKeptStates* kept = followTag(code);
   if (isDefinitionTag(code)) {
     switch (code) {
       case kEnd:
@@ -263,10 +264,28 @@ int32_t ScriptThread::dispatchMovieTag() {
     }
     if (frameTags) dispatchFrameTag(code);
   }
+  if (kept) kept->endTag(tagEnd(), currentFrame);
   setPosition(tagEnd());
   if (hasError() && m_seams.player) m_seams.player->setQuitRequest();
   if (m_seams.player && m_seams.player->isQuitting()) loadState = kLoadStopped;
   return loadState;
+}
+
+TimelineKeptStates* ScriptThread::followTag(int32_t code) {
+  // A pending level movie's own timeline reads no frame tags.
+  if (m_movie->levelLoad) {
+    m_keptStates.reset();
+    return nullptr;
+  }
+  if (currentFrame == -1 && tagStart() == startPosition) {
+    // Only a timeline that seeks past its first frame keeps states.
+    if (!m_keptStates && (flags & kSeeking))
+      m_keptStates = std::make_unique<TimelineKeptStates>(m_movie->isActionScript3);
+    if (m_keptStates) m_keptStates->atStart(startPosition);
+  }
+  if (!m_keptStates) return nullptr;
+  m_keptStates->beginTag(tagStart(), code);
+  return m_keptStates.get();
 }
 
 const char* tagText(const SParser& reader, const uint8_t* buffer) {
@@ -317,7 +336,10 @@ void ScriptThread::dispatchFrameTag(int32_t code) {
       placeObject2(false);
       break;
     case kFrameLabel:
-      if (const char* label = tagText(*this, tagBytes())) labelText = label;
+      if (const char* label = tagText(*this, tagBytes())) {
+        labelText = label;
+        if (m_keptStates) m_keptStates->labelled();
+      }
       break;
     case kVideoFrame:
       handleVideoFrame();
@@ -375,6 +397,7 @@ void ScriptThread::placeObject() {
     record.flags |= kPlaceHasColorTransform;
   }
   record.clipActionsVersion = m_movie->version ? m_movie->version : m_movie->movieVersion();
+  if (m_keptStates) m_keptStates->placed(record.depth, record.character->kind);
   if (m_seams.display) m_seams.display->placeObject(this, record);
 }
 
@@ -444,6 +467,13 @@ void ScriptThread::placeObject2(bool isPlaceObject2) {
     record.flags &= ~kPlaceHasClipActions;
   }
   record.clipActionsVersion = movie.version ? movie.version : movie.movieVersion();
+  if (m_keptStates) {
+    if (flags & kPlaceMove) {
+      m_keptStates->moved(record.depth, flags);
+    } else if (record.character) {
+      m_keptStates->placed(record.depth, record.character->kind);
+    }
+  }
   if (!m_seams.display) return;
   if (flags & kPlaceMove) {
     m_seams.display->moveObject(this, record);
@@ -456,6 +486,7 @@ void ScriptThread::removeObject(bool withCharacterId) {
   if (!need(*this, withCharacterId ? 4 : 2)) return;
   if (withCharacterId) getWord();  // the id plays no part in the removal
   const int32_t at = getWord();
+  if (m_keptStates) m_keptStates->removed(at);
   if (m_seams.display) m_seams.display->removeObjectAtDepth(this, at);
 }
 

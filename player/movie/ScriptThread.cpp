@@ -133,6 +133,7 @@ void ScriptThread::resetTimeline() {
   setPosition(startPosition);
   currentFrame = -1;
   atEnd = false;
+  m_keptStates.reset();
 }
 
 SoundState* ScriptThread::soundState() {

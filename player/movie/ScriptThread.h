@@ -27,6 +27,7 @@
 #include "player/movie/SParser.h"
 #include "player/movie/SortedWordMap.h"
 #include "player/movie/SoundChannel.h"
+#include "player/movie/TimelineKeptStates.h"
 
 namespace gc {
 class RCObject;
@@ -238,6 +239,14 @@ class ScriptThread : public SParser {
   // A RECT; the error flag when it ends past the tag end.
   void readRectInTag(SRECT* target);
   void setSkipOnceBelow();
+  // An exact seek replaying the frames up to `last` jumps over those that a
+  // kept state stands for (after a rewind with `rebuilt`); the dispatcher's
+  // result (0 also when there was nothing to jump).
+  int32_t skipKeptFrames(int32_t last, bool rebuilt);
+  int32_t landOnKeptState(int32_t index, const TimelineKeptStates::TagPositions& tags);
+  // The kept states that follow the tag the dispatcher is at, made at the
+  // timeline's start; null when none records it.
+  TimelineKeptStates* followTag(int32_t code);
   // The bytes the timeline's reader reads: its movie's buffer for the
   // movie's own timeline, the attached data for a sprite's.
   const uint8_t* tagBytes() const;
@@ -248,6 +257,7 @@ class ScriptThread : public SParser {
   std::unique_ptr<SoundState> m_soundState;
   std::unique_ptr<StreamAudioPlayer> m_streamAudio;
   StreamAudioSource* m_streamAudioSource = nullptr;
+  std::unique_ptr<TimelineKeptStates> m_keptStates;  // made by the first seek that replays from the start
 
  private:
   gc::RCObject* m_scriptObject = nullptr;

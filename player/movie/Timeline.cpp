@@ -76,10 +76,44 @@ int32_t ScriptThread::seekFrame(int32_t frame, bool exact) {
     if (m_seams.display) m_seams.display->beginRebuild(this);
   }
   flags |= kSoundRestarted | kSeeking;
-  int32_t result = dispatchToFrame(frame - 1);
+  int32_t result = skipKeptFrames(frame - 1, rebuild);
+  if (result == 0) result = dispatchToFrame(frame - 1);
   flags &= ~kSeeking;
   if (result == 0) result = dispatchToFrame(frame);
   if (rebuild && m_seams.display) m_seams.display->finishRebuild(this);
+  return result;
+}
+
+int32_t ScriptThread::skipKeptFrames(int32_t last, bool rebuilt) {
+  // A tag read while imports are pending would wait in the middle of a jump.
+  if (!m_keptStates || m_movie->importSource != -1) return 0;
+  TimelineKeptStates& kept = *m_keptStates;
+  TimelineKeptStates::TagPositions tags;
+  if (rebuilt) {
+    if (const int32_t index = kept.rebuildStateFor(last); index >= 0) {
+      kept.rebuildTags(index, &tags);
+      if (const int32_t result = landOnKeptState(index, tags)) return result;
+    }
+  }
+  const TimelineKeptStates::Forward forward = kept.forwardStateFor(currentFrame, last);
+  if (forward.index < 0) return 0;
+  if (const int32_t result = dispatchToFrame(forward.dispatchThrough)) return result;
+  if (!kept.moveTags(forward.index, currentFrame, position(), &tags)) return 0;
+  return landOnKeptState(forward.index, tags);
+}
+
+int32_t ScriptThread::landOnKeptState(int32_t index, const TimelineKeptStates::TagPositions& tags) {
+  TimelineKeptStates& kept = *m_keptStates;
+  int32_t result = 0;
+  for (const int32_t at : tags) {
+    setPosition(at);
+    if ((result = dispatchMovieTag()) != 0) break;
+  }
+  if (result == 0) {
+    setPosition(kept.resumePosition(index));
+    currentFrame = kept.keptFrame(index);
+  }
+  kept.landed(result == 0 ? index : -1);
   return result;
 }
 
