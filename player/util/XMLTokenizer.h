@@ -92,6 +92,7 @@ class XMLTokenizer {
 
  private:
   char* m_ownedCopy = nullptr;
+  int32_t m_length = 0;  // the units before the text's terminating 0
 };
 
 struct XMLTokenAttribute16 {
@@ -132,6 +133,9 @@ class XMLTokenizer16 {
   int m_sourceEncoding = 0;
   bool m_useCodepage = false;
   bool m_condenseWhite = false;
+
+ private:
+  int32_t m_length = 0;  // the units before the text's terminating 0
 };
 
 }  // namespace classic
