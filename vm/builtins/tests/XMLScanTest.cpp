@@ -2,7 +2,9 @@
 // random text in both widths: text full of the units the scans look for
 // (and, in 16-bit text, units whose low byte is one of them), cut at random
 // ranges, so runs shorter and longer than a block and ranges ending inside
-// one are all met.
+// one are all met. Tables of cases for the scans both tokenizers share
+// beyond those: closing patterns, document type ends, keywords and the walk
+// over a tag.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -48,6 +50,8 @@ void compareScans(uint32_t seed) {
     const Char a = Char(kScanTestUnits[random() % 11]), b = Char(kScanTestUnits[random() % 11]);
     ASSERT_EQ(xmlFindEither(chars, from, to, a, b), xmlFindEitherPlain(chars, from, to, a, b))
         << "run " << run << " from " << from << " to " << to;
+    // The search for one unit (the C library's in 8-bit ranges).
+    ASSERT_EQ(xmlFindUnit(chars, from, to, a), xmlFindEitherPlain(chars, from, to, a, a)) << "run " << run;
     ASSERT_EQ(xmlSkipUntilClass<kXMLTagNameEnd>(chars, from, to),
               xmlSkipUntilClassPlain<kXMLTagNameEnd>(chars, from, to))
         << "run " << run;
@@ -75,26 +79,6 @@ TEST(XMLScanTest, UnitClassesAreTheMarkupRoles) {
       ASSERT_EQ(xmlUnitClass(uint8_t(unit)), expected) << unit;
     }
   }
-}
-
-// xmlFindUnit, the C library's search in 8-bit ranges, against the plain loop.
-template <class Char>
-void compareUnitSearch(uint32_t seed) {
-  std::mt19937 random(seed);
-  for (int run = 0; run < 2000; ++run) {
-    const std::vector<Char> text = randomText<Char>(random, 1 + random() % 200);
-    const auto size = int32_t(text.size());
-    const int32_t from = int32_t(random() % size);
-    const int32_t to = from + int32_t(random() % (size - from + 1));
-    const Char unit = Char(kScanTestUnits[random() % 11]);
-    ASSERT_EQ(xmlFindUnit(text.data(), from, to, unit), xmlFindEitherPlain(text.data(), from, to, unit, unit))
-        << "run " << run;
-  }
-}
-
-TEST(XMLScanTest, UnitSearchAgreesWithThePlainLoop) {
-  compareUnitSearch<uint8_t>(20261230);
-  compareUnitSearch<char16_t>(20261231);
 }
 
 template <class Char>
