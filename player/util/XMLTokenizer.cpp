@@ -9,6 +9,7 @@
 // the text's terminating 0, whose place init finds once.
 #include "player/util/XMLTokenizer.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -389,9 +390,13 @@ void XMLToken16::reset() {
   length = 0;
 }
 
-void XMLTokenizer16::init(const char16_t* text, int64_t, int version, bool useCodepage, bool skipWhite) {
+void XMLTokenizer16::init(const char16_t* text, int64_t length, int version, bool useCodepage,
+                          bool skipWhite) {
   m_begin = m_cur = text;
-  m_length = text ? int32_t(std::char_traits<char16_t>::length(text)) : 0;
+  // The text's end is found by the first token: a tokenizer made only to
+  // decode entities never needs it.
+  m_length = -1;
+  m_lengthHint = length > 0 && length <= INT32_MAX ? int32_t(length) : 0;
   m_skipWhite = skipWhite;
   m_version = version;
   m_sourceEncoding = version < 6 ? kEncodingSystemCodePage : 0;
@@ -399,6 +404,11 @@ void XMLTokenizer16::init(const char16_t* text, int64_t, int version, bool useCo
 }
 
 int XMLTokenizer16::nextToken(XMLToken16& token) {
+  if (m_length < 0) {
+    if (!m_begin) m_length = 0;
+    else if (m_lengthHint > 0) m_length = velmora::xmlFindUnit(m_begin, 0, m_lengthHint, u'\0');
+    else m_length = int32_t(std::char_traits<char16_t>::length(m_begin));
+  }
   Sink16 sink{*this, token};
   return scanToken(m_begin, m_length, m_cur, m_skipWhite, m_version, sink);
 }
