@@ -1,18 +1,23 @@
 // Both forms of the XML tokenizer. One scanner, written over the character
-// type, finds the token shapes and the result codes; a sink per form turns
-// the spans it finds into tokens (copies for the 8-bit form, ranges for the
-// 16-bit form). Character references share one reader as well.
+// type, finds the token shapes and the result codes with the scans the E4X
+// tokenizer runs too (vm/e4x/XMLScan.h: the runs of names, whitespace and
+// text, the closing patterns, the tag walk); a sink per form turns the spans
+// it finds into tokens (copies for the 8-bit form, ranges for the 16-bit
+// form). Character references share one reader as well.
 //
-// Invariant: the scanner moves only forward and tests every character for
-// the terminating 0 before looking past it.
+// Invariant: the scanner moves only forward and reads no unit at or past
+// the text's terminating 0, whose place init finds once.
 #include "player/util/XMLTokenizer.h"
 
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "player/util/NumberText.h"
 #include "player/util/TextConversions.h"
 #include "gc/alloc/SystemMemory.h"
 #include "player/util/TextHelpers.h"
+#include "vm/e4x/XMLScan.h"
 #include "vm/e4x/XMLTokenizer.h"
 
 namespace classic {
@@ -32,128 +37,72 @@ bool isWhite(Char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-template <typename Char>
-Char foldAscii(Char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c + 0x20) : c;
-}
+static_assert(int(velmora::kXMLTagMalformed) == kXMLMalformedTag &&
+              int(velmora::kXMLTagValueUnterminated) == kXMLMalformedAttribute);
 
-// The text starts with the lower-case ASCII prefix, ignoring case.
-template <typename Char>
-bool startsWithNoCase(const Char* p, const char* prefix) {
-  for (; *prefix; ++p, ++prefix)
-    if (!*p || foldAscii(*p) != static_cast<Char>(*prefix)) return false;
-  return true;
-}
-
-// The first occurrence of the ASCII pattern, or null at the 0.
-template <typename Char>
-const Char* findPattern(const Char* p, const char* pattern) {
-  size_t n = std::strlen(pattern);
-  for (; *p; ++p) {
-    size_t i = 0;
-    while (i < n && p[i] == static_cast<Char>(pattern[i])) ++i;
-    if (i == n) return p;
-  }
-  return nullptr;
-}
-
+// The sink's calls for the spans of a tag, in positions of the text.
 template <typename Char, typename Sink>
-int scanToken(const Char*& cur, bool skipWhite, int version, Sink& sink) {
+struct TagSpans {
+  const Char* begin;
+  Sink& sink;
+  int32_t name(int32_t start, int32_t end) { return sink.tagName(begin + start, begin + end); }
+  int32_t attribute(int32_t nameStart, int32_t nameEnd, int32_t valueStart, int32_t valueEnd) {
+    return sink.attribute(begin + nameStart, begin + nameEnd, begin + valueStart, begin + valueEnd);
+  }
+  void empty() { sink.setEmpty(); }
+};
+
+// The next token of the text [begin, begin + length) (length is where its
+// terminating 0 stands) from cur, through the sink. The scans are the E4X
+// tokenizer's (vm/e4x/XMLScan.h); the forgiving rules are this layer's:
+// the markup's keywords in any case, comments skipped, and before version 7
+// no line break inside an attribute value.
+template <typename Char, typename Sink>
+int scanToken(const Char* begin, int32_t length, const Char*& cur, bool skipWhite, int version, Sink& sink) {
   for (;;) {
     sink.reset();
-    if (!cur || !*cur) return kXMLEnd;
+    if (!cur || cur - begin >= length) return kXMLEnd;
+    int32_t at = int32_t(cur - begin);
     if (skipWhite) {
-      const Char* p = cur;
-      while (isWhite(*p)) ++p;
-      if (*p == '<' || *p == 0) cur = p;
-      if (version > 5 && !*cur) return kXMLEnd;
+      const int32_t p = velmora::xmlSkipWhileClass<velmora::kXMLSpaceUnit>(begin, at, length);
+      if (p >= length || begin[p] == '<') at = p;
+      cur = begin + at;
+      if (version > 5 && at >= length) return kXMLEnd;
     }
-    if (*cur != '<') {
-      const Char* p = cur;
-      while (*p && *p != '<') ++p;
-      const Char* b = cur;
-      cur = p;
-      return sink.text(b, p);
+    if (at >= length || begin[at] != '<') {
+      const int32_t end = velmora::xmlFindUnit(begin, at, length, Char('<'));
+      cur = begin + end;
+      return sink.text(begin + at, begin + end);
     }
-    if (startsWithNoCase(cur, "<?xml")) {
-      const Char* close = findPattern(cur + 5, "?>");
-      if (!close) return kXMLUnterminatedDeclaration;
-      const Char* b = cur;
-      cur = close + 2;
-      return sink.span(kXMLDeclaration, b, cur);
+    if (velmora::xmlMatchesAt<true>(begin, at, length, "<?xml")) {
+      const int32_t close = velmora::xmlFindPattern(begin, at + 5, length, "?>");
+      if (close < 0) return kXMLUnterminatedDeclaration;
+      cur = begin + close + 2;
+      return sink.span(kXMLDeclaration, begin + at, cur);
     }
-    if (startsWithNoCase(cur, "<!doctype")) {
-      const Char* p = cur + 9;
-      int depth = 0;
-      for (;; ++p) {
-        if (!*p) return kXMLUnterminatedDocType;
-        if (*p == '<') {
-          ++depth;
-        } else if (*p == '>') {
-          if (depth == 0) break;
-          --depth;
-        }
-      }
-      const Char* b = cur;
-      cur = p + 1;
-      return sink.span(kXMLDocType, b, cur);
+    if (velmora::xmlMatchesAt<true>(begin, at, length, "<!doctype")) {
+      const int32_t close = velmora::xmlDocTypeEnd(begin, at + 9, length);
+      if (close < 0) return kXMLUnterminatedDocType;
+      cur = begin + close + 1;
+      return sink.span(kXMLDocType, begin + at, cur);
     }
-    if (startsWithNoCase(cur, "<![cdata[")) {
-      const Char* close = findPattern(cur + 9, "]]>");
-      if (!close) return kXMLUnterminatedCData;
-      const Char* b = cur + 9;
-      cur = close + 3;
-      return sink.span(kXMLCData, b, close);
+    if (velmora::xmlMatchesAt<true>(begin, at, length, "<![cdata[")) {
+      const int32_t close = velmora::xmlFindPattern(begin, at + 9, length, "]]>");
+      if (close < 0) return kXMLUnterminatedCData;
+      cur = begin + close + 3;
+      return sink.span(kXMLCData, begin + at + 9, begin + close);
     }
-    if (cur[1] == '!' && cur[2] == '-' && cur[3] == '-') {
-      const Char* close = findPattern(cur + 4, "-->");
-      if (!close) return kXMLUnterminatedComment;
-      cur = close + 3;
+    if (velmora::xmlMatchesAt(begin, at + 1, length, "!--")) {
+      const int32_t close = velmora::xmlFindPattern(begin, at + 4, length, "-->");
+      if (close < 0) return kXMLUnterminatedComment;
+      cur = begin + close + 3;
       continue;
     }
-    // A tag: the name, then attributes up to > or />.
-    const Char* name = cur + 1;
-    const Char* p = name;
-    while (*p && !isWhite(*p) && *p != '>' && !(*p == '/' && p[1] == '>')) ++p;
-    cur = p;
-    if (!*p || p == name) return kXMLMalformedTag;
-    if (int rc = sink.tagName(name, p)) return rc;
-    for (;;) {
-      while (isWhite(*p)) ++p;
-      cur = p;
-      if (!*p || *p == '=') return kXMLMalformedTag;
-      if (*p == '>') {
-        cur = p + 1;
-        return kXMLOk;
-      }
-      if (*p == '/' && p[1] == '>') {
-        sink.setEmpty();
-        cur = p + 2;
-        return kXMLOk;
-      }
-      const Char* attrName = p;
-      while (*p && !isWhite(*p) && *p != '=' && *p != '>') ++p;
-      const Char* attrNameEnd = p;
-      cur = p;
-      if (!*p) return kXMLMalformedTag;
-      while (isWhite(*p)) ++p;
-      if (*p != '=') return kXMLMalformedTag;
-      ++p;
-      while (isWhite(*p)) ++p;
-      cur = p;
-      if (*p != '"' && *p != '\'') return kXMLMalformedTag;
-      Char quote = *p++;
-      const Char* value = p;
-      for (; *p != quote; ++p) {
-        if (!*p || *p == '<' || (version <= 6 && (*p == '\r' || *p == '\n'))) {
-          cur = p;
-          return kXMLMalformedAttribute;
-        }
-      }
-      cur = p + 1;
-      if (int rc = sink.attribute(attrName, attrNameEnd, value, p)) return rc;
-      p = cur;
-    }
+    TagSpans<Char, Sink> spans{begin, sink};
+    int32_t position = at + 1;
+    const int32_t result = velmora::xmlScanTag(begin, length, position, version <= 6, spans);
+    cur = begin + position;
+    return result;
   }
 }
 
@@ -291,9 +240,7 @@ struct Sink16 {
 
   int text(const char16_t* b, const char16_t* e) {
     setRange(kXMLText, b, e);
-    token.hasEntity = false;
-    for (const char16_t* p = b; p < e; ++p)
-      if (*p == '&') token.hasEntity = true;
+    token.hasEntity = velmora::xmlFindUnit(b, 0, int32_t(e - b), u'&') < int32_t(e - b);
     return kXMLOk;
   }
   int span(int kind, const char16_t* b, const char16_t* e) {
@@ -368,6 +315,7 @@ void XMLTokenizer::init(const char* text, int version, bool useCodepage, bool co
   m_ownedCopy = nullptr;
   if (copyText && text) text = m_ownedCopy = player::copyText(text);
   m_begin = m_cur = text;
+  m_length = text ? int32_t(std::strlen(text)) : 0;
   m_skipWhite = skipWhite;
   m_version = version;
   m_sourceEncoding = version < 6 ? kEncodingSystemCodePage : 0;
@@ -376,7 +324,7 @@ void XMLTokenizer::init(const char* text, int version, bool useCodepage, bool co
 
 int XMLTokenizer::nextToken(XMLToken& token, XMLEntityTable entities) {
   Sink8 sink{*this, token, entities};
-  return scanToken(m_cur, m_skipWhite, m_version, sink);
+  return scanToken(m_begin, m_length, m_cur, m_skipWhite, m_version, sink);
 }
 
 void XMLTokenizer::decodeEntities(char* buffer, XMLEntityTable entities) const {
@@ -442,8 +390,13 @@ void XMLToken16::reset() {
   length = 0;
 }
 
-void XMLTokenizer16::init(const char16_t* text, int64_t, int version, bool useCodepage, bool skipWhite) {
+void XMLTokenizer16::init(const char16_t* text, int64_t length, int version, bool useCodepage,
+                          bool skipWhite) {
   m_begin = m_cur = text;
+  // The text's end is found by the first token: a tokenizer made only to
+  // decode entities never needs it.
+  m_length = -1;
+  m_lengthHint = length > 0 && length <= INT32_MAX ? int32_t(length) : 0;
   m_skipWhite = skipWhite;
   m_version = version;
   m_sourceEncoding = version < 6 ? kEncodingSystemCodePage : 0;
@@ -451,8 +404,13 @@ void XMLTokenizer16::init(const char16_t* text, int64_t, int version, bool useCo
 }
 
 int XMLTokenizer16::nextToken(XMLToken16& token) {
+  if (m_length < 0) {
+    if (!m_begin) m_length = 0;
+    else if (m_lengthHint > 0) m_length = velmora::xmlFindUnit(m_begin, 0, m_lengthHint, u'\0');
+    else m_length = int32_t(std::char_traits<char16_t>::length(m_begin));
+  }
   Sink16 sink{*this, token};
-  return scanToken(m_cur, m_skipWhite, m_version, sink);
+  return scanToken(m_begin, m_length, m_cur, m_skipWhite, m_version, sink);
 }
 
 void XMLTokenizer16::decodeEntities(char16_t* buffer) const {

@@ -92,6 +92,7 @@ class XMLTokenizer {
 
  private:
   char* m_ownedCopy = nullptr;
+  int32_t m_length = 0;  // the units before the text's terminating 0
 };
 
 struct XMLTokenAttribute16 {
@@ -120,7 +121,9 @@ struct XMLToken16 {
 
 class XMLTokenizer16 {
  public:
-  // `length` is not used: the text ends at its 0 unit.
+  // The text ends at its first 0 unit. `length`, when not 0, is where a 0
+  // unit stands (the text's length), so that one is searched for within it;
+  // 0 says nothing.
   void init(const char16_t* text, int64_t length, int version, bool useCodepage, bool skipWhite);
   int nextToken(XMLToken16& token);
   void decodeEntities(char16_t* buffer) const;
@@ -132,6 +135,10 @@ class XMLTokenizer16 {
   int m_sourceEncoding = 0;
   bool m_useCodepage = false;
   bool m_condenseWhite = false;
+
+ private:
+  int32_t m_length = 0;      // the units before the text's terminating 0; -1 until the first token
+  int32_t m_lengthHint = 0;  // init's length, 0 when not given
 };
 
 }  // namespace classic

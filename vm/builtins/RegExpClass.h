@@ -2,7 +2,8 @@
 // RegExpObject from a pattern and flags; calling gives a RegExp pattern back
 // unchanged when no flags are given. Its prototype is a RegExpObject of the
 // source "(?:)". It keeps the interned names "index" and "input" of the
-// match arrays' properties.
+// match arrays' properties, and the layout their tables were last built
+// with.
 //
 // Invariant: the two names are interned when the class object is made and
 // held (counted) for its life.
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 
+#include "vm/core/objects/AtomHashtable.h"
 #include "vm/core/objects/ClassClosure.h"
 
 namespace velmora {
@@ -40,10 +42,14 @@ class RegExpClass final : public ClassClosure {
 
   String* indexName() const { return m_indexName; }
   String* inputName() const { return m_inputName; }
+  // The layout of the last match array's "index" and "input", which the
+  // next one repeats (ScriptObject::setByKeys).
+  AtomHashtableRunMemo* matchMemberRun() { return &m_matchMemberRun; }
 
  private:
   String* m_indexName = nullptr;  // counted
   String* m_inputName = nullptr;  // counted
+  AtomHashtableRunMemo m_matchMemberRun;
 };
 
 }  // namespace velmora

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/UnicodeUtils.h"
 #include "gc/alloc/SystemMemory.h"
 #include "gc/heap/GCHeap.h"
@@ -69,11 +73,22 @@ uint64_t lanesDiffering(uint64_t word, uint32_t value, int shift) {
 // Whether any of the four lanes is a surrogate (0xD800-0xDFFF).
 bool anySurrogateLane(uint64_t word) { return lanesDiffering(word, 0xD800, 11) != kLanes * 0x20; }
 
-// High surrogates (0xD800-0xDBFF) among the units: each lane of a word
-// counts the units that are not, in blocks short enough that the four
-// counts add up within one lane.
+// High surrogates (0xD800-0xDBFF) among the units: eight units a step with
+// SSE2; else (and for what is left) each lane of a word counts the units
+// that are not, in blocks short enough that the four counts add up within
+// one lane.
 int32_t countHighSurrogates(const char16_t* units, int32_t count) {
   int32_t highs = 0, i = 0;
+#if defined(__SSE2__)
+  // Eight units a block: a lane whose top six bits are 110110 is a high
+  // surrogate, and sets two bits of the byte mask.
+  const __m128i top = _mm_set1_epi16(short(0xFC00)), high = _mm_set1_epi16(short(0xD800));
+  for (; i + 8 <= count; i += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, top), high));
+    highs += __builtin_popcount(unsigned(mask)) / 2;
+  }
+#endif
   while (i + 4 <= count) {
     const int32_t words = std::min((count - i) / 4, 0x3FFF);
     uint64_t others = 0;

@@ -82,6 +82,8 @@ void RegExpObject::keepMatcher(RegExpMatcher* matcher) {
   // An operation called back from this one may have kept its own meanwhile.
   delete m_matcher;
   m_matcher = matcher;
+  // The next step of a walk keeps the same subject, already referred to.
+  if (m_matchedSubject && m_matchedSubject->get() == matcher->subject()) return;
   gc::writeBarrier(&m_matchedSubject, gc::GC::getWeakRef(matcher->subject()));
 }
 
@@ -91,8 +93,11 @@ Atom RegExpObject::execAt(RegExpMatcher& m, int32_t start, int32_t& matchStart, 
   Toplevel* top = toplevel();
   RegExpClass* regexps = RegExpClass::of(top);
   ArrayObject* out = top->arrayClass()->newArray(uint32_t(m.pairs()));
-  out->setAtomProperty(regexps->indexName()->asAtom(), m.positionAtom(m.start()));
-  out->setAtomProperty(regexps->inputName()->asAtom(), m.subject()->asAtom());
+  // Neither name is an index: both go to the fresh array's table, built in
+  // one step with the layout of the last match's.
+  const Atom members[] = {out->normalizeKey(regexps->indexName()->asAtom()), m.positionAtom(m.start()),
+                          out->normalizeKey(regexps->inputName()->asAtom()), m.subject()->asAtom()};
+  out->setByKeys(members, 2, regexps->matchMemberRun());
   for (int32_t i = 0; i < m.pairs(); ++i) out->storeElement(uint32_t(i), m.groupAtom(i));
   if (m_hasNamedGroups) {
     AvmCore* c = core();

@@ -19,6 +19,9 @@
 
 namespace velmora {
 
+static_assert(int32_t(kXMLTagMalformed) == kXMLMalformedElement &&
+              int32_t(kXMLTagValueUnterminated) == kXMLUnterminatedAttribute);
+
 namespace {
 
 template <class Char>
@@ -26,45 +29,11 @@ bool isXMLWhitespace(Char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Whether the ASCII pattern stands at index (within length).
-template <class Char>
-bool matchesAt(const Char* chars, int32_t length, int32_t index, const char* pattern) {
-  for (int32_t i = 0; pattern[i]; ++i)
-    if (index + i >= length || static_cast<uint32_t>(chars[index + i]) != static_cast<uint8_t>(pattern[i]))
-      return false;
-  return true;
-}
-
-// The first index >= from where the ASCII pattern starts, or -1.
-template <class Char>
-int32_t findPattern(const Char* chars, int32_t length, int32_t from, const char* pattern) {
-  for (int32_t i = from; i < length; ++i)
-    if (static_cast<uint32_t>(chars[i]) == static_cast<uint8_t>(pattern[0]) &&
-        matchesAt(chars, length, i, pattern))
-      return i;
-  return -1;
-}
-
+// The first index of unit in [from, to), or -1.
 template <class Char>
 int32_t findUnit(const Char* chars, int32_t from, int32_t to, uint32_t unit) {
-  if (from >= to) return -1;
-  // A short range (a name, most attribute values) is searched in line: the
-  // library call would cost more than the loop.
-  constexpr int32_t kShortRange = 16;
-  if (to - from < kShortRange) {
-    for (int32_t i = from; i < to; ++i)
-      if (chars[i] == unit) return i;
-    return -1;
-  }
-  if constexpr (sizeof(Char) == 1) {
-    // The C library's search reads a word or a vector at a time.
-    const void* found = std::memchr(chars + from, int(unit), size_t(to - from));
-    return found ? int32_t(static_cast<const Char*>(found) - chars) : -1;
-  } else {
-    for (int32_t i = from; i < to; ++i)
-      if (chars[i] == unit) return i;
-    return -1;
-  }
+  const int32_t found = xmlFindUnit(chars, from, to, Char(unit));
+  return found < to ? found : -1;
 }
 
 template <class Char>
@@ -270,33 +239,24 @@ int32_t XMLTokenizer::nextToken(const Char* chars, XMLToken& token) {
     m_position = at + 1;
     return readElement(chars, token);
   }
-  if (matchesAt(chars, length, at, "<?xml "))
+  if (xmlMatchesAt(chars, at, length, "<?xml "))
     return readDelimited(chars, token, at + 2, at + 6, "?>", kXMLTokenDeclaration,
                          kXMLUnterminatedDeclaration);
-  if (matchesAt(chars, length, at, "<!DOCTYPE")) {
-    int32_t depth = 0;
-    for (int32_t i = at + 1; i < length; ++i) {
-      if (chars[i] == '<') {
-        ++depth;
-      } else if (chars[i] == '>') {
-        if (depth == 0) {
-          token.setText(slice(at, i, false));
-          token.m_kind = kXMLTokenDocType;
-          m_position = i + 1;
-          return kXMLTokenRead;
-        }
-        --depth;
-      }
-    }
-    return kXMLUnterminatedDocType;
+  if (xmlMatchesAt(chars, at, length, "<!DOCTYPE")) {
+    const int32_t close = xmlDocTypeEnd(chars, at + 1, length);
+    if (close < 0) return kXMLUnterminatedDocType;
+    token.setText(slice(at, close, false));
+    token.m_kind = kXMLTokenDocType;
+    m_position = close + 1;
+    return kXMLTokenRead;
   }
-  if (matchesAt(chars, length, at, "<![CDATA["))
+  if (xmlMatchesAt(chars, at, length, "<![CDATA["))
     return readDelimited(chars, token, at + 9, at + 9, "]]>", kXMLTokenCData, kXMLUnterminatedCData);
-  if (matchesAt(chars, length, at, "<?"))
+  if (xmlMatchesAt(chars, at, length, "<?"))
     return readDelimited(chars, token, at + 2, at + 2, "?>", kXMLTokenProcessingInstruction,
                          kXMLUnterminatedProcessingInstruction);
   m_position = at + 1;
-  if (matchesAt(chars, length, at + 1, "!--"))
+  if (xmlMatchesAt(chars, at + 1, length, "!--"))
     return readDelimited(chars, token, at + 4, at + 4, "-->", kXMLTokenComment, kXMLUnterminatedComment);
   return readElement(chars, token);
 }
@@ -330,7 +290,7 @@ String* XMLTokenizer::readText(const Char* chars, int32_t start, int32_t end, in
 template <class Char>
 int32_t XMLTokenizer::readDelimited(const Char* chars, XMLToken& token, int32_t textStart, int32_t searchFrom,
                                     const char* closer, XMLTokenKind kind, int32_t missing) {
-  const int32_t close = findPattern(chars, m_length, searchFrom, closer);
+  const int32_t close = xmlFindPattern(chars, searchFrom, m_length, closer);
   if (close < 0) return missing;
   token.setText(slice(textStart, close, false));
   token.m_kind = kind;
@@ -338,51 +298,27 @@ int32_t XMLTokenizer::readDelimited(const Char* chars, XMLToken& token, int32_t 
   return kXMLTokenRead;
 }
 
-// A start or end tag from the position just after its "<".
+// A start or end tag from the position just after its "<": its name is the
+// token's text, its attributes the token's pairs.
 template <class Char>
 int32_t XMLTokenizer::readElement(const Char* chars, XMLToken& token) {
-  const int32_t length = m_length;
-  const int32_t nameStart = m_position;
-  int32_t at = xmlSkipUntilClass<kXMLTagNameEnd>(chars, nameStart, length);
-  // A "/" ends the name only before ">".
-  while (at < length && chars[at] == '/' && !(at + 1 < length && chars[at + 1] == '>'))
-    at = xmlSkipUntilClass<kXMLTagNameEnd>(chars, at + 1, length);
-  m_position = at;
-  if (at >= length || at == nameStart) return kXMLMalformedElement;
-  token.setText(readName(chars, nameStart, at));
-  token.m_kind = kXMLTokenElement;
-
-  for (;;) {
-    at = m_position = skipWhitespace(chars, length, at);
-    if (at >= length) return kXMLMalformedElement;
-    if (chars[at] == '/' && at + 1 < length && chars[at + 1] == '>') {
-      token.m_empty = true;
-      m_position = at + 2;
-      return kXMLTokenRead;
+  struct Element {
+    XMLTokenizer& tokenizer;
+    const Char* chars;
+    XMLToken& token;
+    int32_t name(int32_t start, int32_t end) {
+      token.setText(tokenizer.readName(chars, start, end));
+      token.m_kind = kXMLTokenElement;
+      return 0;
     }
-    if (chars[at] == '>') {
-      m_position = at + 1;
-      return kXMLTokenRead;
+    int32_t attribute(int32_t nameStart, int32_t nameEnd, int32_t valueStart, int32_t valueEnd) {
+      String* name = tokenizer.readName(chars, nameStart, nameEnd);
+      token.appendAttribute(name, tokenizer.decodeRange(chars, valueStart, valueEnd, false));
+      return 0;
     }
-    const int32_t attributeStart = at;
-    at = xmlSkipUntilClass<kXMLAttributeNameEnd>(chars, at, length);
-    m_position = at;
-    if (at >= length || at == attributeStart) return kXMLMalformedElement;
-    const int32_t attributeEnd = at;
-    at = m_position = skipWhitespace(chars, length, at);
-    if (at >= length || chars[at] != '=') return kXMLMalformedElement;
-    at = m_position = skipWhitespace(chars, length, at + 1);
-    if (at >= length || (chars[at] != '"' && chars[at] != '\'')) return kXMLMalformedElement;
-    const Char quote = chars[at];
-    const int32_t valueStart = at + 1;
-    at = xmlFindEither(chars, valueStart, length, quote, Char('<'));
-    m_position = at;
-    if (at >= length || chars[at] == '<') return kXMLUnterminatedAttribute;
-    String* name = readName(chars, attributeStart, attributeEnd);
-    String* value = decodeRange(chars, valueStart, at, false);
-    token.appendAttribute(name, value);
-    m_position = ++at;
-  }
+    void empty() { token.m_empty = true; }
+  } element{*this, chars, token};
+  return xmlScanTag(chars, m_length, m_position, false, element);
 }
 
 template <class Char>
