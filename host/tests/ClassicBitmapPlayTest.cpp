@@ -2,7 +2,8 @@
 // movie-writer stage of a version, exporting a 2 x 2 bitmap as "pic",
 // played headless. Construction follows the size rule of the running
 // code's version; createFromLibrary (40) shares the library's pixels until
-// a write copies them.
+// a write copies them; draw of a clip takes the call's colour transform and
+// blend mode, and a refused draw reaches the debugger hook.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -189,12 +190,90 @@ TEST_F(ClassicBitmapPlay, DrawingAClipOfTheMoviesContextDrawsItsShapes) {
   });
 }
 
+// draw of clip "b" (its red square over pixels 2..5 x 1..4) onto a backdrop
+// of varied colours, under a colour transform and each blend mode, against
+// ImageMagick compositing the transformed square onto the same backdrop by
+// the matching operator. The pixels the square leaves are the backdrop's.
+TEST_F(ClassicBitmapPlay, DrawingAClipWithAColourTransformAndBlendModeMatchesImageMagick) {
+  constexpr int32_t kColorTransform = 1105;
+  enum : int32_t { kRedMultiplier = 104, kGreenOffset = 114, kBlueOffset = 116 };
+  const struct {
+    const char* mode;
+    const char* magick;  // ImageMagick's operator, the square composed onto the backdrop
+  } cases[] = {{"normal", "Over"},     {"multiply", "Multiply"},     {"screen", "Screen"},
+               {"add", "Plus"},        {"difference", "Difference"}, {"subtract", "Minus_Src"},
+               {"lighten", "Lighten"}, {"darken", "Darken"}};
+  // Red 255 times 0.75, green 0 plus 96, blue 0 plus 200.
+  const char* transformed = "rgb(191,96,200)";
+  start(8);
+  run([&] {
+    constexpr int32_t kSide = 8;
+    std::string ppm = "P3 " + std::to_string(kSide) + " " + std::to_string(kSide) + " 255\n";
+    std::vector<uint32_t> backdrop;
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x) {
+        const uint32_t r = uint32_t(x * 31 + y * 17) & 0xFF, g = uint32_t(x * 9 + y * 27 + 60) & 0xFF,
+                       b = uint32_t(250 - x * 19 - y * 11) & 0xFF;
+        backdrop.push_back(0xFF000000u | r << 16 | g << 8 | b);
+        ppm += std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
+      }
+    const std::string input = base::test::scratchPath("classic-draw-backdrop.ppm");
+    FILE* file = std::fopen(input.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(ppm.c_str(), file);
+    std::fclose(file);
+    ScriptObject* transform = construct(kColorTransform, {});
+    ASSERT_NE(transform, nullptr);
+    call(kColorTransform, kRedMultiplier, transform, {number(0.75)});
+    call(kColorTransform, kGreenOffset, transform, {number(96)});
+    call(kColorTransform, kBlueOffset, transform, {number(200)});
+    ScriptObject* identity = numbers({{"a", 1}, {"b", 0}, {"c", 0}, {"d", 1}, {"tx", 0}, {"ty", 0}});
+    for (const auto& c : cases) {
+      ScriptObject* o = construct({number(kSide), number(kSide), ScriptAtom{classic::kAtomFalse}, number(0)});
+      ASSERT_NE(o, nullptr);
+      for (int32_t i = 0; i < kSide * kSide; ++i)
+        on(o, kSetPixel32, {number(i % kSide), number(i / kSide), number(double(backdrop[size_t(i)]))});
+      EXPECT_EQ(on(o, kDraw, {text("b"), objectAtom(identity), objectAtom(transform), text(c.mode)}), 0)
+          << c.mode;
+      const std::vector<uint32_t> expected =
+          base::test::magickPixels(input + " \\( -size 4x4 xc:'" + transformed +
+                                   "' \\) -geometry +2+1 -compose " + c.magick + " -composite");
+      const std::vector<uint32_t> got = pixels(o);
+      ASSERT_EQ(expected.size(), got.size()) << c.mode;
+      for (size_t i = 0; i < got.size(); ++i)
+        for (int shift : {0, 8, 16, 24}) {
+          const int a = int(got[i] >> shift & 0xFF), e = int(expected[i] >> shift & 0xFF);
+          EXPECT_LE(std::abs(a - e), 1)
+              << c.mode << " pixel " << i % kSide << ", " << i / kSide << " shift " << shift;
+        }
+    }
+    std::remove(input.c_str());
+  });
+}
+
+// The refused loads the security table hands to its debugger hook, while
+// it stands in for the table's host.
+struct RefusalNotices final : SecurityHost {
+  explicit RefusalNotices(SecurityContextTable& t) : table(t), was(t.host()) { table.setHost(this); }
+  ~RefusalNotices() override { table.setHost(&was); }
+  void notifyDebuggerOfLoad(const char* url, const char* requesterUrl, int32_t reason) override {
+    notices.push_back(std::string(url ? url : "") + " by " + (requesterUrl ? requesterUrl : "") + " code " +
+                      std::to_string(reason));
+  }
+  SecurityContextTable& table;
+  SecurityHost& was;
+  std::vector<std::string> notices;
+};
+
 // Content of another domain's context is refused (-5) before any pixel is
-// read; content of the running code's own context is drawn.
+// read, and the refusal reaches the debugger hook once, naming the refused
+// content's URL and the running code's; content of the running code's own
+// context is drawn.
 TEST_F(ClassicBitmapPlay, DrawingAnotherDomainsClipIsRefused) {
   start(8);
   run([&] {
     TestSecurityContexts contexts(*m_player);
+    RefusalNotices debugger(contexts.table());
     SecurityContext* running = contexts.remote(1);
     SObject* node = nodeAt(2);
     ASSERT_TRUE(node && node->timeline());
@@ -211,9 +290,13 @@ TEST_F(ClassicBitmapPlay, DrawingAnotherDomainsClipIsRefused) {
     ScriptAtom::initHandle(handle, side->services(), node->timeline());
     EXPECT_EQ(on(o, kDraw, {handle}), -5);
     EXPECT_EQ(pixels(o), std::vector<uint32_t>(64, 0xFFFFFFFFu));
+    ASSERT_EQ(debugger.notices.size(), 1u);
+    EXPECT_EQ(debugger.notices[0], std::string(contexts.remote(2)->urlText()) + " by " + running->urlText() +
+                                       " code " + std::to_string(running->checkAccess(contexts.remote(2))));
     clip->setSecurityContext(running);
     EXPECT_EQ(on(o, kDraw, {handle}), 0);
     EXPECT_NE(pixels(o), std::vector<uint32_t>(64, 0xFFFFFFFFu));
+    EXPECT_EQ(debugger.notices.size(), 1u);
     clip->setSecurityContext(nullptr);
   });
 }

@@ -65,6 +65,13 @@ struct Stage {
   SObject* sprite = nullptr;
 };
 
+// The draw's parameters of a matrix: no colour transform, the normal blend.
+BitmapDrawParams paramsOf(const MATRIX& matrix) {
+  BitmapDrawParams params{matrix, {}, nullptr};
+  colorTransformSetIdentity(&params.colourTransform);
+  return params;
+}
+
 // Twips to the bitmap's sub-pixels at factor 4, moved by (1, 1) pixels.
 MATRIX drawMatrix() {
   MATRIX m;
@@ -107,7 +114,8 @@ TEST(DisplayObjectDraw, TheNextStageRenderIsUnchanged) {
     QuittingDraw quitting;
     if (c.kind == kQuit) stage.scene.host.draw = &quitting;
     const SRECT clip{0, 20, 0, 30};
-    EXPECT_EQ(drawDisplayObject(core, allow, nullptr, sprite, drawMatrix(), clip, &error), 0) << c.name;
+    EXPECT_EQ(drawDisplayObject(core, allow, nullptr, sprite, paramsOf(drawMatrix()), clip, &error), 0)
+        << c.name;
     stage.scene.host.draw = &stage.scene.host.rects;
 
     // The object and the stage are as they were.
@@ -188,7 +196,7 @@ TEST(DisplayObjectDraw, AThreeDObjectIsDrawnFlat) {
     const std::vector<uint32_t> before = canvasPixels(stage.scene.canvas());
     render::BitmapDataCore* core =
         render::BitmapDataCore::createForBitmapData(&stage.scene.host.raster, kW, kH, true, 0);
-    EXPECT_EQ(drawDisplayObject(core, allow, nullptr, stage.sprite, drawMatrix(), clip, &error), 0);
+    EXPECT_EQ(drawDisplayObject(core, allow, nullptr, stage.sprite, paramsOf(drawMatrix()), clip, &error), 0);
     const std::vector<uint32_t> got = bitmapWords(core, kW, kH);
     render::BitmapDataCore::release(core, nullptr);
     if (!turned) {
@@ -245,7 +253,7 @@ TEST(DisplayObjectDraw, AThreeDChildIsProjectedThroughAProjectionCentredOnTheCli
   render::initBitmapReference(&watcher.reference, core, &watcher, nullptr);
   Policy allow(0);
   DrawAccessError error;
-  ASSERT_EQ(drawDisplayObject(core, allow, nullptr, holder, m, {0, kW, 0, kH}, &error), 0);
+  ASSERT_EQ(drawDisplayObject(core, allow, nullptr, holder, paramsOf(m), {0, kW, 0, kH}, &error), 0);
   // The reference quad in pixels.
   const double focal = std::floor(kW * 20.0 * kF / 40) / std::tan(55 * 3.14159265358979323846 / 360);
   const double cx = kF * kW / 2.0, cy = kF * kH / 2.0;
@@ -299,7 +307,9 @@ TEST(DisplayObjectDraw, ARefusedDrawOrEmptyBoundsDrawNothing) {
   const uint32_t fill = *core->pixel(0, 0);
   Policy refuse(4);
   DrawAccessError error;
-  EXPECT_EQ(drawDisplayObject(core, refuse, nullptr, stage.sprite, drawMatrix(), {0, 8, 0, 8}, &error), -5);
+  EXPECT_EQ(
+      drawDisplayObject(core, refuse, nullptr, stage.sprite, paramsOf(drawMatrix()), {0, 8, 0, 8}, &error),
+      -5);
   EXPECT_EQ(error.code, 4);
   EXPECT_EQ(error.url, "unknown URL");
   for (int32_t y = 0; y < 8; ++y)
@@ -309,7 +319,7 @@ TEST(DisplayObjectDraw, ARefusedDrawOrEmptyBoundsDrawNothing) {
                                    1, nullptr, 9);
   empty->clearFlags(kVisible);
   Policy allow(0);
-  EXPECT_EQ(drawDisplayObject(core, allow, nullptr, empty, drawMatrix(), {0, 8, 0, 8}, &error), 0);
+  EXPECT_EQ(drawDisplayObject(core, allow, nullptr, empty, paramsOf(drawMatrix()), {0, 8, 0, 8}, &error), 0);
   EXPECT_FALSE(empty->hasFlag(kVisible));
   EXPECT_EQ(*core->pixel(4, 4), fill);
   render::BitmapDataCore::release(core, nullptr);
@@ -332,7 +342,7 @@ TEST(DisplayObjectDraw, AnObjectOutsideEveryListDrawsThroughAListOfItsOwn) {
   // A list of its own draws at the factor 2: twips to sub-pixels, moved by a pixel.
   MATRIX m;
   matrixSetFromDoubles(&m, 0.1, 0, 0, 0.1, 2, 2);
-  EXPECT_EQ(drawDisplayObject(core, allow, nullptr, loose, m, {0, 10, 0, 10}, &error), 0);
+  EXPECT_EQ(drawDisplayObject(core, allow, nullptr, loose, paramsOf(m), {0, 10, 0, 10}, &error), 0);
   EXPECT_EQ(*core->pixel(3, 2), rectShapeColour(2).word());
   EXPECT_EQ(*core->pixel(6, 4), 0u);  // 5 x 3 pixels from (1, 1)
   EXPECT_EQ(loose->targetSurfaceIfAny(), nullptr);
