@@ -114,6 +114,35 @@ class ClassicBitmapPlay : public ClassicNativesPlay {
     for (double v : matrix) array->pushValue(number(v), 0);
     return construct(kColorMatrixFilter, {objectAtom(array)});
   }
+  // Sets the pixels (opaque ARGB words, row by row) of a bitmap width wide.
+  void setPixels(ScriptObject* o, int32_t width, const std::vector<uint32_t>& words) {
+    for (size_t i = 0; i < words.size(); ++i)
+      on(o, kSetPixel32, {number(int32_t(i) % width), number(int32_t(i) / width), number(double(words[i]))});
+  }
+  // The pixels as a plain PPM scratch file for ImageMagick; its path, empty
+  // when it could not be written.
+  static std::string writePpm(const char* name, int32_t width, const std::vector<uint32_t>& words) {
+    std::string ppm =
+        "P3 " + std::to_string(width) + " " + std::to_string(words.size() / size_t(width)) + " 255\n";
+    for (uint32_t w : words)
+      ppm += std::to_string(w >> 16 & 0xFF) + " " + std::to_string(w >> 8 & 0xFF) + " " +
+             std::to_string(w & 0xFF) + "\n";
+    const std::string path = base::test::scratchPath(name);
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return {};
+    const bool written = std::fputs(ppm.c_str(), file) >= 0;
+    return std::fclose(file) == 0 && written ? path : std::string();
+  }
+  // Every channel of every pixel within 1 of ImageMagick's.
+  static void expectWithinOne(const std::vector<uint32_t>& got, const std::vector<uint32_t>& expected,
+                              const std::string& label) {
+    ASSERT_EQ(expected.size(), got.size()) << label;
+    for (size_t i = 0; i < got.size(); ++i)
+      for (int shift : {0, 8, 16, 24}) {
+        const int a = int(got[i] >> shift & 0xFF), e = int(expected[i] >> shift & 0xFF);
+        EXPECT_LE(std::abs(a - e), 1) << label << " pixel " << i << " shift " << shift;
+      }
+  }
   // Every pixel as getPixel32 reads it, row by row.
   std::vector<uint32_t> pixels(ScriptObject* o) {
     std::vector<uint32_t> out;
@@ -208,20 +237,15 @@ TEST_F(ClassicBitmapPlay, DrawingAClipWithAColourTransformAndBlendModeMatchesIma
   start(8);
   run([&] {
     constexpr int32_t kSide = 8;
-    std::string ppm = "P3 " + std::to_string(kSide) + " " + std::to_string(kSide) + " 255\n";
     std::vector<uint32_t> backdrop;
     for (int32_t y = 0; y < kSide; ++y)
       for (int32_t x = 0; x < kSide; ++x) {
         const uint32_t r = uint32_t(x * 31 + y * 17) & 0xFF, g = uint32_t(x * 9 + y * 27 + 60) & 0xFF,
                        b = uint32_t(250 - x * 19 - y * 11) & 0xFF;
         backdrop.push_back(0xFF000000u | r << 16 | g << 8 | b);
-        ppm += std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
       }
-    const std::string input = base::test::scratchPath("classic-draw-backdrop.ppm");
-    FILE* file = std::fopen(input.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs(ppm.c_str(), file);
-    std::fclose(file);
+    const std::string input = writePpm("classic-draw-backdrop.ppm", kSide, backdrop);
+    ASSERT_FALSE(input.empty());
     ScriptObject* transform = construct(kColorTransform, {});
     ASSERT_NE(transform, nullptr);
     call(kColorTransform, kRedMultiplier, transform, {number(0.75)});
@@ -231,21 +255,13 @@ TEST_F(ClassicBitmapPlay, DrawingAClipWithAColourTransformAndBlendModeMatchesIma
     for (const auto& c : cases) {
       ScriptObject* o = construct({number(kSide), number(kSide), ScriptAtom{classic::kAtomFalse}, number(0)});
       ASSERT_NE(o, nullptr);
-      for (int32_t i = 0; i < kSide * kSide; ++i)
-        on(o, kSetPixel32, {number(i % kSide), number(i / kSide), number(double(backdrop[size_t(i)]))});
+      setPixels(o, kSide, backdrop);
       EXPECT_EQ(on(o, kDraw, {text("b"), objectAtom(identity), objectAtom(transform), text(c.mode)}), 0)
           << c.mode;
       const std::vector<uint32_t> expected =
           base::test::magickPixels(input + " \\( -size 4x4 xc:'" + transformed +
                                    "' \\) -geometry +2+1 -compose " + c.magick + " -composite");
-      const std::vector<uint32_t> got = pixels(o);
-      ASSERT_EQ(expected.size(), got.size()) << c.mode;
-      for (size_t i = 0; i < got.size(); ++i)
-        for (int shift : {0, 8, 16, 24}) {
-          const int a = int(got[i] >> shift & 0xFF), e = int(expected[i] >> shift & 0xFF);
-          EXPECT_LE(std::abs(a - e), 1)
-              << c.mode << " pixel " << i % kSide << ", " << i / kSide << " shift " << shift;
-        }
+      expectWithinOne(pixels(o), expected, c.mode);
     }
     std::remove(input.c_str());
   });
@@ -348,14 +364,14 @@ TEST_F(ClassicBitmapPlay, ApplyFilterWithAColorMatrixMatchesImageMagick) {
     ScriptObject* target =
         construct({number(kSide), number(kSide), ScriptAtom{classic::kAtomFalse}, number(0xFF000000)});
     ASSERT_TRUE(source && target);
-    std::string ppm = "P3 " + std::to_string(kSide) + " " + std::to_string(kSide) + " 255\n";
+    std::vector<uint32_t> colours;
     for (int32_t y = 0; y < kSide; ++y)
       for (int32_t x = 0; x < kSide; ++x) {
         const uint32_t r = uint32_t(x * 37 + y * 11) & 0xFF, g = uint32_t(x * 5 + y * 29 + 40) & 0xFF,
                        b = uint32_t(255 - x * 23 - y * 7) & 0xFF;
-        on(source, kSetPixel32, {number(x), number(y), number(double(0xFF000000u | r << 16 | g << 8 | b))});
-        ppm += std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
+        colours.push_back(0xFF000000u | r << 16 | g << 8 | b);
       }
+    setPixels(source, kSide, colours);
     ScriptObject* filter = colorMatrixFilter({0.5, 0.25, 0,   0, 20,   //
                                               0,   0.8,  0.3, 0, -10,  //
                                               0.2, 0.2,  0.2, 0, 40,   //
@@ -364,23 +380,14 @@ TEST_F(ClassicBitmapPlay, ApplyFilterWithAColorMatrixMatchesImageMagick) {
     EXPECT_EQ(on(target, kApplyFilter,
                  {objectAtom(source), rectangle(0, 0, kSide, kSide), point(0, 0), objectAtom(filter)}),
               0);
-    const std::string input = base::test::scratchPath("classic-apply-filter.ppm");
-    FILE* file = std::fopen(input.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs(ppm.c_str(), file);
-    std::fclose(file);
+    const std::string input = writePpm("classic-apply-filter.ppm", kSide, colours);
+    ASSERT_FALSE(input.empty());
     const std::vector<uint32_t> expected = base::test::magickPixels(
         input +
         " -color-matrix '6x6: 0.5 0.25 0 0 0 0.0784313725  0 0.8 0.3 0 0 -0.0392156863  "
         "0.2 0.2 0.2 0 0 0.156862745  0 0 0 1 0 0  0 0 0 0 1 0  0 0 0 0 0 1'");
     std::remove(input.c_str());
-    const std::vector<uint32_t> got = pixels(target);
-    ASSERT_EQ(expected.size(), got.size());
-    for (size_t i = 0; i < got.size(); ++i)
-      for (int shift : {0, 8, 16, 24}) {
-        const int a = int(got[i] >> shift & 0xFF), e = int(expected[i] >> shift & 0xFF);
-        EXPECT_LE(std::abs(a - e), 1) << "pixel " << i << " shift " << shift;
-      }
+    expectWithinOne(pixels(target), expected, "colour matrix");
   });
 }
 
