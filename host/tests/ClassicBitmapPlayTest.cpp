@@ -114,6 +114,23 @@ class ClassicBitmapPlay : public ClassicNativesPlay {
     for (double v : matrix) array->pushValue(number(v), 0);
     return construct(kColorMatrixFilter, {objectAtom(array)});
   }
+  // An opaque side x side image, row by row, whose red, green and blue run
+  // over it: each channel is (x * dx + y * dy + base) modulo 256, with
+  // {dx, dy, base} given for each.
+  struct ChannelRamp {
+    int32_t dx, dy, base;
+  };
+  static std::vector<uint32_t> colourRamps(int32_t side, ChannelRamp red, ChannelRamp green,
+                                           ChannelRamp blue) {
+    const auto at = [](ChannelRamp c, int32_t x, int32_t y) {
+      return uint32_t(x * c.dx + y * c.dy + c.base) & 0xFF;
+    };
+    std::vector<uint32_t> words;
+    for (int32_t y = 0; y < side; ++y)
+      for (int32_t x = 0; x < side; ++x)
+        words.push_back(0xFF000000u | at(red, x, y) << 16 | at(green, x, y) << 8 | at(blue, x, y));
+    return words;
+  }
   // Sets the pixels (opaque ARGB words, row by row) of a bitmap width wide.
   void setPixels(ScriptObject* o, int32_t width, const std::vector<uint32_t>& words) {
     for (size_t i = 0; i < words.size(); ++i)
@@ -237,13 +254,7 @@ TEST_F(ClassicBitmapPlay, DrawingAClipWithAColourTransformAndBlendModeMatchesIma
   start(8);
   run([&] {
     constexpr int32_t kSide = 8;
-    std::vector<uint32_t> backdrop;
-    for (int32_t y = 0; y < kSide; ++y)
-      for (int32_t x = 0; x < kSide; ++x) {
-        const uint32_t r = uint32_t(x * 31 + y * 17) & 0xFF, g = uint32_t(x * 9 + y * 27 + 60) & 0xFF,
-                       b = uint32_t(250 - x * 19 - y * 11) & 0xFF;
-        backdrop.push_back(0xFF000000u | r << 16 | g << 8 | b);
-      }
+    const std::vector<uint32_t> backdrop = colourRamps(kSide, {31, 17, 0}, {9, 27, 60}, {-19, -11, 250});
     const std::string input = writePpm("classic-draw-backdrop.ppm", kSide, backdrop);
     ASSERT_FALSE(input.empty());
     ScriptObject* transform = construct(kColorTransform, {});
@@ -364,13 +375,7 @@ TEST_F(ClassicBitmapPlay, ApplyFilterWithAColorMatrixMatchesImageMagick) {
     ScriptObject* target =
         construct({number(kSide), number(kSide), ScriptAtom{classic::kAtomFalse}, number(0xFF000000)});
     ASSERT_TRUE(source && target);
-    std::vector<uint32_t> colours;
-    for (int32_t y = 0; y < kSide; ++y)
-      for (int32_t x = 0; x < kSide; ++x) {
-        const uint32_t r = uint32_t(x * 37 + y * 11) & 0xFF, g = uint32_t(x * 5 + y * 29 + 40) & 0xFF,
-                       b = uint32_t(255 - x * 23 - y * 7) & 0xFF;
-        colours.push_back(0xFF000000u | r << 16 | g << 8 | b);
-      }
+    const std::vector<uint32_t> colours = colourRamps(kSide, {37, 11, 0}, {5, 29, 40}, {-23, -7, 255});
     setPixels(source, kSide, colours);
     ScriptObject* filter = colorMatrixFilter({0.5, 0.25, 0,   0, 20,   //
                                               0,   0.8,  0.3, 0, -10,  //
