@@ -641,8 +641,7 @@ void BitmapDataObject::draw(ScriptObject* source, ScriptObject* matrix, ScriptOb
   player::SecurityContext* caller = top->currentSecurityContext();
   player::DrawAccessError refused;
   player::DrawAccessPolicy& policy = cls->drawAccessPolicy();
-  if (player::drawDisplayObject(&core, policy, caller, object->coreObject(), params.matrix, clip, &refused) !=
-      -5)
+  if (player::drawDisplayObject(&core, policy, caller, object->coreObject(), params, clip, &refused) != -5)
     return;
   const std::string callerUrl = refused.context ? policy.contextUrl(refused.context) : std::string();
   top->throwSecurityRefusal(refused.code, avm->internLatin1("BitmapData.draw"),

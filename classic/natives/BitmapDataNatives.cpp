@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "classic/calls/FilterScriptArrays.h"
@@ -28,6 +29,8 @@
 #include "player/movie/BitmapTags.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityContextTable.h"
 #include "player/util/PlayerChecks.h"
 #include "render/bitmap/BitmapDataCore.h"
 #include "render/bitmap/BitmapFilterApply.h"
@@ -360,6 +363,14 @@ player::SObject* drawSourceNode(const BitmapCall& b, const ScriptAtom& value) {
   return timelineDisplayNode(natives, paths->findTargetObject(from, path.text, nullptr));
 }
 
+// A refused draw reaches the debugger as a refused load of the content's
+// URL by the caller's, with the refusal's code.
+void notifyDebuggerOfRefusedDraw(player::DrawAccessPolicy& policy, const player::DrawAccessError& refused) {
+  if (!refused.context || !refused.context->table()) return;
+  const std::string callerUrl = policy.contextUrl(refused.context);
+  refused.context->table()->host().notifyDebuggerOfLoad(refused.url.c_str(), callerUrl.c_str(), refused.code);
+}
+
 void bitmapDraw(const BitmapCall& b) {
   b.setInteger(0);
   render::BitmapDataCore* source = bitmapSourceOfValue(b.call, b.call->arg(0), false);
@@ -408,9 +419,11 @@ void bitmapDraw(const BitmapCall& b) {
   if (!node) return b.setInteger(-2);
   player::DrawAccessPolicy* policy = b.natives().host().drawAccessPolicy();
   if (!policy) return b.setInteger(kDrawRefused);
+  player::SecurityContext* caller = b.natives().services().currentSecurityContext();
   player::DrawAccessError refused;
-  b.setInteger(player::drawDisplayObject(b.core, *policy, b.natives().services().currentSecurityContext(),
-                                         node, params.matrix, clip, &refused));
+  const int32_t status = player::drawDisplayObject(b.core, *policy, caller, node, params, clip, &refused);
+  if (status == kDrawRefused) notifyDebuggerOfRefusedDraw(*policy, refused);
+  b.setInteger(status);
 }
 
 // --- noise ---

@@ -2,7 +2,8 @@
 // movie-writer stage of a version, exporting a 2 x 2 bitmap as "pic",
 // played headless. Construction follows the size rule of the running
 // code's version; createFromLibrary (40) shares the library's pixels until
-// a write copies them.
+// a write copies them; draw of a clip takes the call's colour transform and
+// blend mode, and a refused draw reaches the debugger hook.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -113,6 +114,52 @@ class ClassicBitmapPlay : public ClassicNativesPlay {
     for (double v : matrix) array->pushValue(number(v), 0);
     return construct(kColorMatrixFilter, {objectAtom(array)});
   }
+  // An opaque side x side image, row by row, whose red, green and blue run
+  // over it: each channel is (x * dx + y * dy + base) modulo 256, with
+  // {dx, dy, base} given for each.
+  struct ChannelRamp {
+    int32_t dx, dy, base;
+  };
+  static std::vector<uint32_t> colourRamps(int32_t side, ChannelRamp red, ChannelRamp green,
+                                           ChannelRamp blue) {
+    const auto at = [](ChannelRamp c, int32_t x, int32_t y) {
+      return uint32_t(x * c.dx + y * c.dy + c.base) & 0xFF;
+    };
+    std::vector<uint32_t> words;
+    for (int32_t y = 0; y < side; ++y)
+      for (int32_t x = 0; x < side; ++x)
+        words.push_back(0xFF000000u | at(red, x, y) << 16 | at(green, x, y) << 8 | at(blue, x, y));
+    return words;
+  }
+  // Sets the pixels (opaque ARGB words, row by row) of a bitmap width wide.
+  void setPixels(ScriptObject* o, int32_t width, const std::vector<uint32_t>& words) {
+    for (size_t i = 0; i < words.size(); ++i)
+      on(o, kSetPixel32, {number(int32_t(i) % width), number(int32_t(i) / width), number(double(words[i]))});
+  }
+  // The pixels as a plain PPM scratch file for ImageMagick; its path, empty
+  // when it could not be written.
+  static std::string writePpm(const char* name, int32_t width, const std::vector<uint32_t>& words) {
+    std::string ppm =
+        "P3 " + std::to_string(width) + " " + std::to_string(words.size() / size_t(width)) + " 255\n";
+    for (uint32_t w : words)
+      ppm += std::to_string(w >> 16 & 0xFF) + " " + std::to_string(w >> 8 & 0xFF) + " " +
+             std::to_string(w & 0xFF) + "\n";
+    const std::string path = base::test::scratchPath(name);
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return {};
+    const bool written = std::fputs(ppm.c_str(), file) >= 0;
+    return std::fclose(file) == 0 && written ? path : std::string();
+  }
+  // Every channel of every pixel within 1 of ImageMagick's.
+  static void expectWithinOne(const std::vector<uint32_t>& got, const std::vector<uint32_t>& expected,
+                              const std::string& label) {
+    ASSERT_EQ(expected.size(), got.size()) << label;
+    for (size_t i = 0; i < got.size(); ++i)
+      for (int shift : {0, 8, 16, 24}) {
+        const int a = int(got[i] >> shift & 0xFF), e = int(expected[i] >> shift & 0xFF);
+        EXPECT_LE(std::abs(a - e), 1) << label << " pixel " << i << " shift " << shift;
+      }
+  }
   // Every pixel as getPixel32 reads it, row by row.
   std::vector<uint32_t> pixels(ScriptObject* o) {
     std::vector<uint32_t> out;
@@ -189,12 +236,71 @@ TEST_F(ClassicBitmapPlay, DrawingAClipOfTheMoviesContextDrawsItsShapes) {
   });
 }
 
+// draw of clip "b" (its red square over pixels 2..5 x 1..4) onto a backdrop
+// of varied colours, under a colour transform and each blend mode, against
+// ImageMagick compositing the transformed square onto the same backdrop by
+// the matching operator. The pixels the square leaves are the backdrop's.
+TEST_F(ClassicBitmapPlay, DrawingAClipWithAColourTransformAndBlendModeMatchesImageMagick) {
+  constexpr int32_t kColorTransform = 1105;
+  enum : int32_t { kRedMultiplier = 104, kGreenOffset = 114, kBlueOffset = 116 };
+  const struct {
+    const char* mode;
+    const char* magick;  // ImageMagick's operator, the square composed onto the backdrop
+  } cases[] = {{"normal", "Over"},     {"multiply", "Multiply"},     {"screen", "Screen"},
+               {"add", "Plus"},        {"difference", "Difference"}, {"subtract", "Minus_Src"},
+               {"lighten", "Lighten"}, {"darken", "Darken"}};
+  // Red 255 times 0.75, green 0 plus 96, blue 0 plus 200.
+  const char* transformed = "rgb(191,96,200)";
+  start(8);
+  run([&] {
+    constexpr int32_t kSide = 8;
+    const std::vector<uint32_t> backdrop = colourRamps(kSide, {31, 17, 0}, {9, 27, 60}, {-19, -11, 250});
+    const std::string input = writePpm("classic-draw-backdrop.ppm", kSide, backdrop);
+    ASSERT_FALSE(input.empty());
+    ScriptObject* transform = construct(kColorTransform, {});
+    ASSERT_NE(transform, nullptr);
+    call(kColorTransform, kRedMultiplier, transform, {number(0.75)});
+    call(kColorTransform, kGreenOffset, transform, {number(96)});
+    call(kColorTransform, kBlueOffset, transform, {number(200)});
+    ScriptObject* identity = numbers({{"a", 1}, {"b", 0}, {"c", 0}, {"d", 1}, {"tx", 0}, {"ty", 0}});
+    for (const auto& c : cases) {
+      ScriptObject* o = construct({number(kSide), number(kSide), ScriptAtom{classic::kAtomFalse}, number(0)});
+      ASSERT_NE(o, nullptr);
+      setPixels(o, kSide, backdrop);
+      EXPECT_EQ(on(o, kDraw, {text("b"), objectAtom(identity), objectAtom(transform), text(c.mode)}), 0)
+          << c.mode;
+      const std::vector<uint32_t> expected =
+          base::test::magickPixels(input + " \\( -size 4x4 xc:'" + transformed +
+                                   "' \\) -geometry +2+1 -compose " + c.magick + " -composite");
+      expectWithinOne(pixels(o), expected, c.mode);
+    }
+    std::remove(input.c_str());
+  });
+}
+
+// The refused loads the security table hands to its debugger hook, while
+// it stands in for the table's host.
+struct RefusalNotices final : SecurityHost {
+  explicit RefusalNotices(SecurityContextTable& t) : table(t), was(t.host()) { table.setHost(this); }
+  ~RefusalNotices() override { table.setHost(&was); }
+  void notifyDebuggerOfLoad(const char* url, const char* requesterUrl, int32_t reason) override {
+    notices.push_back(std::string(url ? url : "") + " by " + (requesterUrl ? requesterUrl : "") + " code " +
+                      std::to_string(reason));
+  }
+  SecurityContextTable& table;
+  SecurityHost& was;
+  std::vector<std::string> notices;
+};
+
 // Content of another domain's context is refused (-5) before any pixel is
-// read; content of the running code's own context is drawn.
+// read, and the refusal reaches the debugger hook once, naming the refused
+// content's URL and the running code's; content of the running code's own
+// context is drawn.
 TEST_F(ClassicBitmapPlay, DrawingAnotherDomainsClipIsRefused) {
   start(8);
   run([&] {
     TestSecurityContexts contexts(*m_player);
+    RefusalNotices debugger(contexts.table());
     SecurityContext* running = contexts.remote(1);
     SObject* node = nodeAt(2);
     ASSERT_TRUE(node && node->timeline());
@@ -211,9 +317,13 @@ TEST_F(ClassicBitmapPlay, DrawingAnotherDomainsClipIsRefused) {
     ScriptAtom::initHandle(handle, side->services(), node->timeline());
     EXPECT_EQ(on(o, kDraw, {handle}), -5);
     EXPECT_EQ(pixels(o), std::vector<uint32_t>(64, 0xFFFFFFFFu));
+    ASSERT_EQ(debugger.notices.size(), 1u);
+    EXPECT_EQ(debugger.notices[0], std::string(contexts.remote(2)->urlText()) + " by " + running->urlText() +
+                                       " code " + std::to_string(running->checkAccess(contexts.remote(2))));
     clip->setSecurityContext(running);
     EXPECT_EQ(on(o, kDraw, {handle}), 0);
     EXPECT_NE(pixels(o), std::vector<uint32_t>(64, 0xFFFFFFFFu));
+    EXPECT_EQ(debugger.notices.size(), 1u);
     clip->setSecurityContext(nullptr);
   });
 }
@@ -265,14 +375,8 @@ TEST_F(ClassicBitmapPlay, ApplyFilterWithAColorMatrixMatchesImageMagick) {
     ScriptObject* target =
         construct({number(kSide), number(kSide), ScriptAtom{classic::kAtomFalse}, number(0xFF000000)});
     ASSERT_TRUE(source && target);
-    std::string ppm = "P3 " + std::to_string(kSide) + " " + std::to_string(kSide) + " 255\n";
-    for (int32_t y = 0; y < kSide; ++y)
-      for (int32_t x = 0; x < kSide; ++x) {
-        const uint32_t r = uint32_t(x * 37 + y * 11) & 0xFF, g = uint32_t(x * 5 + y * 29 + 40) & 0xFF,
-                       b = uint32_t(255 - x * 23 - y * 7) & 0xFF;
-        on(source, kSetPixel32, {number(x), number(y), number(double(0xFF000000u | r << 16 | g << 8 | b))});
-        ppm += std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
-      }
+    const std::vector<uint32_t> colours = colourRamps(kSide, {37, 11, 0}, {5, 29, 40}, {-23, -7, 255});
+    setPixels(source, kSide, colours);
     ScriptObject* filter = colorMatrixFilter({0.5, 0.25, 0,   0, 20,   //
                                               0,   0.8,  0.3, 0, -10,  //
                                               0.2, 0.2,  0.2, 0, 40,   //
@@ -281,23 +385,14 @@ TEST_F(ClassicBitmapPlay, ApplyFilterWithAColorMatrixMatchesImageMagick) {
     EXPECT_EQ(on(target, kApplyFilter,
                  {objectAtom(source), rectangle(0, 0, kSide, kSide), point(0, 0), objectAtom(filter)}),
               0);
-    const std::string input = base::test::scratchPath("classic-apply-filter.ppm");
-    FILE* file = std::fopen(input.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs(ppm.c_str(), file);
-    std::fclose(file);
+    const std::string input = writePpm("classic-apply-filter.ppm", kSide, colours);
+    ASSERT_FALSE(input.empty());
     const std::vector<uint32_t> expected = base::test::magickPixels(
         input +
         " -color-matrix '6x6: 0.5 0.25 0 0 0 0.0784313725  0 0.8 0.3 0 0 -0.0392156863  "
         "0.2 0.2 0.2 0 0 0.156862745  0 0 0 1 0 0  0 0 0 0 1 0  0 0 0 0 0 1'");
     std::remove(input.c_str());
-    const std::vector<uint32_t> got = pixels(target);
-    ASSERT_EQ(expected.size(), got.size());
-    for (size_t i = 0; i < got.size(); ++i)
-      for (int shift : {0, 8, 16, 24}) {
-        const int a = int(got[i] >> shift & 0xFF), e = int(expected[i] >> shift & 0xFF);
-        EXPECT_LE(std::abs(a - e), 1) << "pixel " << i << " shift " << shift;
-      }
+    expectWithinOne(pixels(target), expected, "colour matrix");
   });
 }
 

@@ -2,13 +2,16 @@
 // redraw-region (1021) natives in the assembled player, on the clip stage
 // of ClassicClipFixture.h played headless: each case runs a native the way
 // a movie's script calls it, under the security context the case enters,
-// and reads the answer or the player state that results.
+// and reads the answer or the player state that results (or, for the
+// stage's host commands, what a recording window host was handed).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "classic/calls/ClassicCalls.h"
+#include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ClassicWindowHost.h"
 #include "host/tests/BoxSprite.h"
 #include "tools/moviewriter/FontTags.h"
@@ -210,6 +213,77 @@ TEST_F(ClassicHostPlay, StageSourceRectAndContextMenu) {
     EXPECT_EQ(m_player->displayList()->m_showDefaultContextMenu, 0);
     call(10, ScriptAtom{});
     EXPECT_EQ(call(9, ScriptAtom{}), "false") << "no argument";
+  });
+}
+
+// The player's own window host (the assembled HostClassicWindow) with the
+// host commands that reach it recorded.
+class RecordingWindow final : public classic::ClassicWindowHost {
+ public:
+  explicit RecordingWindow(classic::ClassicWindowHost& player) : m_player(player) {}
+  void hostCommand(const char* command, const char* argument) override {
+    commands.push_back(std::string(command) + " " + (argument ? argument : ""));
+    m_player.hostCommand(command, argument);
+  }
+  std::vector<std::string> commands;
+
+ private:
+  classic::ClassicWindowHost& m_player;
+};
+
+// Natives over the player's classic calls whose host shows the stage of the
+// assembled player through the recording window host; they stand in for
+// the player's own natives while they live.
+class RecordingNatives {
+ public:
+  RecordingNatives(classic::ClassicCalls& calls, CorePlayer& player, classic::ClassicWindowHost& window)
+      : m_calls(calls),
+        m_own(calls.natives()),
+        m_host(player, window),
+        m_natives(calls, m_own->seams(), m_host) {}
+  ~RecordingNatives() { m_calls.setNatives(m_own); }
+  RecordingNatives(const RecordingNatives&) = delete;
+  RecordingNatives& operator=(const RecordingNatives&) = delete;
+
+ private:
+  struct Host final : classic::ClassicNativeHost {
+    Host(CorePlayer& p, classic::ClassicWindowHost& w) : player(p), window(w) {}
+    CorePlayer* displayPlayer() override { return &player; }
+    classic::ClassicWindowHost* windowHost() override { return &window; }
+    CorePlayer& player;
+    classic::ClassicWindowHost& window;
+  };
+  classic::ClassicCalls& m_calls;
+  classic::ClassicNatives* m_own;
+  Host m_host;
+  classic::ClassicNatives m_natives;
+};
+
+// Writing the context-menu flag sends "FSCommand:showmenu" to the host only
+// when the flag changes: false twice sends "false" once, and the host's
+// answer leaves the display list's flag as written.
+TEST_F(ClassicHostPlay, TheContextMenuFlagSendsOneHostCommandPerChange) {
+  start(8);
+  run([&] {
+    m_handler = classic::classicStageNative;
+    RecordingWindow window(windowHost());
+    RecordingNatives natives(*m_calls, *m_player, window);
+    const struct {
+      bool written;
+      std::vector<std::string> sent;
+    } rows[] = {
+        {true, {}},
+        {false, {"FSCommand:showmenu false"}},
+        {false, {"FSCommand:showmenu false"}},
+        {true, {"FSCommand:showmenu false", "FSCommand:showmenu true"}},
+        {true, {"FSCommand:showmenu false", "FSCommand:showmenu true"}},
+    };
+    for (const auto& row : rows) {
+      call(10, ScriptAtom{}, {ScriptAtom{row.written ? classic::kAtomTrue : classic::kAtomFalse}});
+      EXPECT_EQ(window.commands, row.sent) << row.written;
+      EXPECT_EQ(m_player->displayList()->m_showDefaultContextMenu, row.written ? 1 : 0);
+      EXPECT_EQ(call(9, ScriptAtom{}), row.written ? "true" : "false");
+    }
   });
 }
 

@@ -15,6 +15,7 @@
 #include "render/bitmap/BitmapDataCore.h"
 #include "render/filters/SurfaceFilter.h"
 #include "render/raster/Canvas.h"
+#include "render/raster/Composite.h"
 #include "render/raster/RasterContext.h"
 
 namespace player {
@@ -284,7 +285,7 @@ void SObject::restoreDrawSnapshot(SObject* object, const std::vector<DrawSnapsho
 }
 
 int32_t drawDisplayObject(render::BitmapDataCore* core, DrawAccessPolicy& policy, SecurityContext* caller,
-                          SObject* object, const MATRIX& matrix, const SRECT& clipRect,
+                          SObject* object, const BitmapDrawParams& params, const SRECT& clipRect,
                           DrawAccessError* error) {
   if (!object) return 0;
   const int32_t count = checkDrawAccess(policy, caller, object, error);
@@ -292,6 +293,7 @@ int32_t drawDisplayObject(render::BitmapDataCore* core, DrawAccessPolicy& policy
   DisplayRoles* host = object->host();
   if (!core || !core->canvas || !host) return 0;
   render::Canvas* canvas = core->canvas;
+  const MATRIX& matrix = params.matrix;
   SRECT clip;
   rectIntersect(clipRect, {0, canvas->width(), 0, canvas->height()}, &clip);
   if (rectIsEmpty(clip) || clip.xmin >= clip.xmax || clip.ymin >= clip.ymax) return 0;
@@ -308,14 +310,14 @@ int32_t drawDisplayObject(render::BitmapDataCore* core, DrawAccessPolicy& policy
   }
   const int32_t aa = std::max(1, list->m_raster.m_antialiasFactor);
 
+  // The draw's matrix, colour transform and blend mode take the place of the
+  // object's own, which the scope puts back.
   ObjectStateScope objectState(object);
-  object->setBlendMode(kNormalBlend);
+  object->setBlendMode(params.blend ? params.blend->modes[0] : kNormalBlend);
   MATRIX identity;
   matrixSetIdentity(&identity, host->playerRole().rasterPlayer());
   object->setMatrix(identity);
-  ColorTransform plain;
-  colorTransformSetIdentity(&plain);
-  object->setColorTransform(plain);
+  object->setColorTransform(params.colourTransform);
   object->setFlags(kVisible);
   Draw3DScope threeD(object);
   SRECT local;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "player/display/BitmapDraw.h"
 #include "render/geometry/Geometry.h"
 
 namespace render {
@@ -43,13 +44,16 @@ struct DrawSnapshotRecord {
   int32_t originX, originY;
 };
 
-// Draws object into the core's canvas: matrix maps the object's twips to
-// the bitmap's device sub-pixels (pixels times the anti-alias factor of
-// the list that shows it), clipRect is in the bitmap's pixels. 0 after
-// drawing (also when there was nothing to draw), -5 when the caller may not
-// read some object of the subtree (error filled, nothing drawn or changed).
+// Draws object into the core's canvas: the params' matrix maps the
+// object's twips to the bitmap's device sub-pixels (pixels times the
+// anti-alias factor of the list that shows it); their colour transform and
+// blend mode stand in for the object's own, so the object is coloured by
+// the one and composited onto the bitmap's pixels by the other. clipRect is
+// in the bitmap's pixels. 0 after drawing (also when there was nothing to
+// draw), -5 when the caller may not read some object of the subtree (error
+// filled, nothing drawn or changed).
 int32_t drawDisplayObject(render::BitmapDataCore* core, DrawAccessPolicy& policy, SecurityContext* caller,
-                          SObject* object, const MATRIX& matrix, const SRECT& clipRect,
+                          SObject* object, const BitmapDrawParams& params, const SRECT& clipRect,
                           DrawAccessError* error);
 
 }  // namespace player

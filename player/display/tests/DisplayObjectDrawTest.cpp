@@ -3,7 +3,8 @@
 // whose draw is cut short by a quit request) leaves the next stage render
 // pixel for pixel as it was and the object as it was, while the bitmap gets
 // the object's pixels and announces the drawn rectangle (grown by a
-// filter's reach, cut to the clip); a refused access draws nothing. A 3D
+// filter's reach, cut to the clip); a draw's own blend mode and colour
+// transform apply to that draw only; a refused access draws nothing. A 3D
 // object is drawn flat, and 3D children of a drawn object are projected
 // through a projection centred on the clip.
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "player/testsupport/RectScene.h"
 #include "render/bitmap/BitmapDataCore.h"
 #include "render/filters/Filters.h"
+#include "render/raster/Composite.h"
 
 namespace player::test {
 namespace {
@@ -65,6 +67,13 @@ struct Stage {
   SObject* sprite = nullptr;
 };
 
+// The draw's parameters of a matrix: no colour transform, the normal blend.
+BitmapDrawParams paramsOf(const MATRIX& matrix) {
+  BitmapDrawParams params{matrix, {}, nullptr};
+  colorTransformSetIdentity(&params.colourTransform);
+  return params;
+}
+
 // Twips to the bitmap's sub-pixels at factor 4, moved by (1, 1) pixels.
 MATRIX drawMatrix() {
   MATRIX m;
@@ -73,12 +82,17 @@ MATRIX drawMatrix() {
 }
 
 TEST(DisplayObjectDraw, TheNextStageRenderIsUnchanged) {
-  enum Kind { kPlain, kInvisible, kMultiply, kCached, kBlurred, kQuit };
+  enum Kind { kPlain, kInvisible, kMultiply, kCached, kBlurred, kQuit, kDrawnScreened };
   const struct {
     const char* name;
     Kind kind;
-  } cases[] = {{"plain", kPlain},   {"invisible", kInvisible}, {"multiply", kMultiply},
-               {"cached", kCached}, {"blurred", kBlurred},     {"quit", kQuit}};
+  } cases[] = {{"plain", kPlain},
+               {"invisible", kInvisible},
+               {"multiply", kMultiply},
+               {"cached", kCached},
+               {"blurred", kBlurred},
+               {"quit", kQuit},
+               {"drawn screened and tinted", kDrawnScreened}};
   for (const auto& c : cases) {
     Stage stage;
     SObject* sprite = stage.sprite;
@@ -95,6 +109,7 @@ TEST(DisplayObjectDraw, TheNextStageRenderIsUnchanged) {
     const MATRIX matrix = sprite->matrix();
     const uint32_t visible = sprite->flags() & kVisible;
     const uint8_t blend = sprite->props().blendMode;
+    const ColorTransform transform = sprite->props().colorTransform;
     coreplayer::Surface* surface = sprite->props().surface;
     const SRECT composite = surface ? surface->m_compositeBounds : SRECT{};
 
@@ -107,13 +122,25 @@ TEST(DisplayObjectDraw, TheNextStageRenderIsUnchanged) {
     QuittingDraw quitting;
     if (c.kind == kQuit) stage.scene.host.draw = &quitting;
     const SRECT clip{0, 20, 0, 30};
-    EXPECT_EQ(drawDisplayObject(core, allow, nullptr, sprite, drawMatrix(), clip, &error), 0) << c.name;
+    // A draw under a blend mode and a colour transform of its own (screen,
+    // the red halved) gives them to the object for the draw only.
+    BitmapDrawParams params = paramsOf(drawMatrix());
+    render::LayerRecord screen;
+    if (c.kind == kDrawnScreened) {
+      screen.count = 1;
+      screen.modes[0] = 4;
+      params.blend = &screen;
+      params.colourTransform.pairs[kRedChannel].multiplier = 128;
+      colorTransformUpdateFlags(&params.colourTransform);
+    }
+    EXPECT_EQ(drawDisplayObject(core, allow, nullptr, sprite, params, clip, &error), 0) << c.name;
     stage.scene.host.draw = &stage.scene.host.rects;
 
     // The object and the stage are as they were.
     EXPECT_EQ(sprite->matrix().tx, matrix.tx) << c.name;
     EXPECT_EQ(sprite->flags() & kVisible, visible) << c.name;
     EXPECT_EQ(sprite->props().blendMode, blend) << c.name;
+    EXPECT_TRUE(colorTransformEquals(sprite->props().colorTransform, transform)) << c.name;
     EXPECT_EQ(stage.scene.host.drawNesting(), 0);
     if (surface) {
       EXPECT_TRUE(rectsEqual(surface->m_compositeBounds, composite)) << c.name;
@@ -125,12 +152,21 @@ TEST(DisplayObjectDraw, TheNextStageRenderIsUnchanged) {
     // The bitmap holds the object at (1, 1): the opaque rectangle over
     // (3..23, 4..19), drawn with the normal blend mode even where the stage
     // multiplies, and nothing right of the clip; the blur softens the edges.
-    if (c.kind != kQuit) {
+    // Screened onto the bitmap's transparent pixels, the object keeps its
+    // own colours but the halved red.
+    if (c.kind == kDrawnScreened) {
+      const uint32_t plain = rectShapeColour(2).word(), got = *core->pixel(8, 10);
+      EXPECT_EQ(got & 0xFF00FFFFu, plain & 0xFF00FFFFu) << c.name;
+      EXPECT_NEAR(double(got >> 16 & 0xFF), (plain >> 16 & 0xFF) / 2.0, 1) << c.name;
+    }
+    if (c.kind != kQuit && c.kind != kDrawnScreened) {
       EXPECT_EQ(*core->pixel(8, 10), rectShapeColour(2).word()) << c.name;
       if (c.kind != kBlurred) {
         EXPECT_EQ(*core->pixel(3, 4), rectShapeColour(2).word()) << c.name;
         EXPECT_EQ(*core->pixel(2, 4), 0u) << c.name;
       }
+    }
+    if (c.kind != kQuit) {
       EXPECT_EQ(*core->pixel(20, 5), 0u) << c.name;
     }
     // The announced rectangle: the object's pixels (3..23 x 4..21), grown
@@ -188,7 +224,7 @@ TEST(DisplayObjectDraw, AThreeDObjectIsDrawnFlat) {
     const std::vector<uint32_t> before = canvasPixels(stage.scene.canvas());
     render::BitmapDataCore* core =
         render::BitmapDataCore::createForBitmapData(&stage.scene.host.raster, kW, kH, true, 0);
-    EXPECT_EQ(drawDisplayObject(core, allow, nullptr, stage.sprite, drawMatrix(), clip, &error), 0);
+    EXPECT_EQ(drawDisplayObject(core, allow, nullptr, stage.sprite, paramsOf(drawMatrix()), clip, &error), 0);
     const std::vector<uint32_t> got = bitmapWords(core, kW, kH);
     render::BitmapDataCore::release(core, nullptr);
     if (!turned) {
@@ -245,7 +281,7 @@ TEST(DisplayObjectDraw, AThreeDChildIsProjectedThroughAProjectionCentredOnTheCli
   render::initBitmapReference(&watcher.reference, core, &watcher, nullptr);
   Policy allow(0);
   DrawAccessError error;
-  ASSERT_EQ(drawDisplayObject(core, allow, nullptr, holder, m, {0, kW, 0, kH}, &error), 0);
+  ASSERT_EQ(drawDisplayObject(core, allow, nullptr, holder, paramsOf(m), {0, kW, 0, kH}, &error), 0);
   // The reference quad in pixels.
   const double focal = std::floor(kW * 20.0 * kF / 40) / std::tan(55 * 3.14159265358979323846 / 360);
   const double cx = kF * kW / 2.0, cy = kF * kH / 2.0;
@@ -299,7 +335,9 @@ TEST(DisplayObjectDraw, ARefusedDrawOrEmptyBoundsDrawNothing) {
   const uint32_t fill = *core->pixel(0, 0);
   Policy refuse(4);
   DrawAccessError error;
-  EXPECT_EQ(drawDisplayObject(core, refuse, nullptr, stage.sprite, drawMatrix(), {0, 8, 0, 8}, &error), -5);
+  EXPECT_EQ(
+      drawDisplayObject(core, refuse, nullptr, stage.sprite, paramsOf(drawMatrix()), {0, 8, 0, 8}, &error),
+      -5);
   EXPECT_EQ(error.code, 4);
   EXPECT_EQ(error.url, "unknown URL");
   for (int32_t y = 0; y < 8; ++y)
@@ -309,7 +347,7 @@ TEST(DisplayObjectDraw, ARefusedDrawOrEmptyBoundsDrawNothing) {
                                    1, nullptr, 9);
   empty->clearFlags(kVisible);
   Policy allow(0);
-  EXPECT_EQ(drawDisplayObject(core, allow, nullptr, empty, drawMatrix(), {0, 8, 0, 8}, &error), 0);
+  EXPECT_EQ(drawDisplayObject(core, allow, nullptr, empty, paramsOf(drawMatrix()), {0, 8, 0, 8}, &error), 0);
   EXPECT_FALSE(empty->hasFlag(kVisible));
   EXPECT_EQ(*core->pixel(4, 4), fill);
   render::BitmapDataCore::release(core, nullptr);
@@ -332,7 +370,7 @@ TEST(DisplayObjectDraw, AnObjectOutsideEveryListDrawsThroughAListOfItsOwn) {
   // A list of its own draws at the factor 2: twips to sub-pixels, moved by a pixel.
   MATRIX m;
   matrixSetFromDoubles(&m, 0.1, 0, 0, 0.1, 2, 2);
-  EXPECT_EQ(drawDisplayObject(core, allow, nullptr, loose, m, {0, 10, 0, 10}, &error), 0);
+  EXPECT_EQ(drawDisplayObject(core, allow, nullptr, loose, paramsOf(m), {0, 10, 0, 10}, &error), 0);
   EXPECT_EQ(*core->pixel(3, 2), rectShapeColour(2).word());
   EXPECT_EQ(*core->pixel(6, 4), 0u);  // 5 x 3 pixels from (1, 1)
   EXPECT_EQ(loose->targetSurfaceIfAny(), nullptr);
