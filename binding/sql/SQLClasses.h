@@ -238,8 +238,9 @@ class SQLStatementObject final : public EventDispatcherObject {
   // A run of `text` is asked for (main thread): whether the engine statement
   // it holds was prepared from that text on this connection and may be reset
   // and rebound rather than prepared anew. The text is remembered for the
-  // next run.
-  bool keepsPreparedText(const std::u16string& text);
+  // next run, in its UTF-16 form (copied only when it changed).
+  bool keepsPreparedText(String* text);
+  const std::u16string& preparedText() const { return m_preparedText; }
   SQLConnectionObject* connectionObject() const { return static_cast<SQLConnectionObject*>(m_connection); }
   // The connection is being destroyed: its reference is dropped uncounted.
   void forgetConnection() { m_connection = nullptr; }

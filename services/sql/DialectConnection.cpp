@@ -161,15 +161,15 @@ void failConversion(sqlite3_context* context, int32_t id) {
 
 // The numeric kinds: a number as it is (a lossless real as an integer
 // under INTEGER), text that reads as a number converted, anything else a
-// failure.
-void convertToNumber(sqlite3_context* context, sqlite3_value* value, SqlAffinity affinity) {
-  sqlite3_value* number = sqlite3_value_dup(value);
+// failure. Text is read from a copy, as the engine's numeric reading
+// changes the value it reads; a number or blob is read where it is.
+void convertToNumber(sqlite3_context* context, sqlite3_value* value, int valueType, SqlAffinity affinity) {
+  sqlite3_value* number = valueType == SQLITE_TEXT ? sqlite3_value_dup(value) : value;
   if (number == nullptr) {
     sqlite3_result_error_nomem(context);
     return;
   }
-  const int type = sqlite3_value_type(number) == SQLITE_TEXT ? sqlite3_value_numeric_type(number)
-                                                             : sqlite3_value_type(number);
+  const int type = valueType == SQLITE_TEXT ? sqlite3_value_numeric_type(number) : valueType;
   if (type == SQLITE_INTEGER) {
     sqlite3_result_int64(context, sqlite3_value_int64(number));
   } else if (type != SQLITE_FLOAT) {
@@ -182,7 +182,7 @@ void convertToNumber(sqlite3_context* context, sqlite3_value* value, SqlAffinity
     else if (affinity == SqlAffinity::Integer) sqlite3_result_int64(context, int64_t(real));
     else sqlite3_result_double(context, real);
   }
-  sqlite3_value_free(number);
+  if (number != value) sqlite3_value_free(number);
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ class DialectValueConversion {
       case SqlAffinity::Numeric:
       case SqlAffinity::Integer:
       case SqlAffinity::Real:
-        convertToNumber(context, value, affinity);
+        convertToNumber(context, value, type, affinity);
         return;
       default:
         sqlite3_result_value(context, value);

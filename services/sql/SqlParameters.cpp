@@ -9,6 +9,7 @@ namespace {
 
 std::string utf8OfParameterName(std::u16string_view units) {
   std::string out;
+  out.reserve(units.size());
   for (size_t i = 0; i < units.size(); ++i) {
     uint32_t c = units[i];
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)

@@ -11,6 +11,7 @@
 
 #include "library/player/bodies/ApplicationSandbox.h"
 #include "library/player/bodies/PlayerBodies.h"
+#include "library/player/bodies/SQLResultFields.h"
 #include "library/player/bodies/ThrowError.h"
 #include "library/player/playerAbc/Common.h"
 #include "library/player/playerAbc/desktop/SQLConnection.h"
@@ -78,14 +79,19 @@ String* lineFeedsOnly(MethodEnv* env, String* text) {
 
 // ---- SQLResult ----
 
+void storeSQLResultFields(AvmCore* core, ScriptObject* result, ArrayObject* data, double rowsAffected,
+                          bool complete, double rowID) {
+  storeSlot(result, slot::SQLResult__data, data ? data->asAtom() : kNullObjectAtom);
+  storeSlot(result, slot::SQLResult__rowsAffected, core->uintToAtom(doubleToUint32(rowsAffected)));
+  storeSlot(result, slot::SQLResult__complete, flagAtom(complete ? 1 : 0));
+  storeSlot(result, slot::SQLResult__rowID, core->doubleToAtom(rowID));
+}
+
 Atom Methods::SQLResult_ctor(MethodEnv* env, ScriptObject* self, ArrayObject* data, double rowsAffected,
                              AotBool complete, double rowID) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   constructBase(env, self);
-  storeSlot(self, slot::SQLResult__data, data ? data->asAtom() : kNullObjectAtom);
-  storeSlot(self, slot::SQLResult__rowsAffected, env->core()->uintToAtom(doubleToUint32(rowsAffected)));
-  storeSlot(self, slot::SQLResult__complete, flagAtom(complete));
-  storeSlot(self, slot::SQLResult__rowID, env->core()->doubleToAtom(rowID));
+  storeSQLResultFields(env->core(), self, data, rowsAffected, complete != 0, rowID);
   return kAtomUndefined;
 }
 
