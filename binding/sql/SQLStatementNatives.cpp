@@ -50,6 +50,7 @@ SQLStatementObject::~SQLStatementObject() {
   gc::releaseRCPointer(&m_pendingData);
   gc::releaseRCPointer(&m_lastDelivered.data);
   gc::releaseRCPointer(&m_columnNames);
+  gc::releaseRCPointer(&m_preparedString);
 }
 
 void SQLStatementObject::setSqlConnection(ScriptObject* connection) {
@@ -85,7 +86,11 @@ void SQLStatementObject::internalExecute(String* sql, Atom parameters, AotBool, 
 }
 
 bool SQLStatementObject::keepsPreparedText(String* text) {
-  const bool same = text->equalsUnits(m_preparedText.data(), int32_t(m_preparedText.size()));
+  // Strings do not change, so the String last found equal (a statement's
+  // text is usually the same String each run) needs no look at its units.
+  const bool same =
+      text == m_preparedString || text->equalsUnits(m_preparedText.data(), int32_t(m_preparedText.size()));
+  if (text != m_preparedString) gc::writeBarrierRC(&m_preparedString, text);
   const bool keeps = same && !m_reprepare && m_prepared.load();
   m_reprepare = false;
   if (!same) assignUtf16Units(m_preparedText, text);
