@@ -26,6 +26,7 @@
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "platform/threads/PlatformCriticalSection.h"
+#include "services/sql/SqlParameters.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/objects/AtomHashtable.h"
 // The native tables that name these types make their class objects with it.
@@ -224,6 +225,9 @@ class SQLStatementObject final : public EventDispatcherObject {
   // running operation to see.
   void cancel();
   std::atomic<sqlite3_stmt*>& preparedSlot() { return m_prepared; }
+  // The parameter names' indexes in the engine statement (the execute
+  // operation's thread, which clears them when it prepares the statement).
+  services::sql::SqlParameterIndexes& parameterIndexes() { return m_parameterIndexes; }
   int32_t statementKind() const { return m_statementKind; }
   void setStatementKind(int32_t kind) { m_statementKind = kind; }
   bool isComplete() const { return m_complete.load() != 0; }
@@ -276,6 +280,7 @@ class SQLStatementObject final : public EventDispatcherObject {
   ArrayObject* m_pendingData = nullptr;  // counted, null without rows
   DeliveredResult m_lastDelivered;       // its data counted
   std::atomic<sqlite3_stmt*> m_prepared{nullptr};
+  services::sql::SqlParameterIndexes m_parameterIndexes;  // of m_prepared
   std::atomic<BackgroundSQLOperation*> m_runningOperation{nullptr};
   int32_t m_statementKind = -1;        // of the prepare that made m_prepared
   std::atomic<uint8_t> m_complete{1};  // no result pending; finalized on the worker too

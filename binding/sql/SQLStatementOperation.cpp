@@ -263,6 +263,7 @@ void ExecuteSQLStatement::execute() {
       return;
     }
     slot.store(prepared);
+    owner->parameterIndexes().clear();
     owner->setStatementKind(kind);
     owner->setComplete(false);
   }
@@ -272,7 +273,8 @@ void ExecuteSQLStatement::execute() {
     if (m_outcome.resultCode != SQLITE_OK) return m_outcome.collectErrorDetails(database, wantErrorDetails());
   }
   if (m_sqlText) {
-    sql::bindSqlParameters(database, slot.load(), m_parameters, wantErrorDetails(), m_outcome);
+    sql::bindSqlParameters(database, slot.load(), m_parameters, wantErrorDetails(), m_outcome,
+                           &owner->parameterIndexes());
     if (m_outcome.failed()) return;
   }
   collectRows(database);

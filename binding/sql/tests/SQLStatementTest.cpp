@@ -567,6 +567,32 @@ TEST_F(SQLStatementTest, ARunOfTheSameTextKeepsThePreparedStatement) {
   });
 }
 
+// The parameter names' engine places are kept for the statement they were
+// found in: a new text with the same names in another order, and the old
+// text again, each bind by their own statement's places.
+TEST_F(SQLStatementTest, NamesBindByThePlacesOfTheTextRun) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ScriptObject* parameters = object();
+    top->setPublicProperty(parameters->asAtom(), ":a", makeIntAtom(1));
+    top->setPublicProperty(parameters->asAtom(), ":b", makeIntAtom(2));
+    const struct {
+      const char* sql;
+      const char* first;
+      const char* second;
+    } cases[] = {{"select :a as first, :b as second", "1", "2"},
+                 {"select :a as first, :b as second", "1", "2"},
+                 {"select :b as first, :a as second", "2", "1"},
+                 {"select :a as first, :b as second", "1", "2"}};
+    for (const auto& each : cases) {
+      ASSERT_EQ(run(s, each.sql, parameters->asAtom()), "") << each.sql;
+      EXPECT_EQ(text(get(rows(s)[0], "first")), each.first) << each.sql;
+      EXPECT_EQ(text(get(rows(s)[0], "second")), each.second) << each.sql;
+    }
+  });
+}
+
 // A statement that fails after stepping rows (an integer overflow at the
 // third row, a corrupt page) leaves none of them to a later result: not to
 // the next select, not past a failed prepare and a begin, not into a paged
