@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "services/sql/SqlErrorIds.h"
 #include "services/sql/SqlTokenizer.h"
@@ -188,19 +189,34 @@ void convertToNumber(sqlite3_context* context, sqlite3_value* value, int valueTy
 }  // namespace
 
 // The conversion function of the rewritten statements: (affinity code,
-// value) → the value as the dialect stores it under that affinity.
+// value) → the value as the dialect stores it under that affinity. It is
+// registered for both text encodings, so the engine calls the one that
+// reads the code in the form the database keeps text in, without a
+// conversion each call; the code is its text's first character, and one
+// outside ASCII names no affinity in either form.
 class DialectValueConversion {
  public:
-  static void apply(sqlite3_context* context, int, sqlite3_value** arguments) {
-    auto* connection = static_cast<DialectConnection*>(sqlite3_user_data(context));
+  static void applyUtf8(sqlite3_context* context, int, sqlite3_value** arguments) {
     const unsigned char* code = sqlite3_value_text(arguments[0]);
-    sqlite3_value* value = arguments[1];
+    apply(context, code ? int(code[0]) : kNoCode, arguments[1]);
+  }
+  static void applyUtf16(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const auto* code = static_cast<const char16_t*>(sqlite3_value_text16(arguments[0]));
+    apply(context, !code ? kNoCode : code[0] < 0x80 ? int(code[0]) : kNotAscii, arguments[1]);
+  }
+
+ private:
+  static constexpr int kNoCode = -1;
+  static constexpr int kNotAscii = 0x80;
+
+  static void apply(sqlite3_context* context, int code, sqlite3_value* value) {
+    auto* connection = static_cast<DialectConnection*>(sqlite3_user_data(context));
     const int type = sqlite3_value_type(value);
-    if (code == nullptr || type == SQLITE_NULL) {
+    if (code == kNoCode || type == SQLITE_NULL) {
       sqlite3_result_value(context, value);
       return;
     }
-    const auto affinity = SqlAffinity(code[0]);
+    const auto affinity = SqlAffinity(static_cast<unsigned char>(code));
     switch (affinity) {
       case SqlAffinity::Boolean:
         convertToBoolean(context, value, type);
@@ -219,7 +235,6 @@ class DialectValueConversion {
     }
   }
 
- private:
   static void convertToBoolean(sqlite3_context* context, sqlite3_value* value, int type) {
     if (type == SQLITE_BLOB) {
       sqlite3_result_value(context, value);
@@ -302,9 +317,10 @@ void DialectConnection::configure() {
   sqlite3_limit(db_, SQLITE_LIMIT_SQL_LENGTH, kMaxSqlLength);
   setCompatibilityValue(0);
   sqlite3_set_authorizer(db_, &DialectAuthorizer::authorize, this);
-  sqlite3_create_function_v2(db_, kAffinityFunctionName, 2,
-                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, this,
-                             &DialectValueConversion::apply, nullptr, nullptr, nullptr);
+  for (const auto& [encoding, function] : {std::pair{SQLITE_UTF8, &DialectValueConversion::applyUtf8},
+                                            std::pair{SQLITE_UTF16, &DialectValueConversion::applyUtf16}})
+    sqlite3_create_function_v2(db_, kAffinityFunctionName, 2, encoding | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                               this, function, nullptr, nullptr, nullptr);
 }
 
 void DialectConnection::setCompatibilityValue(int32_t value) {
