@@ -17,10 +17,14 @@
 #include "library/player/playerAbc/desktop/SQLConnection.h"
 #include "library/player/playerAbc/desktop/SQLStatements.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
+#include "gc/collector/GC.h"
 #include "vm/abc/MethodEnv.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora::abc::player {
@@ -79,12 +83,18 @@ String* lineFeedsOnly(MethodEnv* env, String* text) {
 
 // ---- SQLResult ----
 
+// The slots are written in place, as their declared types hold them: the
+// object's traits place the first (a subclass keeps its base's slots where
+// the base has them), the generated offsets the rest.
+static_assert(slotOffset::SQLResult__rowsAffected == 0, "the record's slots start with its uint");
 void storeSQLResultFields(AvmCore* core, ScriptObject* result, ArrayObject* data, double rowsAffected,
                           bool complete, double rowID) {
-  storeSlot(result, slot::SQLResult__data, data ? data->asAtom() : kNullObjectAtom);
-  storeSlot(result, slot::SQLResult__rowsAffected, core->uintToAtom(doubleToUint32(rowsAffected)));
-  storeSlot(result, slot::SQLResult__complete, flagAtom(complete ? 1 : 0));
-  storeSlot(result, slot::SQLResult__rowID, core->doubleToAtom(rowID));
+  char* start = reinterpret_cast<char*>(result) +
+                result->traits()->getTraitsBindings()->slotOffset(slot::SQLResult__rowsAffected - 1);
+  aotSetSlot<uint32_t>(start, slotOffset::SQLResult__rowsAffected, doubleToUint32(rowsAffected));
+  aotSetSlot<AotBool>(start, slotOffset::SQLResult__complete, complete ? 1 : 0);
+  gc::GC::writeBarrierRC(core->gc(), result, start + slotOffset::SQLResult__data, data);
+  aotSetSlot<double>(start, slotOffset::SQLResult__rowID, rowID);
 }
 
 Atom Methods::SQLResult_ctor(MethodEnv* env, ScriptObject* self, ArrayObject* data, double rowsAffected,
