@@ -287,7 +287,7 @@ class SQLStatementObject final : public EventDispatcherObject {
   uint8_t m_executing = 0;
   std::atomic<uint8_t> m_cancelled{0};
   bool m_reprepare = false;
-  std::u16string m_preparedText;      // of the last run asked for (main thread)
+  std::u16string m_preparedText;       // of the last run asked for (main thread)
   String* m_preparedString = nullptr;  // counted, that run's String
   // The interned names of a run's column list, made with its first row.
   ArrayObject* columnNamesOf(const services::sql::SQLColumnNameList* columns);

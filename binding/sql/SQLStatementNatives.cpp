@@ -170,8 +170,8 @@ void SQLConnectionObject::executeStatement(SQLStatementObject* statement, String
     operation = std::make_unique<ExecuteSQLStatement>(*this, *statement, responder, std::nullopt, reprepare,
                                                       prefetch, hook);
   else if (m_synchronous)
-    operation = std::make_unique<ExecuteSQLStatement>(*this, *statement, responder,
-                                                      ExecuteSQLStatement::StatementText{}, reprepare, prefetch, hook);
+    operation = std::make_unique<ExecuteSQLStatement>(
+        *this, *statement, responder, ExecuteSQLStatement::StatementText{}, reprepare, prefetch, hook);
   else
     operation = std::make_unique<ExecuteSQLStatement>(*this, *statement, responder, statement->preparedText(),
                                                       reprepare, prefetch, hook);

@@ -197,7 +197,8 @@ ExecuteSQLStatement::ExecuteSQLStatement(SQLConnectionObject& connection, SQLSta
 ExecuteSQLStatement::ExecuteSQLStatement(SQLConnectionObject& connection, SQLStatementObject& statement,
                                          ScriptObject* responder, StatementText, bool finalizeFirst,
                                          int32_t prefetch, bool updateHook)
-    : ExecuteSQLStatement(connection, statement, responder, std::nullopt, finalizeFirst, prefetch, updateHook) {
+    : ExecuteSQLStatement(connection, statement, responder, std::nullopt, finalizeFirst, prefetch,
+                          updateHook) {
   m_sqlText = &statement.preparedText();
 }
 

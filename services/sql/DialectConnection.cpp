@@ -318,9 +318,10 @@ void DialectConnection::configure() {
   setCompatibilityValue(0);
   sqlite3_set_authorizer(db_, &DialectAuthorizer::authorize, this);
   for (const auto& [encoding, function] : {std::pair{SQLITE_UTF8, &DialectValueConversion::applyUtf8},
-                                            std::pair{SQLITE_UTF16, &DialectValueConversion::applyUtf16}})
-    sqlite3_create_function_v2(db_, kAffinityFunctionName, 2, encoding | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                               this, function, nullptr, nullptr, nullptr);
+                                           std::pair{SQLITE_UTF16, &DialectValueConversion::applyUtf16}})
+    sqlite3_create_function_v2(db_, kAffinityFunctionName, 2,
+                               encoding | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, this, function, nullptr,
+                               nullptr, nullptr);
 }
 
 void DialectConnection::setCompatibilityValue(int32_t value) {

@@ -50,8 +50,8 @@ struct RowRecord {
   // engine call for the column, not one a property).
   struct Cell {
     int32_t storageClass = SQLITE_NULL;
-    double number = 0;            // INTEGER and FLOAT
-    std::u16string_view text;     // TEXT
+    double number = 0;               // INTEGER and FLOAT
+    std::u16string_view text;        // TEXT
     const uint8_t* bytes = nullptr;  // BLOB
     size_t byteCount = 0;
   };
