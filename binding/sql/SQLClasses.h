@@ -26,6 +26,7 @@
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "platform/threads/PlatformCriticalSection.h"
+#include "services/sql/SqlParameters.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/objects/AtomHashtable.h"
 // The native tables that name these types make their class objects with it.
@@ -224,6 +225,9 @@ class SQLStatementObject final : public EventDispatcherObject {
   // running operation to see.
   void cancel();
   std::atomic<sqlite3_stmt*>& preparedSlot() { return m_prepared; }
+  // The parameter names' indexes in the engine statement (the execute
+  // operation's thread, which clears them when it prepares the statement).
+  services::sql::SqlParameterIndexes& parameterIndexes() { return m_parameterIndexes; }
   int32_t statementKind() const { return m_statementKind; }
   void setStatementKind(int32_t kind) { m_statementKind = kind; }
   bool isComplete() const { return m_complete.load() != 0; }
@@ -238,8 +242,9 @@ class SQLStatementObject final : public EventDispatcherObject {
   // A run of `text` is asked for (main thread): whether the engine statement
   // it holds was prepared from that text on this connection and may be reset
   // and rebound rather than prepared anew. The text is remembered for the
-  // next run.
-  bool keepsPreparedText(const std::u16string& text);
+  // next run, in its UTF-16 form (copied only when it changed).
+  bool keepsPreparedText(String* text);
+  const std::u16string& preparedText() const { return m_preparedText; }
   SQLConnectionObject* connectionObject() const { return static_cast<SQLConnectionObject*>(m_connection); }
   // The connection is being destroyed: its reference is dropped uncounted.
   void forgetConnection() { m_connection = nullptr; }
@@ -275,13 +280,15 @@ class SQLStatementObject final : public EventDispatcherObject {
   ArrayObject* m_pendingData = nullptr;  // counted, null without rows
   DeliveredResult m_lastDelivered;       // its data counted
   std::atomic<sqlite3_stmt*> m_prepared{nullptr};
+  services::sql::SqlParameterIndexes m_parameterIndexes;  // of m_prepared
   std::atomic<BackgroundSQLOperation*> m_runningOperation{nullptr};
   int32_t m_statementKind = -1;        // of the prepare that made m_prepared
   std::atomic<uint8_t> m_complete{1};  // no result pending; finalized on the worker too
   uint8_t m_executing = 0;
   std::atomic<uint8_t> m_cancelled{0};
   bool m_reprepare = false;
-  std::u16string m_preparedText;  // of the last run asked for (main thread)
+  std::u16string m_preparedText;       // of the last run asked for (main thread)
+  String* m_preparedString = nullptr;  // counted, that run's String
   // The interned names of a run's column list, made with its first row.
   ArrayObject* columnNamesOf(const services::sql::SQLColumnNameList* columns);
   const services::sql::SQLColumnNameList* m_namedColumns = nullptr;  // not owned

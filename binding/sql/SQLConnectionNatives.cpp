@@ -37,10 +37,7 @@ std::string utf8Of(String* text) {
 
 std::u16string utf16Of(String* text) {
   std::u16string out;
-  if (!text) return out;
-  const auto length = size_t(text->length());
-  if (text->is8Bit()) out.assign(text->chars8(), text->chars8() + length);
-  else out.assign(text->chars16(), length);
+  assignUtf16Units(out, text);
   return out;
 }
 

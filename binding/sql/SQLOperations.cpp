@@ -12,6 +12,7 @@
 #include "services/sql/SqlConnectionStatements.h"
 #include "services/sql/SqlDatabaseFile.h"
 #include "services/sql/SqlErrorIds.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora {
 
@@ -46,6 +47,14 @@ void wipeKey(std::vector<uint8_t>& key) {
 }
 
 }  // namespace
+
+void assignUtf16Units(std::u16string& out, String* text) {
+  const auto length = text ? size_t(text->length()) : 0;
+  out.resize(length);
+  if (length == 0) return;
+  if (text->is8Bit()) std::copy(text->chars8(), text->chars8() + length, out.begin());
+  else std::copy(text->chars16(), text->chars16() + length, out.begin());
+}
 
 BackgroundSQLOperation::BackgroundSQLOperation(SQLConnectionObject& connection, ScriptObject* responder,
                                                const char* operationName, bool wantErrorDetails)

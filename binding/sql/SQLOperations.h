@@ -30,6 +30,11 @@ namespace velmora {
 
 class ScriptObject;
 class SQLConnectionObject;
+class String;
+
+// The string's UTF-16 units into `out`, in the storage it has (none for
+// null): the statement texts and parameters the operations carry.
+void assignUtf16Units(std::u16string& out, String* text);
 
 class BackgroundSQLOperation : public gc::GCRoot, public services::sql::BackgroundSQLWork {
  public:

@@ -112,16 +112,15 @@ Atom blobValue(PlayerToplevel* top, const uint8_t* bytes, size_t count) {
 
 Atom columnValue(PlayerToplevel* top, const sql::RowRecord& row, int32_t column) {
   const int32_t affinity = row.columns->affinities[size_t(column)];
-  switch (row.storageClass(column)) {
+  const sql::RowRecord::Cell cell = row.cell(column);
+  switch (cell.storageClass) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-      return numberValue(top, affinity, row.number(column));
+      return numberValue(top, affinity, cell.number);
     case SQLITE_TEXT:
-      return textValue(top, affinity, row.text(column));
-    case SQLITE_BLOB: {
-      const auto [bytes, count] = row.blob(column);
-      return blobValue(top, bytes, count);
-    }
+      return textValue(top, affinity, cell.text);
+    case SQLITE_BLOB:
+      return blobValue(top, cell.bytes, cell.byteCount);
     default:
       return kNullObjectAtom;
   }

@@ -11,6 +11,7 @@
 #include "binding/sql/SQLClasses.h"
 #include "binding/sql/SQLStatementOperation.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "library/player/bodies/SQLResultFields.h"
 #include "library/player/playerAbc/desktop/SQLStatements.h"
 #include "library/player/playerAbc/events/SQLEvents.h"
 #include "services/sql/DialectConnection.h"
@@ -49,6 +50,7 @@ SQLStatementObject::~SQLStatementObject() {
   gc::releaseRCPointer(&m_pendingData);
   gc::releaseRCPointer(&m_lastDelivered.data);
   gc::releaseRCPointer(&m_columnNames);
+  gc::releaseRCPointer(&m_preparedString);
 }
 
 void SQLStatementObject::setSqlConnection(ScriptObject* connection) {
@@ -83,11 +85,15 @@ void SQLStatementObject::internalExecute(String* sql, Atom parameters, AotBool, 
   connection->executeStatement(this, sql ? sql : core()->internLatin1(""), parameters, prefetch, responder);
 }
 
-bool SQLStatementObject::keepsPreparedText(const std::u16string& text) {
-  const bool same = text == m_preparedText;
+bool SQLStatementObject::keepsPreparedText(String* text) {
+  // Strings do not change, so the String last found equal (a statement's
+  // text is usually the same String each run) needs no look at its units.
+  const bool same =
+      text == m_preparedString || text->equalsUnits(m_preparedText.data(), int32_t(m_preparedText.size()));
+  if (text != m_preparedString) gc::writeBarrierRC(&m_preparedString, text);
   const bool keeps = same && !m_reprepare && m_prepared.load();
   m_reprepare = false;
-  if (!same) m_preparedText = text;
+  if (!same) assignUtf16Units(m_preparedText, text);
   return keeps;
 }
 
@@ -123,12 +129,12 @@ void SQLStatementObject::deliverResult(int32_t resultCode, double rowsAffected, 
   runProtected(
       core,
       [&] {
+        // The record's fields stored directly: its constructor stores
+        // nothing else, and a result is made for every run.
         ClassClosure* results = top->getClassById(p::cls::SQLResult);
-        ScriptObject* result = results ? top->constructWithSignature<"anbn">(
-                                             results, AtomArgument{data ? data->asAtom() : kNullObjectAtom},
-                                             rowsAffected, m_complete != 0, lastInsertRowId)
-                                       : nullptr;
+        ScriptObject* result = results ? results->newInstanceWithoutInitializer() : nullptr;
         if (!result) return;
+        p::storeSQLResultFields(core, result, data, rowsAffected, m_complete != 0, lastInsertRowId);
         if (auto* answer = static_cast<ResponderObject*>(responder)) {
           answer->invoke(answer->result(), result->asAtom());
           return;
@@ -153,19 +159,22 @@ void SQLStatementObject::deliverResult(int32_t resultCode, double rowsAffected, 
 
 void SQLConnectionObject::executeStatement(SQLStatementObject* statement, String* text, Atom parameters,
                                            int32_t prefetch, ScriptObject* responder) {
-  std::optional<std::u16string> copy;
-  bool reprepare = false;
-  if (text) {
-    const auto length = size_t(text->length());
-    if (text->is8Bit()) copy.emplace(text->chars8(), text->chars8() + length);
-    else copy.emplace(text->chars16(), length);
-    reprepare = !statement->keepsPreparedText(*copy);
-  }
+  const bool reprepare = text && !statement->keepsPreparedText(text);
   // A run's column list is its own: names made for an earlier one go.
   statement->forgetColumnNames();
   const bool hook = m_updateListeners > 0 && handle() != nullptr;
-  auto operation = std::make_unique<ExecuteSQLStatement>(*this, *statement, responder, std::move(copy),
-                                                         reprepare, prefetch, hook);
+  // A synchronous connection runs the operation inline, before the
+  // statement's text can change, so it reads the text in place.
+  std::unique_ptr<ExecuteSQLStatement> operation;
+  if (!text)
+    operation = std::make_unique<ExecuteSQLStatement>(*this, *statement, responder, std::nullopt, reprepare,
+                                                      prefetch, hook);
+  else if (m_synchronous)
+    operation = std::make_unique<ExecuteSQLStatement>(
+        *this, *statement, responder, ExecuteSQLStatement::StatementText{}, reprepare, prefetch, hook);
+  else
+    operation = std::make_unique<ExecuteSQLStatement>(*this, *statement, responder, statement->preparedText(),
+                                                      reprepare, prefetch, hook);
   if (text) operation->readParameters(parameters);
   runOperation(operation.release());
 }

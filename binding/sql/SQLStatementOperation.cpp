@@ -77,15 +77,6 @@ class UpdateHookScope {
   sql::DialectConnection* m_database;
 };
 
-std::u16string utf16OfString(String* text) {
-  std::u16string out;
-  if (!text) return out;
-  const auto length = size_t(text->length());
-  if (text->is8Bit()) out.assign(text->chars8(), text->chars8() + length);
-  else out.assign(text->chars16(), length);
-  return out;
-}
-
 // The local calendar fields of a Date's time value for the DATE bind.
 sql::SqlDateFields localDateFields(double time) {
   const bool clipped = !std::isfinite(time) || std::fabs(time) > kMaxTimeValue;
@@ -130,10 +121,10 @@ void classifyParameter(PlayerToplevel* top, Atom value, sql::SqlParameter& entry
     entry.kind = isXml ? Kind::Xml : Kind::XmlList;
     String* text = isXml ? static_cast<XMLObject*>(atomPtr(value))->toXMLString()
                          : static_cast<XMLListObject*>(atomPtr(value))->toXMLString();
-    entry.value = utf16OfString(text);
+    assignUtf16Units(entry.value.emplace<std::u16string>(), text);
   } else if (atomIsString(value)) {
     entry.kind = Kind::Text;
-    entry.value = utf16OfString(static_cast<String*>(atomPtr(value)));
+    assignUtf16Units(entry.value.emplace<std::u16string>(), static_cast<String*>(atomPtr(value)));
   } else {
     entry.kind = Kind::Blob;
     auto* bytes =
@@ -195,34 +186,48 @@ ExecuteSQLStatement::ExecuteSQLStatement(SQLConnectionObject& connection, SQLSta
                                          ScriptObject* responder, std::optional<std::u16string> sqlText,
                                          bool finalizeFirst, int32_t prefetch, bool updateHook)
     : BackgroundSQLStatementOperation(connection, statement, responder, "EXECUTE"),
-      m_sqlText(std::move(sqlText)),
+      m_ownText(std::move(sqlText)),
       m_databaseHandle(connection.handle()),
       m_prefetch(prefetch),
       m_finalizeFirst(finalizeFirst),
-      m_updateHook(updateHook) {}
+      m_updateHook(updateHook) {
+  if (m_ownText) m_sqlText = &*m_ownText;
+}
+
+ExecuteSQLStatement::ExecuteSQLStatement(SQLConnectionObject& connection, SQLStatementObject& statement,
+                                         ScriptObject* responder, StatementText, bool finalizeFirst,
+                                         int32_t prefetch, bool updateHook)
+    : ExecuteSQLStatement(connection, statement, responder, std::nullopt, finalizeFirst, prefetch,
+                          updateHook) {
+  m_sqlText = &statement.preparedText();
+}
 
 void ExecuteSQLStatement::readParameters(Atom parameters) {
   m_parameters.reset();
   if (!atomIsObject(parameters) || atomIsNull(parameters)) return;
   auto* top = static_cast<PlayerToplevel*>(connection()->toplevel());
   auto* object = static_cast<ScriptObject*>(atomPtr(parameters));
-  sql::SqlParameterList list;
-  for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index)) {
-    sql::SqlParameter entry;
+  int32_t index = object->nextNameIndex(0);
+  if (index <= 0) return;
+  // Room for the parameters of most statements, so the entries are made in
+  // place and not moved as the list grows.
+  constexpr size_t kUsualCount = 8;
+  sql::SqlParameterList& list = m_parameters.emplace();
+  list.reserve(kUsualCount);
+  for (; index > 0; index = object->nextNameIndex(index)) {
+    sql::SqlParameter& entry = list.emplace_back();
     const Atom name = object->nextName(index);
     if (atomIsString(name)) {
       String* text = static_cast<String*>(atomPtr(name));
       uint32_t position = 0;
       // Numeric names are positions, as the script's indexing gives them.
       if (AvmCore::stringToArrayIndex(text, position)) entry.index = int32_t(position);
-      else entry.name = utf16OfString(text);
+      else assignUtf16Units(entry.name.emplace(), text);
     } else {
       entry.index = atomToInt32(name);
     }
     classifyParameter(top, object->nextValue(index), entry);
-    list.push_back(std::move(entry));
   }
-  if (!list.empty()) m_parameters = std::move(list);
 }
 
 bool ExecuteSQLStatement::isStopped() {
@@ -259,6 +264,7 @@ void ExecuteSQLStatement::execute() {
       return;
     }
     slot.store(prepared);
+    owner->parameterIndexes().clear();
     owner->setStatementKind(kind);
     owner->setComplete(false);
   }
@@ -268,7 +274,8 @@ void ExecuteSQLStatement::execute() {
     if (m_outcome.resultCode != SQLITE_OK) return m_outcome.collectErrorDetails(database, wantErrorDetails());
   }
   if (m_sqlText) {
-    sql::bindSqlParameters(database, slot.load(), m_parameters, wantErrorDetails(), m_outcome);
+    sql::bindSqlParameters(database, slot.load(), m_parameters, wantErrorDetails(), m_outcome,
+                           &owner->parameterIndexes());
     if (m_outcome.failed()) return;
   }
   collectRows(database);

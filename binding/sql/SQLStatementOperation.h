@@ -57,6 +57,12 @@ class ExecuteSQLStatement final : public BackgroundSQLStatementOperation {
   ExecuteSQLStatement(SQLConnectionObject& connection, SQLStatementObject& statement, ScriptObject* responder,
                       std::optional<std::u16string> sqlText, bool finalizeFirst, int32_t prefetch,
                       bool updateHook);
+  // A run of the statement's own text (SQLStatementObject::preparedText)
+  // read in place, not copied: for a run inline, which ends before the
+  // statement can be given another text.
+  struct StatementText {};
+  ExecuteSQLStatement(SQLConnectionObject& connection, SQLStatementObject& statement, ScriptObject* responder,
+                      StatementText, bool finalizeFirst, int32_t prefetch, bool updateHook);
 
   // The parameters object's properties as entries (main thread).
   void readParameters(Atom parameters);
@@ -78,7 +84,8 @@ class ExecuteSQLStatement final : public BackgroundSQLStatementOperation {
   void collectRows(services::sql::DialectConnection* database);
   void endWithAbort();
 
-  std::optional<std::u16string> m_sqlText;
+  std::optional<std::u16string> m_ownText;
+  const std::u16string* m_sqlText = nullptr;  // none for a next: m_ownText's or the statement's
   // The database the connection had when the run was asked for, so a close
   // queued after the run does not take it away first.
   services::sql::DialectConnection* m_databaseHandle;

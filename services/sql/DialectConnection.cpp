@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "services/sql/SqlErrorIds.h"
 #include "services/sql/SqlTokenizer.h"
@@ -161,15 +162,15 @@ void failConversion(sqlite3_context* context, int32_t id) {
 
 // The numeric kinds: a number as it is (a lossless real as an integer
 // under INTEGER), text that reads as a number converted, anything else a
-// failure.
-void convertToNumber(sqlite3_context* context, sqlite3_value* value, SqlAffinity affinity) {
-  sqlite3_value* number = sqlite3_value_dup(value);
+// failure. Text is read from a copy, as the engine's numeric reading
+// changes the value it reads; a number or blob is read where it is.
+void convertToNumber(sqlite3_context* context, sqlite3_value* value, int valueType, SqlAffinity affinity) {
+  sqlite3_value* number = valueType == SQLITE_TEXT ? sqlite3_value_dup(value) : value;
   if (number == nullptr) {
     sqlite3_result_error_nomem(context);
     return;
   }
-  const int type = sqlite3_value_type(number) == SQLITE_TEXT ? sqlite3_value_numeric_type(number)
-                                                             : sqlite3_value_type(number);
+  const int type = valueType == SQLITE_TEXT ? sqlite3_value_numeric_type(number) : valueType;
   if (type == SQLITE_INTEGER) {
     sqlite3_result_int64(context, sqlite3_value_int64(number));
   } else if (type != SQLITE_FLOAT) {
@@ -182,25 +183,40 @@ void convertToNumber(sqlite3_context* context, sqlite3_value* value, SqlAffinity
     else if (affinity == SqlAffinity::Integer) sqlite3_result_int64(context, int64_t(real));
     else sqlite3_result_double(context, real);
   }
-  sqlite3_value_free(number);
+  if (number != value) sqlite3_value_free(number);
 }
 
 }  // namespace
 
 // The conversion function of the rewritten statements: (affinity code,
-// value) → the value as the dialect stores it under that affinity.
+// value) → the value as the dialect stores it under that affinity. It is
+// registered for both text encodings, so the engine calls the one that
+// reads the code in the form the database keeps text in, without a
+// conversion each call; the code is its text's first character, and one
+// outside ASCII names no affinity in either form.
 class DialectValueConversion {
  public:
-  static void apply(sqlite3_context* context, int, sqlite3_value** arguments) {
-    auto* connection = static_cast<DialectConnection*>(sqlite3_user_data(context));
+  static void applyUtf8(sqlite3_context* context, int, sqlite3_value** arguments) {
     const unsigned char* code = sqlite3_value_text(arguments[0]);
-    sqlite3_value* value = arguments[1];
+    apply(context, code ? int(code[0]) : kNoCode, arguments[1]);
+  }
+  static void applyUtf16(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const auto* code = static_cast<const char16_t*>(sqlite3_value_text16(arguments[0]));
+    apply(context, !code ? kNoCode : code[0] < 0x80 ? int(code[0]) : kNotAscii, arguments[1]);
+  }
+
+ private:
+  static constexpr int kNoCode = -1;
+  static constexpr int kNotAscii = 0x80;
+
+  static void apply(sqlite3_context* context, int code, sqlite3_value* value) {
+    auto* connection = static_cast<DialectConnection*>(sqlite3_user_data(context));
     const int type = sqlite3_value_type(value);
-    if (code == nullptr || type == SQLITE_NULL) {
+    if (code == kNoCode || type == SQLITE_NULL) {
       sqlite3_result_value(context, value);
       return;
     }
-    const auto affinity = SqlAffinity(code[0]);
+    const auto affinity = SqlAffinity(static_cast<unsigned char>(code));
     switch (affinity) {
       case SqlAffinity::Boolean:
         convertToBoolean(context, value, type);
@@ -211,7 +227,7 @@ class DialectValueConversion {
       case SqlAffinity::Numeric:
       case SqlAffinity::Integer:
       case SqlAffinity::Real:
-        convertToNumber(context, value, affinity);
+        convertToNumber(context, value, type, affinity);
         return;
       default:
         sqlite3_result_value(context, value);
@@ -219,7 +235,6 @@ class DialectValueConversion {
     }
   }
 
- private:
   static void convertToBoolean(sqlite3_context* context, sqlite3_value* value, int type) {
     if (type == SQLITE_BLOB) {
       sqlite3_result_value(context, value);
@@ -302,9 +317,11 @@ void DialectConnection::configure() {
   sqlite3_limit(db_, SQLITE_LIMIT_SQL_LENGTH, kMaxSqlLength);
   setCompatibilityValue(0);
   sqlite3_set_authorizer(db_, &DialectAuthorizer::authorize, this);
-  sqlite3_create_function_v2(db_, kAffinityFunctionName, 2,
-                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, this,
-                             &DialectValueConversion::apply, nullptr, nullptr, nullptr);
+  for (const auto& [encoding, function] : {std::pair{SQLITE_UTF8, &DialectValueConversion::applyUtf8},
+                                           std::pair{SQLITE_UTF16, &DialectValueConversion::applyUtf16}})
+    sqlite3_create_function_v2(db_, kAffinityFunctionName, 2,
+                               encoding | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, this, function, nullptr,
+                               nullptr, nullptr);
 }
 
 void DialectConnection::setCompatibilityValue(int32_t value) {

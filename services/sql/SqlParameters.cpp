@@ -9,6 +9,7 @@ namespace {
 
 std::string utf8OfParameterName(std::u16string_view units) {
   std::string out;
+  out.reserve(units.size());
   for (size_t i = 0; i < units.size(); ++i) {
     uint32_t c = units[i];
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
@@ -51,7 +52,8 @@ void failWithDetail(SqlOperationOutcome& outcome, int32_t detailId, std::string 
 }
 
 // The count and name check; true when the list may be bound.
-bool checkSqlParameters(sqlite3_stmt* statement, SqlParameterList* list, SqlOperationOutcome& outcome) {
+bool checkSqlParameters(sqlite3_stmt* statement, SqlParameterList* list, SqlOperationOutcome& outcome,
+                        SqlParameterIndexes* knownIndexes) {
   const int n = sqlite3_bind_parameter_count(statement);
   const int c = list ? int(list->size()) : 0;
   if (n != 0 && c != n) {
@@ -77,9 +79,12 @@ bool checkSqlParameters(sqlite3_stmt* statement, SqlParameterList* list, SqlOper
       entry.index += 1;
       continue;
     }
-    const std::string name = utf8OfParameterName(*entry.name);
+    entry.index = knownIndexes ? knownIndexes->find(*entry.name) : 0;
+    if (entry.index != 0) continue;
+    std::string name = utf8OfParameterName(*entry.name);
     entry.index = sqlite3_bind_parameter_index(statement, name.c_str());
-    if (entry.index == 0) unknown.push_back(name);
+    if (entry.index == 0) unknown.push_back(std::move(name));
+    else if (knownIndexes) knownIndexes->add(*entry.name, entry.index);
   }
   if (unknown.empty()) return true;
   std::string message = quotedNameList(unknown) +
@@ -118,12 +123,20 @@ int bindOneParameter(sqlite3_stmt* statement, const SqlParameter& entry) {
 
 }  // namespace
 
+int SqlParameterIndexes::find(std::u16string_view name) const {
+  for (const auto& [known, index] : m_entries)
+    if (known == name) return index;
+  return 0;
+}
+
+void SqlParameterIndexes::add(std::u16string_view name, int index) { m_entries.emplace_back(name, index); }
+
 void bindSqlParameters(DialectConnection* connection, sqlite3_stmt* statement,
                        std::optional<SqlParameterList>& parameters, bool wantDetails,
-                       SqlOperationOutcome& outcome) {
+                       SqlOperationOutcome& outcome, SqlParameterIndexes* knownIndexes) {
   outcome = SqlOperationOutcome{};
   SqlParameterList* list = parameters ? &*parameters : nullptr;
-  if (!checkSqlParameters(statement, list, outcome)) {
+  if (!checkSqlParameters(statement, list, outcome, knownIndexes)) {
     parameters.reset();
     return;
   }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -44,11 +46,27 @@ struct SqlParameter {
 
 using SqlParameterList = std::vector<SqlParameter>;
 
+// The engine indexes that the names of one prepared statement resolved to,
+// so that a run rebinding the same statement does not look them up again.
+// Only names the statement has are kept; whoever prepares the statement
+// anew clears it.
+class SqlParameterIndexes {
+ public:
+  void clear() { m_entries.clear(); }
+  // The index of a name resolved before; 0 for one not seen.
+  int find(std::u16string_view name) const;
+  void add(std::u16string_view name, int index);
+
+ private:
+  std::vector<std::pair<std::u16string, int>> m_entries;
+};
+
 // Checks the list against the statement's parameters (counts, then names,
-// resolving each entry's engine index) and binds it; the list is emptied
-// on every path. A failure is left in `outcome` with its detail.
+// resolving each entry's engine index, through `knownIndexes` when given)
+// and binds it; the list is emptied on every path. A failure is left in
+// `outcome` with its detail.
 void bindSqlParameters(DialectConnection* connection, sqlite3_stmt* statement,
                        std::optional<SqlParameterList>& parameters, bool wantDetails,
-                       SqlOperationOutcome& outcome);
+                       SqlOperationOutcome& outcome, SqlParameterIndexes* knownIndexes = nullptr);
 
 }  // namespace services::sql

@@ -76,35 +76,57 @@ RowRecord RowRecord::direct(sqlite3_stmt* statement, const SQLColumnNameList& co
   return row;
 }
 
-int32_t RowRecord::storageClass(int32_t column) const {
-  if (readsDirectly) return sqlite3_column_type(statement, column);
-  return storageClasses[size_t(column)];
-}
-
-double RowRecord::number(int32_t column) const {
-  if (readsDirectly) return sqlite3_column_double(statement, column);
-  const auto* value = std::get_if<double>(&values[size_t(column)]);
-  return value ? *value : 0;
-}
-
-std::u16string_view RowRecord::text(int32_t column) const {
-  if (readsDirectly) {
-    const auto* units = static_cast<const char16_t*>(sqlite3_column_text16(statement, column));
-    if (!units) return {};
-    return {units, size_t(sqlite3_column_bytes16(statement, column)) / 2};
+// A direct cell reads the column's value object, so the statement's lock
+// is taken once for the column: the value is read on the thread that steps
+// the statement, while it sits on the row. A text the engine could not
+// convert is asked for again through the statement, which records the
+// failure as a column read does.
+RowRecord::Cell RowRecord::cell(int32_t column) const {
+  Cell cell;
+  if (!readsDirectly) {
+    cell.storageClass = storageClasses[size_t(column)];
+    const SqlRowValue& value = values[size_t(column)];
+    if (const auto* number = std::get_if<double>(&value)) cell.number = *number;
+    else if (const auto* text = std::get_if<std::u16string>(&value)) cell.text = *text;
+    else if (const auto* bytes = std::get_if<std::vector<uint8_t>>(&value)) {
+      cell.bytes = bytes->data();
+      cell.byteCount = bytes->size();
+    }
+    return cell;
   }
-  const auto* value = std::get_if<std::u16string>(&values[size_t(column)]);
-  return value ? std::u16string_view(*value) : std::u16string_view();
+  sqlite3_value* value = sqlite3_column_value(statement, column);
+  cell.storageClass = sqlite3_value_type(value);
+  switch (cell.storageClass) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+      cell.number = sqlite3_value_double(value);
+      break;
+    case SQLITE_TEXT: {
+      if (const auto* units = static_cast<const char16_t*>(sqlite3_value_text16(value)))
+        cell.text = {units, size_t(sqlite3_value_bytes16(value)) / 2};
+      else if ((units = static_cast<const char16_t*>(sqlite3_column_text16(statement, column))))
+        cell.text = {units, size_t(sqlite3_column_bytes16(statement, column)) / 2};
+      break;
+    }
+    case SQLITE_BLOB:
+      cell.bytes = static_cast<const uint8_t*>(sqlite3_value_blob(value));
+      cell.byteCount = cell.bytes ? size_t(sqlite3_value_bytes(value)) : 0;
+      break;
+    default:
+      break;
+  }
+  return cell;
 }
+
+int32_t RowRecord::storageClass(int32_t column) const { return cell(column).storageClass; }
+
+double RowRecord::number(int32_t column) const { return cell(column).number; }
+
+std::u16string_view RowRecord::text(int32_t column) const { return cell(column).text; }
 
 std::pair<const uint8_t*, size_t> RowRecord::blob(int32_t column) const {
-  if (readsDirectly) {
-    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, column));
-    return {bytes, bytes ? size_t(sqlite3_column_bytes(statement, column)) : 0};
-  }
-  const auto* value = std::get_if<std::vector<uint8_t>>(&values[size_t(column)]);
-  if (!value) return {nullptr, 0};
-  return {value->data(), value->size()};
+  const Cell read = cell(column);
+  return {read.bytes, read.byteCount};
 }
 
 }  // namespace services::sql

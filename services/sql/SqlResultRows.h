@@ -46,6 +46,17 @@ struct RowRecord {
   // A record read from the statement during conversion.
   static RowRecord direct(sqlite3_stmt* statement, const SQLColumnNameList& columns);
 
+  // Column i's storage class and value, read once (from a statement, one
+  // engine call for the column, not one a property).
+  struct Cell {
+    int32_t storageClass = SQLITE_NULL;
+    double number = 0;               // INTEGER and FLOAT
+    std::u16string_view text;        // TEXT
+    const uint8_t* bytes = nullptr;  // BLOB
+    size_t byteCount = 0;
+  };
+  Cell cell(int32_t column) const;
+
   // The storage class and value of column i, from the copy or the statement.
   int32_t storageClass(int32_t column) const;
   double number(int32_t column) const;

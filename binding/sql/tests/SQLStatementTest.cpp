@@ -567,6 +567,67 @@ TEST_F(SQLStatementTest, ARunOfTheSameTextKeepsThePreparedStatement) {
   });
 }
 
+// The SQLResult a run queues reads through its getters as the run ended:
+// the rows or null, the changed rows, whether it is complete, the row id.
+TEST_F(SQLStatementTest, TheQueuedResultReadsAsTheRunEnded) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ASSERT_EQ(run(s, "create table t (v)"), "");
+    const struct {
+      const char* sql;
+      int32_t prefetch;
+      double rows;  // -1: null data
+      double rowsAffected;
+      bool complete;
+      double lastInsertRowID;
+    } cases[] = {{"insert into t values (1), (2), (3)", -1, -1, 3, true, 3},
+                 {"update t set v = v + 1 where v > 1", -1, -1, 2, true, 0},
+                 {"select v from t", -1, 3, 0, true, 0},
+                 {"select v from t", 2, 2, 0, false, 0}};
+    for (const auto& each : cases) {
+      while (s->getResult()) {
+      }
+      ASSERT_EQ(run(s, each.sql, kNullObjectAtom, each.prefetch), "") << each.sql;
+      ScriptObject* result = s->getResult();
+      ASSERT_NE(result, nullptr) << each.sql;
+      const Atom data = get(result->asAtom(), "data");
+      if (each.rows < 0) EXPECT_TRUE(atomIsNull(data)) << each.sql;
+      else EXPECT_EQ(static_cast<ArrayObject*>(atomPtr(data))->getLength(), uint32_t(each.rows)) << each.sql;
+      EXPECT_EQ(atomToNumber(get(result->asAtom(), "rowsAffected")), each.rowsAffected) << each.sql;
+      EXPECT_EQ(get(result->asAtom(), "complete"), each.complete ? kTrueAtom : kFalseAtom) << each.sql;
+      EXPECT_EQ(atomToNumber(get(result->asAtom(), "lastInsertRowID")), each.lastInsertRowID) << each.sql;
+    }
+    s->internalCancel();
+  });
+}
+
+// The parameter names' engine places are kept for the statement they were
+// found in: a new text with the same names in another order, and the old
+// text again, each bind by their own statement's places.
+TEST_F(SQLStatementTest, NamesBindByThePlacesOfTheTextRun) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ScriptObject* parameters = object();
+    top->setPublicProperty(parameters->asAtom(), ":a", makeIntAtom(1));
+    top->setPublicProperty(parameters->asAtom(), ":b", makeIntAtom(2));
+    const struct {
+      const char* sql;
+      const char* first;
+      const char* second;
+    } cases[] = {{"select :a as first, :b as second", "1", "2"},
+                 {"select :a as first, :b as second", "1", "2"},
+                 {"select :b as first, :a as second", "2", "1"},
+                 {"select :a as first, :b as second", "1", "2"}};
+    for (const auto& each : cases) {
+      ASSERT_EQ(run(s, each.sql, parameters->asAtom()), "") << each.sql;
+      EXPECT_EQ(text(get(rows(s)[0], "first")), each.first) << each.sql;
+      EXPECT_EQ(text(get(rows(s)[0], "second")), each.second) << each.sql;
+    }
+  });
+}
+
 // A statement that fails after stepping rows (an integer overflow at the
 // third row, a corrupt page) leaves none of them to a later result: not to
 // the next select, not past a failed prepare and a begin, not into a paged

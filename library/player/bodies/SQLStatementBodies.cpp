@@ -11,15 +11,20 @@
 
 #include "library/player/bodies/ApplicationSandbox.h"
 #include "library/player/bodies/PlayerBodies.h"
+#include "library/player/bodies/SQLResultFields.h"
 #include "library/player/bodies/ThrowError.h"
 #include "library/player/playerAbc/Common.h"
 #include "library/player/playerAbc/desktop/SQLConnection.h"
 #include "library/player/playerAbc/desktop/SQLStatements.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
+#include "gc/collector/GC.h"
 #include "vm/abc/MethodEnv.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora::abc::player {
@@ -78,14 +83,25 @@ String* lineFeedsOnly(MethodEnv* env, String* text) {
 
 // ---- SQLResult ----
 
+// The slots are written in place, as their declared types hold them: the
+// object's traits place the first (a subclass keeps its base's slots where
+// the base has them), the generated offsets the rest.
+static_assert(slotOffset::SQLResult__rowsAffected == 0, "the record's slots start with its uint");
+void storeSQLResultFields(AvmCore* core, ScriptObject* result, ArrayObject* data, double rowsAffected,
+                          bool complete, double rowID) {
+  char* start = reinterpret_cast<char*>(result) +
+                result->traits()->getTraitsBindings()->slotOffset(slot::SQLResult__rowsAffected - 1);
+  aotSetSlot<uint32_t>(start, slotOffset::SQLResult__rowsAffected, doubleToUint32(rowsAffected));
+  aotSetSlot<AotBool>(start, slotOffset::SQLResult__complete, complete ? 1 : 0);
+  gc::GC::writeBarrierRC(core->gc(), result, start + slotOffset::SQLResult__data, data);
+  aotSetSlot<double>(start, slotOffset::SQLResult__rowID, rowID);
+}
+
 Atom Methods::SQLResult_ctor(MethodEnv* env, ScriptObject* self, ArrayObject* data, double rowsAffected,
                              AotBool complete, double rowID) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   constructBase(env, self);
-  storeSlot(self, slot::SQLResult__data, data ? data->asAtom() : kNullObjectAtom);
-  storeSlot(self, slot::SQLResult__rowsAffected, env->core()->uintToAtom(doubleToUint32(rowsAffected)));
-  storeSlot(self, slot::SQLResult__complete, flagAtom(complete));
-  storeSlot(self, slot::SQLResult__rowID, env->core()->doubleToAtom(rowID));
+  storeSQLResultFields(env->core(), self, data, rowsAffected, complete != 0, rowID);
   return kAtomUndefined;
 }
 

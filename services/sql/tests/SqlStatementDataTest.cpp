@@ -1,7 +1,8 @@
 // A script statement's plain data on a stock engine connection: column
 // names made member names, copied rows against the engine's own reading
 // (estimated sizes included), the parameter checks' message separators
-// for several names, and the statement kind the authorizer notes.
+// for several names, the names' indexes kept for later binds, and the
+// statement kind the authorizer notes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -85,6 +86,39 @@ TEST_F(SqlStatementDataTest, ParameterChecksNameEveryParameter) {
   EXPECT_EQ(*outcome.message,
             "':x' and ':y' parameter name(s) found in parameters property but not in the SQL specified.");
   EXPECT_FALSE(wrong.has_value()) << "the list goes on every path";
+}
+
+// Names resolved once for a statement serve its later binds; an unknown
+// name is never taken as known, and a cleared record resolves anew.
+TEST_F(SqlStatementDataTest, KnownParameterIndexesServeLaterBinds) {
+  const auto textEntry = [](const char16_t* name, const char16_t* value) {
+    SqlParameter entry;
+    entry.name = std::u16string(name);
+    entry.kind = SqlParameterKind::Text;
+    entry.value = std::u16string(value);
+    return entry;
+  };
+  const auto bindAndRead = [&](SqlParameterList list, SqlParameterIndexes& known) {
+    std::optional<SqlParameterList> parameters{std::move(list)};
+    SqlOperationOutcome outcome;
+    sqlite3_reset(statement_);
+    bindSqlParameters(connection_.get(), statement_, parameters, true, outcome, &known);
+    if (outcome.failed()) return "failed " + std::to_string(outcome.detailId);
+    if (sqlite3_step(statement_) != SQLITE_ROW) return std::string("no row");
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement_, 0))) + "," +
+           reinterpret_cast<const char*>(sqlite3_column_text(statement_, 1));
+  };
+  SqlParameterIndexes known;
+  ASSERT_EQ(prepare(u"select :b, :a"), SQLITE_OK);
+  EXPECT_EQ(bindAndRead({textEntry(u":a", u"1"), textEntry(u":b", u"2")}, known), "2,1");
+  EXPECT_EQ(known.find(u":a"), 2);
+  EXPECT_EQ(known.find(u":b"), 1);
+  EXPECT_EQ(bindAndRead({textEntry(u":b", u"3"), textEntry(u":a", u"4")}, known), "3,4");
+  EXPECT_EQ(bindAndRead({textEntry(u":a", u"5"), textEntry(u":x", u"6")}, known), "failed 1003");
+  EXPECT_EQ(known.find(u":x"), 0) << "an unknown name is not kept";
+  ASSERT_EQ(prepare(u"select :a, :b"), SQLITE_OK);
+  known.clear();
+  EXPECT_EQ(bindAndRead({textEntry(u":a", u"7"), textEntry(u":b", u"8")}, known), "7,8");
 }
 
 TEST_F(SqlStatementDataTest, TheAuthorizerNotesTheStatementKind) {

@@ -84,13 +84,22 @@ ScriptObject* ClassClosure::prototypeForInstances() {
   return prototype;
 }
 
-Atom ClassClosure::construct(int32_t argc, Atom* argv) {
-  VTable* ivtable = instanceVTable();
-  if (!ivtable) return ScriptObject::construct(argc, argv);
+ScriptObject* ClassClosure::instanceOf(VTable* ivtable) {
   ScriptObject* instance = createInstance(ivtable, prototypeForInstances());
   // The declared values of the instance's slots, before any initializer runs.
   applySlotDefaults(ivtable->traits, instance);
-  const Atom atom = instance->asAtom();
+  return instance;
+}
+
+ScriptObject* ClassClosure::newInstanceWithoutInitializer() {
+  VTable* ivtable = instanceVTable();
+  return ivtable ? instanceOf(ivtable) : nullptr;
+}
+
+Atom ClassClosure::construct(int32_t argc, Atom* argv) {
+  VTable* ivtable = instanceVTable();
+  if (!ivtable) return ScriptObject::construct(argc, argv);
+  const Atom atom = instanceOf(ivtable)->asAtom();
   argv[0] = atom;
   if (MethodEnv* init = ivtable->init) init->method()->invoker()(init, argc, argv);
   return atom;

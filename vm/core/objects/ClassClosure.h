@@ -39,6 +39,11 @@ class ClassClosure : public ScriptObject {
   Atom call(int32_t argc, Atom* argv) override;
   // new C(...): the instance's atom; the initializer's result is ignored.
   Atom construct(int32_t argc, Atom* argv) override;
+  // The instance that construct makes, with its declared slot values, but
+  // no initializer run: for native code that stores the fields of a record
+  // class the way its compiled constructor would. Null for a class without
+  // an instance side.
+  ScriptObject* newInstanceWithoutInitializer();
   // "[class " + the instance traits' name + "]".
   String* toString() override;
   // The class traits' display name, or "CC{}@" and the atom in hex.
@@ -49,6 +54,10 @@ class ClassClosure : public ScriptObject {
   ScriptObject* prototypeForInstances();
 
   ScriptObject* prototype = nullptr;  // counted
+
+ private:
+  // A new instance of the vtable with its declared slot values.
+  ScriptObject* instanceOf(VTable* ivtable);
 };
 
 class ClassClass final : public ClassClosure {
