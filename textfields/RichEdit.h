@@ -713,6 +713,12 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   int32_t runWidth(const ELine& line, int32_t start, int32_t count, int32_t x);
   // The line's runs built afresh, over its first limit characters at most.
   void buildSegments(int32_t line, const LineLayout& layout, LineSegments* out, int32_t limit = INT32_MAX);
+  // Where the line's runs end: before its CR, LF or CR LF.
+  int32_t segmentsEnd(const ELine& line) const;
+  // The run from character i (a tab alone, else the characters of its
+  // format up to a tab or end) and its width, starting at x.
+  LineSegment nextSegment(const ELine& line, const LineLayout& layout, int32_t i, int32_t end, int32_t x);
+  class LineFit;
   void fillLayout(int32_t line, LineLayout* layout);
   double positionOnLine(int32_t line, const LineLayout& layout, const LineSegments& runs, int32_t index,
                         int32_t* lineEnd, bool wrapMode);

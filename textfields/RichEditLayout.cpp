@@ -162,52 +162,102 @@ void RichEdit::fillLayout(int32_t line, LineLayout* layout) {
   layout->startX = std::min(rect.xmax, rect.xmin + (movieVersion() >= 8 ? std::max(0, offset) : offset));
 }
 
+int32_t RichEdit::segmentsEnd(const ELine& line) const {
+  int32_t end = line.length;
+  if (end > 0 && isLineBreak(line.chars[size_t(end) - 1].code)) --end;
+  if (end > 0 && isLineBreak(line.chars[size_t(end) - 1].code)) --end;  // CR LF
+  return end;
+}
+
+LineSegment RichEdit::nextSegment(const ELine& l, const LineLayout& layout, int32_t i, int32_t end, int32_t x) {
+  const bool password = m_flags & kEditPassword;
+  const EChar& c = l.chars[size_t(i)];
+  if (c.code == kTab && !password) {
+    const EParaFormat* para = layout.paraFormat;
+    int32_t width = 0;
+    if (para->tabStopCount() > 0) {
+      const int32_t left =
+          player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmin;
+      for (int32_t stop : para->tabStops) {
+        const int32_t position =
+            left + layout.leftMargin + scaleToDevice(paragraphTwips(int64_t(stop) * 20), false);
+        if (position > x) {
+          width = position - x;
+          break;
+        }
+      }
+    } else {
+      const int32_t grid = 4 * selectFormat(c.charFormat)->midHeight;
+      if (grid > 0) width = (x + grid) / grid * grid - x;
+    }
+    return {1, width};
+  }
+  int32_t j = i + 1;
+  while (j < end && l.chars[size_t(j)].charFormat == c.charFormat && (password || l.chars[size_t(j)].code != kTab))
+    ++j;
+  selectFormat(c.charFormat);
+  return {j - i, runWidth(l, i, j - i, x)};
+}
+
 void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegments* out, int32_t limit) {
   const ELine& l = m_text.line(line);
   out->items.clear();
-  int32_t end = l.length;
-  if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;
-  if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;  // CR LF
-  end = std::min(end, limit);
-  const bool password = m_flags & kEditPassword;
-  const int32_t left = player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmin;
-  const EParaFormat* para = layout.paraFormat;
+  const int32_t end = std::min(segmentsEnd(l), limit);
   int32_t x = layout.startX;
   selectFormat(-1);
-  int32_t i = 0;
-  while (i < end) {
-    const EChar& c = l.chars[size_t(i)];
-    if (c.code == kTab && !password) {
-      int32_t width = 0;
-      if (para->tabStopCount() > 0) {
-        for (int32_t stop : para->tabStops) {
-          const int32_t position =
-              left + layout.leftMargin + scaleToDevice(paragraphTwips(int64_t(stop) * 20), false);
-          if (position > x) {
-            width = position - x;
-            break;
-          }
-        }
-      } else {
-        const int32_t grid = 4 * selectFormat(c.charFormat)->midHeight;
-        if (grid > 0) width = (x + grid) / grid * grid - x;
-      }
-      out->items.push_back({1, width});
-      x += width;
-      ++i;
-      continue;
-    }
-    int32_t j = i + 1;
-    while (j < end && l.chars[size_t(j)].charFormat == c.charFormat &&
-           (password || l.chars[size_t(j)].code != kTab))
-      ++j;
-    selectFormat(c.charFormat);
-    const int32_t width = runWidth(l, i, j - i, x);
-    out->items.push_back({j - i, width});
-    x += width;
-    i = j;
+  for (int32_t i = 0; i < end;) {
+    const LineSegment segment = nextSegment(l, layout, i, end, x);
+    out->items.push_back(segment);
+    x += segment.width;
+    i += segment.charCount;
   }
 }
+
+// The x after a line's first characters as buildSegments over them answers
+// it, for the probes of a composition: the line's whole runs are measured
+// once, as far as the probes reach, and a probe that ends inside a run
+// measures that run's part alone. A run that ends before a probe measures
+// the same whatever follows it, since each run is measured with the rest of
+// the line after it.
+class RichEdit::LineFit {
+ public:
+  LineFit(RichEdit& field, int32_t line, const LineLayout& layout)
+      : m_field(field), m_line(field.m_text.line(line)), m_layout(layout), m_end(field.segmentsEnd(m_line)) {
+    m_field.selectFormat(-1);
+  }
+
+  int32_t xAfter(int32_t count) {
+    count = std::clamp(count, 0, m_end);
+    while (m_measured < count) {
+      const LineSegment segment = m_field.nextSegment(m_line, m_layout, m_measured, m_end, xAt(m_runs.size()));
+      m_measured += segment.charCount;
+      m_runs.push_back({m_measured, xAt(m_runs.size()) + segment.width});
+    }
+    // The first run ending at or after count.
+    const auto run = std::lower_bound(m_runs.begin(), m_runs.end(), count,
+                                      [](const Run& r, int32_t at) { return r.end < at; });
+    const size_t index = size_t(run - m_runs.begin());
+    if (run == m_runs.end() || run->end == count) return run == m_runs.end() ? xAt(index) : run->x;
+    const int32_t start = index == 0 ? 0 : m_runs[index - 1].end;
+    const int32_t x = xAt(index);
+    return x + m_field.nextSegment(m_line, m_layout, start, count, x).width;
+  }
+
+ private:
+  struct Run {
+    int32_t end;  // the character after the run
+    int32_t x;    // the x after it
+  };
+  // The x where run `index` starts.
+  int32_t xAt(size_t index) const { return index == 0 ? m_layout.startX : m_runs[index - 1].x; }
+
+  RichEdit& m_field;
+  const ELine& m_line;
+  const LineLayout& m_layout;
+  const int32_t m_end;
+  int32_t m_measured = 0;
+  std::vector<Run> m_runs;
+};
 
 void RichEdit::measureLine(int32_t line, LineLayout* layout) {
   computeLineMetrics(line);
@@ -437,13 +487,8 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
         // The x after count characters, measured over those alone.
         LineLayout layout;
         fillLayout(current, &layout);
-        LineSegments runs;
-        auto fits = [&](int32_t count) {
-          buildSegments(current, layout, &runs, count);
-          int32_t x = layout.startX;
-          for (const LineSegment& run : runs.items) x += run.width;
-          return x <= limit;
-        };
+        LineFit fit(*this, current, layout);
+        auto fits = [&](int32_t count) { return fit.xAfter(count) <= limit; };
         auto opportunity = [&](int32_t at) {
           const EChar& before = l->chars[size_t(at) - 1];
           const uint16_t next = l->chars[size_t(at)].code;
