@@ -715,8 +715,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void buildSegments(int32_t line, const LineLayout& layout, LineSegments* out, int32_t limit = INT32_MAX);
   // Where the line's runs end: before its CR, LF or CR LF.
   int32_t segmentsEnd(const ELine& line) const;
-  // The run from character i (a tab alone, else the characters of its
-  // format up to a tab or end) and its width, starting at x.
+  // Where the run from character i ends: a tab alone, else the characters
+  // of its format up to a tab or end.
+  int32_t segmentEnd(const ELine& line, int32_t i, int32_t end) const;
+  // The run from character i and its width, starting at x.
   LineSegment nextSegment(const ELine& line, const LineLayout& layout, int32_t i, int32_t end, int32_t x);
   class LineFit;
   void fillLayout(int32_t line, LineLayout* layout);

@@ -107,10 +107,12 @@ LineMetrics RichEdit::computeLineMetrics(int32_t line) {
   LineMetrics out;
   if (line < 0 || line >= lineCount()) return out;
   ELine& l = m_text.line(line);
-  const EParaFormat* para = paraFormatOf(line);
-  MeasurePass pass(m_device.get());
-  selectFormat(-1);
+  // Cached metrics need no device: a visible-line count or a scroll walks
+  // its lines without selecting a format per line.
   if (!l.metricsValid) {
+    const EParaFormat* para = paraFormatOf(line);
+    MeasurePass pass(m_device.get());
+    selectFormat(-1);
     l.leading = scaleToDevice(paragraphTwips(para->leading), true);
     l.ascent = l.descent = 0;
     int32_t previous = -1;
@@ -169,10 +171,19 @@ int32_t RichEdit::segmentsEnd(const ELine& line) const {
   return end;
 }
 
-LineSegment RichEdit::nextSegment(const ELine& l, const LineLayout& layout, int32_t i, int32_t end, int32_t x) {
+int32_t RichEdit::segmentEnd(const ELine& l, int32_t i, int32_t end) const {
   const bool password = m_flags & kEditPassword;
   const EChar& c = l.chars[size_t(i)];
-  if (c.code == kTab && !password) {
+  if (c.code == kTab && !password) return i + 1;
+  int32_t j = i + 1;
+  while (j < end && l.chars[size_t(j)].charFormat == c.charFormat && (password || l.chars[size_t(j)].code != kTab))
+    ++j;
+  return j;
+}
+
+LineSegment RichEdit::nextSegment(const ELine& l, const LineLayout& layout, int32_t i, int32_t end, int32_t x) {
+  const EChar& c = l.chars[size_t(i)];
+  if (c.code == kTab && !(m_flags & kEditPassword)) {
     const EParaFormat* para = layout.paraFormat;
     int32_t width = 0;
     if (para->tabStopCount() > 0) {
@@ -192,9 +203,7 @@ LineSegment RichEdit::nextSegment(const ELine& l, const LineLayout& layout, int3
     }
     return {1, width};
   }
-  int32_t j = i + 1;
-  while (j < end && l.chars[size_t(j)].charFormat == c.charFormat && (password || l.chars[size_t(j)].code != kTab))
-    ++j;
+  const int32_t j = segmentEnd(l, i, end);
   selectFormat(c.charFormat);
   return {j - i, runWidth(l, i, j - i, x)};
 }
@@ -214,11 +223,10 @@ void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegment
 }
 
 // The x after a line's first characters as buildSegments over them answers
-// it, for the probes of a composition: the line's whole runs are measured
-// once, as far as the probes reach, and a probe that ends inside a run
-// measures that run's part alone. A run that ends before a probe measures
-// the same whatever follows it, since each run is measured with the rest of
-// the line after it.
+// it, for the probes of a composition: each run that ends by a probe is
+// measured once, and a probe that ends inside a run measures that run's
+// part alone. A run measures the same whatever probe ends after it, since
+// each run is measured with the rest of the line after it.
 class RichEdit::LineFit {
  public:
   LineFit(RichEdit& field, int32_t line, const LineLayout& layout)
@@ -228,18 +236,22 @@ class RichEdit::LineFit {
 
   int32_t xAfter(int32_t count) {
     count = std::clamp(count, 0, m_end);
+    // The runs that end by count, measured once each.
     while (m_measured < count) {
-      const LineSegment segment = m_field.nextSegment(m_line, m_layout, m_measured, m_end, xAt(m_runs.size()));
-      m_measured += segment.charCount;
-      m_runs.push_back({m_measured, xAt(m_runs.size()) + segment.width});
+      if (m_runEnd <= m_measured) m_runEnd = m_field.segmentEnd(m_line, m_measured, m_end);
+      if (m_runEnd > count) break;
+      const int32_t x = xAt(m_runs.size());
+      m_runs.push_back({m_runEnd, x + m_field.nextSegment(m_line, m_layout, m_measured, m_end, x).width});
+      m_measured = m_runEnd;
     }
-    // The first run ending at or after count.
+    // The first run ending at or after count, or the part of the run being measured.
     const auto run = std::lower_bound(m_runs.begin(), m_runs.end(), count,
                                       [](const Run& r, int32_t at) { return r.end < at; });
     const size_t index = size_t(run - m_runs.begin());
-    if (run == m_runs.end() || run->end == count) return run == m_runs.end() ? xAt(index) : run->x;
+    if (run != m_runs.end() && run->end == count) return run->x;
     const int32_t start = index == 0 ? 0 : m_runs[index - 1].end;
     const int32_t x = xAt(index);
+    if (start == count) return x;
     return x + m_field.nextSegment(m_line, m_layout, start, count, x).width;
   }
 
@@ -255,7 +267,8 @@ class RichEdit::LineFit {
   const ELine& m_line;
   const LineLayout& m_layout;
   const int32_t m_end;
-  int32_t m_measured = 0;
+  int32_t m_measured = 0;  // the characters of the runs measured
+  int32_t m_runEnd = 0;    // where the run from m_measured ends, once found
   std::vector<Run> m_runs;
 };
 
