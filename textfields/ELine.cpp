@@ -18,6 +18,7 @@ bool ELine::endsWithBreak() const { return length > 0 && isLineBreak(chars[size_
 void ELine::invalidate() {
   metricsValid = false;
   segments.reset();
+  composed.reset();
 }
 
 void ELine::changeLength(int32_t newLength) {

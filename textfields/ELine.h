@@ -4,7 +4,7 @@
 //
 // Invariant: every change of length is added to the owning field's
 // textLength in the same step, and invalidates the line's cached metrics
-// and segments. The character array moves when it grows or shrinks: code
+// and segments and its composition record. The character array moves when it grows or shrinks: code
 // keeps indexes into a line, never pointers, across a change.
 #pragma once
 
@@ -26,6 +26,22 @@ struct LineSegment {
 };
 struct LineSegments {
   std::vector<LineSegment> items;
+};
+
+// The layout a line was cut in: the field's x bounds, the line's wrapping
+// edges and start x, and the layout flags that measure it.
+struct LineCutContext {
+  int32_t xmin = 0, xmax = 0, left = 0, limit = 0, startX = 0;
+  uint32_t flags = 0;
+  bool operator==(const LineCutContext&) const = default;
+};
+// A line whose composition took the next line's characters back and cut
+// them off again where the line ended: the characters of the next line that
+// the cut read, and its layout. The same characters there, in the same
+// layout, cut the line at the same place again.
+struct ComposedLine {
+  LineCutContext context;
+  std::vector<EChar> nextRead;
 };
 
 class ELine {
@@ -56,6 +72,7 @@ class ELine {
   int32_t length = 0;
   int32_t capacity = 0;
   std::unique_ptr<LineSegments> segments;
+  std::unique_ptr<ComposedLine> composed;  // null unless the last composition kept the line
 
  private:
   void changeLength(int32_t newLength);

@@ -728,6 +728,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void splitLine(int32_t line, int32_t offset);
   void mergeNextLine(int32_t line);
   int32_t composeParagraph(int32_t line, bool classic);
+  // The layout the line is cut in; false when it is not cut to a width.
+  bool cutContext(int32_t line, bool classic, LineCutContext* out);
+  // The line's composition record holds: composing it again would leave it.
+  bool keepsComposedLine(int32_t line, bool classic);
   bool breakFlags(const EChar& before, bool* unicode, bool* shiftJis) const;
 
   // Defaults shared by both constructors up to the device and formats.

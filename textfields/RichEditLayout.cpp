@@ -29,6 +29,8 @@ using player::kDefineFont2Tag;
 using player::kDefineFont3Tag;
 constexpr int32_t kBulletIndent = 720;  // twips: 36 pixels
 constexpr int32_t kBoundsInset = 40;    // twips: 2 pixels on every side
+// A cut context's flag beside the field's: the cut of version 7 and below.
+constexpr uint32_t kClassicCut = 0x80000000u;
 
 // A paragraph's margins, indents, leading and tab stops as the layout sums
 // them: held within 2^26 twips (over three million pixels, past any stage
@@ -472,90 +474,157 @@ int32_t RichEdit::composeLine(int32_t line) { return composeParagraph(line, fals
 
 int32_t RichEdit::composeLineClassic(int32_t line) { return composeParagraph(line, true); }
 
+bool RichEdit::cutContext(int32_t line, bool classic, LineCutContext* out) {
+  const SRECT& bounds = m_geometry.definedBounds();
+  if (!(m_flags & kEditWordWrap) || player::rectIsEmpty(bounds)) return false;
+  const EParaFormat* para = paraFormatOf(line);
+  out->xmin = bounds.xmin;
+  out->xmax = bounds.xmax;
+  out->left =
+      std::min(bounds.xmax, bounds.xmin + scaleToDevice(paragraphTwips(para->lineLeftMargin(line)), false));
+  out->limit = std::max(out->left, std::max(bounds.xmin, bounds.xmax - scaleToDevice(paragraphTwips(
+                                                                          para->lineRightMargin(line)),
+                                                                      false)));
+  out->flags = (m_flags & (kEditWordWrap | kEditPassword)) | (classic ? kClassicCut : 0u);
+  LineLayout layout;
+  fillLayout(line, &layout);
+  out->startX = layout.startX;
+  // A field with no room to the right of its margin does not wrap.
+  return out->limit > out->left;
+}
+
+bool RichEdit::keepsComposedLine(int32_t line, bool classic) {
+  const ComposedLine* record = m_text.line(line).composed.get();
+  if (!record || line + 1 >= lineCount() || m_images.first()) return false;
+  // The next line goes on at least two characters past what the cut read
+  // (so no break of its end and no end of text was among them).
+  const ELine& next = m_text.line(line + 1);
+  const size_t read = record->nextRead.size();
+  if (size_t(next.length) < read + 2) return false;
+  for (size_t i = 0; i < read; ++i) {
+    const EChar& was = record->nextRead[i];
+    const EChar& is = next.chars[i];
+    if (was.code != is.code || was.charFormat != is.charFormat || was.paraFormat != is.paraFormat) return false;
+  }
+  LineCutContext context;
+  return cutContext(line, classic, &context) && context == record->context;
+}
+
 // Each line of the paragraph keeps the longest part that fits the limit
 // and ends at a break opportunity (or its hard break); the rest moves into
 // a new next line, and a line that no longer ends its paragraph takes the
 // next line's characters back before it is cut again. Widths grow with
 // the characters kept, so the longest fitting part is found by bisection.
+//
+// A line kept that way is recorded with what its cut read of the next
+// line: a later composition that finds the line, those characters and the
+// layout unchanged knows the line would take them back and be cut where
+// it ends again, and goes on to the next line (an edit at the end of a
+// long paragraph composes the lines from the edited one, not the one
+// before it). The cut reads as far as its probes, break tests and blank
+// scan went; a cut that read up to the line's break or end, or whose
+// probes reached the end, depends on where that is and is not recorded.
 int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
   MeasurePass pass(m_device.get());
   const int32_t version = movieVersion();
   int32_t current = line;
+  // The length the line had when it took the next line's characters back
+  // (-1: it has not, or did more than once).
+  int32_t mergedAt = -1;
+  bool merged = false;
   while (current < lineCount()) {
+    if (!merged && keepsComposedLine(current, classic)) {
+      ++current;
+      continue;
+    }
     ELine* l = &m_text.line(current);
     const int32_t n = l->length;
     const int32_t hard = hardEnd(*l);
     int32_t cut = hard;
-    if (n > 0 && (m_flags & kEditWordWrap) && !player::rectIsEmpty(m_geometry.definedBounds())) {
-      const EParaFormat* para = paraFormatOf(current);
-      const int32_t left = std::min(m_geometry.definedBounds().xmax,
-                                    m_geometry.definedBounds().xmin +
-                                        scaleToDevice(paragraphTwips(para->lineLeftMargin(current)), false));
-      const int32_t limit =
-          std::max(left, std::max(m_geometry.definedBounds().xmin,
-                                  m_geometry.definedBounds().xmax -
-                                      scaleToDevice(paragraphTwips(para->lineRightMargin(current)), false)));
-      // A field with no room to the right of its margin does not wrap.
-      if (limit > left) {
-        // The x after count characters, measured over those alone.
-        LineLayout layout;
-        fillLayout(current, &layout);
-        LineFit fit(*this, current, layout);
-        auto fits = [&](int32_t count) { return fit.xAfter(count) <= limit; };
-        auto opportunity = [&](int32_t at) {
-          const EChar& before = l->chars[size_t(at) - 1];
-          const uint16_t next = l->chars[size_t(at)].code;
-          bool unicode, shiftJis;
-          breakFlags(before, &unicode, &shiftJis);
-          return classic ? canBreakBetween(before.code, next, unicode, shiftJis, m_doubleByteSystem)
-                         : canBreakBeforeSpace(before.code, next, unicode, shiftJis, m_doubleByteSystem);
-        };
-        // The most characters that fit (0 when not even one does): probes
-        // doubling from 16, then bisection, so a long paragraph is measured
-        // about as far as its first line reaches.
-        int32_t low = 0, high = hard;
-        for (int32_t probe = 16; probe < high; probe *= 2) {
-          if (!fits(probe)) {
-            high = probe - 1;
-            break;
-          }
-          low = probe;
+    // How far the cut read, when its probes stopped short of the end.
+    int32_t read = -1;
+    LineCutContext context;
+    if (n > 0 && cutContext(current, classic, &context)) {
+      const int32_t limit = context.limit;
+      // The x after count characters, measured over those alone.
+      LineLayout layout;
+      fillLayout(current, &layout);
+      LineFit fit(*this, current, layout);
+      int32_t probed = 0;
+      auto fits = [&](int32_t count) {
+        probed = std::max(probed, count);
+        return fit.xAfter(count) <= limit;
+      };
+      auto opportunity = [&](int32_t at) {
+        const EChar& before = l->chars[size_t(at) - 1];
+        const uint16_t next = l->chars[size_t(at)].code;
+        bool unicode, shiftJis;
+        breakFlags(before, &unicode, &shiftJis);
+        return classic ? canBreakBetween(before.code, next, unicode, shiftJis, m_doubleByteSystem)
+                       : canBreakBeforeSpace(before.code, next, unicode, shiftJis, m_doubleByteSystem);
+      };
+      // The most characters that fit (0 when not even one does): probes
+      // doubling from 16, then bisection, so a long paragraph is measured
+      // about as far as its first line reaches.
+      int32_t low = 0, high = hard;
+      bool bounded = false;
+      for (int32_t probe = 16; probe < high; probe *= 2) {
+        if (!fits(probe)) {
+          high = probe - 1;
+          bounded = true;
+          break;
         }
-        while (low < high) {
-          const int32_t mid = (low + high + 1) / 2;
-          if (fits(mid)) {
-            low = mid;
-          } else {
-            high = mid - 1;
-          }
-        }
-        const int32_t fitting = low;
-        if (fitting < hard) {
-          int32_t at = fitting;
-          while (at >= 1 && !opportunity(at)) --at;
-          if (at >= 1) {
-            cut = at;
-          } else if (version >= 9 || classic) {
-            cut = std::max(fitting, 1);
-          } else {
-            // Nothing fits up to a break: the first word stays whole, or a
-            // line without any break is cut by characters.
-            int32_t first = fitting + 1;
-            while (first < hard && !opportunity(first)) ++first;
-            cut = first < hard ? first : std::max(fitting, 1);
-          }
-        }
-        // Spaces after the break stay on the line, and a break right after them.
-        while (cut < n && isBlank(l->chars[size_t(cut)].code)) ++cut;
-        if (cut < n && isLineBreak(l->chars[size_t(cut)].code)) cut = std::max(cut, hardEnd(*l));
-        if (cut < n && l->chars[size_t(cut)].code == 10 && cut > 0 && l->chars[size_t(cut) - 1].code == 13)
-          ++cut;
+        low = probe;
       }
+      while (low < high) {
+        const int32_t mid = (low + high + 1) / 2;
+        if (fits(mid)) {
+          low = mid;
+        } else {
+          high = mid - 1;
+        }
+      }
+      const int32_t fitting = low;
+      int32_t scanned = fitting;
+      if (fitting < hard) {
+        int32_t at = fitting;
+        while (at >= 1 && !opportunity(at)) --at;
+        if (at >= 1) {
+          cut = at;
+        } else if (version >= 9 || classic) {
+          cut = std::max(fitting, 1);
+        } else {
+          // Nothing fits up to a break: the first word stays whole, or a
+          // line without any break is cut by characters.
+          int32_t first = fitting + 1;
+          while (first < hard && !opportunity(first)) ++first;
+          scanned = std::max(scanned, first);
+          cut = first < hard ? first : std::max(fitting, 1);
+        }
+      }
+      // Spaces after the break stay on the line, and a break right after them.
+      while (cut < n && isBlank(l->chars[size_t(cut)].code)) ++cut;
+      if (cut < n && isLineBreak(l->chars[size_t(cut)].code)) cut = std::max(cut, hard);
+      if (cut < n && l->chars[size_t(cut)].code == 10 && cut > 0 && l->chars[size_t(cut) - 1].code == 13)
+        ++cut;
+      // A measure reads the character after its last (kerning), a break
+      // test the one after its position, the blank scan the one it stops on.
+      if (bounded) read = std::max({probed, scanned, cut}) + 1;
     }
     if (cut < n) {
+      const bool recorded = merged && cut == mergedAt && read > 0 && read < hard && !m_images.first();
       splitLine(current, cut);
       wrapImageLines(current);
+      if (recorded) {
+        const ELine& next = m_text.line(current + 1);
+        auto record = std::make_unique<ComposedLine>();
+        record->context = context;
+        record->nextRead.assign(next.chars.get(), next.chars.get() + (read - cut));
+        m_text.line(current).composed = std::move(record);
+      }
       ++current;
+      merged = false;
+      mergedAt = -1;
       continue;
     }
     if (l->endsWithBreak()) {
@@ -567,6 +636,8 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
       wrapImageLines(current);
       return current;
     }
+    mergedAt = merged ? -1 : n;
+    merged = true;
     mergeNextLine(current);
   }
   return current;
