@@ -3,6 +3,7 @@
 // width and the reflow of an edited paragraph; word boundaries; and the
 // device matrix, bounds and auto-size.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -117,11 +118,19 @@ LineMetrics RichEdit::computeLineMetrics(int32_t line) {
     selectFormat(-1);
     l.leading = scaleToDevice(paragraphTwips(para->leading), true);
     l.ascent = l.descent = 0;
+    // Each of the line's first few formats once: the metrics are the
+    // largest of them, and runs of a few formats by turns would select them
+    // again and again.
+    constexpr size_t kRemembered = 16;
+    std::array<int32_t, kRemembered> seen;
+    size_t seenCount = 0;
     int32_t previous = -1;
     for (int32_t i = 0; i < l.length; ++i) {
       const int32_t index = l.chars[size_t(i)].charFormat;
       if (index == previous) continue;
       previous = index;
+      if (std::find(seen.begin(), seen.begin() + seenCount, index) != seen.begin() + seenCount) continue;
+      if (seenCount < kRemembered) seen[seenCount++] = index;
       const ECharFormat* format = selectFormat(index);
       l.ascent = std::max(l.ascent, format->ascent);
       l.descent = std::max(l.descent, format->descent);
