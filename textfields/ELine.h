@@ -4,7 +4,8 @@
 //
 // Invariant: every change of length is added to the owning field's
 // textLength in the same step, and invalidates the line's cached metrics
-// and segments and its composition record. The character array moves when it grows or shrinks: code
+// and segments, its composition record and the measured runs it reaches.
+// The character array moves when it grows or shrinks: code
 // keeps indexes into a line, never pointers, across a change.
 #pragma once
 
@@ -35,6 +36,24 @@ struct LineCutContext {
   uint32_t flags = 0;
   bool operator==(const LineCutContext&) const = default;
 };
+// The runs a composition measured from a line's start (where each ends and
+// the x after it) and the layout they were measured in: the line's start x,
+// the field's left edge and the line's left margin (the tab stops' origin),
+// the layout flags and the kind of fonts.
+struct MeasuredRun {
+  int32_t end;  // the character after the run
+  int32_t x;    // the x after it
+};
+struct RunMeasureContext {
+  int32_t startX = 0, xmin = 0, leftMargin = 0;
+  uint32_t flags = 0;
+  bool embedded = false;
+  bool operator==(const RunMeasureContext&) const = default;
+};
+struct MeasuredRuns {
+  RunMeasureContext context;
+  std::vector<MeasuredRun> runs;
+};
 // A line whose composition took the next line's characters back and cut
 // them off again where the line ended: the characters of the next line that
 // the cut read, and its layout. The same characters there, in the same
@@ -61,7 +80,11 @@ class ELine {
   // Removes up to count characters from pos; nothing unless pos is inside.
   void removeChars(int32_t pos, int32_t count);
   // The cached metrics and segments are stale.
-  void invalidate();
+  void invalidate() { invalidateFrom(0); }
+  // As invalidate, for a change of the characters from pos on: the measured
+  // runs that end before pos stay (their characters and the one after each
+  // are unchanged, and so are their ends).
+  void invalidateFrom(int32_t pos);
   // The last character is a CR or LF.
   bool endsWithBreak() const;
 
@@ -73,9 +96,10 @@ class ELine {
   int32_t capacity = 0;
   std::unique_ptr<LineSegments> segments;
   std::unique_ptr<ComposedLine> composed;  // null unless the last composition kept the line
+  std::unique_ptr<MeasuredRuns> measured;
 
  private:
-  void changeLength(int32_t newLength);
+  void changeLength(int32_t newLength, int32_t changedFrom);
 };
 
 inline bool isLineBreak(char16_t code) { return code == 13 || code == 10; }

@@ -237,13 +237,37 @@ void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegment
 // it, for the probes of a composition: each run that ends by a probe is
 // measured once, and a probe that ends inside a run measures that run's
 // part alone. A run measures the same whatever probe ends after it, since
-// each run is measured with the rest of the line after it.
+// each run is measured with the rest of the line after it. The runs stay
+// with the line for its next composition in the same layout, as far as
+// its characters stay (ELine::invalidateFrom): text added at the end of a
+// line measures the added runs only.
 class RichEdit::LineFit {
  public:
-  LineFit(RichEdit& field, int32_t line, const LineLayout& layout)
-      : m_field(field), m_line(field.m_text.line(line)), m_layout(layout), m_end(field.segmentsEnd(m_line)) {
+  LineFit(RichEdit& field, ELine& line, const LineLayout& layout)
+      : m_field(field), m_line(line), m_layout(layout), m_end(field.segmentsEnd(line)) {
     m_field.selectFormat(-1);
+    const player::SRECT& bounds = field.m_geometry.definedBounds();
+    m_context.startX = layout.startX;
+    m_context.xmin = player::rectIsEmpty(bounds) ? 0 : bounds.xmin;
+    m_context.leftMargin = layout.leftMargin;
+    m_context.flags = field.m_flags & kEditPassword;
+    m_context.embedded = field.embedFonts();
+    if (line.measured && line.measured->context == m_context) {
+      m_runs = std::move(line.measured->runs);
+      m_measured = m_runs.empty() ? 0 : m_runs.back().end;
+    }
   }
+  ~LineFit() {
+    if (m_runs.empty()) {
+      m_line.measured.reset();
+      return;
+    }
+    if (!m_line.measured) m_line.measured = std::make_unique<MeasuredRuns>();
+    m_line.measured->context = m_context;
+    m_line.measured->runs = std::move(m_runs);
+  }
+  LineFit(const LineFit&) = delete;
+  LineFit& operator=(const LineFit&) = delete;
 
   int32_t xAfter(int32_t count) {
     count = std::clamp(count, 0, m_end);
@@ -257,7 +281,7 @@ class RichEdit::LineFit {
     }
     // The first run ending at or after count, or the part of the run being measured.
     const auto run = std::lower_bound(m_runs.begin(), m_runs.end(), count,
-                                      [](const Run& r, int32_t at) { return r.end < at; });
+                                      [](const MeasuredRun& r, int32_t at) { return r.end < at; });
     const size_t index = size_t(run - m_runs.begin());
     if (run != m_runs.end() && run->end == count) return run->x;
     const int32_t start = index == 0 ? 0 : m_runs[index - 1].end;
@@ -267,20 +291,17 @@ class RichEdit::LineFit {
   }
 
  private:
-  struct Run {
-    int32_t end;  // the character after the run
-    int32_t x;    // the x after it
-  };
   // The x where run `index` starts.
   int32_t xAt(size_t index) const { return index == 0 ? m_layout.startX : m_runs[index - 1].x; }
 
   RichEdit& m_field;
-  const ELine& m_line;
+  ELine& m_line;
   const LineLayout& m_layout;
+  RunMeasureContext m_context;
   const int32_t m_end;
   int32_t m_measured = 0;  // the characters of the runs measured
   int32_t m_runEnd = 0;    // where the run from m_measured ends, once found
-  std::vector<Run> m_runs;
+  std::vector<MeasuredRun> m_runs;
 };
 
 void RichEdit::measureLine(int32_t line, LineLayout* layout) {
@@ -558,7 +579,7 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
       // The x after count characters, measured over those alone.
       LineLayout layout;
       fillLayout(current, &layout);
-      LineFit fit(*this, current, layout);
+      LineFit fit(*this, *l, layout);
       int32_t probed = 0;
       auto fits = [&](int32_t count) {
         probed = std::max(probed, count);
