@@ -21,7 +21,8 @@ void ELine::invalidateFrom(int32_t pos) {
   composed.reset();
   if (!measured) return;
   std::vector<MeasuredRun>& runs = measured->runs;
-  const auto reached = std::find_if(runs.begin(), runs.end(), [&](const MeasuredRun& r) { return r.end >= pos; });
+  const auto reached =
+      std::find_if(runs.begin(), runs.end(), [&](const MeasuredRun& r) { return r.end >= pos; });
   runs.erase(reached, runs.end());
   if (runs.empty()) measured.reset();
 }

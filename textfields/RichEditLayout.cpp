@@ -187,12 +187,14 @@ int32_t RichEdit::segmentEnd(const ELine& l, int32_t i, int32_t end) const {
   const EChar& c = l.chars[size_t(i)];
   if (c.code == kTab && !password) return i + 1;
   int32_t j = i + 1;
-  while (j < end && l.chars[size_t(j)].charFormat == c.charFormat && (password || l.chars[size_t(j)].code != kTab))
+  while (j < end && l.chars[size_t(j)].charFormat == c.charFormat &&
+         (password || l.chars[size_t(j)].code != kTab))
     ++j;
   return j;
 }
 
-LineSegment RichEdit::nextSegment(const ELine& l, const LineLayout& layout, int32_t i, int32_t end, int32_t x) {
+LineSegment RichEdit::nextSegment(const ELine& l, const LineLayout& layout, int32_t i, int32_t end,
+                                  int32_t x) {
   const EChar& c = l.chars[size_t(i)];
   if (c.code == kTab && !(m_flags & kEditPassword)) {
     const EParaFormat* para = layout.paraFormat;
@@ -512,9 +514,9 @@ bool RichEdit::cutContext(int32_t line, bool classic, LineCutContext* out) {
   out->xmax = bounds.xmax;
   out->left =
       std::min(bounds.xmax, bounds.xmin + scaleToDevice(paragraphTwips(para->lineLeftMargin(line)), false));
-  out->limit = std::max(out->left, std::max(bounds.xmin, bounds.xmax - scaleToDevice(paragraphTwips(
-                                                                          para->lineRightMargin(line)),
-                                                                      false)));
+  out->limit = std::max(
+      out->left,
+      std::max(bounds.xmin, bounds.xmax - scaleToDevice(paragraphTwips(para->lineRightMargin(line)), false)));
   out->flags = (m_flags & (kEditWordWrap | kEditPassword)) | (classic ? kClassicCut : 0u);
   LineLayout layout;
   fillLayout(line, &layout);
@@ -534,7 +536,8 @@ bool RichEdit::keepsComposedLine(int32_t line, bool classic) {
   for (size_t i = 0; i < read; ++i) {
     const EChar& was = record->nextRead[i];
     const EChar& is = next.chars[i];
-    if (was.code != is.code || was.charFormat != is.charFormat || was.paraFormat != is.paraFormat) return false;
+    if (was.code != is.code || was.charFormat != is.charFormat || was.paraFormat != is.paraFormat)
+      return false;
   }
   LineCutContext context;
   return cutContext(line, classic, &context) && context == record->context;

@@ -199,11 +199,11 @@ bool ZVEDevice::switchSelection(const std::string& name, uint32_t style, const c
 }
 
 std::vector<ZVEDevice::SpareSelection>::iterator ZVEDevice::findSpareSelection(const std::string& name,
-                                                                             uint32_t style,
-                                                                             const char* fallback) {
-  return std::find_if(
-      m_spareSelections.begin(), m_spareSelections.end(),
-      [&](const SpareSelection& s) { return s.name == name && s.style == style && s.fallback == fallback; });
+                                                                               uint32_t style,
+                                                                               const char* fallback) {
+  return std::find_if(m_spareSelections.begin(), m_spareSelections.end(), [&](const SpareSelection& s) {
+    return s.name == name && s.style == style && s.fallback == fallback;
+  });
 }
 
 void ZVEDevice::closeOldestSpareWhenFull() {

@@ -306,7 +306,8 @@ TEST_F(LayoutTest, AScaledMatrixLaysTheLinesOutAtTheNewSize) {
 // whole field drops them): a line kept by its record is one that would
 // have been cut the same.
 TEST_F(LayoutTest, LinesKeptByTheirRecordsAreCutAsWithout) {
-  const std::u16string words[] = {u"a", u"bb", u"cccc", u"ddddddd", u"eeeeeeeeeeeeeeee", u" ", u"ff gg", u"h\r"};
+  const std::u16string words[] = {u"a", u"bb",    u"cccc", u"ddddddd", u"eeeeeeeeeeeeeeee",
+                                  u" ", u"ff gg", u"h\r"};
   struct Case {
     uint8_t version;
     int32_t width;

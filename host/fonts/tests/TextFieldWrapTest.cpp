@@ -19,9 +19,21 @@
 namespace host {
 namespace {
 
+// Measuring fields of a version-10 movie in Arial (Liberation Sans) at 12
+// pixels on the host's device fonts.
 class WrapTest : public gc::test::GCTest {
  protected:
-  WrapTest() { mode = gc::kGCModeIncremental; }
+  WrapTest() {
+    mode = gc::kGCModeIncremental;
+    movie.version = 10;
+    format.setFontName("Arial", 10);
+    format.height = -240;
+  }
+
+  test::DeviceFieldHost host;
+  player::test::FakeSeams fakes;
+  player::ScriptPlayer movie{fakes.seams()};
+  ZVECharFormat format;
 };
 
 // Pango's line lengths in UTF-8 bytes (ASCII text: characters). Pango
@@ -49,14 +61,7 @@ std::vector<int32_t> pangoLines(const std::string& text, int32_t width) {
 }
 
 TEST_F(WrapTest, LatinParagraphsWrapAsPangoDoes) {
-  test::DeviceFieldHost host;
   ASSERT_TRUE(host.fonts.ready());
-  player::test::FakeSeams fakes;
-  player::ScriptPlayer movie{fakes.seams()};
-  movie.version = 10;
-  ZVECharFormat format;
-  format.setFontName("Arial", 10);
-  format.height = -240;
   const std::string texts[] = {
       "The quick brown fox jumps over the lazy dog and keeps running far away into the dark forest.",
       "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore "
@@ -114,15 +119,9 @@ TEST_F(WrapTest, LatinParagraphsWrapAsPangoDoes) {
 // composition records dropped before each edit (as a relayout of the whole
 // field drops them), on the device's real advances.
 TEST_F(WrapTest, KeptRunsAndLinesWrapAsWithout) {
-  test::DeviceFieldHost host;
   ASSERT_TRUE(host.fonts.ready());
-  player::test::FakeSeams fakes;
-  player::ScriptPlayer movie{fakes.seams()};
-  movie.version = 10;
-  ZVECharFormat format;
-  format.setFontName("Arial", 10);
-  format.height = -240;
-  const std::u16string words[] = {u"quick ", u"brown ", u"fox", u"jumps ", u"over ", u"the\t", u"lazy ", u"dog "};
+  const std::u16string words[] = {u"quick ", u"brown ", u"fox",   u"jumps ",
+                                  u"over ",  u"the\t",  u"lazy ", u"dog "};
   text::RichEdit* fields[2];
   for (text::RichEdit*& field : fields) {
     field = text::RichEdit::createMeasuring(gc, &host, &movie, format);
