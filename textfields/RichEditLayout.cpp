@@ -115,7 +115,6 @@ LineMetrics RichEdit::computeLineMetrics(int32_t line) {
   if (!l.metricsValid) {
     const EParaFormat* para = paraFormatOf(line);
     MeasurePass pass(m_device.get());
-    selectFormat(-1);
     l.leading = scaleToDevice(paragraphTwips(para->leading), true);
     l.ascent = l.descent = 0;
     // Each of the line's first few formats once: the metrics are the
@@ -226,7 +225,6 @@ void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegment
   out->items.clear();
   const int32_t end = std::min(segmentsEnd(l), limit);
   int32_t x = layout.startX;
-  selectFormat(-1);
   for (int32_t i = 0; i < end;) {
     const LineSegment segment = nextSegment(l, layout, i, end, x);
     out->items.push_back(segment);
@@ -247,7 +245,6 @@ class RichEdit::LineFit {
  public:
   LineFit(RichEdit& field, ELine& line, const LineLayout& layout)
       : m_field(field), m_line(line), m_layout(layout), m_end(field.segmentsEnd(line)) {
-    m_field.selectFormat(-1);
     const player::SRECT& bounds = field.m_geometry.definedBounds();
     m_context.startX = layout.startX;
     m_context.xmin = player::rectIsEmpty(bounds) ? 0 : bounds.xmin;
