@@ -37,6 +37,16 @@ bool sameText(const player::PlumoString& a, const player::PlumoString& b) {
   return std::strcmp(x, y) == 0;
 }
 
+// The copy PlumoString::assign makes, skipped when into holds it already:
+// a device that selects the formats of a text by turns copies no name.
+void copyText(player::PlumoString& into, const player::PlumoString& from) {
+  const char* held = into.c_str();
+  const char* wanted = from.c_str();
+  if (!held && !wanted) return;
+  if (held && wanted && std::strcmp(held, wanted) == 0 && size_t(into.length()) == std::strlen(held)) return;
+  into.assign(from);
+}
+
 void storeName(ECharFormat* format, const char* name, int32_t movieVersion) {
   format->fontNameAnsi.clear();
   format->fontNameUtf8.clear();
@@ -93,11 +103,11 @@ bool ECharFormat::equals(const ECharFormat& other) const {
 
 void ECharFormat::assign(const ECharFormat& other) {
   if (&other == this) return;
-  fontNameAnsi.assign(other.fontNameAnsi);
-  fontNameUtf8.assign(other.fontNameUtf8);
+  copyText(fontNameAnsi, other.fontNameAnsi);
+  copyText(fontNameUtf8, other.fontNameUtf8);
   std::memcpy(target, other.target, sizeof target);
-  url.assign(other.url);
-  extraText.assign(other.extraText);
+  copyText(url, other.url);
+  copyText(extraText, other.extraText);
   flags = other.flags;
   color = other.color;
   height = other.height;

@@ -15,15 +15,22 @@ ELine::~ELine() {
 
 bool ELine::endsWithBreak() const { return length > 0 && isLineBreak(chars[size_t(length - 1)].code); }
 
-void ELine::invalidate() {
+void ELine::invalidateFrom(int32_t pos) {
   metricsValid = false;
   segments.reset();
+  composed.reset();
+  if (!measured) return;
+  std::vector<MeasuredRun>& runs = measured->runs;
+  const auto reached =
+      std::find_if(runs.begin(), runs.end(), [&](const MeasuredRun& r) { return r.end >= pos; });
+  runs.erase(reached, runs.end());
+  if (runs.empty()) measured.reset();
 }
 
-void ELine::changeLength(int32_t newLength) {
+void ELine::changeLength(int32_t newLength, int32_t changedFrom) {
   if (owner) owner->lineLengthChanged(newLength - length);
   length = newLength;
-  invalidate();
+  invalidateFrom(changedFrom);
 }
 
 void ELine::insertChars(int32_t pos, const EChar* src, int32_t count, bool overwrite) {
@@ -45,7 +52,7 @@ void ELine::insertChars(int32_t pos, const EChar* src, int32_t count, bool overw
   EChar* at = chars.get() + pos;
   if (!inPlace) std::memmove(at + count, at, sizeof(EChar) * size_t(length - pos));
   std::memcpy(at, src, sizeof(EChar) * size_t(count));
-  changeLength(newLength);
+  changeLength(newLength, pos);
 }
 
 void ELine::removeChars(int32_t pos, int32_t count) {
@@ -62,7 +69,7 @@ void ELine::removeChars(int32_t pos, int32_t count) {
   } else {
     std::memmove(chars.get() + pos, chars.get() + pos + count, sizeof(EChar) * size_t(tail));
   }
-  changeLength(kept);
+  changeLength(kept, pos);
 }
 
 }  // namespace text

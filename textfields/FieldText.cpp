@@ -18,6 +18,18 @@ void FieldText::posToLine(int32_t pos, int32_t* line, int32_t* offset) const {
   *line = 0;
   *offset = 0;
   if (m_lines.empty()) return;
+  // The first line that ends after pos, walked to from the nearer end of
+  // the text: text added at its end (typing, a paste, an HTML parse) finds
+  // its line at once however many lines come before.
+  if (pos >= m_length / 2) {
+    if (pos >= m_length) return posAfterText(line, offset);
+    size_t i = m_lines.size() - 1;
+    int32_t start = m_length - m_lines[i]->length;
+    while (i > 0 && start > pos) start -= m_lines[--i]->length;
+    *line = int32_t(i);
+    *offset = pos - start;
+    return;
+  }
   int32_t start = 0;
   for (size_t i = 0; i < m_lines.size(); ++i) {
     const int32_t end = start + m_lines[i]->length;
@@ -28,6 +40,10 @@ void FieldText::posToLine(int32_t pos, int32_t* line, int32_t* offset) const {
     }
     start = end;
   }
+  posAfterText(line, offset);
+}
+
+void FieldText::posAfterText(int32_t* line, int32_t* offset) const {
   // At or past the end: after the last line's break, a line of its own.
   const ELine& last = *m_lines.back();
   *line = int32_t(m_lines.size()) - 1;
@@ -40,6 +56,11 @@ void FieldText::posToLine(int32_t pos, int32_t* line, int32_t* offset) const {
 
 int32_t FieldText::lineStartPos(int32_t line) const {
   if (line < 0 || line >= lineCount()) return -1;
+  if (line >= lineCount() / 2) {
+    int32_t start = m_length;
+    for (int32_t i = lineCount() - 1; i >= line; --i) start -= m_lines[size_t(i)]->length;
+    return start;
+  }
   int32_t start = 0;
   for (int32_t i = 0; i < line; ++i) start += m_lines[size_t(i)]->length;
   return start;

@@ -133,6 +133,8 @@ class FieldText {
   // Calls each(char) for the stored characters of [start, end), line by line.
   template <class Each>
   void forEachChar(int32_t start, int32_t end, Each each) const;
+  // posToLine of a position at or past the end of the text.
+  void posAfterText(int32_t* line, int32_t* offset) const;
 
   Formats& m_formats;
   std::vector<std::unique_ptr<ELine>> m_lines;

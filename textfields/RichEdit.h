@@ -713,6 +713,14 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   int32_t runWidth(const ELine& line, int32_t start, int32_t count, int32_t x);
   // The line's runs built afresh, over its first limit characters at most.
   void buildSegments(int32_t line, const LineLayout& layout, LineSegments* out, int32_t limit = INT32_MAX);
+  // Where the line's runs end: before its CR, LF or CR LF.
+  int32_t segmentsEnd(const ELine& line) const;
+  // Where the run from character i ends: a tab alone, else the characters
+  // of its format up to a tab or end.
+  int32_t segmentEnd(const ELine& line, int32_t i, int32_t end) const;
+  // The run from character i and its width, starting at x.
+  LineSegment nextSegment(const ELine& line, const LineLayout& layout, int32_t i, int32_t end, int32_t x);
+  class LineFit;
   void fillLayout(int32_t line, LineLayout* layout);
   double positionOnLine(int32_t line, const LineLayout& layout, const LineSegments& runs, int32_t index,
                         int32_t* lineEnd, bool wrapMode);
@@ -720,6 +728,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void splitLine(int32_t line, int32_t offset);
   void mergeNextLine(int32_t line);
   int32_t composeParagraph(int32_t line, bool classic);
+  // The layout the line is cut in; false when it is not cut to a width.
+  bool cutContext(int32_t line, bool classic, LineCutContext* out);
+  // The line's composition record holds: composing it again would leave it.
+  bool keepsComposedLine(int32_t line, bool classic);
   bool breakFlags(const EChar& before, bool* unicode, bool* shiftJis) const;
 
   // Defaults shared by both constructors up to the device and formats.

@@ -3,6 +3,7 @@
 // width and the reflow of an edited paragraph; word boundaries; and the
 // device matrix, bounds and auto-size.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -29,6 +30,8 @@ using player::kDefineFont2Tag;
 using player::kDefineFont3Tag;
 constexpr int32_t kBulletIndent = 720;  // twips: 36 pixels
 constexpr int32_t kBoundsInset = 40;    // twips: 2 pixels on every side
+// A cut context's flag beside the field's: the cut of version 7 and below.
+constexpr uint32_t kClassicCut = 0x80000000u;
 
 // A paragraph's margins, indents, leading and tab stops as the layout sums
 // them: held within 2^26 twips (over three million pixels, past any stage
@@ -107,17 +110,26 @@ LineMetrics RichEdit::computeLineMetrics(int32_t line) {
   LineMetrics out;
   if (line < 0 || line >= lineCount()) return out;
   ELine& l = m_text.line(line);
-  const EParaFormat* para = paraFormatOf(line);
-  MeasurePass pass(m_device.get());
-  selectFormat(-1);
+  // Cached metrics need no device: a visible-line count or a scroll walks
+  // its lines without selecting a format per line.
   if (!l.metricsValid) {
+    const EParaFormat* para = paraFormatOf(line);
+    MeasurePass pass(m_device.get());
     l.leading = scaleToDevice(paragraphTwips(para->leading), true);
     l.ascent = l.descent = 0;
+    // Each of the line's first few formats once: the metrics are the
+    // largest of them, and runs of a few formats by turns would select them
+    // again and again.
+    constexpr size_t kRemembered = 16;
+    std::array<int32_t, kRemembered> seen;
+    size_t seenCount = 0;
     int32_t previous = -1;
     for (int32_t i = 0; i < l.length; ++i) {
       const int32_t index = l.chars[size_t(i)].charFormat;
       if (index == previous) continue;
       previous = index;
+      if (std::find(seen.begin(), seen.begin() + seenCount, index) != seen.begin() + seenCount) continue;
+      if (seenCount < kRemembered) seen[seenCount++] = index;
       const ECharFormat* format = selectFormat(index);
       l.ascent = std::max(l.ascent, format->ascent);
       l.descent = std::max(l.descent, format->descent);
@@ -162,52 +174,134 @@ void RichEdit::fillLayout(int32_t line, LineLayout* layout) {
   layout->startX = std::min(rect.xmax, rect.xmin + (movieVersion() >= 8 ? std::max(0, offset) : offset));
 }
 
+int32_t RichEdit::segmentsEnd(const ELine& line) const {
+  int32_t end = line.length;
+  if (end > 0 && isLineBreak(line.chars[size_t(end) - 1].code)) --end;
+  if (end > 0 && isLineBreak(line.chars[size_t(end) - 1].code)) --end;  // CR LF
+  return end;
+}
+
+int32_t RichEdit::segmentEnd(const ELine& l, int32_t i, int32_t end) const {
+  const bool password = m_flags & kEditPassword;
+  const EChar& c = l.chars[size_t(i)];
+  if (c.code == kTab && !password) return i + 1;
+  int32_t j = i + 1;
+  while (j < end && l.chars[size_t(j)].charFormat == c.charFormat &&
+         (password || l.chars[size_t(j)].code != kTab))
+    ++j;
+  return j;
+}
+
+LineSegment RichEdit::nextSegment(const ELine& l, const LineLayout& layout, int32_t i, int32_t end,
+                                  int32_t x) {
+  const EChar& c = l.chars[size_t(i)];
+  if (c.code == kTab && !(m_flags & kEditPassword)) {
+    const EParaFormat* para = layout.paraFormat;
+    int32_t width = 0;
+    if (para->tabStopCount() > 0) {
+      const int32_t left =
+          player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmin;
+      for (int32_t stop : para->tabStops) {
+        const int32_t position =
+            left + layout.leftMargin + scaleToDevice(paragraphTwips(int64_t(stop) * 20), false);
+        if (position > x) {
+          width = position - x;
+          break;
+        }
+      }
+    } else {
+      const int32_t grid = 4 * selectFormat(c.charFormat)->midHeight;
+      if (grid > 0) width = (x + grid) / grid * grid - x;
+    }
+    return {1, width};
+  }
+  const int32_t j = segmentEnd(l, i, end);
+  selectFormat(c.charFormat);
+  return {j - i, runWidth(l, i, j - i, x)};
+}
+
 void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegments* out, int32_t limit) {
   const ELine& l = m_text.line(line);
   out->items.clear();
-  int32_t end = l.length;
-  if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;
-  if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;  // CR LF
-  end = std::min(end, limit);
-  const bool password = m_flags & kEditPassword;
-  const int32_t left = player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmin;
-  const EParaFormat* para = layout.paraFormat;
+  const int32_t end = std::min(segmentsEnd(l), limit);
   int32_t x = layout.startX;
-  selectFormat(-1);
-  int32_t i = 0;
-  while (i < end) {
-    const EChar& c = l.chars[size_t(i)];
-    if (c.code == kTab && !password) {
-      int32_t width = 0;
-      if (para->tabStopCount() > 0) {
-        for (int32_t stop : para->tabStops) {
-          const int32_t position =
-              left + layout.leftMargin + scaleToDevice(paragraphTwips(int64_t(stop) * 20), false);
-          if (position > x) {
-            width = position - x;
-            break;
-          }
-        }
-      } else {
-        const int32_t grid = 4 * selectFormat(c.charFormat)->midHeight;
-        if (grid > 0) width = (x + grid) / grid * grid - x;
-      }
-      out->items.push_back({1, width});
-      x += width;
-      ++i;
-      continue;
-    }
-    int32_t j = i + 1;
-    while (j < end && l.chars[size_t(j)].charFormat == c.charFormat &&
-           (password || l.chars[size_t(j)].code != kTab))
-      ++j;
-    selectFormat(c.charFormat);
-    const int32_t width = runWidth(l, i, j - i, x);
-    out->items.push_back({j - i, width});
-    x += width;
-    i = j;
+  for (int32_t i = 0; i < end;) {
+    const LineSegment segment = nextSegment(l, layout, i, end, x);
+    out->items.push_back(segment);
+    x += segment.width;
+    i += segment.charCount;
   }
 }
+
+// The x after a line's first characters as buildSegments over them answers
+// it, for the probes of a composition: each run that ends by a probe is
+// measured once, and a probe that ends inside a run measures that run's
+// part alone. A run measures the same whatever probe ends after it, since
+// each run is measured with the rest of the line after it. The runs stay
+// with the line for its next composition in the same layout, as far as
+// its characters stay (ELine::invalidateFrom): text added at the end of a
+// line measures the added runs only.
+class RichEdit::LineFit {
+ public:
+  LineFit(RichEdit& field, ELine& line, const LineLayout& layout)
+      : m_field(field), m_line(line), m_layout(layout), m_end(field.segmentsEnd(line)) {
+    const player::SRECT& bounds = field.m_geometry.definedBounds();
+    m_context.startX = layout.startX;
+    m_context.xmin = player::rectIsEmpty(bounds) ? 0 : bounds.xmin;
+    m_context.leftMargin = layout.leftMargin;
+    m_context.flags = field.m_flags & kEditPassword;
+    m_context.embedded = field.embedFonts();
+    if (line.measured && line.measured->context == m_context) {
+      m_runs = std::move(line.measured->runs);
+      m_measured = m_runs.empty() ? 0 : m_runs.back().end;
+    }
+  }
+  ~LineFit() {
+    if (m_runs.empty()) {
+      m_line.measured.reset();
+      return;
+    }
+    if (!m_line.measured) m_line.measured = std::make_unique<MeasuredRuns>();
+    m_line.measured->context = m_context;
+    m_line.measured->runs = std::move(m_runs);
+  }
+  LineFit(const LineFit&) = delete;
+  LineFit& operator=(const LineFit&) = delete;
+
+  int32_t xAfter(int32_t count) {
+    count = std::clamp(count, 0, m_end);
+    // The runs that end by count, measured once each.
+    while (m_measured < count) {
+      if (m_runEnd <= m_measured) m_runEnd = m_field.segmentEnd(m_line, m_measured, m_end);
+      if (m_runEnd > count) break;
+      const int32_t x = xAt(m_runs.size());
+      m_runs.push_back({m_runEnd, x + m_field.nextSegment(m_line, m_layout, m_measured, m_end, x).width});
+      m_measured = m_runEnd;
+    }
+    // The first run ending at or after count, or the part of the run being measured.
+    const auto run = std::lower_bound(m_runs.begin(), m_runs.end(), count,
+                                      [](const MeasuredRun& r, int32_t at) { return r.end < at; });
+    const size_t index = size_t(run - m_runs.begin());
+    if (run != m_runs.end() && run->end == count) return run->x;
+    const int32_t start = index == 0 ? 0 : m_runs[index - 1].end;
+    const int32_t x = xAt(index);
+    if (start == count) return x;
+    return x + m_field.nextSegment(m_line, m_layout, start, count, x).width;
+  }
+
+ private:
+  // The x where run `index` starts.
+  int32_t xAt(size_t index) const { return index == 0 ? m_layout.startX : m_runs[index - 1].x; }
+
+  RichEdit& m_field;
+  ELine& m_line;
+  const LineLayout& m_layout;
+  RunMeasureContext m_context;
+  const int32_t m_end;
+  int32_t m_measured = 0;  // the characters of the runs measured
+  int32_t m_runEnd = 0;    // where the run from m_measured ends, once found
+  std::vector<MeasuredRun> m_runs;
+};
 
 void RichEdit::measureLine(int32_t line, LineLayout* layout) {
   computeLineMetrics(line);
@@ -409,95 +503,158 @@ int32_t RichEdit::composeLine(int32_t line) { return composeParagraph(line, fals
 
 int32_t RichEdit::composeLineClassic(int32_t line) { return composeParagraph(line, true); }
 
+bool RichEdit::cutContext(int32_t line, bool classic, LineCutContext* out) {
+  const SRECT& bounds = m_geometry.definedBounds();
+  if (!(m_flags & kEditWordWrap) || player::rectIsEmpty(bounds)) return false;
+  const EParaFormat* para = paraFormatOf(line);
+  out->xmin = bounds.xmin;
+  out->xmax = bounds.xmax;
+  out->left =
+      std::min(bounds.xmax, bounds.xmin + scaleToDevice(paragraphTwips(para->lineLeftMargin(line)), false));
+  out->limit = std::max(
+      out->left,
+      std::max(bounds.xmin, bounds.xmax - scaleToDevice(paragraphTwips(para->lineRightMargin(line)), false)));
+  out->flags = (m_flags & (kEditWordWrap | kEditPassword)) | (classic ? kClassicCut : 0u);
+  LineLayout layout;
+  fillLayout(line, &layout);
+  out->startX = layout.startX;
+  // A field with no room to the right of its margin does not wrap.
+  return out->limit > out->left;
+}
+
+bool RichEdit::keepsComposedLine(int32_t line, bool classic) {
+  const ComposedLine* record = m_text.line(line).composed.get();
+  if (!record || line + 1 >= lineCount() || m_images.first()) return false;
+  // The next line goes on at least two characters past what the cut read
+  // (so no break of its end and no end of text was among them).
+  const ELine& next = m_text.line(line + 1);
+  const size_t read = record->nextRead.size();
+  if (size_t(next.length) < read + 2) return false;
+  for (size_t i = 0; i < read; ++i) {
+    const EChar& was = record->nextRead[i];
+    const EChar& is = next.chars[i];
+    if (was.code != is.code || was.charFormat != is.charFormat || was.paraFormat != is.paraFormat)
+      return false;
+  }
+  LineCutContext context;
+  return cutContext(line, classic, &context) && context == record->context;
+}
+
 // Each line of the paragraph keeps the longest part that fits the limit
 // and ends at a break opportunity (or its hard break); the rest moves into
 // a new next line, and a line that no longer ends its paragraph takes the
 // next line's characters back before it is cut again. Widths grow with
 // the characters kept, so the longest fitting part is found by bisection.
+//
+// A line kept that way is recorded with what its cut read of the next
+// line: a later composition that finds the line, those characters and the
+// layout unchanged knows the line would take them back and be cut where
+// it ends again, and goes on to the next line (an edit at the end of a
+// long paragraph composes the lines from the edited one, not the one
+// before it). The cut reads as far as its probes, break tests and blank
+// scan went; a cut that read up to the line's break or end, or whose
+// probes reached the end, depends on where that is and is not recorded.
 int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
   MeasurePass pass(m_device.get());
   const int32_t version = movieVersion();
   int32_t current = line;
+  // The length the line had when it took the next line's characters back
+  // (-1: it has not, or did more than once).
+  int32_t mergedAt = -1;
+  bool merged = false;
   while (current < lineCount()) {
+    if (!merged && keepsComposedLine(current, classic)) {
+      ++current;
+      continue;
+    }
     ELine* l = &m_text.line(current);
     const int32_t n = l->length;
     const int32_t hard = hardEnd(*l);
     int32_t cut = hard;
-    if (n > 0 && (m_flags & kEditWordWrap) && !player::rectIsEmpty(m_geometry.definedBounds())) {
-      const EParaFormat* para = paraFormatOf(current);
-      const int32_t left = std::min(m_geometry.definedBounds().xmax,
-                                    m_geometry.definedBounds().xmin +
-                                        scaleToDevice(paragraphTwips(para->lineLeftMargin(current)), false));
-      const int32_t limit =
-          std::max(left, std::max(m_geometry.definedBounds().xmin,
-                                  m_geometry.definedBounds().xmax -
-                                      scaleToDevice(paragraphTwips(para->lineRightMargin(current)), false)));
-      // A field with no room to the right of its margin does not wrap.
-      if (limit > left) {
-        // The x after count characters, measured over those alone.
-        LineLayout layout;
-        fillLayout(current, &layout);
-        LineSegments runs;
-        auto fits = [&](int32_t count) {
-          buildSegments(current, layout, &runs, count);
-          int32_t x = layout.startX;
-          for (const LineSegment& run : runs.items) x += run.width;
-          return x <= limit;
-        };
-        auto opportunity = [&](int32_t at) {
-          const EChar& before = l->chars[size_t(at) - 1];
-          const uint16_t next = l->chars[size_t(at)].code;
-          bool unicode, shiftJis;
-          breakFlags(before, &unicode, &shiftJis);
-          return classic ? canBreakBetween(before.code, next, unicode, shiftJis, m_doubleByteSystem)
-                         : canBreakBeforeSpace(before.code, next, unicode, shiftJis, m_doubleByteSystem);
-        };
-        // The most characters that fit (0 when not even one does): probes
-        // doubling from 16, then bisection, so a long paragraph is measured
-        // about as far as its first line reaches.
-        int32_t low = 0, high = hard;
-        for (int32_t probe = 16; probe < high; probe *= 2) {
-          if (!fits(probe)) {
-            high = probe - 1;
-            break;
-          }
-          low = probe;
+    // How far the cut read, when its probes stopped short of the end.
+    int32_t read = -1;
+    LineCutContext context;
+    if (n > 0 && cutContext(current, classic, &context)) {
+      const int32_t limit = context.limit;
+      // The x after count characters, measured over those alone.
+      LineLayout layout;
+      fillLayout(current, &layout);
+      LineFit fit(*this, *l, layout);
+      int32_t probed = 0;
+      auto fits = [&](int32_t count) {
+        probed = std::max(probed, count);
+        return fit.xAfter(count) <= limit;
+      };
+      auto opportunity = [&](int32_t at) {
+        const EChar& before = l->chars[size_t(at) - 1];
+        const uint16_t next = l->chars[size_t(at)].code;
+        bool unicode, shiftJis;
+        breakFlags(before, &unicode, &shiftJis);
+        return classic ? canBreakBetween(before.code, next, unicode, shiftJis, m_doubleByteSystem)
+                       : canBreakBeforeSpace(before.code, next, unicode, shiftJis, m_doubleByteSystem);
+      };
+      // The most characters that fit (0 when not even one does): probes
+      // doubling from 16, then bisection, so a long paragraph is measured
+      // about as far as its first line reaches.
+      int32_t low = 0, high = hard;
+      bool bounded = false;
+      for (int32_t probe = 16; probe < high; probe *= 2) {
+        if (!fits(probe)) {
+          high = probe - 1;
+          bounded = true;
+          break;
         }
-        while (low < high) {
-          const int32_t mid = (low + high + 1) / 2;
-          if (fits(mid)) {
-            low = mid;
-          } else {
-            high = mid - 1;
-          }
-        }
-        const int32_t fitting = low;
-        if (fitting < hard) {
-          int32_t at = fitting;
-          while (at >= 1 && !opportunity(at)) --at;
-          if (at >= 1) {
-            cut = at;
-          } else if (version >= 9 || classic) {
-            cut = std::max(fitting, 1);
-          } else {
-            // Nothing fits up to a break: the first word stays whole, or a
-            // line without any break is cut by characters.
-            int32_t first = fitting + 1;
-            while (first < hard && !opportunity(first)) ++first;
-            cut = first < hard ? first : std::max(fitting, 1);
-          }
-        }
-        // Spaces after the break stay on the line, and a break right after them.
-        while (cut < n && isBlank(l->chars[size_t(cut)].code)) ++cut;
-        if (cut < n && isLineBreak(l->chars[size_t(cut)].code)) cut = std::max(cut, hardEnd(*l));
-        if (cut < n && l->chars[size_t(cut)].code == 10 && cut > 0 && l->chars[size_t(cut) - 1].code == 13)
-          ++cut;
+        low = probe;
       }
+      while (low < high) {
+        const int32_t mid = (low + high + 1) / 2;
+        if (fits(mid)) {
+          low = mid;
+        } else {
+          high = mid - 1;
+        }
+      }
+      const int32_t fitting = low;
+      int32_t scanned = fitting;
+      if (fitting < hard) {
+        int32_t at = fitting;
+        while (at >= 1 && !opportunity(at)) --at;
+        if (at >= 1) {
+          cut = at;
+        } else if (version >= 9 || classic) {
+          cut = std::max(fitting, 1);
+        } else {
+          // Nothing fits up to a break: the first word stays whole, or a
+          // line without any break is cut by characters.
+          int32_t first = fitting + 1;
+          while (first < hard && !opportunity(first)) ++first;
+          scanned = std::max(scanned, first);
+          cut = first < hard ? first : std::max(fitting, 1);
+        }
+      }
+      // Spaces after the break stay on the line, and a break right after them.
+      while (cut < n && isBlank(l->chars[size_t(cut)].code)) ++cut;
+      if (cut < n && isLineBreak(l->chars[size_t(cut)].code)) cut = std::max(cut, hard);
+      if (cut < n && l->chars[size_t(cut)].code == 10 && cut > 0 && l->chars[size_t(cut) - 1].code == 13)
+        ++cut;
+      // A measure reads the character after its last (kerning), a break
+      // test the one after its position, the blank scan the one it stops on.
+      if (bounded) read = std::max({probed, scanned, cut}) + 1;
     }
     if (cut < n) {
+      const bool recorded = merged && cut == mergedAt && read > 0 && read < hard && !m_images.first();
       splitLine(current, cut);
       wrapImageLines(current);
+      if (recorded) {
+        const ELine& next = m_text.line(current + 1);
+        auto record = std::make_unique<ComposedLine>();
+        record->context = context;
+        record->nextRead.assign(next.chars.get(), next.chars.get() + (read - cut));
+        m_text.line(current).composed = std::move(record);
+      }
       ++current;
+      merged = false;
+      mergedAt = -1;
       continue;
     }
     if (l->endsWithBreak()) {
@@ -509,6 +666,8 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
       wrapImageLines(current);
       return current;
     }
+    mergedAt = merged ? -1 : n;
+    merged = true;
     mergeNextLine(current);
   }
   return current;

@@ -318,7 +318,7 @@ void TextFormatRecord::applyToRange(RichEdit* field, int32_t begin, int32_t end)
   int32_t lastChanged = startLine;
   for (int32_t line = startLine; line < field->lineCount() && remaining > 0; ++line, offset = 0) {
     ELine& l = field->text().line(line);
-    l.invalidate();
+    l.invalidateFrom(offset);
     field->layoutCache().textChanged();
     lastChanged = line;
     for (int32_t i = offset; i < l.length && remaining > 0; ++i, --remaining) {

@@ -173,12 +173,48 @@ ZVEDevice::~ZVEDevice() {
     for (cts::DevicePlatformFont* face : spare.faces) m_fonts->closeFont(face);
 }
 
+bool ZVEDevice::switchSelection(const std::string& name, uint32_t style, const char* fallback) {
+  if (!m_resolved) {
+    closeFont();
+    return takeSpareSelection(name, style, fallback);
+  }
+  closeOldestSpareWhenFull();
+  const auto spare = findSpareSelection(name, style, fallback);
+  if (spare == m_spareSelections.end()) {
+    keepSelection();
+    return false;
+  }
+  // The open selection takes the spare's place, which then moves to the
+  // end (the newest): the order keepSelection and takeSpareSelection leave,
+  // by swaps, with nothing allocated or freed.
+  std::swap(spare->name, m_requestedName);
+  std::swap(spare->style, m_requestedStyle);
+  std::swap(spare->fallback, m_requestedFallback);
+  std::swap(spare->faces, m_faces);
+  std::swap(spare->latinGlyphs, m_latinGlyphs);
+  std::swap(spare->codeGlyphs, m_codeGlyphs);
+  std::swap(spare->size, m_size);
+  std::rotate(spare, spare + 1, m_spareSelections.end());
+  return true;
+}
+
+std::vector<ZVEDevice::SpareSelection>::iterator ZVEDevice::findSpareSelection(const std::string& name,
+                                                                               uint32_t style,
+                                                                               const char* fallback) {
+  return std::find_if(m_spareSelections.begin(), m_spareSelections.end(), [&](const SpareSelection& s) {
+    return s.name == name && s.style == style && s.fallback == fallback;
+  });
+}
+
+void ZVEDevice::closeOldestSpareWhenFull() {
+  if (m_spareSelections.size() < kSpareSelections) return;
+  for (cts::DevicePlatformFont* face : m_spareSelections.front().faces) m_fonts->closeFont(face);
+  m_spareSelections.erase(m_spareSelections.begin());
+}
+
 void ZVEDevice::keepSelection() {
   if (!m_resolved) return closeFont();
-  if (m_spareSelections.size() == kSpareSelections) {
-    for (cts::DevicePlatformFont* face : m_spareSelections.front().faces) m_fonts->closeFont(face);
-    m_spareSelections.erase(m_spareSelections.begin());
-  }
+  closeOldestSpareWhenFull();
   m_spareSelections.push_back({std::move(m_requestedName), m_requestedStyle, m_requestedFallback,
                                std::move(m_faces), std::move(m_latinGlyphs), std::move(m_codeGlyphs),
                                m_size});
@@ -191,9 +227,7 @@ void ZVEDevice::keepSelection() {
 }
 
 bool ZVEDevice::takeSpareSelection(const std::string& name, uint32_t style, const char* fallback) {
-  const auto spare = std::find_if(
-      m_spareSelections.begin(), m_spareSelections.end(),
-      [&](const SpareSelection& s) { return s.name == name && s.style == style && s.fallback == fallback; });
+  const auto spare = findSpareSelection(name, style, fallback);
   if (spare == m_spareSelections.end()) return false;
   m_faces = std::move(spare->faces);
   m_latinGlyphs = std::move(spare->latinGlyphs);
@@ -340,9 +374,8 @@ void ZVEDevice::select(const text::ECharFormat& format, int32_t movieVersion) {
       fallback != m_requestedFallback) {
     // The rendered glyphs are the faces' of the font that goes; a spare
     // comes back at the size its faces were left at.
-    keepSelection();
     clearGlyphs();
-    if (!takeSpareSelection(name, style, fallback)) {
+    if (!switchSelection(name, style, fallback)) {
       if (cts::DevicePlatformFont* font = resolveFont(name, style, fallback)) m_faces.push_back(font);
       m_latinGlyphs = std::make_unique<LatinGlyphs>();
       m_size = 0;
@@ -362,7 +395,10 @@ void ZVEDevice::setFaceSize(FT_Face f) const {
   FT_Set_Char_Size(f, 0, FT_F26Dot6(std::max(m_size, 1.0f) * 64), 72, 72);
 }
 
-void ZVEDevice::clearGlyphs() { m_glyphs.clear(); }
+void ZVEDevice::clearGlyphs() {
+  // Emptying an empty table still clears its buckets.
+  if (!m_glyphs.empty()) m_glyphs.clear();
+}
 
 int32_t ZVEDevice::layoutRun(const text::EChar* chars, int32_t count, int32_t movieVersion,
                              std::vector<GlyphBatch>* out) {

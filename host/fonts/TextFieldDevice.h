@@ -194,6 +194,9 @@ class ZVEDevice final : public text::EDevice {
   // there is one (true).
   void keepSelection();
   bool takeSpareSelection(const std::string& name, uint32_t style, const char* fallback);
+  void closeOldestSpareWhenFull();
+  // keepSelection, then takeSpareSelection; true when a spare was taken.
+  bool switchSelection(const std::string& name, uint32_t style, const char* fallback);
   void setFaceSize(FT_Face face) const;
   // The colour as painted: the owner's colour transform applied.
   player::SRGB paintColour(player::SRGB colour) const;
@@ -243,6 +246,8 @@ class ZVEDevice final : public text::EDevice {
   };
   static constexpr size_t kSpareSelections = 4;
   std::vector<SpareSelection> m_spareSelections;
+  std::vector<SpareSelection>::iterator findSpareSelection(const std::string& name, uint32_t style,
+                                                           const char* fallback);
   // The rendered glyphs by face and glyph at the size; emptied when the
   // font or size changes, and when it grows past its limit.
   std::unordered_map<uint64_t, GlyphImage> m_glyphs;

@@ -300,5 +300,53 @@ TEST_F(LayoutTest, AScaledMatrixLaysTheLinesOutAtTheNewSize) {
   EXPECT_FALSE(f->geometry().boundsChanged());
 }
 
+// Edits of a long paragraph, most of them at its end as a paste or typing
+// makes them, leave the lines a composition without the lines' records
+// gives (their records dropped before each edit, as a relayout of the
+// whole field drops them): a line kept by its record is one that would
+// have been cut the same.
+TEST_F(LayoutTest, LinesKeptByTheirRecordsAreCutAsWithout) {
+  const std::u16string words[] = {u"a", u"bb",    u"cccc", u"ddddddd", u"eeeeeeeeeeeeeeee",
+                                  u" ", u"ff gg", u"h\r"};
+  struct Case {
+    uint8_t version;
+    int32_t width;
+  } cases[] = {{7, 80}, {8, 80}, {9, 80}, {10, 80}, {8, 300}, {10, 500}};
+  for (const Case& c : cases) {
+    RichEdit* kept = field(c.version, c.width);
+    RichEdit* unkept = field(c.version, c.width);
+    uint32_t seed = 12345;
+    const auto next = [&](uint32_t range) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % range;
+    };
+    int32_t records = 0;
+    for (int step = 0; step < 300; ++step) {
+      const std::u16string word = words[next(std::size(words))] + (next(3) ? u" " : u"");
+      const uint32_t kind = next(10);
+      const int32_t length = kept->textLength();
+      unkept->text().invalidateLines();
+      for (RichEdit* f : {kept, unkept}) {
+        if (kind < 7 || length == 0) {
+          f->selection().collapse(length);
+          f->insertString(word, false);
+        } else if (kind < 9) {
+          // Into the last lines, or at the start of the last one.
+          const int32_t at = kind == 7 ? std::max(0, length - int32_t(seed % 40))
+                                       : f->text().lineStartPos(f->lineCount() - 1);
+          f->selection().collapse(at);
+          f->insertString(word, false);
+        } else {
+          const int32_t at = int32_t(seed % uint32_t(length));
+          f->deleteRange(at, at + int32_t(seed % 5) + 1);
+        }
+      }
+      for (int32_t i = 0; i < kept->lineCount(); ++i) records += kept->text().line(i).composed != nullptr;
+      ASSERT_EQ(texts(kept), texts(unkept)) << int(c.version) << " " << c.width << " step " << step;
+    }
+    EXPECT_GT(records, 0) << int(c.version) << " " << c.width;  // the records were there to keep lines
+  }
+}
+
 }  // namespace
 }  // namespace text::test

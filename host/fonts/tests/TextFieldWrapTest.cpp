@@ -1,7 +1,9 @@
 // Word wrap of a measuring field on the host device against pango-view:
 // Latin paragraphs in Liberation Sans at 12 pixels, kerning and hinting
 // off, cut at the same characters as Pango's word wrap at the same width
-// (a line that Pango keeps within a pixel of the limit may differ).
+// (a line that Pango keeps within a pixel of the limit may differ); and
+// edits of a paragraph of formatted runs wrapped as without the lines'
+// kept measures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,9 +19,21 @@
 namespace host {
 namespace {
 
+// Measuring fields of a version-10 movie in Arial (Liberation Sans) at 12
+// pixels on the host's device fonts.
 class WrapTest : public gc::test::GCTest {
  protected:
-  WrapTest() { mode = gc::kGCModeIncremental; }
+  WrapTest() {
+    mode = gc::kGCModeIncremental;
+    movie.version = 10;
+    format.setFontName("Arial", 10);
+    format.height = -240;
+  }
+
+  test::DeviceFieldHost host;
+  player::test::FakeSeams fakes;
+  player::ScriptPlayer movie{fakes.seams()};
+  ZVECharFormat format;
 };
 
 // Pango's line lengths in UTF-8 bytes (ASCII text: characters). Pango
@@ -47,14 +61,7 @@ std::vector<int32_t> pangoLines(const std::string& text, int32_t width) {
 }
 
 TEST_F(WrapTest, LatinParagraphsWrapAsPangoDoes) {
-  test::DeviceFieldHost host;
   ASSERT_TRUE(host.fonts.ready());
-  player::test::FakeSeams fakes;
-  player::ScriptPlayer movie{fakes.seams()};
-  movie.version = 10;
-  ZVECharFormat format;
-  format.setFontName("Arial", 10);
-  format.height = -240;
   const std::string texts[] = {
       "The quick brown fox jumps over the lazy dog and keeps running far away into the dark forest.",
       "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore "
@@ -104,6 +111,54 @@ TEST_F(WrapTest, LatinParagraphsWrapAsPangoDoes) {
     }
   }
   EXPECT_GT(compared, 20);
+}
+
+// A paragraph written word by word in bold and plain runs of two sizes,
+// most words at its end, some inside its last lines, with deletions: the
+// lines equal those of the same edits with the lines' measured runs and
+// composition records dropped before each edit (as a relayout of the whole
+// field drops them), on the device's real advances.
+TEST_F(WrapTest, KeptRunsAndLinesWrapAsWithout) {
+  ASSERT_TRUE(host.fonts.ready());
+  const std::u16string words[] = {u"quick ", u"brown ", u"fox",   u"jumps ",
+                                  u"over ",  u"the\t",  u"lazy ", u"dog "};
+  text::RichEdit* fields[2];
+  for (text::RichEdit*& field : fields) {
+    field = text::RichEdit::createMeasuring(gc, &host, &movie, format);
+    field->addFlags(text::kEditWordWrap);
+    field->geometry().setDefinedBounds(player::SRECT{0, 233, 0, 1000});
+  }
+  auto lengths = [](text::RichEdit* field) {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < field->lineCount(); ++i) out.push_back(field->text().line(i).length);
+    return out;
+  };
+  uint32_t seed = 7;
+  for (int step = 0; step < 400; ++step) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t pick = seed >> 16;
+    const std::u16string& word = words[pick % std::size(words)];
+    const int32_t length = fields[0]->textLength();
+    fields[1]->text().invalidateLines();
+    for (text::RichEdit* field : fields) {
+      text::ECharFormat& typed = *field->defaultCharFormat();
+      typed.flags = pick % 3 == 0 ? uint32_t(text::kFormatBold) : 0u;
+      typed.height = pick % 5 == 0 ? -320 : -240;
+      if (pick % 10 < 7 || length < 8) {
+        field->selection().collapse(length);
+        field->insertString(word, false);
+      } else if (pick % 10 < 9) {
+        field->selection().collapse(length - int32_t(pick % 30) % length);
+        field->insertString(word, false);
+      } else {
+        const int32_t at = length - 1 - int32_t(pick % 40) % length;
+        field->deleteRange(at, at + 3);
+      }
+    }
+    ASSERT_EQ(lengths(fields[0]), lengths(fields[1])) << "step " << step;
+  }
+  EXPECT_GT(fields[0]->lineCount(), 20);
+  for (text::RichEdit* field : fields) delete field;  // its device's faces go before the host's font service
 }
 
 }  // namespace

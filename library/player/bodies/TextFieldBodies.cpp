@@ -116,18 +116,23 @@ bool isBooleanProperty(MethodEnv* env, String* name) {
 
 // A new TextFormat whose properties are the element's attributes: the four
 // Boolean ones true only for the text "true", the others given as text to
-// their setters.
+// their setters. The attributes are read from the element's node in their
+// order, each by its local name and value, as attributes(), localName()
+// and toString() of each answer them.
 ScriptObject* formatOf(MethodEnv* env, Atom element) {
   ScriptObject* format = constructByName(env, mn::TextFormat);
-  forEachItem(env, callByName<K::kAtom>(env, mn::xmlAttributes, objectOf(env, element)), [&](Atom attribute) {
-    ScriptObject* a = objectOf(env, attribute);
-    String* name = checkedText(env, stringOrNull(env, callByName<K::kAtom>(env, mn::xmlLocalName, a)));
-    String* value = xmlText(env, attribute);
+  const XMLObject* xml = asXMLObject(objectOf(env, element)->asAtom());
+  if (!xml) aotThrowNullReceiver(env);
+  const E4XNode* node = xml->node();
+  for (uint32_t i = 0; i < node->attributeCount(); ++i) {
+    const E4XNode* attribute = node->attributeAt(i);
+    String* name = checkedText(env, attribute->localName());
+    String* value = checkedText(env, attribute->nodeValue());
     const Atom stored = isBooleanProperty(env, name)
                             ? booleanAtom(value->equals(blockString(env, str::richTextTrue)))
                             : value->asAtom();
     aotSetPropertyByNameAtom(env, mn::richTextProperty, name, format, stored);
-  });
+  }
   return format;
 }
 
