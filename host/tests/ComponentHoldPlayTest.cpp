@@ -17,38 +17,19 @@
 #include <vector>
 
 #include "app/AppBlock.h"
-#include "host/tests/ComponentProbeBodies.h"
 #include "host/tests/ComponentProbes.h"
 #include "host/tests/componentprobesAbc.h"
 
 namespace player::test {
 namespace {
 
-namespace mw = moviewriter;
-namespace app = velmora::abc::app;
-namespace probes = velmora::abc::componentprobes;
+namespace probeblock = velmora::abc::componentprobes;
 using namespace player::test::probes;
 using velmora::kTrueAtom;
 
-// Both blocks' stubs, the application's first, and the list's skins.
-std::vector<uint8_t> holdMovie() {
-  mw::Movie m(10, {0, 320 * 20, 0, 200 * 20}, 24.0);
-  m.add(mw::fileAttributes(mw::ActionScript3));
-  m.add(mw::setBackgroundColor({255, 255, 255, 255}));
-  std::vector<mw::Symbol> symbols;
-  for (const char* skin : {"CellRenderer_upSkin", "CellRenderer_selectedUpSkin"})
-    symbols.push_back({rectangleSprite(m, 20, 20), skin});
-  symbols.push_back({0, "pz.core.ComponentShim"});
-  m.add(mw::doAbc2(1, "", app::kStub));
-  m.add(mw::doAbc2(1, "", probes::kStub));
-  m.add(mw::symbolClass(symbols));
-  for (int32_t i = 0; i < 4; ++i) m.showFrame();
-  return m.fws();
-}
-
 HarnessPlay withProbes() {
   HarnessPlay play;
-  play.moreBlocks = {&probes::kDescriptor};
+  play.moreBlocks = {&probeblock::kDescriptor};
   return play;
 }
 
@@ -79,7 +60,11 @@ class ComponentHoldPlay : public ::testing::Test {
       out.push_back(className(table->nextName(i)));
     return out;
   }
-  ScriptHarness movie{&appblock::descriptor(), holdMovie(), withProbes()};
+  // The changes the probe lists have heard so far.
+  static int32_t changesHeard(ScriptAccess& s) {
+    return velmora::atomToInt32(s.get(s.classNamed("fx.probes.ProbeList"), "changes"));
+  }
+  ScriptHarness movie{&appblock::descriptor(), listMovie({probeblock::kStub}), withProbes()};
 };
 
 TEST_F(ComponentHoldPlay, TheProbeBlockExtendsTheApplicationsClasses) {
@@ -154,15 +139,15 @@ TEST_F(ComponentHoldPlay, ADataProviderDoesNotKeepItsListAlive) {
       s.set(list, "dataProvider", provider);
       if (kept) s.set(s.document(), "keptList", list);
       witness(s, list);
-      before = probeListChanges();
+      before = changesHeard(s);
       s.call(provider, "addItem", {s.construct("Object")});
-      EXPECT_EQ(probeListChanges(), before + 1) << "the bound list hears its provider";
+      EXPECT_EQ(changesHeard(s), before + 1) << "the bound list hears its provider";
     });
     movie.collect(3);
     play([&](ScriptAccess& s) {
       EXPECT_EQ(witnessed(s), kept ? std::vector<std::string>{"ProbeList"} : std::vector<std::string>{});
       s.call(s.get(s.document(), "heldProvider"), "addItem", {s.construct("Object")});
-      EXPECT_EQ(probeListChanges(), before + (kept ? 2 : 1));
+      EXPECT_EQ(changesHeard(s), before + (kept ? 2 : 1));
       s.set(s.document(), "keptList", velmora::kNullObjectAtom);
     });
   }

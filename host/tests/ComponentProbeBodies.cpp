@@ -1,27 +1,17 @@
 // The hand-written members of the fixture block "componentprobes": the
 // probe group's constructor passes its name on to the radio button
-// group's, and the probe list counts its provider's changes in place of
-// the selectable list's redraw, so a test that dropped a list can ask
-// whether a change still reaches it.
-#include "host/tests/ComponentProbeBodies.h"
-
+// group's, and the probe list counts its provider's changes in its class's
+// changes in place of the selectable list's redraw, so a test that dropped
+// a list can ask whether a change still reaches it.
 #include "host/tests/componentprobesAbc.h"
+#include "library/builtin/bodies/BuiltinBodies.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
-
-namespace player::test {
-namespace {
-
-int32_t g_changes = 0;
-
-}  // namespace
-
-int32_t probeListChanges() { return g_changes; }
-
-}  // namespace player::test
+#include "vm/core/values/AtomConversions.h"
 
 namespace velmora::abc::componentprobes {
 
@@ -34,7 +24,9 @@ Atom Methods::ProbeGroup_ctor(MethodEnv* env, ScriptObject* self, String* name) 
 
 void Methods::ProbeList_handleDataChange(MethodEnv* env, ScriptObject* self, ScriptObject*) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  ++player::test::g_changes;
+  ScriptObject* cls = builtin::definitionByName(env, mn::ProbeList);
+  const int32_t heard = atomToInt32(cls->getSlotAtom(slot::ProbeList_static_changes - 1));
+  builtin::storeSlot(cls, slot::ProbeList_static_changes, env->core()->intToAtom(heard + 1));
 }
 
 }  // namespace velmora::abc::componentprobes

@@ -18,10 +18,11 @@ package fx.probes {
     import pz.controls.SelectableList;
     import pz.events.DataChangeEvent;
 
-    // A list whose provider's changes are counted (ComponentProbeBodies.h)
-    // instead of redrawn: a count that moves shows the list alive.
+    // A list whose provider's changes are counted in changes, over every
+    // probe list, instead of redrawn: a count that moves shows a list alive.
     [StoreConstants] [ConstructSuper]
     public class ProbeList extends SelectableList {
+        public static var changes:int = 0;
         public function ProbeList();
         override protected function handleDataChange(event:DataChangeEvent):void;
     }
