@@ -5,8 +5,9 @@
 // one script call, keeps on the document only what the case keeps, marks
 // the rest in a weak-keyed Dictionary, collects outside the heap entry
 // (no stack is scanned) and then asks what survived: the radio button
-// registry keeps a group it made, memberless or not, with its members; a
-// data provider bound to a list does not keep the list alive, and the list
+// registry keeps a group it names, memberless or not, with its members; a
+// group it no longer names lives as long as a member holds it; a data
+// provider bound to a list does not keep the list alive, and the list
 // it lets go hears none of its later changes.
 #include <gtest/gtest.h>
 
@@ -122,6 +123,39 @@ TEST_F(ComponentHoldPlay, TheRadioButtonRegistryKeepsItsGroupsAndTheirMembers) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(alive, expected);
   });
+}
+
+// A group whose registry entry a later group of its name took lives on
+// while a member the document keeps holds it, and goes with its members
+// when nothing does: the registry holds only the groups it names.
+TEST_F(ComponentHoldPlay, AReplacedGroupLivesAsLongAsItsMembers) {
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "member kept" : "member let go");
+    const std::string name = kept ? "probe-replaced-kept" : "probe-replaced";
+    play([&](ScriptAccess& s) {
+      newWitness(s);
+      const Atom group = s.construct("fx.probes.ProbeGroup", {s.string(name.c_str())});
+      witness(s, group);
+      const Atom button = s.construct("pz.controls.RadioButton");
+      s.set(button, "groupName", s.string(name.c_str()));
+      witness(s, button);
+      if (kept) s.set(s.document(), "keptMember", button);
+      s.construct("pz.controls.RadioButtonGroup", {s.string(name.c_str())});
+    });
+    movie.collect(3);
+    play([&](ScriptAccess& s) {
+      const Atom registered =
+          s.call(s.classNamed("pz.controls.RadioButtonGroup"), "getGroup", {s.string(name.c_str())});
+      EXPECT_EQ(className(registered), "RadioButtonGroup") << "the later group keeps the entry";
+      std::vector<std::string> alive = witnessed(s);
+      std::sort(alive.begin(), alive.end());
+      const std::vector<std::string> expected =
+          kept ? std::vector<std::string>{"ProbeGroup", "RadioButton"} : std::vector<std::string>{};
+      EXPECT_EQ(alive, expected);
+      if (kept) EXPECT_EQ(className(s.get(s.get(s.document(), "keptMember"), "group")), "ProbeGroup");
+      s.set(s.document(), "keptMember", velmora::kNullObjectAtom);
+    });
+  }
 }
 
 // The provider is held by the document; the list only when the case keeps

@@ -1,13 +1,14 @@
 // The calendar's document class in the embedded movie, played as the
 // application through the script harness with its fifteen frame scripts
 // counted: start-up on the menu (both buttons configured, the parameter
-// guard), the guard's rule for each kind of entry, every tap between the
-// menu, the month list, the day lists and the about page (one frame-script
-// run each), repeated entries that register their listeners again, a tap
-// on the caption over a button, a held press, every screen's display list
-// against a table typed from the movie's description, and the menu, the
-// month list and the about page against rsvg-convert's drawing of the
-// movie's frame table (app_screens.py).
+// guard), the guard's rule for each kind of entry, the guard's entry going
+// with a key nothing else holds, every tap between the menu, the month
+// list, the day lists and the about page (one frame-script run each),
+// repeated entries that register their listeners again, a tap on the
+// caption over a button, a held press, every screen's display list against
+// a table typed from the movie's description, and the menu, the month list
+// and the about page against rsvg-convert's drawing of the movie's frame
+// table (app_screens.py).
 #include <gtest/gtest.h>
 
 #include <algorithm>
