@@ -238,7 +238,12 @@ void HeadlessHostPlayer::setScriptEvents(player::PlayerScriptEvents* events) {
 }
 
 void HeadlessHostPlayer::setStubDescriptor(const velmora::AotAbcDescriptor* descriptor) {
-  m_parts->assembly->options().stubDescriptor = descriptor;
+  m_parts->assembly->options().stubDescriptors.clear();
+  addStubDescriptor(descriptor);
+}
+
+void HeadlessHostPlayer::addStubDescriptor(const velmora::AotAbcDescriptor* descriptor) {
+  if (descriptor) m_parts->assembly->options().stubDescriptors.push_back(descriptor);
 }
 
 bool HeadlessHostPlayer::playSoundInto(const std::string& wavPath) {

@@ -130,10 +130,14 @@ class HeadlessHostPlayer {
   // player's script core, whose display objects hear the mouse as
   // MouseEvents). Set before load; it outlives the player.
   void setScriptEvents(player::PlayerScriptEvents* events);
-  // The compiled block whose stub a movie's byte-code tag may carry (none:
-  // every stub is refused, the error reported, and the movie plays on
-  // without script). Set before load; it outlives the player.
+  // The compiled blocks whose stubs a movie's byte-code tags may carry
+  // (none: every stub is refused, the error reported, and the movie plays
+  // on without script). setStubDescriptor makes the list that one block;
+  // addStubDescriptor appends one, whose classes may extend those of the
+  // blocks before it (a test block over the application's). Set before
+  // load; they outlive the player.
   void setStubDescriptor(const velmora::AotAbcDescriptor* descriptor);
+  void addStubDescriptor(const velmora::AotAbcDescriptor* descriptor);
   // The sound output the process's mix plays through, pumped after each
   // tick. On the virtual (or realtime) clock it is a null sink from the
   // start; on the shell's loop there is none until one is given. Set

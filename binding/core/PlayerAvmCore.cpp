@@ -331,14 +331,21 @@ PlayerScriptCoreHost::~PlayerScriptCoreHost() { destroy(); }
 PlayerAvmCore& PlayerScriptCoreHost::core() {
   if (!m_core) {
     m_core = new PlayerAvmCore(m_player, true, m_operations);
-    m_core->setStubDescriptor(m_stubDescriptor);
+    for (const AotAbcDescriptor* descriptor : m_stubDescriptors) m_core->addStubDescriptor(descriptor);
   }
   return *m_core;
 }
 
 void PlayerScriptCoreHost::setStubDescriptor(const AotAbcDescriptor* descriptor) {
-  m_stubDescriptor = descriptor;
-  if (m_core) m_core->setStubDescriptor(descriptor);
+  m_stubDescriptors.clear();
+  if (m_core) m_core->setStubDescriptor(nullptr);
+  addStubDescriptor(descriptor);
+}
+
+void PlayerScriptCoreHost::addStubDescriptor(const AotAbcDescriptor* descriptor) {
+  if (!descriptor) return;
+  m_stubDescriptors.push_back(descriptor);
+  if (m_core) m_core->addStubDescriptor(descriptor);
 }
 
 void PlayerScriptCoreHost::enterSampleFrame(const char* label) {

@@ -681,9 +681,12 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
 
   // The core, made now when there is none.
   PlayerAvmCore& core();
-  // The compiled block that movies' byte-code stubs may name (none: every
-  // stub is refused), given to the core now or when it is made.
+  // The compiled blocks that movies' byte-code stubs may name, given to the
+  // core now or when it is made: setStubDescriptor makes the list that one
+  // block (none for null: every stub is refused), addStubDescriptor appends
+  // a block, which may extend the classes of the blocks before it.
   void setStubDescriptor(const AotAbcDescriptor* descriptor);
+  void addStubDescriptor(const AotAbcDescriptor* descriptor);
   PlayerAvmCore* existingCore() const { return m_core; }
 
   bool exists() override { return m_core != nullptr; }
@@ -707,7 +710,7 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   CorePlayer& m_player;
   PlayerCoreOperations& m_operations;
   PlayerAvmCore* m_core = nullptr;
-  const AotAbcDescriptor* m_stubDescriptor = nullptr;
+  std::vector<const AotAbcDescriptor*> m_stubDescriptors;
   std::vector<std::unique_ptr<CallStackEntry>> m_sampleFrames;
   PendingRenderInsertions m_insertions;
 };

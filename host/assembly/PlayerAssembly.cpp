@@ -480,7 +480,9 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // The movie's code reaches the script core from the first frame on.
   p.scriptCore.target = &p.host->scripts();
   p.coreEvents.buttonDown = [host = p.host] { return host->pointerButtonDown(); };
-  p.host->scripts().setStubDescriptor(p.options.stubDescriptor);
+  p.host->scripts().setStubDescriptor(nullptr);
+  for (const velmora::AotAbcDescriptor* block : p.options.stubDescriptors)
+    p.host->scripts().addStubDescriptor(block);
   services.display.setScripts(&p.host->scripts());
   p.coreOperations.display.flags = &services.display.classicFlags();
   p.coreOperations.stageNode = services.display.stageNode();

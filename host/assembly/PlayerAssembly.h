@@ -23,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/display/ZVStandaloneViewController.h"
 #include "services/files/ZVFileManager.h"
@@ -170,8 +171,9 @@ struct AssemblyOptions {
   // The window platform the application natives ask (none: the shell's,
   // over the driver's window, timers and screen).
   coreplayer::WindowPlatform* windows = nullptr;
-  // The compiled block a movie's stub may carry (none: every stub refused).
-  const velmora::AotAbcDescriptor* stubDescriptor = nullptr;
+  // The compiled blocks a movie's stubs may carry, each stub naming one by
+  // digest (none: every stub refused).
+  std::vector<const velmora::AotAbcDescriptor*> stubDescriptors;
   FILE* traceLog = nullptr;  // the player's trace (none: nowhere)
   std::string movieUrl;      // none: a local file URL
   // The application descriptor's namespace (none: no application).

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,24 @@ inline uint16_t rectangleSprite(moviewriter::Movie& m, int32_t width, int32_t he
   frames.place(1, shape);
   frames.showFrame();
   return m.defineSprite(frames);
+}
+
+// The list tests' movie: four frames of 320 x 200 px with the application
+// block's stub, then the later blocks' stubs given, and the cell
+// renderer's up and selected skins bound to rectangles of 20 x 20 px.
+inline std::vector<uint8_t> listMovie(std::initializer_list<std::span<const uint8_t>> laterStubs = {}) {
+  moviewriter::Movie m(10, {0, 320 * 20, 0, 200 * 20}, 24.0);
+  m.add(moviewriter::fileAttributes(moviewriter::ActionScript3));
+  m.add(moviewriter::setBackgroundColor({255, 255, 255, 255}));
+  std::vector<moviewriter::Symbol> symbols;
+  for (const char* skin : {"CellRenderer_upSkin", "CellRenderer_selectedUpSkin"})
+    symbols.push_back({rectangleSprite(m, 20, 20), skin});
+  symbols.push_back({0, "pz.core.ComponentShim"});
+  m.add(moviewriter::doAbc2(1, "", velmora::abc::app::kStub));
+  for (std::span<const uint8_t> stub : laterStubs) m.add(moviewriter::doAbc2(1, "", stub));
+  m.add(moviewriter::symbolClass(symbols));
+  for (int32_t i = 0; i < 4; ++i) m.showFrame();
+  return m.fws();
 }
 
 inline velmora::ScriptObject* object(Atom value) {

@@ -1,13 +1,14 @@
 // The calendar's document class in the embedded movie, played as the
 // application through the script harness with its fifteen frame scripts
 // counted: start-up on the menu (both buttons configured, the parameter
-// guard), the guard's rule for each kind of entry, every tap between the
-// menu, the month list, the day lists and the about page (one frame-script
-// run each), repeated entries that register their listeners again, a tap
-// on the caption over a button, a held press, every screen's display list
-// against a table typed from the movie's description, and the menu, the
-// month list and the about page against rsvg-convert's drawing of the
-// movie's frame table (app_screens.py).
+// guard), the guard's rule for each kind of entry, the guard's entry going
+// with a key nothing else holds, every tap between the menu, the month
+// list, the day lists and the about page (one frame-script run each),
+// repeated entries that register their listeners again, a tap on the
+// caption over a button, a held press, every screen's display list against
+// a table typed from the movie's description, and the menu, the month list
+// and the about page against rsvg-convert's drawing of the movie's frame
+// table (app_screens.py).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,6 +163,54 @@ TEST(MainTimelinePlay, TheGuardSkipsAnInstanceWhoseEntryConvertsToOne) {
   }
 }
 
+// The entries of the guard's keys, counted.
+int32_t guardEntries(ScriptAccess& s) {
+  velmora::ScriptObject* guard = object(s.get(s.document(), "__initPropsDict"));
+  int32_t entries = 0;
+  for (int32_t i = guard->nextNameIndex(0); i > 0; i = guard->nextNameIndex(i)) ++entries;
+  return entries;
+}
+
+// A new Button stands in for month_Lists while frame 1's script runs, so
+// the guard takes it as a key; then the placed button is back. The guard
+// holds its keys weakly: a stand-in nothing else keeps goes with its
+// entry at the next collection, a stand-in the document keeps stays
+// configured.
+TEST(MainTimelinePlay, TheGuardsEntryGoesWithItsKey) {
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "stand-in kept" : "stand-in let go");
+    Calendar c;
+    ASSERT_TRUE(c.movie.step(2));
+    ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
+      const Atom placed = s.get(s.document(), "month_Lists");
+      s.set(s.document(), "placedButton", placed);
+      const Atom standIn = s.construct("pz.controls.Button");
+      s.set(s.document(), "month_Lists", standIn);
+      if (kept) s.set(s.document(), "keptButton", standIn);
+    }));
+    c.runMenuScript();
+    ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
+      const Atom standIn = s.get(s.document(), "month_Lists");
+      EXPECT_EQ(s.text(object(s.get(s.document(), "__initPropsDict"))->getAtomProperty(standIn)), "1");
+      EXPECT_EQ(guardEntries(s), 3);
+      s.set(s.document(), "month_Lists", s.get(s.document(), "placedButton"));
+    }));
+    c.movie.collect(3);
+    ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
+      EXPECT_EQ(guardEntries(s), kept ? 3 : 2);
+      for (const char* name : {"month_Lists", "About_Us"}) {
+        SCOPED_TRACE(name);
+        const Atom button = s.get(s.document(), name);
+        EXPECT_EQ(s.text(object(s.get(s.document(), "__initPropsDict"))->getAtomProperty(button)), "1");
+      }
+      if (kept) {
+        const Atom standIn = s.get(s.document(), "keptButton");
+        EXPECT_EQ(s.text(object(s.get(s.document(), "__initPropsDict"))->getAtomProperty(standIn)), "1");
+      }
+    }));
+  }
+}
+
 TEST(MainTimelinePlay, EveryTapMovesOnceWithOneFrameScriptRun) {
   Calendar c;
   ASSERT_TRUE(c.movie.step(2));
@@ -197,9 +246,7 @@ TEST(MainTimelinePlay, GeneratedNamesGoWithTheirObjects) {
       EXPECT_EQ(c.tap(kBackToMonthList), 1);
       EXPECT_EQ(c.tap(kBackToMenu), 1);
     }
-    c.movie.player.usePlayer([](CorePlayer& player) {
-      for (int32_t i = 0; i < 3; ++i) player.collector()->collect(false);
-    });
+    c.movie.collect(3);
     return c.movie.player.instanceNameCount();
   };
   const size_t first = round();

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/tests/ExternalTool.h"
+#include "gc/collector/GC.h"
 #include "host/shell/ZVAppDescriptor.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
@@ -178,6 +179,7 @@ ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<c
   if (!play.soundOut.empty()) {
     EXPECT_TRUE(player.playSoundInto(play.soundOut)) << play.soundOut;
   }
+  m_moreBlocks = play.moreBlocks;
   start(block, movie, play.content, nullptr, play.movieUrl, nullptr, nullptr);
 }
 
@@ -185,6 +187,7 @@ void ScriptHarness::start(const velmora::AotAbcDescriptor* block, std::span<cons
                           Content content, const char* applicationNamespace, const char* movieUrl,
                           coreplayer::WindowPlatform* windows, const host::ApplicationFiles* files) {
   player.setStubDescriptor(block);
+  for (const velmora::AotAbcDescriptor* more : m_moreBlocks) player.addStubDescriptor(more);
   if (files) player.setApplicationFiles(*files);
   if (windows) player.setWindowPlatform(windows);
   player.setTraceLog(m_trace = std::tmpfile());
@@ -220,6 +223,12 @@ bool ScriptHarness::tap(int32_t x, int32_t y) {
   player.mouseInput(3, x * 20, y * 20);
   player.mouseInput(4, x * 20, y * 20);
   return step();
+}
+
+void ScriptHarness::collect(int32_t passes) {
+  player.usePlayer([&](CorePlayer& core) {
+    for (int32_t i = 0; i < passes; ++i) core.collector()->collect(false);
+  });
 }
 
 TestCanvas ScriptHarness::frame() const {

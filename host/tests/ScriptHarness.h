@@ -101,13 +101,15 @@ class CountingBlock {
 };
 
 // How a harness plays beside its content and URL: on the frame clock's
-// thread in real time rather than the virtual clock, and with the mix's
-// sound written to a WAV file.
+// thread in real time rather than the virtual clock, with the mix's sound
+// written to a WAV file, and with the blocks the movie's later stubs name
+// (a fixture block whose classes extend the block given).
 struct HarnessPlay {
   Content content = Content::kLocal;
   const char* movieUrl = nullptr;
   bool realtime = false;
   std::string soundOut;  // empty: the null sink
+  std::vector<const velmora::AotAbcDescriptor*> moreBlocks;
 };
 
 class ScriptHarness {
@@ -139,6 +141,9 @@ class ScriptHarness {
   bool tap(int32_t x, int32_t y);
   // The runs of the counting block's methods so far (0 without one).
   int32_t frameScriptRuns() const { return m_counting ? m_counting->runs() : 0; }
+  // Full collections, passes of them, outside the heap entry: no stack is
+  // scanned, so what only a test's C++ locals hold may go.
+  void collect(int32_t passes);
   // Moves the virtual clock the intervals run on, without a tick.
   void advanceTime(double milliseconds) { player.advanceTime(milliseconds); }
 
@@ -166,6 +171,7 @@ class ScriptHarness {
              const host::ApplicationFiles* files);
 
   FILE* m_trace = nullptr;
+  std::vector<const velmora::AotAbcDescriptor*> m_moreBlocks;
   bool m_loaded = false;
   const CountingBlock* m_counting = nullptr;
 };

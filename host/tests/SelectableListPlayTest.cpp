@@ -34,7 +34,6 @@ namespace {
 
 using namespace probes;
 
-namespace mw = moviewriter;
 namespace app = velmora::abc::app;
 using velmora::Atom;
 using velmora::kFalseAtom;
@@ -43,20 +42,6 @@ using velmora::kTrueAtom;
 
 constexpr const char* kList = "pz.controls.SelectableList";
 constexpr const char* kRenderer = "pz.controls.listClasses.CellRenderer";
-
-std::vector<uint8_t> listMovie() {
-  mw::Movie m(10, {0, 320 * 20, 0, 200 * 20}, 24.0);
-  m.add(mw::fileAttributes(mw::ActionScript3));
-  m.add(mw::setBackgroundColor({255, 255, 255, 255}));
-  std::vector<mw::Symbol> symbols;
-  for (const char* skin : {"CellRenderer_upSkin", "CellRenderer_selectedUpSkin"})
-    symbols.push_back({rectangleSprite(m, 20, 20), skin});
-  symbols.push_back({0, "pz.core.ComponentShim"});
-  m.add(mw::doAbc2(1, "", app::kStub));
-  m.add(mw::symbolClass(symbols));
-  for (int32_t i = 0; i < 4; ++i) m.showFrame();
-  return m.fws();
-}
 
 class SelectableListPlay : public ::testing::Test {
  protected:

@@ -36,7 +36,6 @@ namespace {
 
 using namespace probes;
 
-namespace mw = moviewriter;
 namespace app = velmora::abc::app;
 using velmora::Atom;
 using velmora::kFalseAtom;
@@ -46,20 +45,6 @@ using velmora::kTrueAtom;
 constexpr const char* kTiles = "pz.controls.TileList";
 constexpr const char* kCell = "pz.controls.listClasses.ImageCell";
 
-std::vector<uint8_t> tileMovie() {
-  mw::Movie m(10, {0, 320 * 20, 0, 200 * 20}, 24.0);
-  m.add(mw::fileAttributes(mw::ActionScript3));
-  m.add(mw::setBackgroundColor({255, 255, 255, 255}));
-  std::vector<mw::Symbol> symbols;
-  for (const char* skin : {"CellRenderer_upSkin", "CellRenderer_selectedUpSkin"})
-    symbols.push_back({rectangleSprite(m, 20, 20), skin});
-  symbols.push_back({0, "pz.core.ComponentShim"});
-  m.add(mw::doAbc2(1, "", app::kStub));
-  m.add(mw::symbolClass(symbols));
-  for (int32_t i = 0; i < 4; ++i) m.showFrame();
-  return m.fws();
-}
-
 class TileListPlay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,7 +53,7 @@ class TileListPlay : public ::testing::Test {
     play([](ScriptAccess& s) { s.call(s.document(), "stop"); });
   }
   void play(const std::function<void(ScriptAccess&)>& use) { ASSERT_TRUE(movie.script(use)); }
-  ScriptHarness movie{&appblock::descriptor(), tileMovie()};
+  ScriptHarness movie{&appblock::descriptor(), listMovie()};
 };
 
 // A tile list of the size, direction and item count, cells 50 x 50,

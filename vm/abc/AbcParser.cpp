@@ -125,11 +125,8 @@ PoolObject* AbcParser::decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel
 
 PoolObject* AbcParser::parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
                                  uint32_t api) {
-  const AotAbcDescriptor* descriptor = core->stubDescriptor();
-  if (!descriptor ||
-      std::memcmp(code->data() + kAbcVersionWordLength, descriptor->digest, kAbcDigestLength) != 0) {
-    verifyError(core, toplevel, kCorruptByteCode);
-  }
+  const AotAbcDescriptor* descriptor = core->stubDescriptorFor(code->data() + kAbcVersionWordLength);
+  if (!descriptor) verifyError(core, toplevel, kCorruptByteCode);
   auto* stored = new (core->gc()) ReadOnlyScriptBufferImpl(descriptor->abcBytes, descriptor->abcLength);
   AotBinding binding = aotBindingMake(core, descriptor, 0, 0);
   BindingRelease release{binding};

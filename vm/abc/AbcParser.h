@@ -43,8 +43,8 @@ class AbcParser {
  public:
   // Parses the buffer's block; throws VerifyError on every refusal. With a
   // binding the block is parsed with its natives and compiled code; without
-  // one only a 24-byte stub whose digest names the core's stub descriptor
-  // (AvmCore::stubDescriptor) is accepted.
+  // one only a 24-byte stub whose digest names one of the core's stub
+  // descriptors (AvmCore::stubDescriptorFor) is accepted.
   [[nodiscard]] static PoolObject* decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel,
                                              Domain* domain, const AotBinding* binding, uint32_t api);
 

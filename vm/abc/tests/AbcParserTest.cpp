@@ -59,6 +59,43 @@ TEST_F(ParserTest, VersionAndStubHandling) {
   EXPECT_FALSE(pool->isBuiltin);
 }
 
+// A movie may carry several stubs: each names its block by digest among
+// the core's list, whatever its place there; setting one block replaces
+// the list, and null empties it.
+TEST_F(ParserTest, EachStubFindsItsBlockAmongTheCoresList) {
+  Fixture f = fixtureBlock();
+  CompiledBlock fixture = fixtureCompiled(f);
+  CompiledBlock empty(AbcWriter().write(), 0, 0, {});
+  empty.descriptor.digest[0] ^= 0xFF;
+  struct Case {
+    const char* what;
+    std::vector<const AotAbcDescriptor*> list;
+    const AotAbcDescriptor* fixtureFinds;  // null: the fixture's stub is refused
+    const AotAbcDescriptor* emptyFinds;
+  };
+  const Case cases[] = {
+      {"fixture, then empty",
+       {&fixture.descriptor, &empty.descriptor},
+       &fixture.descriptor,
+       &empty.descriptor},
+      {"empty alone", {&empty.descriptor}, nullptr, &empty.descriptor},
+      {"none", {}, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    core->setStubDescriptor(&fixture.descriptor);
+    core->setStubDescriptor(c.list.empty() ? nullptr : c.list.front());
+    for (size_t i = 1; i < c.list.size(); ++i) core->addStubDescriptor(c.list[i]);
+    // The empty block first: the fixture's definitions are registered once.
+    for (const auto& [block, finds] :
+         {std::pair{&empty, c.emptyFinds}, std::pair{&fixture, c.fixtureFinds}}) {
+      PoolObject* pool = nullptr;
+      ASSERT_EQ(parse(block->stub(), nullptr, &pool), finds ? 0 : 1107);
+      if (finds) EXPECT_EQ(pool->descriptor, finds);
+    }
+  }
+}
+
 TEST_F(ParserTest, RefusalOutsideAnyFrameStopsWithAMessage) {
   const std::vector<uint8_t> bytes = {0x10, 0, 0x2E};
   auto* buffer = new (gc) ReadOnlyScriptBufferImpl(bytes.data(), bytes.size());

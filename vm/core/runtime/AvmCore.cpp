@@ -16,6 +16,7 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "vm/abc/AbcParser.h"
 #include "vm/abc/AotBinding.h"
+#include "vm/abc/aot/convention/AotAbcDescriptor.h"
 #include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
@@ -147,6 +148,24 @@ void AvmCore::setCacheSize(const CacheSizes& sizes) {
   for (auto [cache, size] : caches) {
     if (cache) cache->reset(size ? size : kQCacheUnbounded);
   }
+}
+
+// ---- the movie blocks ----
+
+void AvmCore::setStubDescriptor(const AotAbcDescriptor* descriptor) {
+  m_stubDescriptors.clear();
+  addStubDescriptor(descriptor);
+}
+
+void AvmCore::addStubDescriptor(const AotAbcDescriptor* descriptor) {
+  if (descriptor) m_stubDescriptors.push_back(descriptor);
+}
+
+const AotAbcDescriptor* AvmCore::stubDescriptorFor(const uint8_t* digest) const {
+  for (const AotAbcDescriptor* descriptor : m_stubDescriptors) {
+    if (std::memcmp(descriptor->digest, digest, sizeof descriptor->digest) == 0) return descriptor;
+  }
+  return nullptr;
 }
 
 // ---- construction and teardown ----

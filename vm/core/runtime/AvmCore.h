@@ -384,11 +384,17 @@ class AvmCore : public gc::GCRoot {
   MethodNameLookup methodNameLookup = &traceMethodName;
 
   // ---- state read by other parts ----
-  // The compiled block that a movie's 24-byte stub may name (the movie
-  // block's descriptor, constant data of the executable), set by whoever
-  // makes the core. Null: no stub is accepted.
-  void setStubDescriptor(const AotAbcDescriptor* descriptor) { m_stubDescriptor = descriptor; }
-  const AotAbcDescriptor* stubDescriptor() const { return m_stubDescriptor; }
+  // The compiled blocks that a movie's 24-byte stubs may name (the movie
+  // blocks' descriptors, constant data of the executable), set by whoever
+  // makes the core. A movie may carry several stubs, one a byte-code tag;
+  // each names its block by digest, and a later block may extend the
+  // classes of an earlier one. setStubDescriptor makes the list that one
+  // block (none for null: no stub is accepted); addStubDescriptor appends.
+  void setStubDescriptor(const AotAbcDescriptor* descriptor);
+  void addStubDescriptor(const AotAbcDescriptor* descriptor);
+  // The first block of the list whose digest is the one given; null when
+  // none is.
+  const AotAbcDescriptor* stubDescriptorFor(const uint8_t* digest) const;
   Debugger* debugger() const { return m_debugger; }
   Profiler* profiler() const { return m_profiler; }
   Sampler* sampler() const { return m_sampler; }
@@ -477,7 +483,7 @@ class AvmCore : public gc::GCRoot {
 
   PrintWriter m_console;
   gc::GC* m_gc;
-  const AotAbcDescriptor* m_stubDescriptor = nullptr;
+  std::vector<const AotAbcDescriptor*> m_stubDescriptors;
   Debugger* m_debugger = nullptr;
   Profiler* m_profiler = nullptr;
   uint32_t m_apiVersionsInUse = 0;

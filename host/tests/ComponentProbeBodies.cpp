@@ -1,0 +1,32 @@
+// The hand-written members of the fixture block "componentprobes": the
+// probe group's constructor passes its name on to the radio button
+// group's, and the probe list counts its provider's changes in its class's
+// changes in place of the selectable list's redraw, so a test that dropped
+// a list can ask whether a change still reaches it.
+#include "host/tests/componentprobesAbc.h"
+#include "library/builtin/bodies/BuiltinBodies.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/abc/aot/helpers/AotConstructHelpers.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora::abc::componentprobes {
+
+Atom Methods::ProbeGroup_ctor(MethodEnv* env, ScriptObject* self, String* name) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom(), name ? name->asAtom() : kNullStringAtom};
+  aotConstructSuper(env, argv, 2);
+  return kAtomUndefined;
+}
+
+void Methods::ProbeList_handleDataChange(MethodEnv* env, ScriptObject* self, ScriptObject*) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ScriptObject* cls = builtin::definitionByName(env, mn::ProbeList);
+  const int32_t heard = atomToInt32(cls->getSlotAtom(slot::ProbeList_static_changes - 1));
+  builtin::storeSlot(cls, slot::ProbeList_static_changes, env->core()->intToAtom(heard + 1));
+}
+
+}  // namespace velmora::abc::componentprobes

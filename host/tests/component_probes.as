@@ -1,0 +1,29 @@
+// Fixture block "componentprobes" over the application block: subclasses
+// of its components that the played tests of what holds what make and
+// drop (ComponentHoldPlayTest). The movie carries this block's stub after
+// the application's, so these classes extend the application's own.
+[Script] [InitScript]
+package fx.probes {
+    import pz.controls.RadioButtonGroup;
+
+    // A group told from the registry's plain ones by its class.
+    [StoreConstants]
+    public class ProbeGroup extends RadioButtonGroup {
+        public function ProbeGroup(name:String);
+    }
+}
+
+[Script] [InitScript]
+package fx.probes {
+    import pz.controls.SelectableList;
+    import pz.events.DataChangeEvent;
+
+    // A list whose provider's changes are counted in changes, over every
+    // probe list, instead of redrawn: a count that moves shows a list alive.
+    [StoreConstants] [ConstructSuper]
+    public class ProbeList extends SelectableList {
+        public static var changes:int = 0;
+        public function ProbeList();
+        override protected function handleDataChange(event:DataChangeEvent):void;
+    }
+}
