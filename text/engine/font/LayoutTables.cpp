@@ -273,6 +273,10 @@ uint32_t FCM_GetCoverageIndex(FCM_TableReader* table, Status& status, uint32_t g
   const uint32_t count = FCM_ReadU16(table, status, coverage + 2);
   if (status != 0) return kNotCovered;
   if (format == 1) {
+    if (const uint8_t* held = FCM_HeldBytes(table, coverage + 4, 2 * uint64_t(count))) {
+      const int32_t i = FCM_SearchHeld16(held, int32_t(count), 2, 0, glyph);
+      return i < 0 ? kNotCovered : uint32_t(i);
+    }
     const int32_t i = FCM_SearchSorted(status, 0, int32_t(count) - 1, glyph, [&](int32_t k) {
       return FCM_ReadU16(table, status, coverage + 4 + 2 * uint64_t(k));
     });
@@ -280,10 +284,14 @@ uint32_t FCM_GetCoverageIndex(FCM_TableReader* table, Status& status, uint32_t g
   }
   if (format == 2) {
     const uint64_t ranges = coverage + 4;
-    const int32_t i = FCM_SearchSorted(
-        status, 0, int32_t(count) - 1, glyph,
-        [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k)); },
-        [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k) + 2); });
+    const uint8_t* held = FCM_HeldBytes(table, ranges, 6 * uint64_t(count));
+    const int32_t i =
+        held != nullptr
+            ? FCM_SearchHeld16(held, int32_t(count), 6, 2, glyph)
+            : FCM_SearchSorted(
+                  status, 0, int32_t(count) - 1, glyph,
+                  [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k)); },
+                  [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k) + 2); });
     if (i < 0) return kNotCovered;
     const uint64_t range = ranges + 6 * uint64_t(i);
     const uint32_t index = FCM_ReadU16(table, status, range + 4) + glyph - FCM_ReadU16(table, status, range);
@@ -306,10 +314,14 @@ uint32_t FCM_GetClass(FCM_TableReader* table, Status& status, uint32_t glyph, ui
   if (format == 2) {
     const uint32_t count = FCM_ReadU16(table, status, classDef + 2);
     const uint64_t ranges = classDef + 4;
-    const int32_t i = FCM_SearchSorted(
-        status, 0, int32_t(count) - 1, glyph,
-        [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k)); },
-        [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k) + 2); });
+    const uint8_t* held = FCM_HeldBytes(table, ranges, 6 * uint64_t(count));
+    const int32_t i =
+        held != nullptr
+            ? FCM_SearchHeld16(held, int32_t(count), 6, 2, glyph)
+            : FCM_SearchSorted(
+                  status, 0, int32_t(count) - 1, glyph,
+                  [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k)); },
+                  [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k) + 2); });
     if (i < 0) return 0;
     const uint32_t value = FCM_ReadU16(table, status, ranges + 6 * uint64_t(i) + 4);
     return status != 0 ? 0 : value;

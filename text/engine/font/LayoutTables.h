@@ -184,6 +184,12 @@ inline uint32_t FCM_ReadWord(FCM_TableReader* table, Status& status, uint64_t of
   return width == 2 ? uint32_t(p[0]) << 8 | p[1]
                     : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
+// The bytes offset .. offset + size - 1 when the reader has loaded them all
+// (so reading them in place answers what the reads would), else null.
+inline const uint8_t* FCM_HeldBytes(const FCM_TableReader* table, uint64_t offset, uint64_t size) {
+  if (table->bytes == nullptr || table->length < 0 || offset + size > uint64_t(table->length)) return nullptr;
+  return table->bytes + offset;
+}
 inline uint32_t FCM_ReadU16(FCM_TableReader* table, Status& status, uint64_t offset) {
   return FCM_ReadWord(table, status, offset, 2);
 }

@@ -551,8 +551,17 @@ void applyPair(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t format) {
     const uint64_t set = s + t.u16(s + 10 + 2 * uint64_t(c.coverageIndex));
     const uint32_t count = t.u16(set);
     const uint32_t glyph = glyphAt(c, second);
-    for (uint32_t k = 0; k < count && !failed(c); ++k) {
-      const uint64_t at = set + 2 + (2 + size1 + size2) * k;
+    const uint64_t stride = 2 + size1 + size2;
+    // Records the reader holds are scanned in place, in the same order.
+    const uint8_t* held = failed(c) ? nullptr : FCM_HeldBytes(c.table, set + 2, stride * count);
+    for (uint32_t k = 0; held != nullptr && k < count; ++k) {
+      const uint8_t* at = held + stride * k;
+      if ((uint32_t(at[0]) << 8 | at[1]) != glyph) continue;
+      record = set + 2 + stride * k + 2;
+      break;
+    }
+    for (uint32_t k = 0; held == nullptr && k < count && !failed(c); ++k) {
+      const uint64_t at = set + 2 + stride * k;
       if (t.u16(at) != glyph) continue;
       record = at + 2;
       break;
@@ -746,6 +755,14 @@ bool skippedHere(FCM_LookupContext& c, int64_t p) {
       FCM_IsGlyphSkipped(c.gdef, local, c.lookupFlag, glyphAt(c, p), c.markSet, c.cache) != 0;
   setStatus(*c.status, local);
   return ignored && local == 0;
+}
+
+// Whether skippedHere answers from the lookup flag and the cached classes
+// alone, so it can report no failure.
+bool quietSkips(const FCM_LookupContext& c) {
+  return c.lookupFlag == 0 || c.gdef == nullptr ||
+         (c.cache != nullptr && c.cache->glyphClassesReady &&
+          (c.lookupFlag & (kMarkAttachmentTypeMask | kUseMarkFilteringSet)) == 0);
 }
 
 void applySubtableBody(FCM_LookupResult& result, FCM_LookupContext& c, uint32_t lookupType) {
@@ -977,7 +994,14 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
     c.markSet = h.markSet;
     FCM_Removals removals{nullptr, 0};
     c.removals = tableTag == kGsubTag && ligaturesOnly(table, lookup, h) ? &removals : nullptr;
+    // When the flag test can report nothing, the glyphs outside the set are
+    // passed without it.
+    const bool scan = set != nullptr && !set->every && quietSkips(c);
     for (int64_t p = c.rangeStart; p < c.rangeEnd && run->status == 0 && !budget.exhausted;) {
+      if (scan) {
+        while (p < c.rangeEnd && !FCM_SetHolds(*set, glyphAt(c, p))) ++p;
+        if (p == c.rangeEnd) break;
+      }
       if (skippedHere(c, p) || (set != nullptr && !FCM_SetHolds(*set, glyphAt(c, p)))) {
         ++p;
         continue;
