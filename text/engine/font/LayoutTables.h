@@ -19,6 +19,8 @@ namespace cts {
 
 struct RunBuffer;
 
+inline constexpr uint32_t kNotCovered = 0xFFFF;
+
 // The callback of a caller's filter record: (the record, the run, the
 // positions an application would touch, their count, the request positions
 // of the lookup being applied, their count); nonzero allows the application.
@@ -62,17 +64,31 @@ struct FCM_LookupList {
   const struct FCM_LayoutCache* cache;
 };
 
+// The coverage indexes one subtable's coverage answers for the glyphs first
+// .. first + count - 1; every other glyph is not covered.
+struct FCM_CoverageRow {
+  uint32_t first;
+  uint32_t count;
+  const uint16_t* indexes;  // null: the coverage is searched
+};
+inline uint32_t FCM_RowIndex(const FCM_CoverageRow& row, uint32_t glyph) {
+  return glyph - row.first < row.count ? row.indexes[glyph - row.first] : kNotCovered;
+}
+
 // A set of glyph ids: every holds them all, else a glyph is held when it
 // lies below limit and its bit is set. A lookup's set may also keep one for
-// each of its subtables, subtableCount rows of the same width after words.
+// each of its subtables, subtableCount rows of the same width after words,
+// and the coverage row of each subtable's coverage (not of format-3 rules).
 struct FCM_GlyphSet {
   uint32_t limit;
   bool every;
   const uint64_t* words;
   uint32_t subtableCount;
   const uint64_t* subtableWords;  // null: none kept
+  uint32_t rowCount;
+  const FCM_CoverageRow* rows;  // rowCount of them, by subtable
 };
-inline constexpr FCM_GlyphSet kEveryGlyph{0, true, nullptr, 0, nullptr};
+inline constexpr FCM_GlyphSet kEveryGlyph{0, true, nullptr, 0, nullptr, 0, nullptr};
 inline bool FCM_SetHolds(const FCM_GlyphSet& set, uint32_t glyph) {
   return set.every || (glyph < set.limit && ((set.words[glyph >> 6] >> (glyph & 63)) & 1) != 0);
 }
@@ -111,7 +127,6 @@ void FCM_FreeLayoutCache(MemoryServices* memory, FCM_LayoutCache* cache);
 
 inline constexpr uint32_t kGsubTag = fontTag('G', 'S', 'U', 'B');
 inline constexpr uint32_t kGposTag = fontTag('G', 'P', 'O', 'S');
-inline constexpr uint32_t kNotCovered = 0xFFFF;
 // A feature list holds at most this many lookup indexes in all; a language
 // system that names more (a crafted font whose feature records share one
 // huge Feature table) is refused as an unusable font.

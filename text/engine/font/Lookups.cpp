@@ -708,6 +708,8 @@ FCM_LookupResult tryLookup(FCM_LookupContext& c, uint64_t lookup, const LookupHe
     copy.status = &local;
     copy.subtable = lookup + offset;
     copy.coverageIndex = kNotCovered;
+    copy.coverageRow = set != nullptr && k < set->rowCount && set->rows[k].indexes != nullptr ? &set->rows[k]
+                                                                                               : nullptr;
     FCM_LookupResult attempt{0, p + 1, 0};
     if (local == 0) FCM_ApplySubtable(attempt, copy, h.type);
     setStatus(*c.status, local);
@@ -797,8 +799,10 @@ void applySubtableBody(FCM_LookupResult& result, FCM_LookupContext& c, uint32_t 
     applyContextFormat3(result, c, chaining);
     return;
   }
-  c.coverageIndex =
-      FCM_GetCoverageIndex(c.table, *c.status, glyphAt(c, c.current), c.subtable + t.u16(c.subtable + 2));
+  const uint32_t glyph = glyphAt(c, c.current);
+  c.coverageIndex = c.coverageRow != nullptr
+                        ? FCM_RowIndex(*c.coverageRow, glyph)
+                        : FCM_GetCoverageIndex(c.table, *c.status, glyph, c.subtable + t.u16(c.subtable + 2));
   if (c.coverageIndex == kNotCovered || failed(c)) return;
   if (contextual) {
     applyContextFormats12(result, c, format, chaining);
@@ -1050,8 +1054,9 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
   const LookupHeader h = readLookup(t, lookup);
   const bool gsub = tableTag == kGsubTag;
   // Subtable k's first coverage: 1 with its offset, 0 when it has none (a
-  // format-3 rule without input), -1 when it does not read cleanly.
-  auto firstCoverage = [&](uint32_t k, uint64_t& coverage) {
+  // format-3 rule without input), -1 when it does not read cleanly; rule
+  // tells a format-3 rule's first input coverage.
+  auto firstCoverage = [&](uint32_t k, uint64_t& coverage, bool& rule) {
     uint64_t s = lookup + t.u16(lookup + 6 + 2 * uint64_t(k));
     uint32_t type = h.type;
     uint32_t format = t.u16(s);
@@ -1066,7 +1071,8 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
     const bool contextual = gsub ? (type == kContext || type == kChaining)
                                  : (type == kPositionContext || type == kPositionChaining);
     coverage = s + t.u16(s + 2);
-    if (contextual && format == 3) {
+    rule = contextual && format == 3;
+    if (rule) {
       // The first input coverage, as the format-3 rule reads it.
       const bool chaining = gsub ? type == kChaining : type == kPositionChaining;
       uint64_t at = s + 2;
@@ -1077,11 +1083,13 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
     const uint32_t coverageFormat = t.u16(coverage);
     return status != 0 || (coverageFormat != 1 && coverageFormat != 2) ? -1 : 1;
   };
-  // Adds the coverage's glyphs to bits; answers the limit they need.
-  auto addCoverage = [&](uint64_t coverage, uint64_t* bits) {
+  // Adds the coverage's glyphs to bits (when given); answers the first
+  // glyph and the limit they need.
+  auto addCoverage = [&](uint64_t coverage, uint64_t* bits, uint32_t& first) {
     const uint32_t coverageFormat = t.u16(coverage);
     const uint32_t count = t.u16(coverage + 2);
     uint32_t limit = 0;
+    first = 0xFFFF;
     for (uint32_t e = 0; e < count && status == 0; ++e) {
       uint32_t start, end;
       if (coverageFormat == 1) {
@@ -1093,19 +1101,37 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
       if (start > end || status != 0) continue;
       if (bits != nullptr) setBits(bits, start, end);
       limit = std::max(limit, end + 1);
+      first = std::min(first, start);
     }
     return limit;
   };
+  // What the first pass learns of each subtable for the coverage rows.
+  struct Subtable {
+    uint64_t coverage;
+    uint32_t first, count;  // the row's glyphs; count 0: no row
+  };
+  Subtable found[kMaxSubtableSets];
+  const uint32_t rows = h.subtableCount <= kMaxSubtableSets ? h.subtableCount : 0;
   uint64_t bits[0x10000 / 64] = {};
   uint32_t limit = 0;
   for (uint32_t k = 0; k < h.subtableCount && status == 0; ++k) {
     uint64_t coverage = 0;
+    bool rule = false;
     if (!spendBuild(1)) return &kEveryGlyph;
-    const int found = firstCoverage(k, coverage);
-    if (found < 0) return &kEveryGlyph;
-    if (found == 0) continue;
-    if (!spendBuild(t.u16(coverage + 2))) return &kEveryGlyph;
-    limit = std::max(limit, addCoverage(coverage, bits));
+    const int kind = firstCoverage(k, coverage, rule);
+    if (kind < 0) return &kEveryGlyph;
+    if (k < rows) found[k] = {coverage, 0, 0};
+    if (kind == 0) continue;
+    const uint32_t entries = t.u16(coverage + 2);
+    if (!spendBuild(entries)) return &kEveryGlyph;
+    uint32_t first = 0;
+    const uint32_t end = addCoverage(coverage, bits, first);
+    limit = std::max(limit, end);
+    // A row answers for a coverage the reader holds whole, so the searches
+    // it replaces read in place and cannot fail.
+    const uint64_t recordSize = t.u16(coverage) == 1 ? 2 : 6;
+    if (k < rows && !rule && end > first && FCM_HeldBytes(reader, coverage + 4, recordSize * entries) != nullptr)
+      found[k] = {coverage, first, end - first};
   }
   const size_t words = (size_t(limit) + 63) / 64;
   if (status != 0 || !spendBuild(int64_t(words))) return &kEveryGlyph;
@@ -1113,8 +1139,14 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
   // tries only the subtables that cover it.
   uint32_t subtables = h.subtableCount > 1 && h.subtableCount <= kMaxSubtableSets ? h.subtableCount : 0;
   if (subtables != 0 && !spendBuild(int64_t(subtables) * int64_t(words) + int64_t(subtables))) subtables = 0;
+  size_t indexes = 0;
+  for (uint32_t k = 0; k < rows; ++k) {
+    if (found[k].count != 0 && !spendBuild(int64_t(found[k].count) / 4 + 1)) found[k].count = 0;
+    indexes += found[k].count;
+  }
   Status refused = 0;
-  const size_t size = sizeof(FCM_GlyphSet) + (1 + size_t(subtables)) * words * sizeof(uint64_t);
+  const size_t bitsSize = (1 + size_t(subtables)) * words * sizeof(uint64_t);
+  const size_t size = sizeof(FCM_GlyphSet) + bitsSize + rows * sizeof(FCM_CoverageRow) + indexes * sizeof(uint16_t);
   void* block = allocateBlock(*memory, size, refused, 0);
   if (block == nullptr) return nullptr;
   auto* copy = reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(block) + sizeof(FCM_GlyphSet));
@@ -1123,13 +1155,32 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
   std::memset(own, 0, size_t(subtables) * words * sizeof(uint64_t));
   for (uint32_t k = 0; k < subtables && status == 0; ++k) {
     uint64_t coverage = 0;
-    if (firstCoverage(k, coverage) > 0) addCoverage(coverage, own + size_t(k) * words);
+    bool rule = false;
+    uint32_t first = 0;
+    if (firstCoverage(k, coverage, rule) > 0) addCoverage(coverage, own + size_t(k) * words, first);
+  }
+  auto* rowTable = reinterpret_cast<FCM_CoverageRow*>(static_cast<uint8_t*>(block) + sizeof(FCM_GlyphSet) + bitsSize);
+  auto* next = reinterpret_cast<uint16_t*>(rowTable + rows);
+  for (uint32_t k = 0; k < rows && status == 0; ++k) {
+    const Subtable& sub = found[k];
+    rowTable[k] = {0, 0, nullptr};
+    if (sub.count == 0) continue;
+    // Each glyph's index as the search answers it; an index past 16 bits
+    // leaves the coverage to the search.
+    bool fits = true;
+    for (uint32_t g = 0; g < sub.count && fits; ++g) {
+      const uint32_t index = FCM_GetCoverageIndex(reader, status, sub.first + g, sub.coverage);
+      fits = index <= kNotCovered;
+      next[g] = uint16_t(index);
+    }
+    if (fits) rowTable[k] = {sub.first, sub.count, next};
+    next += sub.count;
   }
   if (status != 0) {
     memory->release(memory, block);
     return &kEveryGlyph;
   }
-  return new (block) FCM_GlyphSet{limit, false, copy, subtables, subtables != 0 ? own : nullptr};
+  return new (block) FCM_GlyphSet{limit, false, copy, subtables, subtables != 0 ? own : nullptr, rows, rowTable};
 }
 
 }  // namespace lookup_internal

@@ -82,6 +82,9 @@ struct FCM_LookupContext {
   FCM_LookupBudget* budget;
   const FCM_LayoutCache* cache;  // the font's, or null
   FCM_Removals* removals;        // null: ligatures remove their entries at once
+  // The cached coverage indexes of the subtable's coverage, or null (then
+  // the coverage is searched).
+  const FCM_CoverageRow* coverageRow;
 };
 
 struct FCM_LookupResult {
