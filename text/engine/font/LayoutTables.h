@@ -64,21 +64,30 @@ struct FCM_LookupList {
   const struct FCM_LayoutCache* cache;
 };
 
-// The coverage indexes one subtable's coverage answers for the glyphs first
-// .. first + count - 1; every other glyph is not covered.
-struct FCM_CoverageRow {
+// The values the coverage or ClassDef at offset answers for the glyphs
+// first .. first + count - 1, and outside for every other glyph.
+struct FCM_GlyphRow {
+  uint64_t offset;
   uint32_t first;
   uint32_t count;
-  const uint16_t* indexes;  // null: the coverage is searched
+  const uint16_t* values;  // null: the table is searched
+  uint32_t outside;
 };
-inline uint32_t FCM_RowIndex(const FCM_CoverageRow& row, uint32_t glyph) {
-  return glyph - row.first < row.count ? row.indexes[glyph - row.first] : kNotCovered;
+inline uint32_t FCM_RowValue(const FCM_GlyphRow& row, uint32_t glyph) {
+  return glyph - row.first < row.count ? row.values[glyph - row.first] : row.outside;
 }
+// A subtable's rows: its coverage's indexes (not for format-3 rules), and
+// the classes of its first two ClassDefs (a pair adjustment's two, a
+// context rule's input classes first).
+struct FCM_SubtableRows {
+  FCM_GlyphRow coverage;
+  FCM_GlyphRow classes[2];
+};
 
 // A set of glyph ids: every holds them all, else a glyph is held when it
 // lies below limit and its bit is set. A lookup's set may also keep one for
 // each of its subtables, subtableCount rows of the same width after words,
-// and the coverage row of each subtable's coverage (not of format-3 rules).
+// and the rows of each subtable.
 struct FCM_GlyphSet {
   uint32_t limit;
   bool every;
@@ -86,7 +95,7 @@ struct FCM_GlyphSet {
   uint32_t subtableCount;
   const uint64_t* subtableWords;  // null: none kept
   uint32_t rowCount;
-  const FCM_CoverageRow* rows;  // rowCount of them, by subtable
+  const FCM_SubtableRows* rows;  // rowCount of them, by subtable
 };
 inline constexpr FCM_GlyphSet kEveryGlyph{0, true, nullptr, 0, nullptr, 0, nullptr};
 inline bool FCM_SetHolds(const FCM_GlyphSet& set, uint32_t glyph) {

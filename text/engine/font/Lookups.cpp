@@ -251,6 +251,15 @@ void applyRule(FCM_LookupResult& result, FCM_LookupContext& c, uint32_t recordCo
   FCM_ApplyNestedLookups(result, c, recordCount, records, positions.data(), positions.size());
 }
 
+// The class of glyph in the ClassDef at classDef: a cached row of the
+// subtable answers for it, else the search.
+uint32_t classOf(FCM_LookupContext& c, uint32_t glyph, uint64_t classDef) {
+  if (c.rows != nullptr)
+    for (const FCM_GlyphRow& row : c.rows->classes)
+      if (row.values != nullptr && row.offset == classDef) return FCM_RowValue(row, glyph);
+  return FCM_GetClass(c.table, *c.status, glyph, classDef);
+}
+
 // --- 'GSUB' ---
 
 void applySingleSubstitution(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t format) {
@@ -388,7 +397,7 @@ struct RuleMatch {
   bool value(uint64_t classDef, uint64_t at, uint32_t glyph) const {
     const uint32_t expected = t.u16(at);
     if (format == 1) return expected == glyph;
-    return FCM_GetClass(c.table, t.status, glyph, classDef) == expected;
+    return classOf(c, glyph, classDef) == expected;
   }
 };
 
@@ -459,7 +468,7 @@ void applyContextFormats12(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t f
       setCount = t.u16(s + 6);
       sets = s + 8;
     }
-    index = FCM_GetClass(c.table, *c.status, glyphAt(c, c.current), m.inputClasses);
+    index = classOf(c, glyphAt(c, c.current), m.inputClasses);
   }
   if (failed(c) || index >= setCount) return;
   const uint32_t set = t.u16(sets + 2 * uint64_t(index));
@@ -567,8 +576,8 @@ void applyPair(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t format) {
       break;
     }
   } else {
-    const uint32_t class1 = FCM_GetClass(c.table, *c.status, glyphAt(c, c.current), s + t.u16(s + 8));
-    const uint32_t class2 = FCM_GetClass(c.table, *c.status, glyphAt(c, second), s + t.u16(s + 10));
+    const uint32_t class1 = classOf(c, glyphAt(c, c.current), s + t.u16(s + 8));
+    const uint32_t class2 = classOf(c, glyphAt(c, second), s + t.u16(s + 10));
     const uint64_t class2Count = t.u16(s + 14);
     record = s + 16 + (size1 + size2) * (uint64_t(class1) * class2Count + class2);
   }
@@ -708,8 +717,7 @@ FCM_LookupResult tryLookup(FCM_LookupContext& c, uint64_t lookup, const LookupHe
     copy.status = &local;
     copy.subtable = lookup + offset;
     copy.coverageIndex = kNotCovered;
-    copy.coverageRow = set != nullptr && k < set->rowCount && set->rows[k].indexes != nullptr ? &set->rows[k]
-                                                                                               : nullptr;
+    copy.rows = set != nullptr && k < set->rowCount ? &set->rows[k] : nullptr;
     FCM_LookupResult attempt{0, p + 1, 0};
     if (local == 0) FCM_ApplySubtable(attempt, copy, h.type);
     setStatus(*c.status, local);
@@ -800,8 +808,8 @@ void applySubtableBody(FCM_LookupResult& result, FCM_LookupContext& c, uint32_t 
     return;
   }
   const uint32_t glyph = glyphAt(c, c.current);
-  c.coverageIndex = c.coverageRow != nullptr
-                        ? FCM_RowIndex(*c.coverageRow, glyph)
+  c.coverageIndex = c.rows != nullptr && c.rows->coverage.values != nullptr
+                        ? FCM_RowValue(c.rows->coverage, glyph)
                         : FCM_GetCoverageIndex(c.table, *c.status, glyph, c.subtable + t.u16(c.subtable + 2));
   if (c.coverageIndex == kNotCovered || failed(c)) return;
   if (contextual) {
@@ -1055,8 +1063,9 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
   const bool gsub = tableTag == kGsubTag;
   // Subtable k's first coverage: 1 with its offset, 0 when it has none (a
   // format-3 rule without input), -1 when it does not read cleanly; rule
-  // tells a format-3 rule's first input coverage.
-  auto firstCoverage = [&](uint32_t k, uint64_t& coverage, bool& rule) {
+  // tells a format-3 rule's first input coverage, and classes gets the
+  // offsets of the subtable's first two ClassDefs (0: none).
+  auto firstCoverage = [&](uint32_t k, uint64_t& coverage, bool& rule, uint64_t* classes) {
     uint64_t s = lookup + t.u16(lookup + 6 + 2 * uint64_t(k));
     uint32_t type = h.type;
     uint32_t format = t.u16(s);
@@ -1072,6 +1081,17 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
                                  : (type == kPositionContext || type == kPositionChaining);
     coverage = s + t.u16(s + 2);
     rule = contextual && format == 3;
+    if (classes != nullptr) {
+      classes[0] = classes[1] = 0;
+      const bool chaining = gsub ? type == kChaining : type == kPositionChaining;
+      if (!gsub && type == kPairAdjustment && format == 2) {
+        classes[0] = s + t.u16(s + 8);
+        classes[1] = s + t.u16(s + 10);
+      } else if (contextual && format == 2) {
+        classes[0] = s + t.u16(chaining ? s + 6 : s + 4);
+        if (chaining) classes[1] = s + t.u16(s + 4);
+      }
+    }
     if (rule) {
       // The first input coverage, as the format-3 rule reads it.
       const bool chaining = gsub ? type == kChaining : type == kPositionChaining;
@@ -1105,12 +1125,32 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
     }
     return limit;
   };
-  // What the first pass learns of each subtable for the coverage rows.
-  struct Subtable {
-    uint64_t coverage;
-    uint32_t first, count;  // the row's glyphs; count 0: no row
+  // The glyphs a row of the ClassDef at classDef needs (count 0: none). A
+  // row is kept only for a table the reader holds whole, so the searches it
+  // replaces read in place and cannot fail.
+  auto classRow = [&](uint64_t classDef) {
+    FCM_GlyphRow row{classDef, 0, 0, nullptr, 0};
+    const uint32_t format = t.u16(classDef);
+    if (format == 1) {
+      const uint32_t count = t.u16(classDef + 4);
+      if (FCM_HeldBytes(reader, classDef, 6 + 2 * uint64_t(count)) != nullptr)
+        row.first = t.u16(classDef + 2), row.count = count;
+    } else if (format == 2) {
+      const uint32_t count = t.u16(classDef + 2);
+      if (FCM_HeldBytes(reader, classDef, 4 + 6 * uint64_t(count)) == nullptr) return row;
+      uint32_t first = 0xFFFF, end = 0;
+      for (uint32_t e = 0; e < count; ++e) {
+        const uint32_t start = t.u16(classDef + 4 + 6 * uint64_t(e)), last = t.u16(classDef + 6 + 6 * uint64_t(e));
+        if (start > last) continue;
+        first = std::min(first, start);
+        end = std::max(end, last + 1);
+      }
+      if (end > first) row.first = first, row.count = end - first;
+    }
+    return row;
   };
-  Subtable found[kMaxSubtableSets];
+  // The rows each subtable gets, planned in the first pass.
+  FCM_SubtableRows planned[kMaxSubtableSets];
   const uint32_t rows = h.subtableCount <= kMaxSubtableSets ? h.subtableCount : 0;
   uint64_t bits[0x10000 / 64] = {};
   uint32_t limit = 0;
@@ -1118,20 +1158,22 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
     uint64_t coverage = 0;
     bool rule = false;
     if (!spendBuild(1)) return &kEveryGlyph;
-    const int kind = firstCoverage(k, coverage, rule);
+    uint64_t classes[2];
+    const int kind = firstCoverage(k, coverage, rule, classes);
     if (kind < 0) return &kEveryGlyph;
-    if (k < rows) found[k] = {coverage, 0, 0};
+    if (k < rows) planned[k] = {};
     if (kind == 0) continue;
     const uint32_t entries = t.u16(coverage + 2);
     if (!spendBuild(entries)) return &kEveryGlyph;
     uint32_t first = 0;
     const uint32_t end = addCoverage(coverage, bits, first);
     limit = std::max(limit, end);
-    // A row answers for a coverage the reader holds whole, so the searches
-    // it replaces read in place and cannot fail.
+    if (k >= rows) continue;
     const uint64_t recordSize = t.u16(coverage) == 1 ? 2 : 6;
-    if (k < rows && !rule && end > first && FCM_HeldBytes(reader, coverage + 4, recordSize * entries) != nullptr)
-      found[k] = {coverage, first, end - first};
+    if (!rule && end > first && FCM_HeldBytes(reader, coverage, 4 + recordSize * entries) != nullptr)
+      planned[k].coverage = {coverage, first, end - first, nullptr, kNotCovered};
+    for (int w = 0; w < 2; ++w)
+      if (classes[w] != 0) planned[k].classes[w] = classRow(classes[w]);
   }
   const size_t words = (size_t(limit) + 63) / 64;
   if (status != 0 || !spendBuild(int64_t(words))) return &kEveryGlyph;
@@ -1139,14 +1181,17 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
   // tries only the subtables that cover it.
   uint32_t subtables = h.subtableCount > 1 && h.subtableCount <= kMaxSubtableSets ? h.subtableCount : 0;
   if (subtables != 0 && !spendBuild(int64_t(subtables) * int64_t(words) + int64_t(subtables))) subtables = 0;
-  size_t indexes = 0;
+  size_t values = 0;
   for (uint32_t k = 0; k < rows; ++k) {
-    if (found[k].count != 0 && !spendBuild(int64_t(found[k].count) / 4 + 1)) found[k].count = 0;
-    indexes += found[k].count;
+    for (FCM_GlyphRow* row : {&planned[k].coverage, &planned[k].classes[0], &planned[k].classes[1]}) {
+      if (row->count != 0 && !spendBuild(int64_t(row->count) / 4 + 1)) row->count = 0;
+      values += row->count;
+    }
   }
   Status refused = 0;
   const size_t bitsSize = (1 + size_t(subtables)) * words * sizeof(uint64_t);
-  const size_t size = sizeof(FCM_GlyphSet) + bitsSize + rows * sizeof(FCM_CoverageRow) + indexes * sizeof(uint16_t);
+  const size_t size =
+      sizeof(FCM_GlyphSet) + bitsSize + rows * sizeof(FCM_SubtableRows) + values * sizeof(uint16_t);
   void* block = allocateBlock(*memory, size, refused, 0);
   if (block == nullptr) return nullptr;
   auto* copy = reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(block) + sizeof(FCM_GlyphSet));
@@ -1157,24 +1202,29 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
     uint64_t coverage = 0;
     bool rule = false;
     uint32_t first = 0;
-    if (firstCoverage(k, coverage, rule) > 0) addCoverage(coverage, own + size_t(k) * words, first);
+    if (firstCoverage(k, coverage, rule, nullptr) > 0) addCoverage(coverage, own + size_t(k) * words, first);
   }
-  auto* rowTable = reinterpret_cast<FCM_CoverageRow*>(static_cast<uint8_t*>(block) + sizeof(FCM_GlyphSet) + bitsSize);
+  auto* rowTable = reinterpret_cast<FCM_SubtableRows*>(static_cast<uint8_t*>(block) + sizeof(FCM_GlyphSet) + bitsSize);
   auto* next = reinterpret_cast<uint16_t*>(rowTable + rows);
-  for (uint32_t k = 0; k < rows && status == 0; ++k) {
-    const Subtable& sub = found[k];
-    rowTable[k] = {0, 0, nullptr};
-    if (sub.count == 0) continue;
-    // Each glyph's index as the search answers it; an index past 16 bits
-    // leaves the coverage to the search.
-    bool fits = true;
-    for (uint32_t g = 0; g < sub.count && fits; ++g) {
-      const uint32_t index = FCM_GetCoverageIndex(reader, status, sub.first + g, sub.coverage);
-      fits = index <= kNotCovered;
-      next[g] = uint16_t(index);
+  // Each glyph's value as the search answers it; a coverage index past 16
+  // bits leaves the coverage to the search.
+  auto fill = [&](FCM_GlyphRow& row, bool coverage) {
+    if (row.count == 0) return;
+    uint16_t* out = next;
+    next += row.count;
+    for (uint32_t g = 0; g < row.count && status == 0; ++g) {
+      const uint32_t glyph = row.first + g;
+      const uint32_t value = coverage ? FCM_GetCoverageIndex(reader, status, glyph, row.offset)
+                                      : FCM_GetClass(reader, status, glyph, row.offset);
+      if (value > 0xFFFF) return;
+      out[g] = uint16_t(value);
     }
-    if (fits) rowTable[k] = {sub.first, sub.count, next};
-    next += sub.count;
+    row.values = out;
+  };
+  for (uint32_t k = 0; k < rows && status == 0; ++k) {
+    rowTable[k] = planned[k];
+    fill(rowTable[k].coverage, true);
+    for (FCM_GlyphRow& row : rowTable[k].classes) fill(row, false);
   }
   if (status != 0) {
     memory->release(memory, block);
