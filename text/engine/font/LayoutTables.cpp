@@ -274,7 +274,7 @@ uint32_t FCM_GetCoverageIndex(FCM_TableReader* table, Status& status, uint32_t g
   if (status != 0) return kNotCovered;
   if (format == 1) {
     if (const uint8_t* held = FCM_HeldBytes(table, coverage + 4, 2 * uint64_t(count))) {
-      const int32_t i = FCM_SearchHeld16(held, int32_t(count), 2, 0, glyph);
+      const int32_t i = FCM_SearchHeld16(held, held, 2, 0, int32_t(count) - 1, glyph);
       return i < 0 ? kNotCovered : uint32_t(i);
     }
     const int32_t i = FCM_SearchSorted(status, 0, int32_t(count) - 1, glyph, [&](int32_t k) {
@@ -287,7 +287,7 @@ uint32_t FCM_GetCoverageIndex(FCM_TableReader* table, Status& status, uint32_t g
     const uint8_t* held = FCM_HeldBytes(table, ranges, 6 * uint64_t(count));
     const int32_t i =
         held != nullptr
-            ? FCM_SearchHeld16(held, int32_t(count), 6, 2, glyph)
+            ? FCM_SearchHeld16(held, held + 2, 6, 0, int32_t(count) - 1, glyph)
             : FCM_SearchSorted(
                   status, 0, int32_t(count) - 1, glyph,
                   [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k)); },
@@ -317,7 +317,7 @@ uint32_t FCM_GetClass(FCM_TableReader* table, Status& status, uint32_t glyph, ui
     const uint8_t* held = FCM_HeldBytes(table, ranges, 6 * uint64_t(count));
     const int32_t i =
         held != nullptr
-            ? FCM_SearchHeld16(held, int32_t(count), 6, 2, glyph)
+            ? FCM_SearchHeld16(held, held + 2, 6, 0, int32_t(count) - 1, glyph)
             : FCM_SearchSorted(
                   status, 0, int32_t(count) - 1, glyph,
                   [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k)); },

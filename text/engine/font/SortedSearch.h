@@ -36,21 +36,21 @@ int32_t FCM_SearchSorted(Status& status, int32_t lo, int32_t hi, uint32_t key, K
   return FCM_SearchSorted(status, lo, hi, key, keyOf, keyOf);
 }
 
-// The same search over count records in memory, stride bytes apart, each a
-// big-endian 16-bit start and, endAt bytes after it, a 16-bit end (endAt 0:
-// one key a record). It visits the records the reading search would, so
-// over the same bytes it answers the same; callers use it once every record
-// lies inside the bytes a reader holds.
-inline int32_t FCM_SearchHeld16(const uint8_t* records, int32_t count, uint32_t stride, uint32_t endAt,
-                                uint32_t key) {
-  const auto at = [records](size_t offset) { return uint32_t(records[offset]) << 8 | records[offset + 1]; };
-  int32_t lo = 0, hi = count - 1;
+// The same search over entries lo .. hi in memory, stride bytes apart: a
+// big-endian 16-bit start at starts and end at ends. It visits the entries
+// the reading search would, so over the same bytes it answers the same;
+// callers use it once every entry lies inside the bytes a reader holds.
+inline int32_t FCM_SearchHeld16(const uint8_t* starts, const uint8_t* ends, uint32_t stride, int32_t lo,
+                                int32_t hi, uint32_t key) {
+  const auto at = [stride](const uint8_t* base, int32_t k) {
+    const uint8_t* p = base + size_t(k) * stride;
+    return uint32_t(p[0]) << 8 | p[1];
+  };
   while (lo <= hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    const size_t record = size_t(mid) * stride;
-    if (at(record + endAt) < key) {
+    if (at(ends, mid) < key) {
       lo = mid + 1;
-    } else if (at(record) > key) {
+    } else if (at(starts, mid) > key) {
       hi = mid - 1;
     } else {
       return mid;
