@@ -22,7 +22,6 @@ namespace {
 // characters go to the subtable every time.
 uint16_t kUnmappedBlock[1];
 
-
 Status fontFailure(uint32_t site, uint32_t kind) { return failureCode(site, kFontObjectModule, kind); }
 
 FCM_TableReader* open(ZVS_FCM_Font_* font, Status& status, uint32_t tag) {

@@ -1140,7 +1140,8 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
       if (FCM_HeldBytes(reader, classDef, 4 + 6 * uint64_t(count)) == nullptr) return row;
       uint32_t first = 0xFFFF, end = 0;
       for (uint32_t e = 0; e < count; ++e) {
-        const uint32_t start = t.u16(classDef + 4 + 6 * uint64_t(e)), last = t.u16(classDef + 6 + 6 * uint64_t(e));
+        const uint32_t start = t.u16(classDef + 4 + 6 * uint64_t(e)),
+                       last = t.u16(classDef + 6 + 6 * uint64_t(e));
         if (start > last) continue;
         first = std::min(first, start);
         end = std::max(end, last + 1);
@@ -1204,7 +1205,8 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
     uint32_t first = 0;
     if (firstCoverage(k, coverage, rule, nullptr) > 0) addCoverage(coverage, own + size_t(k) * words, first);
   }
-  auto* rowTable = reinterpret_cast<FCM_SubtableRows*>(static_cast<uint8_t*>(block) + sizeof(FCM_GlyphSet) + bitsSize);
+  auto* rowTable =
+      reinterpret_cast<FCM_SubtableRows*>(static_cast<uint8_t*>(block) + sizeof(FCM_GlyphSet) + bitsSize);
   auto* next = reinterpret_cast<uint16_t*>(rowTable + rows);
   // Each glyph's value as the search answers it; a coverage index past 16
   // bits leaves the coverage to the search.
@@ -1230,7 +1232,8 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
     memory->release(memory, block);
     return &kEveryGlyph;
   }
-  return new (block) FCM_GlyphSet{limit, false, copy, subtables, subtables != 0 ? own : nullptr, rows, rowTable};
+  return new (block)
+      FCM_GlyphSet{limit, false, copy, subtables, subtables != 0 ? own : nullptr, rows, rowTable};
 }
 
 }  // namespace lookup_internal
