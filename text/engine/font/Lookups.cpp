@@ -703,24 +703,27 @@ FCM_LookupResult tryLookup(FCM_LookupContext& c, uint64_t lookup, const LookupHe
   // The subtables whose first coverage misses the glyph are passed.
   const uint32_t glyph = set != nullptr && set->subtableWords != nullptr ? glyphAt(c, p) : 0;
   const size_t words = set != nullptr ? (size_t(set->limit) + 63) / 64 : 0;
-  // One copy serves every try: a subtable changes only the fields set here.
-  FCM_LookupContext copy = c;
-  copy.current = p;
-  copy.lookupFlag = h.flag;
-  copy.markSet = h.markSet;
+  // The tries run on the caller's context: a subtable changes only the
+  // fields set here (its nested lookups run on copies), and none of them
+  // is read after the try but the status word, given back after each.
+  Status* const outer = c.status;
+  c.current = p;
+  c.lookupFlag = h.flag;
+  c.markSet = h.markSet;
   for (uint32_t k = 0; k < h.subtableCount && c.run->status == 0 && !c.budget->exhausted; ++k) {
     if (set != nullptr && set->subtableWords != nullptr && k < set->subtableCount &&
         (glyph >= set->limit || ((set->subtableWords[k * words + (glyph >> 6)] >> (glyph & 63)) & 1) == 0))
       continue;
     Status local = 0;
     const uint32_t offset = FCM_ReadU16(c.table, local, lookup + 6 + 2 * uint64_t(k));
-    copy.status = &local;
-    copy.subtable = lookup + offset;
-    copy.coverageIndex = kNotCovered;
-    copy.rows = set != nullptr && k < set->rowCount ? &set->rows[k] : nullptr;
+    c.status = &local;
+    c.subtable = lookup + offset;
+    c.coverageIndex = kNotCovered;
+    c.rows = set != nullptr && k < set->rowCount ? &set->rows[k] : nullptr;
     FCM_LookupResult attempt{0, p + 1, 0};
-    if (local == 0) FCM_ApplySubtable(attempt, copy, h.type);
-    setStatus(*c.status, local);
+    if (local == 0) FCM_ApplySubtable(attempt, c, h.type);
+    c.status = outer;
+    setStatus(*outer, local);
     if (attempt.applied == 0) continue;
     result = attempt;
     // Every application moves the position forward.
