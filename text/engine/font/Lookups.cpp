@@ -1014,7 +1014,12 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
     const bool scan = set != nullptr && !set->every && quietSkips(c);
     for (int64_t p = c.rangeStart; p < c.rangeEnd && run->status == 0 && !budget.exhausted;) {
       if (scan) {
-        while (p < c.rangeEnd && !FCM_SetHolds(*set, glyphAt(c, p))) ++p;
+        // The set is not every glyph's: its bits alone answer.
+        const uint64_t* words = set->words;
+        for (; p < c.rangeEnd; ++p) {
+          const uint32_t glyph = glyphAt(c, p);
+          if (glyph < set->limit && ((words[glyph >> 6] >> (glyph & 63)) & 1) != 0) break;
+        }
         if (p == c.rangeEnd) break;
       }
       if (skippedHere(c, p) || (set != nullptr && !FCM_SetHolds(*set, glyphAt(c, p)))) {
