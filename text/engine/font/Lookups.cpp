@@ -1022,7 +1022,9 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
         }
         if (p == c.rangeEnd) break;
       }
-      if (skippedHere(c, p) || (set != nullptr && !FCM_SetHolds(*set, glyphAt(c, p)))) {
+      // After a scan the set holds the glyph.
+      if ((c.lookupFlag != 0 && skippedHere(c, p)) ||
+          (!scan && set != nullptr && !FCM_SetHolds(*set, glyphAt(c, p)))) {
         ++p;
         continue;
       }
