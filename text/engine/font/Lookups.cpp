@@ -770,12 +770,14 @@ bool skippedHere(FCM_LookupContext& c, int64_t p) {
   return ignored && local == 0;
 }
 
-// Whether skippedHere answers from the lookup flag and the cached classes
-// alone, so it can report no failure.
-bool quietSkips(const FCM_LookupContext& c) {
-  return c.lookupFlag == 0 || c.gdef == nullptr ||
-         (c.cache != nullptr && c.cache->glyphClassesReady &&
-          (c.lookupFlag & (kMarkAttachmentTypeMask | kUseMarkFilteringSet)) == 0);
+// Whether skippedHere must read the tables for glyph, so it may report a
+// failure: not when the flag and the font's cached classes answer.
+bool skipReads(const FCM_LookupContext& c, uint32_t glyph) {
+  if (c.lookupFlag == 0) return false;
+  if (c.cache == nullptr || !c.cache->glyphClassesReady || c.gdef == nullptr) return true;
+  const uint32_t glyphClass = glyph < c.cache->glyphClassLimit ? c.cache->glyphClasses[glyph] : 0;
+  return glyphClass == kMarkGlyph && (c.lookupFlag & kIgnoreMarks) == 0 &&
+         (c.lookupFlag & (kMarkAttachmentTypeMask | kUseMarkFilteringSet)) != 0;
 }
 
 void applySubtableBody(FCM_LookupResult& result, FCM_LookupContext& c, uint32_t lookupType) {
@@ -1009,9 +1011,9 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
     c.markSet = h.markSet;
     FCM_Removals removals{nullptr, 0};
     c.removals = tableTag == kGsubTag && ligaturesOnly(table, lookup, h) ? &removals : nullptr;
-    // When the flag test can report nothing, the glyphs outside the set are
-    // passed without it.
-    const bool scan = set != nullptr && !set->every && quietSkips(c);
+    // The glyphs outside the set are passed; the flag test runs for them
+    // only where it reads the tables, for what it reports.
+    const bool scan = set != nullptr && !set->every;
     for (int64_t p = c.rangeStart; p < c.rangeEnd && run->status == 0 && !budget.exhausted;) {
       if (scan) {
         // The set is not every glyph's: its bits alone answer.
@@ -1019,6 +1021,7 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
         for (; p < c.rangeEnd; ++p) {
           const uint32_t glyph = glyphAt(c, p);
           if (glyph < set->limit && ((words[glyph >> 6] >> (glyph & 63)) & 1) != 0) break;
+          if (skipReads(c, glyph)) skippedHere(c, p);
         }
         if (p == c.rangeEnd) break;
       }
