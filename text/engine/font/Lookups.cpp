@@ -71,9 +71,28 @@ uint32_t glyphAt(const FCM_LookupContext& c, int64_t p) {
   return k == kGroupEntry || k == kInlineObjectEntry ? kNoGlyph : c.run->entries[p].code;
 }
 
+// The lookup flag's test of glyph (the flag not 0) from the font's cached
+// classes: 1 ignored, 0 not, -1 when the tables must answer (no cached
+// classes, or a mark under a mark attachment type or filtering set). The
+// cached answers are FCM_IsGlyphSkipped's, which reads nothing for them.
+inline int cachedFlagTest(const FCM_LookupContext& c, uint32_t glyph) {
+  if (c.cache == nullptr || !c.cache->glyphClassesReady || c.gdef == nullptr) return -1;
+  const uint32_t glyphClass = glyph < c.cache->glyphClassLimit ? c.cache->glyphClasses[glyph] : 0;
+  if ((glyphClass == kBaseGlyph && (c.lookupFlag & kIgnoreBaseGlyphs) != 0) ||
+      (glyphClass == kLigatureGlyph && (c.lookupFlag & kIgnoreLigatures) != 0) ||
+      (glyphClass == kMarkGlyph && (c.lookupFlag & kIgnoreMarks) != 0))
+    return 1;
+  if (glyphClass != kMarkGlyph || (c.lookupFlag & (kMarkAttachmentTypeMask | kUseMarkFilteringSet)) == 0)
+    return 0;
+  return -1;
+}
+
 bool skipped(FCM_LookupContext& c, int64_t p) {
-  return c.lookupFlag != 0 &&
-         FCM_IsGlyphSkipped(c.gdef, *c.status, c.lookupFlag, glyphAt(c, p), c.markSet, c.cache) != 0;
+  if (c.lookupFlag == 0) return false;
+  const uint32_t glyph = glyphAt(c, p);
+  const int cached = cachedFlagTest(c, glyph);
+  if (cached >= 0) return cached != 0;
+  return FCM_IsGlyphSkipped(c.gdef, *c.status, c.lookupFlag, glyph, c.markSet, c.cache) != 0;
 }
 
 // The next position after p that the lookup flag does not ignore, below
@@ -751,21 +770,11 @@ bool ligaturesOnly(FCM_TableReader* reader, uint64_t lookup, const LookupHeader&
 // of its own that is then merged.
 bool skippedHere(FCM_LookupContext& c, int64_t p) {
   if (c.lookupFlag == 0) return false;
-  // The font's cached classes answer the class bits, and every glyph but a
-  // mark under a mark attachment type or filtering set.
-  if (c.cache != nullptr && c.cache->glyphClassesReady && c.gdef != nullptr) {
-    const uint32_t glyph = glyphAt(c, p);
-    const uint32_t glyphClass = glyph < c.cache->glyphClassLimit ? c.cache->glyphClasses[glyph] : 0;
-    if ((glyphClass == kBaseGlyph && (c.lookupFlag & kIgnoreBaseGlyphs) != 0) ||
-        (glyphClass == kLigatureGlyph && (c.lookupFlag & kIgnoreLigatures) != 0) ||
-        (glyphClass == kMarkGlyph && (c.lookupFlag & kIgnoreMarks) != 0))
-      return true;
-    if (glyphClass != kMarkGlyph || (c.lookupFlag & (kMarkAttachmentTypeMask | kUseMarkFilteringSet)) == 0)
-      return false;
-  }
+  const uint32_t glyph = glyphAt(c, p);
+  const int cached = cachedFlagTest(c, glyph);
+  if (cached >= 0) return cached != 0;
   Status local = 0;
-  const bool ignored =
-      FCM_IsGlyphSkipped(c.gdef, local, c.lookupFlag, glyphAt(c, p), c.markSet, c.cache) != 0;
+  const bool ignored = FCM_IsGlyphSkipped(c.gdef, local, c.lookupFlag, glyph, c.markSet, c.cache) != 0;
   setStatus(*c.status, local);
   return ignored && local == 0;
 }
@@ -773,11 +782,7 @@ bool skippedHere(FCM_LookupContext& c, int64_t p) {
 // Whether skippedHere must read the tables for glyph, so it may report a
 // failure: not when the flag and the font's cached classes answer.
 bool skipReads(const FCM_LookupContext& c, uint32_t glyph) {
-  if (c.lookupFlag == 0) return false;
-  if (c.cache == nullptr || !c.cache->glyphClassesReady || c.gdef == nullptr) return true;
-  const uint32_t glyphClass = glyph < c.cache->glyphClassLimit ? c.cache->glyphClasses[glyph] : 0;
-  return glyphClass == kMarkGlyph && (c.lookupFlag & kIgnoreMarks) == 0 &&
-         (c.lookupFlag & (kMarkAttachmentTypeMask | kUseMarkFilteringSet)) != 0;
+  return c.lookupFlag != 0 && cachedFlagTest(c, glyph) < 0;
 }
 
 void applySubtableBody(FCM_LookupResult& result, FCM_LookupContext& c, uint32_t lookupType) {
