@@ -645,20 +645,89 @@ namespace {
 
 // A glyph's outline from FreeType (26.6 pixels from its origin, y up) as
 // edges at its origin on the device (26.6 pixels, y down), in sub-pixels.
+// A glyph that the clip does not hold whole is cut at it (see cutLine).
 struct OutlineEdges {
   render::EdgeBuilder* builder;
   int64_t originX, originY;
   int32_t factor;
   player::SPOINT last{0, 0};
+  const player::SRECT* cut = nullptr;  // the clip in sub-pixels, or null
 
   player::SPOINT map(const FT_Vector& v) const {
     return {int32_t(((originX + v.x) * factor + 32) >> 6), int32_t(((originY - v.y) * factor + 32) >> 6)};
   }
+  void line(const player::SPOINT& from, const player::SPOINT& to) {
+    player::QuadCurve curve;
+    player::curveSetLine(&curve, from, to);
+    render::buildCurveEdges(builder, curve);
+  }
+  void lineTo(const player::SPOINT& to) {
+    if (cut) {
+      cutLine(last, to);
+    } else {
+      line(last, to);
+    }
+    last = to;
+  }
   void add(const player::SPOINT& control, const player::SPOINT& to) {
+    if (cut) return cutCurve(control, to);
     player::QuadCurve curve;
     player::curveSet(&curve, last, control, to);
     render::buildCurveEdges(builder, curve);
     last = to;
+  }
+  // The curve as chords within half a sub-pixel of it, each cut: n chords
+  // stray at most |a - 2c + b| / (8 n^2).
+  void cutCurve(const player::SPOINT& control, const player::SPOINT& to) {
+    const player::SPOINT from = last;
+    const double bend =
+        std::hypot(double(from.x) - 2.0 * control.x + to.x, double(from.y) - 2.0 * control.y + to.y);
+    const int32_t chords = std::clamp(int32_t(std::ceil(std::sqrt(bend / 4))), 1, 64);
+    player::SPOINT previous = from;
+    for (int32_t i = 1; i <= chords; ++i) {
+      const double t = double(i) / chords, u = 1 - t;
+      const player::SPOINT next =
+          i == chords
+              ? to
+              : player::SPOINT{int32_t(std::lround(u * u * from.x + 2 * u * t * control.x + t * t * to.x)),
+                               int32_t(std::lround(u * u * from.y + 2 * u * t * control.y + t * t * to.y))};
+      cutLine(previous, next);
+      previous = next;
+    }
+    last = to;
+  }
+  // The segment's part inside the clip's rows, where the pieces beside the
+  // clip move onto its nearer side: there they keep their winding for the
+  // pixels inside, and past the side the windings of each closed outline
+  // cancel, so nothing outside the clip is covered.
+  void cutLine(const player::SPOINT& a, const player::SPOINT& b) {
+    if (a.y == b.y) return;  // no winding
+    const double top = cut->ymin, bottom = cut->ymax;
+    const double dy = double(b.y) - a.y, dx = double(b.x) - a.x;
+    double t0 = (top - a.y) / dy, t1 = (bottom - a.y) / dy;
+    if (t0 > t1) std::swap(t0, t1);
+    t0 = std::max(t0, 0.0), t1 = std::min(t1, 1.0);
+    if (t0 >= t1) return;
+    // The parameters where the segment crosses the clip's sides split it.
+    double splits[4] = {t0, t1, t1, t1};
+    int32_t count = 1;
+    for (const double side : {double(cut->xmin), double(cut->xmax)}) {
+      if (dx == 0) break;
+      const double t = (side - a.x) / dx;
+      if (t > t0 && t < t1) splits[count++] = t;
+    }
+    if (count == 3 && splits[1] > splits[2]) std::swap(splits[1], splits[2]);
+    splits[count] = t1;
+    const auto at = [&](double t) {
+      return player::SPOINT{int32_t(std::lround(a.x + dx * t)), int32_t(std::lround(a.y + dy * t))};
+    };
+    for (int32_t k = 0; k < count; ++k) {
+      player::SPOINT p = at(splits[k]), q = at(splits[k + 1]);
+      const double middle = a.x + dx * (splits[k] + splits[k + 1]) / 2;
+      if (middle < cut->xmin) p.x = q.x = cut->xmin;
+      if (middle > cut->xmax) p.x = q.x = cut->xmax;
+      if (p.y != q.y) line(p, q);
+    }
   }
 };
 
@@ -671,11 +740,7 @@ int outlineMoveTo(const FT_Vector* to, void* user) {
 
 int outlineLineTo(const FT_Vector* to, void* user) {
   OutlineEdges& e = edgesOf(user);
-  const player::SPOINT p = e.map(*to);
-  player::QuadCurve line;
-  player::curveSetLine(&line, e.last, p);
-  render::buildCurveEdges(e.builder, line);
-  e.last = p;
+  e.lineTo(e.map(*to));
   return 0;
 }
 
@@ -728,6 +793,20 @@ int outlineCubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to
 constexpr FT_Outline_Funcs kOutlineEdges = {
     outlineMoveTo, outlineLineTo, outlineConicTo, outlineCubicTo, 0, 0};
 
+// Adds the outline's edges; a glyph whose extent (pixels) the clip does not
+// hold is cut at the clip.
+void addOutline(FT_Outline* outline, OutlineEdges& edges, const player::SRECT& extent,
+                const player::SRECT& clip) {
+  const auto scaled = [&](int32_t v) {
+    return int32_t(std::clamp<int64_t>(int64_t(v) * edges.factor, INT32_MIN, INT32_MAX));
+  };
+  const player::SRECT cut{scaled(clip.xmin), scaled(clip.xmax), scaled(clip.ymin), scaled(clip.ymax)};
+  const bool held = extent.xmin >= clip.xmin && extent.xmax <= clip.xmax && extent.ymin >= clip.ymin &&
+                    extent.ymax <= clip.ymax;
+  if (!held) edges.cut = &cut;
+  FT_Outline_Decompose(outline, &kOutlineEdges, &edges);
+}
+
 }  // namespace
 
 void ZVEDevice::addTextOutlines(int32_t x, int32_t y, const text::EChar* chars, int32_t count,
@@ -752,7 +831,7 @@ void ZVEDevice::addTextOutlines(int32_t x, int32_t y, const text::EChar* chars, 
                                  int32_t(y - ((box.yMax + 63) >> 6)), int32_t(y - (box.yMin >> 6))};
       if (!player::rectsOverlap(extent, clipRect)) continue;
       OutlineEdges edges{&builder, originX * 64, int64_t(y) * 64, outlineFactor};
-      FT_Outline_Decompose(outline, &kOutlineEdges, &edges);
+      addOutline(outline, edges, extent, clipRect);
     }
   }
 }
@@ -773,7 +852,7 @@ void ZVEDevice::addLineGlyphOutlines(std::span<const text::LineGlyph> glyphs) {
         render::EdgeBuilder builder;
         if (!beginOutline(player::SRGB::fromWord(glyph.colour), &builder)) return;
         OutlineEdges edges{&builder, int64_t(glyph.x) * 64, int64_t(glyph.y) * 64, outlineFactor};
-        FT_Outline_Decompose(outline, &kOutlineEdges, &edges);
+        addOutline(outline, edges, extent, clipRect);
       });
 }
 

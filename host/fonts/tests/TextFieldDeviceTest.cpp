@@ -29,6 +29,7 @@
 #include "render/raster/Canvas.h"
 #include "text/engine/core/FixedPoint.h"
 #include "text/engine/devicefonts/FontCache.h"
+#include "text/engine/font/tests/FontTestSupport.h"
 #include "text/engine/fonts/UnicodeData.h"
 #include "text/engine/layout/Analysis.h"
 #include "text/engine/layout/Shaping.h"
@@ -694,6 +695,119 @@ TEST(TextFieldDevice, AnOutlinePassGivesGlyphOutlinesAndLinesAsEdges) {
   render::freeEdgeList(&raster, owner.edges);
   device.endDraw();
   delete owner.fills;  // the colour's one fill
+}
+
+// The winding of a list of y-monotonic quadratic edges at a point (device
+// sub-pixels): the signed count of the edges crossing the row at y left of
+// x, each edge holding its rows from its top up to its bottom.
+int32_t windingAt(render::REdge* list, double x, double y) {
+  int32_t winding = 0;
+  for (render::REdge* e = list; e; e = e->next) {
+    if (y < e->y1 || y >= e->y2) continue;
+    // y(t) = a t^2 + b t + y1, from the edge's top (t 0) to its bottom.
+    const double a = double(e->y1) - 2.0 * e->cy + e->y2, b = 2.0 * (double(e->cy) - e->y1), c = e->y1 - y;
+    double t = 0;
+    if (std::abs(a) < 1e-9) {
+      t = -c / b;
+    } else {
+      const double root = std::sqrt(std::max(b * b - 4 * a * c, 0.0));
+      t = (-b + root) / (2 * a);
+      if (t < 0 || t > 1) t = (-b - root) / (2 * a);
+    }
+    const double u = 1 - t;
+    if (u * u * e->x1 + 2 * t * u * e->cx + t * t * e->x2 < x) winding += e->direction;
+  }
+  return winding;
+}
+
+// A device-font outline pass (the field used as a mask) cuts a glyph that
+// lies partly outside the clip at the clip, as the painted glyphs are cut:
+// no pixel outside the clip has its centre inside the edges (non-zero
+// winding), and the pixels inside keep the uncut glyph's, both for a run's
+// glyphs and for a text line's, a TrueType 'O' and a CFF '&'.
+TEST(TextFieldDevice, AnOutlinePassCutsGlyphsAtTheClip) {
+  DeviceFontService fonts;
+  ASSERT_TRUE(fonts.ready());
+  render::test::TestPlayer raster;
+  constexpr int32_t kFactor = 4, kSize = 40;  // pixels
+  // Across the glyphs' middle: their right and top parts lie outside.
+  const player::SRECT clip{0, 36, 44, 100};  // xmin, xmax, ymin, ymax
+  struct Case {
+    const char* family;
+    char16_t code;
+    bool line;  // drawn as a text line's glyph, else as a run
+  };
+  for (const Case& c :
+       {Case{"Arial", u'O', false}, Case{"Noto Sans CJK JP", u'&', false}, Case{"Arial", u'O', true}}) {
+    SCOPED_TRACE(std::string(c.family) + (c.line ? " line" : " run"));
+    const auto edgesWith = [&](const player::SRECT* cut) -> render::REdge* {
+      PixelOwner owner;
+      owner.player = &raster;
+      ZVEDevice device(&fonts);
+      device.owner = &owner;
+      ZVECharFormat format;
+      format.setFontName(c.family, 10);
+      format.height = -20 * kSize;
+      text::EDrawContext outlines;
+      outlines.outlineFactor = kFactor;
+      outlines.clipRect = cut;
+      device.beginDraw(&outlines);
+      format.applyToDevice(&device, 10);
+      const player::SRGB black = player::SRGB::fromWord(0xFF000000u);
+      if (c.line) {
+        cts::Status status = 0;
+        cts::test::HeapServices heap;
+        cts::FontCache* cache = cts::newFontCache(&heap.services, status, fonts, nullptr);
+        const std::u16string name(c.family, c.family + std::strlen(c.family));
+        cts::ZVS_FCM_Font_* font = cts::getDeviceFont(
+            status, cache, cts::FontName{name.data(), uint32_t(name.size()), false, false});
+        EXPECT_NE(font, nullptr);
+        text::LineGlyph glyph;
+        glyph.font = font;
+        glyph.glyph = cts::FCM_GetGlyphForChar(status, font, c.code);
+        glyph.size = kSize * 2048;
+        glyph.colour = 0xFF000000u;
+        glyph.x = 20, glyph.y = 70;
+        device.drawLineGlyphs(std::span<const text::LineGlyph>(&glyph, 1));
+        cts::freeFontCache(cache);
+      } else {
+        const text::EChar glyph{c.code, 0, 0};
+        device.drawTextPlatform(20, 70, &glyph, 1, black, 10);
+      }
+      device.endDraw();
+      delete owner.fills;  // the colour's one fill
+      return owner.edges;
+    };
+    render::REdge* whole = edgesWith(nullptr);
+    render::REdge* cut = edgesWith(&clip);
+    ASSERT_NE(whole, nullptr);
+    int32_t outside = 0, inside = 0, changed = 0, uncovered = 0;
+    for (int32_t y = 0; y < 100; ++y)
+      for (int32_t x = 0; x < 100; ++x) {
+        const double px = (x + 0.5) * kFactor, py = (y + 0.5) * kFactor;
+        const bool ink = windingAt(cut, px, py) != 0, inkWhole = windingAt(whole, px, py) != 0;
+        const bool within = x >= clip.xmin && x < clip.xmax && y >= clip.ymin && y < clip.ymax;
+        if (!within) {
+          outside += ink;
+          uncovered += inkWhole;
+          continue;
+        }
+        inside += ink;
+        // Chords stand for the cut curves, so a centre within a sub-pixel
+        // of the uncut outline may go either way.
+        bool nearOutline = false;
+        for (const double d : {-1.0, 1.0})
+          nearOutline |= (windingAt(whole, px + d, py) != 0) != inkWhole ||
+                         (windingAt(whole, px, py + d) != 0) != inkWhole;
+        changed += ink != inkWhole && !nearOutline;
+      }
+    EXPECT_EQ(outside, 0) << "pixels covered outside the clip";
+    EXPECT_GT(uncovered, 50) << "the glyph reaches past the clip";
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(changed, 0) << "pixels inside the clip differ from the uncut glyph's";
+    render::freeEdgeList(&raster, whole);
+    render::freeEdgeList(&raster, cut);
+  }
 }
 
 // An outline pass walks a run as drawing does: with the core services,

@@ -82,17 +82,23 @@ uint32_t lookupFormat2(FCM_CmapSubtable* t, Status& status, uint32_t c) {
 
 // The three-range search of formats 4 and 12: [0, split1], [split1 + 1,
 // split2], [split2 + 1, last], empty ranges skipped.
-template <typename Start, typename End>
-int32_t searchSplit(FCM_CmapSubtable* t, Status& status, uint32_t count, uint32_t c, Start start, End end) {
+// search(lo, hi) searches one range.
+template <typename Search>
+int32_t searchSplit(FCM_CmapSubtable* t, Status& status, uint32_t count, Search search) {
   const int32_t last = int32_t(count) - 1;
   const int32_t bounds[3][2] = {{0, t->split1}, {t->split1 + 1, t->split2}, {t->split2 + 1, last}};
   for (const auto& range : bounds) {
     const int32_t hi = range[1] < last ? range[1] : last;
     if (range[0] > hi) continue;
-    const int32_t found = FCM_SearchSorted(status, range[0], hi, c, start, end);
+    const int32_t found = search(range[0], hi);
     if (found >= 0 || status != 0) return found;
   }
   return -1;
+}
+template <typename Start, typename End>
+int32_t searchSplit(FCM_CmapSubtable* t, Status& status, uint32_t count, uint32_t c, Start start, End end) {
+  return searchSplit(t, status, count,
+                     [&](int32_t lo, int32_t hi) { return FCM_SearchSorted(status, lo, hi, c, start, end); });
 }
 
 uint32_t lookupFormat4(FCM_CmapSubtable* t, Status& status, uint32_t c) {
@@ -100,9 +106,16 @@ uint32_t lookupFormat4(FCM_CmapSubtable* t, Status& status, uint32_t c) {
   if (c > 0xffff) return 0;
   const HeldBytes r = held(t);
   const uint32_t s = t->first;
-  const int32_t i = searchSplit(
-      t, status, s, c, [&](int32_t k) { return readU16(r, status, 16 + 2 * s + 2 * uint32_t(k)); },
-      [&](int32_t k) { return readU16(r, status, 14 + 2 * uint32_t(k)); });
+  // Segment arrays inside the held bytes are searched in place.
+  const int32_t i =
+      16 + 4 * uint64_t(s) <= r.length
+          ? searchSplit(t, status, s,
+                        [&](int32_t lo, int32_t hi) {
+                          return FCM_SearchHeld16(r.bytes + 16 + 2 * s, r.bytes + 14, 2, lo, hi, c);
+                        })
+          : searchSplit(
+                t, status, s, c, [&](int32_t k) { return readU16(r, status, 16 + 2 * s + 2 * uint32_t(k)); },
+                [&](int32_t k) { return readU16(r, status, 14 + 2 * uint32_t(k)); });
   if (i < 0 || status != 0) return 0;
   const uint32_t startCode = readU16(r, status, 16 + 2 * s + 2 * uint32_t(i));
   const int32_t idDelta = readS16(r, status, 16 + 4 * s + 2 * uint32_t(i));

@@ -18,6 +18,10 @@
 namespace cts {
 namespace {
 
+// The mark of a block some character of which does not map cleanly: its
+// characters go to the subtable every time.
+uint16_t kUnmappedBlock[1];
+
 Status fontFailure(uint32_t site, uint32_t kind) { return failureCode(site, kFontObjectModule, kind); }
 
 FCM_TableReader* open(ZVS_FCM_Font_* font, Status& status, uint32_t tag) {
@@ -334,6 +338,9 @@ void FCM_FreeFont(ZVS_FCM_Font_* font) {
   FCM_FreeMetricsTable(font->horizontalMetrics);
   FCM_FreeMetricsTable(font->verticalMetrics);
   FCM_FreeLayoutCache(memory, font->layoutCache);
+  for (size_t b = 0; font->glyphBlocks != nullptr && b < 256; ++b)
+    if (font->glyphBlocks[b] != kUnmappedBlock) memory->release(memory, font->glyphBlocks[b]);
+  memory->release(memory, static_cast<void*>(font->glyphBlocks));
   size_t count = 0;
   FCM_TableReader** readers = readerSlots(font, count);
   for (size_t i = 0; i < count; ++i) releaseReader(readers[i]);
@@ -462,8 +469,43 @@ void FCM_ReleaseTableBytes(ZVS_FCM_Font_* font) {
   font->source->releaseCache(font->source, keptTags, keptCount);
 }
 
+namespace {
+
+// The glyphs of the block's 256 characters as the subtable maps them; null
+// when the block is left to the subtable or memory is refused.
+const uint16_t* glyphBlock(ZVS_FCM_Font_* font, uint32_t block) {
+  Status refused = 0;
+  if (font->glyphBlocks == nullptr) {
+    font->glyphBlocks =
+        static_cast<uint16_t**>(allocateBlock(*font->memory, 256 * sizeof(uint16_t*), refused, 0));
+    if (font->glyphBlocks == nullptr) return nullptr;
+    std::memset(static_cast<void*>(font->glyphBlocks), 0, 256 * sizeof(uint16_t*));
+  }
+  uint16_t*& glyphs = font->glyphBlocks[block];
+  if (glyphs == nullptr) {
+    auto* made = static_cast<uint16_t*>(allocateBlock(*font->memory, 256 * sizeof(uint16_t), refused, 0));
+    if (made == nullptr) return nullptr;
+    glyphs = made;
+    for (uint32_t c = 0; c < 256; ++c) {
+      Status status = 0;
+      const uint32_t glyph = font->subtable->lookup(font->subtable, status, block << 8 | c);
+      if (status != 0 || glyph > 0xFFFF) {
+        font->memory->release(font->memory, made);
+        glyphs = kUnmappedBlock;
+        break;
+      }
+      made[c] = uint16_t(glyph);
+    }
+  }
+  return glyphs == kUnmappedBlock ? nullptr : glyphs;
+}
+
+}  // namespace
+
 uint32_t FCM_GetGlyphForChar(Status& status, ZVS_FCM_Font_* font, uint32_t code) {
   if (font == nullptr || font->subtable == nullptr) return 0;
+  if (code <= 0xFFFF && status == 0)
+    if (const uint16_t* glyphs = glyphBlock(font, code >> 8)) return glyphs[code & 0xFF];
   const uint32_t glyph = font->subtable->lookup(font->subtable, status, code);
   return status != 0 ? 0 : glyph;
 }

@@ -82,6 +82,10 @@ struct ZVS_FCM_Font_ {
   // What the lookups learned of 'GDEF', 'GSUB' and 'GPOS' (LayoutTables.h);
   // null until the first application.
   FCM_LayoutCache* layoutCache;
+  // The glyphs of the BMP's characters, a block of 256 at a time: 256 block
+  // pointers, null until the first character lookup; a block is made on
+  // first use (under the core lock, like the rest of the font's lazy state).
+  uint16_t** glyphBlocks;
 
   int32_t baselines[2][kBaselineCount];  // [0] horizontal, [1] vertical
 };

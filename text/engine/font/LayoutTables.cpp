@@ -268,11 +268,31 @@ void FCM_FreeLookupList(FCM_LookupList* list) {
   list->memory->release(list->memory, list);
 }
 
+namespace {
+
+// The index of the 6-byte {start, end, value} record of count at ranges
+// that holds glyph, or -1: in place when the reader holds them all.
+int32_t searchRanges(FCM_TableReader* table, Status& status, uint64_t ranges, uint32_t count,
+                     uint32_t glyph) {
+  if (const uint8_t* held = FCM_HeldBytes(table, ranges, 6 * uint64_t(count)))
+    return FCM_SearchHeld16(held, held + 2, 6, 0, int32_t(count) - 1, glyph);
+  return FCM_SearchSorted(
+      status, 0, int32_t(count) - 1, glyph,
+      [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k)); },
+      [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k) + 2); });
+}
+
+}  // namespace
+
 uint32_t FCM_GetCoverageIndex(FCM_TableReader* table, Status& status, uint32_t glyph, uint64_t coverage) {
   const uint32_t format = FCM_ReadU16(table, status, coverage);
   const uint32_t count = FCM_ReadU16(table, status, coverage + 2);
   if (status != 0) return kNotCovered;
   if (format == 1) {
+    if (const uint8_t* held = FCM_HeldBytes(table, coverage + 4, 2 * uint64_t(count))) {
+      const int32_t i = FCM_SearchHeld16(held, held, 2, 0, int32_t(count) - 1, glyph);
+      return i < 0 ? kNotCovered : uint32_t(i);
+    }
     const int32_t i = FCM_SearchSorted(status, 0, int32_t(count) - 1, glyph, [&](int32_t k) {
       return FCM_ReadU16(table, status, coverage + 4 + 2 * uint64_t(k));
     });
@@ -280,10 +300,7 @@ uint32_t FCM_GetCoverageIndex(FCM_TableReader* table, Status& status, uint32_t g
   }
   if (format == 2) {
     const uint64_t ranges = coverage + 4;
-    const int32_t i = FCM_SearchSorted(
-        status, 0, int32_t(count) - 1, glyph,
-        [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k)); },
-        [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k) + 2); });
+    const int32_t i = searchRanges(table, status, ranges, count, glyph);
     if (i < 0) return kNotCovered;
     const uint64_t range = ranges + 6 * uint64_t(i);
     const uint32_t index = FCM_ReadU16(table, status, range + 4) + glyph - FCM_ReadU16(table, status, range);
@@ -306,10 +323,7 @@ uint32_t FCM_GetClass(FCM_TableReader* table, Status& status, uint32_t glyph, ui
   if (format == 2) {
     const uint32_t count = FCM_ReadU16(table, status, classDef + 2);
     const uint64_t ranges = classDef + 4;
-    const int32_t i = FCM_SearchSorted(
-        status, 0, int32_t(count) - 1, glyph,
-        [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k)); },
-        [&](int32_t k) { return FCM_ReadU16(table, status, ranges + 6 * uint64_t(k) + 2); });
+    const int32_t i = searchRanges(table, status, ranges, count, glyph);
     if (i < 0) return 0;
     const uint32_t value = FCM_ReadU16(table, status, ranges + 6 * uint64_t(i) + 4);
     return status != 0 ? 0 : value;

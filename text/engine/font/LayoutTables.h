@@ -19,6 +19,8 @@ namespace cts {
 
 struct RunBuffer;
 
+inline constexpr uint32_t kNotCovered = 0xFFFF;
+
 // The callback of a caller's filter record: (the record, the run, the
 // positions an application would touch, their count, the request positions
 // of the lookup being applied, their count); nonzero allows the application.
@@ -62,17 +64,40 @@ struct FCM_LookupList {
   const struct FCM_LayoutCache* cache;
 };
 
+// The values the coverage or ClassDef at offset answers for the glyphs
+// first .. first + count - 1, and outside for every other glyph.
+struct FCM_GlyphRow {
+  uint64_t offset;
+  uint32_t first;
+  uint32_t count;
+  const uint16_t* values;  // null: the table is searched
+  uint32_t outside;
+};
+inline uint32_t FCM_RowValue(const FCM_GlyphRow& row, uint32_t glyph) {
+  return glyph - row.first < row.count ? row.values[glyph - row.first] : row.outside;
+}
+// A subtable's rows: its coverage's indexes (not for format-3 rules), and
+// the classes of its first two ClassDefs (a pair adjustment's two, a
+// context rule's input classes first).
+struct FCM_SubtableRows {
+  FCM_GlyphRow coverage;
+  FCM_GlyphRow classes[2];
+};
+
 // A set of glyph ids: every holds them all, else a glyph is held when it
 // lies below limit and its bit is set. A lookup's set may also keep one for
-// each of its subtables, subtableCount rows of the same width after words.
+// each of its subtables, subtableCount rows of the same width after words,
+// and the rows of each subtable.
 struct FCM_GlyphSet {
   uint32_t limit;
   bool every;
   const uint64_t* words;
   uint32_t subtableCount;
   const uint64_t* subtableWords;  // null: none kept
+  uint32_t rowCount;
+  const FCM_SubtableRows* rows;  // rowCount of them, by subtable
 };
-inline constexpr FCM_GlyphSet kEveryGlyph{0, true, nullptr, 0, nullptr};
+inline constexpr FCM_GlyphSet kEveryGlyph{0, true, nullptr, 0, nullptr, 0, nullptr};
 inline bool FCM_SetHolds(const FCM_GlyphSet& set, uint32_t glyph) {
   return set.every || (glyph < set.limit && ((set.words[glyph >> 6] >> (glyph & 63)) & 1) != 0);
 }
@@ -111,7 +136,6 @@ void FCM_FreeLayoutCache(MemoryServices* memory, FCM_LayoutCache* cache);
 
 inline constexpr uint32_t kGsubTag = fontTag('G', 'S', 'U', 'B');
 inline constexpr uint32_t kGposTag = fontTag('G', 'P', 'O', 'S');
-inline constexpr uint32_t kNotCovered = 0xFFFF;
 // A feature list holds at most this many lookup indexes in all; a language
 // system that names more (a crafted font whose feature records share one
 // huge Feature table) is refused as an unusable font.
@@ -183,6 +207,12 @@ inline uint32_t FCM_ReadWord(FCM_TableReader* table, Status& status, uint64_t of
   const uint8_t* p = table->bytes + offset;
   return width == 2 ? uint32_t(p[0]) << 8 | p[1]
                     : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+// The bytes offset .. offset + size - 1 when the reader has loaded them all
+// (so reading them in place answers what the reads would), else null.
+inline const uint8_t* FCM_HeldBytes(const FCM_TableReader* table, uint64_t offset, uint64_t size) {
+  if (table->bytes == nullptr || table->length < 0 || offset + size > uint64_t(table->length)) return nullptr;
+  return table->bytes + offset;
 }
 inline uint32_t FCM_ReadU16(FCM_TableReader* table, Status& status, uint64_t offset) {
   return FCM_ReadWord(table, status, offset, 2);

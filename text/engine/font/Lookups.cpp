@@ -71,9 +71,28 @@ uint32_t glyphAt(const FCM_LookupContext& c, int64_t p) {
   return k == kGroupEntry || k == kInlineObjectEntry ? kNoGlyph : c.run->entries[p].code;
 }
 
+// The lookup flag's test of glyph (the flag not 0) from the font's cached
+// classes: 1 ignored, 0 not, -1 when the tables must answer (no cached
+// classes, or a mark under a mark attachment type or filtering set). The
+// cached answers are FCM_IsGlyphSkipped's, which reads nothing for them.
+inline int cachedFlagTest(const FCM_LookupContext& c, uint32_t glyph) {
+  if (c.cache == nullptr || !c.cache->glyphClassesReady || c.gdef == nullptr) return -1;
+  const uint32_t glyphClass = glyph < c.cache->glyphClassLimit ? c.cache->glyphClasses[glyph] : 0;
+  if ((glyphClass == kBaseGlyph && (c.lookupFlag & kIgnoreBaseGlyphs) != 0) ||
+      (glyphClass == kLigatureGlyph && (c.lookupFlag & kIgnoreLigatures) != 0) ||
+      (glyphClass == kMarkGlyph && (c.lookupFlag & kIgnoreMarks) != 0))
+    return 1;
+  if (glyphClass != kMarkGlyph || (c.lookupFlag & (kMarkAttachmentTypeMask | kUseMarkFilteringSet)) == 0)
+    return 0;
+  return -1;
+}
+
 bool skipped(FCM_LookupContext& c, int64_t p) {
-  return c.lookupFlag != 0 &&
-         FCM_IsGlyphSkipped(c.gdef, *c.status, c.lookupFlag, glyphAt(c, p), c.markSet, c.cache) != 0;
+  if (c.lookupFlag == 0) return false;
+  const uint32_t glyph = glyphAt(c, p);
+  const int cached = cachedFlagTest(c, glyph);
+  if (cached >= 0) return cached != 0;
+  return FCM_IsGlyphSkipped(c.gdef, *c.status, c.lookupFlag, glyph, c.markSet, c.cache) != 0;
 }
 
 // The next position after p that the lookup flag does not ignore, below
@@ -251,6 +270,15 @@ void applyRule(FCM_LookupResult& result, FCM_LookupContext& c, uint32_t recordCo
   FCM_ApplyNestedLookups(result, c, recordCount, records, positions.data(), positions.size());
 }
 
+// The class of glyph in the ClassDef at classDef: a cached row of the
+// subtable answers for it, else the search.
+uint32_t classOf(FCM_LookupContext& c, uint32_t glyph, uint64_t classDef) {
+  if (c.rows != nullptr)
+    for (const FCM_GlyphRow& row : c.rows->classes)
+      if (row.values != nullptr && row.offset == classDef) return FCM_RowValue(row, glyph);
+  return FCM_GetClass(c.table, *c.status, glyph, classDef);
+}
+
 // --- 'GSUB' ---
 
 void applySingleSubstitution(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t format) {
@@ -388,7 +416,7 @@ struct RuleMatch {
   bool value(uint64_t classDef, uint64_t at, uint32_t glyph) const {
     const uint32_t expected = t.u16(at);
     if (format == 1) return expected == glyph;
-    return FCM_GetClass(c.table, t.status, glyph, classDef) == expected;
+    return classOf(c, glyph, classDef) == expected;
   }
 };
 
@@ -459,7 +487,7 @@ void applyContextFormats12(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t f
       setCount = t.u16(s + 6);
       sets = s + 8;
     }
-    index = FCM_GetClass(c.table, *c.status, glyphAt(c, c.current), m.inputClasses);
+    index = classOf(c, glyphAt(c, c.current), m.inputClasses);
   }
   if (failed(c) || index >= setCount) return;
   const uint32_t set = t.u16(sets + 2 * uint64_t(index));
@@ -551,15 +579,24 @@ void applyPair(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t format) {
     const uint64_t set = s + t.u16(s + 10 + 2 * uint64_t(c.coverageIndex));
     const uint32_t count = t.u16(set);
     const uint32_t glyph = glyphAt(c, second);
-    for (uint32_t k = 0; k < count && !failed(c); ++k) {
-      const uint64_t at = set + 2 + (2 + size1 + size2) * k;
+    const uint64_t stride = 2 + size1 + size2;
+    // Records the reader holds are scanned in place, in the same order.
+    const uint8_t* held = failed(c) ? nullptr : FCM_HeldBytes(c.table, set + 2, stride * count);
+    for (uint32_t k = 0; held != nullptr && k < count; ++k) {
+      const uint8_t* at = held + stride * k;
+      if ((uint32_t(at[0]) << 8 | at[1]) != glyph) continue;
+      record = set + 2 + stride * k + 2;
+      break;
+    }
+    for (uint32_t k = 0; held == nullptr && k < count && !failed(c); ++k) {
+      const uint64_t at = set + 2 + stride * k;
       if (t.u16(at) != glyph) continue;
       record = at + 2;
       break;
     }
   } else {
-    const uint32_t class1 = FCM_GetClass(c.table, *c.status, glyphAt(c, c.current), s + t.u16(s + 8));
-    const uint32_t class2 = FCM_GetClass(c.table, *c.status, glyphAt(c, second), s + t.u16(s + 10));
+    const uint32_t class1 = classOf(c, glyphAt(c, c.current), s + t.u16(s + 8));
+    const uint32_t class2 = classOf(c, glyphAt(c, second), s + t.u16(s + 10));
     const uint64_t class2Count = t.u16(s + 14);
     record = s + 16 + (size1 + size2) * (uint64_t(class1) * class2Count + class2);
   }
@@ -685,23 +722,27 @@ FCM_LookupResult tryLookup(FCM_LookupContext& c, uint64_t lookup, const LookupHe
   // The subtables whose first coverage misses the glyph are passed.
   const uint32_t glyph = set != nullptr && set->subtableWords != nullptr ? glyphAt(c, p) : 0;
   const size_t words = set != nullptr ? (size_t(set->limit) + 63) / 64 : 0;
-  // One copy serves every try: a subtable changes only the fields set here.
-  FCM_LookupContext copy = c;
-  copy.current = p;
-  copy.lookupFlag = h.flag;
-  copy.markSet = h.markSet;
+  // The tries run on the caller's context: a subtable changes only the
+  // fields set here (its nested lookups run on copies), and none of them
+  // is read after the try but the status word, given back after each.
+  Status* const outer = c.status;
+  c.current = p;
+  c.lookupFlag = h.flag;
+  c.markSet = h.markSet;
   for (uint32_t k = 0; k < h.subtableCount && c.run->status == 0 && !c.budget->exhausted; ++k) {
     if (set != nullptr && set->subtableWords != nullptr && k < set->subtableCount &&
         (glyph >= set->limit || ((set->subtableWords[k * words + (glyph >> 6)] >> (glyph & 63)) & 1) == 0))
       continue;
     Status local = 0;
     const uint32_t offset = FCM_ReadU16(c.table, local, lookup + 6 + 2 * uint64_t(k));
-    copy.status = &local;
-    copy.subtable = lookup + offset;
-    copy.coverageIndex = kNotCovered;
+    c.status = &local;
+    c.subtable = lookup + offset;
+    c.coverageIndex = kNotCovered;
+    c.rows = set != nullptr && k < set->rowCount ? &set->rows[k] : nullptr;
     FCM_LookupResult attempt{0, p + 1, 0};
-    if (local == 0) FCM_ApplySubtable(attempt, copy, h.type);
-    setStatus(*c.status, local);
+    if (local == 0) FCM_ApplySubtable(attempt, c, h.type);
+    c.status = outer;
+    setStatus(*outer, local);
     if (attempt.applied == 0) continue;
     result = attempt;
     // Every application moves the position forward.
@@ -729,23 +770,19 @@ bool ligaturesOnly(FCM_TableReader* reader, uint64_t lookup, const LookupHeader&
 // of its own that is then merged.
 bool skippedHere(FCM_LookupContext& c, int64_t p) {
   if (c.lookupFlag == 0) return false;
-  // The font's cached classes answer the class bits, and every glyph but a
-  // mark under a mark attachment type or filtering set.
-  if (c.cache != nullptr && c.cache->glyphClassesReady && c.gdef != nullptr) {
-    const uint32_t glyph = glyphAt(c, p);
-    const uint32_t glyphClass = glyph < c.cache->glyphClassLimit ? c.cache->glyphClasses[glyph] : 0;
-    if ((glyphClass == kBaseGlyph && (c.lookupFlag & kIgnoreBaseGlyphs) != 0) ||
-        (glyphClass == kLigatureGlyph && (c.lookupFlag & kIgnoreLigatures) != 0) ||
-        (glyphClass == kMarkGlyph && (c.lookupFlag & kIgnoreMarks) != 0))
-      return true;
-    if (glyphClass != kMarkGlyph || (c.lookupFlag & (kMarkAttachmentTypeMask | kUseMarkFilteringSet)) == 0)
-      return false;
-  }
+  const uint32_t glyph = glyphAt(c, p);
+  const int cached = cachedFlagTest(c, glyph);
+  if (cached >= 0) return cached != 0;
   Status local = 0;
-  const bool ignored =
-      FCM_IsGlyphSkipped(c.gdef, local, c.lookupFlag, glyphAt(c, p), c.markSet, c.cache) != 0;
+  const bool ignored = FCM_IsGlyphSkipped(c.gdef, local, c.lookupFlag, glyph, c.markSet, c.cache) != 0;
   setStatus(*c.status, local);
   return ignored && local == 0;
+}
+
+// Whether skippedHere must read the tables for glyph, so it may report a
+// failure: not when the flag and the font's cached classes answer.
+bool skipReads(const FCM_LookupContext& c, uint32_t glyph) {
+  return c.lookupFlag != 0 && cachedFlagTest(c, glyph) < 0;
 }
 
 void applySubtableBody(FCM_LookupResult& result, FCM_LookupContext& c, uint32_t lookupType) {
@@ -780,8 +817,10 @@ void applySubtableBody(FCM_LookupResult& result, FCM_LookupContext& c, uint32_t 
     applyContextFormat3(result, c, chaining);
     return;
   }
-  c.coverageIndex =
-      FCM_GetCoverageIndex(c.table, *c.status, glyphAt(c, c.current), c.subtable + t.u16(c.subtable + 2));
+  const uint32_t glyph = glyphAt(c, c.current);
+  c.coverageIndex = c.rows != nullptr && c.rows->coverage.values != nullptr
+                        ? FCM_RowValue(c.rows->coverage, glyph)
+                        : FCM_GetCoverageIndex(c.table, *c.status, glyph, c.subtable + t.u16(c.subtable + 2));
   if (c.coverageIndex == kNotCovered || failed(c)) return;
   if (contextual) {
     applyContextFormats12(result, c, format, chaining);
@@ -977,8 +1016,23 @@ int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run,
     c.markSet = h.markSet;
     FCM_Removals removals{nullptr, 0};
     c.removals = tableTag == kGsubTag && ligaturesOnly(table, lookup, h) ? &removals : nullptr;
+    // The glyphs outside the set are passed; the flag test runs for them
+    // only where it reads the tables, for what it reports.
+    const bool scan = set != nullptr && !set->every;
     for (int64_t p = c.rangeStart; p < c.rangeEnd && run->status == 0 && !budget.exhausted;) {
-      if (skippedHere(c, p) || (set != nullptr && !FCM_SetHolds(*set, glyphAt(c, p)))) {
+      if (scan) {
+        // The set is not every glyph's: its bits alone answer.
+        const uint64_t* words = set->words;
+        for (; p < c.rangeEnd; ++p) {
+          const uint32_t glyph = glyphAt(c, p);
+          if (glyph < set->limit && ((words[glyph >> 6] >> (glyph & 63)) & 1) != 0) break;
+          if (skipReads(c, glyph)) skippedHere(c, p);
+        }
+        if (p == c.rangeEnd) break;
+      }
+      // After a scan the set holds the glyph.
+      if ((c.lookupFlag != 0 && skippedHere(c, p)) ||
+          (!scan && set != nullptr && !FCM_SetHolds(*set, glyphAt(c, p)))) {
         ++p;
         continue;
       }
@@ -1026,8 +1080,10 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
   const LookupHeader h = readLookup(t, lookup);
   const bool gsub = tableTag == kGsubTag;
   // Subtable k's first coverage: 1 with its offset, 0 when it has none (a
-  // format-3 rule without input), -1 when it does not read cleanly.
-  auto firstCoverage = [&](uint32_t k, uint64_t& coverage) {
+  // format-3 rule without input), -1 when it does not read cleanly; rule
+  // tells a format-3 rule's first input coverage, and classes gets the
+  // offsets of the subtable's first two ClassDefs (0: none).
+  auto firstCoverage = [&](uint32_t k, uint64_t& coverage, bool& rule, uint64_t* classes) {
     uint64_t s = lookup + t.u16(lookup + 6 + 2 * uint64_t(k));
     uint32_t type = h.type;
     uint32_t format = t.u16(s);
@@ -1042,7 +1098,19 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
     const bool contextual = gsub ? (type == kContext || type == kChaining)
                                  : (type == kPositionContext || type == kPositionChaining);
     coverage = s + t.u16(s + 2);
-    if (contextual && format == 3) {
+    rule = contextual && format == 3;
+    if (classes != nullptr) {
+      classes[0] = classes[1] = 0;
+      const bool chaining = gsub ? type == kChaining : type == kPositionChaining;
+      if (!gsub && type == kPairAdjustment && format == 2) {
+        classes[0] = s + t.u16(s + 8);
+        classes[1] = s + t.u16(s + 10);
+      } else if (contextual && format == 2) {
+        classes[0] = s + t.u16(chaining ? s + 6 : s + 4);
+        if (chaining) classes[1] = s + t.u16(s + 4);
+      }
+    }
+    if (rule) {
       // The first input coverage, as the format-3 rule reads it.
       const bool chaining = gsub ? type == kChaining : type == kPositionChaining;
       uint64_t at = s + 2;
@@ -1053,11 +1121,13 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
     const uint32_t coverageFormat = t.u16(coverage);
     return status != 0 || (coverageFormat != 1 && coverageFormat != 2) ? -1 : 1;
   };
-  // Adds the coverage's glyphs to bits; answers the limit they need.
-  auto addCoverage = [&](uint64_t coverage, uint64_t* bits) {
+  // Adds the coverage's glyphs to bits (when given); answers the first
+  // glyph and the limit they need.
+  auto addCoverage = [&](uint64_t coverage, uint64_t* bits, uint32_t& first) {
     const uint32_t coverageFormat = t.u16(coverage);
     const uint32_t count = t.u16(coverage + 2);
     uint32_t limit = 0;
+    first = 0xFFFF;
     for (uint32_t e = 0; e < count && status == 0; ++e) {
       uint32_t start, end;
       if (coverageFormat == 1) {
@@ -1069,19 +1139,60 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
       if (start > end || status != 0) continue;
       if (bits != nullptr) setBits(bits, start, end);
       limit = std::max(limit, end + 1);
+      first = std::min(first, start);
     }
     return limit;
   };
+  // The glyphs a row of the ClassDef at classDef needs (count 0: none). A
+  // row is kept only for a table the reader holds whole, so the searches it
+  // replaces read in place and cannot fail.
+  auto classRow = [&](uint64_t classDef) {
+    FCM_GlyphRow row{classDef, 0, 0, nullptr, 0};
+    const uint32_t format = t.u16(classDef);
+    if (format == 1) {
+      const uint32_t count = t.u16(classDef + 4);
+      if (FCM_HeldBytes(reader, classDef, 6 + 2 * uint64_t(count)) != nullptr)
+        row.first = t.u16(classDef + 2), row.count = count;
+    } else if (format == 2) {
+      const uint32_t count = t.u16(classDef + 2);
+      if (FCM_HeldBytes(reader, classDef, 4 + 6 * uint64_t(count)) == nullptr) return row;
+      uint32_t first = 0xFFFF, end = 0;
+      for (uint32_t e = 0; e < count; ++e) {
+        const uint32_t start = t.u16(classDef + 4 + 6 * uint64_t(e)),
+                       last = t.u16(classDef + 6 + 6 * uint64_t(e));
+        if (start > last) continue;
+        first = std::min(first, start);
+        end = std::max(end, last + 1);
+      }
+      if (end > first) row.first = first, row.count = end - first;
+    }
+    return row;
+  };
+  // The rows each subtable gets, planned in the first pass.
+  FCM_SubtableRows planned[kMaxSubtableSets];
+  const uint32_t rows = h.subtableCount <= kMaxSubtableSets ? h.subtableCount : 0;
   uint64_t bits[0x10000 / 64] = {};
   uint32_t limit = 0;
   for (uint32_t k = 0; k < h.subtableCount && status == 0; ++k) {
     uint64_t coverage = 0;
+    bool rule = false;
     if (!spendBuild(1)) return &kEveryGlyph;
-    const int found = firstCoverage(k, coverage);
-    if (found < 0) return &kEveryGlyph;
-    if (found == 0) continue;
-    if (!spendBuild(t.u16(coverage + 2))) return &kEveryGlyph;
-    limit = std::max(limit, addCoverage(coverage, bits));
+    uint64_t classes[2];
+    const int kind = firstCoverage(k, coverage, rule, classes);
+    if (kind < 0) return &kEveryGlyph;
+    if (k < rows) planned[k] = {};
+    if (kind == 0) continue;
+    const uint32_t entries = t.u16(coverage + 2);
+    if (!spendBuild(entries)) return &kEveryGlyph;
+    uint32_t first = 0;
+    const uint32_t end = addCoverage(coverage, bits, first);
+    limit = std::max(limit, end);
+    if (k >= rows) continue;
+    const uint64_t recordSize = t.u16(coverage) == 1 ? 2 : 6;
+    if (!rule && end > first && FCM_HeldBytes(reader, coverage, 4 + recordSize * entries) != nullptr)
+      planned[k].coverage = {coverage, first, end - first, nullptr, kNotCovered};
+    for (int w = 0; w < 2; ++w)
+      if (classes[w] != 0) planned[k].classes[w] = classRow(classes[w]);
   }
   const size_t words = (size_t(limit) + 63) / 64;
   if (status != 0 || !spendBuild(int64_t(words))) return &kEveryGlyph;
@@ -1089,8 +1200,17 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
   // tries only the subtables that cover it.
   uint32_t subtables = h.subtableCount > 1 && h.subtableCount <= kMaxSubtableSets ? h.subtableCount : 0;
   if (subtables != 0 && !spendBuild(int64_t(subtables) * int64_t(words) + int64_t(subtables))) subtables = 0;
+  size_t values = 0;
+  for (uint32_t k = 0; k < rows; ++k) {
+    for (FCM_GlyphRow* row : {&planned[k].coverage, &planned[k].classes[0], &planned[k].classes[1]}) {
+      if (row->count != 0 && !spendBuild(int64_t(row->count) / 4 + 1)) row->count = 0;
+      values += row->count;
+    }
+  }
   Status refused = 0;
-  const size_t size = sizeof(FCM_GlyphSet) + (1 + size_t(subtables)) * words * sizeof(uint64_t);
+  const size_t bitsSize = (1 + size_t(subtables)) * words * sizeof(uint64_t);
+  const size_t size =
+      sizeof(FCM_GlyphSet) + bitsSize + rows * sizeof(FCM_SubtableRows) + values * sizeof(uint16_t);
   void* block = allocateBlock(*memory, size, refused, 0);
   if (block == nullptr) return nullptr;
   auto* copy = reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(block) + sizeof(FCM_GlyphSet));
@@ -1099,13 +1219,39 @@ const FCM_GlyphSet* buildLookupSetBody(MemoryServices* memory, FCM_TableReader* 
   std::memset(own, 0, size_t(subtables) * words * sizeof(uint64_t));
   for (uint32_t k = 0; k < subtables && status == 0; ++k) {
     uint64_t coverage = 0;
-    if (firstCoverage(k, coverage) > 0) addCoverage(coverage, own + size_t(k) * words);
+    bool rule = false;
+    uint32_t first = 0;
+    if (firstCoverage(k, coverage, rule, nullptr) > 0) addCoverage(coverage, own + size_t(k) * words, first);
+  }
+  auto* rowTable =
+      reinterpret_cast<FCM_SubtableRows*>(static_cast<uint8_t*>(block) + sizeof(FCM_GlyphSet) + bitsSize);
+  auto* next = reinterpret_cast<uint16_t*>(rowTable + rows);
+  // Each glyph's value as the search answers it; a coverage index past 16
+  // bits leaves the coverage to the search.
+  auto fill = [&](FCM_GlyphRow& row, bool coverage) {
+    if (row.count == 0) return;
+    uint16_t* out = next;
+    next += row.count;
+    for (uint32_t g = 0; g < row.count && status == 0; ++g) {
+      const uint32_t glyph = row.first + g;
+      const uint32_t value = coverage ? FCM_GetCoverageIndex(reader, status, glyph, row.offset)
+                                      : FCM_GetClass(reader, status, glyph, row.offset);
+      if (value > 0xFFFF) return;
+      out[g] = uint16_t(value);
+    }
+    row.values = out;
+  };
+  for (uint32_t k = 0; k < rows && status == 0; ++k) {
+    rowTable[k] = planned[k];
+    fill(rowTable[k].coverage, true);
+    for (FCM_GlyphRow& row : rowTable[k].classes) fill(row, false);
   }
   if (status != 0) {
     memory->release(memory, block);
     return &kEveryGlyph;
   }
-  return new (block) FCM_GlyphSet{limit, false, copy, subtables, subtables != 0 ? own : nullptr};
+  return new (block)
+      FCM_GlyphSet{limit, false, copy, subtables, subtables != 0 ? own : nullptr, rows, rowTable};
 }
 
 }  // namespace lookup_internal

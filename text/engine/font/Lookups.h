@@ -82,6 +82,8 @@ struct FCM_LookupContext {
   FCM_LookupBudget* budget;
   const FCM_LayoutCache* cache;  // the font's, or null
   FCM_Removals* removals;        // null: ligatures remove their entries at once
+  // The subtable's cached rows, or null (then its tables are searched).
+  const FCM_SubtableRows* rows;
 };
 
 struct FCM_LookupResult {

@@ -18,7 +18,21 @@ namespace {
 
 uint32_t lookup(const RangeTable& t, uint32_t codePoint) {
   if (codePoint < 256 && t.latin1 != nullptr) return t.latin1[codePoint];
-  return UCD_RangeLookup(t.entries, t.firstWindowEnd, t.secondWindowEnd, t.count, codePoint);
+  if (codePoint >= 0x10000 || t.blocks == nullptr)
+    return UCD_RangeLookup(t.entries, t.firstWindowEnd, t.secondWindowEnd, t.count, codePoint);
+  // The entry at low covers the block's first code point and the one at
+  // high - 1 the next block's, so the answer lies between them.
+  const uint32_t block = codePoint >> kRangeBlockShift;
+  int32_t low = t.blocks[block], high = int32_t(t.blocks[block + 1]) + 1;
+  while (high - low > 1) {
+    const int32_t middle = low + (high - low) / 2;
+    if ((t.entries[middle] & kRangeStartMask) <= codePoint) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return t.entries[low];
 }
 uint32_t field(uint32_t entry, int shift, uint32_t mask) { return (entry >> shift) & mask; }
 

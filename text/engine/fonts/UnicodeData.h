@@ -23,14 +23,20 @@ namespace cts {
 // next entry's start. The windows end where the entries for code points
 // below 128 and below 256 end; each later window starts one entry before.
 // The entries of the first 256 code points are also listed one a code
-// point, so text of those reads them without a search.
+// point, so text of those reads them without a search, and the BMP is cut
+// into blocks of 64 code points with the index of the entry covering each
+// block's first code point, so a lookup there searches only the entries that
+// start inside its block.
 inline constexpr uint32_t kRangeStartMask = 0x1FFFFF;
+inline constexpr uint32_t kRangeBlockShift = 6;
+inline constexpr uint32_t kRangeBlocks = 0x10000 >> kRangeBlockShift;
 struct RangeTable {
   const uint32_t* entries;
   int32_t firstWindowEnd;
   int32_t secondWindowEnd;
   int32_t count;
   const uint32_t* latin1;  // the entries of code points 0 to 255, or null
+  const uint16_t* blocks;  // kRangeBlocks + 1 entry indexes (the last for U+10000), or null
 };
 
 // The entry covering the code point, 0 when none does.

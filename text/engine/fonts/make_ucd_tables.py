@@ -192,6 +192,12 @@ def unicode_data(db):
 
 # --- range tables ---
 
+# The block size of the range tables' BMP index (kRangeBlockShift in
+# UnicodeData.h).
+BMP_BLOCK_SIZE = 64
+BMP_BLOCKS = 0x10000 // BMP_BLOCK_SIZE
+
+
 def range_entries(values):
     """[(start, value)] for the runs of a per-code-point value list, starting at 0."""
     entries = [(0, values[0])]
@@ -232,8 +238,19 @@ class Output:
                 k += 1
             latin1.append(words[k])
         self.array("uint32_t", name + "Latin1", latin1)
+        # The entry covering the first code point of each block of the BMP,
+        # and of U+10000 after them, so a lookup searches one block's entries.
+        blocks = []
+        k = 0
+        for b in range(BMP_BLOCKS + 1):
+            while k + 1 < len(entries) and entries[k + 1][0] <= b * BMP_BLOCK_SIZE:
+                k += 1
+            blocks.append(k)
+        if len(words) > 0xFFFF:
+            fail(f"{name}: {len(words)} entries do not fit a block index")
+        self.array("uint16_t", name + "Blocks", blocks, per_line=12, fmt="{}")
         self.parts.append(f"const RangeTable {name}{{{name}Entries, {first}, {second}, {len(words)}, "
-                          f"{name}Latin1}};")
+                          f"{name}Latin1, {name}Blocks}};")
         self.parts.append("")
 
 

@@ -208,6 +208,34 @@ struct LevelRun {
   }
 };
 
+// Whether the rules leave every slot at the paragraph level: an even one
+// that no embedding raised, and no class that is or can become R (every
+// weak class then resolves to L, and so does every neutral between L and
+// the L of both run ends).
+bool staysLeftToRight(const BidiState& state, int64_t slots) {
+  if ((state.paragraphLevel & 1) != 0) return false;
+  for (int64_t k = 0; k < slots; ++k) {
+    if (state.levels[k] != state.paragraphLevel) return false;
+    switch (state.classes[k]) {
+      case kBidiL:
+      case kBidiEN:
+      case kBidiES:
+      case kBidiET:
+      case kBidiCS:
+      case kBidiNSM:
+      case kBidiBN:
+      case kBidiB:
+      case kBidiS:
+      case kBidiWS:
+      case kBidiON:
+        continue;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
 void storeLevels(const uint32_t* levels, int64_t& slot, RunBuffer& buffer, int64_t begin, int64_t end,
                  uint32_t paragraphLevel) {
   for (int64_t i = begin; i < end; ++i) {
@@ -256,7 +284,7 @@ void resolveBidiLevels(RunBuffer& buffer, int64_t begin, int64_t end, uint32_t p
 
   // Level runs over the slots that are not BN.
   uint32_t previousLevel = paragraphLevel;
-  for (int64_t s = 0; s < slots;) {
+  for (int64_t s = staysLeftToRight(state, slots) ? slots : 0; s < slots;) {
     while (s < slots && cls[s] == kBidiBN) ++s;
     if (s == slots) break;
     const uint32_t runLevel = levels[s];

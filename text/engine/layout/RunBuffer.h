@@ -195,7 +195,7 @@ bool makeAttributesPrivate(RunBuffer& buffer, int64_t i);
 // Sets one field of entry i's attributes; nothing is allocated when the
 // value is already there.
 template <typename T>
-void setAttribute(RunBuffer& buffer, int64_t i, T GlyphAttributes::*field, T value) {
+inline void setAttribute(RunBuffer& buffer, int64_t i, T GlyphAttributes::*field, T value) {
   if (i < 0 || i >= buffer.count || buffer.entries[i].attributes->*field == value) return;
   if (!makeAttributesPrivate(buffer, i)) return;
   buffer.entries[i].attributes->*field = value;

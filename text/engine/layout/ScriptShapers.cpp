@@ -1088,14 +1088,37 @@ constexpr ScriptShaper kTibetanShaper{&tibetanPrePass, &tibetanPass};
 
 }  // namespace
 
-uint32_t indicCategory(uint32_t codePoint) {
-  if (codePoint == 0x20 || codePoint == 0xA0 || codePoint == 0x25CC) return 1;
+namespace {
+
+// The category byte of a code point as the sorted ranges give it.
+constexpr uint32_t searchIndicCategory(uint32_t codePoint) {
   const auto* end = std::end(kIndicCategories);
   const auto* row = std::upper_bound(std::begin(kIndicCategories), end, codePoint,
                                      [](uint32_t c, const CategoryRange& r) { return c < r.first; });
   if (row == std::begin(kIndicCategories)) return 0;
   --row;
   return codePoint <= row->last ? row->byte : 0;
+}
+
+// The ranges' bytes by code point from the first range's block on, read
+// without a search: the shapers ask for every character several times.
+constexpr uint32_t kIndicTableFirst = 0x0900, kIndicTableEnd = 0x1800;
+static_assert(kIndicCategories[0].first >= kIndicTableFirst &&
+              std::end(kIndicCategories)[-1].last < kIndicTableEnd);
+constexpr std::array<uint8_t, kIndicTableEnd - kIndicTableFirst> makeIndicTable() {
+  std::array<uint8_t, kIndicTableEnd - kIndicTableFirst> table{};
+  for (uint32_t c = kIndicTableFirst; c < kIndicTableEnd; ++c)
+    table[c - kIndicTableFirst] = uint8_t(searchIndicCategory(c));
+  return table;
+}
+constexpr std::array<uint8_t, kIndicTableEnd - kIndicTableFirst> kIndicTable = makeIndicTable();
+
+}  // namespace
+
+uint32_t indicCategory(uint32_t codePoint) {
+  if (codePoint == 0x20 || codePoint == 0xA0 || codePoint == 0x25CC) return 1;
+  if (codePoint - kIndicTableFirst < kIndicTable.size()) return kIndicTable[codePoint - kIndicTableFirst];
+  return 0;
 }
 
 const ScriptShaper& shaperOf(uint32_t scriptCode) {

@@ -317,7 +317,8 @@ void scaleToLayoutUnits(RunBuffer& buffer, int64_t begin, int64_t end) {
     const int32_t size = buffer.entries[i].fontSize;
     const int32_t units = FCM_GetUnitsPerEm(status, fontOf(buffer, i));
     if (units <= 0) continue;
-    const auto scale = [&](int32_t value) { return mulDiv(value, size, units); };
+    // The units are positive, so a zero (most placements) stays zero.
+    const auto scale = [&](int32_t value) { return value == 0 ? 0 : mulDiv(value, size, units); };
     RunEntry& entry = buffer.entries[i];
     entry.advance = scale(entry.advance);
     entry.trailingEdge = scale(entry.trailingEdge);

@@ -315,8 +315,22 @@ std::map<std::string, uint64_t> ourDigests(ZVS_FCM_Font_* font, uint32_t glyphCo
       if (set != nullptr && !set->every)
         out[std::string(name) + " " + std::to_string(l) + " set"] =
             digestOf(glyphCount, 0, [&](uint32_t glyph) { return FCM_SetHolds(*set, glyph) ? 1u : 0u; });
-      if (set != nullptr && set != &kEveryGlyph)
-        font->memory->release(font->memory, const_cast<FCM_GlyphSet*>(set));
+      // Its rows answer what the searches of their tables do, also for the
+      // first glyphs past the font's and for the group entries' kNoGlyph.
+      uint32_t rowMismatches = 0;
+      for (uint32_t k = 0; set != nullptr && k < set->rowCount; ++k) {
+        const FCM_SubtableRows& rows = set->rows[k];
+        for (uint32_t glyph = 0; glyph <= glyphCount + 2; ++glyph) {
+          const uint32_t g = glyph == glyphCount + 2 ? 0x10000 : glyph;
+          if (rows.coverage.values != nullptr &&
+              FCM_RowValue(rows.coverage, g) != FCM_GetCoverageIndex(table, status, g, rows.coverage.offset))
+            ++rowMismatches;
+          for (const FCM_GlyphRow& row : rows.classes)
+            if (row.values != nullptr && FCM_RowValue(row, g) != FCM_GetClass(table, status, g, row.offset))
+              ++rowMismatches;
+        }
+      }
+      EXPECT_EQ(rowMismatches, 0u) << name << " lookup " << l;
       for (uint32_t s = 0; s < subtables; ++s) {
         uint64_t subtable = lookup + readU16(table, status, lookup + 6 + 2 * s);
         uint32_t subType = type;
@@ -333,14 +347,24 @@ std::map<std::string, uint64_t> ourDigests(ZVS_FCM_Font_* font, uint32_t glyphCo
         out[key + " coverage"] = digestOf(glyphCount, kNotCovered, [&](uint32_t glyph) {
           return FCM_GetCoverageIndex(table, status, glyph, coverage);
         });
+        // The rows the set keeps are those of the subtable's own tables.
+        const FCM_SubtableRows* rows = set != nullptr && s < set->rowCount ? &set->rows[s] : nullptr;
+        if (rows != nullptr && rows->coverage.values != nullptr) {
+          EXPECT_EQ(rows->coverage.offset, coverage) << key;
+        }
         if (gpos && subType == 2 && format == 2) {
           for (uint32_t k = 0; k < 2; ++k) {
             const uint64_t classDef = subtable + readU16(table, status, uint32_t(subtable) + 8 + 2 * k);
+            if (rows != nullptr && rows->classes[k].values != nullptr) {
+              EXPECT_EQ(rows->classes[k].offset, classDef) << key;
+            }
             out[key + " class" + std::to_string(k + 1)] = digestOf(
                 glyphCount, 0, [&](uint32_t glyph) { return FCM_GetClass(table, status, glyph, classDef); });
           }
         }
       }
+      if (set != nullptr && set != &kEveryGlyph)
+        font->memory->release(font->memory, const_cast<FCM_GlyphSet*>(set));
     }
   }
   if (font->gdef != nullptr) {
