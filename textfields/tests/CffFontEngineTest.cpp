@@ -273,16 +273,33 @@ std::vector<std::vector<std::pair<int32_t, int32_t>>> contoursOf(const std::vect
   return contours;
 }
 
-TEST(CffFontEngine, TheServicesMissingGlyphDrawsItsBoxWithFourHoles) {
-  gc::HeapConfig config;
-  config.initialBlocks = 64;
-  gc::GCHeap* heap = gc::heapCreate(config);
-  ASSERT_NE(heap, nullptr);
-  {
+// A heap of the test's own and a text services slot on it over a fake
+// device platform, with its core services made.
+struct SlotServices {
+  SlotServices() {
+    gc::HeapConfig config;
+    config.initialBlocks = 64;
+    heap = gc::heapCreate(config);
+  }
+  ~SlotServices() {
+    if (heap) gc::heapDestroy();
+  }
+  struct Made {
+    explicit Made(gc::GCHeap* heap) : slot(heap, platform), services(cts::CoreServices::get(slot, raiser)) {}
     cts::test::FakeDevicePlatform platform;
     NoRaiser raiser;
-    cts::CoreServicesSlot slot(heap, platform);
-    cts::CoreServices* services = cts::CoreServices::get(slot, raiser);
+    cts::CoreServicesSlot slot;
+    cts::CoreServices* services;
+  };
+  gc::GCHeap* heap;
+};
+
+TEST(CffFontEngine, TheServicesMissingGlyphDrawsItsBoxWithFourHoles) {
+  SlotServices made;
+  ASSERT_NE(made.heap, nullptr);
+  {
+    SlotServices::Made on(made.heap);
+    cts::CoreServices* services = on.services;
     ASSERT_NE(services, nullptr);
     CffFontEngine engine;
     player::CharacterDefinition* record = attachFallbackFontRecord(services, engine);
@@ -304,7 +321,6 @@ TEST(CffFontEngine, TheServicesMissingGlyphDrawsItsBoxWithFourHoles) {
     detachFallbackFontRecord(services);
     EXPECT_EQ(services->fallbackClientData, nullptr);
   }
-  gc::heapDestroy();
 }
 
 // A text-engine layout of a DefineFont4 font on one thread beside the
@@ -316,15 +332,12 @@ TEST(CffFontEngine, TheServicesMissingGlyphDrawsItsBoxWithFourHoles) {
 TEST(CffFontEngine, ALayoutOfTheFontBesideItsOutlinesLoadingSharesTheSlotsLock) {
   const std::vector<uint8_t> termes = fileBytes(kTermes);
   ASSERT_FALSE(termes.empty()) << "fonts-texgyre is installed by scripts/install-deps.sh";
-  gc::HeapConfig config;
-  config.initialBlocks = 64;
-  gc::GCHeap* heap = gc::heapCreate(config);
-  ASSERT_NE(heap, nullptr);
+  SlotServices made;
+  ASSERT_NE(made.heap, nullptr);
   {
-    cts::test::FakeDevicePlatform platform;
-    NoRaiser raiser;
-    cts::CoreServicesSlot slot(heap, platform);
-    cts::CoreServices* services = cts::CoreServices::get(slot, raiser);
+    SlotServices::Made on(made.heap);
+    cts::CoreServicesSlot& slot = on.slot;
+    cts::CoreServices* services = on.services;
     ASSERT_NE(services, nullptr);
     Font4Movie movie(termes);
     player::CharacterDefinition* font = movie.font();
@@ -368,7 +381,6 @@ TEST(CffFontEngine, ALayoutOfTheFontBesideItsOutlinesLoadingSharesTheSlotsLock) 
     EXPECT_GT(shaped, 0);
     EXPECT_EQ(outlines, kRounds * 5);
   }
-  gc::heapDestroy();
 }
 
 }  // namespace
