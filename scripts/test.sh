@@ -53,12 +53,15 @@ children_cpu() {
 # The build folder's size in MB, and its largest while a phase runs: a
 # sampler beside the phase writes the largest it saw to disk_file.
 disk_file=build/.phase-disk
-build_mb() { du -sm build 2>/dev/null | cut -f1; }
+# du fails when a file goes while it counts (the tests make and remove
+# theirs), and still prints the total: the size is read either way, and the
+# sampler never ends before the phase does.
+build_mb() { { du -sm build 2>/dev/null || true; } | cut -f1; }
 sample_disk() {
   local largest=0 now
   while :; do
     now=$(build_mb)
-    if ((now > largest)); then
+    if [[ $now =~ ^[0-9]+$ ]] && ((now > largest)); then
       largest=$now
       echo "$largest" >"$disk_file"
     fi
@@ -77,17 +80,18 @@ phase() {
   sample_disk &
   sampler=$!
   if ! "$@"; then
-    kill "$sampler"
+    kill "$sampler" 2>/dev/null || true
     printf 'phase %-14s failed after %d s\n' "$name" $((SECONDS - start))
     exit 1
   fi
-  kill "$sampler"
+  kill "$sampler" 2>/dev/null || true
   wait "$sampler" 2>/dev/null || true
   times >"$cpu_file"
   after=$(children_cpu)
   largest=$(cat "$disk_file")
+  [[ $largest =~ ^[0-9]+$ ]] || largest=0
   now=$(build_mb)
-  ((now > largest)) && largest=$now
+  [[ $now =~ ^[0-9]+$ ]] && ((now > largest)) && largest=$now
   printf 'phase %-14s %6d s %7.0f cpu-s %6d MB\n' "$name" $((SECONDS - start)) \
     "$(python3 -c "print($after - $before)")" "$largest" | tee -a "$phases"
 }
