@@ -31,9 +31,13 @@ class PlumoFileDialogs : public ::testing::Test {
     fs::remove_all(folder);
     fs::create_directories(folder / "frames");
     std::ofstream(folder / "picked.txt") << "hello from the picked file";
-    // A second apart; the chosen file's load needs two before the next save.
-    std::ofstream(folder / "clicks") << "200 tap 100 100\n1200 tap 100 100\n3200 tap 100 100\n"
-                                        "4200 tap 100 100\n5200 tap 100 100\n";
+    // A second apart, but two minutes of the virtual clock between the open
+    // and the next save: the chosen file loads on a worker thread while the
+    // clock races ahead (a frame costs well under a millisecond), so the
+    // gap gives a busy machine's worker a few hundred milliseconds of real
+    // time to deliver the file before the save that copies it.
+    std::ofstream(folder / "clicks") << "200 tap 100 100\n1200 tap 100 100\n121200 tap 100 100\n"
+                                        "122200 tap 100 100\n123200 tap 100 100\n";
   }
   void TearDown() override { fs::remove_all(folder); }
 
@@ -42,7 +46,7 @@ class PlumoFileDialogs : public ::testing::Test {
     // races ahead of them: the run goes on for twenty seconds of it past the
     // last click, so a busy machine's worker still finishes the last save
     // before the run ends.
-    const std::string command = std::string(PLUMO_PROGRAM) + " --headless --frames 600 --out " +
+    const std::string command = std::string(PLUMO_PROGRAM) + " --headless --frames 3500 --out " +
                                 (folder / "frames").string() + " --input " + (folder / "clicks").string() +
                                 answers + " " + PLUMO_FILE_DIALOGS_MOVIE + " 2>" +
                                 (folder / "stderr").string();

@@ -463,15 +463,24 @@ TEST_F(CoturnTest, AllocatesAndRelaysBetweenTwoClients) {
   EXPECT_NE(inA.sin_port, inB.sin_port);
 
   // A datagram each way between the relayed addresses; each side hears it
-  // from the other's relayed address.
+  // from the other's relayed address. The relay is UDP: a datagram the
+  // loaded machine drops is sent again each second, up to the pump's bound.
   const Bytes ping = {'p', 'i', 'n', 'g', 0, 1, 2};
   const Bytes pong(1200, 0x5a);
-  ASSERT_TRUE(a->sendToPeer(ping.data(), uint32_t(ping.size()), asSockaddr(&relayedB)));
-  ASSERT_TRUE(pump({{&first, a}, {&second, b}}, [&] { return !second.received.empty(); }));
+  auto relayUntilHeard = [&](SimpleTURNClient* from, const Bytes& bytes, sockaddr_storage& to,
+                             UdpTURNAdapter& hearer) {
+    for (int32_t attempt = 0; attempt < 30; ++attempt) {
+      if (!from->sendToPeer(bytes.data(), uint32_t(bytes.size()), asSockaddr(&to))) return false;
+      if (pump(
+              {{&first, a}, {&second, b}}, [&] { return !hearer.received.empty(); }, 1000))
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(relayUntilHeard(a, ping, relayedB, second));
   EXPECT_EQ(second.received[0].bytes, ping);
   EXPECT_EQ(reinterpret_cast<sockaddr_in&>(second.received[0].source).sin_port, inA.sin_port);
-  ASSERT_TRUE(b->sendToPeer(pong.data(), uint32_t(pong.size()), asSockaddr(&relayedA)));
-  ASSERT_TRUE(pump({{&first, a}, {&second, b}}, [&] { return !first.received.empty(); }));
+  ASSERT_TRUE(relayUntilHeard(b, pong, relayedA, first));
   EXPECT_EQ(first.received[0].bytes, pong);
 
   // The Refresh is answered: the next one waits for the lifetime again
