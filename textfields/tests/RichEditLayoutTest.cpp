@@ -311,7 +311,7 @@ TEST_F(LayoutTest, LinesKeptByTheirRecordsAreCutAsWithout) {
   struct Case {
     uint8_t version;
     int32_t width;
-  } cases[] = {{7, 80}, {8, 80}, {9, 80}, {10, 80}, {8, 300}, {10, 500}};
+  } cases[] = {{7, 80}, {8, 80}, {9, 80}, {10, 80}, {8, 300}, {10, 400}};
   for (const Case& c : cases) {
     RichEdit* kept = field(c.version, c.width);
     RichEdit* unkept = field(c.version, c.width);
