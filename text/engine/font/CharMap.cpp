@@ -106,16 +106,19 @@ uint32_t lookupFormat4(FCM_CmapSubtable* t, Status& status, uint32_t c) {
   if (c > 0xffff) return 0;
   const HeldBytes r = held(t);
   const uint32_t s = t->first;
-  // Segment arrays inside the held bytes are searched in place.
+  // Segment arrays inside the held bytes are searched in place; a range
+  // starting below the first segment (a font's split value below -1) is
+  // read as the reading search reads it, its offsets wrapping in 32 bits.
+  const auto start = [&](int32_t k) { return readU16(r, status, 16 + 2 * s + 2 * uint32_t(k)); };
+  const auto end = [&](int32_t k) { return readU16(r, status, 14 + 2 * uint32_t(k)); };
   const int32_t i =
       16 + 4 * uint64_t(s) <= r.length
           ? searchSplit(t, status, s,
                         [&](int32_t lo, int32_t hi) {
+                          if (lo < 0) return FCM_SearchSorted(status, lo, hi, c, start, end);
                           return FCM_SearchHeld16(r.bytes + 16 + 2 * s, r.bytes + 14, 2, lo, hi, c);
                         })
-          : searchSplit(
-                t, status, s, c, [&](int32_t k) { return readU16(r, status, 16 + 2 * s + 2 * uint32_t(k)); },
-                [&](int32_t k) { return readU16(r, status, 14 + 2 * uint32_t(k)); });
+          : searchSplit(t, status, s, c, start, end);
   if (i < 0 || status != 0) return 0;
   const uint32_t startCode = readU16(r, status, 16 + 2 * s + 2 * uint32_t(i));
   const int32_t idDelta = readS16(r, status, 16 + 4 * s + 2 * uint32_t(i));

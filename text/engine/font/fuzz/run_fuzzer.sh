@@ -16,6 +16,8 @@ mkdir "$work/seeds"
 /usr/bin/python3 -m fontTools.subset /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf --text="AVTfilj$(printf '\314\201\314\243')" \
   --layout-features='*' --drop-tables+=MATH --output-file="$work/seeds/dejavu-layout.ttf" 2>/dev/null
 /usr/bin/python3 "$src/tests/layout_fixtures.py" "$work/seeds" > /dev/null
+# Inputs that once found a fault, kept so every run meets them.
+cp "$src/fuzz/seeds/"* "$work/seeds/"
 # The coverage feedback sees only the target's own code, so libFuzzer would
 # replace the seed fonts by small inputs of the same features; the seeds stay
 # whole, for the mutator to work inside their tables.
