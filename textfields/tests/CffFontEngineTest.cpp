@@ -19,12 +19,9 @@
 
 #include "gc/heap/GCHeap.h"
 #include "player/movie/FontDefinitions.h"
-#include "text/engine/core/FixedPoint.h"
 #include "text/engine/devicefonts/tests/FakeDevicePlatform.h"
-#include "text/engine/fonts/UnicodeData.h"
-#include "text/engine/layout/Analysis.h"
-#include "text/engine/layout/Shaping.h"
 #include "text/engine/services/CoreServices.h"
+#include "text/engine/services/tests/ShapeInFont.h"
 #include "textfields/CffFontEngine.h"
 #include "textfields/Marigel.h"
 #include "textfields/tests/DejaVuFont.h"
@@ -351,18 +348,7 @@ TEST(CffFontEngine, ALayoutOfTheFontBesideItsOutlinesLoadingSharesTheSlotsLock) 
       for (int32_t round = 0; round < kRounds; ++round) {
         cts::CoreLockScope lock(slot.lock());
         cts::ZVS_FCM_Font_* layoutFont = fontCharacterLayoutFont(font);
-        if (layoutFont == nullptr) continue;
-        cts::Status status = 0;
-        cts::RunBuffer* buffer = cts::newRunBuffer(services->memory, status);
-        if (buffer == nullptr) continue;
-        cts::appendText(*buffer, text.data(), 0, int32_t(text.size()), cts::UCD_NextCodePoint, 0);
-        for (int64_t i = 0; i < buffer->count; ++i) {
-          buffer->entries[i].font = layoutFont;
-          buffer->entries[i].fontSize = 12 * cts::kLayoutUnitsPerPixel;
-        }
-        cts::analyseParagraph(*buffer, 0, buffer->count, 0);
-        shaped += cts::shapeParagraph(*buffer, 0, buffer->count, services->fallbackTable, 0);
-        cts::freeRunBuffer(buffer);
+        if (layoutFont) shaped += cts::test::shapeInFont(services, layoutFont, text);
       }
     });
     cts::CoreLock& lock = slot.lock();

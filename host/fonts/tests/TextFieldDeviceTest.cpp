@@ -34,6 +34,7 @@
 #include "text/engine/layout/Analysis.h"
 #include "text/engine/layout/Shaping.h"
 #include "text/engine/services/CoreServices.h"
+#include "text/engine/services/tests/ShapeInFont.h"
 #include "render/raster/tests/RasterTestSupport.h"
 
 #include FT_ADVANCES_H
@@ -514,19 +515,7 @@ TEST(TextFieldDevice, ALayoutBesideAFieldDrawSharesTheSlotsLock) {
         cts::Status status = 0;
         const cts::FontName name{u"Arial", 5, false, false};
         cts::ZVS_FCM_Font_* font = cts::getDeviceFont(status, services->fontCache, name);
-        cts::RunBuffer* buffer = cts::newRunBuffer(services->memory, status);
-        if (font == nullptr || buffer == nullptr) {
-          cts::freeRunBuffer(buffer);
-          continue;
-        }
-        cts::appendText(*buffer, text.data(), 0, int32_t(text.size()), cts::UCD_NextCodePoint, 0);
-        for (int64_t i = 0; i < buffer->count; ++i) {
-          buffer->entries[i].font = font;
-          buffer->entries[i].fontSize = 12 * cts::kLayoutUnitsPerPixel;
-        }
-        cts::analyseParagraph(*buffer, 0, buffer->count, 0);
-        shaped += cts::shapeParagraph(*buffer, 0, buffer->count, services->fallbackTable, 0);
-        cts::freeRunBuffer(buffer);
+        if (font) shaped += cts::test::shapeInFont(services, font, text);
       }
     });
     ZVEDevice& device = made.device;
