@@ -45,16 +45,9 @@ inline uint32_t nibbleCount(uint32_t view) { return (view * kNibbleLow) >> 28; }
 // Mark and queued cleared, free items kept at 3.
 inline uint32_t resetMarks(uint32_t w) { return (w & 0xCCCCCCCCu) | freeNibbles(w) * kGCFreeBits; }
 
-// Poisons a free item under the address sanitizer, but for a counted
-// item's count word: counted references still reach freed counted items
-// (the barriers skip a count word of zero) where tests keep atoms in
-// C-library memory or delete a string that a match still names, and where a
-// classic accessor record is finalized after what it names. The count word
-// stays readable until those are mended.
-void poisonFreeItem(void* item, uint32_t size, bool isRC) {
-  ASAN_POISON_MEMORY_REGION(item, size);
-  if (isRC) ASAN_UNPOISON_MEMORY_REGION(rcCountWordAt(item), sizeof(uint32_t));
-}
+// Poisons a free item under the address sanitizer, its count word too: a
+// counted reference reaching a freed item fails at once.
+void poisonFreeItem(void* item, uint32_t size) { ASAN_POISON_MEMORY_REGION(item, size); }
 
 }  // namespace
 
@@ -145,7 +138,7 @@ GCBlock* GCAlloc::makeBlock(bool mayFail) {
   *reinterpret_cast<void**>(item) = nullptr;
   block->freeList = block->items;
   for (uint32_t i = 0; i < m_itemsPerBlock; ++i)
-    poisonFreeItem(block->items + size_t(i) * m_itemSize, m_itemSize, m_isRC);
+    poisonFreeItem(block->items + size_t(i) * m_itemSize, m_itemSize);
 
   m_blocks.pushBack(block);  // the page came zeroed: both links are clear
   addToFreeList(block);
@@ -221,7 +214,7 @@ void GCAlloc::drawAllowance() {
 
 void GCAlloc::pushOnQuickList(GCBlock* block, uint32_t index, void* item) {
   setBits(block, index, kGCFreeBits);
-  poisonFreeItem(item, m_itemSize, m_isRC);
+  poisonFreeItem(item, m_itemSize);
   setFreeLink(item, m_quickList);
   m_quickList = item;
   if (--m_quickRoom <= 0) drawAllowance();
@@ -229,7 +222,7 @@ void GCAlloc::pushOnQuickList(GCBlock* block, uint32_t index, void* item) {
 
 void GCAlloc::returnToBlock(GCBlock* block, uint32_t index, void* item) {
   setBits(block, index, kGCFreeBits);
-  poisonFreeItem(item, m_itemSize, m_isRC);
+  poisonFreeItem(item, m_itemSize);
   setFreeLink(item, block->freeList);
   block->freeList = item;
   ++block->freeCount;

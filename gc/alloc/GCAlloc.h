@@ -15,8 +15,7 @@
 // a free item is poisoned, its link word too (the allocator reads and writes
 // the link through freeLink and setFreeLink), and unpoisoned when handed out
 // again: a read or write through a pointer to a freed item fails at once
-// instead of seeing zeros. A counted item's count word stays readable (zero)
-// while it is free (GCAlloc.cpp says why).
+// instead of seeing zeros, a counted item's count word too.
 #pragma once
 
 #include <sanitizer/asan_interface.h>

@@ -317,14 +317,8 @@ TEST_F(GCAllocTest, AFreeItemIsPoisonedUntilItIsHandedOutAgain) {
     auto* neighbour = static_cast<char*>(a->alloc(0));
     EXPECT_EQ(firstPoisoned(item, c.size), nullptr) << c.size;
     GC::freeObject(item);
-    for (uint32_t at = 0; at < c.size; at += 4) {
-      // A counted item keeps its count word (the second word) readable.
-      const bool countWord = c.set == kGCSetRC && at == 8;
-      ASSERT_EQ(isPoisoned(item + at), !countWord) << c.size << " at " << at;
-    }
-    if (c.set == kGCSetRC) {
-      EXPECT_EQ(*rcCountWordAt(item), 0u);
-    }
+    // Every word, a counted item's count word (the second) too.
+    for (uint32_t at = 0; at < c.size; at += 4) ASSERT_TRUE(isPoisoned(item + at)) << c.size << " at " << at;
     EXPECT_EQ(firstPoisoned(neighbour, c.size), nullptr) << "the live neighbour " << c.size;
     // The quick list hands the last freed item out first.
     ASSERT_EQ(a->alloc(0), item) << c.size;

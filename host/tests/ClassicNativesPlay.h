@@ -3,8 +3,9 @@
 // entry, calling natives by id and index from the root's timeline as the
 // movie's own script would.
 // Invariant: every value a case makes is held for the case (strings and
-// numbers under the fixture's root, objects by a count and in `held`), so
-// no collection between two calls takes it.
+// numbers under the fixture's root, objects by a count in `held` and under
+// the root too: a count alone keeps nothing from the tracing collection),
+// so no collection between two calls takes it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -103,6 +104,7 @@ class ClassicNativesPlay : public ::testing::Test {
   ScriptObject* hold(ScriptObject* o) {
     held.push_back(std::make_unique<classic::HeldAtom>());
     ScriptAtom::setObject(held.back()->atom, o, side->services());
+    if (m_keep.size() < kKept) m_keep.push_back(o);
     return o;
   }
   ScriptObject* newObject() { return hold(classic::newScriptObject(side->services(), 0)); }

@@ -26,6 +26,7 @@
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
+#include "gc/roots/GCRoot.h"
 #include "host/tests/ClassicNativeCalls.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "host/tests/HeadlessPlayer.h"
@@ -86,7 +87,34 @@ class ClassicTextPlay : public ::testing::Test {
     ASSERT_NE(side, nullptr);
   }
   void release() {
-    if (played) played->usePlayer([&](CorePlayer&) { held.clear(); });
+    if (!played) return;
+    played->usePlayer([&](CorePlayer&) {
+      held.clear();
+      m_keepRoot.reset();
+      m_keep.clear();
+    });
+  }
+  // A value held for the case: counted in `held`, and its object or string
+  // under the fixture's root too, since a count alone keeps nothing from the
+  // tracing collection.
+  void hold(const ScriptAtom& value) {
+    held.push_back(std::make_unique<classic::HeldAtom>());
+    ScriptAtom::assign(held.back()->atom, value);
+    keepHeld();
+  }
+  void hold(ScriptObject* object) {
+    held.push_back(std::make_unique<classic::HeldAtom>());
+    ScriptAtom::setObject(held.back()->atom, object, side->services());
+    keepHeld();
+  }
+  void keepHeld() {
+    if (!m_keepRoot) {
+      m_keep.reserve(kKept);
+      m_keepRoot = std::make_unique<gc::GCRoot>(side->services().gc(), m_keep.data(), kKept * sizeof(void*));
+    }
+    const ScriptAtom& value = held.back()->atom;
+    if ((value.kind() == classic::kAtomObject || classic::isStringKind(value)) && m_keep.size() < kKept)
+      m_keep.push_back(value.untaggedPointer());
   }
   void TearDown() override { release(); }
   classic::ClassicCalls& calls() { return *m_calls; }
@@ -110,8 +138,7 @@ class ClassicTextPlay : public ::testing::Test {
     ScriptAtom result;
     side->pop(result);
     ScriptObject* object = result.kind() == classic::kAtomObject ? classic::objectOfAtom(result) : nullptr;
-    held.push_back(std::make_unique<classic::HeldAtom>());
-    ScriptAtom::assign(held.back()->atom, result);
+    hold(result);
     ScriptAtom::setUndefined(result);
     return object;
   }
@@ -189,6 +216,9 @@ class ClassicTextPlay : public ::testing::Test {
   std::unique_ptr<HeadlessPlayer> played;
   velmora::ClassicPeerCalls* side = nullptr;
   std::vector<std::unique_ptr<classic::HeldAtom>> held;
+  static constexpr size_t kKept = 1 << 12;
+  std::vector<void*> m_keep;
+  std::unique_ptr<gc::GCRoot> m_keepRoot;
   classic::ClassicCalls* m_calls = nullptr;
   CorePlayer* m_player = nullptr;
 };
@@ -446,8 +476,7 @@ TEST_F(ClassicTextPlay, TheFiltersSettingsSetAndReadTheFieldsFilters) {
       ScriptObject* blurClass = side->nativeFunction(1102, 0);
       ASSERT_NE(blurClass, nullptr);
       ScriptObject* blur = classic::newScriptObject(side->services(), 0);
-      held.push_back(std::make_unique<classic::HeldAtom>());
-      ScriptAtom::setObject(held.back()->atom, blur, side->services());
+      hold(blur);
       side->push(number(5));
       side->push(number(7));
       side->callEventHandler(blur, nullptr, "", 2, true, blurClass);
@@ -455,8 +484,7 @@ TEST_F(ClassicTextPlay, TheFiltersSettingsSetAndReadTheFieldsFilters) {
       side->pop(made);
       ScriptAtom::setUndefined(made);
       ScriptObject* list = calls.natives()->newArray();
-      held.push_back(std::make_unique<classic::HeldAtom>());
-      ScriptAtom::setObject(held.back()->atom, list, side->services());
+      hold(list);
       list->pushValue(classicObjectAtom(*side, blur), 0);
       list->pushValue(number(3), 0);  // not a filter: skipped
 
@@ -560,8 +588,7 @@ TEST_F(ClassicTextPlay, TheFormatAndReplacementMethodsKeepTheirRanges) {
     const auto callField = [&](int32_t index, std::vector<ScriptAtom> args) {
       ScriptAtom result = callClassicNative(*side, kTextField, index, field, std::move(args));
       ScriptObject* object = result.kind() == classic::kAtomObject ? classic::objectOfAtom(result) : nullptr;
-      held.push_back(std::make_unique<classic::HeldAtom>());
-      ScriptAtom::assign(held.back()->atom, result);
+      hold(result);
       ScriptAtom::setUndefined(result);
       return object;
     };
@@ -760,8 +787,7 @@ TEST_F(ClassicTextPlay, ParseCssMakesObjectsOrNull) {
   start(8);
   run([&](classic::ClassicCalls& calls) {
     ScriptObject* sheet = classic::newScriptObject(side->services(), 0);
-    held.push_back(std::make_unique<classic::HeldAtom>());
-    ScriptAtom::setObject(held.back()->atom, sheet, side->services());
+    hold(sheet);
     // The value of selector.property in the parsed object, or "<none>".
     const auto parsed = [&](const std::string& css, const char* selector, const char* property) {
       ScriptAtom result = callClassicNative(*side, kStyleSheet, 101, sheet, {text(css)});
@@ -855,8 +881,7 @@ TEST_F(ClassicTextPlay, AStyleSheetStylesAndRestylesItsFields) {
     ASSERT_NE(field, nullptr);
     text::RichEdit* engine = node->props().textEditor;
     ScriptObject* sheet = classic::newScriptObject(side->services(), 0);
-    held.push_back(std::make_unique<classic::HeldAtom>());
-    ScriptAtom::setObject(held.back()->atom, sheet, side->services());
+    hold(sheet);
     side->callEventHandler(sheet, nullptr, "", 0, true,
                            calls.natives()->builtinFunction(kStyleSheet, 0, true));
     ScriptAtom ignored;

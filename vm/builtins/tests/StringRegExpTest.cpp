@@ -729,9 +729,13 @@ TEST_F(StringRegExpTest, TheKeptMatcherFollowsItsSubject) {
   EXPECT_EQ(r->exec(latin), kNullObjectAtom);
   // A subject that is gone: its slot is taken by a new string of another
   // kind, which must not be read through what was kept for the first.
+  // The match names its subject as its input, so it goes first: freeing a
+  // string that a live object still counts is no state a program reaches.
   String* first = widthString(core, u"\u00E9\u00E9X\u00E9", kWidth8);
-  EXPECT_EQ(atomIntValue(property(r->exec(first), "index")), 2);
+  const Atom firstMatch = r->exec(first);
+  EXPECT_EQ(atomIntValue(property(firstMatch, "index")), 2);
   EXPECT_EQ(r->keptCopyUnits(), 4);
+  delete static_cast<ScriptObject*>(atomPtr(firstMatch));
   delete first;
   String* second = widthString(core, u"aXaa", kWidth8);
   r->setLastIndex(0);
