@@ -234,6 +234,10 @@ int32_t ZVPlayer::drainInputEvents() {
   return taken;
 }
 
+bool ZVPlayer::enterCore(const std::function<void()>& work) {
+  return shell::enterCore(this, work) == shell::CoreEntryResult::kCompleted;
+}
+
 bool ZVPlayer::deliverKey(const KeyRecord& key) {
   if (!m_inputView) return false;
   const PlumoKey record = plumoKeyOf(key);

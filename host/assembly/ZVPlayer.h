@@ -219,6 +219,8 @@ class ZVPlayer : public CorePlayer,
   // player's own, PlayerViewInput, dispatches the pointer): the gates, the
   // audiences and the mouse state, at stage points in twips.
   bool quitPending() override { return quitRequested() || quitCommand; }
+  // The core entry of a mouse down or up (CoreEntry.h).
+  bool enterCore(const std::function<void()>& work) override;
   // The key event goes to the focused object's script object, or the
   // stage's while nothing has the focus; the update a listener asked for
   // is drawn on the list the key went to.

@@ -283,9 +283,16 @@ namespace coreplayer {
 
 bool View::onMouseDown(int32_t x, int32_t y, int32_t flags) {
   bool changed = false;
-  if (!m_input->quitPending() && !m_input->inputPaused() && !m_input->inputBlocked())
-    changed = pressAt({x, y}, flags);
-  m_input->setMouseIsDown(true);
+  const uint32_t releases = m_releaseCount;
+  // When the entry skipped the work the player, and this view, may be gone.
+  if (!m_input->enterCore([&] {
+        if (!m_input->quitPending() && !m_input->inputPaused() && !m_input->inputBlocked())
+          changed = pressAt({x, y}, flags);
+        // A release that the press's own handlers delivered has ended the
+        // press: the mouse stays up.
+        if (m_releaseCount == releases) m_input->setMouseIsDown(true);
+      }))
+    return false;
   return changed;
 }
 
@@ -305,13 +312,20 @@ bool View::pressAt(player::SPOINT point, int32_t flags) {
 }
 
 bool View::onMouseUp(int32_t x, int32_t y, int32_t flags) {
+  bool changed = false;
+  if (!m_input->enterCore([&] { changed = releaseEntry({x, y}, flags); })) return false;
+  return changed;
+}
+
+bool View::releaseEntry(player::SPOINT point, int32_t flags) {
   m_client->releaseMouse();
   if (m_input->inputPaused()) return false;
   const UserActionScope userAction(*m_input, true);
   const bool pressed = std::exchange(m_pendingMouseDown, false);
   if (pressed) m_input->setMouseButtonDown(false);
   if (!pressed || !m_input->mouseInputOpen()) return false;
-  const bool changed = releaseAt({x, y}, flags);
+  const bool changed = releaseAt(point, flags);
+  ++m_releaseCount;
   m_input->setMouseIsDown(false);
   return changed;
 }
@@ -334,6 +348,7 @@ bool View::releaseAt(player::SPOINT point, int32_t flags) {
 }
 
 bool View::onMouseMove(int32_t x, int32_t y, bool force) {
+  if (m_input->coreAborted()) return false;
   const player::SPOINT point{x, y};
   m_input->mousePositionHook(point);
   if (inputDropped()) return false;
@@ -448,7 +463,7 @@ bool View::trackButtons(player::SObject* target, bool down, bool refresh) {
 }
 
 bool View::onTouch(const player::TouchEventInfo& touch) {
-  if (!m_input->listensForTouch(*m_list)) return false;
+  if (m_input->coreAborted() || !m_input->listensForTouch(*m_list)) return false;
   const bool began = touch.phase & player::kTouchBegin, ended = touch.phase & player::kTouchEnd;
   if (!began && !ended) {
     const player::SPOINT stage = player::touchStagePoint(touch);
@@ -469,7 +484,7 @@ bool View::onTouch(const player::TouchEventInfo& touch) {
 }
 
 bool View::onGesture(const player::GestureInfo& gesture) {
-  if (!m_input->listensForGestures(*m_list) || m_input->quitPending() || m_input->inputPaused() ||
+  if (m_input->coreAborted() || !m_input->listensForGestures(*m_list) || m_input->quitPending() || m_input->inputPaused() ||
       !m_input->mouseInputOpen())
     return false;
   const bool changed = m_input->dispatchGesture(gesture);
@@ -479,6 +494,7 @@ bool View::onGesture(const player::GestureInfo& gesture) {
 
 bool View::keyDown(const PlumoKey& key, bool* prevented) {
   if (prevented) *prevented = true;
+  if (m_input->coreAborted()) return false;
   m_keyPrevented = false;
   const UserActionScope userAction(*m_input, key.keyValue == 13);
   ++m_keyDownCount;
@@ -496,6 +512,7 @@ bool View::keyDown(const PlumoKey& key, bool* prevented) {
 }
 
 bool View::keyUp(const PlumoKey& key) {
+  if (m_input->coreAborted()) return false;
   // From version 8 a key up without a recorded key down is ignored.
   if (m_input->movieVersion() > 7 && m_keyDownCount <= 0) return false;
   if (m_keyDownCount > 0) --m_keyDownCount;
@@ -513,6 +530,7 @@ bool View::keyUp(const PlumoKey& key) {
 
 void View::onTextInput(const PlumoKey& key, bool fromKeyDown, bool* result) {
   if (result) *result = false;
+  if (m_input->coreAborted()) return;
   if (std::exchange(m_keyPrevented, false) && !fromKeyDown) return;
   const auto answer = [&] {
     if (result) *result = true;

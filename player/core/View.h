@@ -12,12 +12,14 @@
 // Mouse and Key listeners, the text fields, focus and button tracking, then
 // the display list's event dispatch.
 //
-// Invariant: main thread only, inside the caller's core entry; the view
+// Invariant: main thread only, inside the caller's core entry (mouse down
+// and up enter the core on their own, nested in an entry there is); the view
 // holds exactly one client, deletes the one it replaces, and deletes its
 // display context before its client (the client made it).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "player/core/StageView.h"
@@ -187,6 +189,21 @@ class ViewClientEmpty final : public ViewClient {
 class ViewInput {
  public:
   virtual ~ViewInput() = default;
+
+  // ---- core entries ----
+  // Mouse down and up are core entries of their own: their work runs inside
+  // one, nested in the caller's when there is one. False when the entry
+  // skipped the work (an aborted player, destroyed; a heap that refuses)
+  // or an out-of-memory abort ended it: the view may be gone then. The base
+  // runs the work as it is.
+  virtual bool enterCore(const std::function<void()>& work) {
+    work();
+    return true;
+  }
+  // The reduced guard of the input that runs inside the caller's entry
+  // (move, touch, gesture and keys): true when the player was aborted by
+  // the memory limit, which destroys it; the input is dropped then.
+  virtual bool coreAborted() { return false; }
 
   // ---- gates ----
   virtual bool quitPending() { return false; }
@@ -380,6 +397,7 @@ class View final : public player::StageView {
 
  private:
   bool pressAt(player::SPOINT point, int32_t flags);
+  bool releaseEntry(player::SPOINT point, int32_t flags);
   bool releaseAt(player::SPOINT point, int32_t flags);
   bool moveTo(player::SPOINT point);
   bool trackButtons(player::SObject* target, bool down, bool refresh);
@@ -398,6 +416,9 @@ class View final : public player::StageView {
   ViewInput* m_input = &m_noInput;
   // Set by a press, cleared by the release that matches it.
   bool m_pendingMouseDown = false;
+  // The releases that cleared the mouse-is-down byte: a press whose own
+  // handlers delivered one leaves the byte clear.
+  uint32_t m_releaseCount = 0;
   // The point of the last move handled: a move to it again is dropped.
   player::SPOINT m_lastMove{player::kEmptyCoord, player::kEmptyCoord};
   bool m_keyPrevented = false;
