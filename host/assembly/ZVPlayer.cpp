@@ -355,7 +355,7 @@ bool ZVPlayer::textFieldKey(player::SObject* field, const PlumoKey& key, bool* t
 void ZVPlayer::textFieldChanged(player::SObject* field, bool textChanged) {
   text::RichEdit* editor = field ? field->props().textEditor : nullptr;
   if (!editor) return;
-  if (textChanged) editor->writeVariable();
+  if (textChanged) editor->writeEditedVariable();
   editor->host()->dispatchTextChange(field);
   // The native editor over the field takes what the key made of it.
   if (textChanged && m_textEditor) m_textEditor->fieldTextChanged();
