@@ -537,6 +537,40 @@ TEST(PointerInputPlay, APressFocusesTheFieldUnderItAndAMoveDrags) {
   EXPECT_EQ(played.hostPlayer()->inputView()->linkState(), 0);
 }
 
+// From version 9 a press on a text field asks the field's security check
+// first: while the player's input is restricted, a field of content whose
+// context is not privileged refuses the press (no focus); without the
+// restriction, or before version 9, the press focuses the field.
+TEST(PointerInputPlay, AFieldPressFromVersion9IsRefusedWhileInputIsRestricted) {
+  const struct {
+    uint8_t version;
+    bool restricted, focused;
+  } rows[] = {{9, true, false}, {10, true, false}, {9, false, true}, {8, true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.version) + (row.restricted ? " restricted" : ""));
+    mw::Movie m(row.version, mw::Rect{0, 1920, 0, 1280}, 12.0);
+    mw::EditTextDef def;
+    def.bounds = {0, 1200, 0, 400};
+    def.text = "abcd";
+    const uint16_t id = m.takeId();
+    m.add(mw::defineEditText(id, def));
+    m.frame().place(1, id).at(100, 100);
+    m.showFrame();
+    HeadlessPlayer played;
+    std::string error;
+    ASSERT_TRUE(played.load(m.fws(), &error)) << error;
+    ASSERT_TRUE(played.playFrame());
+    played.usePlayer([&](CorePlayer& player) { player.setInputRestricted(row.restricted); });
+    played.mouseInput(3, 120, 300);
+    played.mouseInput(4, 120, 300);
+    played.usePlayer([&](CorePlayer& player) {
+      SObject* field = host::rootMovieNode(*player.displayList())->firstChild();
+      ASSERT_NE(field, nullptr);
+      EXPECT_EQ(player.displayList()->textFocus() == field, row.focused);
+    });
+  }
+}
+
 TEST(PointerInputPlay, AMouseDragFollowsThePointerWithinItsBounds) {
   // With a 3D transform the drag runs in the object's own space, and an axis
   // held by the bounds keeps its anchor: the object waits for the pointer.

@@ -392,6 +392,7 @@ bool View::focusFromMouse(player::SPOINT point, bool down, int32_t extra, bool r
   player::SObject* tracked = target;
   const int32_t version = m_input->movieVersion();
   if (target && target->kind() == player::kEditTextCharacter) {
+    if (down && version >= 9 && m_input->refusesFieldPress(target)) return false;
     // A press on an inline image only focuses the field; elsewhere the
     // field takes the focus on a first press and then the press itself.
     // The field never enters the button tracking, whose pressed button the

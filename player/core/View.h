@@ -234,6 +234,9 @@ class ViewInput {
   // inline image, and the field's not being selectable.
   static constexpr uint32_t kFieldLink = 1, kFieldImage = 2, kFieldUnselectable = 4;
   virtual uint32_t textFieldAt(player::SObject* /*field*/, player::SPOINT /*point*/) { return 0; }
+  // The security check of a press on a text field, asked from version 9:
+  // true when the press must be refused.
+  virtual bool refusesFieldPress(player::SObject* /*field*/) { return false; }
   // The display list's dispatch: kind 1 move, 3 press, 4 release.
   virtual bool dispatchMouse(int32_t /*kind*/, player::SPOINT /*point*/, int32_t /*clickCount*/) {
     return false;
