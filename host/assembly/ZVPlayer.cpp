@@ -280,10 +280,12 @@ void ZVPlayer::afterButtonTracking() {
 
 namespace {
 
-// The classic buttons of a subtree, in tree order.
+// The classic buttons and the sprites acting as buttons of a subtree, in
+// tree order.
 void collectButtons(player::SObject* object, std::vector<gc::GCWeakRef*>& out) {
   for (; object; object = object->nextSibling()) {
-    if (object->kind() == player::kButtonCharacter) out.push_back(gc::GC::getWeakRef(object));
+    if (object->kind() == player::kButtonCharacter || object->actsAsButton())
+      out.push_back(gc::GC::getWeakRef(object));
     collectButtons(object->firstChild(), out);
   }
 }
