@@ -342,11 +342,9 @@ TEST(InputScriptTest, TextRecordsKeepTheRestOfTheirLine) {
   }
 }
 
-// A classic input field: the input file's tap focuses it, which binds the
-// native editor, and its text record types at the caret (the end), into
-// the field and its bound variable; a text record before any field is
-// bound types nothing.
-TEST(ShellPlayTest, AnInputFilesTextIsTypedIntoTheFieldATapFocused) {
+// A version-8 stage of that many frames with one input field, its text
+// "ab" bound to the root's variable "v", at (5, 5) pixels.
+std::vector<uint8_t> boundFieldMovie(int32_t frames) {
   namespace mw = moviewriter;
   mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
   mw::EditTextDef def;
@@ -356,13 +354,21 @@ TEST(ShellPlayTest, AnInputFilesTextIsTypedIntoTheFieldATapFocused) {
   const uint16_t field = m.takeId();
   m.add(mw::defineEditText(field, def));
   m.frame().place(1, field).at(100, 100);
-  m.showFrame();
+  for (int32_t frame = 0; frame < frames; ++frame) m.showFrame();
+  return m.fws();
+}
+
+// A classic input field: the input file's tap focuses it, which binds the
+// native editor, and its text record types at the caret (the end), into
+// the field and its bound variable; a text record before any field is
+// bound types nothing.
+TEST(ShellPlayTest, AnInputFilesTextIsTypedIntoTheFieldATapFocused) {
   plumohost::InputScript input;
   std::string error;
   ASSERT_TRUE(plumohost::InputScript::parse(
       "100 text early\n300 tap 20 15\n600 text c \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\n", &input, &error))
       << error;
-  ShellPlay play(m.fws(), &input);
+  ShellPlay play(boundFieldMovie(1), &input);
   ASSERT_TRUE(play.playFrames(14));
   ASSERT_NE(play.headless(), nullptr);
   play.headless()->usePlayer([](CorePlayer& player) {
@@ -383,20 +389,10 @@ TEST(ShellPlayTest, AnInputFilesTextIsTypedIntoTheFieldATapFocused) {
 // root's "v_changed" is its nextFrame native, which moves the playing root
 // on and stops it there.
 TEST(ShellPlayTest, AnInputFilesTextCallsTheBoundVariablesChangedFunction) {
-  namespace mw = moviewriter;
-  mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
-  mw::EditTextDef def;
-  def.bounds = {0, 1200, 0, 400};
-  def.text = "ab";
-  def.variableName = "v";
-  const uint16_t field = m.takeId();
-  m.add(mw::defineEditText(field, def));
-  m.frame().place(1, field).at(100, 100);
-  for (int frame = 0; frame < 40; ++frame) m.showFrame();
   plumohost::InputScript input;
   std::string error;
   ASSERT_TRUE(plumohost::InputScript::parse("300 tap 20 15\n600 text c\n", &input, &error)) << error;
-  ShellPlay play(m.fws(), &input);
+  ShellPlay play(boundFieldMovie(40), &input);
   ASSERT_TRUE(play.playFrames(2));
   ASSERT_NE(play.headless(), nullptr);
   play.headless()->usePlayer([](CorePlayer& player) {
