@@ -158,8 +158,8 @@ class ListeningJournal final : public ScriptEventJournal {
   bool dispatchMouseEventTo(gc::RCObject* target, const char* type, bool bubbles, bool cancelable,
                             double stageX, double stageY, gc::RCObject* related, int32_t delta,
                             int32_t clickCount, bool* dispatched) override {
-    const bool prevented = ScriptEventJournal::dispatchMouseEventTo(target, type, bubbles, cancelable, stageX,
-                                                                    stageY, related, delta, clickCount, dispatched);
+    const bool prevented = ScriptEventJournal::dispatchMouseEventTo(
+        target, type, bubbles, cancelable, stageX, stageY, related, delta, clickCount, dispatched);
     if (listener) listener(type);
     return prevented;
   }
@@ -180,8 +180,7 @@ TEST(PointerInputPlay, MouseDownAndUpAreCoreEntriesOfTheirOwn) {
   std::string error;
   ASSERT_TRUE(played.load(pointerSceneMovie(10), &error)) << error;
   ASSERT_TRUE(played.playFrame());
-  played.usePlayer(
-      [](CorePlayer& player) { ScriptEventJournal::bindScriptObjects(*player.displayList()); });
+  played.usePlayer([](CorePlayer& player) { ScriptEventJournal::bindScriptObjects(*player.displayList()); });
   host::ZVPlayer* player = played.hostPlayer();
   coreplayer::View* view = player->inputView();
   ASSERT_NE(view, nullptr);

@@ -485,8 +485,8 @@ bool View::onTouch(const player::TouchEventInfo& touch) {
 }
 
 bool View::onGesture(const player::GestureInfo& gesture) {
-  if (m_input->coreAborted() || !m_input->listensForGestures(*m_list) || m_input->quitPending() || m_input->inputPaused() ||
-      !m_input->mouseInputOpen())
+  if (m_input->coreAborted() || !m_input->listensForGestures(*m_list) || m_input->quitPending() ||
+      m_input->inputPaused() || !m_input->mouseInputOpen())
     return false;
   const bool changed = m_input->dispatchGesture(gesture);
   m_client->releaseMouse();
