@@ -283,14 +283,14 @@ namespace coreplayer {
 
 bool View::onMouseDown(int32_t x, int32_t y, int32_t flags) {
   bool changed = false;
-  const uint32_t releases = m_releaseCount;
   // When the entry skipped the work the player, and this view, may be gone.
   if (!m_input->enterCore([&] {
+        const uint32_t turn = ++m_buttonTurns;
         if (!m_input->quitPending() && !m_input->inputPaused() && !m_input->inputBlocked())
           changed = pressAt({x, y}, flags);
         // A release that the press's own handlers delivered has ended the
         // press: the mouse stays up.
-        if (m_releaseCount == releases) m_input->setMouseIsDown(true);
+        if (m_buttonTurns == turn) m_input->setMouseIsDown(true);
       }))
     return false;
   return changed;
@@ -324,9 +324,10 @@ bool View::releaseEntry(player::SPOINT point, int32_t flags) {
   const bool pressed = std::exchange(m_pendingMouseDown, false);
   if (pressed) m_input->setMouseButtonDown(false);
   if (!pressed || !m_input->mouseInputOpen()) return false;
+  const uint32_t turn = ++m_buttonTurns;
   const bool changed = releaseAt(point, flags);
-  ++m_releaseCount;
-  m_input->setMouseIsDown(false);
+  // A press that the release's own handlers delivered holds the mouse down.
+  if (m_buttonTurns == turn) m_input->setMouseIsDown(false);
   return changed;
 }
 

@@ -419,9 +419,10 @@ class View final : public player::StageView {
   ViewInput* m_input = &m_noInput;
   // Set by a press, cleared by the release that matches it.
   bool m_pendingMouseDown = false;
-  // The releases that cleared the mouse-is-down byte: a press whose own
-  // handlers delivered one leaves the byte clear.
-  uint32_t m_releaseCount = 0;
+  // Counts the presses and the releases that set the mouse-is-down byte: a
+  // press or release whose own handlers delivered another leaves the byte
+  // as the later one set it.
+  uint32_t m_buttonTurns = 0;
   // The point of the last move handled: a move to it again is dropped.
   player::SPOINT m_lastMove{player::kEmptyCoord, player::kEmptyCoord};
   bool m_keyPrevented = false;

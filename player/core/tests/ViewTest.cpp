@@ -368,6 +368,7 @@ struct JournalInput final : ViewInput {
   void notifyTextFieldsOfMouse(player::SPOINT) override { note("fields"); }
   bool dispatchMouse(int32_t kind, player::SPOINT at, int32_t clickCount) override {
     if (kind == 3 && duringPress) std::exchange(duringPress, nullptr)();
+    if (kind == 4 && duringRelease) std::exchange(duringRelease, nullptr)();
     return note("mouse " + std::to_string(kind) + " " + std::to_string(at.x) + "," + std::to_string(at.y) +
                 " #" + std::to_string(clickCount));
   }
@@ -422,8 +423,8 @@ struct JournalInput final : ViewInput {
   // Core entries taken; whether they skip their work; an aborted player.
   int32_t entries = 0;
   bool entrySkips = false, aborted = false;
-  // Runs once inside the next press's dispatch.
-  std::function<void()> duringPress;
+  // Run once inside the next press's or release's dispatch.
+  std::function<void()> duringPress, duringRelease;
   player::SPOINT last{player::kEmptyCoord, player::kEmptyCoord};
 };
 
@@ -710,7 +711,7 @@ TEST_F(ViewInputTest, APressAndAReleaseEnterTheCoreAndTheRestRunInTheCallers) {
 // A release that arrives while its press is dispatched (a handler of the
 // press delivers it, in a nested entry) ends the press: the mouse-is-down
 // byte stays clear after the press returns, and a later release has no
-// press to match.
+// press to match. A press delivered inside a release holds the mouse down.
 TEST_F(ViewInputTest, AReleaseDeliveredInsideThePressEndsIt) {
   input.duringPress = [&] { EXPECT_TRUE(view->onMouseUp(10, 20, -1)); };
   EXPECT_TRUE(view->onMouseDown(10, 20, -1));
@@ -723,6 +724,12 @@ TEST_F(ViewInputTest, AReleaseDeliveredInsideThePressEndsIt) {
   // The next press sets the byte as usual.
   EXPECT_TRUE(view->onMouseDown(10, 20, -1));
   EXPECT_TRUE(input.mouseIsDown);
+  input.take();
+  input.duringRelease = [&] { EXPECT_TRUE(view->onMouseDown(30, 20, -1)); };
+  EXPECT_TRUE(view->onMouseUp(10, 20, -1));
+  EXPECT_TRUE(input.mouseIsDown) << "the press inside the release is held";
+  EXPECT_TRUE(view->onMouseUp(30, 20, -1)) << "and its own release matches it";
+  EXPECT_FALSE(input.mouseIsDown);
 }
 
 }  // namespace
