@@ -367,6 +367,12 @@ void RichEdit::writeVariable() {
   m_host->writeVariableText(this, m_binding.path().c_str(), html.c_str() ? html.c_str() : "");
 }
 
+void RichEdit::writeEditedVariable() {
+  if (!m_binding.variableName().hasText()) return;
+  writeVariable();
+  m_host->callChangedHandler(this);
+}
+
 namespace {
 
 // The version of the movie that defined the object's character; 0 when

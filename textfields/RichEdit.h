@@ -140,6 +140,10 @@ class RichEditHost : public FieldText::Formats, public FieldTempBitmap::Canvases
     return false;
   }
   virtual void writeVariableText(RichEdit* /*field*/, const char* /*path*/, const char* /*text*/) {}
+  // After an edit of the user's wrote the field's variable: the classic
+  // function named after the variable with "_changed" appended, on the
+  // field's timeline, when it exists.
+  virtual void callChangedHandler(RichEdit* /*field*/) {}
   // The focus the display list saved from a bound field it removed (null:
   // none), and the field made the display list's focus object, its saved
   // focus rectangle recomputed from the field's global bounds.
@@ -315,6 +319,9 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void updateFromVariable();
   // The field's htmlText into the bound variable.
   void writeVariable();
+  // The user's edit changed the text: the bound variable is written and
+  // its "_changed" handler called.
+  void writeEditedVariable();
 
   // --- the text (FieldText) ---
   FieldText& text() { return m_text; }

@@ -177,6 +177,14 @@ bool ClassicRequestTargets::callNamedHandler(uintptr_t object, const char* name)
   return callHandler(target, name, {});
 }
 
+bool ClassicRequestTargets::callTimelineHandler(player::ScriptThread* timeline, const char* name) {
+  if (!timeline || !name) return false;
+  HeldAtom handle;
+  ScriptAtom::initHandle(handle.atom, m_paths.calls().services(), timeline);
+  ScriptObject* target = objectOfAtom(handle.atom);
+  return target && callHandler(target, name, {});
+}
+
 bool ClassicRequestTargets::isLoadedMovieRoot(player::ScriptThread* clip) {
   player::SObject* object = clip ? m_player.movies().timelineObject(clip) : nullptr;
   return object && object->kind() == player::kLoadedMovieRoot;

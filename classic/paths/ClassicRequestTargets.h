@@ -60,6 +60,8 @@ class ClassicRequestTargets : public player::RequestTargets {
   // object's context; false when the object (a classic object word) has
   // no function of that name.
   bool callNamedHandler(uintptr_t object, const char* name);
+  // The same on a timeline's own object (made on first use).
+  bool callTimelineHandler(player::ScriptThread* timeline, const char* name);
 
  private:
   ScriptObject* objectOfWord(uintptr_t word);

@@ -754,6 +754,10 @@ void ClassicRequestSide::runDeferredCalls() {
   if (m_xmlSockets) m_xmlSockets->sweep();
 }
 
+bool ClassicRequestSide::callTimelineHandler(player::ScriptThread* timeline, const char* name) {
+  return m_targets && m_targets->callTimelineHandler(timeline, name);
+}
+
 bool ClassicRequestSide::callEventHandler(uintptr_t object, const char* name) {
   return m_targets && m_targets->callNamedHandler(object, name);
 }

@@ -149,6 +149,7 @@ class ClassicRequestSide final : public FieldVariables {
   void unbindField(text::RichEdit* field) override;
   bool readVariableText(const char* path, player::PlumoString* out) override;
   void writeVariableText(const char* path, const char* text) override;
+  bool callTimelineHandler(player::ScriptThread* timeline, const char* name) override;
 
  private:
   // The media connections no longer use the side's poster.

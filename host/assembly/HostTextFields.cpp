@@ -73,6 +73,13 @@ bool HostTextFields::resolveVariablePath(player::SObject* object, const char* na
   return timeline && m_variables->resolveVariablePath(timeline, name, path);
 }
 
+void HostTextFields::callChangedHandler(text::RichEdit* field) {
+  player::ScriptThread* timeline = m_variables ? fieldTimeline(field->displayObject()) : nullptr;
+  if (!timeline) return;
+  const std::string name = std::string(field->binding().variableName().c_str()) + "_changed";
+  if (m_variables->callTimelineHandler(timeline, name.c_str()) && m_player) m_player->debuggerCheckpoint(1);
+}
+
 render::BitmapCacheList* HostTextFields::bitmapCache() { return m_cache; }
 
 HostTextSeams::HostTextSeams() = default;

@@ -53,6 +53,9 @@ class FieldVariables {
   virtual void unbindField(text::RichEdit* field) = 0;
   virtual bool readVariableText(const char* path, player::PlumoString* out) = 0;
   virtual void writeVariableText(const char* path, const char* text) = 0;
+  // The timeline's own classic function of that name, called with no
+  // arguments; false when it has none.
+  virtual bool callTimelineHandler(player::ScriptThread* timeline, const char* name) = 0;
 
  protected:
   ~FieldVariables() = default;
@@ -105,6 +108,8 @@ class HostTextFields final : public velmora::TextFieldScriptEvents,
   void writeVariableText(text::RichEdit*, const char* path, const char* text) override {
     if (m_variables) m_variables->writeVariableText(path, text);
   }
+  // The field's timeline's "<variable>_changed" function, when it has one.
+  void callChangedHandler(text::RichEdit* field) override;
   render::BitmapCacheList* bitmapCache() override;
   // The images of the fields: their display objects and properties
   // through the player (none: the calls do nothing).

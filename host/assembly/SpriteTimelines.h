@@ -104,6 +104,11 @@ class SpriteTimelines : public player::ListTargetHost {
   std::span<const uint8_t> buttonCxformData(const player::CharacterDefinition* button) override {
     return tagSpan(button, &player::CharacterTagData::buttonCxform);
   }
+  // The events of a classic sprite's placement clip actions (its script
+  // object's handlers are not reported).
+  uint32_t timelineClipEvents(player::ScriptThread* timeline) override {
+    return timeline && timeline->behaviorList ? timeline->behaviorList->allEventFlags() : 0;
+  }
   uintptr_t lookupTimelineVariable(player::ScriptThread* timeline, const char* name) override {
     return m_neighbours->timelineVariable(timeline, name);
   }

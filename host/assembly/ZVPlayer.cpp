@@ -234,6 +234,10 @@ int32_t ZVPlayer::drainInputEvents() {
   return taken;
 }
 
+bool ZVPlayer::enterCore(const std::function<void()>& work) {
+  return shell::enterCore(this, work) == shell::CoreEntryResult::kCompleted;
+}
+
 bool ZVPlayer::deliverKey(const KeyRecord& key) {
   if (!m_inputView) return false;
   const PlumoKey record = plumoKeyOf(key);
@@ -276,10 +280,12 @@ void ZVPlayer::afterButtonTracking() {
 
 namespace {
 
-// The classic buttons of a subtree, in tree order.
+// The classic buttons and the sprites acting as buttons of a subtree, in
+// tree order.
 void collectButtons(player::SObject* object, std::vector<gc::GCWeakRef*>& out) {
   for (; object; object = object->nextSibling()) {
-    if (object->kind() == player::kButtonCharacter) out.push_back(gc::GC::getWeakRef(object));
+    if (object->kind() == player::kButtonCharacter || object->actsAsButton())
+      out.push_back(gc::GC::getWeakRef(object));
     collectButtons(object->firstChild(), out);
   }
 }
@@ -351,7 +357,7 @@ bool ZVPlayer::textFieldKey(player::SObject* field, const PlumoKey& key, bool* t
 void ZVPlayer::textFieldChanged(player::SObject* field, bool textChanged) {
   text::RichEdit* editor = field ? field->props().textEditor : nullptr;
   if (!editor) return;
-  if (textChanged) editor->writeVariable();
+  if (textChanged) editor->writeEditedVariable();
   editor->host()->dispatchTextChange(field);
   // The native editor over the field takes what the key made of it.
   if (textChanged && m_textEditor) m_textEditor->fieldTextChanged();

@@ -219,6 +219,8 @@ class ZVPlayer : public CorePlayer,
   // player's own, PlayerViewInput, dispatches the pointer): the gates, the
   // audiences and the mouse state, at stage points in twips.
   bool quitPending() override { return quitRequested() || quitCommand; }
+  // The core entry of a mouse down or up (CoreEntry.h).
+  bool enterCore(const std::function<void()>& work) override;
   // The key event goes to the focused object's script object, or the
   // stage's while nothing has the focus; the update a listener asked for
   // is drawn on the list the key went to.
@@ -252,6 +254,9 @@ class ZVPlayer : public CorePlayer,
   bool textFieldMouse(player::SObject* field, player::SPOINT point, int32_t kind,
                       int32_t clickCount) override;
   uint32_t textFieldAt(player::SObject* field, player::SPOINT point) override;
+  // The fields are the input's movie's: refused while input is restricted
+  // and that movie's context is not privileged.
+  bool refusesFieldPress(player::SObject*) override { return inputRefusedTo(m_inputContext); }
   bool textFieldKey(player::SObject* field, const PlumoKey& key, bool* textChanged) override;
   void textFieldChanged(player::SObject* field, bool textChanged) override;
   // A "textInput" text event to the object's script object.

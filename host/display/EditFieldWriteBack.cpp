@@ -29,7 +29,7 @@ bool writeEditorTextToField(text::RichEdit& field, std::string_view utf8, TextRa
   const player::PlumoString after = field.getHtmlText();
   const bool changed = !sameText(before, after);
   if (changed) {
-    if (field.binding().variableName().hasText()) field.writeVariable();
+    field.writeEditedVariable();
     field.host()->dispatchTextChange(object);
   }
   if (restore.location != kNotFound) selectFieldRange(field, restore);

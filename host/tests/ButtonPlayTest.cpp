@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/tests/BoxSprite.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/MovingSquare.h"
 #include "host/tests/PlayedObjects.h"
@@ -255,6 +256,60 @@ TEST(ButtonPlay, AKeyPressConditionQueuesItsBlockOnItsKeyOnly) {
     played.keyInput({true, row.keyCode, row.charCode, 0});
     played.keyInput({false, row.keyCode, row.charCode, 0});
     played.inspectStage([&](DisplayList& list) { EXPECT_EQ(queuedMarkers(list), row.queued); });
+  }
+}
+
+// A classic sprite placed with a key-press clip action acts as a button,
+// and the key-press step queues that record's actions for the sprite's own
+// timeline on its key only: Enter (13) the first record's, "a" the
+// second's, Tab nothing; the enter-frame record is no key's. A sprite
+// placed with no key-press record is no button and queues nothing.
+TEST(ButtonPlay, ASpritesKeyPressClipActionsQueueOnTheirKeyOnly) {
+  mw::Movie m(8, {0, 2000, 0, 2000}, 12.0);
+  const uint16_t box = defineBoxSprite(m);
+  mw::ClipActions keyed;
+  keyed.version = 8;
+  keyed.records = {
+      {0x20000, 13, {0x41, 0x00}}, {0x20000, 'a', {0x42, 0x00}}, {0x2, std::nullopt, {0x43, 0x00}}};
+  mw::ClipActions framed;
+  framed.version = 8;
+  framed.records = {{0x2, std::nullopt, {0x44, 0x00}}};
+  m.frame().place(1, box).at(200, 200).clipActions(keyed);
+  m.frame().place(2, box).at(1000, 200).clipActions(framed);
+  m.showFrame();
+  HeadlessPlayer played;
+  loadAndPlay(played, m.fws());
+  played.inspectStage([&](DisplayList& list) {
+    SObject* first = host::rootMovieNode(list)->firstChild();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->nextSibling(), nullptr);
+    EXPECT_TRUE(first->actsAsButton());
+    EXPECT_FALSE(first->nextSibling()->actsAsButton());
+  });
+  const struct {
+    const char* name;
+    uint32_t keyCode, charCode;
+    std::vector<int32_t> queued;
+  } rows[] = {{"tab", 9, 9, {}}, {"enter", 13, 13, {1}}, {"a", 65, 'a', {2}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    played.keyInput({true, row.keyCode, row.charCode, 0});
+    played.keyInput({false, row.keyCode, row.charCode, 0});
+    played.inspectStage([&](DisplayList& list) {
+      ActionList* main = playerOfGCObject(host::rootMovieNode(list))->queueRole().mainActionList();
+      ASSERT_NE(main, nullptr);
+      ScriptThread* sprite = host::rootMovieNode(list)->firstChild()->timeline();
+      std::vector<int32_t> markers;
+      // The rows before emptied their nodes in place.
+      for (ActionNode* node = main->head(); node; node = node->next) {
+        if (!node->target && !node->actions) continue;
+        EXPECT_EQ(node->handler, kActionBlock);
+        EXPECT_EQ(node->target, sprite) << "the sprite's own timeline";
+        markers.push_back(node->actions ? node->actions[0] - 0x40 : -1);
+      }
+      EXPECT_EQ(markers, row.queued);
+      main->removeTimeline(sprite, false);
+    });
   }
 }
 

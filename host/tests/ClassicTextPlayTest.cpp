@@ -76,12 +76,13 @@ class ClassicTextPlay : public ::testing::Test {
  protected:
   // A fresh player of the movie of that version (the values the test held
   // in the last one are let go first).
-  void start(int32_t version) {
+  void start(int32_t version) { startWith(fieldMovie(version)); }
+  void startWith(const std::vector<uint8_t>& movie) {
     release();
     played = std::make_unique<HeadlessPlayer>();
     side = nullptr;
     std::string error;
-    ASSERT_TRUE(played->load(fieldMovie(version), &error)) << error;
+    ASSERT_TRUE(played->load(movie, &error)) << error;
     ASSERT_TRUE(played->playFrame());
     played->usePlayer([&](CorePlayer& player) { side = velmora::classicPeerCallsOf(player.requests()); });
     ASSERT_NE(side, nullptr);
@@ -920,6 +921,62 @@ TEST_F(ClassicTextPlay, AStyleSheetStylesAndRestylesItsFields) {
     EXPECT_FALSE(engine->hasStyleSheet());
     EXPECT_EQ(call(calls, kTextField, 59, field, {}), "undefined");
   });
+}
+
+// A key that changes a bound field's text writes the variable and then
+// calls the function named after it with "_changed" appended on the
+// field's timeline (the root's "v_changed" is its nextFrame native here,
+// so the root's frame tells whether it ran); Enter, which changes nothing
+// in a one-line field, calls nothing, and a field whose timeline has no
+// such function types as before.
+TEST_F(ClassicTextPlay, AnEditedBoundFieldCallsItsVariablesChangedFunction) {
+  mw::Movie m(8, mw::Rect{0, 240 * kTwips, 0, 180 * kTwips}, 12.0);
+  mw::EditTextDef def;
+  def.bounds = {0, 200 * kTwips, 0, 40 * kTwips};
+  def.text = "ab";
+  def.variableName = "v";
+  const uint16_t id = m.takeId();
+  m.add(mw::defineEditText(id, def));
+  m.frame().place(1, id).at(10 * kTwips, 10 * kTwips);
+  def.variableName = "w";
+  const uint16_t other = m.takeId();
+  m.add(mw::defineEditText(other, def));
+  m.frame().place(2, other).at(10 * kTwips, 100 * kTwips);
+  m.showFrame();
+  m.showFrame();
+  m.showFrame();
+  startWith(m.fws());
+  run([&](classic::ClassicCalls&) {
+    ScriptAtom handler;
+    ScriptAtom::setObject(handler, side->nativeFunction(900, 14), side->services());
+    rootObject()->setVariableNamed("v_changed", handler, 0);
+    ScriptAtom::setUndefined(handler);
+  });
+  auto rootFrame = [&] {
+    int32_t frame = -1;
+    run([&](classic::ClassicCalls&) { frame = m_player->rootPlayer()->currentFrame; });
+    return frame;
+  };
+  auto type = [&](uint32_t keyCode, uint32_t charCode) {
+    played->keyInput({true, keyCode, charCode, 0});
+    played->keyInput({false, keyCode, charCode, 0});
+  };
+  played->mouseInput(3, 20 * kTwips, 20 * kTwips);
+  played->mouseInput(4, 20 * kTwips, 20 * kTwips);
+  ASSERT_EQ(rootFrame(), 0);
+  type(88, 'x');
+  EXPECT_EQ(rootFrame(), 1) << "v_changed ran";
+  type(13, 13);
+  EXPECT_EQ(rootFrame(), 1) << "an unchanged text calls nothing";
+  type(89, 'y');
+  EXPECT_EQ(rootFrame(), 2);
+  played->mouseInput(3, 20 * kTwips, 110 * kTwips);
+  played->mouseInput(4, 20 * kTwips, 110 * kTwips);
+  type(90, 'z');
+  EXPECT_EQ(rootFrame(), 2) << "the root has no w_changed";
+  std::string typed;
+  run([&](classic::ClassicCalls&) { typed = nodeAt(2)->props().textEditor->getTextBytes(0, 100); });
+  EXPECT_EQ(typed, "abz");
 }
 
 }  // namespace

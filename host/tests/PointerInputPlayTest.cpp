@@ -12,15 +12,21 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "gc/collector/GC.h"
+#include "gc/heap/HeapEntry.h"
 #include "gc/roots/GCRoot.h"
 #include "host/tests/BoxSprite.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/display/ZVStageView.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/View.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/Surface.h"
@@ -143,6 +149,68 @@ TEST(PointerInputPlay, PressesAndReleasesGoToTheObjectUnderThePointer) {
   EXPECT_EQ(scene.release(kOverC), (Lines{"mouseUp 2"}));
   scene.journal.doubleClickLabels = {"stage"};
   EXPECT_EQ(scene.click(kEmpty), (Lines{"mouseDown stage #-1", "mouseUp stage", "click stage"}));
+}
+
+// A journal that also hands each mouse event's type to the test, in the
+// middle of its dispatch, as a listener would run there.
+class ListeningJournal final : public ScriptEventJournal {
+ public:
+  bool dispatchMouseEventTo(gc::RCObject* target, const char* type, bool bubbles, bool cancelable,
+                            double stageX, double stageY, gc::RCObject* related, int32_t delta,
+                            int32_t clickCount, bool* dispatched) override {
+    const bool prevented = ScriptEventJournal::dispatchMouseEventTo(
+        target, type, bubbles, cancelable, stageX, stageY, related, delta, clickCount, dispatched);
+    if (listener) listener(type);
+    return prevented;
+  }
+  std::function<void(const char* type)> listener;
+};
+
+// Mouse down and up enter the core on their own: delivered to the view from
+// outside any entry, as the platform's press and release reach it, their
+// listeners run in the heap with the player's collector held, and the
+// entry is left after. A release that a press's listener delivers enters
+// again, nested: it links no record of its own, leaves the collector to the
+// press, and ends the press, so the mouse is up after the press returns and
+// the platform's own release matches no press.
+TEST(PointerInputPlay, MouseDownAndUpAreCoreEntriesOfTheirOwn) {
+  ListeningJournal journal;
+  HeadlessPlayer played;
+  played.setScriptEvents(&journal);
+  std::string error;
+  ASSERT_TRUE(played.load(pointerSceneMovie(10), &error)) << error;
+  ASSERT_TRUE(played.playFrame());
+  played.usePlayer([](CorePlayer& player) { ScriptEventJournal::bindScriptObjects(*player.displayList()); });
+  host::ZVPlayer* player = played.hostPlayer();
+  coreplayer::View* view = player->inputView();
+  ASSERT_NE(view, nullptr);
+  gc::GC* collector = player->collector();
+  Lines inside;
+  journal.listener = [&](const char* type) {
+    inside.push_back(std::string(type) + (gc::heapCurrentEntryRecord() ? " heap" : "") +
+                     (collector->isLockedByCurrentThread() ? " collector" : ""));
+  };
+  ASSERT_EQ(gc::heapCurrentEntryRecord(), nullptr);
+  EXPECT_TRUE(view->onMouseDown(kOverA.x, kOverA.y, -1));
+  EXPECT_TRUE(view->onMouseUp(kOverA.x, kOverA.y, -1));
+  EXPECT_EQ(inside, (Lines{"mouseDown heap collector", "mouseUp heap collector", "click heap collector"}));
+  EXPECT_EQ(journal.take(), (Lines{"mouseDown 1.1 #-1", "mouseUp 1.1", "click 1.1"}));
+  EXPECT_EQ(gc::heapCurrentEntryRecord(), nullptr);
+  EXPECT_FALSE(collector->isLockedByCurrentThread());
+
+  bool released = false;
+  journal.listener = [&](const char* type) {
+    if (std::strcmp(type, "mouseDown") != 0 || std::exchange(released, true)) return;
+    gc::HeapEntryRecord* press = gc::heapCurrentEntryRecord();
+    EXPECT_TRUE(view->onMouseUp(kOverB.x, kOverB.y, -1));
+    EXPECT_EQ(gc::heapCurrentEntryRecord(), press) << "the nested entry linked no record";
+    EXPECT_TRUE(collector->isLockedByCurrentThread()) << "the nested entry left the collector held";
+  };
+  EXPECT_TRUE(view->onMouseDown(kOverB.x, kOverB.y, -1));
+  EXPECT_EQ(journal.take(), (Lines{"mouseDown 1.2 #-1", "mouseUp 1.2", "click 1.2"}));
+  EXPECT_FALSE(player->mouseIsDown()) << "the nested release ended the press";
+  EXPECT_FALSE(view->onMouseUp(kOverB.x, kOverB.y, -1));
+  EXPECT_EQ(journal.take(), Lines{});
 }
 
 TEST(PointerInputPlay, APressReportsItsDefaultPreventedAndAReleaseNever) {
@@ -466,6 +534,40 @@ TEST(PointerInputPlay, APressFocusesTheFieldUnderItAndAMoveDrags) {
   played.mouseInput(3, 300, 900);
   played.mouseInput(4, 300, 900);
   EXPECT_EQ(played.hostPlayer()->inputView()->linkState(), 0);
+}
+
+// From version 9 a press on a text field asks the field's security check
+// first: while the player's input is restricted, a field of content whose
+// context is not privileged refuses the press (no focus); without the
+// restriction, or before version 9, the press focuses the field.
+TEST(PointerInputPlay, AFieldPressFromVersion9IsRefusedWhileInputIsRestricted) {
+  const struct {
+    uint8_t version;
+    bool restricted, focused;
+  } rows[] = {{9, true, false}, {10, true, false}, {9, false, true}, {8, true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.version) + (row.restricted ? " restricted" : ""));
+    mw::Movie m(row.version, mw::Rect{0, 1920, 0, 1280}, 12.0);
+    mw::EditTextDef def;
+    def.bounds = {0, 1200, 0, 400};
+    def.text = "abcd";
+    const uint16_t id = m.takeId();
+    m.add(mw::defineEditText(id, def));
+    m.frame().place(1, id).at(100, 100);
+    m.showFrame();
+    HeadlessPlayer played;
+    std::string error;
+    ASSERT_TRUE(played.load(m.fws(), &error)) << error;
+    ASSERT_TRUE(played.playFrame());
+    played.usePlayer([&](CorePlayer& player) { player.setInputRestricted(row.restricted); });
+    played.mouseInput(3, 120, 300);
+    played.mouseInput(4, 120, 300);
+    played.usePlayer([&](CorePlayer& player) {
+      SObject* field = host::rootMovieNode(*player.displayList())->firstChild();
+      ASSERT_NE(field, nullptr);
+      EXPECT_EQ(player.displayList()->textFocus() == field, row.focused);
+    });
+  }
 }
 
 TEST(PointerInputPlay, AMouseDragFollowsThePointerWithinItsBounds) {

@@ -205,6 +205,9 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerClassicNames& classicNames() { return m_classic; }
   bool viewRefreshPending() const { return m_viewRefreshPending; }
   void setInputRestricted(bool restricted) { m_inputRestricted = restricted; }
+  // While input is restricted, content whose context is missing or not
+  // privileged hears no pointer or key input.
+  bool inputRefusedTo(player::SecurityContext* context) const;
 
   // Movie-version rules.
   int32_t effectiveMovieVersion() const;

@@ -209,6 +209,10 @@ void CorePlayer::stepTimelines() {
   }
 }
 
+bool CorePlayer::inputRefusedTo(player::SecurityContext* context) const {
+  return m_inputRestricted && (!context || !context->isPrivileged());
+}
+
 void CorePlayer::broadcastClipEvent(uint32_t events, bool refresh) {
   // Mouse move, down, up, key down and key up.
   constexpr uint32_t kInputEvents = 0x8 | 0x10 | 0x20 | 0x40 | 0x80;
@@ -216,10 +220,7 @@ void CorePlayer::broadcastClipEvent(uint32_t events, bool refresh) {
   NewScriptThreadListIterator it(&m_timelines);
   while (ListedScriptThread* timeline = it.next()) {
     uint32_t sent = events;
-    if (m_inputRestricted) {
-      player::SecurityContext* context = m_movies.scriptObjectContext(timeline);
-      if (!context || !context->isPrivileged()) sent &= ~kInputEvents;
-    }
+    if (m_inputRestricted && inputRefusedTo(m_movies.scriptObjectContext(timeline))) sent &= ~kInputEvents;
     if (sent && m_movies.dispatchClipEvent(timeline, sent)) work = true;
   }
   if (!refresh || !work) return;

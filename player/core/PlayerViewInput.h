@@ -24,6 +24,12 @@ class PlayerViewInput : public coreplayer::ViewInput {
   void setInputList(DisplayList* list) { m_inputList = list; }
   DisplayList* inputList() const { return m_inputList; }
 
+  // An aborted player is destroyed here; nothing of it is touched after.
+  bool coreAborted() override {
+    if (!m_player.isMemoryAborted()) return false;
+    m_player.destroyAfterMemoryAbort();
+    return true;
+  }
   bool inputPaused() override { return m_player.paused(); }
   int32_t movieVersion() override { return m_player.movies().movieVersion(m_player.rootPlayer()); }
   bool runClipEvents(uint32_t events, int32_t) override {

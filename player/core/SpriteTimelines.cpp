@@ -91,6 +91,14 @@ ScriptThread* SpriteTimelines::makeTimeline(SObject* object, const PlaceObjectRe
   timeline->availableLength = length;
   timeline->frameCount = sprite->kindData.sprite.frameCount;
   timeline->depth = record.depth;
+  if (record.clipActions && !sprite->movie->isActionScript3) {
+    // The placement's clip actions, queued on the player's lists as their
+    // events come; the bytes are the movie's, which outlives the timeline.
+    timeline->behaviorList = std::make_unique<ClipActionList>(object->host());
+    timeline->behaviorList->setTimeline(timeline);
+    timeline->behaviorList->addBlock(record.clipActions, record.clipActionsLength, record.clipActionsPosition,
+                                     record.clipActionsVersion, nullptr);
+  }
   m_nodes[timeline] = object;
   m_order.push_back(timeline);
   return timeline;

@@ -283,9 +283,16 @@ namespace coreplayer {
 
 bool View::onMouseDown(int32_t x, int32_t y, int32_t flags) {
   bool changed = false;
-  if (!m_input->quitPending() && !m_input->inputPaused() && !m_input->inputBlocked())
-    changed = pressAt({x, y}, flags);
-  m_input->setMouseIsDown(true);
+  // When the entry skipped the work the player, and this view, may be gone.
+  if (!m_input->enterCore([&] {
+        const uint32_t turn = ++m_buttonTurns;
+        if (!m_input->quitPending() && !m_input->inputPaused() && !m_input->inputBlocked())
+          changed = pressAt({x, y}, flags);
+        // A release that the press's own handlers delivered has ended the
+        // press: the mouse stays up.
+        if (m_buttonTurns == turn) m_input->setMouseIsDown(true);
+      }))
+    return false;
   return changed;
 }
 
@@ -305,14 +312,22 @@ bool View::pressAt(player::SPOINT point, int32_t flags) {
 }
 
 bool View::onMouseUp(int32_t x, int32_t y, int32_t flags) {
+  bool changed = false;
+  if (!m_input->enterCore([&] { changed = releaseEntry({x, y}, flags); })) return false;
+  return changed;
+}
+
+bool View::releaseEntry(player::SPOINT point, int32_t flags) {
   m_client->releaseMouse();
   if (m_input->inputPaused()) return false;
   const UserActionScope userAction(*m_input, true);
   const bool pressed = std::exchange(m_pendingMouseDown, false);
   if (pressed) m_input->setMouseButtonDown(false);
   if (!pressed || !m_input->mouseInputOpen()) return false;
-  const bool changed = releaseAt({x, y}, flags);
-  m_input->setMouseIsDown(false);
+  const uint32_t turn = ++m_buttonTurns;
+  const bool changed = releaseAt(point, flags);
+  // A press that the release's own handlers delivered holds the mouse down.
+  if (m_buttonTurns == turn) m_input->setMouseIsDown(false);
   return changed;
 }
 
@@ -334,6 +349,7 @@ bool View::releaseAt(player::SPOINT point, int32_t flags) {
 }
 
 bool View::onMouseMove(int32_t x, int32_t y, bool force) {
+  if (m_input->coreAborted()) return false;
   const player::SPOINT point{x, y};
   m_input->mousePositionHook(point);
   if (inputDropped()) return false;
@@ -377,6 +393,7 @@ bool View::focusFromMouse(player::SPOINT point, bool down, int32_t extra, bool r
   player::SObject* tracked = target;
   const int32_t version = m_input->movieVersion();
   if (target && target->kind() == player::kEditTextCharacter) {
+    if (down && version >= 9 && m_input->refusesFieldPress(target)) return false;
     // A press on an inline image only focuses the field; elsewhere the
     // field takes the focus on a first press and then the press itself.
     // The field never enters the button tracking, whose pressed button the
@@ -448,7 +465,7 @@ bool View::trackButtons(player::SObject* target, bool down, bool refresh) {
 }
 
 bool View::onTouch(const player::TouchEventInfo& touch) {
-  if (!m_input->listensForTouch(*m_list)) return false;
+  if (m_input->coreAborted() || !m_input->listensForTouch(*m_list)) return false;
   const bool began = touch.phase & player::kTouchBegin, ended = touch.phase & player::kTouchEnd;
   if (!began && !ended) {
     const player::SPOINT stage = player::touchStagePoint(touch);
@@ -469,8 +486,8 @@ bool View::onTouch(const player::TouchEventInfo& touch) {
 }
 
 bool View::onGesture(const player::GestureInfo& gesture) {
-  if (!m_input->listensForGestures(*m_list) || m_input->quitPending() || m_input->inputPaused() ||
-      !m_input->mouseInputOpen())
+  if (m_input->coreAborted() || !m_input->listensForGestures(*m_list) || m_input->quitPending() ||
+      m_input->inputPaused() || !m_input->mouseInputOpen())
     return false;
   const bool changed = m_input->dispatchGesture(gesture);
   m_client->releaseMouse();
@@ -479,6 +496,7 @@ bool View::onGesture(const player::GestureInfo& gesture) {
 
 bool View::keyDown(const PlumoKey& key, bool* prevented) {
   if (prevented) *prevented = true;
+  if (m_input->coreAborted()) return false;
   m_keyPrevented = false;
   const UserActionScope userAction(*m_input, key.keyValue == 13);
   ++m_keyDownCount;
@@ -496,6 +514,7 @@ bool View::keyDown(const PlumoKey& key, bool* prevented) {
 }
 
 bool View::keyUp(const PlumoKey& key) {
+  if (m_input->coreAborted()) return false;
   // From version 8 a key up without a recorded key down is ignored.
   if (m_input->movieVersion() > 7 && m_keyDownCount <= 0) return false;
   if (m_keyDownCount > 0) --m_keyDownCount;
@@ -513,6 +532,7 @@ bool View::keyUp(const PlumoKey& key) {
 
 void View::onTextInput(const PlumoKey& key, bool fromKeyDown, bool* result) {
   if (result) *result = false;
+  if (m_input->coreAborted()) return;
   if (std::exchange(m_keyPrevented, false) && !fromKeyDown) return;
   const auto answer = [&] {
     if (result) *result = true;

@@ -12,12 +12,14 @@
 // Mouse and Key listeners, the text fields, focus and button tracking, then
 // the display list's event dispatch.
 //
-// Invariant: main thread only, inside the caller's core entry; the view
+// Invariant: main thread only, inside the caller's core entry (mouse down
+// and up enter the core on their own, nested in an entry there is); the view
 // holds exactly one client, deletes the one it replaces, and deletes its
 // display context before its client (the client made it).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "player/core/StageView.h"
@@ -188,6 +190,21 @@ class ViewInput {
  public:
   virtual ~ViewInput() = default;
 
+  // ---- core entries ----
+  // Mouse down and up are core entries of their own: their work runs inside
+  // one, nested in the caller's when there is one. False when the entry
+  // skipped the work (an aborted player, destroyed; a heap that refuses)
+  // or an out-of-memory abort ended it: the view may be gone then. The base
+  // runs the work as it is.
+  virtual bool enterCore(const std::function<void()>& work) {
+    work();
+    return true;
+  }
+  // The reduced guard of the input that runs inside the caller's entry
+  // (move, touch, gesture and keys): true when the player was aborted by
+  // the memory limit, which destroys it; the input is dropped then.
+  virtual bool coreAborted() { return false; }
+
   // ---- gates ----
   virtual bool quitPending() { return false; }
   virtual bool inputPaused() { return false; }
@@ -217,6 +234,9 @@ class ViewInput {
   // inline image, and the field's not being selectable.
   static constexpr uint32_t kFieldLink = 1, kFieldImage = 2, kFieldUnselectable = 4;
   virtual uint32_t textFieldAt(player::SObject* /*field*/, player::SPOINT /*point*/) { return 0; }
+  // The security check of a press on a text field, asked from version 9:
+  // true when the press must be refused.
+  virtual bool refusesFieldPress(player::SObject* /*field*/) { return false; }
   // The display list's dispatch: kind 1 move, 3 press, 4 release.
   virtual bool dispatchMouse(int32_t /*kind*/, player::SPOINT /*point*/, int32_t /*clickCount*/) {
     return false;
@@ -380,6 +400,7 @@ class View final : public player::StageView {
 
  private:
   bool pressAt(player::SPOINT point, int32_t flags);
+  bool releaseEntry(player::SPOINT point, int32_t flags);
   bool releaseAt(player::SPOINT point, int32_t flags);
   bool moveTo(player::SPOINT point);
   bool trackButtons(player::SObject* target, bool down, bool refresh);
@@ -398,6 +419,10 @@ class View final : public player::StageView {
   ViewInput* m_input = &m_noInput;
   // Set by a press, cleared by the release that matches it.
   bool m_pendingMouseDown = false;
+  // Counts the presses and the releases that set the mouse-is-down byte: a
+  // press or release whose own handlers delivered another leaves the byte
+  // as the later one set it.
+  uint32_t m_buttonTurns = 0;
   // The point of the last move handled: a move to it again is dropped.
   player::SPOINT m_lastMove{player::kEmptyCoord, player::kEmptyCoord};
   bool m_keyPrevented = false;

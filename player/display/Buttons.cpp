@@ -20,6 +20,7 @@
 #include "player/display/DisplayList.h"
 #include "player/movie/ClipEvents.h"
 #include "player/movie/SParser.h"
+#include "player/movie/ScriptThread.h"
 
 namespace player {
 namespace {
@@ -326,6 +327,12 @@ void DisplayList::queueButtonActions(SObject* button, int32_t transition) {
 }
 
 bool DisplayList::queueButtonKeyPress(SObject* button, int32_t keyValue) {
+  // A sprite acting as a button runs its key-press clip event.
+  if (button->kind() != kButtonCharacter) {
+    ScriptThread* timeline = button->timeline();
+    return button->actsAsButton() && timeline && timeline->behaviorList &&
+           timeline->behaviorList->runEvent(kClipEventKeyPress, keyValue, false, nullptr);
+  }
   const CharacterDefinition* character = button->character();
   ActionList* main = m_player->queueRole().mainActionList();
   if (!main || !character) return false;

@@ -229,7 +229,8 @@ class DisplayList {
   // Applies one transition to the object through the tracker.
   void doButtonTransition(SObject* object, int32_t transition, int32_t trackerIndex);
   // The key-press step: queues each condition action of a classic button
-  // whose key-press code is the key value; whether any was queued.
+  // whose key-press code is the key value, or a sprite's key-press clip
+  // actions of the key when it acts as a button; whether any was queued.
   bool queueButtonKeyPress(SObject* button, int32_t keyValue);
   // Shows a display state: a classic button's records of the state become
   // its children, a script button shows its state object. Unless forced,

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "gc/roots/GCRoot.h"
+#include "player/movie/ClipActionList.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/PlayerRecords.h"
 #include "player/movie/SParser.h"
@@ -212,6 +213,9 @@ class ScriptThread : public SParser {
   ScriptPlayer* secondMovie = nullptr;  // the timeline's second movie reference
   IntegerMap abcTagsRun{0};
   std::unique_ptr<SceneLabelData> sceneLabels;  // none when the movie named no scene
+  // The clip actions of a classic sprite's placement (its behaviour list);
+  // none when it was placed without them.
+  std::unique_ptr<ClipActionList> behaviorList;
   // The classic layer's cached target paths with '.' and with '/' (empty: not made yet).
   std::string classicDotPath;
   std::string classicSlashPath;

@@ -21,6 +21,11 @@
 #include <utility>
 #include <vector>
 
+#include "binding/net/ClassicPeerCalls.h"
+#include "classic/calls/ClassicCalls.h"
+#include "classic/paths/ClassicRequestTargets.h"
+#include "classic/paths/TargetPaths.h"
+#include "classic/values/ScriptObject.h"
 #include "host/InputScript.h"
 #include "host/assembly/HostClassicWindow.h"
 #include "host/assembly/PlayerAssembly.h"
@@ -34,6 +39,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "render/raster/Canvas.h"
 #include "textfields/RichEdit.h"
@@ -336,11 +342,9 @@ TEST(InputScriptTest, TextRecordsKeepTheRestOfTheirLine) {
   }
 }
 
-// A classic input field: the input file's tap focuses it, which binds the
-// native editor, and its text record types at the caret (the end), into
-// the field and its bound variable; a text record before any field is
-// bound types nothing.
-TEST(ShellPlayTest, AnInputFilesTextIsTypedIntoTheFieldATapFocused) {
+// A version-8 stage of that many frames with one input field, its text
+// "ab" bound to the root's variable "v", at (5, 5) pixels.
+std::vector<uint8_t> boundFieldMovie(int32_t frames) {
   namespace mw = moviewriter;
   mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
   mw::EditTextDef def;
@@ -350,13 +354,21 @@ TEST(ShellPlayTest, AnInputFilesTextIsTypedIntoTheFieldATapFocused) {
   const uint16_t field = m.takeId();
   m.add(mw::defineEditText(field, def));
   m.frame().place(1, field).at(100, 100);
-  m.showFrame();
+  for (int32_t frame = 0; frame < frames; ++frame) m.showFrame();
+  return m.fws();
+}
+
+// A classic input field: the input file's tap focuses it, which binds the
+// native editor, and its text record types at the caret (the end), into
+// the field and its bound variable; a text record before any field is
+// bound types nothing.
+TEST(ShellPlayTest, AnInputFilesTextIsTypedIntoTheFieldATapFocused) {
   plumohost::InputScript input;
   std::string error;
   ASSERT_TRUE(plumohost::InputScript::parse(
       "100 text early\n300 tap 20 15\n600 text c \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\n", &input, &error))
       << error;
-  ShellPlay play(m.fws(), &input);
+  ShellPlay play(boundFieldMovie(1), &input);
   ASSERT_TRUE(play.playFrames(14));
   ASSERT_NE(play.headless(), nullptr);
   play.headless()->usePlayer([](CorePlayer& player) {
@@ -369,6 +381,41 @@ TEST(ShellPlayTest, AnInputFilesTextIsTypedIntoTheFieldATapFocused) {
     player::PlumoString bound;
     ASSERT_TRUE(editor->host()->readVariableText(editor, editor->binding().path().c_str(), &bound));
     EXPECT_STREQ(bound.c_str(), "abc \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85") << "the bound variable follows";
+  });
+}
+
+// The input file's text typed into a bound field calls the function named
+// after the variable with "_changed" appended on the field's timeline: the
+// root's "v_changed" is its nextFrame native, which moves the playing root
+// on and stops it there.
+TEST(ShellPlayTest, AnInputFilesTextCallsTheBoundVariablesChangedFunction) {
+  plumohost::InputScript input;
+  std::string error;
+  ASSERT_TRUE(plumohost::InputScript::parse("300 tap 20 15\n600 text c\n", &input, &error)) << error;
+  ShellPlay play(boundFieldMovie(40), &input);
+  ASSERT_TRUE(play.playFrames(2));
+  ASSERT_NE(play.headless(), nullptr);
+  play.headless()->usePlayer([](CorePlayer& player) {
+    auto* targets = dynamic_cast<classic::ClassicRequestTargets*>(&player.requests().requestTargets());
+    velmora::ClassicPeerCalls* side = velmora::classicPeerCallsOf(player.requests());
+    ASSERT_NE(targets, nullptr);
+    ASSERT_NE(side, nullptr);
+    player::ScriptPlayer* root = player.rootPlayer();
+    if (!root->scriptObject()) targets->paths().calls().constructTimelineObject(root);
+    auto* object = dynamic_cast<classic::ScriptObject*>(root->scriptObject());
+    ASSERT_NE(object, nullptr);
+    classic::ScriptAtom handler;
+    classic::ScriptAtom::setObject(handler, side->nativeFunction(900, 14), side->services());
+    object->setVariableNamed("v_changed", handler, 0);
+    classic::ScriptAtom::setUndefined(handler);
+  });
+  ASSERT_TRUE(play.playFrames(14));
+  int32_t typed = -1;
+  play.headless()->usePlayer([&](CorePlayer& player) { typed = player.rootPlayer()->currentFrame; });
+  ASSERT_TRUE(play.playFrames(18));
+  play.headless()->usePlayer([&](CorePlayer& player) {
+    EXPECT_EQ(player.rootPlayer()->currentFrame, typed) << "v_changed stopped the root";
+    EXPECT_GT(typed, 4) << "the root played until the text came";
   });
 }
 

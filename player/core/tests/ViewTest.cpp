@@ -349,6 +349,13 @@ TEST_F(ViewTest, ASuppressedRenderDrawsNothing) {
 // The player's input side as a journal: each audience a line, with "!" when
 // the user-action flag is set at the time.
 struct JournalInput final : ViewInput {
+  bool enterCore(const std::function<void()>& work) override {
+    ++entries;
+    if (entrySkips) return false;
+    work();
+    return true;
+  }
+  bool coreAborted() override { return aborted; }
   bool quitPending() override { return quitting; }
   bool inputPaused() override { return paused; }
   bool inputBlocked() override { return blocked; }
@@ -360,6 +367,8 @@ struct JournalInput final : ViewInput {
   }
   void notifyTextFieldsOfMouse(player::SPOINT) override { note("fields"); }
   bool dispatchMouse(int32_t kind, player::SPOINT at, int32_t clickCount) override {
+    if (kind == 3 && duringPress) std::exchange(duringPress, nullptr)();
+    if (kind == 4 && duringRelease) std::exchange(duringRelease, nullptr)();
     return note("mouse " + std::to_string(kind) + " " + std::to_string(at.x) + "," + std::to_string(at.y) +
                 " #" + std::to_string(clickCount));
   }
@@ -411,6 +420,11 @@ struct JournalInput final : ViewInput {
   int32_t version = 10, buttonState = 7;
   bool fieldTakes = false, hidden = false, typingChanges = false;
   int32_t chosenCursor = 0;
+  // Core entries taken; whether they skip their work; an aborted player.
+  int32_t entries = 0;
+  bool entrySkips = false, aborted = false;
+  // Run once inside the next press's or release's dispatch.
+  std::function<void()> duringPress, duringRelease;
   player::SPOINT last{player::kEmptyCoord, player::kEmptyCoord};
 };
 
@@ -654,6 +668,68 @@ TEST_F(ViewInputTest, TouchAndGestureNeedAListenerOnTheList) {
   EXPECT_FALSE(view->onTouch(touch));
   EXPECT_FALSE(view->onGesture(player::GestureInfo{}));
   EXPECT_EQ(input.take(), Lines{});
+}
+
+// Mouse down and up are core entries of their own; move, touch, gesture
+// and keys run inside the caller's, behind the abort check alone. An entry
+// that skips its work (an aborted player was destroyed with the view) and
+// an aborted player drop the input without touching the view's state.
+TEST_F(ViewInputTest, APressAndAReleaseEnterTheCoreAndTheRestRunInTheCallers) {
+  EXPECT_TRUE(view->onMouseDown(10, 20, -1));
+  EXPECT_TRUE(view->onMouseMove(30, 20, false));
+  EXPECT_TRUE(view->keyDown(key(65, 65), nullptr));
+  view->onTextInput(key(65, 65), false, nullptr);
+  EXPECT_TRUE(view->keyUp(key(65, 65)));
+  EXPECT_TRUE(view->onMouseUp(30, 20, -1));
+  EXPECT_EQ(input.entries, 2) << "the press and the release";
+  input.take();
+
+  input.aborted = true;
+  player::TouchEventInfo touch;
+  touch.phase = player::kTouchBegin;
+  bool prevented = false;
+  EXPECT_FALSE(view->onMouseMove(40, 20, false));
+  EXPECT_FALSE(view->onTouch(touch));
+  EXPECT_FALSE(view->onGesture(player::GestureInfo{}));
+  EXPECT_FALSE(view->keyDown(key(66, 66), &prevented));
+  EXPECT_TRUE(prevented) << "an aborted key counts as prevented";
+  view->onTextInput(key(66, 66), true, nullptr);
+  EXPECT_FALSE(view->keyUp(key(66, 66)));
+  EXPECT_EQ(input.take(), Lines{});
+  EXPECT_EQ(view->keyDownCount(), 0);
+  input.aborted = false;
+
+  input.entrySkips = true;
+  input.mouseIsDown = false;
+  EXPECT_FALSE(view->onMouseDown(10, 20, -1));
+  EXPECT_FALSE(view->onMouseUp(10, 20, -1));
+  EXPECT_EQ(input.entries, 4);
+  EXPECT_EQ(input.take(), Lines{});
+  EXPECT_FALSE(input.mouseIsDown) << "a skipped press leaves the byte alone";
+}
+
+// A release that arrives while its press is dispatched (a handler of the
+// press delivers it, in a nested entry) ends the press: the mouse-is-down
+// byte stays clear after the press returns, and a later release has no
+// press to match. A press delivered inside a release holds the mouse down.
+TEST_F(ViewInputTest, AReleaseDeliveredInsideThePressEndsIt) {
+  input.duringPress = [&] { EXPECT_TRUE(view->onMouseUp(10, 20, -1)); };
+  EXPECT_TRUE(view->onMouseDown(10, 20, -1));
+  EXPECT_EQ(input.take(), (Lines{"clip 16", "Mouse.onMouseDown", "fields", "clip 32 !", "Mouse.onMouseUp !",
+                                 "fields !", "mouse 4 10,20 #-1 !", "mouse 3 10,20 #-1"}));
+  EXPECT_EQ(input.entries, 2);
+  EXPECT_FALSE(input.mouseIsDown);
+  EXPECT_FALSE(view->onMouseUp(10, 20, -1));
+  EXPECT_EQ(input.take(), Lines{});
+  // The next press sets the byte as usual.
+  EXPECT_TRUE(view->onMouseDown(10, 20, -1));
+  EXPECT_TRUE(input.mouseIsDown);
+  input.take();
+  input.duringRelease = [&] { EXPECT_TRUE(view->onMouseDown(30, 20, -1)); };
+  EXPECT_TRUE(view->onMouseUp(10, 20, -1));
+  EXPECT_TRUE(input.mouseIsDown) << "the press inside the release is held";
+  EXPECT_TRUE(view->onMouseUp(30, 20, -1)) << "and its own release matches it";
+  EXPECT_FALSE(input.mouseIsDown);
 }
 
 }  // namespace
