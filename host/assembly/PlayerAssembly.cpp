@@ -476,7 +476,12 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     p.classic->setTextFields(&p.services->display.textFields());
     p.host->startRoot(&p.root);
   });
-  p.side->restartRoot = [&p] { p.host->startRoot(&p.root); };
+  // A root loaded into level 0 starts at its first frame, on a stage laid
+  // out anew for its own frame.
+  p.side->restartRoot = [&p] {
+    p.host->startRoot(&p.root);
+    p.host->layoutStage(p.host->displayList());
+  };
   // The movie's code reaches the script core from the first frame on.
   p.scriptCore.target = &p.host->scripts();
   p.coreEvents.buttonDown = [host = p.host] { return host->pointerButtonDown(); };
