@@ -47,6 +47,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerRequests.h"
 #include "player/core/UrlRequests.h"
+#include "player/runtime/ASyncManager.h"
+#include "player/runtime/ZVGlobals.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptThread.h"
@@ -115,6 +117,8 @@ void recordHandler(ScriptObject* function, void* record) {
 
 class ClassicLoadPlay : public ::testing::Test {
  protected:
+  // On the virtual clock, or on the frame clock's thread in real time.
+  explicit ClassicLoadPlay(bool realtime = false) : played(realtime), realtime(realtime) {}
   void SetUp() override {
     g_heard = &events;
     g_loadInits = &loadInits;
@@ -250,10 +254,21 @@ class ClassicLoadPlay : public ::testing::Test {
       if (r.rfind(line, 0) == 0) return r;
     return "";
   }
+  // In real time a stopped frame clock asks for no tick: the worker
+  // messages are drained then, as the shell's main thread does for a
+  // player that does not play.
   bool tickUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      played.tick();
+      bool playing = true;
+      if (realtime) {
+        played.usePlayer([&](CorePlayer& player) {
+          playing = player.playing();
+          player::ASyncManager* queue = player.globals()->messageQueue();
+          if (!playing && queue) queue->processMessagesUnlessSuspended(0);
+        });
+      }
+      if (playing) played.tick();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -330,6 +345,7 @@ class ClassicLoadPlay : public ::testing::Test {
 
   const std::string log = base::test::scratchPath("classic_load_play_requests.txt");
   HeadlessPlayer played;
+  const bool realtime;
   std::unique_ptr<platform::curl::test::LoopbackServer> server;
   velmora::ClassicPeerCalls* side = nullptr;
   std::unique_ptr<TestSecurityContexts> contexts;
@@ -750,6 +766,13 @@ INSTANTIATE_TEST_SUITE_P(Namings, ClassicLevelZeroLoad,
                                            LevelZeroNaming::kLoaderRoot, LevelZeroNaming::kRequest),
                          levelZeroNamingName);
 
+// Played in real time: the frame clock the player's reset stops must run
+// again for the new root.
+class ClassicLevelZeroRealtime : public ClassicLoadPlay {
+ protected:
+  ClassicLevelZeroRealtime() : ClassicLoadPlay(true) {}
+};
+
 // An ActionScript 3 movie of 150 x 50 pixels at 24 frames a second (the
 // classic root's stage is 96 x 64 at 12) loaded into level 0 as the
 // classic loadMovieNum does. The new root is not hosted by classic
@@ -758,8 +781,8 @@ INSTANTIATE_TEST_SUITE_P(Namings, ClassicLevelZeroLoad,
 // the timeline's one. The stage takes the new root's frame, which starts
 // 50 pixels right: the stage view's content and the canvas are 150 x 50,
 // and the square at 170 pixels of the frame is drawn at 120 of the stage;
-// the frames come at the new rate.
-TEST_F(ClassicLoadPlay, AnActionScript3MovieLoadedIntoLevelZeroRunsItsCodeOnItsOwnStage) {
+// the frame clock, which the reset stopped, runs again at the new rate.
+TEST_F(ClassicLevelZeroRealtime, AnActionScript3MovieLoadedIntoLevelZeroRunsItsCodeOnItsOwnStage) {
   serve("plain");
   const std::string file = base::test::scratchPath("classic_load_level_zero_as3.swf");
   {
@@ -811,6 +834,7 @@ TEST_F(ClassicLoadPlay, AnActionScript3MovieLoadedIntoLevelZeroRunsItsCodeOnItsO
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->contentWidth(), 150);
     EXPECT_EQ(view->contentHeight(), 50);
+    EXPECT_TRUE(player.playing()) << "the frame clock runs again";
     EXPECT_DOUBLE_EQ(player.clock().frameInterval(), 1000.0 / 24) << "the new root's rate";
   });
   EXPECT_EQ(played.width(), 150);
