@@ -222,7 +222,8 @@ void HostServices::updateStageLayout(player::DisplayList* list, int32_t) {
   }
   const int32_t contentWidth = int32_t(m_stageView->transform().contentWidth());
   const int32_t contentHeight = int32_t(m_stageView->transform().contentHeight());
-  if (contentWidth == m_fittedWidth && contentHeight == m_fittedHeight && player::rectsEqual(frame, m_fittedFrame))
+  if (contentWidth == m_fittedWidth && contentHeight == m_fittedHeight &&
+      player::rectsEqual(frame, m_fittedFrame))
     return;
   m_fittedWidth = contentWidth;
   m_fittedHeight = contentHeight;

@@ -191,7 +191,7 @@ class HostServices : public player::LevelMovies,
   player::GradRampHashTable ramps;            // outlives the list's fills
   SpriteTimelines display;                    // its draw host builds the objects' edges
   ClassicRequestSide* classicSide = nullptr;  // the player's classic side, while it lives
-  int32_t width = 0, height = 0;  // the root movie's frame in pixels (a new root's once fitted)
+  int32_t width = 0, height = 0;              // the root movie's frame in pixels (a new root's once fitted)
   int32_t quality = 2;                     // the stage's quality level: anti-aliased at factor 1 << quality
   FrameSink* frames = nullptr;             // the driver's
   shell::RunLoopTimers* timers = nullptr;  // the driver's: the root view's turns run on them

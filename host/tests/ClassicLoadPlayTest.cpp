@@ -591,7 +591,7 @@ TEST_F(ClassicLoadPlay, AMovieLoadedIntoALevelPlaysItsFramesUntilItIsUnloaded) {
 
   // The unload takes the level's node and movie; the stage plays on without it.
   EXPECT_EQ(callNative(112, 102, loader, {Arg::number(1)}), "true");
-  for (int i = 0; i < 3; ++i) { bool ok = played.playFrame(); std::printf("play %d quit=%d rendered=%d\n", ok, played.quit(), played.renderedFrames()); }
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(played.playFrame());
   played.usePlayer([&](CorePlayer& player) {
     EXPECT_EQ(player.rootPlayer()->nextLevel, nullptr);
     for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling())
