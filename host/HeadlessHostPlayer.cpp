@@ -183,7 +183,7 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
     view->setInput(p.input.get());
     view->setTimers(p.assembly->player() ? p.assembly->player()->runLoop() : nullptr);
   }
-  if (p.realtime || p.onShell) gc::heapEnter([&] { p.assembly->player()->startFrameClock(); });
+  if (p.realtime || p.onShell) p.assembly->startFrameClock();
   return true;
 }
 

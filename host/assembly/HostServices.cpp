@@ -12,6 +12,7 @@
 #include "player/core/ClipPlacements.h"
 #include "player/core/PlayerRequests.h"
 #include "player/display/DisplayList.h"
+#include "render/geometry/Geometry.h"
 #include "render/raster/PixelFormats.h"
 #include "render/raster/REdge.h"
 #include "vm/core/strings/StringCopies.h"
@@ -54,6 +55,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   m_stageView->setBounds(float(width), float(height));
   m_fittedWidth = width;
   m_fittedHeight = height;
+  m_fittedFrame = {0, width * 20, 0, height * 20};
   ZVStandaloneViewController::Settings settings = rootViewSettings;
   if (settings.screenWidth <= 0 || settings.screenHeight <= 0) {
     settings.screenWidth = float(width);
@@ -208,14 +210,26 @@ void HostServices::layoutStage(int32_t layoutWidth, int32_t layoutHeight, int32_
 
 void HostServices::updateStageLayout(player::DisplayList* list, int32_t) {
   if (!m_stageView || list != m_list.get()) return;
+  // The stage is the root movie's frame: a root loaded into level 0 brings
+  // its own, which the fit takes once its header is read.
+  player::SRECT frame{0, width * 20, 0, height * 20};
+  int32_t frameWidth = 0, frameHeight = 0;
+  if (movie && movie->stageSizePixels(&frameWidth, &frameHeight) &&
+      player::isStageSizeAllowed(frameWidth, frameHeight)) {
+    frame = movie->frameRect;
+    width = frameWidth;
+    height = frameHeight;
+  }
   const int32_t contentWidth = int32_t(m_stageView->transform().contentWidth());
   const int32_t contentHeight = int32_t(m_stageView->transform().contentHeight());
-  if (contentWidth == m_fittedWidth && contentHeight == m_fittedHeight) return;
+  if (contentWidth == m_fittedWidth && contentHeight == m_fittedHeight &&
+      player::rectsEqual(frame, m_fittedFrame))
+    return;
   m_fittedWidth = contentWidth;
   m_fittedHeight = contentHeight;
+  m_fittedFrame = frame;
   gc::heapEnter([&] {
-    list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, contentWidth, 0, contentHeight}, quality,
-                             player::kShowAll);
+    list->computeStageMatrix(frame, {0, contentWidth, 0, contentHeight}, quality, player::kShowAll);
   });
 }
 

@@ -146,9 +146,9 @@ class HostServices : public player::LevelMovies,
   // height (the stage view's bounds follow), then the list's stage fits
   // into it.
   void layoutStage(int32_t width, int32_t height, int32_t mode) override;
-  // Fits the movie's stage into the stage view's content size when that
-  // size differs from the one last fitted (the player asks at every frame;
-  // the stage's own quality and matrix stay as they are otherwise).
+  // Fits the root movie's frame into the stage view's content size when
+  // either differs from the one last fitted (the player asks at every
+  // frame; the stage's own quality and matrix stay as they are otherwise).
   void updateStageLayout(player::DisplayList* list, int32_t reason) override;
   // The view's layout after a new or resized display context keeps the
   // view player's default: the fit follows the stage view's content size,
@@ -191,7 +191,7 @@ class HostServices : public player::LevelMovies,
   player::GradRampHashTable ramps;            // outlives the list's fills
   SpriteTimelines display;                    // its draw host builds the objects' edges
   ClassicRequestSide* classicSide = nullptr;  // the player's classic side, while it lives
-  int32_t width = 0, height = 0;
+  int32_t width = 0, height = 0;              // the root movie's frame in pixels (a new root's once fitted)
   int32_t quality = 2;                     // the stage's quality level: anti-aliased at factor 1 << quality
   FrameSink* frames = nullptr;             // the driver's
   shell::RunLoopTimers* timers = nullptr;  // the driver's: the root view's turns run on them
@@ -224,6 +224,7 @@ class HostServices : public player::LevelMovies,
   ZVViewClient* m_viewClient = nullptr;           // the view's, while it lives
   bool m_playerWhole = false;                     // the platform player is made: layouts reach it
   int32_t m_fittedWidth = 0, m_fittedHeight = 0;  // the content size the stage last fitted
+  player::SRECT m_fittedFrame{0, 0, 0, 0};        // and the root's frame it fitted there
   std::unique_ptr<coreplayer::View> m_view;
   bool m_inspecting = false;
   std::map<const std::string*, text::Utf16Text> m_nameUnits;  // the names' 16-bit texts, made on first read

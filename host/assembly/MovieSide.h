@@ -34,6 +34,12 @@ class MovieSide : public player::MoviePlayerSeam {
   // The root's header comes while the movie is pushed, before the player:
   // its version is kept, and load lowers the player's API version by it.
   void rootHeaderVersion(int32_t version) override { rootVersion = version; }
+  // The root's frame size, in whole pixels: the first root's comes before
+  // the player, which load sizes from the movie itself; a root loaded into
+  // level 0 later gives it to the player, whose stage view takes it.
+  void setContentSize(int32_t width, int32_t height) override {
+    if (corePlayer) corePlayer->setContentSize(width, height);
+  }
   // The highest version the root movie may have: the runtime's when it
   // gives one, else the movie reader's own.
   int32_t maxMovieVersion() const override {

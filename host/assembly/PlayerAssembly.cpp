@@ -194,7 +194,8 @@ struct PlayerAssembly::Parts {
   PlayerGpuLog gpuLog;
   std::unique_ptr<ClassicRequestSide> classic;  // the player's classic request side
   int32_t frames = 0;
-  bool released = false;  // the player was let go (after a memory abort, or at the teardown)
+  bool frameClockRuns = false;  // the driver had the frame clock started
+  bool released = false;        // the player was let go (after a memory abort, or at the teardown)
 };
 
 PlayerAssembly::PlayerAssembly(const AssemblyDriver& driver) : m_parts(std::make_unique<Parts>(driver)) {
@@ -476,7 +477,14 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     p.classic->setTextFields(&p.services->display.textFields());
     p.host->startRoot(&p.root);
   });
-  p.side->restartRoot = [&p] { p.host->startRoot(&p.root); };
+  // A root loaded into level 0 starts at its first frame: the frame clock
+  // that the reset stopped runs again at the new root's rate, and the
+  // stage is laid out anew for its frame.
+  p.side->restartRoot = [&p] {
+    p.host->startRoot(&p.root);
+    if (p.frameClockRuns) p.host->startPlayback();
+    p.host->layoutStage(p.host->displayList());
+  };
   // The movie's code reaches the script core from the first frame on.
   p.scriptCore.target = &p.host->scripts();
   p.coreEvents.buttonDown = [host = p.host] { return host->pointerButtonDown(); };
@@ -533,6 +541,16 @@ bool PlayerAssembly::makeScriptWorld() {
     p.host->scripts().core().toplevelForMovie(p.scripts.site());
   });
   return true;
+}
+
+bool PlayerAssembly::startFrameClock() {
+  Parts& p = *m_parts;
+  ZVPlayer* host = player();
+  if (!host) return false;
+  p.frameClockRuns = true;
+  bool started = false;
+  gc::heapEnter([&] { started = host->startFrameClock(); });
+  return started;
 }
 
 int32_t PlayerAssembly::frameCount() const { return m_parts->frames; }

@@ -221,6 +221,10 @@ class PlayerAssembly {
   // runs code from its first frame: the tests' players make them before
   // the play, so a collection stress can leave them out. False before load.
   bool makeScriptWorld();
+  // Starts the player's frame clock, for a driver whose ticks it asks for
+  // (realtime, or the shell's loop); a root loaded into level 0 later
+  // starts it again once the reset stopped it. False before load.
+  bool startFrameClock();
 
   // The header's frame count, or the ShowFrame tags when the header says 0.
   int32_t frameCount() const;

@@ -47,16 +47,21 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerRequests.h"
 #include "player/core/UrlRequests.h"
+#include "player/runtime/ASyncManager.h"
+#include "player/runtime/ZVGlobals.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptThread.h"
 #include "player/testsupport/TestSecurityContexts.h"
 #include "tools/moviewriter/Movie.h"
+#include "host/tests/scriptplayfixturesAbc.h"
+#include "binding/display/DisplayObjectClasses.h"
 
 namespace player::test {
 namespace {
 
 namespace mw = moviewriter;
+namespace fxs = velmora::abc::scriptplayfixtures;
 using classic::ScriptAtom;
 using classic::ScriptObject;
 
@@ -112,6 +117,8 @@ void recordHandler(ScriptObject* function, void* record) {
 
 class ClassicLoadPlay : public ::testing::Test {
  protected:
+  // On the virtual clock, or on the frame clock's thread in real time.
+  explicit ClassicLoadPlay(bool realtime = false) : played(realtime), realtime(realtime) {}
   void SetUp() override {
     g_heard = &events;
     g_loadInits = &loadInits;
@@ -121,6 +128,7 @@ class ClassicLoadPlay : public ::testing::Test {
     m.showFrame();
     m.showFrame();
     std::string error;
+    played.setStubDescriptor(&fxs::kDescriptor);
     ASSERT_TRUE(played.load(m.fws(), &error)) << error;
     ASSERT_TRUE(played.playFrame());
     played.usePlayer([&](CorePlayer& player) {
@@ -246,10 +254,21 @@ class ClassicLoadPlay : public ::testing::Test {
       if (r.rfind(line, 0) == 0) return r;
     return "";
   }
+  // In real time a stopped frame clock asks for no tick: the worker
+  // messages are drained then, as the shell's main thread does for a
+  // player that does not play.
   bool tickUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      played.tick();
+      bool playing = true;
+      if (realtime) {
+        played.usePlayer([&](CorePlayer& player) {
+          playing = player.playing();
+          player::ASyncManager* queue = player.globals()->messageQueue();
+          if (!playing && queue) queue->processMessagesUnlessSuspended(0);
+        });
+      }
+      if (playing) played.tick();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -326,6 +345,7 @@ class ClassicLoadPlay : public ::testing::Test {
 
   const std::string log = base::test::scratchPath("classic_load_play_requests.txt");
   HeadlessPlayer played;
+  const bool realtime;
   std::unique_ptr<platform::curl::test::LoopbackServer> server;
   velmora::ClassicPeerCalls* side = nullptr;
   std::unique_ptr<TestSecurityContexts> contexts;
@@ -745,6 +765,89 @@ INSTANTIATE_TEST_SUITE_P(Namings, ClassicLevelZeroLoad,
                          ::testing::Values(LevelZeroNaming::kLoaderNumber, LevelZeroNaming::kLoaderLevelName,
                                            LevelZeroNaming::kLoaderRoot, LevelZeroNaming::kRequest),
                          levelZeroNamingName);
+
+// Played in real time: the frame clock the player's reset stops must run
+// again for the new root.
+class ClassicLevelZeroRealtime : public ClassicLoadPlay {
+ protected:
+  ClassicLevelZeroRealtime() : ClassicLoadPlay(true) {}
+};
+
+// An ActionScript 3 movie of 150 x 50 pixels at 24 frames a second (the
+// classic root's stage is 96 x 64 at 12) loaded into level 0 as the
+// classic loadMovieNum does. The new root is not hosted by classic
+// content: its code runs in the player's script world, which the reset
+// keeps, and its document class's constructor adds its five children to
+// the timeline's one. The stage takes the new root's frame, which starts
+// 50 pixels right: the stage view's content and the canvas are 150 x 50,
+// and the square at 170 pixels of the frame is drawn at 120 of the stage;
+// the frame clock, which the reset stopped, runs again at the new rate.
+TEST_F(ClassicLevelZeroRealtime, AnActionScript3MovieLoadedIntoLevelZeroRunsItsCodeOnItsOwnStage) {
+  serve("plain");
+  const std::string file = base::test::scratchPath("classic_load_level_zero_as3.swf");
+  {
+    mw::Movie m(10, mw::Rect{1000, 4000, 0, 1000}, 24.0);
+    m.add(mw::fileAttributes(mw::ActionScript3));
+    mw::ShapeDef shape;
+    shape.rectangle({0, 400, 0, 400}, shape.addFill(mw::FillStyle::solid({255, 0, 0, 255})));
+    const uint16_t square = m.defineShape(shape, 3);
+    m.add(mw::doAbc2(0, "", fxs::kStub));
+    const mw::Symbol document[] = {{0, "fx.scriptplay.PlayDocument"}};
+    m.add(mw::symbolClass(document));
+    m.frame().place(1, square).at(3400, 200).name("go");
+    m.showFrame();
+    m.showFrame();
+    const std::vector<uint8_t> bytes = m.fws();
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  ASSERT_TRUE(played.playFrame());
+  const uint32_t background = pixelAt(*played.frame(), 90, 60);
+  const std::string url = server->url("/file/" + file.substr(file.rfind('/') + 1));
+  played.usePlayer([&](CorePlayer& player) {
+    auto* request = new URLRequest(player);
+    request->setUrl(url.c_str());
+    request->setTarget("_level0");
+    request->securityContext = contexts->remote();
+    EXPECT_TRUE(player.requests().queueUrlRequest(request));
+  });
+  ASSERT_TRUE(tickUntil([&] {
+    bool replaced = false;
+    played.usePlayer([&](CorePlayer& player) {
+      replaced = player.rootPlayer()->version == 10 && player.rootPlayer()->currentFrame >= 0;
+    });
+    return replaced;
+  })) << ::testing::PrintToString(requests());
+  std::remove(file.c_str());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(played.playFrame());
+
+  played.usePlayer([&](CorePlayer& player) {
+    ScriptPlayer* root = player.rootPlayer();
+    EXPECT_EQ(root->isActionScript3, 1) << "the new root runs its own code";
+    SObject* node = host::rootMovieNode(*player.displayList());
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(velmora::DisplayObject::ofNode(node), nullptr) << "the document class made the root's object";
+    int32_t children = 0;
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling()) ++children;
+    EXPECT_EQ(children, 6) << "the timeline's square and the five the document's constructor added";
+    StageView* view = player.stageView(player.displayList());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->contentWidth(), 150);
+    EXPECT_EQ(view->contentHeight(), 50);
+    EXPECT_TRUE(player.playing()) << "the frame clock runs again";
+    EXPECT_DOUBLE_EQ(player.clock().frameInterval(), 1000.0 / 24) << "the new root's rate";
+  });
+  EXPECT_EQ(played.width(), 150);
+  EXPECT_EQ(played.height(), 50);
+  render::Canvas* canvas = played.frame();
+  ASSERT_EQ(canvas->width(), 150);
+  ASSERT_EQ(canvas->height(), 50);
+  const uint32_t red = pixelAt(*canvas, 121, 11);
+  EXPECT_NE(red, background) << "the square's corner at (120, 10) of the stage";
+  EXPECT_EQ(pixelAt(*canvas, 139, 29), red) << "and its far corner at (140, 30)";
+  for (const auto [x, y] : {std::pair{118, 20}, {142, 20}, {130, 8}, {130, 32}})
+    EXPECT_EQ(pixelAt(*canvas, x, y), background) << "outside the square at " << x << ", " << y;
+}
 
 // getProgress (index 101): a clip's own tag data, the root movie's file,
 // and an empty object for a target that names nothing.
