@@ -4,12 +4,14 @@
 // frame sink, the same without a sink (the GL work finished, nothing read
 // back), and the software display context handing its main canvas to the
 // same sink, each after the same two fills of the whole frame. A read-back
-// row over the row without one is what the read-back costs a frame: read
-// as BGRA where the context can (the rows only flipped), and read as RGBA
-// and swizzled (the road of a context without the read-format extension).
+// row over the row without one is what the read-back costs a frame: the
+// window's pixels in a BGRA texture read as BGRA where the context can
+// (copied, the rows only flipped), in the RGBA renderbuffer read as BGRA
+// (a context without BGRA textures: the driver converts every pixel), and
+// read as RGBA and swizzled (a context without the read-format extension).
 // The read-back rows time the presentation of a frame already drawn: the
-// read-back and the sink alone. Where no OpenGL ES
-// 1.1 context can be made the GL rows are skipped.
+// read-back and the sink alone. Where no OpenGL ES 1.1 context can be made
+// the GL rows are skipped.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,9 +55,10 @@ void fillRows(render::Canvas& canvas, int32_t y0, int32_t y1, uint32_t word) {
 
 // How a GL row presents its frames.
 struct GpuRoad {
-  bool readBack;  // false: no sink, the GL work finished instead
-  bool bgra;      // read as BGRA where the context can, else as RGBA
-  bool drawn;     // every frame drawn; false: one frame presented again
+  bool readBack;     // false: no sink, the GL work finished instead
+  bool bgra;         // read as BGRA where the context can, else as RGBA
+  bool drawn;        // every frame drawn; false: one frame presented again
+  bool bgraStorage;  // the window in a BGRA texture where the context can
 };
 
 // The frame's halves filled in a render pass; false when it cannot begin.
@@ -73,7 +76,10 @@ void BM_GpuPresent(benchmark::State& state, shell::GLESContext* gl, GpuRoad road
   TouchingSink sink;
   host::OpenGLESDisplayContext display(nullptr, *gl, info, w, h, road.readBack ? &sink : nullptr, nullptr);
   if (!road.bgra) display.setBgraReadBack(false);
-  if (road.readBack) state.SetLabel(display.bgraReadBack() ? "read as BGRA" : "read as RGBA");
+  if (!road.bgraStorage) display.setBgraUploads(false);
+  if (road.readBack)
+    state.SetLabel(std::string(display.bgraWindowStorage() ? "BGRA texture" : "RGBA renderbuffer") +
+                   (display.bgraReadBack() ? ", read as BGRA" : ", read as RGBA"));
   if (!display.restoreResources() || (!road.drawn && !drawGpuFrame(display, w, h, 1))) {
     state.SkipWithError("the GL main canvas could not be made");
     return;
@@ -134,11 +140,12 @@ int main(int argc, char** argv) {
     const struct {
       const char* name;
       GpuRoad road;
-    } rows[] = {{"BM_GpuPresentReadBack", {true, true, true}},
-                {"BM_GpuPresentReadBackSwizzled", {true, false, true}},
-                {"BM_GpuPresentNoReadBack", {false, true, true}},
-                {"BM_GpuReadBack", {true, true, false}},
-                {"BM_GpuReadBackSwizzled", {true, false, false}}};
+    } rows[] = {{"BM_GpuPresentReadBack", {true, true, true, true}},
+                {"BM_GpuPresentReadBackSwizzled", {true, false, true, true}},
+                {"BM_GpuPresentNoReadBack", {false, true, true, true}},
+                {"BM_GpuReadBack", {true, true, false, true}},
+                {"BM_GpuReadBackRenderbuffer", {true, true, false, false}},
+                {"BM_GpuReadBackSwizzled", {true, false, false, true}}};
     for (const auto& row : rows)
       benchmark::RegisterBenchmark(row.name, BM_GpuPresent, gl.get(), row.road)->Apply(sizes);
   } else {

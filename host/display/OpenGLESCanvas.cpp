@@ -84,7 +84,7 @@ GLuint OpenGLESCanvas::sourceTexture(float* scaleX, float* scaleY) const {
 bool OpenGLESCanvas::restore() {
   if (m_orphaned) return false;
   if (m_offscreenFramebuffer || m_renderTexture || m_uploadTexture || m_windowFramebuffer ||
-      m_windowRenderbuffer)
+      m_windowRenderbuffer || m_windowTexture)
     release();
   if (!m_displayContext.makeCurrent()) return false;
   if (flags() & render::kCanvasNoStorage) {
@@ -125,11 +125,10 @@ bool OpenGLESCanvas::restoreTextures() {
       logGpu("[GPU-BLEND]Error %x - frame buffer/render buffer creation failure\n", gl.glGetError());
       return false;
     }
-    m_displayContext.glContext().attachWindowStorage(m_width, m_height);
-    gl.glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
-                                    m_windowRenderbuffer);
-    if (const GLenum error = gl.glGetError(); error != GL_NO_ERROR) {
-      logGpu("[GPU-BLEND]Error %x - glFramebufferRenderbuffer failure\n", error);
+    if (!m_displayContext.glContext().attachWindowStorage(m_width, m_height, m_windowRenderbuffer,
+                                                          m_displayContext.bgraWindowStorage(),
+                                                          &m_windowTexture)) {
+      logGpu("[GPU-BLEND]Error %x - glFramebufferRenderbuffer failure\n", gl.glGetError());
       return false;
     }
   }
@@ -231,6 +230,8 @@ void OpenGLESCanvas::release() {
   m_windowFramebuffer = 0;
   if (current && m_windowRenderbuffer) gl.glDeleteRenderbuffersOES(1, &m_windowRenderbuffer);
   m_windowRenderbuffer = 0;
+  if (current && m_windowTexture) gl.glDeleteTextures(1, &m_windowTexture);
+  m_windowTexture = 0;
   if (m_uploadTexture) {
     logGpu("[GPU-BLEND]Deleting texture %d\n", int(m_uploadTexture));
     if (current) tracked().deleteTextures(1, &m_uploadTexture);

@@ -241,6 +241,10 @@ class OpenGLESCanvas final : public player::GPUResource,
   GLuint uploadTexture() const { return m_uploadTexture; }
   GLuint windowFramebuffer() const { return m_windowFramebuffer; }
   GLuint windowRenderbuffer() const { return m_windowRenderbuffer; }
+  // The texture that holds the window's pixels in place of the
+  // renderbuffer's storage (headless, where it is read back as BGRA); 0
+  // when the renderbuffer holds them.
+  GLuint windowTexture() const { return m_windowTexture; }
   int32_t textureWidth() const { return m_textureWidth; }
   int32_t textureHeight() const { return m_textureHeight; }
   const player::SRECT& scissorRect() const { return m_scissor; }
@@ -287,7 +291,7 @@ class OpenGLESCanvas final : public player::GPUResource,
   uint8_t* m_mappedBuffer = nullptr;
   uint8_t* m_bits = nullptr;
   int32_t m_rowBytes = 0;
-  GLuint m_windowFramebuffer = 0, m_windowRenderbuffer = 0;
+  GLuint m_windowFramebuffer = 0, m_windowRenderbuffer = 0, m_windowTexture = 0;
   bool m_scissorOn = false;
   player::SRECT m_scissor{0, 0, 0, 0};
   float m_projection[16]{};

@@ -1,5 +1,7 @@
 // The display context of the hardware engine: its main canvas is an
-// OpenGLESCanvas that draws into the window's renderbuffer (flags 0x4800),
+// OpenGLESCanvas that draws into the window's renderbuffer (flags 0x4800;
+// headless, a BGRA texture in the renderbuffer's place where the context
+// draws into one and reads it back as BGRA),
 // further canvases are GL canvases unless software is asked for (flag
 // 0x100) or the GL one cannot be made, and every GL name of its canvases
 // and its back-buffer texture is in its resource list, so a context loss
@@ -105,6 +107,9 @@ class OpenGLESDisplayContext final : public player::DisplayContext,
   // road turns the first off.
   bool bgraReadBack() const { return m_bgraReadBack; }
   void setBgraReadBack(bool on) { m_bgraReadBack = on; }
+  // With both, a window restored after it keeps its pixels in a BGRA
+  // texture, which the read-back copies without converting a pixel.
+  bool bgraWindowStorage() const { return m_bgraUploads && m_bgraReadBack; }
   // Binds the current render target's framebuffer with all its state, or
   // fallback's when no target is set (drawing outside a render pass).
   void bindCurrentTarget(OpenGLESCanvas& fallback);

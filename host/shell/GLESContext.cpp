@@ -185,9 +185,37 @@ bool GLESContext::makeCurrent() {
   return egl.eglMakeCurrent(m_display, m_surface, m_surface, m_context) == EGL_TRUE;
 }
 
-bool GLESContext::attachWindowStorage(int32_t width, int32_t height) {
+// The BGRA texture where it is asked for and the driver takes it (a
+// texture of a side not a power of two may be refused), else the
+// renderbuffer.
+bool GLESContext::attachWindowStorage(int32_t width, int32_t height, uint32_t renderbuffer, bool bgraTexture,
+                                      uint32_t* texture) {
+  auto attached = [&] {
+    return m_gl.glGetError() == GL_NO_ERROR &&
+           m_gl.glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
+  };
+  *texture = 0;
+  if (bgraTexture) {
+    m_gl.glGenTextures(1, texture);
+    m_gl.glBindTexture(GL_TEXTURE_2D, *texture);
+    m_gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    m_gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    m_gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                      nullptr);
+    m_gl.glBindTexture(GL_TEXTURE_2D, 0);
+    m_gl.glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, *texture, 0);
+    if (attached()) return true;
+    m_gl.glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, 0, 0);
+    m_gl.glDeleteTextures(1, texture);
+    *texture = 0;
+    while (m_gl.glGetError() != GL_NO_ERROR) {
+    }
+  }
+  m_gl.glBindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffer);
   m_gl.glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_RGBA8_OES, width, height);
-  return m_gl.glGetError() == GL_NO_ERROR;
+  m_gl.glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
+                                    renderbuffer);
+  return attached();
 }
 
 }  // namespace shell

@@ -37,9 +37,17 @@ class GLESContext {
   // The renderer's name (llvmpipe, softpipe or a device's).
   const std::string& renderer() const { return m_renderer; }
 
-  // Gives the bound renderbuffer the storage of the window of that size:
-  // headless, a colour buffer of its own; false on a GL error.
-  virtual bool attachWindowStorage(int32_t width, int32_t height);
+  // Gives the bound window framebuffer the colour storage of the window of
+  // that size, attached; false on a GL error or an incomplete framebuffer.
+  // Headless the storage is a colour buffer of its own, which the display
+  // context reads back every frame: asked for bgraTexture (the context
+  // draws into BGRA textures and reads BGRA), a BGRA texture, made here and
+  // answered in *texture for the window to delete, which the driver keeps
+  // in the frame's byte order, so the read-back copies rows where from RGBA
+  // storage it converts each pixel; else, or where the driver refuses that
+  // texture (*texture 0), the renderbuffer, given RGBA storage.
+  virtual bool attachWindowStorage(int32_t width, int32_t height, uint32_t renderbuffer, bool bgraTexture,
+                                   uint32_t* texture);
   // Shows the window's renderbuffer (headless: the frame is read back by
   // the display context, nothing is shown).
   virtual void presentRenderbuffer() {}

@@ -98,11 +98,13 @@ TEST_F(OpenGLESDisplayContextTest, ReleaseThenRestoreMakesNewNamesAndClearsTarge
   EXPECT_EQ(readWords(window, 5, 5, 1, 1)[0], 0xFFFF0000u);
 
   const GLuint oldFramebuffer = window.windowFramebuffer(), oldRenderbuffer = window.windowRenderbuffer();
-  const GLuint oldTextures[] = {window.uploadTexture(), offscreen->uploadTexture(),
+  EXPECT_EQ(window.windowTexture() != 0, display->bgraWindowStorage());
+  const GLuint oldTextures[] = {window.uploadTexture(), window.windowTexture(), offscreen->uploadTexture(),
                                 offscreen->renderTexture(), display->backBufferTexture()};
   const GLuint oldOffscreen = offscreen->offscreenFramebuffer();
   display->releaseResources();
   EXPECT_EQ(window.windowFramebuffer(), 0u);
+  EXPECT_EQ(window.windowTexture(), 0u);
   EXPECT_EQ(offscreen->uploadTexture(), 0u);
   EXPECT_EQ(display->backBufferTexture(), 0u);
   EXPECT_FALSE(gl().glIsFramebufferOES(oldFramebuffer));
@@ -114,6 +116,7 @@ TEST_F(OpenGLESDisplayContextTest, ReleaseThenRestoreMakesNewNamesAndClearsTarge
   EXPECT_NE(window.windowFramebuffer(), 0u);
   EXPECT_NE(window.windowRenderbuffer(), 0u);
   EXPECT_TRUE(gl().glIsFramebufferOES(window.windowFramebuffer()));
+  EXPECT_EQ(bool(gl().glIsTexture(window.windowTexture())), display->bgraWindowStorage());
   EXPECT_TRUE(window.contentsInvalid);
   EXPECT_EQ(readWords(window, 5, 5, 1, 1)[0], 0u);
   EXPECT_EQ(readWords(*offscreen, 5, 5, 1, 1)[0], 0u);
@@ -164,21 +167,29 @@ class GLFrameRecord final : public FrameSink {
 };
 
 // The window's top row is the frame's first; the frame is in format-8
-// words and locked while the sink has it. Both read-back roads (BGRA where
-// the context can, RGBA swizzled), on an odd number of rows so the middle
-// one stays where it is, and presented twice (the kept buffers reused).
+// words and locked while the sink has it. Every read-back road: the
+// window's pixels in a BGRA texture read as BGRA (where the context has
+// both extensions), in the RGBA renderbuffer read as BGRA (a context
+// without BGRA textures) or read as RGBA and swizzled; on an odd number of
+// rows so the middle one stays where it is, and presented twice (the kept
+// buffers reused).
 TEST_F(OpenGLESDisplayContextTest, PresentReadsTheWindowIntoTheSinkTopRowFirst) {
   const uint32_t bands[] = {0xFF0000FF, 0xFFFF0000, 0xFF204080};
   const int32_t w = 30, h = 33;
-  for (bool bgra : {true, false}) {
-    if (bgra && !context()->hasReadBGRA()) {
-      std::printf("no BGRA read format here: only the RGBA read-back is tested\n");
+  const struct { bool bgraUploads, bgraReadBack; } roads[] = {{true, true}, {false, true}, {false, false}};
+  for (const auto& road : roads) {
+    if ((road.bgraUploads && !context()->hasBGRA()) || (road.bgraReadBack && !context()->hasReadBGRA())) {
+      std::printf("no BGRA %s here: that read-back road is not tested\n",
+                  road.bgraReadBack && !context()->hasReadBGRA() ? "read format" : "textures");
       continue;
     }
+    const bool bgra = road.bgraReadBack, texture = road.bgraUploads && road.bgraReadBack;
     GLFrameRecord sink;
     OpenGLESDisplayContext shown(nullptr, *context(), info, w, h, &sink, nullptr);
-    shown.setBgraReadBack(bgra);
+    shown.setBgraUploads(road.bgraUploads);
+    shown.setBgraReadBack(road.bgraReadBack);
     ASSERT_TRUE(shown.restoreResources());
+    EXPECT_EQ(shown.mainCanvas()->windowTexture() != 0, texture) << "bgra " << bgra;
     for (int32_t pass = 1; pass <= 2; ++pass) {
       ASSERT_TRUE(shown.beginRender(1));
       for (int32_t band = 0; band < 3; ++band)
@@ -194,7 +205,7 @@ TEST_F(OpenGLESDisplayContextTest, PresentReadsTheWindowIntoTheSinkTopRowFirst) 
       for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; x += w - 1)
           ASSERT_EQ(sink.words[size_t(y * w + x)], bands[(y / 11 + pass) % 3])
-              << "bgra " << bgra << " pass " << pass << " at " << x << "," << y;
+              << "bgra " << bgra << " texture " << texture << " pass " << pass << " at " << x << "," << y;
     }
   }
 }
