@@ -152,7 +152,9 @@ TEST_F(ComponentHoldPlay, AReplacedGroupLivesAsLongAsItsMembers) {
       const std::vector<std::string> expected =
           kept ? std::vector<std::string>{"ProbeGroup", "RadioButton"} : std::vector<std::string>{};
       EXPECT_EQ(alive, expected);
-      if (kept) EXPECT_EQ(className(s.get(s.get(s.document(), "keptMember"), "group")), "ProbeGroup");
+      if (kept) {
+        EXPECT_EQ(className(s.get(s.get(s.document(), "keptMember"), "group")), "ProbeGroup");
+      }
       s.set(s.document(), "keptMember", velmora::kNullObjectAtom);
     });
   }

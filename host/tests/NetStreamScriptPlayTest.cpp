@@ -417,7 +417,7 @@ TEST(NetStreamScriptPlay, AScriptStreamsAudioFromNginxSoundsInTheWavOutput) {
     const std::string wav = scratch.path("played" + std::to_string(int(bufferTime * 1000)) + ".wav");
     {
       ScriptHarness run(&fx::kDescriptor, documentMovie(),
-                        HarnessPlay{Content::kRemote, "http://127.0.0.1/movie.swf", true, wav});
+                        HarnessPlay{Content::kRemote, "http://127.0.0.1/movie.swf", true, wav, {}});
       ASSERT_TRUE(run.step(1));
       ASSERT_GT(connectAndCreateStream(run, url), 0) << server.errorLog();
       ASSERT_TRUE(run.script([&](ScriptAccess& s) {
