@@ -268,7 +268,8 @@ class SQLStatementObject final : public EventDispatcherObject {
   // A new run starts: the names made for the last run's columns go.
   void forgetColumnNames();
   // The SQLResult of the rows gathered since the last one: to the
-  // responder, else queued and announced by a "result" event.
+  // responder, else queued (one without rows held unmade until script
+  // takes it or a newer result comes) and announced by a "result" event.
   void deliverResult(int32_t resultCode, double rowsAffected, double lastInsertRowId,
                      ScriptObject* responder);
   // What the newest SQLResult was constructed with (its rows counted), so

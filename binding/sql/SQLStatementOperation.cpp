@@ -1,7 +1,8 @@
 // The execute operation of a script statement: the parameters read on the
-// main thread (a run inline binds the plain values where they are), the engine work (prepare, bind, step,
-// counts) on the worker or inline, the row batches and row-change messages posted from the worker, the result
-// on the main thread; see SQLStatementOperation.h.
+// main thread (a run inline binds the plain values where they are), the
+// engine work (prepare, bind, step, counts) on the worker or inline, the
+// row batches and row-change messages posted from the worker, the result on
+// the main thread; see SQLStatementOperation.h.
 #include "binding/sql/SQLStatementOperation.h"
 
 #include <algorithm>

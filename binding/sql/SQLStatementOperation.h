@@ -5,6 +5,10 @@
 // thread in batches of about `kBatchBytes`; on the main thread the result
 // or the failure reaches the statement.
 //
+// A synchronous run's operation is kept by its statement for the next run
+// (restart), and holds the parameters' plain values, counted, from the read
+// to the bind instead of copying them.
+//
 // Invariants: the worker touches no reference count and makes no script
 // object; every message it posts names this operation, which outlives them
 // because its completion message is posted after them. The update hook is
@@ -103,6 +107,9 @@ class ExecuteSQLStatement final : public BackgroundSQLStatementOperation {
   bool bindHeldParameters(services::sql::DialectConnection* database, sqlite3_stmt* prepared,
                           services::sql::SqlParameterIndexes& knownIndexes);
   int bindHeldText(sqlite3_stmt* prepared, int index, String* text);
+  int placeOfHeldName(uint32_t i, String* name, sqlite3_stmt* prepared,
+                      services::sql::SqlParameterIndexes& knownIndexes);
+  void forgetKnownPlaces();
 
   std::optional<std::u16string> m_ownText;
   const std::u16string* m_sqlText = nullptr;  // none for a next: m_ownText's or the statement's
@@ -137,9 +144,6 @@ class ExecuteSQLStatement final : public BackgroundSQLStatementOperation {
   };
   KnownPlace m_knownPlaces[kHeldCount] = {};
   uint32_t m_knownGeneration = 0;
-  int placeOfHeldName(uint32_t i, String* name, sqlite3_stmt* prepared,
-                      services::sql::SqlParameterIndexes& knownIndexes);
-  void forgetKnownPlaces();
 };
 
 }  // namespace velmora

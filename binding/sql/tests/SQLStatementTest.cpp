@@ -896,6 +896,8 @@ TEST_F(SQLStatementTest, TheKeptOperationReadsAsANewOneAfterEachRun) {
     bool again = true;
     ScriptObject* onRunResult = listener([&](EventObject*) {
       if (!std::exchange(again, false)) return;
+      // As the listener's own code (the context listen made is gone).
+      test::RunningCode code(core, nullptr, security().application(), domainEnv);
       EXPECT_EQ(insert(makeIntAtom(5), str("e")->asAtom()), "");
     });
     listen(s, "result", onRunResult);
