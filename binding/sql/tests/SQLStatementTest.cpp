@@ -797,9 +797,7 @@ TEST_F(SQLStatementTest, HeldAndCopiedParametersBindAlike) {
       const char* hex;  // of the UTF-16LE text the engine holds; null: not a text
     } cases[] = {
         {str("plain")->asAtom(), "70006C00610069006E00"},
-        {core->newStringFromLatin1("caf\xe9")->asAtom(),
-         "63006100660"
-         "0E900"},
+        {core->newStringFromLatin1("caf\xe9")->asAtom(), "630061006600E900"},
         {String::createUtf16(core, u"\u0436\u00e9")->asAtom(), "3604E900"},
         {core->newStringFromLatin1(std::string("a\0b", 3))->asAtom(), "6100"},
         {String::createUtf16(core, std::u16string_view(u"\u0436\0b", 3))->asAtom(), "3604"},
