@@ -162,6 +162,13 @@ void SQLStatementObject::deliverResult(int32_t resultCode, double rowsAffected, 
   m_lastDelivered.rowsAffected = rowsAffected;
   m_lastDelivered.lastInsertRowId = lastInsertRowId;
   m_lastDelivered.complete = m_complete != 0;
+  // The usual run without rows, nothing held before it, nobody to hear an
+  // event: the result is only held, and no script can run.
+  if (!data && !responder && !m_heldResult && !tables()) {
+    if (top->getClassById(p::cls::SQLResult))
+      m_heldResult = HeldResult{rowsAffected, lastInsertRowId, m_complete != 0};
+    return;
+  }
   runProtected(
       core,
       [&] {

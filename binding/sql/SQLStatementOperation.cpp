@@ -398,7 +398,8 @@ int ExecuteSQLStatement::bindHeldText(sqlite3_stmt* prepared, int index, String*
 bool ExecuteSQLStatement::isStopped() {
   SQLStatementObject* owner = statement();
   if (!owner || owner->isCancelled()) return true;
-  return isCancelled();
+  // The connection's cancel reaches work on its worker only.
+  return !runsInline() && isCancelled();
 }
 
 void ExecuteSQLStatement::endWithAbort() {
