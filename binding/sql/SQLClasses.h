@@ -20,7 +20,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "binding/core/PlayerClassClosure.h"
@@ -48,6 +50,7 @@ namespace velmora {
 
 class ArrayObject;
 class BackgroundSQLOperation;
+class ExecuteSQLStatement;
 class SQLStatementObject;
 
 class String;
@@ -172,6 +175,8 @@ class SQLConnectionObject final : public EventDispatcherObject {
   std::string resolveDatabasePath(Atom reference, bool* fileExisted);
   void postStatement(const char* operationName, std::string text, ScriptObject* responder,
                      bool wantErrorDetails = true);
+  void runStatementInline(SQLStatementObject* statement, bool withText, Atom parameters, bool reprepare,
+                          int32_t prefetch, ScriptObject* responder, bool hook);
   std::shared_ptr<services::sql::CodecVfs> ensureCodecVfs();
   void makeSchemaObject(const std::string& databaseName, services::sql::SqlSchemaEntry& entry,
                         ArrayObject* const lists[4]);
@@ -237,6 +242,11 @@ class SQLStatementObject final : public EventDispatcherObject {
   void clearCancelled() { m_cancelled.store(0); }
   BackgroundSQLOperation* runningOperation() const { return m_runningOperation.load(); }
   void setRunningOperation(BackgroundSQLOperation* operation) { m_runningOperation.store(operation); }
+  // The execute operation of the last run inline, kept for the next one
+  // (main thread): taken while it runs, so a run started from its result's
+  // script makes its own; kept back once completed (a second is deleted).
+  ExecuteSQLStatement* takeIdleRun() { return std::exchange(m_idleRun, nullptr); }
+  void keepIdleRun(ExecuteSQLStatement* run);
   // The connection's column naming changed: the next execute prepares anew.
   void requestReprepare() { m_reprepare = true; }
   // A run of `text` is asked for (main thread): whether the engine statement
@@ -258,7 +268,8 @@ class SQLStatementObject final : public EventDispatcherObject {
   // A new run starts: the names made for the last run's columns go.
   void forgetColumnNames();
   // The SQLResult of the rows gathered since the last one: to the
-  // responder, else queued and announced by a "result" event.
+  // responder, else queued (one without rows held unmade until script
+  // takes it or a newer result comes) and announced by a "result" event.
   void deliverResult(int32_t resultCode, double rowsAffected, double lastInsertRowId,
                      ScriptObject* responder);
   // What the newest SQLResult was constructed with (its rows counted), so
@@ -274,16 +285,29 @@ class SQLStatementObject final : public EventDispatcherObject {
   uint32_t pendingRowCount() const;
 
  private:
-  ScriptObject* m_connection = nullptr;  // counted
-  ScriptObject* m_itemClass = nullptr;   // counted
-  ArrayObject* m_resultQueue = nullptr;  // counted
-  ArrayObject* m_pendingData = nullptr;  // counted, null without rows
-  DeliveredResult m_lastDelivered;       // its data counted
+  // A result's SQLResult, its fields stored; null without the class.
+  ScriptObject* makeResult(ArrayObject* data, double rowsAffected, bool complete, double lastInsertRowId);
+  // The held result made an SQLResult at the queue's end.
+  void queueHeldResult();
+  // The newest result when it has no rows, before its SQLResult is made.
+  struct HeldResult {
+    double rowsAffected;
+    double lastInsertRowId;
+    bool complete;
+  };
+
+  ScriptObject* m_connection = nullptr;    // counted
+  ScriptObject* m_itemClass = nullptr;     // counted
+  ArrayObject* m_resultQueue = nullptr;    // counted, the oldest result first
+  std::optional<HeldResult> m_heldResult;  // newer than the queue's
+  ArrayObject* m_pendingData = nullptr;    // counted, null without rows
+  DeliveredResult m_lastDelivered;         // its data counted
   std::atomic<sqlite3_stmt*> m_prepared{nullptr};
   services::sql::SqlParameterIndexes m_parameterIndexes;  // of m_prepared
   std::atomic<BackgroundSQLOperation*> m_runningOperation{nullptr};
-  int32_t m_statementKind = -1;        // of the prepare that made m_prepared
-  std::atomic<uint8_t> m_complete{1};  // no result pending; finalized on the worker too
+  ExecuteSQLStatement* m_idleRun = nullptr;  // owned, its references released
+  int32_t m_statementKind = -1;              // of the prepare that made m_prepared
+  std::atomic<uint8_t> m_complete{1};        // no result pending; finalized on the worker too
   uint8_t m_executing = 0;
   std::atomic<uint8_t> m_cancelled{0};
   bool m_reprepare = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/Check.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/sql/SQLClasses.h"
 #include "gc/barriers/WriteBarrier.h"
@@ -69,6 +70,16 @@ BackgroundSQLOperation::BackgroundSQLOperation(SQLConnectionObject& connection, 
 }
 
 BackgroundSQLOperation::~BackgroundSQLOperation() { releaseReferences(); }
+
+void BackgroundSQLOperation::restartInline(SQLConnectionObject& connection, ScriptObject* responder) {
+  PLUMO_DCHECK(!m_connection && !m_responder);
+  m_connection = &connection;
+  m_responder = responder;
+  gc::rcIncrement(m_connection);
+  if (m_responder) gc::rcIncrement(m_responder);
+  m_creatorVersion = runningMovieVersion(connection);
+  m_outcome = services::sql::SqlOperationOutcome{};
+}
 
 void BackgroundSQLOperation::linkConnection() {
   if (m_connection) m_connection->setRunningOperation(this);

@@ -68,6 +68,10 @@ class BackgroundSQLOperation : public gc::GCRoot, public services::sql::Backgrou
   virtual void linkConnection();
   virtual void unlinkConnection();
 
+  // A completed operation (its references released) made ready for a new
+  // run inline: the references and the creator's version taken anew, the
+  // outcome cleared.
+  void restartInline(SQLConnectionObject& connection, ScriptObject* responder);
   ScriptObject* responder() const { return m_responder; }
   bool wantErrorDetails() const { return m_wantErrorDetails; }
   // Held by run around execute.

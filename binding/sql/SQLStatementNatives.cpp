@@ -43,6 +43,7 @@ SQLStatementObject::~SQLStatementObject() {
   }
   if (SQLConnectionObject* connection = connectionObject()) connection->removeStatement(this);
   finalize();
+  delete std::exchange(m_idleRun, nullptr);
   m_runningOperation.store(nullptr);
   gc::releaseRCPointer(&m_connection);
   gc::releaseRCPointer(&m_itemClass);
@@ -66,7 +67,13 @@ void SQLStatementObject::setItemClass(ScriptObject* itemClass) {
   gc::writeBarrierRC(&m_itemClass, itemClass ? itemClass : toplevel()->objectClass());
 }
 
+// A held result is the newest: a later one queues it first.
 ScriptObject* SQLStatementObject::getResult() {
+  if (m_heldResult) {
+    const HeldResult held = *m_heldResult;
+    m_heldResult.reset();
+    return makeResult(nullptr, held.rowsAffected, held.complete, held.lastInsertRowId);
+  }
   if (!m_resultQueue || m_resultQueue->getLength() == 0) return nullptr;
   const Atom last = m_resultQueue->pop();
   return atomIsObject(last) && !atomIsNull(last) ? static_cast<ScriptObject*>(atomPtr(last)) : nullptr;
@@ -97,6 +104,11 @@ bool SQLStatementObject::keepsPreparedText(String* text) {
   return keeps;
 }
 
+void SQLStatementObject::keepIdleRun(ExecuteSQLStatement* run) {
+  if (m_idleRun) delete run;
+  else m_idleRun = run;
+}
+
 void SQLStatementObject::internalNext(int32_t prefetch, ScriptObject* responder) {
   if (SQLConnectionObject* connection = connectionObject())
     connection->executeStatement(this, nullptr, kUndefinedAtom, prefetch, responder);
@@ -114,6 +126,30 @@ void SQLStatementObject::cancel() {
   if (m_executing || !m_complete) m_cancelled.store(1);
 }
 
+// The record's fields stored directly: its constructor stores nothing
+// else, and a result is made for every run.
+ScriptObject* SQLStatementObject::makeResult(ArrayObject* data, double rowsAffected, bool complete,
+                                             double lastInsertRowId) {
+  ClassClosure* results = static_cast<PlayerToplevel*>(toplevel())->getClassById(p::cls::SQLResult);
+  ScriptObject* result = results ? results->newInstanceWithoutInitializer() : nullptr;
+  if (result)
+    p::storeSQLResultFields(PlayerAvmCore::of(core()), result, data, rowsAffected, complete, lastInsertRowId);
+  return result;
+}
+
+void SQLStatementObject::queueHeldResult() {
+  if (!m_heldResult) return;
+  const HeldResult held = *m_heldResult;
+  m_heldResult.reset();
+  ScriptObject* result = makeResult(nullptr, held.rowsAffected, held.complete, held.lastInsertRowId);
+  if (!result) return;
+  const Atom queued = result->asAtom();
+  m_resultQueue->push(&queued, 1);
+}
+
+// A result without rows and without a responder is only held (its
+// SQLResult made when script takes it, or when a newer result queues it),
+// so a run whose result nobody takes makes no object.
 void SQLStatementObject::deliverResult(int32_t resultCode, double rowsAffected, double lastInsertRowId,
                                        ScriptObject* responder) {
   m_complete = (resultCode == SQLITE_DONE || resultCode == SQLITE_OK) ? 1 : 0;
@@ -126,22 +162,35 @@ void SQLStatementObject::deliverResult(int32_t resultCode, double rowsAffected, 
   m_lastDelivered.rowsAffected = rowsAffected;
   m_lastDelivered.lastInsertRowId = lastInsertRowId;
   m_lastDelivered.complete = m_complete != 0;
+  // The usual run without rows, nothing held before it, nobody to hear an
+  // event: the result is only held, and no script can run.
+  if (!data && !responder && !m_heldResult && !tables()) {
+    if (top->getClassById(p::cls::SQLResult))
+      m_heldResult = HeldResult{rowsAffected, lastInsertRowId, m_complete != 0};
+    return;
+  }
   runProtected(
       core,
       [&] {
-        // The record's fields stored directly: its constructor stores
-        // nothing else, and a result is made for every run.
-        ClassClosure* results = top->getClassById(p::cls::SQLResult);
-        ScriptObject* result = results ? results->newInstanceWithoutInitializer() : nullptr;
-        if (!result) return;
-        p::storeSQLResultFields(core, result, data, rowsAffected, m_complete != 0, lastInsertRowId);
-        if (auto* answer = static_cast<ResponderObject*>(responder)) {
-          answer->invoke(answer->result(), result->asAtom());
-          return;
+        const bool complete = m_complete != 0;
+        if (!top->getClassById(p::cls::SQLResult)) return;
+        if (!data && !responder) {
+          queueHeldResult();
+          m_heldResult = HeldResult{rowsAffected, lastInsertRowId, complete};
+        } else {
+          ScriptObject* result = makeResult(data, rowsAffected, complete, lastInsertRowId);
+          if (!result) return;
+          if (auto* answer = static_cast<ResponderObject*>(responder)) {
+            answer->invoke(answer->result(), result->asAtom());
+            return;
+          }
+          queueHeldResult();
+          const Atom queued = result->asAtom();
+          m_resultQueue->push(&queued, 1);
         }
-        const Atom queued = result->asAtom();
-        m_resultQueue->push(&queued, 1);
-        // The event is made only for a listener: nobody else can see it.
+        // The event is made only for a listener: nobody else can see it. A
+        // statement is no display object, so only its own listeners can.
+        if (!tables()) return;
         String* type = core->internLatin1("result");
         if (!willTrigger(type)) return;
         ClassClosure* events = top->getClassById(p::cls::SQLEvent);
@@ -163,20 +212,39 @@ void SQLConnectionObject::executeStatement(SQLStatementObject* statement, String
   // A run's column list is its own: names made for an earlier one go.
   statement->forgetColumnNames();
   const bool hook = m_updateListeners > 0 && handle() != nullptr;
-  // A synchronous connection runs the operation inline, before the
-  // statement's text can change, so it reads the text in place.
+  if (m_synchronous)
+    return runStatementInline(statement, text != nullptr, parameters, reprepare, prefetch, responder, hook);
   std::unique_ptr<ExecuteSQLStatement> operation;
   if (!text)
     operation = std::make_unique<ExecuteSQLStatement>(*this, *statement, responder, std::nullopt, reprepare,
                                                       prefetch, hook);
-  else if (m_synchronous)
-    operation = std::make_unique<ExecuteSQLStatement>(
-        *this, *statement, responder, ExecuteSQLStatement::StatementText{}, reprepare, prefetch, hook);
   else
     operation = std::make_unique<ExecuteSQLStatement>(*this, *statement, responder, statement->preparedText(),
                                                       reprepare, prefetch, hook);
   if (text) operation->readParameters(parameters);
   runOperation(operation.release());
+}
+
+// A synchronous connection runs the operation inline, before the
+// statement's text or parameters can change, so it reads both in place;
+// the statement's idle operation serves when it has one. A script error
+// thrown by the report (a failure's SQLError) leaves through here, the
+// operation deleted on the way.
+void SQLConnectionObject::runStatementInline(SQLStatementObject* statement, bool withText, Atom parameters,
+                                             bool reprepare, int32_t prefetch, ScriptObject* responder,
+                                             bool hook) {
+  std::unique_ptr<ExecuteSQLStatement> operation(statement->takeIdleRun());
+  if (operation) operation->restart(*this, *statement, responder, withText, reprepare, prefetch, hook);
+  else if (withText)
+    operation = std::make_unique<ExecuteSQLStatement>(
+        *this, *statement, responder, ExecuteSQLStatement::StatementText{}, reprepare, prefetch, hook);
+  else
+    operation = std::make_unique<ExecuteSQLStatement>(*this, *statement, responder, std::nullopt, reprepare,
+                                                      prefetch, hook);
+  if (withText) operation->readParameters(parameters, true);
+  operation->runInline();
+  operation->complete(nullptr);
+  statement->keepIdleRun(operation.release());
 }
 
 void SQLConnectionObject::addStatement(SQLStatementObject* statement) {

@@ -1,15 +1,19 @@
 // The execute operation of a script statement: the parameters read on the
-// main thread, the engine work (prepare, bind, step, counts) on the worker
-// or inline, the row batches and row-change messages posted from the
-// worker, the result on the main thread; see SQLStatementOperation.h.
+// main thread (a run inline binds the plain values where they are), the
+// engine work (prepare, bind, step, counts) on the worker or inline, the
+// row batches and row-change messages posted from the worker, the result on
+// the main thread; see SQLStatementOperation.h.
 #include "binding/sql/SQLStatementOperation.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "base/Check.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/sql/SQLClasses.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/system/ByteArrays.h"
 #include "services/sql/DialectConnection.h"
 #include "vm/builtins/DateObject.h"
@@ -93,6 +97,22 @@ sql::SqlDateFields localDateFields(double time) {
   return fields;
 }
 
+// A number binds as an integer when it is one in 32 bits, else as a double.
+bool isWholeInt32(double number, int32_t& whole) {
+  whole = doubleToInt32(number);
+  return double(whole) == number;
+}
+
+bool bindsAsNull(Atom value) {
+  return atomIsNullOrUndefined(value) || (atomIsString(value) && atomIsNull(value));
+}
+
+// The values whose kind is found without script or allocation (a text, a
+// number, a boolean, null, undefined), so they may be bound where they are.
+bool bindsInPlace(Atom value) {
+  return atomIsBoolean(value) || atomIsNumber(value) || atomIsString(value) || bindsAsNull(value);
+}
+
 // The kind and value of one script value, tested in the bind order.
 void classifyParameter(PlayerToplevel* top, Atom value, sql::SqlParameter& entry) {
   using Kind = sql::SqlParameterKind;
@@ -104,15 +124,15 @@ void classifyParameter(PlayerToplevel* top, Atom value, sql::SqlParameter& entry
     entry.value = int32_t(atomToBoolean(value) ? 1 : 0);
   } else if (atomIsNumber(value)) {
     const double number = atomToNumber(value);
-    const int32_t whole = doubleToInt32(number);
-    if (double(whole) == number) {
+    int32_t whole = 0;
+    if (isWholeInt32(number, whole)) {
       entry.kind = Kind::Integer;
       entry.value = whole;
     } else {
       entry.kind = Kind::Double;
       entry.value = number;
     }
-  } else if (atomIsNullOrUndefined(value) || (atomIsString(value) && atomIsNull(value))) {
+  } else if (bindsAsNull(value)) {
     entry.kind = Kind::Null;
   } else if (atomIsBuiltinType(value, kBuiltinXML) || atomIsBuiltinType(value, kBuiltinXMLList)) {
     // The value's own XML text (the AS3 method is not a public name, so a
@@ -133,6 +153,25 @@ void classifyParameter(PlayerToplevel* top, Atom value, sql::SqlParameter& entry
     ByteArrayFile& file = bytes->file();
     entry.value = std::vector<uint8_t>(file.data(), file.data() + file.length());
   }
+}
+
+// One property of the parameters object as an entry: numeric names are
+// positions, as the script's indexing gives them.
+void appendParameter(PlayerToplevel* top, sql::SqlParameterList& list, Atom name, Atom value) {
+  sql::SqlParameter& entry = list.emplace_back();
+  if (atomIsString(name)) {
+    String* text = static_cast<String*>(atomPtr(name));
+    uint32_t position = 0;
+    if (AvmCore::stringToArrayIndex(text, position)) entry.index = int32_t(position);
+    else assignUtf16Units(entry.name.emplace(), text);
+  } else {
+    entry.index = atomToInt32(name);
+  }
+  classifyParameter(top, value, entry);
+}
+
+void holdAtom(Atom value) {
+  if (atomIsCounted(value)) gc::rcIncrement(atomPtr(value));
 }
 
 }  // namespace
@@ -180,6 +219,12 @@ void BackgroundSQLStatementOperation::releaseReferences() {
 
 void BackgroundSQLStatementOperation::dispatchResult() { releaseStatement(); }
 
+void BackgroundSQLStatementOperation::holdStatement(SQLStatementObject& statement) {
+  PLUMO_DCHECK(!m_statement);
+  m_statement = &statement;
+  gc::rcIncrement(m_statement);
+}
+
 // ---- the execute operation ----
 
 ExecuteSQLStatement::ExecuteSQLStatement(SQLConnectionObject& connection, SQLStatementObject& statement,
@@ -202,43 +247,165 @@ ExecuteSQLStatement::ExecuteSQLStatement(SQLConnectionObject& connection, SQLSta
   m_sqlText = &statement.preparedText();
 }
 
-void ExecuteSQLStatement::readParameters(Atom parameters) {
+void ExecuteSQLStatement::restart(SQLConnectionObject& connection, SQLStatementObject& statement,
+                                  ScriptObject* responder, bool withText, bool finalizeFirst,
+                                  int32_t prefetch, bool updateHook) {
+  restartInline(connection, responder);
+  holdStatement(statement);
+  m_sqlText = withText ? &statement.preparedText() : nullptr;
+  m_databaseHandle = connection.handle();
+  m_prefetch = prefetch;
+  m_finalizeFirst = finalizeFirst;
+  m_updateHook = updateHook;
+  m_lastInsertRowId = 0;
+  m_changes = 0;
+  m_columnInfo.reset();
   m_parameters.reset();
+  releaseHeldParameters();
+}
+
+ExecuteSQLStatement::~ExecuteSQLStatement() {
+  releaseHeldParameters();
+  forgetKnownPlaces();
+}
+
+// The properties are read in one pass, name then value, as script
+// enumerates them; the first value that cannot be held (or one past the
+// held room) turns the run to copied entries, those held before it first.
+void ExecuteSQLStatement::readParameters(Atom parameters, bool inPlace) {
+  m_parameters.reset();
+  releaseHeldParameters();
   if (!atomIsObject(parameters) || atomIsNull(parameters)) return;
   auto* top = static_cast<PlayerToplevel*>(connection()->toplevel());
   auto* object = static_cast<ScriptObject*>(atomPtr(parameters));
   int32_t index = object->nextNameIndex(0);
   if (index <= 0) return;
+  m_bindHeld = inPlace;
+  for (; index > 0; index = object->nextNameIndex(index)) {
+    const Atom name = object->nextName(index);
+    const Atom value = object->nextValue(index);
+    if (m_bindHeld) {
+      if (m_heldCount < kHeldCount && bindsInPlace(value)) {
+        holdAtom(name);
+        holdAtom(value);
+        m_held[m_heldCount++] = {name, value};
+        continue;
+      }
+      copyHeldParameters();
+    }
+    if (!m_parameters) m_parameters.emplace().reserve(kHeldCount);
+    appendParameter(top, *m_parameters, name, value);
+  }
+}
+
+void ExecuteSQLStatement::copyHeldParameters() {
+  auto* top = static_cast<PlayerToplevel*>(connection()->toplevel());
   // Room for the parameters of most statements, so the entries are made in
   // place and not moved as the list grows.
-  constexpr size_t kUsualCount = 8;
   sql::SqlParameterList& list = m_parameters.emplace();
-  list.reserve(kUsualCount);
-  for (; index > 0; index = object->nextNameIndex(index)) {
-    sql::SqlParameter& entry = list.emplace_back();
-    const Atom name = object->nextName(index);
-    if (atomIsString(name)) {
-      String* text = static_cast<String*>(atomPtr(name));
-      uint32_t position = 0;
-      // Numeric names are positions, as the script's indexing gives them.
-      if (AvmCore::stringToArrayIndex(text, position)) entry.index = int32_t(position);
-      else assignUtf16Units(entry.name.emplace(), text);
-    } else {
-      entry.index = atomToInt32(name);
-    }
-    classifyParameter(top, object->nextValue(index), entry);
+  list.reserve(kHeldCount);
+  for (uint32_t i = 0; i < m_heldCount; ++i) appendParameter(top, list, m_held[i].name, m_held[i].value);
+  releaseHeldParameters();
+}
+
+void ExecuteSQLStatement::releaseHeldParameters() {
+  for (uint32_t i = 0; i < m_heldCount; ++i) {
+    releaseAtomSlot(&m_held[i].name);
+    releaseAtomSlot(&m_held[i].value);
   }
+  m_heldCount = 0;
+  m_bindHeld = false;
+}
+
+bool ExecuteSQLStatement::bindHeldParameters(sql::DialectConnection* database, sqlite3_stmt* prepared,
+                                             sql::SqlParameterIndexes& knownIndexes) {
+  const int declared = sqlite3_bind_parameter_count(prepared);
+  if (declared != 0 && declared != int(m_heldCount)) return false;
+  int places[kHeldCount];
+  for (uint32_t i = 0; i < m_heldCount; ++i) {
+    const Atom name = m_held[i].name;
+    if (!atomIsString(name)) {
+      places[i] = atomToInt32(name) + 1;
+      continue;
+    }
+    places[i] = placeOfHeldName(i, static_cast<String*>(atomPtr(name)), prepared, knownIndexes);
+    if (places[i] == 0) return false;
+  }
+  int rc = SQLITE_OK;
+  for (uint32_t i = 0; i < m_heldCount && rc == SQLITE_OK; ++i) {
+    const Atom value = m_held[i].value;
+    int32_t whole = 0;
+    if (atomIsBoolean(value)) rc = sqlite3_bind_int(prepared, places[i], atomToBoolean(value) ? 1 : 0);
+    else if (!atomIsNumber(value))
+      rc = bindsAsNull(value) ? sqlite3_bind_null(prepared, places[i])
+                              : bindHeldText(prepared, places[i], static_cast<String*>(atomPtr(value)));
+    else if (isWholeInt32(atomToNumber(value), whole)) rc = sqlite3_bind_int(prepared, places[i], whole);
+    else rc = sqlite3_bind_double(prepared, places[i], atomToNumber(value));
+  }
+  releaseHeldParameters();
+  m_outcome = sql::SqlOperationOutcome{};
+  m_outcome.resultCode = rc;
+  m_outcome.collectErrorDetails(database, wantErrorDetails());
+  return true;
+}
+
+// A numeric name is a position, as for a copied entry; any other is looked
+// up by its units, unless the same name had this place in the last run.
+int ExecuteSQLStatement::placeOfHeldName(uint32_t i, String* name, sqlite3_stmt* prepared,
+                                         sql::SqlParameterIndexes& knownIndexes) {
+  if (m_knownGeneration != knownIndexes.generation()) {
+    forgetKnownPlaces();
+    m_knownGeneration = knownIndexes.generation();
+  }
+  KnownPlace& known = m_knownPlaces[i];
+  if (known.name == name) return known.place;
+  uint32_t position = 0;
+  int place = 0;
+  if (AvmCore::stringToArrayIndex(name, position)) {
+    place = int32_t(position) + 1;
+  } else {
+    assignUtf16Units(m_units, name);
+    place = sql::parameterIndexOf(prepared, m_units, &knownIndexes);
+    if (place == 0) return 0;
+  }
+  gc::rcSlotAssignPlain(&known.name, name);
+  known.place = place;
+  return place;
+}
+
+void ExecuteSQLStatement::forgetKnownPlaces() {
+  for (KnownPlace& known : m_knownPlaces) {
+    gc::releaseRCPointer(&known.name);
+    known.place = 0;
+  }
+}
+
+// A text binds as its UTF-16 units up to its first NUL, as the copied
+// entries' NUL-ended texts do.
+int ExecuteSQLStatement::bindHeldText(sqlite3_stmt* prepared, int index, String* text) {
+  size_t length = size_t(text->length());
+  const char16_t* units = u"";
+  if (text->is8Bit()) {
+    assignUtf16Units(m_units, text);
+    units = m_units.c_str();
+  } else if (length != 0) {
+    units = text->chars16();
+  }
+  length = size_t(std::find(units, units + length, u'\0') - units);
+  return sqlite3_bind_text16(prepared, index, units, int(length * sizeof(char16_t)), SQLITE_TRANSIENT);
 }
 
 bool ExecuteSQLStatement::isStopped() {
   SQLStatementObject* owner = statement();
   if (!owner || owner->isCancelled()) return true;
-  return isCancelled();
+  // The connection's cancel reaches work on its worker only.
+  return !runsInline() && isCancelled();
 }
 
 void ExecuteSQLStatement::endWithAbort() {
   if (statement()) statement()->finalize();
   m_parameters.reset();
+  releaseHeldParameters();
   m_outcome = sql::SqlOperationOutcome{};
   m_outcome.resultCode = SQLITE_ABORT;
 }
@@ -260,6 +427,7 @@ void ExecuteSQLStatement::execute() {
       sqlite3_finalize(prepared);
       owner->finalize();
       m_parameters.reset();
+      releaseHeldParameters();
       m_outcome.collectErrorDetails(database, wantErrorDetails());
       return;
     }
@@ -271,11 +439,17 @@ void ExecuteSQLStatement::execute() {
   if (owner->isComplete()) {
     m_outcome.resultCode = sqlite3_reset(slot.load());
     owner->setComplete(m_outcome.resultCode != SQLITE_OK);
-    if (m_outcome.resultCode != SQLITE_OK) return m_outcome.collectErrorDetails(database, wantErrorDetails());
+    if (m_outcome.resultCode != SQLITE_OK) {
+      releaseHeldParameters();
+      return m_outcome.collectErrorDetails(database, wantErrorDetails());
+    }
   }
   if (m_sqlText) {
-    sql::bindSqlParameters(database, slot.load(), m_parameters, wantErrorDetails(), m_outcome,
-                           &owner->parameterIndexes());
+    if (!m_bindHeld || !bindHeldParameters(database, slot.load(), owner->parameterIndexes())) {
+      if (m_bindHeld) copyHeldParameters();
+      sql::bindSqlParameters(database, slot.load(), m_parameters, wantErrorDetails(), m_outcome,
+                             &owner->parameterIndexes());
+    }
     if (m_outcome.failed()) return;
   }
   collectRows(database);

@@ -79,12 +79,8 @@ bool checkSqlParameters(sqlite3_stmt* statement, SqlParameterList* list, SqlOper
       entry.index += 1;
       continue;
     }
-    entry.index = knownIndexes ? knownIndexes->find(*entry.name) : 0;
-    if (entry.index != 0) continue;
-    std::string name = utf8OfParameterName(*entry.name);
-    entry.index = sqlite3_bind_parameter_index(statement, name.c_str());
-    if (entry.index == 0) unknown.push_back(std::move(name));
-    else if (knownIndexes) knownIndexes->add(*entry.name, entry.index);
+    entry.index = parameterIndexOf(statement, *entry.name, knownIndexes);
+    if (entry.index == 0) unknown.push_back(utf8OfParameterName(*entry.name));
   }
   if (unknown.empty()) return true;
   std::string message = quotedNameList(unknown) +
@@ -130,6 +126,14 @@ int SqlParameterIndexes::find(std::u16string_view name) const {
 }
 
 void SqlParameterIndexes::add(std::u16string_view name, int index) { m_entries.emplace_back(name, index); }
+
+int parameterIndexOf(sqlite3_stmt* statement, std::u16string_view name, SqlParameterIndexes* knownIndexes) {
+  if (knownIndexes)
+    if (const int known = knownIndexes->find(name)) return known;
+  const int index = sqlite3_bind_parameter_index(statement, utf8OfParameterName(name).c_str());
+  if (index != 0 && knownIndexes) knownIndexes->add(name, index);
+  return index;
+}
 
 void bindSqlParameters(DialectConnection* connection, sqlite3_stmt* statement,
                        std::optional<SqlParameterList>& parameters, bool wantDetails,

@@ -52,14 +52,27 @@ using SqlParameterList = std::vector<SqlParameter>;
 // anew clears it.
 class SqlParameterIndexes {
  public:
-  void clear() { m_entries.clear(); }
+  void clear() {
+    m_entries.clear();
+    ++m_generation;
+  }
+  // Changes with every clear, so a copy of the places kept elsewhere can
+  // tell that they belong to a statement no longer prepared.
+  uint32_t generation() const { return m_generation; }
   // The index of a name resolved before; 0 for one not seen.
   int find(std::u16string_view name) const;
   void add(std::u16string_view name, int index);
 
  private:
   std::vector<std::pair<std::u16string, int>> m_entries;
+  uint32_t m_generation = 0;
 };
+
+// The engine index of a named parameter (its prefix included), through
+// `knownIndexes` when given, which keeps a name found; 0 when the statement
+// has no such name.
+int parameterIndexOf(sqlite3_stmt* statement, std::u16string_view name,
+                     SqlParameterIndexes* knownIndexes = nullptr);
 
 // Checks the list against the statement's parameters (counts, then names,
 // resolving each entry's engine index, through `knownIndexes` when given)

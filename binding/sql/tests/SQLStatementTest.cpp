@@ -26,6 +26,7 @@
 #include "library/player/playerAbc/desktop/SQLConnection.h"
 #include "library/player/playerAbc/desktop/SQLStatements.h"
 #include "library/player/playerAbc/events/SQLEvents.h"
+#include "library/player/playerAbc/net/NetConnection.h"
 #include "library/player/playerAbc/system/ByteArrays.h"
 #include "platform/threads/PlatformThread.h"
 #include "player/runtime/ASyncManager.h"
@@ -779,6 +780,156 @@ TEST_F(SQLStatementTest, SynchronousUpdateEventsArriveDuringTheExecute) {
     EXPECT_EQ(heard.back(), "delete t 1");
     ASSERT_EQ(run(s, "select count(*) as n from t"), "");
     EXPECT_EQ(text(get(rows(s)[0], "n")), "0");
+  });
+}
+
+// A synchronous run binds plain values where they are; a value that must be
+// converted (here a Date beside them) sends the whole run through copied
+// entries. Each value reads back the same both ways: a text up to its
+// first NUL, in either width, the empty text as a text.
+TEST_F(SQLStatementTest, HeldAndCopiedParametersBindAlike) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ScriptObject* epoch = top->constructWithSignature<"n">(top->dateClass(), 0.0);
+    const struct {
+      Atom value;
+      const char* hex;  // of the UTF-16LE text the engine holds; null: not a text
+    } cases[] = {
+        {str("plain")->asAtom(), "70006C00610069006E00"},
+        {core->newStringFromLatin1("caf\xe9")->asAtom(), "630061006600E900"},
+        {String::createUtf16(core, u"\u0436\u00e9")->asAtom(), "3604E900"},
+        {core->newStringFromLatin1(std::string("a\0b", 3))->asAtom(), "6100"},
+        {String::createUtf16(core, std::u16string_view(u"\u0436\0b", 3))->asAtom(), "3604"},
+        {str("")->asAtom(), ""},
+        {makeIntAtom(7), nullptr},
+        {core->doubleToAtom(1.5), nullptr},
+        {core->doubleToAtom(std::nan("")), nullptr},
+        {kTrueAtom, nullptr},
+        {kNullObjectAtom, nullptr},
+        {kUndefinedAtom, nullptr},
+    };
+    const char* sql = "select typeof(:t) as k, quote(:t) as q, hex(:t) as h, :d is not null as d";
+    for (const auto& each : cases) {
+      std::vector<Row> read;
+      for (Atom other : {makeIntAtom(1), epoch->asAtom()}) {
+        ScriptObject* parameters = object();
+        top->setPublicProperty(parameters->asAtom(), ":t", each.value);
+        top->setPublicProperty(parameters->asAtom(), ":d", other);
+        ASSERT_EQ(run(s, sql, parameters->asAtom()), "") << text(each.value);
+        ASSERT_EQ(rows(s).size(), 1u);
+        read.push_back(members(rows(s)[0]));
+      }
+      EXPECT_EQ(read[0], read[1]) << text(each.value);
+      if (each.hex) EXPECT_EQ(text(get(rows(s)[0], "h")), each.hex) << text(each.value);
+      if (each.hex) EXPECT_EQ(text(get(rows(s)[0], "k")), "text") << text(each.value);
+    }
+    // More parameters than are held: copied, bound by their names.
+    ScriptObject* many = object();
+    std::string columns;
+    for (int i = 0; i < 10; ++i) {
+      const std::string name = ":p" + std::to_string(i);
+      top->setPublicProperty(many->asAtom(), name.c_str(), makeIntAtom(i * 11));
+      columns += (i ? ", " : "") + name + " as c" + std::to_string(i);
+    }
+    ASSERT_EQ(run(s, ("select " + columns).c_str(), many->asAtom()), "");
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(text(get(rows(s)[0], ("c" + std::to_string(i)).c_str())), std::to_string(i * 11));
+  });
+}
+
+// The statement's kept operation serves run after run: each result reads as
+// its own run ended, after a thrown failure, a failure to a responder, new
+// parameters, another text, and a run made from a result's listener.
+TEST_F(SQLStatementTest, TheKeptOperationReadsAsANewOneAfterEachRun) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ASSERT_EQ(run(s, "create table t (v integer unique, w text)"), "");
+    while (s->getResult()) {
+    }
+    const auto insert = [&](Atom v, Atom w, ScriptObject* responder = nullptr) {
+      ScriptObject* parameters = object();
+      top->setPublicProperty(parameters->asAtom(), ":v", v);
+      top->setPublicProperty(parameters->asAtom(), ":w", w);
+      return error([&] {
+        s->internalExecute(str("insert into t values (:v, :w)"), parameters->asAtom(), 0, -1, responder);
+      });
+    };
+    const auto last = [&] {
+      ScriptObject* result = s->getResult();
+      EXPECT_NE(result, nullptr);
+      return result ? result->asAtom() : kUndefinedAtom;
+    };
+    ASSERT_EQ(insert(makeIntAtom(1), str("a")->asAtom()), "");
+    EXPECT_EQ(atomToNumber(get(last(), "lastInsertRowID")), 1);
+    EXPECT_EQ(insert(makeIntAtom(1), str("b")->asAtom()).rfind("SQLError 3131", 0), 0u);
+    ASSERT_EQ(insert(makeIntAtom(2), str("b")->asAtom()), "");
+    EXPECT_EQ(atomToNumber(get(last(), "lastInsertRowID")), 2);
+    // A failure told to a responder, then a success to it.
+    std::vector<std::string> answers;
+    ScriptObject* onResult = function([&](int32_t, Atom* argv) {
+      answers.push_back("result " + text(get(argv[1], "rowsAffected")) + " " +
+                        text(get(argv[1], "lastInsertRowID")));
+      return kUndefinedAtom;
+    });
+    ScriptObject* onStatus = function([&](int32_t, Atom* argv) {
+      answers.push_back("status " + text(get(argv[1], "errorID")));
+      return kUndefinedAtom;
+    });
+    ScriptObject* responder =
+        pin(top->constructWithSignature<"oo">(top->getClassById(p::cls::Responder), onResult, onStatus));
+    EXPECT_EQ(insert(makeIntAtom(2), str("c")->asAtom(), responder), "");
+    EXPECT_EQ(insert(makeIntAtom(3), str("c")->asAtom(), responder), "");
+    EXPECT_EQ(answers, (std::vector<std::string>{"status 3131", "result 1 3"}));
+    // Another text: no row id of the inserts before, the rows it selects.
+    ASSERT_EQ(run(s, "select v, w from t order by v"), "");
+    const Atom selected = last();
+    EXPECT_EQ(atomToNumber(get(selected, "lastInsertRowID")), 0);
+    EXPECT_EQ(atomToNumber(get(selected, "rowsAffected")), 0);
+    EXPECT_EQ(
+        members(rows(s)),
+        (std::vector<Row>{{{"v", "1"}, {"w", "a"}}, {{"v", "2"}, {"w", "b"}}, {{"v", "3"}, {"w", "c"}}}));
+    // A run from the result's listener makes its own operation; both land.
+    bool again = true;
+    ScriptObject* onRunResult = listener([&](EventObject*) {
+      if (!std::exchange(again, false)) return;
+      // As the listener's own code (the context listen made is gone).
+      test::RunningCode code(core, nullptr, security().application(), domainEnv);
+      EXPECT_EQ(insert(makeIntAtom(5), str("e")->asAtom()), "");
+    });
+    listen(s, "result", onRunResult);
+    ASSERT_EQ(insert(makeIntAtom(4), str("d")->asAtom()), "");
+    EXPECT_EQ(atomToNumber(get(last(), "lastInsertRowID")), 5) << "the newest result first";
+    EXPECT_EQ(atomToNumber(get(last(), "lastInsertRowID")), 4);
+    EXPECT_EQ(s->getResult(), nullptr);
+    ASSERT_EQ(insert(makeIntAtom(6), str("f")->asAtom()), "");
+    EXPECT_EQ(atomToNumber(get(last(), "lastInsertRowID")), 6);
+    EXPECT_EQ(column(s, "select group_concat(v || w) as all_v from t", "all_v"),
+              std::vector<std::string>{"1a,2b,3c,4d,5e,6f"});
+  });
+}
+
+// Results nobody took come back newest first, rows or none: one without
+// rows waits unmade until a newer result queues it.
+TEST_F(SQLStatementTest, ResultsNobodyTookComeBackNewestFirst) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ASSERT_EQ(run(s, "create table t (v)"), "");
+    while (s->getResult()) {
+    }
+    const char* runs[] = {"insert into t values (1)", "select v from t", "insert into t values (2), (3)",
+                          "update t set v = v + 1", "select v from t"};
+    for (const char* sql : runs) ASSERT_EQ(run(s, sql), "") << sql;
+    std::vector<std::string> taken;
+    while (ScriptObject* result = s->getResult()) {
+      const Atom data = get(result->asAtom(), "data");
+      taken.push_back(atomIsNull(data)
+                          ? "none " + text(get(result->asAtom(), "rowsAffected"))
+                          : "rows " + std::to_string(static_cast<ArrayObject*>(atomPtr(data))->getLength()));
+    }
+    EXPECT_EQ(taken, (std::vector<std::string>{"rows 3", "none 3", "none 2", "rows 1", "none 1"}));
   });
 }
 
