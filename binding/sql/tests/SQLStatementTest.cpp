@@ -821,8 +821,10 @@ TEST_F(SQLStatementTest, HeldAndCopiedParametersBindAlike) {
         read.push_back(members(rows(s)[0]));
       }
       EXPECT_EQ(read[0], read[1]) << text(each.value);
-      if (each.hex) EXPECT_EQ(text(get(rows(s)[0], "h")), each.hex) << text(each.value);
-      if (each.hex) EXPECT_EQ(text(get(rows(s)[0], "k")), "text") << text(each.value);
+      if (each.hex) {
+        EXPECT_EQ(text(get(rows(s)[0], "h")), each.hex) << text(each.value);
+        EXPECT_EQ(text(get(rows(s)[0], "k")), "text") << text(each.value);
+      }
     }
     // More parameters than are held: copied, bound by their names.
     ScriptObject* many = object();
