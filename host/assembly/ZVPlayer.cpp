@@ -434,10 +434,31 @@ ViewRect ZVPlayer::globalRect(const player::SRECT& bounds) {
   return editFieldRect(bounds, apiVersionSetting(), scale);
 }
 
-bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore) {
+// A "textInput" text event (bubbling, cancelable) with the text to the
+// node's script object; whether a listener prevented it.
+bool ZVPlayer::dispatchTextInput(player::SObject* target, std::string_view utf8) {
+  velmora::PlayerAvmCore* core = m_scripts.existingCore();
+  auto* object = dynamic_cast<velmora::EventDispatcherObject*>(target ? target->getScriptObject() : nullptr);
+  if (!core || !object) return false;
+  return object->dispatchTextEvent(core->internLatin1("textInput"), true, true,
+                                   core->newStringFromUtf8WithLength(utf8));
+}
+
+bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore, bool textInput) {
   const shell::CoreEntryResult result = shell::enterCore(this, [&] {
-    text::RichEdit* field = textFocusEditor(inputList());
-    if (!field) return;
+    player::DisplayList* list = inputList();
+    text::RichEdit* field = textFocusEditor(list);
+    if (!field) {
+      if (textInput && list && effectiveMovieVersion() >= 10) dispatchTextInput(list->focusObject(), utf8);
+      return;
+    }
+    // The event goes before the field is touched, so a prevented one
+    // leaves the field's text (and its formats) as they were.
+    if (textInput && dispatchTextInput(field->displayObject(), utf8)) {
+      if (restore.location != kNotFound) selectFieldRange(*field, restore);
+      if (player::SObject* object = field->displayObject()) object->invalidate(0);
+      return;
+    }
     // The same text is not written again: rewriting it would only lose
     // the field's own formats.
     if (editorText(*field) != utf8) {

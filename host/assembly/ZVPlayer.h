@@ -267,10 +267,13 @@ class ZVPlayer : public CorePlayer,
   // writes take a core entry of their own ----
   Field focusedField() override;
   ViewRect globalRect(const player::SRECT& bounds) override;
-  bool setTextAndDispatchEvents(std::string_view utf8, TextRange restore) override;
+  bool setTextAndDispatchEvents(std::string_view utf8, TextRange restore, bool textInput) override;
   void setFieldSelection(TextRange selection) override;
   void setEditorShown(bool shown) override;
   void returnKey() override;
+  // A cancelable "textInput" event with the text to the node's script
+  // object; whether it was prevented (false without one).
+  bool dispatchTextInput(player::SObject* target, std::string_view utf8);
   // Mouse.cursor's kinds (1 arrow, 2 button, 3 hand, 4 ibeam) are the
   // view's (arrow, hand, pan, I-beam) by number.
   int32_t cursorOverride() override { return stage().cursorKind(); }

@@ -135,7 +135,7 @@ bool TextEditController::replaceSelection(const EditorText& replacement) {
 }
 
 bool TextEditController::writeBack() {
-  return m_field.setTextAndDispatchEvents(m_editor.text, m_editor.selection);
+  return m_field.setTextAndDispatchEvents(m_editor.text, m_editor.selection, false);
 }
 
 void TextEditController::textInput(std::string_view bytes) {

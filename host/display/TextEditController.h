@@ -50,8 +50,12 @@ class EditFieldAccess {
   virtual ViewRect globalRect(const player::SRECT& bounds) = 0;
   // Writes the editor's text into the field and dispatches what follows
   // (the change event, a bound variable); the selection to restore after
-  // (location kNotFound: none). False when the core entry was refused.
-  virtual bool setTextAndDispatchEvents(std::string_view utf8, TextRange restore) = 0;
+  // (location kNotFound: none). With textInput a "textInput" event with the
+  // text goes first, and when a listener prevents it the field keeps its
+  // text; without a bound field it goes to the keyboard-focus object from
+  // movie version 10. The editor's own writes pass false. False when the
+  // core entry was refused.
+  virtual bool setTextAndDispatchEvents(std::string_view utf8, TextRange restore, bool textInput) = 0;
   virtual void setFieldSelection(TextRange selection) = 0;
   // Flag "native editor shown" set or cleared, the field redrawn.
   virtual void setEditorShown(bool shown) = 0;

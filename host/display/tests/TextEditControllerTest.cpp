@@ -22,7 +22,7 @@ struct RecordedField final : EditFieldAccess {
   ViewRect globalRect(const player::SRECT& b) override {
     return {float(b.xmin), float(b.ymin), float(b.xmax - b.xmin), float(b.ymax - b.ymin)};
   }
-  bool setTextAndDispatchEvents(std::string_view utf8, TextRange) override {
+  bool setTextAndDispatchEvents(std::string_view utf8, TextRange, bool) override {
     writes.emplace_back(utf8);
     field.text = std::string(utf8);
     return true;

@@ -19,7 +19,7 @@ namespace {
 struct OneField final : host::EditFieldAccess {
   Field focusedField() override { return field; }
   host::ViewRect globalRect(const player::SRECT&) override { return field.rect; }
-  bool setTextAndDispatchEvents(std::string_view utf8, host::TextRange) override {
+  bool setTextAndDispatchEvents(std::string_view utf8, host::TextRange, bool) override {
     field.text = std::string(utf8);
     return true;
   }
