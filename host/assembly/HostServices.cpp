@@ -140,6 +140,7 @@ void HostServices::destroyDisplayList() {
   display.textFields().setTextInputClient(nullptr);
   m_viewClient = nullptr;
   m_view.reset();
+  if (classicSide) classicSide->setTextEditor(nullptr);
   m_textEditor.reset();
   m_stageViewController.reset();
   m_rootView.reset();
@@ -168,6 +169,7 @@ void HostServices::stageViewDidLoad(OrientationEvents* events, EditFieldAccess* 
     m_textEditor->setKeyboardTimers(timers);
     updateEditorBounds();
     m_viewClient->setTextEdit(m_textEditor.get());
+    if (classicSide) classicSide->setTextEditor(m_textEditor.get());
   }
   m_stageView->didLoad();
 }
@@ -175,6 +177,7 @@ void HostServices::stageViewDidLoad(OrientationEvents* events, EditFieldAccess* 
 void HostServices::playerGone() {
   if (m_rootView) m_rootView->setOrientationEvents(nullptr);
   if (m_viewClient) m_viewClient->setTextEdit(nullptr);
+  if (classicSide) classicSide->setTextEditor(nullptr);
   m_textEditor.reset();
 }
 

@@ -149,6 +149,12 @@ void TextEditController::textEditing(std::string_view composition) {
   m_editor.composition = editorTextOf(composition).utf8;
 }
 
+bool TextEditController::setComposition(std::string_view text) {
+  if (!m_editor.bound) return false;
+  textEditing(text);
+  return true;
+}
+
 void TextEditController::backspace() {
   if (!m_editor.bound) return;
   TextRange& range = m_editor.selection;

@@ -74,6 +74,11 @@ struct HostTextEditor {
   TextRange selection;      // in UTF-16 units
   std::string composition;  // an input method's uncommitted text
   NativeEditorFrame frame;
+  // The window's text input (and with it the input method) is on while a
+  // field is bound, unless script turned the input method off; the
+  // setting outlives the bindings.
+  bool inputMethodOn = true;
+  bool takesTextInput() const { return bound && inputMethodOn; }
 };
 
 inline constexpr float kKeyboardHeightPortrait = 216, kKeyboardHeightLandscape = 162;
@@ -123,6 +128,16 @@ class TextEditController final : public TextEditNotices {
   // the editor takes the field's text and selection, so that its next
   // write does not put back what it held before.
   void fieldTextChanged();
+
+  // ---- the input method, as the classic input-method natives ask ----
+  // On while the window's text input is: a field bound and the input
+  // method not turned off. Off, the window gives no text input and keys
+  // reach the player as keys.
+  bool inputMethodEnabled() const { return m_editor.takesTextInput(); }
+  void setInputMethodEnabled(bool on) { m_editor.inputMethodOn = on; }
+  // The composition the input method shows, as its editing would give it;
+  // false without a bound field.
+  bool setComposition(std::string_view text);
 
   // ---- the synthetic keyboard and the rotation notices ----
   void keyboardDidShow();
