@@ -18,6 +18,7 @@
 #include "binding/desktop/ApplicationClasses.h"
 #include "binding/display/InteractiveObjectClasses.h"
 #include "host/display/EditFieldWriteBack.h"
+#include "host/fonts/TextFieldDevice.h"
 #include "host/shell/CoreEntry.h"
 #include "host/shell/GLESContext.h"
 #include "host/shell/ZVPlayerTimerGlue.h"
@@ -404,6 +405,41 @@ std::string editorText(const text::RichEdit& field) {
   return field.getTextBytes(0, field.textLength(), "\n");
 }
 
+// How the editor's view draws over the field: the field's rectangle on
+// the canvas (its bounds to the root in device sub-pixels, by the
+// anti-alias factor), its indent there, and the font of its first
+// character (the default format's when it has none) at its device text
+// size.
+EditorLook editorLookOf(text::RichEdit& field) {
+  EditorLook look;
+  look.movieVersion = field.movieVersion();
+  if (player::SObject* object = field.displayObject()) {
+    const render::RasterContext* context = object->rasterContext();
+    const float f = context && context->m_antialiasFactor > 0 ? float(context->m_antialiasFactor) : 1.0f;
+    player::SRECT device{};
+    object->getBounds(&device, true, false);
+    if (!player::rectIsEmpty(device))
+      look.field = {float(device.xmin) / f, float(device.ymin) / f, float(device.xmax - device.xmin) / f,
+                    float(device.ymax - device.ymin) / f};
+  }
+  if (const text::EParaFormat* paragraph = field.paraFormatAt(0))
+    look.indent = float(field.scaleToDevice(paragraph->indent, false));
+  text::EChar first{};
+  const text::ECharFormat* format = field.charAt(0, &first) ? field.charFormatAt(first.charFormat) : nullptr;
+  if (!format) format = field.defaultCharFormat();
+  if (!format) return look;
+  const player::PlumoString& name =
+      format->fontNameUtf8.c_str() && format->fontNameUtf8.length() ? format->fontNameUtf8 : format->fontNameAnsi;
+  look.family = name.c_str() ? name.c_str() : "";
+  look.bold = format->flags & text::kFormatBold;
+  look.italic = format->flags & text::kFormatItalic;
+  look.color = format->color.word();
+  const render::RasterPlayer* raster = field.rasterPlayer();
+  look.pixelSize = deviceTextSize(format->height, field.deviceMatrix(), look.movieVersion,
+                                  raster && raster->isVersion8OrLater());
+  return look;
+}
+
 }  // namespace
 
 EditFieldAccess::Field ZVPlayer::focusedField() {
@@ -424,6 +460,7 @@ EditFieldAccess::Field ZVPlayer::focusedField() {
   const text::EParaFormat* paragraph = field->paraFormatAt(0);
   const float scaleX = m_editorSurface ? m_editorSurface->transform().scaleX() : 1.0f;
   out.indent = paragraph ? float(field->scaleToDevice(paragraph->indent, false)) * scaleX : 0;
+  out.look = editorLookOf(*field);
   return out;
 }
 
@@ -456,7 +493,7 @@ bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore
     // leaves the field's text (and its formats) as they were.
     if (textInput && dispatchTextInput(field->displayObject(), utf8)) {
       if (restore.location != kNotFound) selectFieldRange(*field, restore);
-      if (player::SObject* object = field->displayObject()) object->invalidate(0);
+      if (player::SObject* object = field->displayObject()) object->invalidate(player::kChanged);
       return;
     }
     // The same text is not written again: rewriting it would only lose
@@ -476,13 +513,28 @@ void ZVPlayer::setFieldSelection(TextRange selection) {
   });
 }
 
-// The host's editor shows nothing of its own over the field, so the field
-// keeps drawing its text (it is not suppressed under the editor): it is
-// redrawn as the editor appears and goes.
-void ZVPlayer::setEditorShown(bool) {
+namespace {
+
+void redrawField(text::RichEdit* field) {
+  if (player::SObject* object = field ? field->displayObject() : nullptr) object->invalidate(player::kChanged);
+}
+
+}  // namespace
+
+// The editor's view draws the text over the field while it is shown, so
+// the field draws none of its own then. The flag is taken off the field it
+// was set on, which the focus may have left by then.
+void ZVPlayer::setEditorShown(bool shown) {
   shell::enterCore(this, [&] {
-    text::RichEdit* field = textFocusEditor(inputList());
-    if (player::SObject* object = field ? field->displayObject() : nullptr) object->invalidate(0);
+    auto* shownOver = static_cast<text::RichEdit*>(m_editorShownOver ? m_editorShownOver->get() : nullptr);
+    text::RichEdit* field = shown ? textFocusEditor(inputList()) : nullptr;
+    if (shownOver && shownOver != field) {
+      shownOver->clearFlags(text::kEditDrawingSuppressed);
+      redrawField(shownOver);
+    }
+    if (field) field->addFlags(text::kEditDrawingSuppressed);
+    redrawField(field);
+    m_editorShownOver = field ? gc::GC::getWeakRef(field) : nullptr;
   });
 }
 

@@ -325,6 +325,10 @@ class ZVPlayer : public CorePlayer,
   player::SecurityContext* m_inputContext = nullptr;
   coreplayer::View* m_inputView = nullptr;
   const ZVStageView* m_editorSurface = nullptr;
+  // The field the native editor is shown over (its own text not drawn),
+  // weakly; the player's memory is a root of its collector, so the
+  // reference lives while it is held here.
+  gc::GCWeakRef* m_editorShownOver = nullptr;
   TextEditController* m_textEditor = nullptr;
   bool m_mouseIsDown = false;
   bool m_userAction = false;

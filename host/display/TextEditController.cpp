@@ -45,7 +45,33 @@ TextRange clampedRange(TextRange range, uint64_t units) {
   return {location, uint32_t(end - location)};
 }
 
+// U+2022 once for each character of valid UTF-8 text.
+std::string bullets(std::string_view text) {
+  std::string out;
+  for (const char byte : text)
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) out += "\xE2\x80\xA2";
+  return out;
+}
+
 }  // namespace
+
+ShownEditorText shownEditorText(const HostTextEditor& editor) {
+  const TextRange range = clampedRange(editor.selection, editor.units);
+  const size_t from = byteOffsetOfUnit(editor.text, range.location);
+  const size_t to = byteOffsetOfUnit(editor.text, uint64_t(range.location) + range.length);
+  std::string before = editor.text.substr(0, from), after = editor.text.substr(to);
+  std::string composition = editor.composition;
+  if (editor.secure) {
+    before = bullets(before);
+    after = bullets(after);
+    composition = bullets(composition);
+  }
+  ShownEditorText shown;
+  shown.compositionBegin = before.size();
+  shown.compositionEnd = before.size() + composition.size();
+  shown.utf8 = before + composition + after;
+  return shown;
+}
 
 TextEditController::TextEditController(EditFieldAccess& field, ZVStageViewController& stageViewController)
     : m_field(field),
@@ -87,6 +113,7 @@ bool TextEditController::bindFocusedField(bool focused) {
   m_editor.multiline = field.multiline;
   m_editor.secure = field.password;
   m_editor.maxChars = field.maxChars;
+  m_editor.look = field.look;
   m_editor.text = text.utf8;
   m_editor.units = text.units;
   m_editor.composition.clear();
@@ -116,6 +143,9 @@ void TextEditController::place(const ViewRect& rect, float indent) {
 void TextEditController::onEditTextGlobalBoundsChanged(const player::SRECT& bounds, bool) {
   if (!m_editor.bound) return;
   place(m_field.globalRect(bounds), m_indent);
+  // Its view follows the field on the canvas.
+  const EditFieldAccess::Field field = m_field.focusedField();
+  if (field.found) m_editor.look = field.look;
 }
 
 void TextEditController::onEditTextSelectionChanged(bool byController) {
@@ -147,6 +177,8 @@ void TextEditController::textInput(std::string_view bytes) {
 void TextEditController::textEditing(std::string_view composition) {
   if (!m_editor.bound) return;
   m_editor.composition = editorTextOf(composition).utf8;
+  // The field is redrawn, and the shown editor's composition over it.
+  if (!m_editor.hidden) m_field.setEditorShown(true);
 }
 
 bool TextEditController::setComposition(std::string_view text) {

@@ -58,6 +58,23 @@ struct NativeEditorFrame {
   float insetTop = 0, insetLeft = 0;
 };
 inline constexpr float kClearButtonMinimumWidth = 80;
+
+// How the editor's view draws over the field, in the canvas's pixels: the
+// field's rectangle and paragraph indent there, and the font of its first
+// character (family as the format names it, bold and italic, colour
+// 0xAARRGGBB, the field's device text size) for the field's movie
+// version. The text starts where the field's own does: 2 pixels inside the
+// rectangle, after the indent.
+struct EditorLook {
+  ViewRect field;
+  float indent = 0;
+  std::string family;
+  bool bold = false, italic = false;
+  uint32_t color = 0xFF000000u;
+  float pixelSize = 12;
+  int32_t movieVersion = 10;
+  ViewPoint textOrigin() const { return {field.x + indent + 2, field.y + 2}; }
+};
 NativeEditorFrame nativeEditorFrame(const ViewRect& rect, float indent, bool multiline);
 
 }  // namespace host

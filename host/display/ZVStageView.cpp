@@ -45,7 +45,9 @@ void ZVStageView::display() {
   if (auto* frames = dynamic_cast<PresentedFrameSource*>(m_displayContext)) canvas = frames->presentedFrame();
   if (!canvas) return;
   // A resize gives the context a new canvas: all of it is new.
-  if (canvas != m_shownCanvas || canvas->width() != m_shownWidth || canvas->height() != m_shownHeight) {
+  const bool newCanvas =
+      canvas != m_shownCanvas || canvas->width() != m_shownWidth || canvas->height() != m_shownHeight;
+  if (newCanvas) {
     m_needsDisplay = true;
     m_shownCanvas = canvas;
     m_shownWidth = canvas->width();
@@ -55,6 +57,11 @@ void ZVStageView::display() {
   const player::SRECT* rects = m_needsDisplay ? &whole : m_presented;
   const int32_t count = m_needsDisplay ? 1 : m_presentedCount;
   if (m_surface && canvas->lockBits()) {
+    // Only what the stage redrew (all of a new canvas) holds none of the
+    // overlay yet.
+    if (m_overlay && newCanvas) m_overlay->drawOver(*canvas, whole);
+    if (m_overlay && !newCanvas)
+      for (int32_t i = 0; i < m_presentedCount; ++i) m_overlay->drawOver(*canvas, m_presented[i]);
     m_surface->presentFrame(*canvas, rects, count);
     canvas->unlockBits();
   }

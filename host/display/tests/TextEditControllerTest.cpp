@@ -191,5 +191,39 @@ TEST_F(TextEditControllerTest, TheFieldsOwnTypingIsTakenIntoTheEditor) {
   EXPECT_EQ(controller.editor().text, "abcxy") << "an unbound editor follows nothing";
 }
 
+// What the editor's view shows: the composition in place of the
+// selection (its bytes marked), secure text and its composition as one
+// bullet a character, a character above U+FFFF one bullet for its two
+// units.
+TEST(ShownEditorTextTest, TheCompositionTakesTheSelectionsPlace) {
+  struct Case {
+    const char* text;
+    TextRange selection;
+    const char* composition;
+    bool secure;
+    const char* shown;
+    size_t begin, end;
+  };
+  static const Case kCases[] = {
+      {"abcd", {1, 2}, "XY", false, "aXYd", 1, 3},
+      {"abcd", {4, 0}, "", false, "abcd", 4, 4},
+      {"ab", {9, 0}, "z", false, "abz", 2, 3},
+      {"a\xF0\x9F\x98\x80" "b", {3, 0}, "\xE3\x81\xAB", false, "a\xF0\x9F\x98\x80\xE3\x81\xAB" "b", 5, 8},
+      {"p\xF0\x9F\x98\x80w", {1, 2}, "q", true, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2", 3, 6},
+  };
+  for (const Case& c : kCases) {
+    HostTextEditor editor;
+    editor.text = c.text;
+    editor.units = editorTextOf(c.text).units;
+    editor.selection = c.selection;
+    editor.composition = c.composition;
+    editor.secure = c.secure;
+    const ShownEditorText shown = shownEditorText(editor);
+    EXPECT_EQ(shown.utf8, c.shown) << c.text;
+    EXPECT_EQ(shown.compositionBegin, c.begin) << c.text;
+    EXPECT_EQ(shown.compositionEnd, c.end) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace host::test

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "host/assembly/HostClassicWindow.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "host/assembly/ZVPlayer.h"
+#include "host/display/TextEditController.h"
 #include "host/runtime/ShellRun.h"
 #include "host/shell/PropertyList.h"
 #include "host/shell/ZVAppDescriptor.h"
@@ -340,6 +342,15 @@ TEST(InputScriptTest, TextRecordsKeepTheRestOfTheirLine) {
 // native editor, and its text record types at the caret (the end), into
 // the field and its bound variable; a text record before any field is
 // bound types nothing.
+// The movie's one frame with the field of the definition at 5, 5 pixels.
+std::vector<uint8_t> oneFieldMovie(moviewriter::Movie& m, const moviewriter::EditTextDef& def) {
+  const uint16_t field = m.takeId();
+  m.add(moviewriter::defineEditText(field, def));
+  m.frame().place(1, field).at(100, 100);
+  m.showFrame();
+  return m.fws();
+}
+
 TEST(ShellPlayTest, AnInputFilesTextIsTypedIntoTheFieldATapFocused) {
   namespace mw = moviewriter;
   mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
@@ -347,16 +358,13 @@ TEST(ShellPlayTest, AnInputFilesTextIsTypedIntoTheFieldATapFocused) {
   def.bounds = {0, 1200, 0, 400};
   def.text = "ab";
   def.variableName = "v";
-  const uint16_t field = m.takeId();
-  m.add(mw::defineEditText(field, def));
-  m.frame().place(1, field).at(100, 100);
-  m.showFrame();
+  const std::vector<uint8_t> movie = oneFieldMovie(m, def);
   plumohost::InputScript input;
   std::string error;
   ASSERT_TRUE(plumohost::InputScript::parse(
       "100 text early\n300 tap 20 15\n600 text c \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\n", &input, &error))
       << error;
-  ShellPlay play(m.fws(), &input);
+  ShellPlay play(movie, &input);
   ASSERT_TRUE(play.playFrames(14));
   ASSERT_NE(play.headless(), nullptr);
   play.headless()->usePlayer([](CorePlayer& player) {
@@ -370,6 +378,85 @@ TEST(ShellPlayTest, AnInputFilesTextIsTypedIntoTheFieldATapFocused) {
     ASSERT_TRUE(editor->host()->readVariableText(editor, editor->binding().path().c_str(), &bound));
     EXPECT_STREQ(bound.c_str(), "abc \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85") << "the bound variable follows";
   });
+}
+
+// The ink of a canvas's pixels inside a rectangle: the darkness (255
+// less the lightest channel) summed, and the box of the pixels with any.
+struct Ink {
+  int64_t sum = 0;
+  int32_t left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+};
+Ink inkIn(const render::Canvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  Ink ink;
+  const auto* pixels = reinterpret_cast<const uint32_t*>(const_cast<render::Canvas&>(canvas).getBits());
+  const int32_t stride = canvas.getRowBytes() / 4;
+  for (int32_t y = y0; y < y1; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint32_t p = pixels[y * stride + x];
+      const uint32_t lightest = std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF});
+      if (lightest == 255) continue;
+      ink.sum += 255 - lightest;
+      ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+    }
+  }
+  return ink;
+}
+
+// Typed text shows while the native editor is over the field: the field
+// is marked as under the editor (it draws no text of its own) and the
+// editor's view draws the text and the input method's composition in the
+// field's font where the field's own text goes. After Return the field
+// draws the same text itself: the same ink, in the same place.
+TEST(ShellPlayTest, TextTypedIntoTheEditorShowsInTheField) {
+  namespace mw = moviewriter;
+  mw::Movie m(8, mw::Rect{0, 2400, 0, 1200}, 12.0);
+  mw::FontDef arial;  // a device font: a name and no glyphs
+  arial.name = "Arial";
+  const uint16_t font = m.takeId();
+  m.add(mw::defineFont2(font, arial, 2));
+  mw::EditTextDef def;
+  def.bounds = {0, 2000, 0, 500};
+  def.text = "ab";
+  def.fontId = font;
+  def.height = 320;
+  def.color = mw::Rgba{0x20, 0x40, 0xA0, 255};
+  plumohost::InputScript input;
+  std::string error;
+  ASSERT_TRUE(plumohost::InputScript::parse("300 tap 20 15\n600 text WMW\n", &input, &error)) << error;
+  ShellPlay play(oneFieldMovie(m, def), &input);
+  ASSERT_TRUE(play.playFrames(14));
+  ASSERT_NE(play.last, nullptr);
+  host::TextEditController* editor = play.headless()->textEditController();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->editor().bound);
+  ASSERT_FALSE(editor->editor().hidden) << "the keyboard is up: the editor is shown";
+  text::RichEdit* engine = nullptr;
+  play.headless()->usePlayer([&](CorePlayer& player) {
+    engine = host::rootMovieNode(*player.displayList())->firstChild()->props().textEditor;
+  });
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->getTextBytes(0, 100), "abWMW");
+  EXPECT_TRUE(engine->flags() & text::kEditDrawingSuppressed) << "the field draws no text under the editor";
+  const Ink editing = inkIn(*play.last, 5, 5, 105, 30);
+
+  // A composition shows after the text, underlined.
+  editor->textEditing("xx");
+  ASSERT_TRUE(play.playFrames(play.frames + 2));
+  const Ink composing = inkIn(*play.last, 5, 5, 105, 30);
+  EXPECT_GT(composing.right, editing.right + 5) << "the composition's letters follow the text";
+  EXPECT_GT(composing.bottom, editing.bottom) << "and its underline lies below the baseline";
+  editor->textEditing("");
+  editor->returnKey();
+  ASSERT_TRUE(play.playFrames(play.frames + 2));
+  EXPECT_FALSE(engine->flags() & text::kEditDrawingSuppressed) << "the editor went: the field draws again";
+  const Ink own = inkIn(*play.last, 5, 5, 105, 30);
+  ASSERT_GT(own.sum, 0);
+  EXPECT_NEAR(double(editing.sum), double(own.sum), 0.15 * double(own.sum)) << "the same text, the same font";
+  EXPECT_NEAR(editing.left, own.left, 1);
+  EXPECT_NEAR(editing.right, own.right, 1);
+  EXPECT_NEAR(editing.top, own.top, 1);
+  EXPECT_NEAR(editing.bottom, own.bottom, 1);
 }
 
 // The width and height of a PNG file, from its header.
