@@ -23,6 +23,7 @@
 #include "host/shell/GLESContext.h"
 #include "host/shell/ZVPlayerTimerGlue.h"
 #include "player/core/PlayerState.h"
+#include "player/util/SystemClipboard.h"
 #include "textfields/EParaFormat.h"
 #include "textfields/RichEdit.h"
 
@@ -424,6 +425,7 @@ EditorLook editorLookOf(text::RichEdit& field) {
   }
   if (const text::EParaFormat* paragraph = field.paraFormatAt(0))
     look.indent = float(field.scaleToDevice(paragraph->indent, false));
+  look.wordWrap = field.flags() & text::kEditWordWrap;
   text::EChar first{};
   const text::ECharFormat* format = field.charAt(0, &first) ? field.charFormatAt(first.charFormat) : nullptr;
   if (!format) format = field.defaultCharFormat();
@@ -548,6 +550,9 @@ void ZVPlayer::returnKey() {
     view->keyDown(key, nullptr);
     view->keyUp(key);
     list->setFocus(nullptr, player::DisplayList::kFocusByScript, true);
+    // The platform's soft-keyboard hook, told the keyboard goes: it does
+    // nothing here, the editor's synthetic keyboard going with the editing.
+    platform::setSoftKeyboardVisible(0, false);
   });
 }
 

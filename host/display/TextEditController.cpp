@@ -11,9 +11,7 @@ namespace host {
 
 namespace {
 
-// The bytes of one UTF-8 sequence from its (valid) lead byte, and its
-// UTF-16 units.
-size_t sequenceLength(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+// The UTF-16 units of a UTF-8 sequence of the length.
 uint32_t sequenceUnits(size_t length) { return length == 4 ? 2 : 1; }
 
 // The byte offset of a UTF-16 unit position of valid UTF-8 text (the end
@@ -22,7 +20,7 @@ size_t byteOffsetOfUnit(const std::string& text, uint64_t unit) {
   size_t at = 0;
   uint64_t units = 0;
   while (at < text.size() && units < unit) {
-    const size_t length = sequenceLength(static_cast<unsigned char>(text[at]));
+    const size_t length = utf8SequenceLength(static_cast<unsigned char>(text[at]));
     units += sequenceUnits(length);
     at += length;
   }
@@ -208,7 +206,7 @@ void TextEditController::moveCaret(int32_t direction) {
     range.location -= std::min(range.location, unitsBefore(m_editor.text, range.location));
   } else if (direction > 0 && range.location < m_editor.units) {
     const size_t at = byteOffsetOfUnit(m_editor.text, range.location);
-    range.location += sequenceUnits(sequenceLength(static_cast<unsigned char>(m_editor.text[at])));
+    range.location += sequenceUnits(utf8SequenceLength(static_cast<unsigned char>(m_editor.text[at])));
   }
   if (m_editor.multiline) m_field.setFieldSelection(range);
 }

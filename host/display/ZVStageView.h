@@ -172,6 +172,7 @@ class ZVStageView final : public FrameSink {
   bool m_autoScalesContent = true;
   player::DisplayContext* m_displayContext = nullptr;
   StageOverlay* m_overlay = nullptr;
+  bool m_framePresented = false;  // a presentation since the last display
   bool m_needsDisplay = false;
   const render::Canvas* m_shownCanvas = nullptr;  // what the last display showed
   int32_t m_shownWidth = 0, m_shownHeight = 0;

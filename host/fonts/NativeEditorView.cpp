@@ -1,8 +1,10 @@
 // The native editor drawn over the stage. See NativeEditorView.h.
 #include "host/fonts/NativeEditorView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/UnicodeUtils.h"
@@ -69,9 +71,28 @@ void NativeEditorView::drawOver(render::Canvas& canvas, const player::SRECT& are
     return chars.empty() ? 0 : m_device->measureTextPlatform(chars.data(), int32_t(chars.size()),
                                                              look.movieVersion, nullptr);
   };
+  // A word-wrapping editor breaks a paragraph's line after its last space
+  // that fits the field's room (inside the gutters, after the indent), or
+  // after its last character that fits when no space does, at least one.
+  const float room = look.field.width - 4 - look.indent;
+  const auto lineOf = [&](size_t at, size_t paragraphEnd) -> std::pair<size_t, size_t> {
+    if (!look.wordWrap || float(widthOf(all.substr(at, paragraphEnd - at))) <= room)
+      return {paragraphEnd, paragraphEnd};
+    size_t fits = at, space = std::string_view::npos;
+    for (size_t i = at; i < paragraphEnd;) {
+      const size_t next = std::min(paragraphEnd, i + utf8SequenceLength(static_cast<unsigned char>(all[i])));
+      if (float(widthOf(all.substr(at, next - at))) > room) break;
+      if (all[i] == ' ') space = i;
+      fits = i = next;
+    }
+    if (space != std::string_view::npos && space > at) return {space, space + 1};
+    if (fits == at) fits = std::min(paragraphEnd, at + utf8SequenceLength(static_cast<unsigned char>(all[at])));
+    return {fits, fits};
+  };
   for (size_t at = 0;;) {
-    size_t end = editor.multiline ? all.find('\n', at) : std::string_view::npos;
-    if (end == std::string_view::npos) end = all.size();
+    size_t paragraphEnd = editor.multiline ? all.find('\n', at) : std::string_view::npos;
+    if (paragraphEnd == std::string_view::npos) paragraphEnd = all.size();
+    const auto [end, next] = editor.multiline ? lineOf(at, paragraphEnd) : std::pair{paragraphEnd, paragraphEnd};
     const int32_t baseline = top + ascent;
     const std::vector<text::EChar> chars = charsOf(all.substr(at, end - at));
     if (!chars.empty())
@@ -84,8 +105,9 @@ void NativeEditorView::drawOver(render::Canvas& canvas, const player::SRECT& are
       if (right >= left) m_device->fillRectPlatform(left, baseline + 1, right, baseline + 1, colour);
     }
     if (end == all.size()) break;
-    at = end + 1;
+    at = end == paragraphEnd ? paragraphEnd + 1 : next;
     top += ascent + descent;
+    if (top >= fieldPixels.ymax) break;  // the lines below the field show nothing
   }
   m_device->endDraw();
 }

@@ -3,8 +3,9 @@
 // then draws no text of its own), it draws what the editor shows (its text
 // with an input method's composition in place of the selection, underlined;
 // secure text as bullets) in the field's font and colour where the field's
-// own text starts, one line per "\n" of a multi-line editor, clipped to
-// the field's rectangle on the canvas.
+// own text starts, one line per "\n" of a multi-line editor (its words
+// wrapped in the field's width when the field wraps them), clipped to the
+// field's rectangle on the canvas.
 //
 // Invariant: nothing is drawn outside the area it is given, nor outside
 // the field's rectangle, and nothing while the editor is unbound or hidden.
