@@ -225,9 +225,9 @@ class HostServices : public player::LevelMovies,
   std::unique_ptr<ZVStageViewController> m_stageViewController;
   std::unique_ptr<TextEditController> m_textEditor;
   std::unique_ptr<NativeEditorView> m_editorView;  // the editor as the stage view shows it
-  ZVViewClient* m_viewClient = nullptr;           // the view's, while it lives
-  bool m_playerWhole = false;                     // the platform player is made: layouts reach it
-  int32_t m_fittedWidth = 0, m_fittedHeight = 0;  // the content size the stage last fitted
+  ZVViewClient* m_viewClient = nullptr;            // the view's, while it lives
+  bool m_playerWhole = false;                      // the platform player is made: layouts reach it
+  int32_t m_fittedWidth = 0, m_fittedHeight = 0;   // the content size the stage last fitted
   std::unique_ptr<coreplayer::View> m_view;
   bool m_inspecting = false;
   std::map<const std::string*, text::Utf16Text> m_nameUnits;  // the names' 16-bit texts, made on first read

@@ -430,8 +430,9 @@ EditorLook editorLookOf(text::RichEdit& field) {
   const text::ECharFormat* format = field.charAt(0, &first) ? field.charFormatAt(first.charFormat) : nullptr;
   if (!format) format = field.defaultCharFormat();
   if (!format) return look;
-  const player::PlumoString& name =
-      format->fontNameUtf8.c_str() && format->fontNameUtf8.length() ? format->fontNameUtf8 : format->fontNameAnsi;
+  const player::PlumoString& name = format->fontNameUtf8.c_str() && format->fontNameUtf8.length()
+                                        ? format->fontNameUtf8
+                                        : format->fontNameAnsi;
   look.family = name.c_str() ? name.c_str() : "";
   look.bold = format->flags & text::kFormatBold;
   look.italic = format->flags & text::kFormatItalic;
@@ -518,7 +519,8 @@ void ZVPlayer::setFieldSelection(TextRange selection) {
 namespace {
 
 void redrawField(text::RichEdit* field) {
-  if (player::SObject* object = field ? field->displayObject() : nullptr) object->invalidate(player::kChanged);
+  if (player::SObject* object = field ? field->displayObject() : nullptr)
+    object->invalidate(player::kChanged);
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ struct NativeEditorFrame {
   float insetTop = 0, insetLeft = 0;
 };
 inline constexpr float kClearButtonMinimumWidth = 80;
+NativeEditorFrame nativeEditorFrame(const ViewRect& rect, float indent, bool multiline);
 
 // How the editor's view draws over the field, in the canvas's pixels: the
 // field's rectangle and paragraph indent there, and the font of its first
@@ -81,6 +82,5 @@ struct EditorLook {
   int32_t movieVersion = 10;
   ViewPoint textOrigin() const { return {field.x + indent + 2, field.y + 2}; }
 };
-NativeEditorFrame nativeEditorFrame(const ViewRect& rect, float indent, bool multiline);
 
 }  // namespace host

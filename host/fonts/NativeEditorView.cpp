@@ -40,9 +40,9 @@ void NativeEditorView::drawOver(render::Canvas& canvas, const player::SRECT& are
   const HostTextEditor& editor = m_editor.editor();
   if (!editor.bound || editor.hidden || !m_device) return;
   const EditorLook& look = editor.look;
-  const player::SRECT fieldPixels{int32_t(std::floor(look.field.x)), int32_t(std::ceil(look.field.x + look.field.width)),
-                                  int32_t(std::floor(look.field.y)),
-                                  int32_t(std::ceil(look.field.y + look.field.height))};
+  const player::SRECT fieldPixels{
+      int32_t(std::floor(look.field.x)), int32_t(std::ceil(look.field.x + look.field.width)),
+      int32_t(std::floor(look.field.y)), int32_t(std::ceil(look.field.y + look.field.height))};
   if (fieldPixels.xmin >= fieldPixels.xmax || fieldPixels.ymin >= fieldPixels.ymax) return;
   player::SRECT clip;
   player::rectIntersect(area, fieldPixels, &clip);
@@ -68,8 +68,9 @@ void NativeEditorView::drawOver(render::Canvas& canvas, const player::SRECT& are
   // The width of a stretch of the line's text.
   const auto widthOf = [&](std::string_view text) {
     const std::vector<text::EChar> chars = charsOf(text);
-    return chars.empty() ? 0 : m_device->measureTextPlatform(chars.data(), int32_t(chars.size()),
-                                                             look.movieVersion, nullptr);
+    return chars.empty() ? 0
+                         : m_device->measureTextPlatform(chars.data(), int32_t(chars.size()),
+                                                         look.movieVersion, nullptr);
   };
   // A word-wrapping editor breaks a paragraph's line after its last space
   // that fits the field's room (inside the gutters, after the indent), or
@@ -86,13 +87,15 @@ void NativeEditorView::drawOver(render::Canvas& canvas, const player::SRECT& are
       fits = i = next;
     }
     if (space != std::string_view::npos && space > at) return {space, space + 1};
-    if (fits == at) fits = std::min(paragraphEnd, at + utf8SequenceLength(static_cast<unsigned char>(all[at])));
+    if (fits == at)
+      fits = std::min(paragraphEnd, at + utf8SequenceLength(static_cast<unsigned char>(all[at])));
     return {fits, fits};
   };
   for (size_t at = 0;;) {
     size_t paragraphEnd = editor.multiline ? all.find('\n', at) : std::string_view::npos;
     if (paragraphEnd == std::string_view::npos) paragraphEnd = all.size();
-    const auto [end, next] = editor.multiline ? lineOf(at, paragraphEnd) : std::pair{paragraphEnd, paragraphEnd};
+    const auto [end, next] =
+        editor.multiline ? lineOf(at, paragraphEnd) : std::pair{paragraphEnd, paragraphEnd};
     const int32_t baseline = top + ascent;
     const std::vector<text::EChar> chars = charsOf(all.substr(at, end - at));
     if (!chars.empty())

@@ -67,11 +67,13 @@ Atom Methods::TextDocument_ctor(MethodEnv* env, ScriptObject* self) {
   return kAtomUndefined;
 }
 
-void Methods::TextDocument_listenForTextInput(MethodEnv* env, ScriptObject* self, Atom target, AotBool prevent) {
+void Methods::TextDocument_listenForTextInput(MethodEnv* env, ScriptObject* self, Atom target,
+                                              AotBool prevent) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   PlayerToplevel* top = ::player::test::topOf(self);
   top->setPublicProperty(self->asAtom(), "preventTextInput", prevent ? kTrueAtom : kFalseAtom);
-  top->callMethodWithSignature(target, "addEventListener", "textInput", methodClosureByName(self, "onTextInput"));
+  top->callMethodWithSignature(target, "addEventListener", "textInput",
+                               methodClosureByName(self, "onTextInput"));
 }
 
 void Methods::TextDocument_onTextInput(MethodEnv* env, ScriptObject* self, Atom event) {

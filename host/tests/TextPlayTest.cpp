@@ -492,7 +492,8 @@ TEST(TextPlay, TheWriteBacksTextInputEventCanKeepTheFieldsText) {
       s.set(field, "type", s.string("input"));
       s.set(field, "text", s.string("Hi"));
       heard = hearInArray(s, field, "change");
-      s.call(s.document(), "listenForTextInput", {field, c.prevent ? velmora::kTrueAtom : velmora::kFalseAtom});
+      s.call(s.document(), "listenForTextInput",
+             {field, c.prevent ? velmora::kTrueAtom : velmora::kFalseAtom});
     }));
     ASSERT_TRUE(movie.tap(60, 30));
     host::ZVPlayer* player = movie.player.hostPlayer();

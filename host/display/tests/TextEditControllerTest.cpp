@@ -208,7 +208,7 @@ TEST(ShownEditorTextTest, TheCompositionTakesTheSelectionsPlace) {
       {"abcd", {1, 2}, "XY", false, "aXYd", 1, 3},
       {"abcd", {4, 0}, "", false, "abcd", 4, 4},
       {"ab", {9, 0}, "z", false, "abz", 2, 3},
-      {"a\xF0\x9F\x98\x80" "b", {3, 0}, "\xE3\x81\xAB", false, "a\xF0\x9F\x98\x80\xE3\x81\xAB" "b", 5, 8},
+      {"a\U0001F600b", {3, 0}, "\u306B", false, "a\U0001F600\u306Bb", 5, 8},
       {"p\xF0\x9F\x98\x80w", {1, 2}, "q", true, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2", 3, 6},
   };
   for (const Case& c : kCases) {

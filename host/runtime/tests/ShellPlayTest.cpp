@@ -439,8 +439,8 @@ TEST(ShellPlayTest, TextTypedIntoTheEditorShowsInTheField) {
     def.color = mw::Rgba{0x20, 0x40, 0xA0, 255};
     plumohost::InputScript input;
     std::string error;
-    ASSERT_TRUE(plumohost::InputScript::parse("300 tap 20 15\n600 text " + std::string(c.typed) + "\n", &input,
-                                              &error))
+    ASSERT_TRUE(plumohost::InputScript::parse("300 tap 20 15\n600 text " + std::string(c.typed) + "\n",
+                                              &input, &error))
         << error;
     ShellPlay play(oneFieldMovie(m, def), &input);
     ASSERT_TRUE(play.playFrames(14));
@@ -477,7 +477,8 @@ TEST(ShellPlayTest, TextTypedIntoTheEditorShowsInTheField) {
     EXPECT_FALSE(engine->flags() & text::kEditDrawingSuppressed) << "the editor went: the field draws again";
     const Ink own = inkIn(*play.last, 0, 0, 120, 70);
     ASSERT_GT(own.sum, 0);
-    EXPECT_NEAR(double(editing.sum), double(own.sum), 0.15 * double(own.sum)) << "the same text, the same font";
+    EXPECT_NEAR(double(editing.sum), double(own.sum), 0.15 * double(own.sum))
+        << "the same text, the same font";
     EXPECT_NEAR(editing.left, own.left, 1);
     EXPECT_NEAR(editing.right, own.right, 1);
     EXPECT_NEAR(editing.top, own.top, 1);

@@ -185,7 +185,8 @@ double windowDarkness(const std::string& folder) {
   const std::string shown = folder + "/shown.png";
   const std::string grab = "import -window " + std::to_string(window) + " '" + shown + "' 2>/dev/null";
   if (std::system(grab.c_str()) != 0) return -1;
-  const std::string measure = "convert '" + shown + "' -colorspace gray -format '%[fx:(1-mean)*1000000]' info:";
+  const std::string measure =
+      "convert '" + shown + "' -colorspace gray -format '%[fx:(1-mean)*1000000]' info:";
   FILE* out = popen(measure.c_str(), "r");
   if (!out) return -1;
   double darkness = -1;
