@@ -298,6 +298,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
     text::classicStyleSheetNative(call, m_text);
   }
   void setTextFields(HostTextFields* fields) { m_text.setTextFields(fields); }
+  void setTextEditor(TextEditController* editor) { m_window.setTextEditor(editor); }
   void textFormatCall(classic::ClassicNativeCall& call) override {
     text::classicTextFormatNative(call, m_text);
   }
@@ -747,6 +748,10 @@ void ClassicRequestSide::release() {
 
 void ClassicRequestSide::setTextFields(HostTextFields* fields) {
   if (m_nativeHost) m_nativeHost->setTextFields(fields);
+}
+
+void ClassicRequestSide::setTextEditor(TextEditController* editor) {
+  if (m_nativeHost) m_nativeHost->setTextEditor(editor);
 }
 
 void ClassicRequestSide::runDeferredCalls() {

@@ -86,6 +86,7 @@ class HostLocalConnections;
 class HostSharedObjects;
 class HostSound;
 class HostTextFields;
+class TextEditController;
 
 class ClassicRequestSide final : public FieldVariables {
  public:
@@ -112,6 +113,9 @@ class ClassicRequestSide final : public FieldVariables {
   // whose device fonts the TextField's font list reads (null: none); they
   // outlive the side.
   void setTextFields(HostTextFields* fields);
+  // The native text editor whose input method the classic input-method
+  // natives reach (null: none); it outlives its setting.
+  void setTextEditor(TextEditController* editor);
   // Runs the deferred classic calls the frame queued (none while the
   // calls are held), then the XML sockets' deadline sweep.
   void runDeferredCalls();

@@ -2,6 +2,7 @@
 // redraw-region natives (see the header).
 #include "host/assembly/HostClassicWindow.h"
 
+#include "host/display/TextEditController.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerRequests.h"
 #include "player/movie/ScriptThread.h"
@@ -46,11 +47,33 @@ void HostClassicWindow::logSecurityMessage(int32_t kind, int32_t messageId) {
   m_player.logPolicyFileMessage(kind, messageId, 0);
 }
 
-text::RichEdit* HostClassicWindow::focusedField() {
-  player::DisplayList* list = m_player.displayList();
+namespace {
+
+text::RichEdit* focusedFieldOf(CorePlayer& player) {
+  player::DisplayList* list = player.displayList();
   player::SObject* focus = list ? list->focusObject() : nullptr;
   return focus ? focus->props().textEditor : nullptr;
 }
+
+}  // namespace
+
+bool EditorInputMethod::enabled() { return m_editor.inputMethodEnabled(); }
+
+bool EditorInputMethod::setEnabled(bool on) {
+  m_editor.setInputMethodEnabled(on);
+  return true;
+}
+
+bool EditorInputMethod::setCompositionString(const char* text) { return m_editor.setComposition(text); }
+
+bool EditorInputMethod::hasFocusedTextField() { return focusedFieldOf(m_player) != nullptr; }
+
+void HostClassicWindow::setTextEditor(TextEditController* editor) {
+  m_inputMethod.reset();
+  if (editor) m_inputMethod.emplace(*editor, m_player);
+}
+
+text::RichEdit* HostClassicWindow::focusedField() { return focusedFieldOf(m_player); }
 
 bool HostClassicWindow::focusedFieldSelection(int32_t* start, int32_t* end) {
   text::RichEdit* field = focusedField();

@@ -142,7 +142,7 @@ void HostServices::destroyDisplayList() {
   display.textFields().setTextInputClient(nullptr);
   m_viewClient = nullptr;
   m_view.reset();
-  m_textEditor.reset();
+  dropTextEditor();
   m_stageViewController.reset();
   m_rootView.reset();
   m_stageView.reset();
@@ -170,6 +170,9 @@ void HostServices::stageViewDidLoad(OrientationEvents* events, EditFieldAccess* 
     m_textEditor->setKeyboardTimers(timers);
     updateEditorBounds();
     m_viewClient->setTextEdit(m_textEditor.get());
+    if (classicSide) classicSide->setTextEditor(m_textEditor.get());
+    m_editorView = std::make_unique<NativeEditorView>(*m_textEditor, display.textFields().makeHostDevice());
+    m_stageView->setOverlay(m_editorView.get());
   }
   m_stageView->didLoad();
 }
@@ -177,6 +180,13 @@ void HostServices::stageViewDidLoad(OrientationEvents* events, EditFieldAccess* 
 void HostServices::playerGone() {
   if (m_rootView) m_rootView->setOrientationEvents(nullptr);
   if (m_viewClient) m_viewClient->setTextEdit(nullptr);
+  dropTextEditor();
+}
+
+void HostServices::dropTextEditor() {
+  if (classicSide) classicSide->setTextEditor(nullptr);
+  if (m_stageView) m_stageView->setOverlay(nullptr);
+  m_editorView.reset();
   m_textEditor.reset();
 }
 

@@ -13,6 +13,7 @@
 #include "host/assembly/MovieSide.h"
 #include "host/assembly/SpriteTimelines.h"
 #include "host/display/TextEditController.h"
+#include "host/fonts/NativeEditorView.h"
 #include "host/display/ZVStageView.h"
 #include "host/display/ZVStageViewController.h"
 #include "host/display/ZVStandaloneViewController.h"
@@ -213,18 +214,21 @@ class HostServices : public player::LevelMovies,
   // The editor's view of the stage: the stage view's bounds and whether
   // the interface is landscape.
   void updateEditorBounds();
+  // The editor, its view over the stage and the input method on it go.
+  void dropTextEditor();
 
   // Destroyed in the order view (its context, then its client), the
-  // editor, the stage view's controller, the root view controller, then
+  // editor's view, the editor, the stage view's controller, the root view controller, then
   // the stage view.
   std::unique_ptr<ZVStageView> m_stageView;
   std::unique_ptr<ZVStandaloneViewController> m_rootView;
   std::unique_ptr<ZVStageViewController> m_stageViewController;
   std::unique_ptr<TextEditController> m_textEditor;
-  ZVViewClient* m_viewClient = nullptr;           // the view's, while it lives
-  bool m_playerWhole = false;                     // the platform player is made: layouts reach it
-  int32_t m_fittedWidth = 0, m_fittedHeight = 0;  // the content size the stage last fitted
-  player::SRECT m_fittedFrame{0, 0, 0, 0};        // and the root's frame it fitted there
+  std::unique_ptr<NativeEditorView> m_editorView;  // the editor as the stage view shows it
+  ZVViewClient* m_viewClient = nullptr;            // the view's, while it lives
+  bool m_playerWhole = false;                      // the platform player is made: layouts reach it
+  int32_t m_fittedWidth = 0, m_fittedHeight = 0;   // the content size the stage last fitted
+  player::SRECT m_fittedFrame{0, 0, 0, 0};         // and the root's frame it fitted there
   std::unique_ptr<coreplayer::View> m_view;
   bool m_inspecting = false;
   std::map<const std::string*, text::Utf16Text> m_nameUnits;  // the names' 16-bit texts, made on first read

@@ -24,7 +24,9 @@ text::RichEdit* HostTextFields::makeEditor(player::SObject* object) {
   return field;
 }
 
-std::unique_ptr<text::EDevice> HostTextFields::makeDevice() {
+std::unique_ptr<text::EDevice> HostTextFields::makeDevice() { return makeHostDevice(); }
+
+std::unique_ptr<ZVEDevice> HostTextFields::makeHostDevice() {
   auto device = std::make_unique<ZVEDevice>(&m_fonts, m_textServices, &m_raiser);
   // The fallback fonts follow the user's first preferred language.
   if (!m_fallbackLocale) {

@@ -41,6 +41,8 @@ class BitmapCache;
 
 namespace host {
 
+class ZVEDevice;
+
 // The classic variables that bound fields read and write: the host's
 // classic side. Without one no field binds a variable.
 class FieldVariables {
@@ -82,6 +84,8 @@ class HostTextFields final : public velmora::TextFieldScriptEvents,
 
   // --- text::RichEditHost ---
   std::unique_ptr<text::EDevice> makeDevice() override;
+  // A device as the fields get one (the native editor's view draws with one).
+  std::unique_ptr<ZVEDevice> makeHostDevice();
   std::unique_ptr<text::ECharFormat> makeCharFormat() override;
   render::RasterPlayer* rasterPlayer() override { return m_raster; }
   // The timeline of the node or of its nearest ancestor that has one.

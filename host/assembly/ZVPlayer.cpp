@@ -18,10 +18,12 @@
 #include "binding/desktop/ApplicationClasses.h"
 #include "binding/display/InteractiveObjectClasses.h"
 #include "host/display/EditFieldWriteBack.h"
+#include "host/fonts/TextFieldDevice.h"
 #include "host/shell/CoreEntry.h"
 #include "host/shell/GLESContext.h"
 #include "host/shell/ZVPlayerTimerGlue.h"
 #include "player/core/PlayerState.h"
+#include "player/util/SystemClipboard.h"
 #include "textfields/EParaFormat.h"
 #include "textfields/RichEdit.h"
 
@@ -410,6 +412,43 @@ std::string editorText(const text::RichEdit& field) {
   return field.getTextBytes(0, field.textLength(), "\n");
 }
 
+// How the editor's view draws over the field: the field's rectangle on
+// the canvas (its bounds to the root in device sub-pixels, by the
+// anti-alias factor), its indent there, and the font of its first
+// character (the default format's when it has none) at its device text
+// size.
+EditorLook editorLookOf(text::RichEdit& field) {
+  EditorLook look;
+  look.movieVersion = field.movieVersion();
+  if (player::SObject* object = field.displayObject()) {
+    const render::RasterContext* context = object->rasterContext();
+    const float f = context && context->m_antialiasFactor > 0 ? float(context->m_antialiasFactor) : 1.0f;
+    player::SRECT device{};
+    object->getBounds(&device, true, false);
+    if (!player::rectIsEmpty(device))
+      look.field = {float(device.xmin) / f, float(device.ymin) / f, float(device.xmax - device.xmin) / f,
+                    float(device.ymax - device.ymin) / f};
+  }
+  if (const text::EParaFormat* paragraph = field.paraFormatAt(0))
+    look.indent = float(field.scaleToDevice(paragraph->indent, false));
+  look.wordWrap = field.flags() & text::kEditWordWrap;
+  text::EChar first{};
+  const text::ECharFormat* format = field.charAt(0, &first) ? field.charFormatAt(first.charFormat) : nullptr;
+  if (!format) format = field.defaultCharFormat();
+  if (!format) return look;
+  const player::PlumoString& name = format->fontNameUtf8.c_str() && format->fontNameUtf8.length()
+                                        ? format->fontNameUtf8
+                                        : format->fontNameAnsi;
+  look.family = name.c_str() ? name.c_str() : "";
+  look.bold = format->flags & text::kFormatBold;
+  look.italic = format->flags & text::kFormatItalic;
+  look.color = format->color.word();
+  const render::RasterPlayer* raster = field.rasterPlayer();
+  look.pixelSize = deviceTextSize(format->height, field.deviceMatrix(), look.movieVersion,
+                                  raster && raster->isVersion8OrLater());
+  return look;
+}
+
 }  // namespace
 
 EditFieldAccess::Field ZVPlayer::focusedField() {
@@ -430,6 +469,7 @@ EditFieldAccess::Field ZVPlayer::focusedField() {
   const text::EParaFormat* paragraph = field->paraFormatAt(0);
   const float scaleX = m_editorSurface ? m_editorSurface->transform().scaleX() : 1.0f;
   out.indent = paragraph ? float(field->scaleToDevice(paragraph->indent, false)) * scaleX : 0;
+  out.look = editorLookOf(*field);
   return out;
 }
 
@@ -440,10 +480,31 @@ ViewRect ZVPlayer::globalRect(const player::SRECT& bounds) {
   return editFieldRect(bounds, apiVersionSetting(), scale);
 }
 
-bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore) {
+// A "textInput" text event (bubbling, cancelable) with the text to the
+// node's script object; whether a listener prevented it.
+bool ZVPlayer::dispatchTextInput(player::SObject* target, std::string_view utf8) {
+  velmora::PlayerAvmCore* core = m_scripts.existingCore();
+  auto* object = dynamic_cast<velmora::EventDispatcherObject*>(target ? target->getScriptObject() : nullptr);
+  if (!core || !object) return false;
+  return object->dispatchTextEvent(core->internLatin1("textInput"), true, true,
+                                   core->newStringFromUtf8WithLength(utf8));
+}
+
+bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore, bool textInput) {
   const shell::CoreEntryResult result = shell::enterCore(this, [&] {
-    text::RichEdit* field = textFocusEditor(inputList());
-    if (!field) return;
+    player::DisplayList* list = inputList();
+    text::RichEdit* field = textFocusEditor(list);
+    if (!field) {
+      if (textInput && list && effectiveMovieVersion() >= 10) dispatchTextInput(list->focusObject(), utf8);
+      return;
+    }
+    // The event goes before the field is touched, so a prevented one
+    // leaves the field's text (and its formats) as they were.
+    if (textInput && dispatchTextInput(field->displayObject(), utf8)) {
+      if (restore.location != kNotFound) selectFieldRange(*field, restore);
+      if (player::SObject* object = field->displayObject()) object->invalidate(player::kChanged);
+      return;
+    }
     // The same text is not written again: rewriting it would only lose
     // the field's own formats.
     if (editorText(*field) != utf8) {
@@ -461,13 +522,29 @@ void ZVPlayer::setFieldSelection(TextRange selection) {
   });
 }
 
-// The host's editor shows nothing of its own over the field, so the field
-// keeps drawing its text (it is not suppressed under the editor): it is
-// redrawn as the editor appears and goes.
-void ZVPlayer::setEditorShown(bool) {
+namespace {
+
+void redrawField(text::RichEdit* field) {
+  if (player::SObject* object = field ? field->displayObject() : nullptr)
+    object->invalidate(player::kChanged);
+}
+
+}  // namespace
+
+// The editor's view draws the text over the field while it is shown, so
+// the field draws none of its own then. The flag is taken off the field it
+// was set on, which the focus may have left by then.
+void ZVPlayer::setEditorShown(bool shown) {
   shell::enterCore(this, [&] {
-    text::RichEdit* field = textFocusEditor(inputList());
-    if (player::SObject* object = field ? field->displayObject() : nullptr) object->invalidate(0);
+    auto* shownOver = static_cast<text::RichEdit*>(m_editorShownOver ? m_editorShownOver->get() : nullptr);
+    text::RichEdit* field = shown ? textFocusEditor(inputList()) : nullptr;
+    if (shownOver && shownOver != field) {
+      shownOver->clearFlags(text::kEditDrawingSuppressed);
+      redrawField(shownOver);
+    }
+    if (field) field->addFlags(text::kEditDrawingSuppressed);
+    redrawField(field);
+    m_editorShownOver = field ? gc::GC::getWeakRef(field) : nullptr;
   });
 }
 
@@ -481,6 +558,9 @@ void ZVPlayer::returnKey() {
     view->keyDown(key, nullptr);
     view->keyUp(key);
     list->setFocus(nullptr, player::DisplayList::kFocusByScript, true);
+    // The platform's soft-keyboard hook, told the keyboard goes: it does
+    // nothing here, the editor's synthetic keyboard going with the editing.
+    platform::setSoftKeyboardVisible(0, false);
   });
 }
 

@@ -272,10 +272,13 @@ class ZVPlayer : public CorePlayer,
   // writes take a core entry of their own ----
   Field focusedField() override;
   ViewRect globalRect(const player::SRECT& bounds) override;
-  bool setTextAndDispatchEvents(std::string_view utf8, TextRange restore) override;
+  bool setTextAndDispatchEvents(std::string_view utf8, TextRange restore, bool textInput) override;
   void setFieldSelection(TextRange selection) override;
   void setEditorShown(bool shown) override;
   void returnKey() override;
+  // A cancelable "textInput" event with the text to the node's script
+  // object; whether it was prevented (false without one).
+  bool dispatchTextInput(player::SObject* target, std::string_view utf8);
   // Mouse.cursor's kinds (1 arrow, 2 button, 3 hand, 4 ibeam) are the
   // view's (arrow, hand, pan, I-beam) by number.
   int32_t cursorOverride() override { return stage().cursorKind(); }
@@ -327,6 +330,10 @@ class ZVPlayer : public CorePlayer,
   player::SecurityContext* m_inputContext = nullptr;
   coreplayer::View* m_inputView = nullptr;
   const ZVStageView* m_editorSurface = nullptr;
+  // The field the native editor is shown over (its own text not drawn),
+  // weakly; the player's memory is a root of its collector, so the
+  // reference lives while it is held here.
+  gc::GCWeakRef* m_editorShownOver = nullptr;
   TextEditController* m_textEditor = nullptr;
   bool m_mouseIsDown = false;
   bool m_userAction = false;

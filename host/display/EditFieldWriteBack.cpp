@@ -25,7 +25,7 @@ bool writeEditorTextToField(text::RichEdit& field, std::string_view utf8, TextRa
   field.setText("", false);
   field.setTextFromBytes(utf8, true);
   player::SObject* object = field.displayObject();
-  if (object) object->invalidate(0);
+  if (object) object->invalidate(player::kChanged);
   const player::PlumoString after = field.getHtmlText();
   const bool changed = !sameText(before, after);
   if (changed) {

@@ -11,9 +11,7 @@ namespace host {
 
 namespace {
 
-// The bytes of one UTF-8 sequence from its (valid) lead byte, and its
-// UTF-16 units.
-size_t sequenceLength(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+// The UTF-16 units of a UTF-8 sequence of the length.
 uint32_t sequenceUnits(size_t length) { return length == 4 ? 2 : 1; }
 
 // The byte offset of a UTF-16 unit position of valid UTF-8 text (the end
@@ -22,7 +20,7 @@ size_t byteOffsetOfUnit(const std::string& text, uint64_t unit) {
   size_t at = 0;
   uint64_t units = 0;
   while (at < text.size() && units < unit) {
-    const size_t length = sequenceLength(static_cast<unsigned char>(text[at]));
+    const size_t length = utf8SequenceLength(static_cast<unsigned char>(text[at]));
     units += sequenceUnits(length);
     at += length;
   }
@@ -45,7 +43,33 @@ TextRange clampedRange(TextRange range, uint64_t units) {
   return {location, uint32_t(end - location)};
 }
 
+// U+2022 once for each character of valid UTF-8 text.
+std::string bullets(std::string_view text) {
+  std::string out;
+  for (const char byte : text)
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) out += "\xE2\x80\xA2";
+  return out;
+}
+
 }  // namespace
+
+ShownEditorText shownEditorText(const HostTextEditor& editor) {
+  const TextRange range = clampedRange(editor.selection, editor.units);
+  const size_t from = byteOffsetOfUnit(editor.text, range.location);
+  const size_t to = byteOffsetOfUnit(editor.text, uint64_t(range.location) + range.length);
+  std::string before = editor.text.substr(0, from), after = editor.text.substr(to);
+  std::string composition = editor.composition;
+  if (editor.secure) {
+    before = bullets(before);
+    after = bullets(after);
+    composition = bullets(composition);
+  }
+  ShownEditorText shown;
+  shown.compositionBegin = before.size();
+  shown.compositionEnd = before.size() + composition.size();
+  shown.utf8 = before + composition + after;
+  return shown;
+}
 
 TextEditController::TextEditController(EditFieldAccess& field, ZVStageViewController& stageViewController)
     : m_field(field),
@@ -87,6 +111,7 @@ bool TextEditController::bindFocusedField(bool focused) {
   m_editor.multiline = field.multiline;
   m_editor.secure = field.password;
   m_editor.maxChars = field.maxChars;
+  m_editor.look = field.look;
   m_editor.text = text.utf8;
   m_editor.units = text.units;
   m_editor.composition.clear();
@@ -116,6 +141,9 @@ void TextEditController::place(const ViewRect& rect, float indent) {
 void TextEditController::onEditTextGlobalBoundsChanged(const player::SRECT& bounds, bool) {
   if (!m_editor.bound) return;
   place(m_field.globalRect(bounds), m_indent);
+  // Its view follows the field on the canvas.
+  const EditFieldAccess::Field field = m_field.focusedField();
+  if (field.found) m_editor.look = field.look;
 }
 
 void TextEditController::onEditTextSelectionChanged(bool byController) {
@@ -135,7 +163,7 @@ bool TextEditController::replaceSelection(const EditorText& replacement) {
 }
 
 bool TextEditController::writeBack() {
-  return m_field.setTextAndDispatchEvents(m_editor.text, m_editor.selection);
+  return m_field.setTextAndDispatchEvents(m_editor.text, m_editor.selection, false);
 }
 
 void TextEditController::textInput(std::string_view bytes) {
@@ -147,6 +175,14 @@ void TextEditController::textInput(std::string_view bytes) {
 void TextEditController::textEditing(std::string_view composition) {
   if (!m_editor.bound) return;
   m_editor.composition = editorTextOf(composition).utf8;
+  // The field is redrawn, and the shown editor's composition over it.
+  if (!m_editor.hidden) m_field.setEditorShown(true);
+}
+
+bool TextEditController::setComposition(std::string_view text) {
+  if (!m_editor.bound) return false;
+  textEditing(text);
+  return true;
 }
 
 void TextEditController::backspace() {
@@ -170,7 +206,7 @@ void TextEditController::moveCaret(int32_t direction) {
     range.location -= std::min(range.location, unitsBefore(m_editor.text, range.location));
   } else if (direction > 0 && range.location < m_editor.units) {
     const size_t at = byteOffsetOfUnit(m_editor.text, range.location);
-    range.location += sequenceUnits(sequenceLength(static_cast<unsigned char>(m_editor.text[at])));
+    range.location += sequenceUnits(utf8SequenceLength(static_cast<unsigned char>(m_editor.text[at])));
   }
   if (m_editor.multiline) m_field.setFieldSelection(range);
 }

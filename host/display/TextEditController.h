@@ -43,6 +43,7 @@ class EditFieldAccess {
     TextRange selection;
     ViewRect rect;     // the field's global rectangle in the view's points
     float indent = 0;  // the paragraph's indent in the view's points
+    EditorLook look;
   };
   virtual ~EditFieldAccess() = default;
   virtual Field focusedField() = 0;
@@ -50,10 +51,17 @@ class EditFieldAccess {
   virtual ViewRect globalRect(const player::SRECT& bounds) = 0;
   // Writes the editor's text into the field and dispatches what follows
   // (the change event, a bound variable); the selection to restore after
-  // (location kNotFound: none). False when the core entry was refused.
-  virtual bool setTextAndDispatchEvents(std::string_view utf8, TextRange restore) = 0;
+  // (location kNotFound: none). With textInput a "textInput" event with the
+  // text goes first, and when a listener prevents it the field keeps its
+  // text; without a bound field it goes to the keyboard-focus object from
+  // movie version 10. The editor's own writes pass false. False when the
+  // core entry was refused.
+  virtual bool setTextAndDispatchEvents(std::string_view utf8, TextRange restore, bool textInput) = 0;
   virtual void setFieldSelection(TextRange selection) = 0;
-  // Flag "native editor shown" set or cleared, the field redrawn.
+  // Flag "native editor shown" set on the focused field (the field draws
+  // no text of its own under the editor) or cleared on the field it was
+  // set on, the field redrawn; the focused field is redrawn whenever the
+  // editor's own drawing changes.
   virtual void setEditorShown(bool shown) = 0;
   // Key 13 down and up to the view, the focus removed, the soft keyboard off.
   virtual void returnKey() = 0;
@@ -70,7 +78,22 @@ struct HostTextEditor {
   TextRange selection;      // in UTF-16 units
   std::string composition;  // an input method's uncommitted text
   NativeEditorFrame frame;
+  EditorLook look;  // how its view draws over the field
+  // The window's text input (and with it the input method) is on while a
+  // field is bound, unless script turned the input method off; the
+  // setting outlives the bindings.
+  bool inputMethodOn = true;
+  bool takesTextInput() const { return bound && inputMethodOn; }
 };
+
+// What the editor shows: its text with the composition in place of the
+// selection (secure text a bullet a character, the composition too), and
+// the composition's bytes in it.
+struct ShownEditorText {
+  std::string utf8;
+  size_t compositionBegin = 0, compositionEnd = 0;
+};
+ShownEditorText shownEditorText(const HostTextEditor& editor);
 
 inline constexpr float kKeyboardHeightPortrait = 216, kKeyboardHeightLandscape = 162;
 
@@ -119,6 +142,16 @@ class TextEditController final : public TextEditNotices {
   // the editor takes the field's text and selection, so that its next
   // write does not put back what it held before.
   void fieldTextChanged();
+
+  // ---- the input method, as the classic input-method natives ask ----
+  // On while the window's text input is: a field bound and the input
+  // method not turned off. Off, the window gives no text input and keys
+  // reach the player as keys.
+  bool inputMethodEnabled() const { return m_editor.takesTextInput(); }
+  void setInputMethodEnabled(bool on) { m_editor.inputMethodOn = on; }
+  // The composition the input method shows, as its editing would give it;
+  // false without a bound field.
+  bool setComposition(std::string_view text);
 
   // ---- the synthetic keyboard and the rotation notices ----
   void keyboardDidShow();

@@ -26,6 +26,10 @@ struct EditorText {
   uint64_t units = 0;  // UTF-16 units: two for a character above U+FFFF
 };
 EditorText editorTextOf(std::string_view bytes);
+// The bytes of the sequence a lead byte of valid UTF-8 starts.
+inline size_t utf8SequenceLength(unsigned char lead) {
+  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
 
 // A selection or replaced range of the editor, in UTF-16 units.
 struct TextRange {
@@ -59,5 +63,24 @@ struct NativeEditorFrame {
 };
 inline constexpr float kClearButtonMinimumWidth = 80;
 NativeEditorFrame nativeEditorFrame(const ViewRect& rect, float indent, bool multiline);
+
+// How the editor's view draws over the field, in the canvas's pixels: the
+// field's rectangle and paragraph indent there, and the font of its first
+// character (family as the format names it, bold and italic, colour
+// 0xAARRGGBB, the field's device text size) for the field's movie
+// version, and whether a multi-line field wraps its words. The text starts
+// where the field's own does: 2 pixels inside the rectangle, after the
+// indent.
+struct EditorLook {
+  ViewRect field;
+  float indent = 0;
+  bool wordWrap = false;
+  std::string family;
+  bool bold = false, italic = false;
+  uint32_t color = 0xFF000000u;
+  float pixelSize = 12;
+  int32_t movieVersion = 10;
+  ViewPoint textOrigin() const { return {field.x + indent + 2, field.y + 2}; }
+};
 
 }  // namespace host

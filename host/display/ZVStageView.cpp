@@ -2,6 +2,7 @@
 #include "host/display/ZVStageView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/shell/ZVUtilities.h"
 
@@ -37,15 +38,21 @@ void ZVStageView::setDisplayContext(player::DisplayContext* context) {
 
 void ZVStageView::presentFrame(render::Canvas&, const player::SRECT* rects, int32_t count) {
   for (int32_t i = 0; i < count; ++i) keepPresentedArea(m_presented, m_presentedCount, rects[i]);
+  m_framePresented = true;
 }
 
 void ZVStageView::display() {
   render::Canvas* canvas = m_displayContext ? m_displayContext->canvas() : nullptr;
-  // A GPU canvas's pixels are the frame its context read back.
-  if (auto* frames = dynamic_cast<PresentedFrameSource*>(m_displayContext)) canvas = frames->presentedFrame();
+  // A GPU canvas's pixels are the frame its context read back, all of it
+  // at each presentation.
+  auto* frames = dynamic_cast<PresentedFrameSource*>(m_displayContext);
+  if (frames) canvas = frames->presentedFrame();
+  const bool readBack = frames && std::exchange(m_framePresented, false);
   if (!canvas) return;
   // A resize gives the context a new canvas: all of it is new.
-  if (canvas != m_shownCanvas || canvas->width() != m_shownWidth || canvas->height() != m_shownHeight) {
+  const bool newCanvas =
+      canvas != m_shownCanvas || canvas->width() != m_shownWidth || canvas->height() != m_shownHeight;
+  if (newCanvas) {
     m_needsDisplay = true;
     m_shownCanvas = canvas;
     m_shownWidth = canvas->width();
@@ -55,6 +62,12 @@ void ZVStageView::display() {
   const player::SRECT* rects = m_needsDisplay ? &whole : m_presented;
   const int32_t count = m_needsDisplay ? 1 : m_presentedCount;
   if (m_surface && canvas->lockBits()) {
+    // Only what the stage redrew (all of a new canvas or of a frame read
+    // back) holds none of the overlay yet.
+    const bool allNew = newCanvas || readBack;
+    if (m_overlay && allNew) m_overlay->drawOver(*canvas, whole);
+    if (m_overlay && !allNew)
+      for (int32_t i = 0; i < m_presentedCount; ++i) m_overlay->drawOver(*canvas, m_presented[i]);
     m_surface->presentFrame(*canvas, rects, count);
     canvas->unlockBits();
   }

@@ -75,6 +75,17 @@ struct TouchSample {
 // The touch of the left mouse button.
 inline constexpr int64_t kMouseTouchSource = -1;
 
+// A view laid over the stage (the native text editor's): it draws itself
+// into each area of the canvas that the frame redrew, before the frame is
+// shown, so its pixels lie on the stage's exactly once. What it shows
+// changes only with a redraw of the stage under it.
+class StageOverlay {
+ public:
+  virtual ~StageOverlay() = default;
+  // Draws inside the area (canvas pixels) of the locked canvas.
+  virtual void drawOver(render::Canvas& canvas, const player::SRECT& area) = 0;
+};
+
 class ZVStageView final : public FrameSink {
  public:
   static constexpr char kDidLoadNotification[] = "ZVStageViewDidLoadNotification";
@@ -115,6 +126,8 @@ class ZVStageView final : public FrameSink {
   // last display (the whole canvas after a new context or an
   // invalidation); once a screen update, so each update is one frame.
   void display();
+  // The view laid over the stage (none: nothing); it outlives its setting.
+  void setOverlay(StageOverlay* overlay) { m_overlay = overlay; }
 
   // Posts the did-load notice (the platform player's, once, when its stage
   // first loaded).
@@ -158,6 +171,8 @@ class ZVStageView final : public FrameSink {
   StageViewTransform m_transform;
   bool m_autoScalesContent = true;
   player::DisplayContext* m_displayContext = nullptr;
+  StageOverlay* m_overlay = nullptr;
+  bool m_framePresented = false;  // a presentation since the last display
   bool m_needsDisplay = false;
   const render::Canvas* m_shownCanvas = nullptr;  // what the last display showed
   int32_t m_shownWidth = 0, m_shownHeight = 0;

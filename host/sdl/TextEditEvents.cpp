@@ -39,7 +39,7 @@ bool deliverToTextEditor(const SDL_Event& event, host::TextEditController& edito
 }
 
 void followTextEditor(const host::TextEditController& editor, float windowScale) {
-  const bool on = editor.editor().bound;
+  const bool on = editor.editor().takesTextInput();
   if (on != bool(SDL_IsTextInputActive())) {
     if (on) SDL_StartTextInput();
     else SDL_StopTextInput();

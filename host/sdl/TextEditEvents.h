@@ -2,7 +2,8 @@
 // device's orientation. While the editor is bound, SDL's text input
 // (committed text) and text editing (an input method's composition) go to
 // it, with Backspace, the left and right arrows and Return; text input is
-// on exactly while the editor is bound, its rectangle the editor's frame.
+// on exactly while the editor takes it (bound, its input method not turned
+// off by script), its rectangle the editor's frame.
 // Control+Alt with 1 to 6 turns the "device" to that orientation (1
 // portrait, 2 upside down, 3 and 4 landscape, 5 and 6 face up and down).
 //

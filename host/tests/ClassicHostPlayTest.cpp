@@ -13,6 +13,7 @@
 #include "classic/calls/ClassicCalls.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ClassicWindowHost.h"
+#include "host/display/TextEditController.h"
 #include "host/tests/BoxSprite.h"
 #include "tools/moviewriter/FontTags.h"
 #include "host/tests/ClassicClipFixture.h"
@@ -425,6 +426,41 @@ TEST_F(ClassicHostPlay, ScriptFocusMarksTheFocusStateWhileEditing) {
     windowHost().setFocusState(1);
     EXPECT_EQ(call(4, ScriptAtom{}, {text("nowhere")}), "false");
     EXPECT_EQ(windowHost().focusState(), 1);
+  });
+}
+
+// The input method is the native editor's, whose text input the window
+// gives: off with no field bound; with the bound field on until script
+// turns it off (and the window's text input with it); the composition set
+// by script is the editor's; there are no conversion modes and no
+// conversion on request.
+TEST_F(ClassicHostPlay, TheInputMethodIsTheEditorsTextInput) {
+  start(8, focusMovie);
+  host::TextEditController* editor = played->textEditController();
+  ASSERT_NE(editor, nullptr);
+  run([&] {
+    m_handler = classic::classicImeNative;
+    const ScriptAtom yes{classic::kAtomTrue}, no{classic::kAtomFalse};
+    EXPECT_EQ(call(0, ScriptAtom{}), "false") << "no field bound";
+    EXPECT_EQ(call(4, ScriptAtom{}, {text("x")}), "false") << "no focused field";
+    SObject* field = childAt(1, childAt(3));
+    ASSERT_NE(field, nullptr);
+    m_player->displayList()->setFocus(field, DisplayList::kFocusByScript, true);
+    ASSERT_TRUE(editor->editor().bound);
+    EXPECT_EQ(call(0, ScriptAtom{}), "true");
+    EXPECT_EQ(call(1, ScriptAtom{}, {no}), "true");
+    EXPECT_EQ(call(0, ScriptAtom{}), "false");
+    EXPECT_FALSE(editor->editor().takesTextInput()) << "the window's text input goes off";
+    EXPECT_EQ(call(1, ScriptAtom{}, {yes}), "true");
+    EXPECT_EQ(call(0, ScriptAtom{}), "true");
+    EXPECT_TRUE(editor->editor().takesTextInput());
+    EXPECT_EQ(call(2, ScriptAtom{}), "UNKNOWN");
+    EXPECT_EQ(call(3, ScriptAtom{}, {text("KOREAN")}), "false");
+    EXPECT_EQ(call(4, ScriptAtom{}, {text("\xE3\x81\xAB")}), "true");
+    EXPECT_EQ(editor->editor().composition, "\xE3\x81\xAB");
+    EXPECT_EQ(call(5, ScriptAtom{}), "false");
+    m_player->displayList()->setFocus(nullptr, DisplayList::kFocusByScript, true);
+    EXPECT_EQ(call(0, ScriptAtom{}), "false") << "the editor let the field go";
   });
 }
 

@@ -12,8 +12,16 @@
 // shape and a second text, all in "Arial" at 20 pixels, and calls
 // createTextLine as a script does, each line after the one before at 150
 // pixels until it answers null, placing the lines 28 pixels apart from
-// (10, 25); it keeps the block in "block".
+// (10, 25); it keeps the block in "block". The document's textInput
+// listener appends each event's text and "|" to "textInputs" and prevents
+// the event while "preventTextInput" is set.
 #include "host/tests/textplayfixturesAbc.h"
+
+#include <string>
+
+#include "host/tests/DocumentLog.h"
+#include "binding/core/PlayerClassClosure.h"
+#include "vm/core/objects/MethodClosure.h"
 
 #include "library/player/playerAbc/text/TextField.h"
 #include "library/player/playerAbc/text/TextFormats.h"
@@ -57,6 +65,28 @@ Atom Methods::TextDocument_ctor(MethodEnv* env, ScriptObject* self) {
   top->callMethodWithSignature(f, "setSelection", 0, 5);
   top->callMethodWithSignature(self->asAtom(), "addChild", field);
   return kAtomUndefined;
+}
+
+void Methods::TextDocument_listenForTextInput(MethodEnv* env, ScriptObject* self, Atom target,
+                                              AotBool prevent) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = ::player::test::topOf(self);
+  top->setPublicProperty(self->asAtom(), "preventTextInput", prevent ? kTrueAtom : kFalseAtom);
+  top->callMethodWithSignature(target, "addEventListener", "textInput",
+                               methodClosureByName(self, "onTextInput"));
+}
+
+void Methods::TextDocument_onTextInput(MethodEnv* env, ScriptObject* self, Atom event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = ::player::test::topOf(self);
+  AvmCore* core = self->core();
+  using ::player::test::textOf;
+  const Atom heard = top->getPublicProperty(self->asAtom(), "textInputs");
+  std::string texts = atomIsNullOrUndefined(heard) ? "" : textOf(core, heard);
+  texts += textOf(core, top->getPublicProperty(event, "text")) + "|";
+  top->setPublicProperty(self->asAtom(), "textInputs", core->newStringFromUtf8Z(texts.c_str())->asAtom());
+  if (atomToBoolean(top->getPublicProperty(self->asAtom(), "preventTextInput")))
+    top->callMethodWithSignature(event, "preventDefault");
 }
 
 namespace {

@@ -29,6 +29,7 @@
 #include "classic/paths/TargetPaths.h"
 #include "gc/alloc/SystemMemory.h"
 #include "host/assembly/HostTextFields.h"
+#include "host/assembly/ZVPlayer.h"
 #include "host/fonts/TextFieldDevice.h"
 #include "host/fonts/tests/GlyphReference.h"
 #include "host/display/TextEditController.h"
@@ -468,6 +469,49 @@ TEST(TextPlay, TheNativeEditorTypesIntoAClickedInputField) {
   EXPECT_FALSE(editor->editor().bound);
   EXPECT_EQ(text, "Hi there");
   EXPECT_EQ(changes, 1);
+}
+
+// The write-back's textInput path, called as the editor would with the
+// flag on: the event carries the editor's text before the field takes it;
+// a listener that prevents it leaves the field's text as it was and tells
+// no change; without a focused field the keyboard-focus object hears it.
+TEST(TextPlay, TheWriteBacksTextInputEventCanKeepTheFieldsText) {
+  struct Case {
+    bool prevent;
+    const char* text;
+    int32_t changes;
+  };
+  for (const Case c : {Case{false, "Hi there", 1}, Case{true, "Hi", 0}}) {
+    SCOPED_TRACE(c.prevent);
+    player::test::ScriptHarness movie(&fx::kDescriptor, textMovie());
+    ASSERT_TRUE(movie.loaded());
+    ASSERT_TRUE(movie.step(2));
+    velmora::Atom heard = 0;
+    ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+      const velmora::Atom field = s.call(s.document(), "getChildAt", {s.number(0)});
+      s.set(field, "type", s.string("input"));
+      s.set(field, "text", s.string("Hi"));
+      heard = hearInArray(s, field, "change");
+      s.call(s.document(), "listenForTextInput",
+             {field, c.prevent ? velmora::kTrueAtom : velmora::kFalseAtom});
+    }));
+    ASSERT_TRUE(movie.tap(60, 30));
+    host::ZVPlayer* player = movie.player.hostPlayer();
+    ASSERT_TRUE(player->setTextAndDispatchEvents("Hi there", {8, 0}, true));
+    ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+      const velmora::Atom field = s.call(s.document(), "getChildAt", {s.number(0)});
+      EXPECT_EQ(s.text(s.get(s.document(), "textInputs")), "Hi there|");
+      EXPECT_EQ(s.text(s.get(field, "text")), c.text);
+      EXPECT_EQ(velmora::atomToInt32(s.get(heard, "length")), c.changes);
+      // No focused field: the text goes to the focused object as an event only.
+      s.set(s.get(s.document(), "stage"), "focus", s.document());
+      s.call(s.document(), "listenForTextInput", {s.document(), velmora::kFalseAtom});
+    }));
+    ASSERT_TRUE(player->setTextAndDispatchEvents("more", {host::kNotFound, 0}, true));
+    ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+      EXPECT_EQ(s.text(s.get(s.document(), "textInputs")), "Hi there|more|");
+    }));
+  }
 }
 
 // A script's setSelection on the focused field reaches the editor bound to

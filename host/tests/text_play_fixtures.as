@@ -5,7 +5,9 @@
 // the second at half alpha, the last two in the movie's embedded compact
 // font, small and large, and one that lays a paragraph of a text, a graphic
 // and a text out line by line as a script does (the bodies are in
-// TextPlayFixtureBodies.cpp).
+// TextPlayFixtureBodies.cpp). The document also hears "textInput" events
+// on a target it is given, keeping their texts and preventing them when
+// asked.
 [InitScript]
 [NoBody]
 package fx.textplay {
@@ -13,7 +15,13 @@ package fx.textplay {
 
     [StoreConstants]
     public class TextDocument extends MovieClip {
+        // The texts of the "textInput" events heard, each followed by "|",
+        // and whether the listener prevents them.
+        public var textInputs:String;
+        public var preventTextInput:Boolean;
         [Body] public function TextDocument();
+        [Body] public function listenForTextInput(target:Object, prevent:Boolean):void;
+        [Body] public function onTextInput(event:Object):void;
     }
 
     [StoreConstants]

@@ -22,7 +22,7 @@ struct RecordedField final : EditFieldAccess {
   ViewRect globalRect(const player::SRECT& b) override {
     return {float(b.xmin), float(b.ymin), float(b.xmax - b.xmin), float(b.ymax - b.ymin)};
   }
-  bool setTextAndDispatchEvents(std::string_view utf8, TextRange) override {
+  bool setTextAndDispatchEvents(std::string_view utf8, TextRange, bool) override {
     writes.emplace_back(utf8);
     field.text = std::string(utf8);
     return true;
@@ -189,6 +189,40 @@ TEST_F(TextEditControllerTest, TheFieldsOwnTypingIsTakenIntoTheEditor) {
   field.field.text = "elsewhere";
   controller.fieldTextChanged();
   EXPECT_EQ(controller.editor().text, "abcxy") << "an unbound editor follows nothing";
+}
+
+// What the editor's view shows: the composition in place of the
+// selection (its bytes marked), secure text and its composition as one
+// bullet a character, a character above U+FFFF one bullet for its two
+// units.
+TEST(ShownEditorTextTest, TheCompositionTakesTheSelectionsPlace) {
+  struct Case {
+    const char* text;
+    TextRange selection;
+    const char* composition;
+    bool secure;
+    const char* shown;
+    size_t begin, end;
+  };
+  static const Case kCases[] = {
+      {"abcd", {1, 2}, "XY", false, "aXYd", 1, 3},
+      {"abcd", {4, 0}, "", false, "abcd", 4, 4},
+      {"ab", {9, 0}, "z", false, "abz", 2, 3},
+      {"a\U0001F600b", {3, 0}, "\u306B", false, "a\U0001F600\u306Bb", 5, 8},
+      {"p\xF0\x9F\x98\x80w", {1, 2}, "q", true, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2", 3, 6},
+  };
+  for (const Case& c : kCases) {
+    HostTextEditor editor;
+    editor.text = c.text;
+    editor.units = editorTextOf(c.text).units;
+    editor.selection = c.selection;
+    editor.composition = c.composition;
+    editor.secure = c.secure;
+    const ShownEditorText shown = shownEditorText(editor);
+    EXPECT_EQ(shown.utf8, c.shown) << c.text;
+    EXPECT_EQ(shown.compositionBegin, c.begin) << c.text;
+    EXPECT_EQ(shown.compositionEnd, c.end) << c.text;
+  }
 }
 
 }  // namespace

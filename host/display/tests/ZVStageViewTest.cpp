@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/display/ZVDisplayContext.h"
 #include "host/shell/ZVUtilities.h"
+#include "render/raster/Canvas.h"
 
 namespace host::test {
 namespace {
@@ -135,6 +137,58 @@ TEST(ZVStageViewNoticeTest, DidLoadPostsTheNoticeOnTheBus) {
   ZVStageView view(nullptr, nullptr, &bus);
   view.didLoad();
   EXPECT_EQ(bus.posted, (std::vector<std::string>{"ZVStageViewDidLoadNotification"}));
+}
+
+// A context whose canvas keeps nothing: its frame is read back whole at
+// each presentation, as the GPU context's is.
+class ReadBackContext final : public player::DisplayContext, public PresentedFrameSource {
+ public:
+  explicit ReadBackContext(FrameSink& sink) : m_sink(sink) {}
+  render::Canvas* canvas() override { return &m_frame; }
+  render::Canvas* presentedFrame() const override { return const_cast<render::MemoryCanvas*>(&m_frame); }
+  void present(const player::SRECT*, uint8_t) override {
+    const player::SRECT area{0, 4, 0, 4};
+    m_sink.presentFrame(m_frame, &area, 1);
+  }
+
+ private:
+  FrameSink& m_sink;
+  render::MemoryCanvas m_frame{16, 16, 8, 4};
+};
+
+struct CountingOverlay final : StageOverlay {
+  void drawOver(render::Canvas&, const player::SRECT& area) override { areas.push_back(area); }
+  std::vector<player::SRECT> areas;
+};
+
+struct NoSurface final : FrameSink {
+  void presentFrame(render::Canvas&, const player::SRECT*, int32_t) override { ++shown; }
+  int32_t shown = 0;
+};
+
+// A frame read back whole at a presentation holds none of the overlay:
+// it is drawn over all of it; a display with no presentation since draws
+// nothing again.
+TEST(ZVStageViewOverlayTest, AFrameReadBackWholeHasTheOverlayDrawnOverAllOfIt) {
+  NoSurface surface;
+  ZVStageView view(nullptr, &surface);
+  ReadBackContext context(view);
+  CountingOverlay overlay;
+  view.setOverlay(&overlay);
+  view.setDisplayContext(&context);
+  for (int32_t round = 0; round < 2; ++round) {
+    context.present(nullptr, 0);
+    view.display();
+    ASSERT_EQ(overlay.areas.size(), size_t(round + 1));
+    EXPECT_EQ(overlay.areas.back().xmax, 16) << round;
+    EXPECT_EQ(overlay.areas.back().ymax, 16) << round;
+  }
+  view.setNeedsDisplay();
+  view.display();
+  EXPECT_EQ(overlay.areas.size(), 2u) << "an expose shows the frame as it is";
+  EXPECT_EQ(surface.shown, 3);
+  view.setOverlay(nullptr);
+  view.setDisplayContext(nullptr);
 }
 
 }  // namespace

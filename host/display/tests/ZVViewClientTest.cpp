@@ -154,6 +154,46 @@ TEST_F(ZVViewClientTest, TheFirstUpdateShowsTheWholeStageThenEachUpdateIsOneFram
   EXPECT_TRUE(same(surface.frames.back().first, {0, 32, 0, 48})) << "shown whole";
 }
 
+struct RecordingOverlay final : StageOverlay {
+  explicit RecordingOverlay(const RecordingSurface& shown) : surface(shown) {}
+  void drawOver(render::Canvas& canvas, const player::SRECT& area) override {
+    EXPECT_GT(canvas.lockCount(), 0) << "drawn on the locked canvas";
+    EXPECT_TRUE(surface.frames.size() == shownBefore) << "before the frame is shown";
+    areas.push_back(area);
+  }
+  const RecordingSurface& surface;
+  size_t shownBefore = 0;
+  std::vector<player::SRECT> areas;
+};
+
+// The overlay lies on the stage's pixels once: it is drawn over each area
+// an update redrew (all of a new canvas), before that frame is shown, and
+// not again over what an expose shows unchanged.
+TEST_F(ZVViewClientTest, TheOverlayIsDrawnOverEachAreaTheUpdateRedrewOnce) {
+  RecordingOverlay overlay(surface);
+  stageView.setOverlay(&overlay);
+  view->updateScreen();
+  ASSERT_EQ(overlay.areas.size(), 1u);
+  EXPECT_TRUE(same(overlay.areas[0], {0, 64, 0, 64}));
+  overlay.shownBefore = surface.frames.size();
+  view->updateScreen();
+  stageView.setNeedsDisplay();
+  overlay.shownBefore = surface.frames.size();
+  view->updateScreen();
+  EXPECT_EQ(overlay.areas.size(), 1u) << "nothing redrawn: the overlay is on the canvas already";
+  overlay.shownBefore = surface.frames.size();
+  add(player::kShapeCharacter, {0, 80, 0, 80}, 10, 10);
+  view->updateScreen();
+  ASSERT_EQ(overlay.areas.size(), 2u);
+  EXPECT_TRUE(same(overlay.areas[1], surface.frames.back().first)) << "the area the update redrew";
+  overlay.shownBefore = surface.frames.size();
+  stageView.setContentSize(32, 48);
+  view->updateScreen();
+  ASSERT_EQ(overlay.areas.size(), 3u);
+  EXPECT_TRUE(same(overlay.areas[2], {0, 32, 0, 48})) << "all of a new canvas";
+  stageView.setOverlay(nullptr);
+}
+
 TEST_F(ZVViewClientTest, SoftwareCanvasesAreMadeWithTheirMemory) {
   std::unique_ptr<render::Canvas> canvas(view->createCanvas(16, 8, render::kFormat32Premultiplied, 0x100));
   ASSERT_NE(canvas, nullptr);

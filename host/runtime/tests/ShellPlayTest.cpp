@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "host/assembly/HostClassicWindow.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "host/assembly/ZVPlayer.h"
+#include "host/display/TextEditController.h"
 #include "host/runtime/ShellRun.h"
 #include "host/shell/PropertyList.h"
 #include "host/shell/ZVAppDescriptor.h"
@@ -342,20 +344,26 @@ TEST(InputScriptTest, TextRecordsKeepTheRestOfTheirLine) {
   }
 }
 
-// A version-8 stage of that many frames with one input field, its text
-// "ab" bound to the root's variable "v", at (5, 5) pixels.
-std::vector<uint8_t> boundFieldMovie(int32_t frames) {
-  namespace mw = moviewriter;
-  mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
-  mw::EditTextDef def;
-  def.bounds = {0, 1200, 0, 400};
-  def.text = "ab";
-  def.variableName = "v";
+// The movie's frames (one unless asked) with the field of the definition
+// at 5, 5 pixels.
+std::vector<uint8_t> oneFieldMovie(moviewriter::Movie& m, const moviewriter::EditTextDef& def,
+                                   int32_t frames = 1) {
   const uint16_t field = m.takeId();
-  m.add(mw::defineEditText(field, def));
+  m.add(moviewriter::defineEditText(field, def));
   m.frame().place(1, field).at(100, 100);
   for (int32_t frame = 0; frame < frames; ++frame) m.showFrame();
   return m.fws();
+}
+
+// A version-8 stage of that many frames with one input field, its text
+// "ab" bound to the root's variable "v".
+std::vector<uint8_t> boundFieldMovie(int32_t frames) {
+  moviewriter::Movie m(8, moviewriter::Rect{0, 1920, 0, 1280}, 12.0);
+  moviewriter::EditTextDef def;
+  def.bounds = {0, 1200, 0, 400};
+  def.text = "ab";
+  def.variableName = "v";
+  return oneFieldMovie(m, def, frames);
 }
 
 // A classic input field: the input file's tap focuses it, which binds the
@@ -417,6 +425,112 @@ TEST(ShellPlayTest, AnInputFilesTextCallsTheBoundVariablesChangedFunction) {
     EXPECT_EQ(player.rootPlayer()->currentFrame, typed) << "v_changed stopped the root";
     EXPECT_GT(typed, 4) << "the root played until the text came";
   });
+}
+
+// The ink of a canvas's pixels inside a rectangle: the darkness (255
+// less the lightest channel) summed, and the box of the pixels with any.
+struct Ink {
+  int64_t sum = 0;
+  int32_t left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+};
+Ink inkIn(const render::Canvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  Ink ink;
+  const auto* pixels = reinterpret_cast<const uint32_t*>(const_cast<render::Canvas&>(canvas).getBits());
+  const int32_t stride = canvas.getRowBytes() / 4;
+  for (int32_t y = y0; y < y1; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint32_t p = pixels[y * stride + x];
+      const uint32_t lightest = std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF});
+      if (lightest == 255) continue;
+      ink.sum += 255 - lightest;
+      ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+    }
+  }
+  return ink;
+}
+
+// Typed text shows while the native editor is over the field: the field
+// is marked as under the editor (it draws no text of its own) and the
+// editor's view draws the text and the input method's composition in the
+// field's font where the field's own text goes, a multi-line field's
+// words wrapped as the field wraps them. After Return the field draws the
+// same text itself: the same ink, in the same place.
+TEST(ShellPlayTest, TextTypedIntoTheEditorShowsInTheField) {
+  struct Case {
+    const char* name;
+    uint16_t flags;  // 0x20 multi-line, 0x40 word wrap
+    int32_t width, height;
+    const char* text;
+    const char* typed;
+    const char* typedText;  // at the caret: the end of a single-line field, the start of this multi-line one
+  };
+  static const Case kCases[] = {
+      {"single line", 0, 2000, 500, "ab", "WMW", "abWMW"},
+      {"wrapped", 0x60, 1400, 1100, "two three", "one ", "one two three"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    namespace mw = moviewriter;
+    mw::Movie m(8, mw::Rect{0, 2400, 0, 1400}, 12.0);
+    mw::FontDef arial;  // a device font: a name and no glyphs
+    arial.name = "Arial";
+    const uint16_t font = m.takeId();
+    m.add(mw::defineFont2(font, arial, 2));
+    mw::EditTextDef def;
+    def.bounds = {0, c.width, 0, c.height};
+    def.text = c.text;
+    def.flags = c.flags;
+    def.fontId = font;
+    def.height = 320;
+    def.color = mw::Rgba{0x20, 0x40, 0xA0, 255};
+    plumohost::InputScript input;
+    std::string error;
+    ASSERT_TRUE(plumohost::InputScript::parse("300 tap 20 15\n600 text " + std::string(c.typed) + "\n",
+                                              &input, &error))
+        << error;
+    ShellPlay play(oneFieldMovie(m, def), &input);
+    ASSERT_TRUE(play.playFrames(14));
+    ASSERT_NE(play.last, nullptr);
+    host::TextEditController* editor = play.headless()->textEditController();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->editor().bound);
+    ASSERT_FALSE(editor->editor().hidden) << "the keyboard is up: the editor is shown";
+    text::RichEdit* engine = nullptr;
+    play.headless()->usePlayer([&](CorePlayer& player) {
+      engine = host::rootMovieNode(*player.displayList())->firstChild()->props().textEditor;
+    });
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->getTextBytes(0, 100), c.typedText);
+    EXPECT_TRUE(engine->flags() & text::kEditDrawingSuppressed) << "the field draws no text under the editor";
+    const Ink editing = inkIn(*play.last, 0, 0, 120, 70);
+
+    // A composition shows after the text, underlined.
+    editor->textEditing("xx");
+    ASSERT_TRUE(play.playFrames(play.frames + 2));
+    const Ink composing = inkIn(*play.last, 0, 0, 120, 70);
+    EXPECT_GT(composing.sum, editing.sum) << "the composition's letters follow the text";
+    EXPECT_GT(composing.bottom, editing.bottom) << "and its underline lies below the baseline";
+    editor->textEditing("");
+    // Return ends a single-line editor; a multi-line one ends as the focus goes.
+    if (c.flags & 0x20) {
+      play.headless()->usePlayer([](CorePlayer& player) {
+        player.displayList()->setFocus(nullptr, player::DisplayList::kFocusByScript, true);
+      });
+    } else {
+      editor->returnKey();
+    }
+    ASSERT_TRUE(play.playFrames(play.frames + 2));
+    EXPECT_FALSE(engine->flags() & text::kEditDrawingSuppressed) << "the editor went: the field draws again";
+    const Ink own = inkIn(*play.last, 0, 0, 120, 70);
+    ASSERT_GT(own.sum, 0);
+    EXPECT_NEAR(double(editing.sum), double(own.sum), 0.15 * double(own.sum))
+        << "the same text, the same font";
+    EXPECT_NEAR(editing.left, own.left, 1);
+    EXPECT_NEAR(editing.right, own.right, 1);
+    EXPECT_NEAR(editing.top, own.top, 1);
+    EXPECT_NEAR(editing.bottom, own.bottom, 1);
+  }
 }
 
 // The width and height of a PNG file, from its header.

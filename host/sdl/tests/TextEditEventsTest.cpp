@@ -1,6 +1,7 @@
 // The window's text events reach the native editor while it is bound (and
 // are left for the player otherwise): committed text, a composition,
-// Backspace and Return; text input follows the editor; Control+Alt with a
+// Backspace and Return; text input follows the editor and its input method
+// turned off and on; Control+Alt with a
 // digit turns the device.
 #include "host/sdl/TextEditEvents.h"
 
@@ -19,7 +20,7 @@ namespace {
 struct OneField final : host::EditFieldAccess {
   Field focusedField() override { return field; }
   host::ViewRect globalRect(const player::SRECT&) override { return field.rect; }
-  bool setTextAndDispatchEvents(std::string_view utf8, host::TextRange) override {
+  bool setTextAndDispatchEvents(std::string_view utf8, host::TextRange, bool) override {
     field.text = std::string(utf8);
     return true;
   }
@@ -72,6 +73,12 @@ TEST(TextEditEvents, TextEventsReachTheBoundEditor) {
   EXPECT_TRUE(deliverToTextEditor(keyEvent(SDLK_BACKSPACE), editor));
   EXPECT_EQ(field.field.text, "ab");
   EXPECT_FALSE(deliverToTextEditor(keyEvent(SDLK_a), editor)) << "plain keys come as text input";
+  editor.setInputMethodEnabled(false);
+  followTextEditor(editor, 2);
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "script turned the input method off";
+  editor.setInputMethodEnabled(true);
+  followTextEditor(editor, 2);
+  EXPECT_TRUE(SDL_IsTextInputActive());
   EXPECT_TRUE(deliverToTextEditor(keyEvent(SDLK_RETURN), editor));
   EXPECT_EQ(field.returns, 1);
   followTextEditor(editor, 1);

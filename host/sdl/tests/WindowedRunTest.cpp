@@ -5,7 +5,8 @@
 // rectangles shows in the window exactly as rsvg-convert draws it (the
 // window's contents read back from the X server by ImageMagick's import);
 // a click on an input field turns SDL's text input on, and the text typed
-// then goes to the native editor; a still stage draws nothing.
+// then goes to the native editor and shows in the window; a still stage
+// draws nothing.
 #include "host/sdl/WindowedRun.h"
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -175,20 +177,47 @@ TEST(WindowedRunTest, AStillStageDrawsNothingAndAnExposeRepaintsTheLastFrame) {
 // A classic input field over the whole window: a click on it binds the
 // native editor, so SDL's text input comes on; the text typed then is the
 // editor's (not the stage view's), and the quit after it ends the run.
+// The window's darkness: the mean of its grey levels read back from the X
+// server, in millionths of white below white; -1 when it cannot be read.
+double windowDarkness(const std::string& folder) {
+  const unsigned long window = xWindowOfTheRun();
+  if (window == 0) return -1;
+  const std::string shown = folder + "/shown.png";
+  const std::string grab = "import -window " + std::to_string(window) + " '" + shown + "' 2>/dev/null";
+  if (std::system(grab.c_str()) != 0) return -1;
+  const std::string measure =
+      "convert '" + shown + "' -colorspace gray -format '%[fx:(1-mean)*1000000]' info:";
+  FILE* out = popen(measure.c_str(), "r");
+  if (!out) return -1;
+  double darkness = -1;
+  if (std::fscanf(out, "%lf", &darkness) != 1) darkness = -1;
+  pclose(out);
+  return darkness;
+}
+
+// A click on the field turns the window's text input on; the editor shown
+// over the field draws its text, and what is typed then shows too: the
+// window darkens by the typed letters.
 TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
   const std::string folder = player::test::makeTestFolder("windowed-text");
   moviewriter::Movie m(8, moviewriter::Rect{0, 320 * 20, 0, 480 * 20}, 24.0);
+  moviewriter::FontDef arial;  // a device font: a name and no glyphs
+  arial.name = "Arial";
+  m.add(moviewriter::defineFont2(2, arial, 2));
   moviewriter::EditTextDef def;
   def.bounds = {0, 300 * 20, 0, 200 * 20};
   def.text = "type here";
+  def.fontId = 2;
+  def.height = 400;
   m.add(moviewriter::defineEditText(1, def));
   m.frame().place(1, 1).at(200, 200);
   m.showFrame();
   const std::vector<uint8_t> movie = m.fws();
   std::ofstream(folder + "/field.swf", std::ios::binary)
       .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-  int64_t typedAt = -1;
+  int64_t activeAt = -1, typedAt = -1;
   bool inputBeforeClick = true;
+  double before = -1, after = -1;
   const WindowedReport report = runUntil(
       [&](int64_t pass) {
         if (pass == 29) inputBeforeClick = SDL_IsTextInputActive();
@@ -200,21 +229,26 @@ TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
           event.button.y = 40;
           SDL_PushEvent(&event);
         }
-        if (pass > 31 && typedAt < 0 && SDL_IsTextInputActive()) {
+        if (pass > 31 && activeAt < 0 && SDL_IsTextInputActive()) activeAt = pass;
+        if (activeAt >= 0 && pass == activeAt + 20) {
+          before = windowDarkness(folder);
           SDL_Event typed{};
           typed.type = SDL_TEXTINPUT;
-          std::strncpy(typed.text.text, "ok", sizeof typed.text.text - 1);
+          std::strncpy(typed.text.text, "WW", sizeof typed.text.text - 1);
           SDL_PushEvent(&typed);
           typedAt = pass;
         }
-        if ((typedAt >= 0 && pass == typedAt + 2) || pass == 400) pushQuit();
+        if (typedAt >= 0 && pass == typedAt + 20) after = windowDarkness(folder);
+        if ((typedAt >= 0 && pass == typedAt + 21) || pass == 400) pushQuit();
       },
       folder + "/field.swf");
   EXPECT_FALSE(inputBeforeClick);
-  EXPECT_GT(typedAt, 31) << "text input came on after the click";
+  EXPECT_GT(activeAt, 31) << "text input came on after the click";
   EXPECT_EQ(report.textEditEvents, 1);
   EXPECT_EQ(report.touchEvents, 2);
   EXPECT_EQ(report.terminations, 1);
+  EXPECT_GT(before, 500) << "the editor shows the field's text";
+  EXPECT_GT(after, before + 300) << "and the typed letters after it";
   std::filesystem::remove_all(folder);
 }
 
