@@ -49,7 +49,8 @@ void NativeEditorView::drawOver(render::Canvas& canvas, const player::SRECT& are
   if (player::rectIsEmpty(clip)) return;
 
   ZVECharFormat format;
-  const uint32_t style = (look.bold ? text::kFormatBold : 0) | (look.italic ? text::kFormatItalic : 0);
+  const uint32_t style =
+      (look.bold ? uint32_t(text::kFormatBold) : 0u) | (look.italic ? uint32_t(text::kFormatItalic) : 0u);
   format.setAll(look.family.c_str(), -int32_t(std::lround(look.pixelSize * 20)), style,
                 player::SRGB::fromWord(look.color), look.movieVersion);
   text::EDrawContext context;

@@ -269,11 +269,12 @@ TEST(ButtonPlay, ASpritesKeyPressClipActionsQueueOnTheirKeyOnly) {
   const uint16_t box = defineBoxSprite(m);
   mw::ClipActions keyed;
   keyed.version = 8;
-  keyed.records = {
-      {0x20000, 13, {0x41, 0x00}}, {0x20000, 'a', {0x42, 0x00}}, {0x2, std::nullopt, {0x43, 0x00}}};
+  keyed.records = {{0x20000, 13, {0x41, 0x00}, {}},
+                   {0x20000, 'a', {0x42, 0x00}, {}},
+                   {0x2, std::nullopt, {0x43, 0x00}, {}}};
   mw::ClipActions framed;
   framed.version = 8;
-  framed.records = {{0x2, std::nullopt, {0x44, 0x00}}};
+  framed.records = {{0x2, std::nullopt, {0x44, 0x00}, {}}};
   m.frame().place(1, box).at(200, 200).clipActions(keyed);
   m.frame().place(2, box).at(1000, 200).clipActions(framed);
   m.showFrame();

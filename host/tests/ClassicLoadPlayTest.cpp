@@ -845,7 +845,7 @@ TEST_F(ClassicLevelZeroRealtime, AnActionScript3MovieLoadedIntoLevelZeroRunsItsC
   const uint32_t red = pixelAt(*canvas, 121, 11);
   EXPECT_NE(red, background) << "the square's corner at (120, 10) of the stage";
   EXPECT_EQ(pixelAt(*canvas, 139, 29), red) << "and its far corner at (140, 30)";
-  for (const auto [x, y] : {std::pair{118, 20}, {142, 20}, {130, 8}, {130, 32}})
+  for (const auto& [x, y] : {std::pair{118, 20}, {142, 20}, {130, 8}, {130, 32}})
     EXPECT_EQ(pixelAt(*canvas, x, y), background) << "outside the square at " << x << ", " << y;
 }
 
