@@ -3,8 +3,8 @@
 // direct C++ call of the same compiled method, in one run; beside it a slot
 // read and write through the property helpers and a read through the keyed
 // helper with a String key, the paths that share the call helper's name and
-// binding work. The ratio at the end is the call by name over the direct
-// call.
+// binding work, and a read by run-time name. The ratio at the end is the
+// call by name over the direct call.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -242,6 +242,21 @@ void BM_GetByStringKeyThroughHelper(benchmark::State& state) {
   if (value != makeIntAtom(7)) state.SkipWithError("the helper gave a wrong result");
 }
 BENCHMARK(BM_GetByStringKeyThroughHelper);
+
+// A slot read by run-time name (o[name] with a String), whose binding the
+// name's index keeps per receiver VTable and name.
+void BM_GetByRuntimeNameThroughHelper(benchmark::State& state) {
+  CallRuntime r;
+  aotSetPropertyInt(r.caller, r.slotName, r.object, 7);
+  String* name = r.core->internLatin1("count");
+  Atom value = kUndefinedAtom;
+  for (auto _ : state) {
+    value = aotGetPropertyByNameAtom(r.caller, r.keyName, name, r.object);
+    benchmark::DoNotOptimize(value);
+  }
+  if (value != makeIntAtom(7)) state.SkipWithError("the helper gave a wrong result");
+}
+BENCHMARK(BM_GetByRuntimeNameThroughHelper);
 
 }  // namespace
 
