@@ -230,31 +230,34 @@ void BM_SetPropertyThroughHelper(benchmark::State& state) {
 }
 BENCHMARK(BM_SetPropertyThroughHelper);
 
-void BM_GetByStringKeyThroughHelper(benchmark::State& state) {
-  CallRuntime r;
-  aotSetPropertyInt(r.caller, r.slotName, r.object, 7);
-  const Atom key = r.core->internLatin1("count")->asAtom();
-  Atom value = kUndefinedAtom;
-  for (auto _ : state) {
-    value = aotGetByAtomKey(r.caller, r.keyName, key, r.object);
-    benchmark::DoNotOptimize(value);
-  }
-  if (value != makeIntAtom(7)) state.SkipWithError("the helper gave a wrong result");
-}
-BENCHMARK(BM_GetByStringKeyThroughHelper);
-
-// A slot read by run-time name (o[name] with a String), whose binding the
-// name's index keeps per receiver VTable and name.
-void BM_GetByRuntimeNameThroughHelper(benchmark::State& state) {
+// The slot (holding 7) read by the name "count" through read(runtime, name)
+// on every iteration.
+template <class Read>
+void slotReadByName(benchmark::State& state, Read read) {
   CallRuntime r;
   aotSetPropertyInt(r.caller, r.slotName, r.object, 7);
   String* name = r.core->internLatin1("count");
   Atom value = kUndefinedAtom;
   for (auto _ : state) {
-    value = aotGetPropertyByNameAtom(r.caller, r.keyName, name, r.object);
+    value = read(r, name);
     benchmark::DoNotOptimize(value);
   }
   if (value != makeIntAtom(7)) state.SkipWithError("the helper gave a wrong result");
+}
+
+void BM_GetByStringKeyThroughHelper(benchmark::State& state) {
+  slotReadByName(state, [](CallRuntime& r, String* name) {
+    return aotGetByAtomKey(r.caller, r.keyName, name->asAtom(), r.object);
+  });
+}
+BENCHMARK(BM_GetByStringKeyThroughHelper);
+
+// o[name] with a String name, whose binding the name's index keeps per
+// receiver VTable and name.
+void BM_GetByRuntimeNameThroughHelper(benchmark::State& state) {
+  slotReadByName(state, [](CallRuntime& r, String* name) {
+    return aotGetPropertyByNameAtom(r.caller, r.keyName, name, r.object);
+  });
 }
 BENCHMARK(BM_GetByRuntimeNameThroughHelper);
 
