@@ -3,8 +3,8 @@
 // direct C++ call of the same compiled method, in one run; beside it a slot
 // read and write through the property helpers and a read through the keyed
 // helper with a String key, the paths that share the call helper's name and
-// binding work. The ratio at the end is the call by name over the direct
-// call.
+// binding work, and a read by run-time name. The ratio at the end is the
+// call by name over the direct call.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -230,18 +230,36 @@ void BM_SetPropertyThroughHelper(benchmark::State& state) {
 }
 BENCHMARK(BM_SetPropertyThroughHelper);
 
-void BM_GetByStringKeyThroughHelper(benchmark::State& state) {
+// The slot (holding 7) read by the name "count" through read(runtime, name)
+// on every iteration.
+template <class Read>
+void slotReadByName(benchmark::State& state, Read read) {
   CallRuntime r;
   aotSetPropertyInt(r.caller, r.slotName, r.object, 7);
-  const Atom key = r.core->internLatin1("count")->asAtom();
+  String* name = r.core->internLatin1("count");
   Atom value = kUndefinedAtom;
   for (auto _ : state) {
-    value = aotGetByAtomKey(r.caller, r.keyName, key, r.object);
+    value = read(r, name);
     benchmark::DoNotOptimize(value);
   }
   if (value != makeIntAtom(7)) state.SkipWithError("the helper gave a wrong result");
 }
+
+void BM_GetByStringKeyThroughHelper(benchmark::State& state) {
+  slotReadByName(state, [](CallRuntime& r, String* name) {
+    return aotGetByAtomKey(r.caller, r.keyName, name->asAtom(), r.object);
+  });
+}
 BENCHMARK(BM_GetByStringKeyThroughHelper);
+
+// o[name] with a String name, whose binding the name's index keeps per
+// receiver VTable and name.
+void BM_GetByRuntimeNameThroughHelper(benchmark::State& state) {
+  slotReadByName(state, [](CallRuntime& r, String* name) {
+    return aotGetPropertyByNameAtom(r.caller, r.keyName, name, r.object);
+  });
+}
+BENCHMARK(BM_GetByRuntimeNameThroughHelper);
 
 }  // namespace
 

@@ -358,6 +358,18 @@ Atom String::toIntAtom() {
 
 double String::toNumber() const {
   if (m_length == 0) return 0;
+  // Up to nine digits and nothing else, the commonest numeric text (a
+  // property value given as text), are their integer: below 10^9, exact.
+  if (m_length <= 9) {
+    uint32_t digits = 0;
+    int32_t i = 0;
+    for (; i < m_length; ++i) {
+      const uint32_t digit = unitAt(i) - '0';
+      if (digit > 9) break;
+      digits = digits * 10 + digit;
+    }
+    if (i == m_length) return digits;
+  }
   double value;
   if (base::parseStringNumber(textView(), value, true)) return value;
   return base::parseIntegerString(textView(), 0, true);

@@ -397,9 +397,30 @@ TEST_F(StringTest, ToNumber) {
     const char* text;
     double value;
   };
-  const Case cases[] = {{"", 0}, {" 12 ", 12}, {"0x1F", 31}, {"-1.5e2", -150}, {"1e400", INFINITY}};
+  const Case cases[] = {{"", 0},
+                        {" 12 ", 12},
+                        {"0x1F", 31},
+                        {"-1.5e2", -150},
+                        {"1e400", INFINITY},
+                        {"0", 0},
+                        {"7", 7},
+                        {"007", 7},
+                        {"123456789", 123456789},
+                        {"999999999", 999999999},
+                        {"4294967296", 4294967296.0},
+                        {"98765432109876543210", 98765432109876543210.0},
+                        {"12.", 12},
+                        {"1e3", 1000},
+                        {"+5", 5},
+                        {"-5", -5},
+                        {"12 ", 12}};
   for (const auto& c : cases) EXPECT_EQ(own(c.text)->toNumber(), c.value) << c.text;
-  EXPECT_TRUE(std::isnan(own("12abc")->toNumber()));
+  for (const char* text : {"12abc", "1/2", "9:", "0x", "-"})
+    EXPECT_TRUE(std::isnan(own(text)->toNumber())) << text;
+  // The same digits in 16-bit units, and a digit of another script.
+  EXPECT_EQ(own16(u"4096")->toNumber(), 4096);
+  EXPECT_TRUE(std::isnan(own16(u"\u0663")->toNumber()));
+  EXPECT_EQ(own("123456789x")->substring(0, 9)->toNumber(), 123456789);
 }
 
 // ---- comparison and searches ----

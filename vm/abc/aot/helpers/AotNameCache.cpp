@@ -66,6 +66,25 @@ Binding aotNameBindingSlow(MethodEnv* env, AotNameEntry* entry, VTable* vtable) 
   return binding;
 }
 
+Binding aotRuntimeNameBindingSlow(MethodEnv* env, AotNameEntry* entry, VTable* vtable,
+                                  const Multiname& name) {
+  const Binding binding = env->toplevel()->lookupBinding(vtable->traits, &name);
+  gc::GC* gc = env->core()->gc();
+  AotRuntimeNameBindings* kept = entry->runtimeNames;
+  if (!kept) {
+    kept = static_cast<AotRuntimeNameBindings*>(gc->alloc(sizeof(AotRuntimeNameBindings), kTableFlags));
+    gc->writeBarrierTrapAddress(entry);
+    entry->runtimeNames = kept;
+  }
+  // The newest pair of a set goes first, the one it displaces second.
+  AotRuntimeNameBindings::Slot* set = kept->setOf(vtable, name.name());
+  gc->writeBarrierTrapAddress(kept);
+  set[1] = set[0];
+  set[0] = {vtable, name.name(), binding};
+
+  return binding;
+}
+
 void aotNameKeepCall(MethodEnv* env, AotNameEntry* entry, const AotDirectCall& call) {
   env->core()->gc()->writeBarrierTrapAddress(entry);
   entry->call = call;

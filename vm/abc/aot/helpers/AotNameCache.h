@@ -2,7 +2,9 @@
 // record compiled code names a property by, parsed once and kept, the
 // binding last looked up for it with the receiver VTable it was looked up
 // for, and the last direct call made by that name: the callee the binding
-// gave on a receiver VTable and the packing plan of the call. The call,
+// gave on a receiver VTable and the packing plan of the call. A name whose
+// local part comes at run time (`o[name]` with a String) keeps the bindings
+// its run-time names found, per receiver VTable and interned name. The call,
 // property and keyed helpers read their names here instead of parsing the
 // block's bytes on every call. Beside it, the call sites of a calling
 // environment (MethodEnv::callSites): per name index that environment
@@ -55,6 +57,27 @@ struct AotDirectCall {
   }
 };
 
+// The bindings one run-time-name index found, by the interned name and the
+// receiver VTable: sets of two slots chosen by a hash of the pair, the
+// pair found last first (a third pair of a set displaces the older).
+// Collected memory scanned for pointers, so its VTables and names stay
+// alive while kept and a slot never matches a new object at an old address.
+struct AotRuntimeNameBindings {
+  static constexpr uint32_t kSetBits = 6;
+  static constexpr uint32_t kSets = 1u << kSetBits;
+  struct Slot {
+    VTable* vtable;  // null: empty
+    String* name;    // interned
+    Binding binding;
+  };
+  Slot slots[kSets * 2];
+
+  Slot* setOf(const VTable* vtable, const String* name) {
+    const uint64_t key = (uint64_t(uintptr_t(name)) >> 4) ^ (uint64_t(uintptr_t(vtable)) >> 6);
+    return &slots[2 * ((key * 0x9E3779B97F4A7C15ull) >> (64 - kSetBits))];
+  }
+};
+
 // One multiname index.
 struct AotNameEntry {
   Multiname name;
@@ -62,6 +85,7 @@ struct AotNameEntry {
   Binding binding;
   uint32_t parsed;  // name holds the parsed record
   AotDirectCall call;
+  AotRuntimeNameBindings* runtimeNames;  // made on the first run-time name
 };
 
 // The call sites of one calling environment, direct-mapped by the low bits
@@ -113,6 +137,20 @@ inline AotNameEntry* aotNameEntry(MethodEnv* env, uint32_t index) {
 Binding aotNameBindingSlow(MethodEnv* env, AotNameEntry* entry, VTable* vtable);
 inline Binding aotNameBinding(MethodEnv* env, AotNameEntry* entry, VTable* vtable) {
   return entry->vtable == vtable ? entry->binding : aotNameBindingSlow(env, entry, vtable);
+}
+
+// The binding of the entry's name completed with a run-time name (`name`,
+// the entry's record with its local part set to that interned name) on a
+// receiver of the VTable.
+Binding aotRuntimeNameBindingSlow(MethodEnv* env, AotNameEntry* entry, VTable* vtable, const Multiname& name);
+inline Binding aotRuntimeNameBinding(MethodEnv* env, AotNameEntry* entry, VTable* vtable,
+                                     const Multiname& name) {
+  if (AotRuntimeNameBindings* kept = entry->runtimeNames) {
+    const AotRuntimeNameBindings::Slot* set = kept->setOf(vtable, name.name());
+    if (set[0].vtable == vtable && set[0].name == name.name()) return set[0].binding;
+    if (set[1].vtable == vtable && set[1].name == name.name()) return set[1].binding;
+  }
+  return aotRuntimeNameBindingSlow(env, entry, vtable, name);
 }
 
 // Keeps a direct call in the entry.

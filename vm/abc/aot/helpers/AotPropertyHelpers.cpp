@@ -4,8 +4,9 @@
 //
 // Invariant: the receiver is checked and its VTable chosen before the value
 // is converted or anything is looked up (names by index come from the
-// pool's name cache with the binding it keeps for the VTable), so a failing receiver allocates
-// nothing and stores nothing; a null run-time name goes to the late-bound
+// pool's name cache with the binding it keeps for the VTable, run-time
+// names with the bindings their index keeps per VTable and name), so a
+// failing receiver allocates nothing and stores nothing; a null run-time name goes to the late-bound
 // access of MethodEnv with the null String atom as its key.
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 
@@ -88,6 +89,16 @@ VTable* primitiveVTable(MethodEnv* env, CoreClassKind kind, BuiltinClassId id) {
 // The multiname of the index with the run-time part the form supplies: an
 // interned name with the run-time-name flag cleared, or an interned
 // namespace (TypeError 1080 for a null one) replacing the run-time namespace.
+// The entry of a run-time-name index, with name its record named by the
+// interned run-time name (the run-time-name flag cleared).
+AotNameEntry* runtimeNamed(MethodEnv* env, uint32_t index, String* runtimeName, Multiname& name) {
+  AotNameEntry* entry = aotNameEntry(env, index);
+  name = entry->name;
+  name.setName(env->core()->internString(runtimeName));
+  name.setFlags(name.flags() & ~Multiname::kRuntimeName);
+  return entry;
+}
+
 template <AotNameForm N>
 void completeName(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, Multiname& name) {
   if constexpr (N == AotNameForm::kByNamespace) {
@@ -95,12 +106,10 @@ void completeName(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, Multi
     if (!runtimePart) env->toplevel()->throwTypeErrorId(kIllegalNamespaceValue);
     name.setNamespace(env->core()->internNamespace(runtimePart));
     name.setFlags(name.flags() & ~(Multiname::kRuntimeNamespace | Multiname::kNamespaceSet));
+  } else if constexpr (N == AotNameForm::kByName) {
+    runtimeNamed(env, index, runtimePart, name);
   } else {
     aotMultiname(env, index, name);
-    if constexpr (N == AotNameForm::kByName) {
-      name.setName(env->core()->internString(runtimePart));
-      name.setFlags(name.flags() & ~Multiname::kRuntimeName);
-    }
   }
 }
 
@@ -127,6 +136,12 @@ Atom readProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotVa
     aotMultiname(env, index, name);
     return env->getPropertyByName(object, &name, vtable, kNullStringAtom);
   }
+  if constexpr (N == AotNameForm::kByName) {
+    AotNameEntry* entry = runtimeNamed(env, index, runtimePart, name);
+    VTable* vtable = aotReceiverVTable(env, object);
+    return env->toplevel()->getPropertyByBinding(object, &name, vtable,
+                                                 aotRuntimeNameBinding(env, entry, vtable, name));
+  }
   completeName<N>(env, index, runtimePart, name);
   VTable* vtable = aotReceiverVTable(env, object);
   return env->toplevel()->getPropertyByBinding(object, &name, vtable);
@@ -149,6 +164,14 @@ void writeProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotV
     VTable* vtable = aotReceiverVTable(env, object);
     aotMultiname(env, index, name);
     env->setPropertyByName(object, &name, aotPropertyValueAtom<V>(env, value), vtable, kNullStringAtom);
+    return;
+  }
+  if constexpr (O == PropertyOp::kSet && N == AotNameForm::kByName) {
+    AotNameEntry* entry = runtimeNamed(env, index, runtimePart, name);
+    VTable* vtable = aotReceiverVTable(env, object);
+    const Atom stored = aotPropertyValueAtom<V>(env, value);
+    env->toplevel()->setPropertyByBinding(object, &name, stored, vtable,
+                                          aotRuntimeNameBinding(env, entry, vtable, name));
     return;
   }
   completeName<N>(env, index, runtimePart, name);

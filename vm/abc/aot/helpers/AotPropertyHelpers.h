@@ -6,10 +6,10 @@
 //
 // Invariant: names come parsed from the pool's name cache (AotNameCache.h),
 // which also keeps the binding of an index name for the last receiver
-// VTable; dynamic properties are looked up on every access. A receiver is
-// checked (TypeError
-// 1009 for a null of any kind, 1010 for undefined) before anything is read,
-// converted or stored.
+// VTable, and of a run-time name per receiver VTable and interned name;
+// dynamic properties are looked up on every access. A receiver is checked
+// (TypeError 1009 for a null of any kind, 1010 for undefined) before
+// anything is read, converted or stored.
 #pragma once
 
 #include <cstdint>

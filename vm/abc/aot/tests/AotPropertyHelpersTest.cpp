@@ -1,9 +1,10 @@
 // The property helpers of compiled code over a sealed class
 // C { var slot; const k; get g; function m; } with its constructor and a
 // subclass D: the VTable by receiver kind, the result and value conversions,
-// receiver and namespace errors, run-time names (interned, and null naming
-// "null"), the constant rule of initproperty, delete by run-time name, and
-// every generated entry point with its twins.
+// receiver and namespace errors, run-time names (interned, their kept
+// bindings per VTable and name, and null naming "null"), the constant rule
+// of initproperty, delete by run-time name, and every generated entry point
+// with its twins.
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "vm/abc/aot/helpers/AotNameCache.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/names/Multiname.h"
@@ -324,6 +326,71 @@ TEST_F(AotPropertyHelpersTest, RuntimeNamesAreInternedAndNamespacesReplaceTheRun
   EXPECT_EQ(
       raisedBy([&] { aotSetPropertyByNameString(methodEnv, byName, fresh("nope"), object, nullptr); }).id,
       1056);
+}
+
+// The bindings a run-time name keeps hold for their own receiver VTable and
+// name only: names and receivers of three VTables by turns, a slot name
+// that is dynamic on the plain object, and enough other names on one index
+// to displace every kept pair, never give another pair's binding.
+TEST_F(AotPropertyHelpersTest, RuntimeNameBindingsHoldForTheirVTableAndName) {
+  String* slotName = fresh("slot");
+  String* constName = fresh("k");
+  aotInitPropertyInt(ctorEnv, k, object, 5);
+  aotInitPropertyInt(ctorEnv, k, subObject, 6);
+  aotSetPropertyByNameAtom(methodEnv, byName, constName, dynamicObject, makeIntAtom(7));
+  std::vector<String*> others;
+  for (int i = 0; i < 300; ++i) others.push_back(core->internLatin1(("n" + std::to_string(i)).c_str()));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const int32_t base = 10 * round;
+    for (ScriptObject* target : {object, subObject, dynamicObject})
+      aotSetPropertyByNameAtom(methodEnv, byName, slotName, target,
+                               makeIntAtom(base + (target == object      ? 1
+                                                   : target == subObject ? 2
+                                                                         : 3)));
+    const struct {
+      ScriptObject* target;
+      String* name;
+      Atom expected;
+    } reads[] = {
+        {object, slotName, makeIntAtom(base + 1)},        {object, constName, makeIntAtom(5)},
+        {subObject, slotName, makeIntAtom(base + 2)},     {subObject, constName, makeIntAtom(6)},
+        {dynamicObject, slotName, makeIntAtom(base + 3)}, {dynamicObject, constName, makeIntAtom(7)},
+    };
+    for (const auto& r : reads) {
+      EXPECT_EQ(aotGetPropertyByNameAtom(methodEnv, byName, r.name, r.target), r.expected);
+      EXPECT_EQ(aotGetPropertyByNameAtomOnAtom(methodEnv, byName, r.name, r.target->asAtom()), r.expected);
+    }
+    for (String* name : others)
+      aotSetPropertyByNameAtom(methodEnv, byName, name, dynamicObject, makeIntAtom(base));
+    for (String* name : others)
+      EXPECT_EQ(aotGetPropertyByNameAtom(methodEnv, byName, name, dynamicObject), makeIntAtom(base));
+    EXPECT_EQ(raisedBy([&] { aotGetPropertyByNameAtom(methodEnv, byName, others[0], object); }).id, 1069);
+  }
+  EXPECT_EQ(read(object, "slot"), makeIntAtom(21));
+  EXPECT_EQ(read(dynamicObject, "slot"), makeIntAtom(23));
+}
+
+// A kept pair answers for its own VTable and name only: the set a read
+// looks in holding the same name for another VTable and another name for
+// the same VTable (both with the constant's binding) is a miss, and the read
+// finds the slot.
+TEST_F(AotPropertyHelpersTest, RuntimeNameBindingsMatchBothVTableAndName) {
+  aotInitPropertyInt(ctorEnv, k, object, 5);
+  aotSetPropertyByNameAtom(methodEnv, byName, fresh("slot"), object, makeIntAtom(4));
+  AotNameEntry* entry = aotNameEntry(methodEnv, byName);
+  ASSERT_NE(entry->runtimeNames, nullptr);
+  String* slotName = core->internLatin1("slot");
+  String* constName = core->internLatin1("k");
+  const Multiname kName = publicName("k");
+  const Binding constant = top->lookupBinding(classT, &kName);
+  AotRuntimeNameBindings::Slot* set = entry->runtimeNames->setOf(object->vtable, slotName);
+  set[0] = {subObject->vtable, slotName, constant};
+  set[1] = {object->vtable, constName, constant};
+  EXPECT_EQ(aotGetPropertyByNameAtom(methodEnv, byName, fresh("slot"), object), makeIntAtom(4));
+  set = entry->runtimeNames->setOf(object->vtable, slotName);
+  EXPECT_EQ(set[0].vtable, object->vtable);
+  EXPECT_EQ(set[0].name, slotName);
 }
 
 TEST_F(AotPropertyHelpersTest, NullRuntimeNameNamesNull) {
