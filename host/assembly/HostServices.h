@@ -146,8 +146,9 @@ class HostServices : public player::LevelMovies,
   // height (the stage view's bounds follow), then the list's stage fits
   // into it.
   void layoutStage(int32_t width, int32_t height, int32_t mode) override;
-  // Fits the movie's stage into the stage view's content size when that
-  // size differs from the one last fitted (the player asks at every frame;
+  // Fits the movie's stage into the stage view's content size, or in full
+  // screen its source rectangle into the display context's layout, when
+  // that differs from the fit last made (the player asks at every frame;
   // the stage's own quality and matrix stay as they are otherwise).
   void updateStageLayout(player::DisplayList* list, int32_t reason) override;
   // The view's layout after a new or resized display context keeps the
@@ -221,9 +222,11 @@ class HostServices : public player::LevelMovies,
   std::unique_ptr<ZVStandaloneViewController> m_rootView;
   std::unique_ptr<ZVStageViewController> m_stageViewController;
   std::unique_ptr<TextEditController> m_textEditor;
-  ZVViewClient* m_viewClient = nullptr;           // the view's, while it lives
-  bool m_playerWhole = false;                     // the platform player is made: layouts reach it
-  int32_t m_fittedWidth = 0, m_fittedHeight = 0;  // the content size the stage last fitted
+  ZVViewClient* m_viewClient = nullptr;  // the view's, while it lives
+  bool m_playerWhole = false;            // the platform player is made: layouts reach it
+  // The stage rectangle (twips) and the view rectangle (pixels) the stage
+  // last fitted.
+  player::SRECT m_fittedFrame{}, m_fittedView{};
   std::unique_ptr<coreplayer::View> m_view;
   bool m_inspecting = false;
   std::map<const std::string*, text::Utf16Text> m_nameUnits;  // the names' 16-bit texts, made on first read

@@ -6,7 +6,8 @@
 // 126 ms; 1: 1000 ms and 3030 ms) and the virtual time between frames; an
 // input file's tap reaching the tap movie's click listener, which shows
 // frame 2's blue marker (red without it); the input file's refusals; its
-// device records turning an auto-orienting application's headless run; its
+// device records turning an auto-orienting application's headless run, and
+// a press at a point of the turned stage holding the button there; its
 // text records typed into the input field a tap focused.
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 #include "host/shell/ZVAppDescriptor.h"
 #include "host/tests/MovingSquare.h"
 #include "host/tests/TapPlayMovie.h"
+#include "host/tests/TurnedButtonMovie.h"
 #include "host/tests/tapplayfixturesAbc.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
@@ -427,6 +429,53 @@ TEST(ShellPlayTest, AnInputFilesDeviceTurnTurnsAnAutoOrientingRun) {
   }
   EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{100, 60}, {80, 80}, {60, 100}}));
   std::filesystem::remove_all(folder);
+}
+
+// An auto-orienting run turned to landscape by its input file, then a press
+// at a point of the turned stage (its pixels, as the frames show it): the
+// button under that point is held, so the frames after the press show it
+// blue there, and the frames before it red. The window's road maps its own
+// point of the turned stage to the same point (host/sdl's tests).
+TEST(ShellPlayTest, AnInputFilesPressOnATurnedStageHoldsTheButtonThere) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("plumo-turned-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "frames");
+  const std::vector<uint8_t> bytes = host::test::turnedButtonMovie();
+  std::ofstream(folder / "button.swf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  plumohost::InputScript input;
+  std::string error;
+  const std::string press =
+      "1500 down " + std::to_string(host::test::kPressX) + " " + std::to_string(host::test::kPressY) + "\n";
+  ASSERT_TRUE(plumohost::InputScript::parse("200 device 3\n" + press, &input, &error)) << error;
+  plumohost::HeadlessOptions options;
+  options.frames = 48;
+  options.movie = (folder / "button.swf").string();
+  options.outDirectory = (folder / "frames").string();
+  shell::PlistValue info = shell::PlistValue::dictionary();
+  info.set("ZVAutoOrients", shell::PlistValue::boolean(true));
+  const shell::ZVAppDescriptor descriptor(info, folder.string());
+  EXPECT_EQ(
+      runHeadlessOnShell(options, &input, {"/bin/plumo"}, descriptor, std::nullopt, folder.string(), &error),
+      0)
+      << error;
+  Runtime::tearDown();
+  std::vector<std::filesystem::path> frames;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "frames"))
+    frames.push_back(entry.path());
+  std::sort(frames.begin(), frames.end());
+  ASSERT_EQ(frames.size(), 48u);
+  // Frame 30 (at 1.25 s) is turned and not yet pressed; the last is pressed.
+  EXPECT_EQ(pngSize(frames[30]), (std::pair<int32_t, int32_t>{480, 320}));
+  EXPECT_EQ(host::test::pixelHex(PLUMO_MAGICK_CONVERT, frames[30].string(), host::test::kPressX,
+                                 host::test::kPressY),
+            "FF0000");
+  EXPECT_EQ(host::test::pixelHex(PLUMO_MAGICK_CONVERT, frames.back().string(), host::test::kPressX,
+                                 host::test::kPressY),
+            "0000FF")
+      << folder;
+  if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
 }  // namespace

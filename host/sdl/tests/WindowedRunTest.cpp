@@ -5,7 +5,9 @@
 // rectangles shows in the window exactly as rsvg-convert draws it (the
 // window's contents read back from the X server by ImageMagick's import);
 // a click on an input field turns SDL's text input on, and the text typed
-// then goes to the native editor; a still stage draws nothing.
+// then goes to the native editor; a still stage draws nothing; a turned
+// stage shows turned, and a press at a window point holds the button the
+// turn shows there (the point the headless input gives in stage pixels).
 #include "host/sdl/WindowedRun.h"
 
 #include <SDL.h>
@@ -23,6 +25,7 @@
 
 #include "host/shell/PropertyList.h"
 #include "host/tests/AlignedRectsMovie.h"
+#include "host/tests/TurnedButtonMovie.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/FontTags.h"
 #include "player/testsupport/FixtureMovies.h"
@@ -216,6 +219,68 @@ TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
   EXPECT_EQ(report.touchEvents, 2);
   EXPECT_EQ(report.terminations, 1);
   std::filesystem::remove_all(folder);
+}
+
+// An auto-orienting application turned to landscape with Control+Alt+3:
+// the window shows the turned stage a quarter turn clockwise, and the left
+// button pressed at the window point where the turn shows the headless
+// press's stage point holds the button under it, which the window then
+// shows blue there (red before the press).
+TEST(WindowedRunTest, APressOnATurnedStageHoldsTheButtonTheTurnShowsThere) {
+  const std::string folder = player::test::makeTestFolder("windowed-turned");
+  const std::vector<uint8_t> movie = host::test::turnedButtonMovie();
+  std::ofstream(folder + "/button.swf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  shell::PlistValue info = shell::PlistValue::dictionary();
+  info.set("ZVAutoOrients", shell::PlistValue::boolean(true));
+  const shell::ZVAppDescriptor descriptor(info, "/nonexistent");
+  const std::string shown = folder + "/shown.png";
+  // The window's pixel at the press point, read back from the X server.
+  auto windowPixel = [&] {
+    const unsigned long window = xWindowOfTheRun();
+    const std::string command = "import -window " + std::to_string(window) + " '" + shown + "' 2>/dev/null";
+    if (window == 0 || std::system(command.c_str()) != 0) return std::string();
+    return host::test::pixelHex(PLUMO_MAGICK_CONVERT, shown, host::test::kWindowX, host::test::kWindowY);
+  };
+  std::string beforePress, held;
+  int64_t pressedAt = -1;
+  WindowedReport report;
+  std::string error;
+  runWindowed(
+      {folder + "/button.swf"}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
+      [&](int64_t pass) {
+        if (pass == 30) {
+          SDL_Event turn{};
+          turn.type = SDL_KEYDOWN;
+          turn.key.keysym.sym = SDLK_3;
+          turn.key.keysym.mod = KMOD_LCTRL | KMOD_LALT;
+          SDL_PushEvent(&turn);
+        }
+        // The turn runs its two halves; the window shows the turned stage
+        // (red under the point) before the press.
+        if (pressedAt < 0 && pass > 30 && pass % 10 == 0) {
+          beforePress = windowPixel();
+          if (beforePress == "FF0000" || pass >= 400) {
+            SDL_Event press{};
+            press.type = SDL_MOUSEBUTTONDOWN;
+            press.button.button = SDL_BUTTON_LEFT;
+            press.button.x = host::test::kWindowX;
+            press.button.y = host::test::kWindowY;
+            SDL_PushEvent(&press);
+            pressedAt = pass;
+          }
+        }
+        if (pressedAt >= 0 && pass > pressedAt && pass % 10 == 0) {
+          held = windowPixel();
+          if (held == "0000FF" || pass >= pressedAt + 300) pushQuit();
+        }
+      },
+      &report);
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_EQ(beforePress, "FF0000") << "the turned button under the point before the press, " << folder;
+  EXPECT_EQ(held, "0000FF") << "the held button under the point, " << folder;
+  EXPECT_EQ(report.terminations, 1);
+  if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
 }  // namespace
