@@ -220,10 +220,12 @@ bool sameRect(const player::SRECT& a, const player::SRECT& b) {
 
 // In full screen with a source rectangle, the display context's layout
 // places that part of the stage on the screen (the bars beside it are the
-// stage view's); otherwise the whole stage fits the content size.
+// stage view's); otherwise the pan rectangle, or without one the whole
+// stage, fits the content size.
 void HostServices::updateStageLayout(player::DisplayList* list, int32_t) {
   if (!m_stageView || list != m_list.get()) return;
-  player::SRECT frame{0, width * 20, 0, height * 20};
+  player::SRECT frame =
+      player::rectIsEmpty(list->panRect()) ? player::SRECT{0, width * 20, 0, height * 20} : list->panRect();
   player::SRECT shown{0, int32_t(m_stageView->transform().contentWidth()), 0,
                       int32_t(m_stageView->transform().contentHeight())};
   const player::SRECT source = m_stageView->fullScreenSourceRect();

@@ -146,8 +146,9 @@ class HostServices : public player::LevelMovies,
   // height (the stage view's bounds follow), then the list's stage fits
   // into it.
   void layoutStage(int32_t width, int32_t height, int32_t mode) override;
-  // Fits the movie's stage into the stage view's content size, or in full
-  // screen its source rectangle into the display context's layout, when
+  // Fits the movie's stage into the stage view's content size (its pan
+  // rectangle, when the list has one), or in full screen its source
+  // rectangle into the display context's layout, when
   // that differs from the fit last made (the player asks at every frame;
   // the stage's own quality and matrix stay as they are otherwise).
   void updateStageLayout(player::DisplayList* list, int32_t reason) override;
@@ -155,6 +156,8 @@ class HostServices : public player::LevelMovies,
   // view player's default: the fit follows the stage view's content size,
   // which a display context does not change.
   using coreplayer::ViewPlayer::updateStageLayout;
+  // A pan drag moved the list's pan rectangle: the stage shows it.
+  void relayoutPannedStage(player::DisplayList& list) override { updateStageLayout(&list, 1); }
   // The stage view's did-load notice, once the platform player is whole:
   // the root view controller lays the stage out and turns to what waits;
   // the player's orientation events reach scripts from then on, and the

@@ -633,16 +633,22 @@ TEST_F(ViewInputTest, TheKeyPressGoesToTheFocusedFieldOrTypesAtTheFocus) {
   }
 }
 
+// Over no button a list with a pan rectangle shows the pan cursor.
 TEST_F(ViewInputTest, TheScriptsCursorWinsAndAHiddenMouseShowsNone) {
   const struct {
     int32_t chosen;
     bool hidden;
+    bool panned;
     int32_t cursor;
-  } kRows[] = {{0, false, 1}, {0, true, 0}, {3, false, 3}, {4, true, 4}};
+  } kRows[] = {{0, false, false, 1}, {0, true, false, 0}, {3, false, false, 3},
+               {4, true, false, 4},  {0, false, true, 3}, {0, true, true, 0}};
   for (const auto& row : kRows) {
-    SCOPED_TRACE(testing::Message() << row.chosen << " " << row.hidden);
+    SCOPED_TRACE(testing::Message() << row.chosen << " " << row.hidden << " " << row.panned);
     input.chosenCursor = row.chosen;
     input.hidden = row.hidden;
+    list.setPanRect(row.panned ? player::SRECT{0, 2000, 0, 2000}
+                               : player::SRECT{player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord,
+                                               player::kEmptyCoord});
     EXPECT_EQ(view->updateCursor(), row.cursor);
     EXPECT_EQ(view->cursor(), row.cursor);
   }
