@@ -300,7 +300,7 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
       SDL_GetWindowSize(window, &windowWidth, &windowHeight);
       player.setRootViewSettings({descriptor.autoOrients(), descriptor.wantsLandscape(), float(windowWidth),
                                   float(windowHeight), 0});
-      shown = &player;
+      shown = seen.shown = &player;
       presenter.setPlayer(&player);
     });
     shell::ZVApplication shellApplication;
@@ -375,6 +375,7 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     });
     // The player may go with the termination: frames fill the window.
     presenter.setPlayer(nullptr);
+    seen.shown = nullptr;
     if (!application.loadError().empty()) {
       *error = application.loadError();
       application.setStatus(1);

@@ -18,9 +18,9 @@
 #include "host/InputScript.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/display/ZVStageView.h"
+#include "host/tests/ViewPlayMovies.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
-#include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/TagEncoders.h"
 
@@ -77,12 +77,6 @@ class PanDragPlayTest : public ::testing::Test {
     player.inspectStage([&](player::DisplayList& list) { r = list.panRect(); });
     return r;
   }
-  uint32_t rgbAt(int32_t x, int32_t y) {
-    render::Canvas& frame = *player.frame();
-    return reinterpret_cast<const uint32_t*>(frame.getBits() + ptrdiff_t(y) * frame.getRowBytes())[x] &
-           0xFFFFFF;
-  }
-
   host::HeadlessHostPlayer player;
 };
 
@@ -97,12 +91,13 @@ std::string text(const player::SRECT& r) {
 // more on the left, which brings the stripe in; 320 further right stops at
 // the stage's left edge; the release ends the drag.
 TEST_F(PanDragPlayTest, ThePanRectangleFollowsThePointerAndNeverLeavesTheStage) {
-  EXPECT_EQ(rgbAt(20, 100), 0x808080u) << "the stripe is left of the shown part";
+  EXPECT_EQ(host::test::frameRgb(*player.frame(), 20, 100), 0x808080u)
+      << "the stripe is left of the shown part";
   input("0 down 100 100\n0 move 70 100\n");
   EXPECT_EQ(text(panRect()), "3200 6400 0 4800") << "at the right edge: no further right";
   input("0 move 100 100\n");
   EXPECT_EQ(text(panRect()), "2900 6100 0 4800");
-  EXPECT_EQ(rgbAt(20, 100), 0u) << "the stripe shows at device x 10 to 30";
+  EXPECT_EQ(host::test::frameRgb(*player.frame(), 20, 100), 0u) << "the stripe shows at device x 10 to 30";
   input("0 move 420 100\n");
   EXPECT_EQ(text(panRect()), "0 3200 0 4800") << "held at the stage's left edge";
   input("0 up 420 100\n0 move 300 100\n");

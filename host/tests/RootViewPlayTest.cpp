@@ -21,8 +21,7 @@
 #include "player/display/DisplayList.h"
 #include "render/geometry/Geometry.h"
 #include "render/raster/Canvas.h"
-#include "tools/moviewriter/Movie.h"
-#include "tools/moviewriter/TagEncoders.h"
+#include "host/tests/ViewPlayMovies.h"
 
 namespace {
 
@@ -101,30 +100,15 @@ TEST(RootViewPlayTest, WithoutAutoOrientsADeviceTurnLeavesTheFramesAtTheStageSiz
   EXPECT_EQ(player.rootViewController()->orientation(), 1);
 }
 
-// The colour of a frame's pixel, alpha dropped.
-uint32_t rgbAt(render::Canvas& frame, int32_t x, int32_t y) {
-  const auto* row = reinterpret_cast<const uint32_t*>(frame.getBits() + ptrdiff_t(y) * frame.getRowBytes());
-  return row[x] & 0xFFFFFF;
-}
-
-// A 320 x 480 stage, the headless screen's size: green, with a red square
-// of 160 at the origin. In full screen with the square as the source
-// rectangle, the screen's width is filled (2 against 3): the square shows
-// twice its size from row 80 to 400, and the bands above and below it are
-// black bars. Leaving full screen shows the stage as it is again.
+// The full-screen movie (ViewPlayMovies.h): in full screen with its
+// square as the source rectangle the square fills the screen's width
+// between black bars. Leaving full screen shows the stage as it is again.
 TEST(RootViewPlayTest, FullScreenShowsTheSourceRectangleBetweenBars) {
-  namespace mw = moviewriter;
-  mw::Movie made(10, {0, 320 * 20, 0, 480 * 20}, 24);
-  made.add(mw::setBackgroundColor({0, 255, 0, 255}));
-  mw::ShapeDef square;
-  square.rectangle({0, 160 * 20, 0, 160 * 20}, square.addFill(mw::FillStyle::solid({255, 0, 0, 255})));
-  made.frame().place(1, made.defineShape(square, 3)).at(0, 0);
-  made.showFrame();
   host::HeadlessHostPlayer player;
   std::string error;
-  ASSERT_TRUE(player.load(made.fws(), &error)) << error;
+  ASSERT_TRUE(player.load(host::test::fullScreenMovie(), &error)) << error;
   ASSERT_TRUE(player.playFrame());
-  EXPECT_EQ(rgbAt(*player.frame(), 200, 300), 0x00FF00u);
+  EXPECT_EQ(host::test::frameRgb(*player.frame(), 200, 300), 0x00FF00u);
 
   // As the stage's fullScreenSourceRect and displayState do it: the
   // rectangle, then full screen, which lays the stage out again.
@@ -140,13 +124,14 @@ TEST(RootViewPlayTest, FullScreenShowsTheSourceRectangleBetweenBars) {
   };
   for (const Row& row : {Row{0, 0}, Row{79, 0}, Row{80, 0xFF0000u}, Row{240, 0xFF0000u}, Row{399, 0xFF0000u},
                          Row{400, 0}, Row{479, 0}}) {
-    for (int32_t x : {0, 160, 319}) EXPECT_EQ(rgbAt(full, x, row.y), row.rgb) << "at " << x << ", " << row.y;
+    for (int32_t x : {0, 160, 319})
+      EXPECT_EQ(host::test::frameRgb(full, x, row.y), row.rgb) << "at " << x << ", " << row.y;
   }
 
   player.rootViewController()->setFullScreen(false);
   for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(player.playFrame());
-  EXPECT_EQ(rgbAt(*player.frame(), 200, 300), 0x00FF00u) << "the stage as it is again";
-  EXPECT_EQ(rgbAt(*player.frame(), 10, 10), 0xFF0000u);
+  EXPECT_EQ(host::test::frameRgb(*player.frame(), 200, 300), 0x00FF00u) << "the stage as it is again";
+  EXPECT_EQ(host::test::frameRgb(*player.frame(), 10, 10), 0xFF0000u);
 }
 
 }  // namespace

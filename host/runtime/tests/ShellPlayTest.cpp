@@ -31,7 +31,7 @@
 #include "host/shell/ZVAppDescriptor.h"
 #include "host/tests/MovingSquare.h"
 #include "host/tests/TapPlayMovie.h"
-#include "host/tests/TurnedButtonMovie.h"
+#include "host/tests/ViewPlayMovies.h"
 #include "host/tests/tapplayfixturesAbc.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"

@@ -7,7 +7,8 @@
 // a click on an input field turns SDL's text input on, and the text typed
 // then goes to the native editor; a still stage draws nothing; a turned
 // stage shows turned, and a press at a window point holds the button the
-// turn shows there (the point the headless input gives in stage pixels).
+// turn shows there (the point the headless input gives in stage pixels);
+// full screen shows the source rectangle between black bars.
 #include "host/sdl/WindowedRun.h"
 
 #include <SDL.h>
@@ -23,9 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "host/HeadlessHostPlayer.h"
+#include "host/display/ZVStandaloneViewController.h"
 #include "host/shell/PropertyList.h"
+#include "player/core/CorePlayer.h"
 #include "host/tests/AlignedRectsMovie.h"
-#include "host/tests/TurnedButtonMovie.h"
+#include "host/tests/ViewPlayMovies.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/FontTags.h"
 #include "player/testsupport/FixtureMovies.h"
@@ -279,6 +283,51 @@ TEST(WindowedRunTest, APressOnATurnedStageHoldsTheButtonTheTurnShowsThere) {
   EXPECT_TRUE(error.empty()) << error;
   EXPECT_EQ(beforePress, "FF0000") << "the turned button under the point before the press, " << folder;
   EXPECT_EQ(held, "0000FF") << "the held button under the point, " << folder;
+  EXPECT_EQ(report.terminations, 1);
+  if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// The full-screen movie (host/tests' ViewPlayMovies.h) in the window:
+// its square as the full-screen source rectangle, then full screen, as the
+// stage's fullScreenSourceRect and displayState do it; the window, read
+// back from the X server, shows the square over the window's width from
+// row 80 to 400 and black bars above and below it.
+TEST(WindowedRunTest, FullScreenShowsTheSourceRectangleBetweenBars) {
+  const std::string folder = player::test::makeTestFolder("windowed-full-screen");
+  const std::vector<uint8_t> movie = host::test::fullScreenMovie();
+  std::ofstream(folder + "/full.swf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  const std::string shown = folder + "/shown.png";
+  std::vector<std::string> seen;
+  const std::vector<std::string> wanted = {"000000", "FF0000", "FF0000", "000000"};
+  const int32_t rows[] = {host::test::kBarHeight / 2, host::test::kBarHeight + 2,
+                          480 - host::test::kBarHeight - 2, 480 - host::test::kBarHeight / 2};
+  WindowedReport report;
+  std::string error;
+  const shell::ZVAppDescriptor descriptor(shell::PlistValue::dictionary(), "/nonexistent");
+  runWindowed(
+      {folder + "/full.swf"}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
+      [&](int64_t pass) {
+        if (pass == 30 && report.shown && report.shown->rootViewController()) {
+          const int32_t side = host::test::kSourceSide;
+          report.shown->usePlayer([&](CorePlayer& p) {
+            p.stage().setFullScreenSourceRect({0, side, 0, side});
+          });
+          report.shown->rootViewController()->setFullScreen(true);
+        }
+        if (pass <= 30 || pass % 10 != 0) return;
+        const unsigned long window = xWindowOfTheRun();
+        const std::string command =
+            "import -window " + std::to_string(window) + " '" + shown + "' 2>/dev/null";
+        seen.clear();
+        if (window != 0 && std::system(command.c_str()) == 0) {
+          for (int32_t y : rows) seen.push_back(host::test::pixelHex(PLUMO_MAGICK_CONVERT, shown, 160, y));
+        }
+        if (seen == wanted || pass >= 400) pushQuit();
+      },
+      &report);
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_EQ(seen, wanted) << "a bar, the square's top and bottom rows, a bar; " << folder;
   EXPECT_EQ(report.terminations, 1);
   if (!HasFailure()) std::filesystem::remove_all(folder);
 }

@@ -1,5 +1,8 @@
-// A movie for the taps of a turned stage: a 320 x 480 stage (the
-// window's screen, and the headless screen when it plays as itself) with a
+// The movies of the view's play tests, headless and in the window, on a
+// 320 x 480 stage (the window's screen, and the headless screen when a
+// movie plays as itself), and the pixel readers that check their frames.
+//
+// turnedButtonMovie, for the taps of a turned stage: a
 // classic button over its top-left 160 x 160, red until it is pressed and
 // blue while it is held. Turned to landscape (3) the stage is fitted whole
 // into 480 x 320: two thirds of its size, centred, so the button covers
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/TagEncoders.h"
 
@@ -42,6 +46,29 @@ inline std::vector<uint8_t> turnedButtonMovie() {
   m.frame().place(1, m.defineButton2(records));
   m.showFrame();
   return m.fws();
+}
+
+// fullScreenMovie: green, with a red square of 160 at the origin. In full
+// screen with the square as the source rectangle, the screen's width is
+// filled (2 against 3): the square shows twice its size from row 80 to
+// 400, and the bands above and below it are black bars.
+inline constexpr int32_t kSourceSide = 160, kBarHeight = 80;
+inline std::vector<uint8_t> fullScreenMovie() {
+  namespace mw = moviewriter;
+  mw::Movie m(10, {0, 320 * 20, 0, 480 * 20}, 24);
+  m.add(mw::setBackgroundColor({0, 255, 0, 255}));
+  mw::ShapeDef square;
+  square.rectangle({0, kSourceSide * 20, 0, kSourceSide * 20},
+                   square.addFill(mw::FillStyle::solid({255, 0, 0, 255})));
+  m.frame().place(1, m.defineShape(square, 3)).at(0, 0);
+  m.showFrame();
+  return m.fws();
+}
+
+// The colour of a frame's pixel (32-bit words), alpha dropped.
+inline uint32_t frameRgb(render::Canvas& frame, int32_t x, int32_t y) {
+  const auto* row = reinterpret_cast<const uint32_t*>(frame.getBits() + ptrdiff_t(y) * frame.getRowBytes());
+  return row[x] & 0xFFFFFF;
 }
 
 // The colour of an image file's pixel, "RRGGBB", as ImageMagick's convert
