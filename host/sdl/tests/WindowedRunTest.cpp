@@ -123,11 +123,26 @@ unsigned long xWindowOfTheRun() {
   return 0;
 }
 
+// The window's contents, read back from the X server into a PNG file;
+// false when there is no window yet or the read fails.
+bool readBackWindow(const std::string& path) {
+  const unsigned long window = xWindowOfTheRun();
+  const std::string command = "import -window " + std::to_string(window) + " '" + path + "' 2>/dev/null";
+  return window != 0 && std::system(command.c_str()) == 0;
+}
+
+// The movie written into the folder under the name; its path.
+std::string writtenMovie(const std::string& folder, const std::string& name,
+                         const std::vector<uint8_t>& bytes) {
+  const std::string path = folder + "/" + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
 TEST(WindowedRunTest, TheWindowShowsAlignedRectanglesExactlyAsRsvgConvertDrawsThem) {
   const std::string folder = player::test::makeTestFolder("windowed-rects");
-  const std::vector<uint8_t> movie = host::test::alignedRectsMovie();
-  std::ofstream(folder + "/rects.swf", std::ios::binary)
-      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  const std::string movie = writtenMovie(folder, "rects.swf", host::test::alignedRectsMovie());
   const std::string reference = folder + "/reference.png";
   ASSERT_TRUE(host::test::drawAlignedRectsReference(PLUMO_RSVG_CONVERT, reference));
   // The window is read back every few passes once the movie has had time
@@ -137,14 +152,11 @@ TEST(WindowedRunTest, TheWindowShowsAlignedRectanglesExactlyAsRsvgConvertDrawsTh
       [&](int64_t pass) {
         if (pass % 10 != 0) return;
         if (apart == 0 || pass >= 400) return pushQuit();
-        const unsigned long window = xWindowOfTheRun();
-        if (pass < 20 || window == 0) return;
+        if (pass < 20) return;
         const std::string shown = folder + "/shown.png";
-        const std::string command =
-            "import -window " + std::to_string(window) + " '" + shown + "' 2>/dev/null";
-        if (std::system(command.c_str()) == 0) apart = host::test::pixelsApart(shown, reference);
+        if (readBackWindow(shown)) apart = host::test::pixelsApart(shown, reference);
       },
-      folder + "/rects.swf");
+      movie);
   EXPECT_EQ(apart, 0) << "pixels apart in the last read-back, " << folder;
   EXPECT_EQ(report.terminations, 1);
   if (!HasFailure()) std::filesystem::remove_all(folder);
@@ -154,15 +166,13 @@ TEST(WindowedRunTest, TheWindowShowsAlignedRectanglesExactlyAsRsvgConvertDrawsTh
 // its pixels) shows the last frame again without drawing a new one.
 TEST(WindowedRunTest, AStillStageDrawsNothingAndAnExposeRepaintsTheLastFrame) {
   const std::string folder = player::test::makeTestFolder("windowed-still");
-  const std::vector<uint8_t> movie = host::test::alignedRectsMovie();
-  std::ofstream(folder + "/rects.swf", std::ios::binary)
-      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  const std::string movie = writtenMovie(folder, "rects.swf", host::test::alignedRectsMovie());
   WindowedReport seen;
   int32_t drawnWhenStill = -1, repaintsBefore = -1;
   const shell::ZVAppDescriptor descriptor(shell::PlistValue::dictionary(), "/nonexistent");
   std::string error;
   runWindowed(
-      {folder + "/rects.swf"}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
+      {movie}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
       [&](int64_t pass) {
         if (pass == 60) drawnWhenStill = seen.framesDrawn;
         if (pass == 99) repaintsBefore = seen.repaints;
@@ -191,9 +201,7 @@ TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
   m.add(moviewriter::defineEditText(1, def));
   m.frame().place(1, 1).at(200, 200);
   m.showFrame();
-  const std::vector<uint8_t> movie = m.fws();
-  std::ofstream(folder + "/field.swf", std::ios::binary)
-      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  const std::string movie = writtenMovie(folder, "field.swf", m.fws());
   int64_t typedAt = -1;
   bool inputBeforeClick = true;
   const WindowedReport report = runUntil(
@@ -216,7 +224,7 @@ TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
         }
         if ((typedAt >= 0 && pass == typedAt + 2) || pass == 400) pushQuit();
       },
-      folder + "/field.swf");
+      movie);
   EXPECT_FALSE(inputBeforeClick);
   EXPECT_GT(typedAt, 31) << "text input came on after the click";
   EXPECT_EQ(report.textEditEvents, 1);
@@ -232,18 +240,14 @@ TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
 // shows blue there (red before the press).
 TEST(WindowedRunTest, APressOnATurnedStageHoldsTheButtonTheTurnShowsThere) {
   const std::string folder = player::test::makeTestFolder("windowed-turned");
-  const std::vector<uint8_t> movie = host::test::turnedButtonMovie();
-  std::ofstream(folder + "/button.swf", std::ios::binary)
-      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  const std::string movie = writtenMovie(folder, "button.swf", host::test::turnedButtonMovie());
   shell::PlistValue info = shell::PlistValue::dictionary();
   info.set("ZVAutoOrients", shell::PlistValue::boolean(true));
   const shell::ZVAppDescriptor descriptor(info, "/nonexistent");
   const std::string shown = folder + "/shown.png";
   // The window's pixel at the press point, read back from the X server.
   auto windowPixel = [&] {
-    const unsigned long window = xWindowOfTheRun();
-    const std::string command = "import -window " + std::to_string(window) + " '" + shown + "' 2>/dev/null";
-    if (window == 0 || std::system(command.c_str()) != 0) return std::string();
+    if (!readBackWindow(shown)) return std::string();
     return host::test::pixelHex(PLUMO_MAGICK_CONVERT, shown, host::test::kWindowX, host::test::kWindowY);
   };
   std::string beforePress, held;
@@ -251,7 +255,7 @@ TEST(WindowedRunTest, APressOnATurnedStageHoldsTheButtonTheTurnShowsThere) {
   WindowedReport report;
   std::string error;
   runWindowed(
-      {folder + "/button.swf"}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
+      {movie}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
       [&](int64_t pass) {
         if (pass == 30) {
           SDL_Event turn{};
@@ -294,9 +298,7 @@ TEST(WindowedRunTest, APressOnATurnedStageHoldsTheButtonTheTurnShowsThere) {
 // row 80 to 400 and black bars above and below it.
 TEST(WindowedRunTest, FullScreenShowsTheSourceRectangleBetweenBars) {
   const std::string folder = player::test::makeTestFolder("windowed-full-screen");
-  const std::vector<uint8_t> movie = host::test::fullScreenMovie();
-  std::ofstream(folder + "/full.swf", std::ios::binary)
-      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  const std::string movie = writtenMovie(folder, "full.swf", host::test::fullScreenMovie());
   const std::string shown = folder + "/shown.png";
   std::vector<std::string> seen;
   const std::vector<std::string> wanted = {"000000", "FF0000", "FF0000", "000000"};
@@ -306,7 +308,7 @@ TEST(WindowedRunTest, FullScreenShowsTheSourceRectangleBetweenBars) {
   std::string error;
   const shell::ZVAppDescriptor descriptor(shell::PlistValue::dictionary(), "/nonexistent");
   runWindowed(
-      {folder + "/full.swf"}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
+      {movie}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
       [&](int64_t pass) {
         if (pass == 30 && report.shown && report.shown->rootViewController()) {
           const int32_t side = host::test::kSourceSide;
@@ -316,11 +318,8 @@ TEST(WindowedRunTest, FullScreenShowsTheSourceRectangleBetweenBars) {
           report.shown->rootViewController()->setFullScreen(true);
         }
         if (pass <= 30 || pass % 10 != 0) return;
-        const unsigned long window = xWindowOfTheRun();
-        const std::string command =
-            "import -window " + std::to_string(window) + " '" + shown + "' 2>/dev/null";
         seen.clear();
-        if (window != 0 && std::system(command.c_str()) == 0) {
+        if (readBackWindow(shown)) {
           for (int32_t y : rows) seen.push_back(host::test::pixelHex(PLUMO_MAGICK_CONVERT, shown, 160, y));
         }
         if (seen == wanted || pass >= 400) pushQuit();
