@@ -210,14 +210,6 @@ void HostServices::layoutStage(int32_t layoutWidth, int32_t layoutHeight, int32_
   updateStageLayout(m_list.get(), mode);
 }
 
-namespace {
-
-bool sameRect(const player::SRECT& a, const player::SRECT& b) {
-  return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
-}
-
-}  // namespace
-
 // In full screen with a source rectangle, the display context's layout
 // places that part of the stage on the screen (the bars beside it are the
 // stage view's); otherwise the pan rectangle, or without one the whole
@@ -237,7 +229,7 @@ void HostServices::updateStageLayout(player::DisplayList* list, int32_t) {
     frame = {source.xmin * 20, source.xmax * 20, source.ymin * 20, source.ymax * 20};
     shown = destRect;
   }
-  if (sameRect(frame, m_fittedFrame) && sameRect(shown, m_fittedView)) return;
+  if (player::rectsEqual(frame, m_fittedFrame) && player::rectsEqual(shown, m_fittedView)) return;
   m_fittedFrame = frame;
   m_fittedView = shown;
   gc::heapEnter([&] { list->computeStageMatrix(frame, shown, quality, player::kShowAll); });

@@ -2,7 +2,6 @@
 #include "host/display/ZVStageView.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/display/ZVViewClient.h"
 #include "host/shell/ZVUtilities.h"
@@ -52,10 +51,6 @@ player::SRECT ZVStageView::fullScreenSourceRect() {
 
 namespace {
 
-bool sameRect(const player::SRECT& a, const player::SRECT& b) {
-  return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
-}
-
 // Opaque black over the part of the band inside the canvas (locked): a
 // 32-bit canvas's words, the zero bytes of the others.
 void fillBar(render::Canvas& canvas, const player::SRECT& band) {
@@ -85,7 +80,7 @@ bool ZVStageView::paintBars(render::Canvas& canvas) {
   const int32_t count = m_displayContext->computeLayout(&source, &dest, bars, nullptr);
   bool changed = count != m_barCount;
   for (int32_t i = 0; i < count; ++i) {
-    changed |= !sameRect(bars[i], m_bars[i]);
+    changed |= !player::rectsEqual(bars[i], m_bars[i]);
     m_bars[i] = bars[i];
   }
   m_barCount = count;
