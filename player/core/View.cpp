@@ -349,17 +349,20 @@ bool View::panTo(player::SPOINT point) {
 
 bool View::onMouseUp(int32_t x, int32_t y, int32_t flags) {
   m_client->releaseMouse();
+  // Every release ends a pan drag, also one dropped here or kept by a
+  // text field: else the next move without a button would drag on.
+  const bool panned = std::exchange(m_panDrag, false);
   if (m_input->inputPaused()) return false;
   const UserActionScope userAction(*m_input, true);
   const bool pressed = std::exchange(m_pendingMouseDown, false);
   if (pressed) m_input->setMouseButtonDown(false);
   if (!pressed || !m_input->mouseInputOpen()) return false;
-  const bool changed = releaseAt({x, y}, flags);
+  const bool changed = releaseAt({x, y}, flags, panned);
   m_input->setMouseIsDown(false);
   return changed;
 }
 
-bool View::releaseAt(player::SPOINT point, int32_t flags) {
+bool View::releaseAt(player::SPOINT point, int32_t flags, bool panned) {
   bool changed = m_input->runClipEvents(kClipMouseUp, 0);
   changed |= m_input->broadcastToListeners("Mouse", "onMouseUp");
   m_input->notifyTextFieldsOfMouse(point);
@@ -371,8 +374,8 @@ bool View::releaseAt(player::SPOINT point, int32_t flags) {
     m_input->dispatchMouse(4, point, flags);
     return true;
   }
-  // The release of a pan drag ends it; it tracks no button.
-  if (!std::exchange(m_panDrag, false)) changed |= focusFromMouse(point, false, flags, true);
+  // The release of a pan drag tracks no button.
+  if (!panned) changed |= focusFromMouse(point, false, flags, true);
   changed |= m_input->dispatchMouse(4, point, flags);
   return changed;
 }

@@ -383,7 +383,8 @@ class View final : public player::StageView {
 
  private:
   bool pressAt(player::SPOINT point, int32_t flags);
-  bool releaseAt(player::SPOINT point, int32_t flags);
+  // panned: the release ends a pan drag.
+  bool releaseAt(player::SPOINT point, int32_t flags, bool panned);
   bool moveTo(player::SPOINT point);
   bool trackButtons(player::SObject* target, bool down, bool refresh);
   // A press outside any pressed button over a list with a pan rectangle
