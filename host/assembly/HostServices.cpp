@@ -53,9 +53,8 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   m_stageView = std::make_unique<ZVStageView>(nullptr, this, static_cast<shell::NotificationBus*>(this));
   m_stageView->setContentSize(float(width), float(height));
   m_stageView->setBounds(float(width), float(height));
-  m_fittedWidth = width;
-  m_fittedHeight = height;
   m_fittedFrame = {0, width * 20, 0, height * 20};
+  m_fittedView = {0, width, 0, height};
   ZVStandaloneViewController::Settings settings = rootViewSettings;
   if (settings.screenWidth <= 0 || settings.screenHeight <= 0) {
     settings.screenWidth = float(width);
@@ -68,6 +67,9 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   m_rootView = std::make_unique<ZVStandaloneViewController>(
       settings, *timers, static_cast<shell::NotificationBus*>(this), nullptr, this);
   m_rootView->setApplicationDelegate(applicationDelegate);
+  // The display contexts' full screen is the root view's, their screen
+  // the device's, the source rectangle the player's stage's.
+  m_stageView->setDisplayState(m_rootView.get(), screenSize(), &player.stage());
   m_rootView->shouldAutorotateToInterfaceOrientation(settings.wantsLandscape ? 3 : 1);
   m_stageViewController = std::make_unique<ZVStageViewController>(*timers);
   m_view = std::make_unique<coreplayer::View>(this, m_list.get());
@@ -144,6 +146,7 @@ void HostServices::destroyDisplayList() {
   m_view.reset();
   dropTextEditor();
   m_stageViewController.reset();
+  m_stageView->setDisplayState(nullptr, {}, nullptr);
   m_rootView.reset();
   m_stageView.reset();
   freeTreeEdges(m_list->root());
@@ -218,10 +221,15 @@ void HostServices::layoutStage(int32_t layoutWidth, int32_t layoutHeight, int32_
   updateStageLayout(m_list.get(), mode);
 }
 
+// In full screen with a source rectangle, the display context's layout
+// places that part of the stage on the screen (the bars beside it are the
+// stage view's); otherwise the pan rectangle, or without one the whole
+// stage, fits the content size.
 void HostServices::updateStageLayout(player::DisplayList* list, int32_t) {
   if (!m_stageView || list != m_list.get()) return;
-  // The stage is the root movie's frame: a root loaded into level 0 brings
-  // its own, which the fit takes once its header is read.
+  // The stage is the root movie's frame (a root loaded into level 0 brings
+  // its own, which the fit takes once its header is read), or the pan
+  // rectangle when the list has one.
   player::SRECT frame{0, width * 20, 0, height * 20};
   int32_t frameWidth = 0, frameHeight = 0;
   if (movie && movie->stageSizePixels(&frameWidth, &frameHeight) &&
@@ -230,17 +238,22 @@ void HostServices::updateStageLayout(player::DisplayList* list, int32_t) {
     width = frameWidth;
     height = frameHeight;
   }
-  const int32_t contentWidth = int32_t(m_stageView->transform().contentWidth());
-  const int32_t contentHeight = int32_t(m_stageView->transform().contentHeight());
-  if (contentWidth == m_fittedWidth && contentHeight == m_fittedHeight &&
-      player::rectsEqual(frame, m_fittedFrame))
-    return;
-  m_fittedWidth = contentWidth;
-  m_fittedHeight = contentHeight;
+  if (!player::rectIsEmpty(list->panRect())) frame = list->panRect();
+  player::SRECT shown{0, int32_t(m_stageView->transform().contentWidth()), 0,
+                      int32_t(m_stageView->transform().contentHeight())};
+  const player::SRECT source = m_stageView->fullScreenSourceRect();
+  player::DisplayContext* context = m_view ? m_view->displayContext() : nullptr;
+  if (context && m_stageView->isFullScreen() && !player::rectIsEmpty(source) && source.xmax > source.xmin &&
+      source.ymax > source.ymin) {
+    player::SRECT sourceRect, destRect;
+    context->computeLayout(&sourceRect, &destRect, nullptr, nullptr);
+    frame = {source.xmin * 20, source.xmax * 20, source.ymin * 20, source.ymax * 20};
+    shown = destRect;
+  }
+  if (player::rectsEqual(frame, m_fittedFrame) && player::rectsEqual(shown, m_fittedView)) return;
   m_fittedFrame = frame;
-  gc::heapEnter([&] {
-    list->computeStageMatrix(frame, {0, contentWidth, 0, contentHeight}, quality, player::kShowAll);
-  });
+  m_fittedView = shown;
+  gc::heapEnter([&] { list->computeStageMatrix(frame, shown, quality, player::kShowAll); });
 }
 
 void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT* dirty, int32_t count) {

@@ -147,14 +147,18 @@ class HostServices : public player::LevelMovies,
   // height (the stage view's bounds follow), then the list's stage fits
   // into it.
   void layoutStage(int32_t width, int32_t height, int32_t mode) override;
-  // Fits the root movie's frame into the stage view's content size when
-  // either differs from the one last fitted (the player asks at every
-  // frame; the stage's own quality and matrix stay as they are otherwise).
+  // Fits the root movie's frame (its pan rectangle, when the list has one)
+  // into the stage view's content size, or in full screen its source
+  // rectangle into the display context's layout, when that differs from the
+  // fit last made (the player asks at every frame; the stage's own quality
+  // and matrix stay as they are otherwise).
   void updateStageLayout(player::DisplayList* list, int32_t reason) override;
   // The view's layout after a new or resized display context keeps the
   // view player's default: the fit follows the stage view's content size,
   // which a display context does not change.
   using coreplayer::ViewPlayer::updateStageLayout;
+  // A pan drag moved the list's pan rectangle: the stage shows it.
+  void relayoutPannedStage(player::DisplayList& list) override { updateStageLayout(&list, 1); }
   // The stage view's did-load notice, once the platform player is whole:
   // the root view controller lays the stage out and turns to what waits;
   // the player's orientation events reach scripts from then on, and the
@@ -227,8 +231,9 @@ class HostServices : public player::LevelMovies,
   std::unique_ptr<NativeEditorView> m_editorView;  // the editor as the stage view shows it
   ZVViewClient* m_viewClient = nullptr;            // the view's, while it lives
   bool m_playerWhole = false;                      // the platform player is made: layouts reach it
-  int32_t m_fittedWidth = 0, m_fittedHeight = 0;   // the content size the stage last fitted
-  player::SRECT m_fittedFrame{0, 0, 0, 0};         // and the root's frame it fitted there
+  // The stage rectangle (twips) and the view rectangle (pixels) the stage
+  // last fitted.
+  player::SRECT m_fittedFrame{}, m_fittedView{};
   std::unique_ptr<coreplayer::View> m_view;
   bool m_inspecting = false;
   std::map<const std::string*, text::Utf16Text> m_nameUnits;  // the names' 16-bit texts, made on first read

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/display/ZVViewClient.h"
 #include "host/shell/ZVUtilities.h"
+#include "player/core/StageSettings.h"
+#include "render/raster/PixelFormats.h"
 
 namespace host {
 
@@ -41,6 +44,55 @@ void ZVStageView::presentFrame(render::Canvas&, const player::SRECT* rects, int3
   m_framePresented = true;
 }
 
+bool ZVStageView::isFullScreen() { return m_layout && m_layout->isFullScreen(); }
+
+player::SRECT ZVStageView::fullScreenSourceRect() {
+  if (!m_stage) return {player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord};
+  return m_stage->fullScreenSourceRect();
+}
+
+namespace {
+
+// Opaque black over the part of the band inside the canvas (locked): a
+// 32-bit canvas's words, the zero bytes of the others.
+void fillBar(render::Canvas& canvas, const player::SRECT& band) {
+  const player::SRECT r{std::max(band.xmin, 0), std::min(band.xmax, canvas.width()), std::max(band.ymin, 0),
+                        std::min(band.ymax, canvas.height())};
+  if (r.xmin >= r.xmax || r.ymin >= r.ymax) return;
+  const int32_t format = canvas.formatCode();
+  if (format != render::kFormat32Opaque && format != render::kFormat32Premultiplied) {
+    canvas.clear(&r);
+    return;
+  }
+  uint8_t* bits = canvas.getBits();
+  if (!bits) return;
+  for (int32_t y = r.ymin; y < r.ymax; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(bits + ptrdiff_t(y) * canvas.getRowBytes());
+    std::fill(row + r.xmin, row + r.xmax, 0xFF000000u);
+  }
+}
+
+}  // namespace
+
+// The bars go over what the stage drew beside its source rectangle at
+// every display, so the surface never shows it; a layout whose bars
+// changed is shown whole.
+bool ZVStageView::paintBars(render::Canvas& canvas) {
+  player::SRECT source, dest, bars[2];
+  const int32_t count = m_displayContext->computeLayout(&source, &dest, bars, nullptr);
+  bool changed = count != m_barCount;
+  for (int32_t i = 0; i < count; ++i) {
+    changed |= !player::rectsEqual(bars[i], m_bars[i]);
+    m_bars[i] = bars[i];
+  }
+  m_barCount = count;
+  if (count > 0 && canvas.lockBits()) {
+    for (int32_t i = 0; i < count; ++i) fillBar(canvas, bars[i]);
+    canvas.unlockBits();
+  }
+  return changed;
+}
+
 void ZVStageView::display() {
   render::Canvas* canvas = m_displayContext ? m_displayContext->canvas() : nullptr;
   // A GPU canvas's pixels are the frame its context read back, all of it
@@ -58,6 +110,7 @@ void ZVStageView::display() {
     m_shownWidth = canvas->width();
     m_shownHeight = canvas->height();
   }
+  if (paintBars(*canvas)) m_needsDisplay = true;
   const player::SRECT whole{0, canvas->width(), 0, canvas->height()};
   const player::SRECT* rects = m_needsDisplay ? &whole : m_presented;
   const int32_t count = m_needsDisplay ? 1 : m_presentedCount;

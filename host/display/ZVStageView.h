@@ -9,8 +9,10 @@
 // every touch also gives a touch-point record, both queued on the platform
 // player for its next tick; the gesture recogniser (StageGestures.h) looks
 // at the same touches and queues the swipes, taps and two-finger
-// gestures it recognises. The root view's layout and orientation are
-// issue 210's.
+// gestures it recognises. It is its display contexts' view: it tells them
+// full screen (the stage layout's), the screen and the stage's full-screen
+// source rectangle, and in full screen it shows the canvas with the bars
+// beside the stage that their layout gives.
 //
 // Invariant: input is only queued here, never dispatched: the queue is
 // drained inside the player's tick. A touch that begins while others are
@@ -26,6 +28,9 @@
 #include "host/display/ZVDisplayContext.h"
 #include "player/core/PlayerServices.h"
 
+namespace player {
+class StageSettings;
+}
 namespace shell {
 class NotificationBus;
 }
@@ -86,7 +91,9 @@ class StageOverlay {
   virtual void drawOver(render::Canvas& canvas, const player::SRECT& area) = 0;
 };
 
-class ZVStageView final : public FrameSink {
+class StageLayout;
+
+class ZVStageView final : public FrameSink, public player::DisplayView {
  public:
   static constexpr char kDidLoadNotification[] = "ZVStageViewDidLoadNotification";
 
@@ -107,6 +114,10 @@ class ZVStageView final : public FrameSink {
   // The view's bounds in view pixels and the window's scale.
   void setBounds(float width, float height) { m_transform.setBounds(width, height); }
   void setWindowScale(float scale) { m_transform.setWindowScale(scale); }
+  // The root view's centre on the window and its turn (window units).
+  void setPlacement(ViewPoint centre, const AffineTransform& transform) {
+    m_transform.setPlacement(centre, transform);
+  }
   const StageViewTransform& transform() const { return m_transform; }
   // Whether the surface scales the content to the bounds (else it shows it
   // unscaled and centred; touches are mapped by the bounds either way).
@@ -128,6 +139,19 @@ class ZVStageView final : public FrameSink {
   void display();
   // The view laid over the stage (none: nothing); it outlives its setting.
   void setOverlay(StageOverlay* overlay) { m_overlay = overlay; }
+
+  // ---- the display contexts' view ----
+  // Full screen is the layout's (none: never); the screen is the device's
+  // in whole pixels; the source rectangle is the stage settings' (none:
+  // unset). All outlive the view.
+  void setDisplayState(StageLayout* layout, player::CanvasSize screen, const player::StageSettings* stage) {
+    m_layout = layout;
+    m_screen = screen;
+    m_stage = stage;
+  }
+  bool isFullScreen() override;
+  player::CanvasSize screenSize() override { return m_screen; }
+  player::SRECT fullScreenSourceRect() override;
 
   // Posts the did-load notice (the platform player's, once, when its stage
   // first loaded).
@@ -164,6 +188,9 @@ class ZVStageView final : public FrameSink {
   GestureTouch gestureTouch(const TouchInfo& info) const;
   const GestureTouch* gestureTouchAt(size_t index, GestureTouch& storage) const;
   void postGesture(const player::GestureInfo& record);
+  // Paints the full-screen layout's bars into the canvas about to be
+  // shown; whether they differ from those the last display painted.
+  bool paintBars(render::Canvas& canvas);
 
   StageViewInput* m_input;
   FrameSink* m_surface;
@@ -178,6 +205,11 @@ class ZVStageView final : public FrameSink {
   int32_t m_shownWidth = 0, m_shownHeight = 0;
   player::SRECT m_presented[4]{};
   int32_t m_presentedCount = 0;
+  StageLayout* m_layout = nullptr;
+  player::CanvasSize m_screen;
+  const player::StageSettings* m_stage = nullptr;
+  player::SRECT m_bars[2]{};  // the bars the last display painted
+  int32_t m_barCount = 0;
   // Tracked touches in the order they began; the mouse's source, if any.
   std::vector<TouchInfo> m_touches;
   bool m_hasMouse = false;

@@ -90,13 +90,14 @@ void ZVViewClient::getContentBounds(player::SRECT* out) {
   *out = {0, truncated(size.contentWidth()), 0, truncated(size.contentHeight())};
 }
 
-// Kind and mode are not used. With the hardware engine the GPU context,
+// Kind and mode are not used; the stage view is the contexts' view (their
+// full-screen layout asks it). With the hardware engine the GPU context,
 // unless its resources cannot be made: then, said once on the standard
 // error stream, 2D from here on.
 player::DisplayContext* ZVViewClient::createDisplayContext(int32_t, int32_t, player::CanvasSize,
                                                            player::CanvasSize size) {
   if (m_gl && m_info) {
-    auto gpu = std::make_unique<OpenGLESDisplayContext>(nullptr, *m_gl, *m_info, size.width, size.height,
+    auto gpu = std::make_unique<OpenGLESDisplayContext>(m_stageView, *m_gl, *m_info, size.width, size.height,
                                                         m_stageView, m_gpuLog);
     if (gpu->restoreResources()) {
       m_stageView->setDisplayContext(gpu.get());
@@ -106,7 +107,7 @@ player::DisplayContext* ZVViewClient::createDisplayContext(int32_t, int32_t, pla
                  size.width, size.height);
     m_gl = nullptr;
   }
-  auto context = std::make_unique<ZVCoreGraphicsDisplayContext>(nullptr, size.width, size.height,
+  auto context = std::make_unique<ZVCoreGraphicsDisplayContext>(m_stageView, size.width, size.height,
                                                                 m_pixelFormat, m_stageView);
   if (!context->restoreResources()) return nullptr;
   m_stageView->setDisplayContext(context.get());
@@ -115,7 +116,8 @@ player::DisplayContext* ZVViewClient::createDisplayContext(int32_t, int32_t, pla
 
 render::Canvas* ZVViewClient::createCanvas(int32_t width, int32_t height, int32_t pixelFormat,
                                            uint32_t flags) {
-  auto canvas = std::make_unique<ZVCoreGraphicsCanvas>(nullptr, width, height, pixelFormat, int32_t(flags));
+  auto canvas =
+      std::make_unique<ZVCoreGraphicsCanvas>(m_stageView, width, height, pixelFormat, int32_t(flags));
   if (!canvas->createBitmap()) return nullptr;
   return canvas.release();
 }

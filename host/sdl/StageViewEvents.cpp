@@ -33,15 +33,23 @@ host::TouchSample fingerSample(const SDL_TouchFingerEvent& finger, SDL_Window* w
 
 }  // namespace
 
-void fitStageViewToWindow(SDL_Window* window, SDL_Renderer* renderer, host::ZVStageView& view) {
+void fitStageViewToWindow(SDL_Window* window, SDL_Renderer* renderer, host::ZVStageView& view,
+                          const host::ZVStandaloneView* root) {
   int width = 0, height = 0, pixelsWide = 0, pixelsHigh = 0;
   SDL_GetWindowSize(window, &width, &height);
   if (!renderer || SDL_GetRendererOutputSize(renderer, &pixelsWide, &pixelsHigh) != 0) {
     pixelsWide = width;
     pixelsHigh = height;
   }
-  view.setBounds(float(pixelsWide), float(pixelsHigh));
-  view.setWindowScale(width > 0 ? float(pixelsWide) / float(width) : 1.0f);
+  const float scale = width > 0 ? float(pixelsWide) / float(width) : 1.0f;
+  view.setWindowScale(scale);
+  if (!root) {
+    view.setBounds(float(pixelsWide), float(pixelsHigh));
+    return;
+  }
+  const host::ViewRect& frame = root->frame();
+  view.setBounds(root->bounds().width * scale, root->bounds().height * scale);
+  view.setPlacement({frame.x + frame.width * 0.5f, frame.y + frame.height * 0.5f}, root->transform());
 }
 
 bool deliverToStageView(const SDL_Event& event, SDL_Window* window, host::ZVStageView& view,

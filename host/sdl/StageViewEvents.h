@@ -7,8 +7,9 @@
 // fingers are skipped, so a finger is one touch. On a desktop a left press
 // with Ctrl held brings a second finger: a touch mirrored around the press
 // point, moving opposite the pointer while it drags and lifted with it, so
-// that two-finger gestures can be made with a mouse. The stage view's bounds are the window's drawable and
-// its window scale the drawable's pixels per window unit.
+// that two-finger gestures can be made with a mouse. The stage view's window scale is the drawable's pixels
+// per window unit; its bounds are the root view's (in those pixels), placed and turned on the window as the
+// root view is, so a turned stage's points are found by undoing the turn.
 //
 // Invariant: nothing here reaches the player: the stage view queues what
 // the events give, and the player's tick drains it.
@@ -17,11 +18,14 @@
 #include <SDL.h>
 
 #include "host/display/ZVStageView.h"
+#include "host/display/ZVStandaloneView.h"
 
 namespace plumosdl {
 
-// Fits the stage view to the window's drawable (the renderer's output).
-void fitStageViewToWindow(SDL_Window* window, SDL_Renderer* renderer, host::ZVStageView& view);
+// Fits the stage view to the window's drawable (the renderer's output)
+// and to the root view's bounds and turn (none: the drawable, unturned).
+void fitStageViewToWindow(SDL_Window* window, SDL_Renderer* renderer, host::ZVStageView& view,
+                          const host::ZVStandaloneView* root = nullptr);
 
 // The touch id of the mirrored finger (no touch screen's finger id).
 inline constexpr int64_t kMirroredTouchSource = -2;

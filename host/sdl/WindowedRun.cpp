@@ -86,6 +86,10 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
   SdlWindowPresenter(const SdlWindowPresenter&) = delete;
   SdlWindowPresenter& operator=(const SdlWindowPresenter&) = delete;
 
+  // The player whose stage view places the frames on the window (none:
+  // they fill it); it outlives the presenter's frames.
+  void setPlayer(host::HeadlessHostPlayer* player) { m_player = player; }
+
   void showLaunchImage() override { drawLaunch(true); }
   void makeKeyAndVisible() override {
     SDL_ShowWindow(m_window);
@@ -135,8 +139,20 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
   void show() {
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
-    // The stage view scales the content to fill the window.
-    if (SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr) != 0) return;
+    // The stage view scales the content to its bounds, placed and turned
+    // on the window as the root view is.
+    host::ZVStageView* view = m_player ? m_player->stageView() : nullptr;
+    if (!view) {
+      if (SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr) != 0) return;
+      SDL_RenderPresent(m_renderer);
+      return;
+    }
+    host::ZVStandaloneViewController* root = m_player->rootViewController();
+    fitStageViewToWindow(m_window, m_renderer, *view, root ? &root->view() : nullptr);
+    const host::ShownPlacement at = view->transform().shown();
+    const SDL_FRect area{at.centreX - at.width * 0.5f, at.centreY - at.height * 0.5f, at.width, at.height};
+    if (SDL_RenderCopyExF(m_renderer, m_texture, nullptr, &area, at.degrees, nullptr, SDL_FLIP_NONE) != 0)
+      return;
     SDL_RenderPresent(m_renderer);
   }
 
@@ -178,6 +194,7 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
   SDL_Window* m_window;
   SDL_Renderer* m_renderer;
   WindowedReport& m_report;
+  host::HeadlessHostPlayer* m_player = nullptr;
   SDL_Texture* m_texture = nullptr;
   int32_t m_textureWidth = 0, m_textureHeight = 0;
   bool m_textureFresh = false;
@@ -283,7 +300,8 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
       SDL_GetWindowSize(window, &windowWidth, &windowHeight);
       player.setRootViewSettings({descriptor.autoOrients(), descriptor.wantsLandscape(), float(windowWidth),
                                   float(windowHeight), 0});
-      shown = &player;
+      shown = seen.shown = &player;
+      presenter.setPlayer(&player);
     });
     shell::ZVApplication shellApplication;
     shell::ZVAppController controller(shellApplication, loop, application, arguments, &presenter);
@@ -314,7 +332,8 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
         // The pointer's events become the stage view's touches and
         // hovers, queued for the player's next tick.
         if (host::ZVStageView* view = shown ? shown->stageView() : nullptr) {
-          fitStageViewToWindow(window, renderer, *view);
+          host::ZVStandaloneViewController* root = shown->rootViewController();
+          fitStageViewToWindow(window, renderer, *view, root ? &root->view() : nullptr);
           if (deliverToStageView(event, window, *view, &mirroredFinger, SDL_GetModState())) {
             const bool hover = event.type == SDL_WINDOWEVENT ||
                                (event.type == SDL_MOUSEMOTION && !(event.motion.state & SDL_BUTTON_LMASK));
@@ -354,6 +373,9 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
       if (onPass) onPass(loop.passes());
       return application.loadError().empty() && !loop.stopped();
     });
+    // The player may go with the termination: frames fill the window.
+    presenter.setPlayer(nullptr);
+    seen.shown = nullptr;
     if (!application.loadError().empty()) {
       *error = application.loadError();
       application.setStatus(1);

@@ -21,6 +21,10 @@
 #include "host/shell/ZVAppDescriptor.h"
 #include "services/files/ZVFileManager.h"
 
+namespace host {
+class HeadlessHostPlayer;
+}
+
 namespace plumosdl {
 
 // What a windowed run reports besides its status.
@@ -35,6 +39,9 @@ struct WindowedReport {
   int32_t framesDrawn = 0;          // frames that changed the window's pixels
   int32_t repaints = 0;             // the last frame shown again when the window lost its pixels
   int32_t launchImageRemovals = 0;  // the launch image taken away once the stage loaded
+  // The player the window shows, while the run goes on (none before the
+  // movie's load and after the run).
+  host::HeadlessHostPlayer* shown = nullptr;
 };
 
 // Runs until the application ends; onPass (none: nothing) is called after

@@ -3,7 +3,9 @@
 // laying the stage out again, and the rendered frames follow the layout
 // (the square of the first half, then the turned shape) with the movie's
 // stage fitted whole into each. Headless, the screen is the movie's own
-// stage, so an unturned run renders at the stage's size.
+// stage, so an unturned run renders at the stage's size. Full screen with a
+// source rectangle shows that part of the stage scaled onto the screen
+// between black bars, the layout the display context gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,9 +17,11 @@
 
 #include "host/HeadlessHostPlayer.h"
 #include "host/display/ZVStandaloneViewController.h"
+#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "render/geometry/Geometry.h"
 #include "render/raster/Canvas.h"
+#include "host/tests/ViewPlayMovies.h"
 
 namespace {
 
@@ -94,6 +98,40 @@ TEST(RootViewPlayTest, WithoutAutoOrientsADeviceTurnLeavesTheFramesAtTheStageSiz
   EXPECT_EQ(playSizes(player, 40), (std::vector<Size>{{player.width(), player.height()}}));
   EXPECT_EQ(player.rootViewController()->deviceOrientation(), 3);
   EXPECT_EQ(player.rootViewController()->orientation(), 1);
+}
+
+// The full-screen movie (ViewPlayMovies.h): in full screen with its
+// square as the source rectangle the square fills the screen's width
+// between black bars. Leaving full screen shows the stage as it is again.
+TEST(RootViewPlayTest, FullScreenShowsTheSourceRectangleBetweenBars) {
+  host::HeadlessHostPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(host::test::fullScreenMovie(), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  EXPECT_EQ(host::test::frameRgb(*player.frame(), 200, 300), 0x00FF00u);
+
+  // As the stage's fullScreenSourceRect and displayState do it: the
+  // rectangle, then full screen, which lays the stage out again.
+  player.usePlayer([](CorePlayer& p) { p.stage().setFullScreenSourceRect({0, 160, 0, 160}); });
+  player.rootViewController()->setFullScreen(true);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(player.playFrame());
+  render::Canvas& full = *player.frame();
+  ASSERT_EQ(full.width(), 320);
+  ASSERT_EQ(full.height(), 480);
+  struct Row {
+    int32_t y;
+    uint32_t rgb;
+  };
+  for (const Row& row : {Row{0, 0}, Row{79, 0}, Row{80, 0xFF0000u}, Row{240, 0xFF0000u}, Row{399, 0xFF0000u},
+                         Row{400, 0}, Row{479, 0}}) {
+    for (int32_t x : {0, 160, 319})
+      EXPECT_EQ(host::test::frameRgb(full, x, row.y), row.rgb) << "at " << x << ", " << row.y;
+  }
+
+  player.rootViewController()->setFullScreen(false);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(player.playFrame());
+  EXPECT_EQ(host::test::frameRgb(*player.frame(), 200, 300), 0x00FF00u) << "the stage as it is again";
+  EXPECT_EQ(host::test::frameRgb(*player.frame(), 10, 10), 0xFF0000u);
 }
 
 }  // namespace

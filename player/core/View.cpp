@@ -306,9 +306,52 @@ bool View::pressAt(player::SPOINT point, int32_t flags) {
   changed |= enterButtonAt(point);
   changed |= focusFromMouse(point, true, flags, true);
   changed |= m_input->dispatchMouse(3, point, flags);
-  // A press outside any button would start a pan drag over the list's pan
-  // rectangle; the lists here keep none, so no press starts one.
+  startPanDrag(point);
   return changed;
+}
+
+// No text field here locks the pan, so only a pressed button keeps a press
+// from dragging the pan rectangle.
+void View::startPanDrag(player::SPOINT point) {
+  const player::ButtonTracker& tracking = m_list->tracker(m_input->movieVersion() >= 9);
+  const bool buttonPressed = tracking.tracked() && (tracking.state == 3 || tracking.state == 4);
+  if (buttonPressed || player::rectIsEmpty(m_list->panRect())) return;
+  m_panStart = point;
+  m_panDrag = true;
+  m_client->captureMouse(true);
+}
+
+// The shown part of the stage follows the pointer and never leaves the
+// stage: the offset (device pixels) is held between the stage's bounds and
+// the content bounds on each axis, the content bounds moved by it become
+// the pan rectangle in stage twips, and the window lays the stage out over
+// it. The new layout shows with the next frame, as a button's new state
+// does (a redraw here would present a frame between the player's ticks).
+bool View::panTo(player::SPOINT point) {
+  player::SObject* root = m_list->root();
+  if (!root) return false;
+  player::MATRIX device, inverse;
+  m_list->getDeviceMatrix(&device);
+  if (!player::matrixInvert(device, &inverse, root->host()->playerRole().rasterPlayer())) return false;
+  player::SRECT content{}, local{}, stage{};
+  getContentBounds(&content);
+  root->getLocalBounds(false, &local);
+  player::matrixTransformRect(device, local, &stage);
+  auto limited = [](int32_t offset, int32_t low, int32_t high) {
+    return offset < low ? low : std::min(offset, high);
+  };
+  const player::SPOINT from = pixelOf(m_panStart), to = pixelOf(point);
+  const int32_t dx =
+      limited(from.x - to.x, std::min(stage.xmin - content.xmin, 0), std::max(stage.xmax - content.xmax, 0));
+  const int32_t dy =
+      limited(from.y - to.y, std::min(stage.ymin - content.ymin, 0), std::max(stage.ymax - content.ymax, 0));
+  player::rectOffset(dx, dy, &content);
+  player::SRECT panned{};
+  player::matrixTransformRect(inverse, content, &panned);
+  m_list->setPanRect(panned);
+  m_player->relayoutPannedStage(*m_list);
+  m_panStart = point;
+  return true;
 }
 
 bool View::onMouseUp(int32_t x, int32_t y, int32_t flags) {
@@ -319,19 +362,22 @@ bool View::onMouseUp(int32_t x, int32_t y, int32_t flags) {
 
 bool View::releaseEntry(player::SPOINT point, int32_t flags) {
   m_client->releaseMouse();
+  // Every release ends a pan drag, also one dropped here or kept by a
+  // text field: else the next move without a button would drag on.
+  const bool panned = std::exchange(m_panDrag, false);
   if (m_input->inputPaused()) return false;
   const UserActionScope userAction(*m_input, true);
   const bool pressed = std::exchange(m_pendingMouseDown, false);
   if (pressed) m_input->setMouseButtonDown(false);
   if (!pressed || !m_input->mouseInputOpen()) return false;
   const uint32_t turn = ++m_buttonTurns;
-  const bool changed = releaseAt(point, flags);
+  const bool changed = releaseAt(point, flags, panned);
   // A press that the release's own handlers delivered holds the mouse down.
   if (m_buttonTurns == turn) m_input->setMouseIsDown(false);
   return changed;
 }
 
-bool View::releaseAt(player::SPOINT point, int32_t flags) {
+bool View::releaseAt(player::SPOINT point, int32_t flags, bool panned) {
   bool changed = m_input->runClipEvents(kClipMouseUp, 0);
   changed |= m_input->broadcastToListeners("Mouse", "onMouseUp");
   m_input->notifyTextFieldsOfMouse(point);
@@ -343,7 +389,8 @@ bool View::releaseAt(player::SPOINT point, int32_t flags) {
     m_input->dispatchMouse(4, point, flags);
     return true;
   }
-  changed |= focusFromMouse(point, false, flags, true);
+  // The release of a pan drag tracks no button.
+  if (!panned) changed |= focusFromMouse(point, false, flags, true);
   changed |= m_input->dispatchMouse(4, point, flags);
   return changed;
 }
@@ -381,7 +428,7 @@ bool View::moveTo(player::SPOINT point) {
     m_input->dispatchMouse(1, point, 0);
     return true;
   }
-  changed |= focusFromMouse(point, m_input->mouseButtonDown(), 0, true);
+  changed |= m_panDrag ? panTo(point) : focusFromMouse(point, m_input->mouseButtonDown(), 0, true);
   changed |= m_input->dispatchMouse(1, point, 0);
   return changed;
 }
@@ -582,6 +629,8 @@ int32_t View::updateCursor() {
       m_handCursor = object->readScriptProperty("useHandCursor", true);
     }
     kind = m_handCursor ? 2 : 1;
+  } else if (!object && !m_input->mouseHidden() && !player::rectIsEmpty(m_list->panRect())) {
+    kind = 3;  // the stage may be dragged about
   }
   if (m_linkState == 1) kind = 2;
   if (m_linkState == 2) kind = m_client->isFullScreen() && !m_client->isDisplayStateInteractive() ? 1 : 4;

@@ -66,6 +66,9 @@ class ViewPlayer {
   virtual void dispatchRenderEvents(player::DisplayList&) {}
   // The window's stage layout after a new or resized display context.
   virtual void updateStageLayout(player::DisplayList&) {}
+  // The window's stage layout after a pan drag moved the list's pan
+  // rectangle: the stage shows that rectangle.
+  virtual void relayoutPannedStage(player::DisplayList&) {}
 };
 
 // The platform side of one view. The base answers as a platform without
@@ -401,9 +404,14 @@ class View final : public player::StageView {
  private:
   bool pressAt(player::SPOINT point, int32_t flags);
   bool releaseEntry(player::SPOINT point, int32_t flags);
-  bool releaseAt(player::SPOINT point, int32_t flags);
+  // panned: the release ends a pan drag.
+  bool releaseAt(player::SPOINT point, int32_t flags, bool panned);
   bool moveTo(player::SPOINT point);
   bool trackButtons(player::SObject* target, bool down, bool refresh);
+  // A press outside any pressed button over a list with a pan rectangle
+  // starts a pan drag; a move during one drags the rectangle.
+  void startPanDrag(player::SPOINT point);
+  bool panTo(player::SPOINT point);
   bool enterButtonAt(player::SPOINT point);
   bool inputDropped() { return m_input->inputPaused() || m_input->inputBlocked() || m_input->quitPending(); }
   player::CanvasSize canvasSizeFor(const player::SRECT& rect);
@@ -423,6 +431,10 @@ class View final : public player::StageView {
   // press or release whose own handlers delivered another leaves the byte
   // as the later one set it.
   uint32_t m_buttonTurns = 0;
+  // A pan drag from its press to its release, and the point it last
+  // dragged from.
+  bool m_panDrag = false;
+  player::SPOINT m_panStart{0, 0};
   // The point of the last move handled: a move to it again is dropped.
   player::SPOINT m_lastMove{player::kEmptyCoord, player::kEmptyCoord};
   bool m_keyPrevented = false;

@@ -331,6 +331,10 @@ class DisplayList {
   // Marks the whole stage for redrawing: the root target's full rectangle
   // from its canvas, all of it dirty, the root object invalidated.
   void invalidateAll();
+  // The part of the stage (twips) the window shows while the pointer may
+  // drag it about; empty: the whole stage, and no press starts a pan drag.
+  const SRECT& panRect() const { return m_panRect; }
+  void setPanRect(const SRECT& rect) { m_panRect = rect; }
 
   MATRIX m_stageMatrix{0x10000, 0, 0, 0x10000, 0, 0, kFixedForm};
   uint8_t m_smoothing = 0;        // set by the window's layout update
@@ -338,6 +342,7 @@ class DisplayList {
   uint8_t m_holdStageMatrix = 0;  // keep the matrix while the factor stays
   uint8_t m_allDirty = 0;         // the whole stage awaits redrawing
   float m_contentScale = 1.0f;
+  SRECT m_panRect{kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord};
   render::RasterContext m_raster;
   // The context of a bitmap draw of a display object while one runs: the
   // list's context for that draw (listRasterContext answers it).

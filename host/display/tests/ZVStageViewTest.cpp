@@ -82,6 +82,44 @@ TEST(StageViewTransformTest, WindowPointsBecomeContentPixels) {
   }
 }
 
+// The root view on a window of 320 x 480 units, turned as the interface
+// orientation turns it: a window point comes back to the stage point the
+// turn showed there. Each case's window point is where the turn puts the
+// stage point (100, 50), worked out by hand from the quarter turns
+// (clockwise on the window: 90 puts the view's top left at the window's top
+// right); a doubled display has twice the pixels under the same units, a
+// status bar of 20 moves the frame down.
+TEST(StageViewTransformTest, ATurnedRootViewMapsWindowPointsBackThroughItsTurn) {
+  struct Case {
+    int32_t orientation;
+    float windowScale, frameY, frameH, boundsW, boundsH, windowX, windowY, degrees;
+  };
+  const Case cases[] = {
+      {1, 1, 0, 480, 320, 480, 100, 50, 0},     // unturned
+      {3, 1, 0, 480, 480, 320, 270, 100, 90},   // landscape: (320 - y, x)
+      {2, 1, 0, 480, 320, 480, 220, 430, 180},  // upside down: (320 - x, 480 - y)
+      {4, 1, 0, 480, 480, 320, 50, 380, -90},   // the other landscape: (y, 480 - x)
+      {3, 2, 0, 480, 480, 320, 270, 100, 90},   // landscape on a doubled display
+      {1, 1, 20, 460, 320, 460, 100, 70, 0},    // below a status bar
+  };
+  for (const Case& c : cases) {
+    StageViewTransform transform;
+    transform.setWindowScale(c.windowScale);
+    transform.setBounds(c.boundsW * c.windowScale, c.boundsH * c.windowScale);
+    transform.setContentSize(c.boundsW, c.boundsH);
+    const double turn = degreesToRadians(orientationRotationDegrees(c.orientation));
+    transform.setPlacement({160, c.frameY + c.frameH * 0.5f}, AffineTransform::rotation(turn));
+    const ViewPoint p = transform.contentPoint(c.windowX, c.windowY);
+    EXPECT_NEAR(p.x, 100, 1e-3) << "orientation " << c.orientation << " scale " << c.windowScale;
+    EXPECT_NEAR(p.y, 50, 1e-3) << "orientation " << c.orientation << " scale " << c.windowScale;
+    // The window shows the content over the bounds, turned the same way.
+    const ShownPlacement shown = transform.shown();
+    EXPECT_FLOAT_EQ(shown.degrees, c.degrees) << c.orientation;
+    EXPECT_FLOAT_EQ(shown.width, c.boundsW * c.windowScale);
+    EXPECT_FLOAT_EQ(shown.centreX, 160 * c.windowScale);
+  }
+}
+
 TEST_F(ZVStageViewTest, ATapQueuesMouseDownAndABeginThenMouseUpAndAnEnd) {
   begin({{kMouseTouchSource, 100, 50, 1}});
   end({{kMouseTouchSource, 100, 50, 2}});

@@ -6,7 +6,8 @@
 // 126 ms; 1: 1000 ms and 3030 ms) and the virtual time between frames; an
 // input file's tap reaching the tap movie's click listener, which shows
 // frame 2's blue marker (red without it); the input file's refusals; its
-// device records turning an auto-orienting application's headless run; its
+// device records turning an auto-orienting application's headless run, and
+// a press at a point of the turned stage holding the button there; its
 // text records typed into the input field a tap focused.
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 #include "host/shell/ZVAppDescriptor.h"
 #include "host/tests/MovingSquare.h"
 #include "host/tests/TapPlayMovie.h"
+#include "host/tests/ViewPlayMovies.h"
 #include "host/tests/tapplayfixturesAbc.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
@@ -545,28 +547,22 @@ std::pair<int32_t, int32_t> pngSize(const std::filesystem::path& path) {
   return {word(16), word(20)};
 }
 
-// A headless run of a 100 x 60 stage whose descriptor auto-orients: the
-// input file's device turn to landscape (3) at 200 ms turns the interface
-// in its two halves, so the frames written go from the stage's size to the
-// square of the first half (80 x 80) and then to the turned 60 x 100; face
-// up (5) after it turns nothing.
-TEST(ShellPlayTest, AnInputFilesDeviceTurnTurnsAnAutoOrientingRun) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("plumo-device-" + std::to_string(::getpid()));
+// A headless run of the movie whose descriptor auto-orients, with the
+// input file's records, in a folder of the test's own (made afresh): the
+// written frames in order.
+std::vector<std::filesystem::path> autoOrientingRun(const std::filesystem::path& folder,
+                                                    const std::vector<uint8_t>& bytes,
+                                                    const std::string& records, int32_t frameCount) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder / "frames");
-  moviewriter::Movie made(10, {0, 2000, 0, 1200}, 24);
-  made.frame().place(1, player::test::defineSquare(made, {255, 0, 0, 255})).at(0, 0);
-  made.showFrame();
-  const std::vector<uint8_t> bytes = made.fws();
-  std::ofstream(folder / "wide.swf", std::ios::binary)
+  std::ofstream(folder / "movie.swf", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   plumohost::InputScript input;
   std::string error;
-  ASSERT_TRUE(plumohost::InputScript::parse("200 device 3\n1500 device 5\n", &input, &error)) << error;
+  EXPECT_TRUE(plumohost::InputScript::parse(records, &input, &error)) << error;
   plumohost::HeadlessOptions options;
-  options.frames = 48;
-  options.movie = (folder / "wide.swf").string();
+  options.frames = frameCount;
+  options.movie = (folder / "movie.swf").string();
   options.outDirectory = (folder / "frames").string();
   shell::PlistValue info = shell::PlistValue::dictionary();
   info.set("ZVAutoOrients", shell::PlistValue::boolean(true));
@@ -580,6 +576,22 @@ TEST(ShellPlayTest, AnInputFilesDeviceTurnTurnsAnAutoOrientingRun) {
   for (const auto& entry : std::filesystem::directory_iterator(folder / "frames"))
     frames.push_back(entry.path());
   std::sort(frames.begin(), frames.end());
+  return frames;
+}
+
+// A headless run of a 100 x 60 stage whose descriptor auto-orients: the
+// input file's device turn to landscape (3) at 200 ms turns the interface
+// in its two halves, so the frames written go from the stage's size to the
+// square of the first half (80 x 80) and then to the turned 60 x 100; face
+// up (5) after it turns nothing.
+TEST(ShellPlayTest, AnInputFilesDeviceTurnTurnsAnAutoOrientingRun) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("plumo-device-" + std::to_string(::getpid()));
+  moviewriter::Movie made(10, {0, 2000, 0, 1200}, 24);
+  made.frame().place(1, player::test::defineSquare(made, {255, 0, 0, 255})).at(0, 0);
+  made.showFrame();
+  const std::vector<std::filesystem::path> frames =
+      autoOrientingRun(folder, made.fws(), "200 device 3\n1500 device 5\n", 48);
   ASSERT_EQ(frames.size(), 48u);
   std::vector<std::pair<int32_t, int32_t>> sizes;
   for (const auto& frame : frames) {
@@ -588,6 +600,30 @@ TEST(ShellPlayTest, AnInputFilesDeviceTurnTurnsAnAutoOrientingRun) {
   }
   EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{100, 60}, {80, 80}, {60, 100}}));
   std::filesystem::remove_all(folder);
+}
+
+// An auto-orienting run turned to landscape by its input file, then a press
+// at a point of the turned stage (its pixels, as the frames show it): the
+// button under that point is held, so the frames after the press show it
+// blue there, and the frames before it red. The window's road maps its own
+// point of the turned stage to the same point (host/sdl's tests).
+TEST(ShellPlayTest, AnInputFilesPressOnATurnedStageHoldsTheButtonThere) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("plumo-turned-" + std::to_string(::getpid()));
+  const std::string press =
+      "1500 down " + std::to_string(host::test::kPressX) + " " + std::to_string(host::test::kPressY) + "\n";
+  const std::vector<std::filesystem::path> frames =
+      autoOrientingRun(folder, host::test::turnedButtonMovie(), "200 device 3\n" + press, 48);
+  ASSERT_EQ(frames.size(), 48u);
+  // Frame 30 (at 1.25 s) is turned and not yet pressed; the last is pressed.
+  EXPECT_EQ(pngSize(frames[30]), (std::pair<int32_t, int32_t>{480, 320}));
+  const auto pixel = [&](const std::filesystem::path& frame) {
+    return host::test::pixelHex(PLUMO_MAGICK_CONVERT, frame.string(), host::test::kPressX,
+                                host::test::kPressY);
+  };
+  EXPECT_EQ(pixel(frames[30]), "FF0000");
+  EXPECT_EQ(pixel(frames.back()), "0000FF") << folder;
+  if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
 }  // namespace

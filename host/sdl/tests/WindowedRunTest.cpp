@@ -6,7 +6,10 @@
 // window's contents read back from the X server by ImageMagick's import);
 // a click on an input field turns SDL's text input on, and the text typed
 // then goes to the native editor and shows in the window; a still stage
-// draws nothing.
+// draws nothing; a turned stage shows turned, and a press at a window point
+// holds the button the turn shows there (the point the headless input
+// gives in stage pixels); full screen shows the source rectangle between
+// black bars.
 #include "host/sdl/WindowedRun.h"
 
 #include <SDL.h>
@@ -23,8 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "host/HeadlessHostPlayer.h"
+#include "host/display/ZVStandaloneViewController.h"
 #include "host/shell/PropertyList.h"
+#include "player/core/CorePlayer.h"
 #include "host/tests/AlignedRectsMovie.h"
+#include "host/tests/ViewPlayMovies.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/FontTags.h"
 #include "player/testsupport/FixtureMovies.h"
@@ -118,11 +125,26 @@ unsigned long xWindowOfTheRun() {
   return 0;
 }
 
+// The window's contents, read back from the X server into a PNG file;
+// false when there is no window yet or the read fails.
+bool readBackWindow(const std::string& path) {
+  const unsigned long window = xWindowOfTheRun();
+  const std::string command = "import -window " + std::to_string(window) + " '" + path + "' 2>/dev/null";
+  return window != 0 && std::system(command.c_str()) == 0;
+}
+
+// The movie written into the folder under the name; its path.
+std::string writtenMovie(const std::string& folder, const std::string& name,
+                         const std::vector<uint8_t>& bytes) {
+  const std::string path = folder + "/" + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
 TEST(WindowedRunTest, TheWindowShowsAlignedRectanglesExactlyAsRsvgConvertDrawsThem) {
   const std::string folder = player::test::makeTestFolder("windowed-rects");
-  const std::vector<uint8_t> movie = host::test::alignedRectsMovie();
-  std::ofstream(folder + "/rects.swf", std::ios::binary)
-      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  const std::string movie = writtenMovie(folder, "rects.swf", host::test::alignedRectsMovie());
   const std::string reference = folder + "/reference.png";
   ASSERT_TRUE(host::test::drawAlignedRectsReference(PLUMO_RSVG_CONVERT, reference));
   // The window is read back every few passes once the movie has had time
@@ -132,14 +154,11 @@ TEST(WindowedRunTest, TheWindowShowsAlignedRectanglesExactlyAsRsvgConvertDrawsTh
       [&](int64_t pass) {
         if (pass % 10 != 0) return;
         if (apart == 0 || pass >= 400) return pushQuit();
-        const unsigned long window = xWindowOfTheRun();
-        if (pass < 20 || window == 0) return;
+        if (pass < 20) return;
         const std::string shown = folder + "/shown.png";
-        const std::string command =
-            "import -window " + std::to_string(window) + " '" + shown + "' 2>/dev/null";
-        if (std::system(command.c_str()) == 0) apart = host::test::pixelsApart(shown, reference);
+        if (readBackWindow(shown)) apart = host::test::pixelsApart(shown, reference);
       },
-      folder + "/rects.swf");
+      movie);
   EXPECT_EQ(apart, 0) << "pixels apart in the last read-back, " << folder;
   EXPECT_EQ(report.terminations, 1);
   if (!HasFailure()) std::filesystem::remove_all(folder);
@@ -149,15 +168,13 @@ TEST(WindowedRunTest, TheWindowShowsAlignedRectanglesExactlyAsRsvgConvertDrawsTh
 // its pixels) shows the last frame again without drawing a new one.
 TEST(WindowedRunTest, AStillStageDrawsNothingAndAnExposeRepaintsTheLastFrame) {
   const std::string folder = player::test::makeTestFolder("windowed-still");
-  const std::vector<uint8_t> movie = host::test::alignedRectsMovie();
-  std::ofstream(folder + "/rects.swf", std::ios::binary)
-      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  const std::string movie = writtenMovie(folder, "rects.swf", host::test::alignedRectsMovie());
   WindowedReport seen;
   int32_t drawnWhenStill = -1, repaintsBefore = -1;
   const shell::ZVAppDescriptor descriptor(shell::PlistValue::dictionary(), "/nonexistent");
   std::string error;
   runWindowed(
-      {folder + "/rects.swf"}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
+      {movie}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
       [&](int64_t pass) {
         if (pass == 60) drawnWhenStill = seen.framesDrawn;
         if (pass == 99) repaintsBefore = seen.repaints;
@@ -212,9 +229,7 @@ TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
   m.add(moviewriter::defineEditText(1, def));
   m.frame().place(1, 1).at(200, 200);
   m.showFrame();
-  const std::vector<uint8_t> movie = m.fws();
-  std::ofstream(folder + "/field.swf", std::ios::binary)
-      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  const std::string movie = writtenMovie(folder, "field.swf", m.fws());
   int64_t activeAt = -1, typedAt = -1;
   bool inputBeforeClick = true;
   double before = -1, after = -1;
@@ -241,7 +256,7 @@ TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
         if (typedAt >= 0 && pass == typedAt + 20) after = windowDarkness(folder);
         if ((typedAt >= 0 && pass == typedAt + 21) || pass == 400) pushQuit();
       },
-      folder + "/field.swf");
+      movie);
   EXPECT_FALSE(inputBeforeClick);
   EXPECT_GT(activeAt, 31) << "text input came on after the click";
   EXPECT_EQ(report.textEditEvents, 1);
@@ -250,6 +265,104 @@ TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
   EXPECT_GT(before, 500) << "the editor shows the field's text";
   EXPECT_GT(after, before + 300) << "and the typed letters after it";
   std::filesystem::remove_all(folder);
+}
+
+// An auto-orienting application turned to landscape with Control+Alt+3:
+// the window shows the turned stage a quarter turn clockwise, and the left
+// button pressed at the window point where the turn shows the headless
+// press's stage point holds the button under it, which the window then
+// shows blue there (red before the press).
+TEST(WindowedRunTest, APressOnATurnedStageHoldsTheButtonTheTurnShowsThere) {
+  const std::string folder = player::test::makeTestFolder("windowed-turned");
+  const std::string movie = writtenMovie(folder, "button.swf", host::test::turnedButtonMovie());
+  shell::PlistValue info = shell::PlistValue::dictionary();
+  info.set("ZVAutoOrients", shell::PlistValue::boolean(true));
+  const shell::ZVAppDescriptor descriptor(info, "/nonexistent");
+  const std::string shown = folder + "/shown.png";
+  // The window's pixel at the press point, read back from the X server.
+  auto windowPixel = [&] {
+    if (!readBackWindow(shown)) return std::string();
+    return host::test::pixelHex(PLUMO_MAGICK_CONVERT, shown, host::test::kWindowX, host::test::kWindowY);
+  };
+  std::string beforePress, held;
+  int64_t pressedAt = -1;
+  WindowedReport report;
+  std::string error;
+  runWindowed(
+      {movie}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
+      [&](int64_t pass) {
+        if (pass == 30) {
+          SDL_Event turn{};
+          turn.type = SDL_KEYDOWN;
+          turn.key.keysym.sym = SDLK_3;
+          turn.key.keysym.mod = KMOD_LCTRL | KMOD_LALT;
+          SDL_PushEvent(&turn);
+        }
+        // The turn runs its two halves; the window shows the turned stage
+        // (red under the point) before the press.
+        if (pressedAt < 0 && pass > 30 && pass % 10 == 0) {
+          beforePress = windowPixel();
+          if (beforePress == "FF0000" || pass >= 400) {
+            SDL_Event press{};
+            press.type = SDL_MOUSEBUTTONDOWN;
+            press.button.button = SDL_BUTTON_LEFT;
+            press.button.x = host::test::kWindowX;
+            press.button.y = host::test::kWindowY;
+            SDL_PushEvent(&press);
+            pressedAt = pass;
+          }
+        }
+        if (pressedAt >= 0 && pass > pressedAt && pass % 10 == 0) {
+          held = windowPixel();
+          if (held == "0000FF" || pass >= pressedAt + 300) pushQuit();
+        }
+      },
+      &report);
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_EQ(beforePress, "FF0000") << "the turned button under the point before the press, " << folder;
+  EXPECT_EQ(held, "0000FF") << "the held button under the point, " << folder;
+  EXPECT_EQ(report.terminations, 1);
+  if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// The full-screen movie (host/tests' ViewPlayMovies.h) in the window:
+// its square as the full-screen source rectangle, then full screen, as the
+// stage's fullScreenSourceRect and displayState do it; the window, read
+// back from the X server, shows the square over the window's width from
+// row 80 to 400 and black bars above and below it.
+TEST(WindowedRunTest, FullScreenShowsTheSourceRectangleBetweenBars) {
+  const std::string folder = player::test::makeTestFolder("windowed-full-screen");
+  const std::string movie = writtenMovie(folder, "full.swf", host::test::fullScreenMovie());
+  const std::string shown = folder + "/shown.png";
+  std::vector<std::string> seen;
+  const std::vector<std::string> wanted = {"000000", "FF0000", "FF0000", "000000"};
+  const int32_t rows[] = {host::test::kBarHeight / 2, host::test::kBarHeight + 2,
+                          480 - host::test::kBarHeight - 2, 480 - host::test::kBarHeight / 2};
+  WindowedReport report;
+  std::string error;
+  const shell::ZVAppDescriptor descriptor(shell::PlistValue::dictionary(), "/nonexistent");
+  runWindowed(
+      {movie}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
+      [&](int64_t pass) {
+        if (pass == 30 && report.shown && report.shown->rootViewController()) {
+          const int32_t side = host::test::kSourceSide;
+          report.shown->usePlayer([&](CorePlayer& p) {
+            p.stage().setFullScreenSourceRect({0, side, 0, side});
+          });
+          report.shown->rootViewController()->setFullScreen(true);
+        }
+        if (pass <= 30 || pass % 10 != 0) return;
+        seen.clear();
+        if (readBackWindow(shown)) {
+          for (int32_t y : rows) seen.push_back(host::test::pixelHex(PLUMO_MAGICK_CONVERT, shown, 160, y));
+        }
+        if (seen == wanted || pass >= 400) pushQuit();
+      },
+      &report);
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_EQ(seen, wanted) << "a bar, the square's top and bottom rows, a bar; " << folder;
+  EXPECT_EQ(report.terminations, 1);
+  if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
 }  // namespace

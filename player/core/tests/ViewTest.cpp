@@ -647,16 +647,42 @@ TEST_F(ViewInputTest, TheKeyPressGoesToTheFocusedFieldOrTypesAtTheFocus) {
   }
 }
 
+// A press over a list with a pan rectangle starts a pan drag whose moves
+// set the rectangle (here to the content bounds: the fixture's stage has
+// no bounds, so the offset is held at 0); a release ends the drag even when
+// the view drops the release (paused), so a later move without a button
+// drags nothing.
+TEST_F(ViewInputTest, EveryReleaseEndsAPanDrag) {
+  const player::SRECT shown{0, 640, 0, 640};
+  list.setPanRect(shown);
+  view->onMouseDown(400, 400, -1);
+  view->onMouseMove(200, 400, false);
+  EXPECT_TRUE(player::rectsEqual(list.panRect(), {0, 1280, 0, 1280})) << "the drag set the rectangle";
+  list.setPanRect(shown);
+  view->onMouseDown(400, 400, -1);
+  input.paused = true;
+  EXPECT_FALSE(view->onMouseUp(400, 400, -1));
+  input.paused = false;
+  view->onMouseMove(300, 400, false);
+  EXPECT_TRUE(player::rectsEqual(list.panRect(), shown)) << "no drag after the dropped release";
+}
+
+// Over no button a list with a pan rectangle shows the pan cursor.
 TEST_F(ViewInputTest, TheScriptsCursorWinsAndAHiddenMouseShowsNone) {
   const struct {
     int32_t chosen;
     bool hidden;
+    bool panned;
     int32_t cursor;
-  } kRows[] = {{0, false, 1}, {0, true, 0}, {3, false, 3}, {4, true, 4}};
+  } kRows[] = {{0, false, false, 1}, {0, true, false, 0}, {3, false, false, 3},
+               {4, true, false, 4},  {0, false, true, 3}, {0, true, true, 0}};
   for (const auto& row : kRows) {
-    SCOPED_TRACE(testing::Message() << row.chosen << " " << row.hidden);
+    SCOPED_TRACE(testing::Message() << row.chosen << " " << row.hidden << " " << row.panned);
     input.chosenCursor = row.chosen;
     input.hidden = row.hidden;
+    list.setPanRect(row.panned ? player::SRECT{0, 2000, 0, 2000}
+                               : player::SRECT{player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord,
+                                               player::kEmptyCoord});
     EXPECT_EQ(view->updateCursor(), row.cursor);
     EXPECT_EQ(view->cursor(), row.cursor);
   }
