@@ -30,7 +30,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
 using namespace components;
 using namespace lists;
 
