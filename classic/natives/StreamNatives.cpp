@@ -434,7 +434,7 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
     case net::kGetTime:
       return setNumberResult(call, stream.streamTimeSeconds());
     case net::kGetCurrentFps:
-      return setNumberResult(call, stream.currentFrameRate());
+      return setNumberResult(call, stream.statistics().currentFrameRate());
     case net::kGetBufferTime:
       return setNumberResult(call, seconds(stream.bufferTimeMilliseconds()));
     case net::kGetBufferLength:
@@ -451,7 +451,7 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
       return setNumberResult(call, double(std::max<int64_t>(bytes, 0)));
     }
     case net::kGetTotalFrames:
-      return setNumberResult(call, stream.fields().frameCounter);
+      return setNumberResult(call, stream.statistics().frameCounter());
     case net::kGetVideoCodecID:
       return setNumberResult(call, stream.fields().lastVideoCodec);
     case net::kGetAudioCodecID:

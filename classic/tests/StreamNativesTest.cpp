@@ -269,8 +269,8 @@ TEST_F(StreamNativesTest, PlaybackRateStaysZeroUntilAMeterHas64Samples) {
   };
   for (uint32_t i = 0; i < 64; ++i) {
     EXPECT_EQ(playback(), 0) << i << " samples";
-    platform::CriticalSectionScope meters(core->meterLock());
-    core->meter(net::NetStream::kMeterVideoPresented).addSample(1000, 100 * i, 0);
+    platform::CriticalSectionScope meters(core->statistics().meterLock());
+    core->statistics().meter(net::StreamStatistics::kMeterVideoPresented).addSample(1000, 100 * i, 0);
   }
   EXPECT_GT(playback(), 0);
 }

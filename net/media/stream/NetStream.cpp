@@ -80,11 +80,8 @@ NetStream::NetStream(NetConnection* connection, const StreamEnvironment& environ
       m_securityContext(environment.securityContext),
       m_movieVersion(environment.movieVersion),
       m_clock(clockOfStream, this),
+      m_statistics(*this, connection),
       m_outgoing(connection, clockOfStream, this) {
-  {
-    platform::CriticalSectionScope meters(m_meterLock);
-    for (ByteMeter& meter : m_meters) meter.init(connection, &m_meterLock);
-  }
   registerChunkStreams();
   if (environment.soundHost)
     m_soundOutput = std::make_unique<media::StreamSoundPlayer>(*environment.soundHost, nullptr);
@@ -164,7 +161,7 @@ bool NetStream::inGroup() const { return hasGroupPrefix(m_groupSpecifier); }
 // --- Life cycle ---
 
 void NetStream::reset() {
-  logSummary();
+  m_statistics.logSummary();
   // The video views of the client belong to the outputs; the file input
   // goes here.
   destroyFileInput();
@@ -174,12 +171,6 @@ void NetStream::reset() {
   m_playRequested = false;
   setStreamTimeSeconds(0);
   m_direction = kIdle;
-  {
-    platform::CriticalSectionScope frames(m_frameRateLock);
-    m_fields.currentFrameRate = 0;
-    m_fields.frameCounter = 0;
-    for (uint32_t& time : m_fields.frameTimes) time = 0;
-  }
   {
     platform::CriticalSectionScope frames(m_frameQueue.lock());
     m_frameQueue.setActive(false);
@@ -191,13 +182,7 @@ void NetStream::reset() {
   m_fields.lastAudioCodec = 0;
   m_fields.audioSampleAccess = false;
   m_fields.videoSampleAccess = false;
-  {
-    // The fifth meter is never started.
-    platform::CriticalSectionScope meters(m_meterLock);
-    for (int which = 0; which < kMeters; ++which)
-      if (which != kMeterKind51) m_meters[which].clear();
-  }
-  for (double& figure : m_lossFigures) figure = 0;
+  m_statistics.reset();
   m_fields.droppedFrames = 0;
   m_notTransmitting = false;
 }
@@ -258,14 +243,17 @@ void NetStream::updateTimeFromMessage(uint8_t type, uint32_t timestamp) {
   moveStreamTime(timestamp / 1000.0);
 }
 
+void NetStream::updateTime(bool countShown) {
+  {
+    platform::CriticalSectionScope hold(m_streamLock);
+    m_streamTime = nowMs() / 1000.0 - m_fields.timeOrigin;
+  }
+  if (countShown) m_statistics.countFrame(true);
+}
+
 uint32_t NetStream::nowMilliseconds() {
   if (m_connection) return m_connection->streamTime();
   return net::streamTimeMilliseconds(this);
-}
-
-void NetStream::setLossFigure(uint8_t type, double loss) {
-  if (type == kMessageAudio) m_lossFigures[0] = loss;
-  if (type == kMessageVideo) m_lossFigures[1] = loss;
 }
 
 void NetStream::setLiveDelayTarget(uint32_t milliseconds) {
@@ -295,23 +283,6 @@ platform::PlatformCriticalSection* NetStream::lockMediaQueues() {
 
 void NetStream::unlockMediaQueues(platform::PlatformCriticalSection* held) {
   if (held) platform::leaveCriticalSection(*held);
-}
-
-double NetStream::byteCountOfKind(uint8_t kind) {
-  const std::optional<Meter> which = meterOfKind(kind);
-  if (!which) return 0;
-  platform::CriticalSectionScope meters(m_meterLock);
-  return m_meters[*which].byteTotal();
-}
-
-double NetStream::playbackBytesPerSecond() {
-  platform::CriticalSectionScope meters(m_meterLock);
-  return m_meters[kMeterVideoPresented].windowRate() + m_meters[kMeterAudioPlayed].windowRate();
-}
-
-uint32_t NetStream::averagePlaybackRate() {
-  platform::CriticalSectionScope meters(m_meterLock);
-  return m_meters[kMeterVideoPresented].averageRate() + m_meters[kMeterAudioPlayed].averageRate();
 }
 
 // --- Video command frames ---
@@ -550,7 +521,7 @@ void NetStream::onUserControlEvent(int32_t eventType, uint32_t value, bool hasVa
       return;
     case 31:  // the server paused the stream, and its end
     case 32:
-      markMeter(uint16_t(eventType));
+      m_statistics.markMeter(uint16_t(eventType));
       return;
     default:
       return;

@@ -44,6 +44,7 @@
 #include "net/media/stream/StreamOutgoingQueue.h"
 #include "net/media/stream/StreamPlaybackBuffer.h"
 #include "net/media/stream/StreamSoundChannel.h"
+#include "net/media/stream/StreamStatistics.h"
 #include "net/media/stream/StreamVideoDecoder.h"
 #include "net/media/transport/NetMessageChannel.h"
 #include "player/movie/FileStream.h"
@@ -274,10 +275,6 @@ struct NetStreamFields {
   double timeOrigin = 0;
   double finalTime = 0;
   uint32_t lastSoundHandle = 0;
-  // Under the frame-rate lock.
-  double currentFrameRate = 0;
-  uint32_t frameCounter = 0;
-  uint32_t frameTimes[16] = {};
   uint32_t lastVideoCodec = 0;
   uint32_t lastAudioCodec = 0;
   uint32_t pendingBufferTime = 0;
@@ -322,18 +319,6 @@ class NetStream : public AudioConsumerThreadList,
   static constexpr int32_t kCommandsPerPass = 16;
   // The server capability that allows seeking inside the buffer.
   static constexpr uint32_t kCapabilityInBufferSeek = 0x40;
-
-  // The seven byte meters, in order.
-  enum Meter : int {
-    kMeterVideoReceived = 0,
-    kMeterAudioReceived,
-    kMeterDataReceived,
-    kMeterAllReceived,
-    kMeterKind51,  // never started
-    kMeterVideoPresented,
-    kMeterAudioPlayed,
-    kMeters,
-  };
 
   // A NetStreamPlus reporting to the peer when one is given, else a plain
   // NetStream; either joins the connection's stream list (a closed
@@ -417,11 +402,6 @@ class NetStream : public AudioConsumerThreadList,
   // Any thread.
   bool hasFileInput() const { return m_hasFileInput.load(std::memory_order_acquire); }
   void setInBufferSeek(bool allowed) { m_inBufferSeek = allowed; }
-  // The loss figures (0 audio, 1 video), the dropped frames and the
-  // transmit byte that reset clears. A message type sets its figure: 8
-  // audio, 9 video, others nothing.
-  void setLossFigure(uint8_t type, double loss);
-  double lossFigure(int which) const { return m_lossFigures[size_t(which) & 3]; }
   // Only a buffered stream that is not in a buffered play and plays no
   // file takes a live-delay target.
   void setLiveDelayTarget(uint32_t milliseconds);
@@ -455,14 +435,8 @@ class NetStream : public AudioConsumerThreadList,
   // while it has a buffer time, else none. Unlock takes what lock gave.
   platform::PlatformCriticalSection* lockMediaQueues();
   static void unlockMediaQueues(platform::PlatformCriticalSection* held);
-  // The meters, under the meter lock.
-  platform::CriticalSection& meterLock() { return m_meterLock; }
-  ByteMeter& meter(Meter which) { return m_meters[which]; }
-  // The byte total of a message kind's meter: 0 all, 8/40 audio, 9/41
-  // video, 18/50 data, 51 the fifth; 0 for any other kind.
-  double byteCountOfKind(uint8_t kind);
-  double playbackBytesPerSecond();
-  uint32_t averagePlaybackRate();
+  // The byte meters, loss figures and frame-rate counter.
+  StreamStatistics& statistics() { return m_statistics; }
 
   // --- Video command frames ---
   // A video command frame stamped exactly 1 (a seek's marker).
@@ -494,7 +468,9 @@ class NetStream : public AudioConsumerThreadList,
   // --- TransportStream (receive thread, under the stream-list lock) ---
   uint32_t streamId() const override { return m_streamId; }
   NetMessageChannel* channelForKind(int kind) override;
-  void countMessageBytes(uint32_t length, uint8_t type) override;
+  void countMessageBytes(uint32_t length, uint8_t type) override {
+    m_statistics.countMessageBytes(length, type);
+  }
   bool hasBufferTime() override { return m_buffer.bufferTime() != 0; }
   void addToPlaybackBuffer(TCMessage* message) override;
   // Unbuffered audio waits for the main thread's pass (playUnbufferedAudio).
@@ -595,9 +571,6 @@ class NetStream : public AudioConsumerThreadList,
                            bool decodeOnly = false);
   // The stream time from the playback clock (kNoStreamTime: no value).
   void updateTimeFromClock(uint32_t milliseconds);
-  // The user control events 31 (a pause) and 32 (its end) on the
-  // all-received meter.
-  void markMeter(uint16_t eventType);
   // The appended-data byte (the frame queue is the source the video pass
   // reads), under the frame queue's lock.
   bool appendedData() { return m_frameQueue.active(); }
@@ -685,33 +658,11 @@ class NetStream : public AudioConsumerThreadList,
   // The flow a subscriber's media goes on, and those of the stream's
   // channels (null: none; not owned).
   void setPeerFlow(StreamPeerFlow* flow) { m_peerFlow = flow; }
-  void setChannelFlow(int kind, StreamPeerFlow* flow) { m_channelFlows[size_t(kind) & 3] = flow; }
   // A subscriber whose flow was full waits for a key frame.
   bool waitingForKeyFrame() const { return m_waitingForKeyFrame; }
-  // Bytes per second of the last two seconds of a kind's meter (0 all, 8
-  // and 0x28 audio, 9 and 0x29 video, 18 and 0x32 data, 51 the fifth), 0
-  // for other kinds; the received total over the whole history.
-  double bytesPerSecond(uint8_t kind);
-  double maxBytesPerSecond();
-  // Audio (8) or video (9) loss: 1 - the channel flow's delivery ratio, or
-  // the stored figure without a flow; 0 for other kinds.
-  double lossRate(uint8_t kind);
-  // Of the first channel with a flow; 0 when none has one.
-  uint32_t smoothedRoundTrip();
-  // A frame shown (or, not shown, the check of a stalled count).
-  void countFrame(bool shown);
-  double currentFrameRate();
   // The stream time from the clock and the time origin; a shown frame
   // counted when countShown.
   void updateTime(bool countShown);
-  // The statistics summary line ("avgfps=..."); empty before any frame-rate
-  // sample. logSummary writes it to the player's diagnostic log.
-  std::string summaryLine();
-  void logSummary();
-  // The summary's first part: "avgfps=" and the average to two decimals.
-  static std::string averageFrameRateText(double average);
-  // The URL the summary names (the peer-stream object's; empty: none).
-  void setPeerStreamUrl(std::string url) { m_peerStreamUrl = std::move(url); }
   // --- Script methods (StreamCommandHandler.cpp): what the stream command
   // entry (StreamMethods.h) runs on the stream once the script side has
   // read the call's arguments ---
@@ -886,11 +837,8 @@ class NetStream : public AudioConsumerThreadList,
   std::vector<std::unique_ptr<TCMessage>> m_unbufferedAudio;
   std::unique_ptr<media::StreamSoundPlayer> m_soundOutput;
   ConsumerRegistrations<StreamVideoConsumer> m_videoConsumers;
-  platform::CriticalSection m_frameRateLock;
-  platform::CriticalSection m_meterLock;
   StreamClock m_clock;
-  ByteMeter m_meters[kMeters];
-  double m_lossFigures[4] = {};
+  StreamStatistics m_statistics;
   std::string m_groupSpecifier;
   bool m_directPublish = false;
   platform::CriticalSection m_subscriberLock;
@@ -915,8 +863,6 @@ class NetStream : public AudioConsumerThreadList,
   bool m_pendingBufferTimeSet = false;
 
   // --- Publishing and statistics ---
-  // The meter a message kind's byte figures read (none for other kinds).
-  static std::optional<Meter> meterOfKind(uint8_t kind);
   // The subscriber walk of sendMediaMessage.
   void sendToSubscribers(TCMessage* message, int kind);
   // The reply of a peer's play, on this stream to the peer; and the same
@@ -935,15 +881,7 @@ class NetStream : public AudioConsumerThreadList,
   int32_t offerToWaitingSubscribers(const std::string& name, const std::string& description);
   StreamOutgoingQueue m_outgoing;
   StreamPeerFlow* m_peerFlow = nullptr;
-  StreamPeerFlow* m_channelFlows[kMediaKinds] = {};
   bool m_waitingForKeyFrame = false;
-  // Under m_frameRateLock: the frame-rate samples' sum and count, the
-  // smallest and largest of the sixteen frame times.
-  double m_frameRateSum = 0;
-  uint32_t m_frameRateSamples = 0;
-  uint32_t m_smallestFrameTime = 0;
-  uint32_t m_largestFrameTime = 0;
-  std::string m_peerStreamUrl;
   // The script methods' state (StreamCommandHandler.cpp,
   // StreamTransitions.cpp).
   int32_t m_requestedStep = 0;

@@ -169,19 +169,19 @@ bool NetStream::moveToConnection(NetConnection& other) {
 std::array<double, 20> NetStream::infoFigures() {
   std::array<double, 20> figures{};
   {
-    platform::CriticalSectionScope meters(m_meterLock);
-    figures[0] = m_meters[kMeterAllReceived].windowRate();
-    figures[2] = double(m_meters[kMeterAllReceived].averageRate());
-    figures[3] = m_meters[kMeterAudioReceived].windowRate();
-    figures[5] = m_meters[kMeterVideoReceived].windowRate();
-    figures[7] = m_meters[kMeterDataReceived].windowRate();
+    platform::CriticalSectionScope meters(m_statistics.meterLock());
+    figures[0] = m_statistics.meter(StreamStatistics::kMeterAllReceived).windowRate();
+    figures[2] = double(m_statistics.meter(StreamStatistics::kMeterAllReceived).averageRate());
+    figures[3] = m_statistics.meter(StreamStatistics::kMeterAudioReceived).windowRate();
+    figures[5] = m_statistics.meter(StreamStatistics::kMeterVideoReceived).windowRate();
+    figures[7] = m_statistics.meter(StreamStatistics::kMeterDataReceived).windowRate();
   }
-  figures[1] = byteCountOfKind(0);
-  figures[4] = byteCountOfKind(kMessageAudio);
-  figures[6] = byteCountOfKind(kMessageVideo);
-  figures[8] = byteCountOfKind(kMessageDataAmf0);
+  figures[1] = m_statistics.byteCountOfKind(0);
+  figures[4] = m_statistics.byteCountOfKind(kMessageAudio);
+  figures[6] = m_statistics.byteCountOfKind(kMessageVideo);
+  figures[8] = m_statistics.byteCountOfKind(kMessageDataAmf0);
   figures[9] = m_fields.droppedFrames;
-  figures[10] = playbackBytesPerSecond();
+  figures[10] = m_statistics.playbackBytesPerSecond();
   // Waiting media while playing: bytes from the playback buffer with a
   // buffer time, else from the frame queue while it takes appended data;
   // seconds from the frame queue first, then the buffer.
@@ -198,8 +198,8 @@ std::array<double, 20> NetStream::infoFigures() {
   // No channel runs over a peer-to-peer flow yet: no round trip, and the
   // stored loss figures.
   figures[17] = 0;
-  figures[18] = lossFigure(0);
-  figures[19] = lossFigure(1);
+  figures[18] = m_statistics.lossFigure(0);
+  figures[19] = m_statistics.lossFigure(1);
   return figures;
 }
 

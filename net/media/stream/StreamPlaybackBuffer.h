@@ -388,11 +388,11 @@ class StreamPlaybackBuffer {
   // Gives the channel a sound shifter when it has none.
   void ensureSoundShifter();
   // The counters the playback clock follows.
-  double msFed();
-  double samplesSubmitted();
-  uint32_t audioBaseTimestamp();
-  double audioDriftOffset();
-  bool audioStarved();
+  double msFed() { return lockedRead(m_msFed); }
+  double samplesSubmitted() { return lockedRead(m_samplesSubmitted); }
+  uint32_t audioBaseTimestamp() { return lockedRead(m_audioBaseTimestamp); }
+  double audioDriftOffset() { return lockedRead(m_audioDriftOffset); }
+  bool audioStarved() { return lockedRead(m_audioStarved); }
 
   // --- Request state (the stream's commands) ---
   StreamRequestState& requestState() { return m_request; }

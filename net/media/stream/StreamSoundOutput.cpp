@@ -263,31 +263,6 @@ void StreamPlaybackBuffer::ensureSoundShifter() {
   if (m_soundChannel) m_soundChannel->enableTimeScaling();
 }
 
-double StreamPlaybackBuffer::msFed() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_msFed;
-}
-
-double StreamPlaybackBuffer::samplesSubmitted() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_samplesSubmitted;
-}
-
-uint32_t StreamPlaybackBuffer::audioBaseTimestamp() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_audioBaseTimestamp;
-}
-
-double StreamPlaybackBuffer::audioDriftOffset() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_audioDriftOffset;
-}
-
-bool StreamPlaybackBuffer::audioStarved() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_audioStarved;
-}
-
 // --- The stream's side ---
 
 void NetStream::setSoundTransform(const int32_t values[5]) {
@@ -319,8 +294,7 @@ void NetStream::manageSoundChannel() {
 }
 
 void NetStream::notePlayedAudio(uint32_t bytes, uint32_t timestamp) {
-  platform::CriticalSectionScope hold(m_meterLock);
-  m_meters[kMeterAudioPlayed].addSample(bytes, timestamp, 8);
+  m_statistics.countPlayedAudio(bytes, timestamp);
 }
 
 }  // namespace net

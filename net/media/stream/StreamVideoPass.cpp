@@ -78,10 +78,7 @@ TCMessage* NetStream::decodeFromPlaybackBuffer(uint32_t passStart) {
       media::VideoDecompressor* decoder = m_video.decoder();
       const bool skip = decoder && decoder->skipsFrame({m->payload(), m->length(), m->timestamp()});
       if (m_buffer.keyFrameDueBefore(*m, clockStart, hold) || skip) {
-        {
-          platform::CriticalSectionScope meters(m_meterLock);
-          m_meters[kMeterVideoPresented].addSample(m->length(), m->timestamp(), 9);
-        }
+        m_statistics.countPresentedVideo(m->length(), m->timestamp());
         m_fields.droppedFrames += 1.0;
         continue;
       }
@@ -94,12 +91,7 @@ TCMessage* NetStream::decodeFromPlaybackBuffer(uint32_t passStart) {
     if (mode != 1) m_fields.droppedFrames += double(decodedFrameCount() - before);
     --budget;
     if (nowMs() - passStart < kPassStreamTime || m_buffer.isCatchingUp()) continue;
-    double frameRate;
-    {
-      platform::CriticalSectionScope frames(m_frameRateLock);
-      frameRate = m_fields.currentFrameRate;
-    }
-    if (frameRate > kSlowFrameRate) return nullptr;
+    if (m_statistics.currentFrameRate() > kSlowFrameRate) return nullptr;
   }
 }
 
@@ -159,7 +151,7 @@ bool NetStream::videoPass() {
     sendTransmitRequest(true);
   m_outgoing.notifyBufferEvents(*this);
   if (!frame) {
-    countFrame(false);
+    m_statistics.countFrame(false);
     return false;
   }
   if (!isMarkerCommandFrame(*frame)) updateTimeFromMessage(frame->type(), frame->timestamp());
@@ -168,7 +160,7 @@ bool NetStream::videoPass() {
   if (!isAvcVideoMessage(*frame)) {
     // One shown frame, or one for each frame the decoder decoded.
     const uint32_t shown = std::max<uint32_t>(1, decodedFrameCount() - before);
-    for (uint32_t i = 0; i < shown; ++i) countFrame(true);
+    for (uint32_t i = 0; i < shown; ++i) m_statistics.countFrame(true);
   }
   PresentationMarks* marks = m_fileMarks.first                            ? &m_fileMarks
                              : m_fields.inputActive && m_inputMarks.first ? &m_inputMarks

@@ -30,10 +30,8 @@ bool NetStream::presentVideoMessage(const TCMessage* message, bool clearDirtyBit
                                     bool decodeOnly) {
   if (message) {
     if (!m_buffer.buffering() && message->type() != 23) m_buffer.clearPendingKind3Replace();
-    if (!isAvcVideoMessage(*message)) {
-      platform::CriticalSectionScope meters(m_meterLock);
-      m_meters[kMeterVideoPresented].addSample(message->length(), message->timestamp(), 9);
-    }
+    if (!isAvcVideoMessage(*message))
+      m_statistics.countPresentedVideo(message->length(), message->timestamp());
     if (message->length() > 0 && !isCodedFrame(*message)) return true;
   }
   bool decoded = false;
@@ -120,31 +118,6 @@ void NetStream::queueIncoming(TCMessage* message, bool) {
   platform::CriticalSectionScope frames(m_frameQueue.lock());
   m_frameQueue.setActive(true);
   m_frameQueue.push(message);
-}
-
-void NetStream::countMessageBytes(uint32_t length, uint8_t type) {
-  const uint32_t now = nowMs();
-  platform::CriticalSectionScope meters(m_meterLock);
-  switch (type) {
-    case kMessageAudio:
-    case kMessageAudioFlagged:
-      m_meters[kMeterAudioReceived].addReceived(length, type, now);
-      break;
-    case kMessageVideo:
-    case kMessageVideoFlagged:
-      m_meters[kMeterVideoReceived].addReceived(length, type, now);
-      m_meters[kMeterKind51].addReceived(100, 51, now);
-      break;
-    default:
-      m_meters[kMeterDataReceived].addReceived(length, 18, now);
-      break;
-  }
-  m_meters[kMeterAllReceived].addReceived(length, 0, now);
-}
-
-void NetStream::markMeter(uint16_t eventType) {
-  platform::CriticalSectionScope meters(m_meterLock);
-  m_meters[kMeterAllReceived].markEvent(eventType, nowMs());
 }
 
 double NetStream::bufferLengthMs() {

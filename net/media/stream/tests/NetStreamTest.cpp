@@ -177,7 +177,7 @@ TEST(NetStreamTest, ConstructionAndResetState) {
   stream->setMaximumBufferTime(1234);
   stream->setStreamTimeSeconds(12.5);
   stream->setBufferTime(2000);
-  stream->setLossFigure(kMessageVideo, 0.5);
+  stream->statistics().setLossFigure(kMessageVideo, 0.5);
   stream->setNotTransmitting(true);
   stream->fields().lastVideoCodec = 7;
   StreamRequestState& request = stream->playbackBuffer().requestState();
@@ -197,7 +197,7 @@ TEST(NetStreamTest, ConstructionAndResetState) {
   EXPECT_FALSE(request.stoppedMark);
   EXPECT_EQ(request.nextRequestTime, -1);
   EXPECT_EQ(stream->playbackBuffer().requestedTime(), -1);
-  EXPECT_EQ(stream->lossFigure(1), 0.0);
+  EXPECT_EQ(stream->statistics().lossFigure(1), 0.0);
   EXPECT_FALSE(stream->notTransmitting());
   EXPECT_EQ(stream->fields().lastVideoCodec, 0u);
   // The buffer time is the script's and stays.

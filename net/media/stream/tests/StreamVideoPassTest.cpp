@@ -75,8 +75,9 @@ TEST(StreamVideoPassTest, LateFramesBeforeADueKeyFrameAreDroppedUndecoded) {
   EXPECT_TRUE(rig.stream->videoPass());
   EXPECT_EQ(rig.view.events, (Log{"decode 12@120", "pending cleared", "invalidate"}));
   EXPECT_EQ(rig.stream->fields().droppedFrames, 2.0);
-  platform::CriticalSectionScope hold(rig.stream->meterLock());
-  EXPECT_EQ(rig.stream->meter(NetStream::kMeterVideoPresented).count(), 4u);  // 0, 40 and 80 dropped, 120
+  platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+  EXPECT_EQ(rig.stream->statistics().meter(StreamStatistics::kMeterVideoPresented).count(),
+            4u);  // 0, 40 and 80 dropped, 120
 }
 
 TEST(StreamVideoPassTest, TheFrameQueuePresentsOnceItsVideoSpansLittle) {

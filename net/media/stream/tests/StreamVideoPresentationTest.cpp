@@ -78,8 +78,8 @@ TEST(StreamVideoPresentationTest, InfoFramesAreCountedButNotDecodedAndCodedFrame
   EXPECT_TRUE(rig.stream->presentVideoMessage(info.get(), false, false));
   EXPECT_TRUE(view.events.empty());
   {
-    platform::CriticalSectionScope hold(rig.stream->meterLock());
-    const ByteMeter& presented = rig.stream->meter(NetStream::kMeterVideoPresented);
+    platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+    const ByteMeter& presented = rig.stream->statistics().meter(StreamStatistics::kMeterVideoPresented);
     EXPECT_EQ(presented.count(), 1u);
     EXPECT_EQ(presented.slot(1).bytes, 2.0);
     EXPECT_EQ(presented.slot(1).time, 40u);
@@ -122,8 +122,8 @@ TEST(StreamVideoPresentationTest, InfoFramesAreCountedButNotDecodedAndCodedFrame
   EXPECT_TRUE(view.events.empty());
   EXPECT_EQ(rig.stream->videoDecompressor(), nullptr);
   {
-    platform::CriticalSectionScope hold(rig.stream->meterLock());
-    EXPECT_EQ(rig.stream->meter(NetStream::kMeterVideoPresented).count(), 5u);
+    platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+    EXPECT_EQ(rig.stream->statistics().meter(StreamStatistics::kMeterVideoPresented).count(), 5u);
   }
 }
 
@@ -187,40 +187,40 @@ TEST(StreamVideoPresentationTest, ReceivedBytesAreCountedByType) {
   SeekRig rig(0);
   struct Row {
     uint8_t type;
-    NetStream::Meter meter;
+    StreamStatistics::Meter meter;
     uint8_t flag;
   };
   const Row rows[] = {
-      {8, NetStream::kMeterAudioReceived, 8},  {0x28, NetStream::kMeterAudioReceived, 40},
-      {9, NetStream::kMeterVideoReceived, 9},  {0x29, NetStream::kMeterVideoReceived, 41},
-      {18, NetStream::kMeterDataReceived, 18}, {20, NetStream::kMeterDataReceived, 18},
+      {8, StreamStatistics::kMeterAudioReceived, 8},  {0x28, StreamStatistics::kMeterAudioReceived, 40},
+      {9, StreamStatistics::kMeterVideoReceived, 9},  {0x29, StreamStatistics::kMeterVideoReceived, 41},
+      {18, StreamStatistics::kMeterDataReceived, 18}, {20, StreamStatistics::kMeterDataReceived, 18},
   };
   double all = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(int(row.type));
     double before;
     {
-      platform::CriticalSectionScope hold(rig.stream->meterLock());
-      before = rig.stream->meter(row.meter).byteTotal();
+      platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+      before = rig.stream->statistics().meter(row.meter).byteTotal();
     }
     rig.stream->countMessageBytes(100, row.type);
     all += 100;
-    platform::CriticalSectionScope hold(rig.stream->meterLock());
-    EXPECT_EQ(rig.stream->meter(row.meter).byteTotal(), before + 100);
-    EXPECT_EQ(rig.stream->meter(row.meter).lastFlag(), row.flag);
-    EXPECT_EQ(rig.stream->meter(NetStream::kMeterAllReceived).byteTotal(), all);
-    EXPECT_EQ(rig.stream->meter(NetStream::kMeterAllReceived).lastFlag(), 0);
+    platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+    EXPECT_EQ(rig.stream->statistics().meter(row.meter).byteTotal(), before + 100);
+    EXPECT_EQ(rig.stream->statistics().meter(row.meter).lastFlag(), row.flag);
+    EXPECT_EQ(rig.stream->statistics().meter(StreamStatistics::kMeterAllReceived).byteTotal(), all);
+    EXPECT_EQ(rig.stream->statistics().meter(StreamStatistics::kMeterAllReceived).lastFlag(), 0);
   }
   // Video also puts 100 on the fifth meter each time.
   {
-    platform::CriticalSectionScope hold(rig.stream->meterLock());
-    EXPECT_EQ(rig.stream->meter(NetStream::kMeterKind51).byteTotal(), 200.0);
-    EXPECT_EQ(rig.stream->meter(NetStream::kMeterKind51).lastFlag(), 51);
+    platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+    EXPECT_EQ(rig.stream->statistics().meter(StreamStatistics::kMeterKind51).byteTotal(), 200.0);
+    EXPECT_EQ(rig.stream->statistics().meter(StreamStatistics::kMeterKind51).lastFlag(), 51);
   }
   // The server's pause and its end are marked on the all-received meter.
   rig.stream->onUserControlEvent(31, 0, false);
-  platform::CriticalSectionScope hold(rig.stream->meterLock());
-  const ByteMeter& allReceived = rig.stream->meter(NetStream::kMeterAllReceived);
+  platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+  const ByteMeter& allReceived = rig.stream->statistics().meter(StreamStatistics::kMeterAllReceived);
   EXPECT_EQ(allReceived.slot(int(allReceived.count())).event, 31);
 }
 
