@@ -81,10 +81,9 @@ NetStream::NetStream(NetConnection* connection, const StreamEnvironment& environ
       m_movieVersion(environment.movieVersion),
       m_clock(clockOfStream, this),
       m_statistics(*this, connection),
+      m_soundOutput(*this, environment.soundHost),
       m_outgoing(connection, clockOfStream, this) {
   registerChunkStreams();
-  if (environment.soundHost)
-    m_soundOutput = std::make_unique<media::StreamSoundPlayer>(*environment.soundHost, nullptr);
   m_buffer.setOwner(this);
   m_input.addFormat(std::make_unique<ByteStreamFormatFLV>(m_input, this));
 }
@@ -212,11 +211,7 @@ void NetStream::close() {
     if (StreamSource* attached = std::exchange(source, nullptr)) attached->detachStream(*this);
   }
   // Out of the connection's list, nothing queues audio any more.
-  {
-    platform::CriticalSectionScope hold(m_audioConsumers.lock());
-    m_unbufferedAudio.clear();
-  }
-  m_soundOutput.reset();
+  m_soundOutput.close();
   destroyFileInput();
 }
 
@@ -369,32 +364,8 @@ void NetStream::playAudioMessage(TCMessage* message) {
   updateTimeFromMessage(message->type(), message->timestamp());
   if (hasPayload) m_fields.lastAudioCodec = message->payload()[0] >> 4;
   // Timelines and the sound output are the main thread's: the message
-  // waits for its pass. With neither, nothing would hear it.
-  if (!m_soundOutput && m_audioConsumers.snapshot().empty()) return;
-  m_unbufferedAudio.push_back(std::move(owned));
-}
-
-void NetStream::playUnbufferedAudio() {
-  std::vector<std::unique_ptr<TCMessage>> messages;
-  {
-    platform::CriticalSectionScope hold(m_audioConsumers.lock());
-    messages.swap(m_unbufferedAudio);
-  }
-  for (const std::unique_ptr<TCMessage>& message : messages) {
-    const std::vector<ConsumerRegistrations<StreamAudioConsumer>::Registration> consumers =
-        m_audioConsumers.snapshot();
-    for (const auto& registration : consumers)
-      registration.consumer->feedStreamSound(*message, registration.data);
-    if (!consumers.empty() || !m_soundOutput) continue;
-    const media::StreamAudioMessage audio{
-        {message->payload(), message->length()}, message->timestamp(), message->streamId()};
-    m_fields.lastSoundHandle = uint32_t(m_soundOutput->play(audio, m_soundTransform.get()));
-  }
-}
-
-uint32_t NetStream::soundOutputPosition() {
-  if (!m_soundOutput || !m_soundOutput->isPlaying()) return kNoStreamTime;
-  return m_soundOutput->currentTime();
+  // waits for its pass.
+  m_soundOutput.queueUnbuffered(std::move(owned));
 }
 
 // --- Data messages and script callbacks ---
@@ -429,7 +400,7 @@ bool NetStream::deliverDataMessage() {
     if (tail != kNoStreamTime && tail != message->timestamp()) m_buffer.setSeekData(false);
   } else {
     // A playing sound output holds data back to its position.
-    message.reset(m_frameQueue.takeDue(kMediaData, soundOutputPosition()));
+    message.reset(m_frameQueue.takeDue(kMediaData, m_soundOutput.playerPosition()));
     if (!message) return false;
   }
   updateTimeFromMessage(message->type(), message->timestamp());

@@ -44,6 +44,7 @@
 #include "net/media/stream/StreamOutgoingQueue.h"
 #include "net/media/stream/StreamPlaybackBuffer.h"
 #include "net/media/stream/StreamSoundChannel.h"
+#include "net/media/stream/StreamSoundOutput.h"
 #include "net/media/stream/StreamStatistics.h"
 #include "net/media/stream/StreamVideoDecoder.h"
 #include "net/media/transport/NetMessageChannel.h"
@@ -414,6 +415,7 @@ class NetStream : public AudioConsumerThreadList,
   StreamPlaybackBuffer& playbackBuffer() { return m_buffer; }
   NetStreamFields& fields() { return m_fields; }
   CorePlayer* player() const { return m_player; }
+  const StreamEnvironment& environment() const { return m_environment; }
   player::SecurityContext* securityContext() const { return m_securityContext; }
   // The registrations, as the outputs read them.
   ConsumerRegistrations<StreamAudioConsumer>& audioConsumers() { return m_audioConsumers; }
@@ -473,7 +475,7 @@ class NetStream : public AudioConsumerThreadList,
   }
   bool hasBufferTime() override { return m_buffer.bufferTime() != 0; }
   void addToPlaybackBuffer(TCMessage* message) override;
-  // Unbuffered audio waits for the main thread's pass (playUnbufferedAudio).
+  // Unbuffered audio waits for the main thread's pass (the sound output's).
   void playAudioMessage(TCMessage* message) override;
   void queueIncoming(TCMessage* message, bool video) override;
   void onUserControlEvent(int32_t eventType, uint32_t value, bool hasValue) override;
@@ -515,18 +517,10 @@ class NetStream : public AudioConsumerThreadList,
   // peer-stream object with them.
   void releaseVideoViews();
 
-  // --- Sound output (StreamSoundOutput.cpp) ---
-  // The stream's five-number sound transform (volume and the four pans),
-  // kept, and handed to the channel when there is one or it opens.
-  void setSoundTransform(const int32_t values[5]);
-  const media::SoundXform* soundTransform() const { return m_soundTransform.get(); }
-  // The stream's audio set-up: a channel filled from the playback buffer,
-  // added to the mix; a refusing mix leaves the stream silent with its
-  // queued audio dropped. Nothing when a channel exists.
-  void openSoundChannel();
-  // The per-tick pass of the channel (main thread).
-  void manageSoundChannel();
-  void ensureSoundShifter() { m_buffer.ensureSoundShifter(); }
+  // --- Sound output ---
+  // The sound channel of buffered audio, the sound player of unbuffered
+  // audio and the sound transform.
+  StreamSoundOutput& soundOutput() { return m_soundOutput; }
   void notePlayedAudio(uint32_t bytes, uint32_t timestamp) override;
   void noteAudioCodec(uint32_t codec) override { m_fields.lastAudioCodec = codec; }
 
@@ -581,9 +575,6 @@ class NetStream : public AudioConsumerThreadList,
   // The live delay: the larger of the frame queue's buffered time and the
   // time the sound output holds queued, in milliseconds.
   uint32_t liveDelayMs();
-  // The sound output (the audio of a stream without a buffer time); null
-  // without a sound host.
-  media::StreamSoundPlayer* soundOutput() const { return m_soundOutput.get(); }
   double queueSpanSeconds(int kind);
   double queueBytes(int kind);
   // The back buffer's span and first message; 0 and null unless the
@@ -788,20 +779,12 @@ class NetStream : public AudioConsumerThreadList,
   uint32_t commandTimestamp();
   bool inGroup() const;
   void destroyFileInput();
-  // The main thread's side of unbuffered audio: what the receive thread
-  // queued goes, in order, to the audio consumers (each timeline's stream
-  // sound), or without any to the sound output.
-  void playUnbufferedAudio();
-  // The sound output's playing position in stream milliseconds, or
-  // kNoStreamTime while it plays nothing.
-  uint32_t soundOutputPosition();
 
   // The channels, one per media kind; the third carries the commands.
   NetMessageChannel m_channels[kMediaKinds];
   StreamPlaybackBuffer m_buffer;
   StreamEnvironment m_environment;
   StreamVideoDecoder m_video{*this, m_buffer.lock()};
-  std::unique_ptr<media::SoundXform> m_soundTransform;
   StreamFrameQueue m_frameQueue;
   // After the buffer it fills, so it goes first.
   StreamByteBuffer m_input{*this};
@@ -831,11 +814,8 @@ class NetStream : public AudioConsumerThreadList,
   platform::CriticalSection m_streamLock;
   double m_streamTime = 0;  // under m_streamLock
   ConsumerRegistrations<StreamAudioConsumer> m_audioConsumers;
-  // Unbuffered audio the receive thread took, oldest first, under the
-  // audio consumers' lock; the sound output that plays it without
-  // consumers (main thread; made with the stream, gone at close).
-  std::vector<std::unique_ptr<TCMessage>> m_unbufferedAudio;
-  std::unique_ptr<media::StreamSoundPlayer> m_soundOutput;
+  // Made with the stream; its player goes at close.
+  StreamSoundOutput m_soundOutput;
   ConsumerRegistrations<StreamVideoConsumer> m_videoConsumers;
   StreamClock m_clock;
   StreamStatistics m_statistics;

@@ -62,7 +62,7 @@ void NetStream::setScriptBufferTime(uint32_t milliseconds) {
   }
   // Unbuffered, the sound output plays what arrives from now on: what it
   // still holds from before goes.
-  if (t == 0 && m_soundOutput) m_soundOutput->flush();
+  if (t == 0) m_soundOutput.flushPlayer();
   if (t == 0 && old > 0) moveQueuedMediaToFrameQueue(&movedVideo);
   if (t == 0 && movedVideo) setPresentationMode(0);
   if (t != 0 && old == 0) {

@@ -434,9 +434,9 @@ platform::FileManagerFactory& NetStream::fileManagers() {
 
 void NetStream::servicePlayback() {
   if (player::FileStream* file = fileStream()) file->service();
-  playUnbufferedAudio();
+  m_soundOutput.playUnbufferedAudio();
   if (m_direction != kPlaying) return;
-  manageSoundChannel();
+  m_soundOutput.manageSoundChannel();
   if (m_fields.loadMetadata) {
     while (deliverMetadataMessage()) {
     }

@@ -55,8 +55,8 @@ bool NetStream::videoReadyToPresent() {
 
 TCMessage* NetStream::decodeFromPlaybackBuffer(uint32_t passStart) {
   m_buffer.deliverNotifications(*this);
-  manageSoundChannel();
-  if (m_buffer.catchUpInterval() > 0) ensureSoundShifter();
+  m_soundOutput.manageSoundChannel();
+  if (m_buffer.catchUpInterval() > 0) m_buffer.ensureSoundShifter();
   int32_t budget = m_paused && m_movieVersion >= 8 ? 0 : kLateFrames;
   if (!videoReadyToPresent()) return nullptr;
   const uint32_t clockStart = uint32_t(m_buffer.clock());
@@ -100,7 +100,7 @@ TCMessage* NetStream::decodeFromFrameQueue() {
   // it is due.
   int32_t budget = kLateFrames;
   std::unique_ptr<TCMessage> kept;
-  const uint32_t limit = soundOutputPosition();
+  const uint32_t limit = m_soundOutput.playerPosition();
   if (limit != kNoStreamTime) m_buffer.catchClockUpTo(limit);
   for (;;) {
     std::unique_ptr<TCMessage> m(m_frameQueue.takeDue(kMediaVideo, limit));

@@ -129,8 +129,7 @@ double NetStream::bufferLengthMs() {
 }
 
 uint32_t NetStream::liveDelayMs() {
-  const int32_t queued = m_soundOutput ? m_soundOutput->buffered() : 0;
-  return std::max(m_frameQueue.bufferedTime(), uint32_t(std::max(queued, 0)));
+  return std::max(m_frameQueue.bufferedTime(), m_soundOutput.playerQueuedMs());
 }
 
 double NetStream::queueSpanSeconds(int kind) {

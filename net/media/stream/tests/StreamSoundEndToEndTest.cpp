@@ -53,7 +53,7 @@ std::vector<int16_t> playAppended(media::test::Scratch& scratch, const std::vect
     stream->byteInput().endSequence();
     EXPECT_GT(stream->playbackBuffer().queueLength(kMediaAudio), 10);
     for (int tick = 0; tick < 250; ++tick) {
-      stream->manageSoundChannel();
+      stream->soundOutput().manageSoundChannel();
       ns += 20'000'000;
       output.pump();
     }

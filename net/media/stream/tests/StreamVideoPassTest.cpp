@@ -149,7 +149,7 @@ TEST(StreamVideoPassTest, TheSoundOutputCountsInTheLiveDelayIsFlushedAtBufferTim
   uint32_t hostNow = 50000;
   HoldingHost host(hostNow);
   PassRig rig(0, 10, &host);
-  media::StreamSoundPlayer* output = rig.stream->soundOutput();
+  media::StreamSoundPlayer* output = rig.stream->soundOutput().player();
   ASSERT_NE(output, nullptr);
   playUnbufferedTone(*rig.stream, 12);
   ASSERT_NE(host.speaker, nullptr);
