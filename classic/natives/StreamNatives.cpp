@@ -483,7 +483,7 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
         stream.moveToConnection(*other);
       return;
     case net::kStep:
-      return stream.stepFrames(calls.atomToInt32(in.arg(0)));
+      return stream.videoPassState().stepFrames(calls.atomToInt32(in.arg(0)));
     case net::kGetInBufferSeek:
       return ScriptAtom::setBoolean(call->result, stream.canSeekInBuffer() ? 1 : 0);
     case net::kSetInBufferSeek:

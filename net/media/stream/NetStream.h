@@ -47,6 +47,7 @@
 #include "net/media/stream/StreamSoundOutput.h"
 #include "net/media/stream/StreamStatistics.h"
 #include "net/media/stream/StreamVideoDecoder.h"
+#include "net/media/stream/StreamVideoPass.h"
 #include "net/media/transport/NetMessageChannel.h"
 #include "player/movie/FileStream.h"
 
@@ -593,15 +594,10 @@ class NetStream : public AudioConsumerThreadList,
   // Steps by frames (negative: back); the target time goes to stepTime
   // when given (-1 when there was none).
   void step(int32_t frames, const CommandValues* arguments, double* stepTime = nullptr);
-  // One pass of the connection's service: due video decoded and
-  // presented, late frames dropped, the internal pause and resume by
-  // buffer. True when a frame was presented. Holds the video consumer lock
-  // throughout.
-  bool videoPass() override;
-  // Whether the pass may present: always outside a seek's catch-up (mode
-  // 1); in it, not without queued video, and AVC only once the end of the
-  // catch-up is queued and, unless paused, the decoder has its frames.
-  bool videoReadyToPresent();
+  // One pass of the connection's service (StreamVideoPass::run).
+  bool videoPass() override { return m_videoPass.run(); }
+  // The pass's marks, the frame step and the deferred buffer time.
+  StreamVideoPass& videoPassState() { return m_videoPass; }
   // The script's buffer time: moves queued media between the playback
   // buffer and the frame queue and tells the server (the set-buffer-length
   // event).
@@ -613,15 +609,6 @@ class NetStream : public AudioConsumerThreadList,
   // capability 0x20): stream id 0 until the server gives one, and the
   // internal pause resent while paused.
   void rejoinConnection();
-  // The two marks of the file stream and of the input buffer the video
-  // pass keeps (first: restart the clock on the next frame; second: a
-  // frame was presented).
-  struct PresentationMarks {
-    bool first = false;
-    bool second = false;
-  };
-  PresentationMarks& fileMarks() { return m_fileMarks; }
-  PresentationMarks& inputMarks() { return m_inputMarks; }
   // The frames the decompressor decoded so far (0 without one).
   uint32_t decodedFrameCount();
   // The set-buffer-length event on the connection's control path (event
@@ -690,10 +677,6 @@ class NetStream : public AudioConsumerThreadList,
   // must grant the server capability 0x20. False: refused, nothing
   // changed.
   bool moveToConnection(NetConnection& other);
-  // Method 453: a step by frames, kept for the video pass (which serves it
-  // and takes it back).
-  void stepFrames(int32_t frames) { m_requestedStep = frames; }
-  int32_t takeRequestedStep() { return std::exchange(m_requestedStep, 0); }
   // Method 301 is currentFrameRate (under the frame-rate lock); methods
   // 450 and 451.
   void setHistoryWindow(uint32_t milliseconds) { m_historyWindow = milliseconds; }
@@ -824,9 +807,7 @@ class NetStream : public AudioConsumerThreadList,
   platform::CriticalSection m_subscriberLock;
   NetStreamFields m_fields;
   bool m_closed = false;
-  // The video pass's state (StreamVideoPass.cpp).
-  PresentationMarks m_fileMarks;
-  PresentationMarks m_inputMarks;
+  StreamVideoPass m_videoPass{*this};
   // The stream time moves to seconds under the stream lock, by the rule
   // the clock and the message updates share.
   void moveStreamTime(double seconds);
@@ -834,13 +815,6 @@ class NetStream : public AudioConsumerThreadList,
   // head of its queue: its time stays.
   bool pausedOnAvcHead();
   void moveQueuedMediaToFrameQueue(bool* movedVideo);
-  // The pass's two sources; each answers the frame to present (the caller
-  // owns it) or null.
-  TCMessage* decodeFromPlaybackBuffer(uint32_t passStart);
-  TCMessage* decodeFromFrameQueue();
-  // A buffer time the transport delivered for an older movie, applied by
-  // the next pass.
-  bool m_pendingBufferTimeSet = false;
 
   // --- Publishing and statistics ---
   // The subscriber walk of sendMediaMessage.
@@ -864,7 +838,6 @@ class NetStream : public AudioConsumerThreadList,
   bool m_waitingForKeyFrame = false;
   // The script methods' state (StreamCommandHandler.cpp,
   // StreamTransitions.cpp).
-  int32_t m_requestedStep = 0;
   bool m_transitionPending = false;
   double m_lastRequestedStart = 0;
   uint32_t m_pauseStart = 0;

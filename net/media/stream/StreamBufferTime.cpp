@@ -80,7 +80,7 @@ void NetStream::applyTransportBufferTime(uint32_t milliseconds) {
     return;
   }
   m_fields.pendingBufferTime = milliseconds;
-  m_pendingBufferTimeSet = true;
+  m_videoPass.deferBufferTime();
 }
 
 void NetStream::rejoinConnection() {

@@ -58,8 +58,7 @@ bool NetStream::presentVideoMessage(const TCMessage* message, bool clearDirtyBit
       if (StreamScriptPeer* peer = scriptPeer()) peer->dispatchRenderEvent();
     if (quiet) continue;
     view.invalidate();
-    if (hasFileInput()) m_fileMarks.second = false;
-    if (m_fields.inputActive) m_inputMarks.second = false;
+    m_videoPass.clearPresentedMarks(hasFileInput(), m_fields.inputActive);
   }
   return decoded;
 }
