@@ -151,10 +151,6 @@ NetMessageChannel* NetStream::channelForKind(int kind) {
 
 // --- Commands ---
 
-bool NetStream::commandsMayGo() const {
-  return m_connection && !m_connection->isClosed() && !m_connection->isServerless() && !m_directPublish;
-}
-
 bool NetStream::inGroup() const { return hasGroupPrefix(m_groupSpecifier); }
 
 // --- Life cycle ---
@@ -165,7 +161,7 @@ void NetStream::reset() {
   // goes here.
   destroyFileInput();
   m_buffer.setBufferTime(m_bufferTime);
-  if (commandsMayGo()) sendCommand(m_channels[kCommandChannel], "closeStream", nullptr);
+  if (m_commands.commandsMayGo()) m_commands.sendCommand(m_channels[kCommandChannel], "closeStream", nullptr);
   m_paused = false;
   m_playRequested = false;
   setStreamTimeSeconds(0);
@@ -198,11 +194,11 @@ void NetStream::close() {
     if (NetConnectionTransport* transport = m_connection->transport())
       transport->peer().closeStream(m_streamId);
     reset();
-    if (commandsMayGo() && !inGroup()) {
+    if (m_commands.commandsMayGo() && !inGroup()) {
       const double id = double(m_streamId);
       NetMessageChannel& channel =
           m_fields.peerCarried ? m_channels[kCommandChannel] : m_connection->connectionChannel();
-      sendCommand(channel, "deleteStream", &id);
+      m_commands.sendCommand(channel, "deleteStream", &id);
     }
   }
   m_connection = nullptr;

@@ -39,6 +39,7 @@
 #include "net/media/stream/StreamByteBuffer.h"
 #include "net/media/stream/StreamCall.h"
 #include "net/media/stream/StreamClock.h"
+#include "net/media/stream/StreamCommands.h"
 #include "net/media/stream/StreamConsumers.h"
 #include "net/media/stream/StreamFrameQueue.h"
 #include "net/media/stream/StreamOutgoingQueue.h"
@@ -450,23 +451,11 @@ class NetStream : public AudioConsumerThreadList,
   bool handleVideoCommandFrame(const TCMessage& message, bool flag);
 
   // --- Command messages ---
-  // The server's (or a subscriber's) command messages waiting on the
-  // stream's command channel, at most a pass's worth. Player thread.
-  void processCommands() override;
-  // One command message of type 20 or 17.
-  void onCommandMessage(const TCMessage& message);
-  // The internal pause towards the server ("pause", true, requestedTime),
-  // hidden from scripts by the internal-pause count; force skips the
-  // buffer-state test.
-  void sendBufferPause(bool force);
-  // An "onStatus" command to the subscribers of a stream published to
-  // peers.
-  void sendStatusCommand(std::string_view level, std::string_view code, std::string_view description);
-  // The script's seek and pause on a server stream. The arguments are the
-  // script call's; a third that is an object is the responder (the id
-  // then comes from the connection), and the seek sends the fourth on.
-  void sendSeekCommand(const CommandValues& arguments, bool raw);
-  void sendPauseCommand(const CommandValues& arguments, bool pause);
+  // What the stream sends on its command channel and how it handles what
+  // arrives there.
+  StreamCommands& commands() { return m_commands; }
+  // The connection's service hands the waiting command messages on.
+  void processCommands() override { m_commands.processCommands(); }
 
   // --- TransportStream (receive thread, under the stream-list lock) ---
   uint32_t streamId() const override { return m_streamId; }
@@ -716,33 +705,8 @@ class NetStream : public AudioConsumerThreadList,
   void resetPlayback() override { reset(); }
   platform::FileManagerFactory& fileManagers() override;
 
- protected:
-  NetStream(NetConnection* connection, const StreamEnvironment& environment);
-
- private:
-  static constexpr int kCommandChannel = kMediaData;
-
-  // Each kind's channel joins the connection's chunk writer, and leaves
-  // it.
-  void registerChunkStreams();
-  void unregisterChunkStreams();
-  // A command (name, transaction id 0, null, then the arguments) on a
-  // channel, in the connection's encoding; nothing when commands may not
-  // go.
-  bool commandsMayGo() const;
-  // Answers, status commands and pauses go on any open server connection,
-  // also from a stream published to peers.
-  bool mayAnswer() const;
-  void sendCommand(NetMessageChannel& channel, std::string_view name, const double* number);
-  // Whether commands of the stream's own answers go in AMF3: a script
-  // peer of object encoding 3 or more.
-  bool peerWantsAmf3();
-  // A command whose values write writes, in AMF3 framing when amf3, on a
-  // channel, stamped with the stream time.
-  void sendStreamCommand(NetMessageChannel& channel, bool amf3, const std::function<void(TCBuffer&)>& write);
-  void answerCall(double id, bool handled, const TCBuffer& result);
-  void onStatusCommand(const CommandValues& values);
-  void onSubscriberPause(const CommandValues& values);
+  // The two commands a subscriber sends a stream published directly to
+  // peers (StreamPeerPublishing.cpp).
   // A subscriber's close: the first stream of the connection published
   // directly to peers that lists this stream's script peer lets it go (its
   // published name cleared, its final time the publisher's clock position
@@ -750,16 +714,19 @@ class NetStream : public AudioConsumerThreadList,
   void leavePublisher();
   // A subscriber's "play" on a stream published directly to peers.
   void handlePeerPlay(const CommandValues& values);
+  // The channel of the stream's commands.
+  static constexpr int kCommandChannel = kMediaData;
+
+ protected:
+  NetStream(NetConnection* connection, const StreamEnvironment& environment);
+
+ private:
+  // Each kind's channel joins the connection's chunk writer, and leaves
+  // it.
+  void registerChunkStreams();
+  void unregisterChunkStreams();
   // The client's "onPlayStatus" with the play-complete object.
   void deliverPlayComplete();
-  // The id of a seek or pause: a new responder's when the third argument
-  // is an object, else 0.
-  double commandTransactionId(const CommandValues& arguments);
-  // Seek and pause share their head: name, id, null.
-  void sendScriptCommand(std::string_view name, const CommandValues& arguments,
-                         const std::function<void(TCBuffer&)>& writeRest);
-  // The stream time in milliseconds, which stamps the stream's commands.
-  uint32_t commandTimestamp();
   bool inGroup() const;
   void destroyFileInput();
 
@@ -802,6 +769,7 @@ class NetStream : public AudioConsumerThreadList,
   ConsumerRegistrations<StreamVideoConsumer> m_videoConsumers;
   StreamClock m_clock;
   StreamStatistics m_statistics;
+  StreamCommands m_commands{*this};
   std::string m_groupSpecifier;
   bool m_directPublish = false;
   platform::CriticalSection m_subscriberLock;

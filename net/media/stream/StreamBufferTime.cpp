@@ -41,7 +41,7 @@ void NetStream::setScriptBufferTime(uint32_t milliseconds) {
     // keeps a short buffer and pauses it now.
     if (m_paused && request.pauseWanted) {
       if (request.pauseHold && m_buffer.bufferedPlay()) t = 100;
-      sendBufferPause(false);
+      m_commands.sendBufferPause(false);
     }
     moveQueuedMediaToFrameQueue(&movedVideo);
   }
@@ -92,7 +92,7 @@ void NetStream::rejoinConnection() {
   // them with the new connection's writer.
   setStreamId(0);
   const bool bufferless = m_buffer.bufferTime() == 0 || !m_buffer.requestState().pauseWanted;
-  if (m_paused && bufferless) sendBufferPause(true);
+  if (m_paused && bufferless) m_commands.sendBufferPause(true);
 }
 
 }  // namespace net

@@ -76,7 +76,7 @@ void NetStream::closeFromScript() {
   std::string& published = m_fields.streamNames[0];
   if ((m_directPublish || inGroup()) && !published.empty()) {
     const std::string description = published.substr(1) + " is now unpublished.";
-    sendStatusCommand("status", "NetStream.Play.UnpublishNotify", description);
+    m_commands.sendStatusCommand("status", "NetStream.Play.UnpublishNotify", description);
     deliverStatus({.code = "NetStream.Unpublish.Success", .level = "status", .description = description});
     published.clear();
     // A direct publisher's subscribers leave it for the connection's
@@ -111,7 +111,7 @@ void NetStream::sendDataMessage(bool amf3, const std::function<void(TCBuffer&)>&
     if (!out.failed())
       sendMediaMessage(
           m_channels[kCommandChannel].makeMessage(amf3 ? kMessageDataAmf3 : kMessageDataAmf0, out.data(),
-                                                  out.position(), commandTimestamp()),
+                                                  out.position(), m_commands.commandTimestamp()),
           kMediaData, false);
   }
   // The send bookkeeping of the outgoing queue follows every send; the
@@ -123,7 +123,7 @@ void NetStream::sendRemoteCall(std::string_view name, bool amf3,
                                const std::function<void(TCBuffer&)>& writeArguments) {
   // Nothing goes without a server (nor from a direct publisher): no
   // responder is made to wait for an answer that cannot come.
-  if (!commandsMayGo()) return;
+  if (!m_commands.commandsMayGo()) return;
   double id = 0;
   if (makeResponder) {
     const int32_t callId = int32_t(m_connection->nextTransactionId());
@@ -141,7 +141,7 @@ void NetStream::sendRemoteCall(std::string_view name, bool amf3,
   writeArguments(out);
   if (out.failed()) return;
   sendConnectionMessage(m_channels[kCommandChannel], amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0,
-                        out.data(), out.position(), commandTimestamp());
+                        out.data(), out.position(), m_commands.commandTimestamp());
 }
 
 bool NetStream::moveToConnection(NetConnection& other) {

@@ -34,7 +34,7 @@ bool NetStream::seekInBuffer(uint32_t target, const CommandValues* arguments, bo
   setPresentationMode(0);
   if (!quiet) m_buffer.requestSeekNotify(target);
   if (m_buffer.buffering()) m_buffer.noteBufferFullOnNewest();
-  if (arguments) sendSeekCommand(*arguments, true);
+  if (arguments) m_commands.sendSeekCommand(*arguments, true);
   const uint32_t length = m_buffer.bufferLength();
   if (forward && length < m_bufferTime && m_buffer.bufferedPlay() && !openSeek) {
     sendTransmitRequest(true);

@@ -93,7 +93,7 @@ int32_t NetStream::releasePeerStreams(std::string_view code, std::string_view de
   for (StreamScriptPeer* subscriber : released) {
     if (!code.empty())
       if (NetStream* stream = subscriber->nativeStream())
-        stream->sendStatusCommand("status", code, description);
+        stream->commands().sendStatusCommand("status", code, description);
     subscriber->joinUnconnectedPeerStreams();
   }
   return int32_t(released.size());
@@ -109,7 +109,7 @@ int32_t NetStream::offerToWaitingSubscribers(const std::string& name, const std:
     if (!stillListed(connection, this)) return -1;
     if (!stillListed(connection, subscriber)) continue;
     if (!accepted) {
-      subscriber->sendStatusCommand("error", "NetStream.Play.Failed", {});
+      subscriber->commands().sendStatusCommand("error", "NetStream.Play.Failed", {});
       continue;
     }
     const double position = m_clock.position(nowMs()) / 1000.0;
@@ -124,7 +124,7 @@ int32_t NetStream::offerToWaitingSubscribers(const std::string& name, const std:
       self->leaveUnconnectedPeerStreams();
     }
     subscriber->sendStreamBegin();
-    subscriber->sendStatusCommand("status", "NetStream.Play.PublishNotify", description);
+    subscriber->commands().sendStatusCommand("status", "NetStream.Play.PublishNotify", description);
     ++attached;
   }
   return attached;
@@ -133,7 +133,7 @@ int32_t NetStream::offerToWaitingSubscribers(const std::string& name, const std:
 void NetStream::handlePeerPlay(const CommandValues& values) {
   const int32_t count = values.count();
   if (count < 4 || count > 7 || !integerIn(values, 4, {-1, -2}) || !integerIn(values, 5, {-1})) {
-    sendStatusCommand("error", "NetConnection.Call.BadValue", {});
+    m_commands.sendStatusCommand("error", "NetConnection.Call.BadValue", {});
     return;
   }
   if (values.boolean(3) == std::optional<bool>(false)) return stopPeerPlay();
@@ -149,7 +149,7 @@ void NetStream::handlePeerPlay(const CommandValues& values) {
     const bool accepted = askPeerConnect(*publisher, *this);
     if (!m_connection || !stillListed(*m_connection, publisher)) return;
     if (!accepted) {
-      sendStatusCommand("error", "NetStream.Play.Failed", {});
+      m_commands.sendStatusCommand("error", "NetStream.Play.Failed", {});
       continue;
     }
     {
@@ -170,7 +170,7 @@ void NetStream::handlePeerPlay(const CommandValues& values) {
 }
 
 void NetStream::replyPeerPlay(NetStream& publisher, const char* code, const std::string& description) {
-  sendStatusCommand("status", code, description);
+  m_commands.sendStatusCommand("status", code, description);
   publisher.deliverStatus(StatusEvent{code, "status", description});
 }
 

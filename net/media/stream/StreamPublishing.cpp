@@ -67,7 +67,7 @@ void NetStream::sendToSubscribers(TCMessage* message, int kind) {
 }
 
 void NetStream::sendSampleAccess() {
-  const bool amf3 = peerWantsAmf3();
+  const bool amf3 = m_commands.peerWantsAmf3();
   TCBuffer out;
   if (amf3) out.writeU8(0);
   writeAmfString(out, "|RtmpSampleAccess");
@@ -97,8 +97,8 @@ void NetStream::sendTransmitRequest(bool start) {
     m_buffer.setKeepTimeHeld(true);
     requested = double(m_buffer.requestedTime());
   }
-  if (!commandsMayGo()) return;
-  const bool amf3 = peerWantsAmf3();
+  if (!m_commands.commandsMayGo()) return;
+  const bool amf3 = m_commands.peerWantsAmf3();
   TCBuffer out;
   if (amf3) out.writeU8(0);
   writeAmfString(out, start ? "startTransmit" : "stopTransmit");

@@ -214,7 +214,7 @@ StreamCallOutcome NetStream::serverCall(std::string_view name, StreamCallArgumen
       m_playRequested = true;
       return {};
     }
-    sendSeekCommand(arguments, false);
+    m_commands.sendSeekCommand(arguments, false);
     return StreamCallOutcome::done();
   }
   if (sameName(name, "pause")) {
@@ -229,7 +229,7 @@ StreamCallOutcome NetStream::serverCall(std::string_view name, StreamCallArgumen
     // A stream that may seek in its buffer keeps its place and asks the
     // server through its own pause sender; any other call goes as it is.
     if (!canSeekInBuffer()) return {};
-    sendPauseCommand(arguments, m_paused);
+    m_commands.sendPauseCommand(arguments, m_paused);
     return StreamCallOutcome::done();
   }
   return {};
@@ -381,7 +381,7 @@ void NetStream::unpublishDirectly() {
   // The subscribers of the name leave and hear it; then the publisher's own
   // subscribers, when there were any.
   if (releasePeerStreams("NetStream.Play.UnpublishNotify", description) > 0)
-    sendStatusCommand("status", "NetStream.Play.UnpublishNotify", description);
+    m_commands.sendStatusCommand("status", "NetStream.Play.UnpublishNotify", description);
   published.clear();
   deliverStatus({.code = "NetStream.Unpublish.Success", .level = "status", .description = description});
 }
@@ -406,7 +406,7 @@ void NetStream::publishDirectly(const std::string& name) {
   const std::string description = normalized.substr(1) + " is now published.";
   const int32_t attached = offerToWaitingSubscribers(normalized, description);
   if (attached < 0) return;
-  if (attached > 0) sendStatusCommand("status", "NetStream.Play.PublishNotify", description);
+  if (attached > 0) m_commands.sendStatusCommand("status", "NetStream.Play.PublishNotify", description);
   deliverStatus({.code = "NetStream.Publish.Start", .level = "status", .description = description});
 }
 

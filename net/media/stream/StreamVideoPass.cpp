@@ -158,7 +158,7 @@ bool StreamVideoPass::run() {
   const uint32_t length = buffer.bufferLength();
   const uint32_t pauseLimit = std::min(m_stream.maximumBufferTime(), std::max(2 * bufferTime, 60000u));
   if (m_stream.isPausedByScript() && buffer.requestState().pauseWanted && length >= pauseLimit)
-    m_stream.sendBufferPause(false);
+    m_stream.commands().sendBufferPause(false);
   const uint32_t resumeLimit = std::max(2 * bufferTime, 60000u);
   if (m_stream.canSeekInBuffer() && m_stream.notTransmitting() && length < resumeLimit &&
       !m_stream.isPausedByScript() && m_stream.playRequested())

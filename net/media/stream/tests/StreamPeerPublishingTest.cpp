@@ -37,7 +37,7 @@ void closeStream(NetStream& stream) {
   TCMessage message(int32_t(out.position()));
   message.setType(kMessageCommandAmf0);
   message.appendPayload(out.data(), int32_t(out.position()));
-  stream.onCommandMessage(message);
+  stream.commands().onCommandMessage(message);
 }
 
 TEST(StreamPeerPublishingTest, TheFirstDirectPublisherListingTheSubscriberLetsItGo) {
