@@ -432,7 +432,7 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
       return remoteCall(call, std::span<const ScriptAtom>(call->argv, size_t(std::max(call->argc, 0))),
                         stream);
     case net::kGetTime:
-      return setNumberResult(call, stream.streamTimeSeconds());
+      return setNumberResult(call, stream.time().seconds());
     case net::kGetCurrentFps:
       return setNumberResult(call, stream.statistics().currentFrameRate());
     case net::kGetBufferTime:

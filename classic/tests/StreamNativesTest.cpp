@@ -456,7 +456,7 @@ TEST_F(StreamTransitionsTest, Play2TransitionsBecomePlayOrGoAsTheyAre) {
 TEST_F(StreamTransitionsTest, ASwitchAtTheStreamTimeFailsAndSendsNothing) {
   ScriptObject* stream = serverStream();
   net::NetStream* core = classicCoreStream(stream);
-  core->setStreamTimeSeconds(4);
+  core->time().setSeconds(4);
   ScriptObject* switching =
       options({{"streamName", string("clip")}, {"transition", string("switch")}, {"offset", number(4)}});
   command(stream, "play2", {value(switching)});

@@ -48,12 +48,6 @@ bool hasGroupPrefix(const std::string& specifier) {
   return specifier.size() >= 2 && (specifier[0] == 'G' || specifier[0] == 'g') && specifier[1] == ':';
 }
 
-// The stream clock reads the stream's milliseconds, whatever connection
-// the stream has by then.
-uint32_t clockOfStream(const void* stream) {
-  return static_cast<NetStream*>(const_cast<void*>(stream))->nowMs();
-}
-
 uint8_t secondByte(const TCMessage& message) { return message.payload()[1]; }
 
 }  // namespace
@@ -79,10 +73,10 @@ NetStream::NetStream(NetConnection* connection, const StreamEnvironment& environ
       m_player(environment.player),
       m_securityContext(environment.securityContext),
       m_movieVersion(environment.movieVersion),
-      m_clock(clockOfStream, this),
+      m_time(*this),
       m_statistics(*this, connection),
       m_soundOutput(*this, environment.soundHost),
-      m_outgoing(connection, clockOfStream, this) {
+      m_outgoing(connection, millisecondsOf, this) {
   registerChunkStreams();
   m_buffer.setOwner(this);
   m_input.addFormat(std::make_unique<ByteStreamFormatFLV>(m_input, this));
@@ -164,7 +158,7 @@ void NetStream::reset() {
   if (m_commands.commandsMayGo()) m_commands.sendCommand(m_channels[kCommandChannel], "closeStream", nullptr);
   m_paused = false;
   m_playRequested = false;
-  setStreamTimeSeconds(0);
+  m_time.setSeconds(0);
   m_direction = kIdle;
   {
     platform::CriticalSectionScope frames(m_frameQueue.lock());
@@ -213,33 +207,14 @@ void NetStream::close() {
 
 void NetStream::playbackBufferReset() {
   m_presentationMode = 0;
-  m_clockFromVideo = true;
+  m_time.setClockFromVideo(true);
   if (media::VideoDecompressor* decoder = m_video.decoder()) decoder->flush();
 }
 
 // --- State ---
 
-double NetStream::streamTimeSeconds() {
-  platform::CriticalSectionScope hold(m_streamLock);
-  return m_streamTime;
-}
-
-void NetStream::setStreamTimeSeconds(double seconds) {
-  platform::CriticalSectionScope hold(m_streamLock);
-  m_streamTime = seconds;
-}
-
-void NetStream::updateTimeFromMessage(uint8_t type, uint32_t timestamp) {
-  if (type != 23 && pausedOnAvcHead()) return;
-  moveStreamTime(timestamp / 1000.0);
-}
-
-void NetStream::updateTime(bool countShown) {
-  {
-    platform::CriticalSectionScope hold(m_streamLock);
-    m_streamTime = nowMs() / 1000.0 - m_fields.timeOrigin;
-  }
-  if (countShown) m_statistics.countFrame(true);
+uint32_t NetStream::millisecondsOf(const void* stream) {
+  return static_cast<NetStream*>(const_cast<void*>(stream))->nowMs();
 }
 
 uint32_t NetStream::nowMilliseconds() {
@@ -357,7 +332,7 @@ void NetStream::playAudioMessage(TCMessage* message) {
   platform::CriticalSectionScope hold(m_audioConsumers.lock());
   const bool hasPayload = message->length() > 0;
   if (hasPayload && !media::isSupportedSoundFormat(message->payload()[0])) return;
-  updateTimeFromMessage(message->type(), message->timestamp());
+  m_time.updateFromMessage(message->type(), message->timestamp());
   if (hasPayload) m_fields.lastAudioCodec = message->payload()[0] >> 4;
   // Timelines and the sound output are the main thread's: the message
   // waits for its pass.
@@ -399,7 +374,7 @@ bool NetStream::deliverDataMessage() {
     message.reset(m_frameQueue.takeDue(kMediaData, m_soundOutput.playerPosition()));
     if (!message) return false;
   }
-  updateTimeFromMessage(message->type(), message->timestamp());
+  m_time.updateFromMessage(message->type(), message->timestamp());
   const uint8_t* payload = message->payload();
   int32_t length = int32_t(message->length());
   if (message->type() == kMessageDataAmf3) {

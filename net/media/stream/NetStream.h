@@ -47,6 +47,7 @@
 #include "net/media/stream/StreamSoundChannel.h"
 #include "net/media/stream/StreamSoundOutput.h"
 #include "net/media/stream/StreamStatistics.h"
+#include "net/media/stream/StreamTime.h"
 #include "net/media/stream/StreamVideoDecoder.h"
 #include "net/media/stream/StreamVideoPass.h"
 #include "net/media/transport/NetMessageChannel.h"
@@ -376,7 +377,6 @@ class NetStream : public AudioConsumerThreadList,
   void setPausedByScript(bool paused) { m_paused = paused; }
   bool playRequested() const { return m_playRequested; }
   void setPlayRequested(bool requested) { m_playRequested = requested; }
-  bool clockFromVideo() const { return m_clockFromVideo; }
   uint32_t maximumBufferTime() const { return m_maximumBufferTime; }
   void setMaximumBufferTime(uint32_t milliseconds) { m_maximumBufferTime = milliseconds; }
   uint32_t historyWindow() const { return m_historyWindow; }
@@ -387,15 +387,8 @@ class NetStream : public AudioConsumerThreadList,
   // script's value.
   void setBufferTime(uint32_t milliseconds, bool flushNow = false);
   uint32_t bufferTimeMilliseconds() const { return m_bufferTime; }
-  // The stream time in seconds, under the stream lock.
-  double streamTimeSeconds();
-  void setStreamTimeSeconds(double seconds);
-  // The stream time moves to a message's timestamp (of this type), except
-  // while a paused stream that can seek in its buffer holds AVC video at
-  // its head; it never goes back while a buffered play keeps the clock
-  // off video. The sound output's position takes over once the stream
-  // plays through one.
-  void updateTimeFromMessage(uint8_t type, uint32_t timestamp);
+  // The playback clock and the stream time.
+  StreamTime& time() { return m_time; }
   void setClient(StreamClient* client) { m_client = client; }
   StreamClient* client() const { return m_client; }
   void attachSource(int slot, StreamSource* source) { m_sources[size_t(slot) & 1] = source; }
@@ -427,13 +420,15 @@ class NetStream : public AudioConsumerThreadList,
   void truncateBuffer(uint32_t time, bool appendEndOfSequence);
 
   // --- Clock, frame queue and meters ---
-  StreamClock& clock() { return m_clock; }
   StreamFrameQueue& frameQueue() { return m_frameQueue; }
   // The bytes a script appends, read by the FLV reader into the playback
   // buffer.
   StreamByteBuffer& byteInput() { return m_input; }
   // The stream's milliseconds (the connection's clock).
   uint32_t nowMs() { return nowMilliseconds(); }
+  // The stream's milliseconds as a time source (the context is the
+  // stream): its clock's and its outgoing queue's.
+  static uint32_t millisecondsOf(const void* stream);
   // The decoding thread brackets its reads of queued frames with these:
   // the frame queue's lock while it is active, else the playback buffer's
   // while it has a buffer time, else none. Unlock takes what lock gave.
@@ -525,7 +520,7 @@ class NetStream : public AudioConsumerThreadList,
   bool canSeekInBuffer() override;
   bool isPaused() override { return m_paused; }
   int32_t effectiveMovieVersion() override { return m_movieVersion; }
-  void setClockFromVideo(bool fromVideo) override { m_clockFromVideo = fromVideo; }
+  void setClockFromVideo(bool fromVideo) override { m_time.setClockFromVideo(fromVideo); }
   int32_t presentationMode() override { return m_presentationMode; }
   // Stored when it differs.
   void setPresentationMode(int32_t mode) override {
@@ -541,7 +536,7 @@ class NetStream : public AudioConsumerThreadList,
   bool hasPeerStream() override { return m_fields.peerCarried; }
   bool fedFromInput() override { return m_fields.inputActive; }
   void handleCommandFrame(const TCMessage& message) override { handleVideoCommandFrame(message, false); }
-  void followMessageTime(uint32_t timestamp) override { updateTimeFromMessage(23, timestamp); }
+  void followMessageTime(uint32_t timestamp) override { m_time.updateFromMessage(23, timestamp); }
 
   // --- Video presentation, the back buffer, the video pass and buffer
   // time changes (StreamVideoPresentation.cpp, StreamBackBuffer.cpp,
@@ -553,8 +548,6 @@ class NetStream : public AudioConsumerThreadList,
   // may decode ahead. The caller holds the video consumer lock.
   bool presentVideoMessage(const TCMessage* message, bool clearDirtyBit, bool noRedraw,
                            bool decodeOnly = false);
-  // The stream time from the playback clock (kNoStreamTime: no value).
-  void updateTimeFromClock(uint32_t milliseconds);
   // The appended-data byte (the frame queue is the source the video pass
   // reads), under the frame queue's lock.
   bool appendedData() { return m_frameQueue.active(); }
@@ -627,9 +620,6 @@ class NetStream : public AudioConsumerThreadList,
   void setPeerFlow(StreamPeerFlow* flow) { m_peerFlow = flow; }
   // A subscriber whose flow was full waits for a key frame.
   bool waitingForKeyFrame() const { return m_waitingForKeyFrame; }
-  // The stream time from the clock and the time origin; a shown frame
-  // counted when countShown.
-  void updateTime(bool countShown);
   // --- Script methods (StreamCommandHandler.cpp): what the stream command
   // entry (StreamMethods.h) runs on the stream once the script side has
   // read the call's arguments ---
@@ -756,18 +746,13 @@ class NetStream : public AudioConsumerThreadList,
   std::atomic<int32_t> m_presentationMode{0};
   bool m_inBufferSeek = false;
   bool m_notTransmitting = false;
-  // Written under the stream's lock by the receive path and under the
-  // buffer's by the buffer's resets.
-  std::atomic<bool> m_clockFromVideo{true};
   StreamClient* m_client = nullptr;
   StreamSource* m_sources[2] = {};
-  platform::CriticalSection m_streamLock;
-  double m_streamTime = 0;  // under m_streamLock
   ConsumerRegistrations<StreamAudioConsumer> m_audioConsumers;
   // Made with the stream; its player goes at close.
   StreamSoundOutput m_soundOutput;
   ConsumerRegistrations<StreamVideoConsumer> m_videoConsumers;
-  StreamClock m_clock;
+  StreamTime m_time;
   StreamStatistics m_statistics;
   StreamCommands m_commands{*this};
   std::string m_groupSpecifier;
@@ -776,12 +761,6 @@ class NetStream : public AudioConsumerThreadList,
   NetStreamFields m_fields;
   bool m_closed = false;
   StreamVideoPass m_videoPass{*this};
-  // The stream time moves to seconds under the stream lock, by the rule
-  // the clock and the message updates share.
-  void moveStreamTime(double seconds);
-  // A paused stream that can seek in its buffer holds AVC video at the
-  // head of its queue: its time stays.
-  bool pausedOnAvcHead();
   void moveQueuedMediaToFrameQueue(bool* movedVideo);
 
   // --- Publishing and statistics ---

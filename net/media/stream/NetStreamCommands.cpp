@@ -33,7 +33,7 @@ bool named(const std::string& name, const char* text) { return equalsIgnoreCase(
 
 // Times beyond the 32-bit stamp wrap as the message header does.
 uint32_t StreamCommands::commandTimestamp() {
-  const double milliseconds = m_stream.streamTimeSeconds() * 1000.0;
+  const double milliseconds = m_stream.time().seconds() * 1000.0;
   return milliseconds >= 0 ? velmora::doubleToUint32(std::trunc(milliseconds)) : 0;
 }
 
@@ -157,7 +157,7 @@ void StreamCommands::sendSeekCommand(const CommandValues& arguments, bool raw) {
 void StreamCommands::sendPauseCommand(const CommandValues& arguments, bool pause) {
   if (!mayAnswer()) return;
   // Whole seconds: servers read the position so.
-  const double position = std::trunc(m_stream.streamTimeSeconds()) * 1000.0;
+  const double position = std::trunc(m_stream.time().seconds()) * 1000.0;
   sendScriptCommand("pauseRaw", arguments, [&](TCBuffer& out) {
     writeAmfBoolean(out, pause);
     writeAmfNumber(out, position);

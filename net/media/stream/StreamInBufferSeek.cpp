@@ -22,7 +22,7 @@ bool NetStream::seekInBackBuffer() { return m_buffer.seekInBackBuffer(); }
 
 bool NetStream::seekInBuffer(uint32_t target, const CommandValues* arguments, bool forward, bool quiet) {
   if (!canSeekInBuffer()) return false;
-  m_clockFromVideo = true;
+  m_time.setClockFromVideo(true);
   bool moved = false;
   bool openSeek = false;
   if (!m_buffer.seekToTime(target, forward, &moved, &openSeek)) return false;
@@ -30,7 +30,7 @@ bool NetStream::seekInBuffer(uint32_t target, const CommandValues* arguments, bo
   m_buffer.dropKind3Queue(moved);
   m_buffer.setSeekData(true);
   m_buffer.setAwaitingFirstVideo(true);
-  m_clockFromVideo = true;
+  m_time.setClockFromVideo(true);
   setPresentationMode(0);
   if (!quiet) m_buffer.requestSeekNotify(target);
   if (m_buffer.buffering()) m_buffer.noteBufferFullOnNewest();
@@ -50,7 +50,7 @@ void NetStream::step(int32_t frames, const CommandValues* arguments, double* ste
   m_buffer.clearPendingKind3Replace();
   if (frames == 1) {
     if (TCMessage* pending = m_buffer.takePendingKind3()) {
-      updateTimeFromMessage(pending->type(), pending->timestamp());
+      m_time.updateFromMessage(pending->type(), pending->timestamp());
       m_buffer.addMessage(pending, true);
       m_buffer.restoreSeekMarks();
       return;

@@ -112,7 +112,7 @@ int32_t NetStream::offerToWaitingSubscribers(const std::string& name, const std:
       subscriber->commands().sendStatusCommand("error", "NetStream.Play.Failed", {});
       continue;
     }
-    const double position = m_clock.position(nowMs()) / 1000.0;
+    const double position = m_time.clock().position(nowMs()) / 1000.0;
     subscriber->m_fields.timeOrigin = position;
     subscriber->m_fields.finalTime = position;
     {
@@ -142,7 +142,7 @@ void NetStream::handlePeerPlay(const CommandValues& values) {
   if ((*name)[0] != '/') name->insert(0, "/");
   m_fields.streamNames[1] = *name;
   for (NetStream* publisher : directPublishers(*m_connection)) {
-    const double position = publisher->m_clock.position(publisher->nowMs()) / 1000.0;
+    const double position = publisher->m_time.clock().position(publisher->nowMs()) / 1000.0;
     m_fields.timeOrigin = position;
     m_fields.finalTime = position;
     if (publisher->m_fields.streamNames[0] != *name) continue;
@@ -215,7 +215,7 @@ void NetStream::leavePublisher() {
     for (int32_t i = 0; i < peer->peerStreamCount(); ++i) {
       if (peer->peerStreamAt(i) != self) continue;
       m_fields.streamNames[0].clear();
-      m_fields.finalTime = publisher->m_clock.position(publisher->nowMs()) / 1000.0;
+      m_fields.finalTime = publisher->m_time.clock().position(publisher->nowMs()) / 1000.0;
       self->joinUnconnectedPeerStreams();
       peer->removePeerStreamAt(i);
       left = true;

@@ -76,7 +76,7 @@ void NetStream::sendSampleAccess() {
   if (out.failed()) return;
   NetMessageChannel& channel = m_channels[kMediaData];
   sendMediaMessage(channel.makeMessage(amf3 ? kMessageDataAmf3 : kMessageDataAmf0, out.data(), out.position(),
-                                       m_clock.position(nowMs())),
+                                       m_time.clock().position(nowMs())),
                    kMediaData, false);
 }
 

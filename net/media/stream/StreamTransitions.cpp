@@ -127,14 +127,14 @@ StreamCallOutcome NetStream::localCall(std::string_view name, StreamCallArgument
 void NetStream::togglePause(StreamCallArguments&) {
   m_paused = !m_paused;
   if (m_paused) {
-    m_pauseStart = m_clock.position(nowMs());
+    m_pauseStart = m_time.clock().position(nowMs());
     return;
   }
   // The clock moves on by the time spent paused.
   const uint32_t now = nowMs();
   const uint32_t position = m_pauseStart;
-  m_clock.stop();
-  m_clock.start(int32_t(position), int32_t(now));
+  m_time.clock().stop();
+  m_time.clock().start(int32_t(position), int32_t(now));
 }
 
 StreamCallOutcome NetStream::playLocally(StreamCallArguments& arguments) {
@@ -225,7 +225,7 @@ StreamCallOutcome NetStream::serverCall(std::string_view name, StreamCallArgumen
     }
     if (m_direction != kPlaying) return {};
     m_paused = wanted ? *wanted : !m_paused;
-    if (m_paused) m_pauseStart = m_clock.position(nowMs());
+    if (m_paused) m_pauseStart = m_time.clock().position(nowMs());
     // A stream that may seek in its buffer keeps its place and asks the
     // server through its own pause sender; any other call goes as it is.
     if (!canSeekInBuffer()) return {};
@@ -261,7 +261,7 @@ StreamCallOutcome NetStream::play2OnServer(StreamCallArguments& arguments) {
          StreamCallValue::ofNumber(length ? *length * 1000.0 : -1), StreamCallValue::ofBoolean(false)});
   }
   if (sameName(*transition, "resume")) {
-    if (m_buffer.bufferLength() == 0 && streamTimeSeconds() == 0) return reset();
+    if (m_buffer.bufferLength() == 0 && m_time.seconds() == 0) return reset();
     arguments.setNumberProperty(3, "offset", m_lastRequestedStart * 0.001);
     m_buffer.requestState().pauseHold = true;
     m_transitionPending = true;
@@ -269,7 +269,7 @@ StreamCallOutcome NetStream::play2OnServer(StreamCallArguments& arguments) {
   }
   if (sameName(*transition, "switch")) {
     if (const std::optional<double> offset = arguments.numberProperty(3, "offset")) {
-      const double now = streamTimeSeconds();
+      const double now = m_time.seconds();
       if (*offset < 0) {
         const double buffered = m_buffer.bufferLength() / 1000.0;
         arguments.setNumberProperty(3, "offset", now + std::min(buffered, kSwitchLookAheadSeconds));
@@ -299,7 +299,7 @@ StreamCallOutcome NetStream::playOnServer(StreamCallArguments& arguments) {
   const std::optional<bool> seventh = arguments.boolean(7);
   if ((seventh && *seventh) || resetting ||
       (arguments.count() < 8 && !hasFileInput() && m_buffer.bufferTime() != 0 && canSeekInBuffer())) {
-    setStreamTimeSeconds(0);
+    m_time.setSeconds(0);
     resetting = true;
   }
   m_direction = kPlaying;
@@ -343,9 +343,9 @@ StreamCallOutcome NetStream::publish(StreamCallArguments& arguments) {
   const std::optional<bool> flag = arguments.boolean(3);
   m_direction = flag && !*flag ? kIdle : kPublishing;
   m_buffer.setBufferTime(m_bufferTime);
-  m_publishStart = m_clock.position(nowMs()) / 1000.0;
+  m_publishStart = m_time.clock().position(nowMs()) / 1000.0;
   m_paused = false;
-  setStreamTimeSeconds(0);
+  m_time.setSeconds(0);
   const bool group = groupSpecifierValid();
   if (!m_directPublish && !group) return {};
   std::string& published = m_fields.streamNames[0];

@@ -74,7 +74,7 @@ TCMessage* StreamVideoPass::decodeFromPlaybackBuffer(uint32_t passStart) {
     if (!isAvcVideoMessage(*m)) m_stream.keepInBackBuffer(*m, false);
     if (m_stream.handleVideoCommandFrame(*m, false)) return nullptr;
     if (budget <= 0 && mode != 1) return m.release();
-    if (!NetStream::isMarkerCommandFrame(*m)) m_stream.updateTimeFromMessage(m->type(), m->timestamp());
+    if (!NetStream::isMarkerCommandFrame(*m)) m_stream.time().updateFromMessage(m->type(), m->timestamp());
     const bool hold = avcPacketTypeIs(*m, -1) || avcPacketTypeIs(*m, 255);
     const bool catchingUp = buffer.isCatchingUp();
     // A later frame due as well makes this one late.
@@ -144,7 +144,7 @@ bool StreamVideoPass::run() {
   if (!queue.active()) {
     if (buffer.bufferTime() != 0) {
       frame.reset(decodeFromPlaybackBuffer(now));
-      m_stream.updateTimeFromClock(uint32_t(buffer.clock()));
+      m_stream.time().updateFromClock(uint32_t(buffer.clock()));
       buffer.deliverNotifications(m_stream);
     }
   } else {
@@ -169,7 +169,7 @@ bool StreamVideoPass::run() {
     return false;
   }
   if (!NetStream::isMarkerCommandFrame(*frame))
-    m_stream.updateTimeFromMessage(frame->type(), frame->timestamp());
+    m_stream.time().updateFromMessage(frame->type(), frame->timestamp());
   const uint32_t before = m_stream.decodedFrameCount();
   const bool presented = m_stream.presentVideoMessage(frame.get(), false, m_stream.presentationMode() != 0);
   if (!isAvcVideoMessage(*frame)) {

@@ -63,38 +63,6 @@ bool NetStream::presentVideoMessage(const TCMessage* message, bool clearDirtyBit
   return decoded;
 }
 
-void NetStream::moveStreamTime(double seconds) {
-  bool buffered = false;
-  bool keepTimeHeld = false;
-  {
-    platform::CriticalSectionScope hold(m_buffer.lock());
-    buffered = m_buffer.bufferTime() != 0 && m_buffer.bufferedPlay();
-    keepTimeHeld = m_buffer.keepTimeHeld();
-  }
-  platform::CriticalSectionScope hold(m_streamLock);
-  if (!m_clockFromVideo && buffered) {
-    // A buffered play driven by sound never goes back; a time that is not
-    // a finite number is always replaced.
-    if (std::isfinite(m_streamTime) && seconds <= m_streamTime) return;
-    m_streamTime = seconds;
-    return;
-  }
-  m_streamTime = seconds;
-  if (!keepTimeHeld) m_clockFromVideo = false;
-}
-
-bool NetStream::pausedOnAvcHead() {
-  if (!m_paused || !canSeekInBuffer()) return false;
-  platform::CriticalSectionScope hold(m_buffer.lock());
-  const TCMessage* head = m_buffer.videoMessageAt(0);
-  return head && isAvcVideoMessage(*head);
-}
-
-void NetStream::updateTimeFromClock(uint32_t milliseconds) {
-  if (milliseconds == kNoStreamTime || pausedOnAvcHead()) return;
-  moveStreamTime(milliseconds / 1000.0);
-}
-
 void NetStream::setBufferTime(uint32_t milliseconds, bool flushNow) {
   m_bufferTime = milliseconds;
   m_buffer.setBufferTime(milliseconds);

@@ -420,13 +420,13 @@ std::string hex(const std::vector<uint8_t>& bytes) {
 TEST(NetStreamCommandsTest, SeekAndPauseWireFormsMatchTheIndependentEncoder) {
   Rig rig;
   rig.connection.takeTransactionId();  // as after the connect command: the next id is 2
-  rig.stream->setStreamTimeSeconds(9.99);
+  rig.stream->time().setSeconds(9.99);
   std::vector<std::string> wire;
   rig.stream->commands().sendSeekCommand(Values({text("a"), text("b"), null(), number(30)}), false);
   rig.stream->commands().sendSeekCommand(
       Values({text("a"), text("b"), object({{"onResult", null()}}), number(5000), number(1)}), true);
   rig.stream->commands().sendPauseCommand(Values({text("a")}), true);
-  rig.stream->setStreamTimeSeconds(12.7);
+  rig.stream->time().setSeconds(12.7);
   rig.stream->commands().sendPauseCommand(Values({text("a")}), false);
   const std::vector<SentMessage> sent = drain(*rig.stream->channelForKind(kMediaData));
   for (const SentMessage& s : sent) {
@@ -608,7 +608,7 @@ TEST(NetStreamCommandsTest, DeliverDataMessageTakesTheDueDataAndSkipsTheAmf3Zero
   EXPECT_TRUE(rig.stream->deliverDataMessage());
   EXPECT_FALSE(rig.stream->deliverDataMessage());
   EXPECT_EQ(rig.client.events, (std::vector<std::string>{"onCuePoint(1)", "onCuePoint(3)"}));
-  EXPECT_DOUBLE_EQ(rig.stream->streamTimeSeconds(), 0.03);
+  EXPECT_DOUBLE_EQ(rig.stream->time().seconds(), 0.03);
   // Buffered: data during buffering goes when no video is queued; not
   // while paused unless a seek in the buffer asked for it.
   rig.stream->frameQueue().setActive(false);

@@ -175,7 +175,7 @@ TEST(NetStreamTest, ConstructionAndResetState) {
   stream->setPausedByScript(true);
   stream->setPlayRequested(true);
   stream->setMaximumBufferTime(1234);
-  stream->setStreamTimeSeconds(12.5);
+  stream->time().setSeconds(12.5);
   stream->setBufferTime(2000);
   stream->statistics().setLossFigure(kMessageVideo, 0.5);
   stream->setNotTransmitting(true);
@@ -191,7 +191,7 @@ TEST(NetStreamTest, ConstructionAndResetState) {
   EXPECT_FALSE(stream->isPausedByScript());
   EXPECT_FALSE(stream->playRequested());
   EXPECT_EQ(stream->maximumBufferTime(), 600000u);
-  EXPECT_EQ(stream->streamTimeSeconds(), 0.0);
+  EXPECT_EQ(stream->time().seconds(), 0.0);
   EXPECT_EQ(request.internalPauseCount, 0u);
   EXPECT_FALSE(request.pauseWanted);
   EXPECT_FALSE(request.stoppedMark);
@@ -350,7 +350,7 @@ TEST(NetStreamTest, UnbufferedAudioFeedsTheConsumersAndVideoAndDataFillTheFrameQ
   EXPECT_EQ(first.fed, (std::vector<std::pair<uint32_t, uintptr_t>>{{2500, 1}}));
   EXPECT_EQ(second.fed, (std::vector<std::pair<uint32_t, uintptr_t>>{{2500, 2}}));
   EXPECT_EQ(stream->fields().lastAudioCodec, 2u);
-  EXPECT_DOUBLE_EQ(stream->streamTimeSeconds(), 2.5);
+  EXPECT_DOUBLE_EQ(stream->time().seconds(), 2.5);
   stream->queueIncoming(avcCodedFrame(100), true);
   auto* data = new TCMessage(3);
   data->setType(kMessageDataAmf0);

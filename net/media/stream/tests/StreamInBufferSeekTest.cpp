@@ -112,7 +112,7 @@ TEST(StreamInBufferSeekTest, TheStreamsSeekReportsItAndSendsSeekRaw) {
   EXPECT_EQ(rig.buffer().seekNotifyTime(), 20u);
   EXPECT_EQ(rig.stream->presentationMode(), 0);
   EXPECT_TRUE(rig.buffer().seekData());
-  EXPECT_TRUE(rig.stream->clockFromVideo());
+  EXPECT_TRUE(rig.stream->time().clockFromVideo());
   const auto sent = streamtest::drainSent(*rig.stream->channelForKind(kMediaData));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].text(" "), "seekRaw 0 null 20");
@@ -133,7 +133,7 @@ TEST(StreamInBufferSeekTest, StepOneWithAPendingType23MessageOnlyReleasesIt) {
   rig.stream->step(1, nullptr, &stepped);
   EXPECT_FALSE(rig.buffer().hasPendingKind3());
   EXPECT_EQ(rig.buffer().queueLength(kMediaKind3), 1);
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 0.5);
+  EXPECT_EQ(rig.stream->time().seconds(), 0.5);
   EXPECT_EQ(stepped, -1.0);
   EXPECT_FALSE(rig.buffer().stepNotifyPending());
   EXPECT_EQ(queueOf(rig.buffer(), kMediaVideo), (Log{"12@100", "22@140"}));

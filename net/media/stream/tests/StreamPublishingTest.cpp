@@ -417,7 +417,7 @@ TEST(StreamPublishingTest, APublishedNameIsOfferedToThePeersWaitingForIt) {
   EXPECT_EQ(commands(*refused.stream),
             std::vector<std::string>{"20:onStatus,0,null,NetStream.Play.Failed error"});
   EXPECT_TRUE(commands(*otherName.stream).empty());
-  const double position = publisher.stream->clock().position(publisher.stream->nowMs()) / 1000.0;
+  const double position = publisher.stream->time().clock().position(publisher.stream->nowMs()) / 1000.0;
   EXPECT_NEAR(accepted.stream->fields().timeOrigin, position, 1.0);
   EXPECT_EQ(publisher.heard,
             std::vector<std::string>{"NetStream.Publish.Start status (live1 is now published.)"});

@@ -102,7 +102,7 @@ TEST(StreamSeekEndToEndTest, ASeekBackWithinTheHistoryIsServedWithoutTheServer) 
                         play.position(), 0);
 
   // Played past 3.5 s of its 6: the history holds the frames from 0 on.
-  ASSERT_TRUE(serviceUntil([&] { return stream->streamTimeSeconds() >= 3.5; }));
+  ASSERT_TRUE(serviceUntil([&] { return stream->time().seconds() >= 3.5; }));
   ASSERT_TRUE(stream->canSeekInBuffer());
   ASSERT_NE(stream->backBufferStart(), nullptr);
   EXPECT_EQ(stream->backBufferStart()->timestamp(), 0u);
@@ -116,7 +116,7 @@ TEST(StreamSeekEndToEndTest, ASeekBackWithinTheHistoryIsServedWithoutTheServer) 
   for (size_t i = decodedBefore; i < view.events.size(); ++i)
     decodedAgain = decodedAgain || view.events[i] == "decode 12@2000";
   EXPECT_TRUE(decodedAgain);
-  EXPECT_LT(stream->streamTimeSeconds(), 3.0);
+  EXPECT_LT(stream->time().seconds(), 3.0);
 
   // The server heard seekRaw and nothing that would seek.
   ASSERT_TRUE(base::test::waitUntil([&] {

@@ -196,10 +196,10 @@ TEST(StreamStatisticsTest, TheFrameRateCountsSixteenFramesAndRestartsAfterAStall
   // may be counted with it.
   rig.stream->fields().timeOrigin = 2;
   rig.now = 5500;
-  rig.stream->updateTime(false);
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 3.5);
+  rig.stream->time().updateTime(false);
+  EXPECT_EQ(rig.stream->time().seconds(), 3.5);
   EXPECT_EQ(rig.stream->statistics().frameCounter(), 16u);
-  rig.stream->updateTime(true);
+  rig.stream->time().updateTime(true);
   EXPECT_EQ(rig.stream->statistics().frameCounter(), 17u);
 }
 

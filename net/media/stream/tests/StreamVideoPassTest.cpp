@@ -44,7 +44,7 @@ TEST(StreamVideoPassTest, DueFramesArePresentedAndLateOnesDecodedUnseen) {
   ASSERT_FALSE(rig.buffer().buffering());
   EXPECT_TRUE(rig.stream->videoPass());
   EXPECT_EQ(rig.view.events, (Log{"decoder", "decode 12@0", "pending cleared", "invalidate"}));
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 0.0);
+  EXPECT_EQ(rig.stream->time().seconds(), 0.0);
   rig.view.events.clear();
   rig.now += 50;
   EXPECT_TRUE(rig.stream->videoPass());
@@ -57,7 +57,7 @@ TEST(StreamVideoPassTest, DueFramesArePresentedAndLateOnesDecodedUnseen) {
             (Log{"decode 22@80", "pending cleared", "decode 22@120", "pending cleared", "invalidate"}));
   EXPECT_EQ(rig.stream->fields().droppedFrames, 0.0);
   // The queue ran empty: the clock stopped, the time stays the frame's.
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 0.12);
+  EXPECT_EQ(rig.stream->time().seconds(), 0.12);
   // Nothing due: nothing presented.
   EXPECT_FALSE(rig.stream->videoPass());
 }
@@ -90,7 +90,7 @@ TEST(StreamVideoPassTest, TheFrameQueuePresentsOnceItsVideoSpansLittle) {
   EXPECT_EQ(rig.view.events, (Log{"decoder", "decode 12@1000", "pending cleared", "invalidate",
                                   "decode 22@1040", "pending cleared", "invalidate"}));
   EXPECT_EQ(rig.stream->fields().liveDelayPosition, 1040u);
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 1.04);
+  EXPECT_EQ(rig.stream->time().seconds(), 1.04);
 }
 
 // A sound output whose speaker holds every block until the test plays it,

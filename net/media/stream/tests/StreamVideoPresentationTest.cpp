@@ -42,9 +42,9 @@ TEST(StreamVideoPresentationTest, StreamTimeTable) {
     SeekRig rig(1000);
     rig.buffer().setBufferedPlay(row.bufferedPlay);
     rig.stream->setClockFromVideo(!row.soundDriven);
-    rig.stream->setStreamTimeSeconds(row.before);
-    rig.stream->updateTimeFromClock(row.clock);
-    const double after = rig.stream->streamTimeSeconds();
+    rig.stream->time().setSeconds(row.before);
+    rig.stream->time().updateFromClock(row.clock);
+    const double after = rig.stream->time().seconds();
     if (std::isnan(row.after)) {
       EXPECT_TRUE(std::isnan(after));
     } else {
@@ -56,14 +56,14 @@ TEST(StreamVideoPresentationTest, StreamTimeTable) {
 TEST(StreamVideoPresentationTest, APausedSeekableStreamHoldingAvcKeepsItsTime) {
   SeekRig rig(1000);
   rig.buffer().append(avcKey(2000));
-  rig.stream->setStreamTimeSeconds(1.0);
+  rig.stream->time().setSeconds(1.0);
   rig.stream->setPausedByScript(true);
-  rig.stream->updateTimeFromClock(3000);
-  rig.stream->updateTimeFromMessage(kMessageVideo, 3000);
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 1.0);
+  rig.stream->time().updateFromClock(3000);
+  rig.stream->time().updateFromMessage(kMessageVideo, 3000);
+  EXPECT_EQ(rig.stream->time().seconds(), 1.0);
   // A type-23 message still moves it.
-  rig.stream->updateTimeFromMessage(23, 3000);
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 3.0);
+  rig.stream->time().updateFromMessage(23, 3000);
+  EXPECT_EQ(rig.stream->time().seconds(), 3.0);
 }
 
 TEST(StreamVideoPresentationTest, InfoFramesAreCountedButNotDecodedAndCodedFramesReachTheViews) {
