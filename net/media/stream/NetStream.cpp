@@ -154,7 +154,7 @@ void NetStream::reset() {
   // The video views of the client belong to the outputs; the file input
   // goes here.
   destroyFileInput();
-  m_buffer.setBufferTime(m_bufferTime);
+  m_buffer.setBufferTime(m_buffering.bufferTimeMilliseconds());
   if (m_commands.commandsMayGo()) m_commands.sendCommand(m_channels[kCommandChannel], "closeStream", nullptr);
   m_paused = false;
   m_playRequested = false;
@@ -165,7 +165,7 @@ void NetStream::reset() {
     m_frameQueue.setActive(false);
   }
   m_buffer.resetRequestState();
-  m_maximumBufferTime = kMaximumBufferTime;
+  m_buffering.setMaximumBufferTime(StreamBuffering::kMaximumBufferTime);
   destroyFileInput();
   m_fields.lastVideoCodec = 0;
   m_fields.lastAudioCodec = 0;
@@ -213,6 +213,18 @@ void NetStream::playbackBufferReset() {
 
 // --- State ---
 
+void NetStream::rejoinConnection() {
+  if (!m_connection || m_connection->isServerless() ||
+      (m_connection->serverCapabilities() & NetConnection::kCapabilitySurvivesTransportLoss) == 0)
+    return;
+  // The channels' and the outgoing queue's new chunk streams, and the
+  // queue's new connection, come with the move itself, which registers
+  // them with the new connection's writer.
+  setStreamId(0);
+  const bool bufferless = m_buffer.bufferTime() == 0 || !m_buffer.requestState().pauseWanted;
+  if (m_paused && bufferless) m_commands.sendBufferPause(true);
+}
+
 uint32_t NetStream::millisecondsOf(const void* stream) {
   return static_cast<NetStream*>(const_cast<void*>(stream))->nowMs();
 }
@@ -221,20 +233,6 @@ uint32_t NetStream::nowMilliseconds() {
   if (m_connection) return m_connection->streamTime();
   return net::streamTimeMilliseconds(this);
 }
-
-void NetStream::setLiveDelayTarget(uint32_t milliseconds) {
-  if (m_buffer.bufferTime() == 0 || m_buffer.bufferedPlay() || hasFileInput()) return;
-  m_fields.liveDelayTarget = milliseconds;
-}
-
-bool NetStream::canKeepBackBuffer() {
-  return m_connection && (m_connection->serverCapabilities() & kCapabilityInBufferSeek) != 0 &&
-         !hasFileInput() && m_buffer.bufferTime() != 0;
-}
-
-bool NetStream::canSeekInBuffer() { return canKeepBackBuffer() && m_inBufferSeek; }
-
-// --- Clock, frame queue and meters ---
 
 platform::PlatformCriticalSection* NetStream::lockMediaQueues() {
   platform::PlatformCriticalSection* section = nullptr;
@@ -280,11 +278,6 @@ void NetStream::setFileInput(std::unique_ptr<StreamFileInput> input) {
 void NetStream::destroyFileInput() {
   m_hasFileInput.store(false, std::memory_order_release);
   m_fileInput.reset();
-}
-
-void NetStream::truncateBuffer(uint32_t time, bool appendEndOfSequence) {
-  if (hasFileInput() || m_buffer.bufferTime() == 0) return;
-  m_buffer.truncateFrom(time, appendEndOfSequence);
 }
 
 // --- Consumers ---
@@ -456,10 +449,10 @@ void NetStream::onUserControlEvent(int32_t eventType, uint32_t value, bool hasVa
       return;
     case 43:
     case 45:
-      if (hasValue) truncateBuffer(value, false);
+      if (hasValue) m_buffering.truncateBuffer(value, false);
       return;
     case 44:
-      if (hasValue) truncateBuffer(value, true);
+      if (hasValue) m_buffering.truncateBuffer(value, true);
       return;
     case 31:  // the server paused the stream, and its end
     case 32:

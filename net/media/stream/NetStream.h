@@ -36,6 +36,7 @@
 #include "net/media/connection/NetConnection.h"
 #include "net/media/stream/ByteMeter.h"
 #include "net/media/stream/ByteStreamFormatFLV.h"
+#include "net/media/stream/StreamBuffering.h"
 #include "net/media/stream/StreamByteBuffer.h"
 #include "net/media/stream/StreamCall.h"
 #include "net/media/stream/StreamClock.h"
@@ -315,8 +316,6 @@ class NetStream : public AudioConsumerThreadList,
  public:
   enum Direction : int32_t { kIdle = 0, kPublishing = 1, kPlaying = 2 };
 
-  static constexpr uint32_t kMaximumBufferTime = 600000;
-  static constexpr uint32_t kHistoryWindow = 3000;
   // The values a command message is read to, at most.
   static constexpr int32_t kCommandValues = 64;
   // Command messages of the stream's channel one pass handles.
@@ -377,16 +376,8 @@ class NetStream : public AudioConsumerThreadList,
   void setPausedByScript(bool paused) { m_paused = paused; }
   bool playRequested() const { return m_playRequested; }
   void setPlayRequested(bool requested) { m_playRequested = requested; }
-  uint32_t maximumBufferTime() const { return m_maximumBufferTime; }
-  void setMaximumBufferTime(uint32_t milliseconds) { m_maximumBufferTime = milliseconds; }
-  uint32_t historyWindow() const { return m_historyWindow; }
-  // Applies a buffer time to the playback buffer and the outgoing queue:
-  // 0 (or flushNow) flushes the buffer fully and resets the outgoing
-  // queue; a playing stream leaves the appended-data queue, a publishing
-  // one drops its first two channels' queued messages. Also kept as the
-  // script's value.
-  void setBufferTime(uint32_t milliseconds, bool flushNow = false);
-  uint32_t bufferTimeMilliseconds() const { return m_bufferTime; }
+  // Buffer times, buffer figures, seeking and stepping in the buffer.
+  StreamBuffering& buffering() { return m_buffering; }
   // The playback clock and the stream time.
   StreamTime& time() { return m_time; }
   void setClient(StreamClient* client) { m_client = client; }
@@ -397,14 +388,6 @@ class NetStream : public AudioConsumerThreadList,
   void setFileInput(std::unique_ptr<StreamFileInput> input);
   // Any thread.
   bool hasFileInput() const { return m_hasFileInput.load(std::memory_order_acquire); }
-  void setInBufferSeek(bool allowed) { m_inBufferSeek = allowed; }
-  // Only a buffered stream that is not in a buffered play and plays no
-  // file takes a live-delay target.
-  void setLiveDelayTarget(uint32_t milliseconds);
-  // Seeking inside the buffer: a server that allows it (capability 0x40),
-  // no file, a buffer time and the stream's own permission;
-  // canKeepBackBuffer asks all but the last.
-  bool canKeepBackBuffer();
   void setNotTransmitting(bool value) { m_notTransmitting = value; }
   bool notTransmitting() const { return m_notTransmitting; }
   StreamPlaybackBuffer& playbackBuffer() { return m_buffer; }
@@ -415,9 +398,6 @@ class NetStream : public AudioConsumerThreadList,
   // The registrations, as the outputs read them.
   ConsumerRegistrations<StreamAudioConsumer>& audioConsumers() { return m_audioConsumers; }
   ConsumerRegistrations<StreamVideoConsumer>& videoConsumers() { return m_videoConsumers; }
-  // The truncation of the server's user control events: nothing while a
-  // file plays or without a buffer time.
-  void truncateBuffer(uint32_t time, bool appendEndOfSequence);
 
   // --- Clock, frame queue and meters ---
   StreamFrameQueue& frameQueue() { return m_frameQueue; }
@@ -517,7 +497,7 @@ class NetStream : public AudioConsumerThreadList,
   uint32_t decoderFramesNeeded() override;
   bool decoderReady(uint32_t frameCount) override;
   uint32_t liveDelayTarget() override { return m_fields.liveDelayTarget; }
-  bool canSeekInBuffer() override;
+  bool canSeekInBuffer() override { return m_buffering.canSeekInBuffer(); }
   bool isPaused() override { return m_paused; }
   int32_t effectiveMovieVersion() override { return m_movieVersion; }
   void setClockFromVideo(bool fromVideo) override { m_time.setClockFromVideo(fromVideo); }
@@ -538,9 +518,8 @@ class NetStream : public AudioConsumerThreadList,
   void handleCommandFrame(const TCMessage& message) override { handleVideoCommandFrame(message, false); }
   void followMessageTime(uint32_t timestamp) override { m_time.updateFromMessage(23, timestamp); }
 
-  // --- Video presentation, the back buffer, the video pass and buffer
-  // time changes (StreamVideoPresentation.cpp, StreamBackBuffer.cpp,
-  // StreamVideoPass.cpp, StreamBufferTime.cpp) ---
+  // --- Video presentation and the video pass
+  // (StreamVideoPresentation.cpp, StreamVideoPass.cpp) ---
   // Hands a video message (or, without one, nothing) to every attached
   // Video object through the stream's decompressor; true when some object
   // decoded it. Command and info frames are counted, never decoded. A frame
@@ -551,51 +530,16 @@ class NetStream : public AudioConsumerThreadList,
   // The appended-data byte (the frame queue is the source the video pass
   // reads), under the frame queue's lock.
   bool appendedData() { return m_frameQueue.active(); }
-  // The figures of the info object: playing from the playback buffer or
-  // the appended-data queue, or publishing from the outgoing queue; 0 in
-  // any other direction.
-  double bufferLengthMs();
-  // The live delay: the larger of the frame queue's buffered time and the
-  // time the sound output holds queued, in milliseconds.
-  uint32_t liveDelayMs();
-  double queueSpanSeconds(int kind);
-  double queueBytes(int kind);
-  // The back buffer's span and first message; 0 and null unless the
-  // stream can seek in its buffer.
-  double backBufferSpan();
-  const TCMessage* backBufferStart();
-  // A presented message copied into the back buffer (nothing unless the
-  // stream can seek in its buffer).
-  void keepInBackBuffer(const TCMessage& message, bool skipWindowTrim);
-  // The history kept for seeks without the server: seekInBackBuffer sets up
-  // the queue's head as the target (false: not possible); seekInBuffer
-  // rebuilds the queues around a target time, reports it (unless quiet)
-  // and sends "seekRaw" with the script's arguments (none: no command).
-  bool seekInBackBuffer();
-  bool seekInBuffer(uint32_t target, const CommandValues* arguments, bool forward, bool quiet);
-  // Steps by frames (negative: back); the target time goes to stepTime
-  // when given (-1 when there was none).
-  void step(int32_t frames, const CommandValues* arguments, double* stepTime = nullptr);
   // One pass of the connection's service (StreamVideoPass::run).
   bool videoPass() override { return m_videoPass.run(); }
   // The pass's marks, the frame step and the deferred buffer time.
   StreamVideoPass& videoPassState() { return m_videoPass; }
-  // The script's buffer time: moves queued media between the playback
-  // buffer and the frame queue and tells the server (the set-buffer-length
-  // event).
-  void setScriptBufferTime(uint32_t milliseconds);
-  // The transport's buffer time: at once for movies of version 8 and
-  // later, else at the next video pass.
-  void applyTransportBufferTime(uint32_t milliseconds);
   // After the stream moved to another connection (one granting
   // capability 0x20): stream id 0 until the server gives one, and the
   // internal pause resent while paused.
   void rejoinConnection();
   // The frames the decompressor decoded so far (0 without one).
   uint32_t decodedFrameCount();
-  // The set-buffer-length event on the connection's control path (event
-  // 3, the stream id, the time); false when there is no connection.
-  bool sendSetBufferLength(uint32_t milliseconds);
   // --- Publishing and statistics (StreamPublishing.cpp,
   // StreamStatistics.cpp) ---
   // Sends a message (ownership passes) of a media kind: with the
@@ -656,13 +600,12 @@ class NetStream : public AudioConsumerThreadList,
   // must grant the server capability 0x20. False: refused, nothing
   // changed.
   bool moveToConnection(NetConnection& other);
-  // Method 301 is currentFrameRate (under the frame-rate lock); methods
-  // 450 and 451.
-  void setHistoryWindow(uint32_t milliseconds) { m_historyWindow = milliseconds; }
   // The group side the environment gives, null: none.
   StreamGroupHooks* groupHooks() const { return m_environment.groupHooks; }
   const std::string& groupSpecifier() const { return m_groupSpecifier; }
   bool groupSpecifierValid();
+  // Whether the specifier names a group.
+  bool inGroup() const;
 
   // --- Play, publish and play2 (StreamTransitions.cpp) ---
   // A remote call (method 202) looked at by name first: "play", "play2",
@@ -717,7 +660,6 @@ class NetStream : public AudioConsumerThreadList,
   void unregisterChunkStreams();
   // The client's "onPlayStatus" with the play-complete object.
   void deliverPlayComplete();
-  bool inGroup() const;
   void destroyFileInput();
 
   // The channels, one per media kind; the third carries the commands.
@@ -737,14 +679,10 @@ class NetStream : public AudioConsumerThreadList,
   // Whether m_fileInput is set, for the receive thread's truncation.
   std::atomic<bool> m_hasFileInput{false};
   int32_t m_movieVersion;
-  uint32_t m_historyWindow = kHistoryWindow;
-  uint32_t m_bufferTime = 0;
-  uint32_t m_maximumBufferTime = kMaximumBufferTime;
   bool m_paused = false;
   bool m_playRequested = false;
   // Read by the sound thread's fill too.
   std::atomic<int32_t> m_presentationMode{0};
-  bool m_inBufferSeek = false;
   bool m_notTransmitting = false;
   StreamClient* m_client = nullptr;
   StreamSource* m_sources[2] = {};
@@ -755,13 +693,13 @@ class NetStream : public AudioConsumerThreadList,
   StreamTime m_time;
   StreamStatistics m_statistics;
   StreamCommands m_commands{*this};
+  StreamBuffering m_buffering{*this};
   std::string m_groupSpecifier;
   bool m_directPublish = false;
   platform::CriticalSection m_subscriberLock;
   NetStreamFields m_fields;
   bool m_closed = false;
   StreamVideoPass m_videoPass{*this};
-  void moveQueuedMediaToFrameQueue(bool* movedVideo);
 
   // --- Publishing and statistics ---
   // The subscriber walk of sendMediaMessage.

@@ -49,7 +49,7 @@ void NetStream::setBufferTimeFromScript(double seconds) {
   uint32_t milliseconds = streamMillisecondsFromSeconds(seconds);
   if (m_connection && m_connection->isServerless() && milliseconds < kServerlessMinimumBufferTime)
     milliseconds = kServerlessMinimumBufferTime;
-  setScriptBufferTime(milliseconds);
+  m_buffering.setScriptBufferTime(milliseconds);
 }
 
 std::array<uint8_t, 10> NetStream::setBufferLengthEvent(uint32_t streamId, uint32_t bufferMs) {
@@ -67,7 +67,7 @@ void NetStream::assignServerStreamId(uint32_t id) {
   m_outgoing.setTargetStream(id);
   NetConnectionTransport* transport = m_connection ? m_connection->transport() : nullptr;
   if (!transport) return;
-  const std::array<uint8_t, 10> event = setBufferLengthEvent(id, m_bufferTime);
+  const std::array<uint8_t, 10> event = setBufferLengthEvent(id, m_buffering.bufferTimeMilliseconds());
   transport->writer().sendUserControl(event.data(), int32_t(event.size()));
   transport->wake();
 }

@@ -150,7 +150,7 @@ StreamCallOutcome NetStream::playLocally(StreamCallArguments& arguments) {
     m_fields.inputActive = true;
     m_input.resetBegin();
   }
-  setBufferTime(std::max(m_bufferTime, kLocalMinimumBufferTime));
+  m_buffering.setBufferTime(std::max(m_buffering.bufferTimeMilliseconds(), kLocalMinimumBufferTime));
   m_direction = kPlaying;
   m_buffer.flush(true, false);
   // Nothing waits for a requested time: a file plays from where it reads.
@@ -303,11 +303,11 @@ StreamCallOutcome NetStream::playOnServer(StreamCallArguments& arguments) {
     resetting = true;
   }
   m_direction = kPlaying;
-  m_buffer.setBufferTime(m_bufferTime);
+  m_buffer.setBufferTime(m_buffering.bufferTimeMilliseconds());
   // A buffered play is the buffer's buffered play; a new one starts from
   // an empty buffer that waits for no resent message (a fresh buffer holds
   // its time for one, which a play never sends).
-  m_buffer.setBufferedPlay(m_bufferTime != 0);
+  m_buffer.setBufferedPlay(m_buffering.bufferTimeMilliseconds() != 0);
   if (resetting) m_buffer.flush(false, false);
   if (groupSpecifierValid()) {
     StreamGroupHooks* hooks = m_environment.groupHooks;
@@ -342,7 +342,7 @@ StreamCallOutcome NetStream::publish(StreamCallArguments& arguments) {
   }
   const std::optional<bool> flag = arguments.boolean(3);
   m_direction = flag && !*flag ? kIdle : kPublishing;
-  m_buffer.setBufferTime(m_bufferTime);
+  m_buffer.setBufferTime(m_buffering.bufferTimeMilliseconds());
   m_publishStart = m_time.clock().position(nowMs()) / 1000.0;
   m_paused = false;
   m_time.setSeconds(0);

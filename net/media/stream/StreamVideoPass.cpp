@@ -71,7 +71,7 @@ TCMessage* StreamVideoPass::decodeFromPlaybackBuffer(uint32_t passStart) {
                                      ? buffer.takeForPresentation(kMediaVideo)
                                      : buffer.nextDueMessage(kMediaVideo));
     if (!m) return nullptr;
-    if (!isAvcVideoMessage(*m)) m_stream.keepInBackBuffer(*m, false);
+    if (!isAvcVideoMessage(*m)) m_stream.buffering().keepInBackBuffer(*m, false);
     if (m_stream.handleVideoCommandFrame(*m, false)) return nullptr;
     if (budget <= 0 && mode != 1) return m.release();
     if (!NetStream::isMarkerCommandFrame(*m)) m_stream.time().updateFromMessage(m->type(), m->timestamp());
@@ -152,11 +152,12 @@ bool StreamVideoPass::run() {
   }
   if (m_bufferTimePending) {
     m_bufferTimePending = false;
-    m_stream.setScriptBufferTime(fields.pendingBufferTime);
+    m_stream.buffering().setScriptBufferTime(fields.pendingBufferTime);
   }
   const uint32_t bufferTime = buffer.bufferTime();
   const uint32_t length = buffer.bufferLength();
-  const uint32_t pauseLimit = std::min(m_stream.maximumBufferTime(), std::max(2 * bufferTime, 60000u));
+  const uint32_t pauseLimit =
+      std::min(m_stream.buffering().maximumBufferTime(), std::max(2 * bufferTime, 60000u));
   if (m_stream.isPausedByScript() && buffer.requestState().pauseWanted && length >= pauseLimit)
     m_stream.commands().sendBufferPause(false);
   const uint32_t resumeLimit = std::max(2 * bufferTime, 60000u);

@@ -63,58 +63,10 @@ bool NetStream::presentVideoMessage(const TCMessage* message, bool clearDirtyBit
   return decoded;
 }
 
-void NetStream::setBufferTime(uint32_t milliseconds, bool flushNow) {
-  m_bufferTime = milliseconds;
-  m_buffer.setBufferTime(milliseconds);
-  m_outgoing.setBufferTime(milliseconds);
-  if (flushNow || milliseconds == 0) {
-    m_buffer.flush(true, false);
-    m_outgoing.reset();
-  }
-  if (milliseconds == 0) return;
-  if (m_direction == kPlaying) {
-    platform::CriticalSectionScope frames(m_frameQueue.lock());
-    m_frameQueue.setActive(false);
-  } else if (m_direction == kPublishing) {
-    m_channels[kMediaAudio].clearOutgoing();
-    m_channels[kMediaVideo].clearOutgoing();
-  }
-}
-
 void NetStream::queueIncoming(TCMessage* message, bool) {
   platform::CriticalSectionScope frames(m_frameQueue.lock());
   m_frameQueue.setActive(true);
   m_frameQueue.push(message);
-}
-
-double NetStream::bufferLengthMs() {
-  if (m_direction == kPublishing) return m_outgoing.bufferedTimeLocked();
-  if (m_direction != kPlaying) return 0;
-  if (m_buffer.bufferTime() != 0) return m_buffer.bufferLength();
-  if (appendedData()) return m_frameQueue.bufferedTime();
-  return 0;
-}
-
-uint32_t NetStream::liveDelayMs() {
-  return std::max(m_frameQueue.bufferedTime(), m_soundOutput.playerQueuedMs());
-}
-
-double NetStream::queueSpanSeconds(int kind) {
-  if (m_direction == kPublishing) return m_outgoing.isOn() ? m_outgoing.queueDuration(kind) / 1000.0 : 0;
-  if (m_direction != kPlaying) return 0;
-  // The appended-data source first here, the playback buffer first in the
-  // other two figures: with both active they read different sources.
-  if (appendedData()) return m_frameQueue.queueDuration(kind) / 1000.0;
-  if (m_buffer.bufferTime() != 0) return m_buffer.queueSpan(kind) / 1000.0;
-  return 0;
-}
-
-double NetStream::queueBytes(int kind) {
-  if (m_direction == kPublishing) return m_outgoing.isOn() ? m_outgoing.queueBytes(kind) : 0;
-  if (m_direction != kPlaying) return 0;
-  if (m_buffer.bufferTime() != 0) return m_buffer.queueBytes(kind);
-  if (appendedData()) return m_frameQueue.queueBytes(kind);
-  return 0;
 }
 
 uint32_t NetStream::decodedFrameCount() {

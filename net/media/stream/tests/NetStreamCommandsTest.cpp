@@ -134,7 +134,7 @@ struct Rig {
   std::vector<std::string> sent(int kind = kMediaData) { return texts(drain(*stream->channelForKind(kind))); }
   // A buffered play from the server.
   void playBuffered() {
-    stream->setBufferTime(1000);
+    stream->buffering().setBufferTime(1000);
     stream->playbackBuffer().setBufferedPlay(true);
   }
 };
@@ -612,7 +612,7 @@ TEST(NetStreamCommandsTest, DeliverDataMessageTakesTheDueDataAndSkipsTheAmf3Zero
   // Buffered: data during buffering goes when no video is queued; not
   // while paused unless a seek in the buffer asked for it.
   rig.stream->frameQueue().setActive(false);
-  rig.stream->setBufferTime(5000);
+  rig.stream->buffering().setBufferTime(5000);
   rig.stream->playbackBuffer().setKeepTimeHeld(false);
   rig.stream->addToPlaybackBuffer(data({text("onCuePoint"), number(4)}, kMessageDataAmf0, 0));
   rig.stream->addToPlaybackBuffer(data({text("onCuePoint"), number(5)}, kMessageDataAmf0, 0));

@@ -47,7 +47,7 @@ std::vector<int16_t> playAppended(media::test::Scratch& scratch, const std::vect
     environment.soundMix = &mix;
     environment.soundLock = &mix.soundLock();
     std::unique_ptr<NetStream> stream(NetStream::create(&connection, environment));
-    stream->setBufferTime(100);
+    stream->buffering().setBufferTime(100);
     stream->playbackBuffer().setKeepTimeHeld(false);
     stream->byteInput().appendBytes(file);
     stream->byteInput().endSequence();

@@ -35,7 +35,7 @@ TEST(StreamSoundThreadTest, TheMixPullsWhileTheMainThreadOpensRemovesAndFlushes)
   environment.soundMix = &mix;
   environment.soundLock = &mix.soundLock();
   std::unique_ptr<NetStream> stream(NetStream::create(&connection, environment));
-  stream->setBufferTime(40);
+  stream->buffering().setBufferTime(40);
   stream->playbackBuffer().setKeepTimeHeld(false);
   StreamPlaybackBuffer& buffer = stream->playbackBuffer();
   std::atomic<bool> done{false};

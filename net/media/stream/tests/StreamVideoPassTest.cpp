@@ -155,7 +155,7 @@ TEST(StreamVideoPassTest, TheSoundOutputCountsInTheLiveDelayIsFlushedAtBufferTim
   ASSERT_NE(host.speaker, nullptr);
   ASSERT_GT(output->buffered(), 0);
   EXPECT_EQ(rig.stream->frameQueue().bufferedTime(), 0u);
-  EXPECT_EQ(rig.stream->liveDelayMs(), uint32_t(output->buffered()));
+  EXPECT_EQ(rig.stream->buffering().liveDelayMs(), uint32_t(output->buffered()));
 
   // The speaker plays a block; the clock runs 100 ms behind the output.
   host.speaker->playNext();
@@ -176,7 +176,7 @@ TEST(StreamVideoPassTest, TheSoundOutputCountsInTheLiveDelayIsFlushedAtBufferTim
   rig.stream->setBufferTimeFromScript(0);
   EXPECT_EQ(output->buffered(), 0);
   EXPECT_TRUE(host.speaker->queue.empty());
-  EXPECT_EQ(rig.stream->liveDelayMs(), 0u);
+  EXPECT_EQ(rig.stream->buffering().liveDelayMs(), 0u);
 }
 
 TEST(StreamVideoPassTest, APausedStreamWhoseBufferReachesThePauseLimitSendsOneInternalPause) {
@@ -228,10 +228,10 @@ TEST(StreamVideoPassTest, OlderMoviesApplyATransportBufferTimeAtTheNextPass) {
   for (int32_t version : {7, 8}) {
     SCOPED_TRACE(version);
     PassRig rig(100, version);
-    rig.stream->applyTransportBufferTime(2500);
-    EXPECT_EQ(rig.stream->bufferTimeMilliseconds(), version >= 8 ? 2500u : 100u);
+    rig.stream->buffering().applyTransportBufferTime(2500);
+    EXPECT_EQ(rig.stream->buffering().bufferTimeMilliseconds(), version >= 8 ? 2500u : 100u);
     rig.stream->videoPass();
-    EXPECT_EQ(rig.stream->bufferTimeMilliseconds(), 2500u);
+    EXPECT_EQ(rig.stream->buffering().bufferTimeMilliseconds(), 2500u);
     EXPECT_EQ(rig.buffer().bufferTime(), 2500u);
   }
 }

@@ -146,7 +146,7 @@ TEST(StreamVideoPresentationTest, BufferTimeZeroFlushesAndResetsTheOutgoingQueue
   ASSERT_EQ(outgoing.bufferedTimeLocked(), 300u);
   rig.buffer().append(key(100));
   rig.buffer().append(audio(120));
-  rig.stream->setBufferTime(0);
+  rig.stream->buffering().setBufferTime(0);
   EXPECT_EQ(rig.buffer().bufferLength(), 0u);
   EXPECT_EQ(rig.buffer().bufferTime(), 0u);
   EXPECT_EQ(outgoing.bufferTime(), 0u);
@@ -156,14 +156,14 @@ TEST(StreamVideoPresentationTest, BufferTimeZeroFlushesAndResetsTheOutgoingQueue
   // the outgoing queue raises it to 500.
   rig.stream->queueIncoming(key(10), true);
   EXPECT_TRUE(rig.stream->appendedData());
-  rig.stream->setBufferTime(300);
+  rig.stream->buffering().setBufferTime(300);
   EXPECT_FALSE(rig.stream->appendedData());
   EXPECT_EQ(outgoing.bufferTime(), 500u);
   // flushNow flushes with a positive time too.
   rig.buffer().append(key(100));
   outgoing.push(key(600));
   outgoing.push(inter(700));
-  rig.stream->setBufferTime(300, true);
+  rig.stream->buffering().setBufferTime(300, true);
   EXPECT_EQ(rig.buffer().bufferLength(), 0u);
   EXPECT_EQ(outgoing.bufferedTimeLocked(), 0u);
 }
@@ -176,7 +176,7 @@ TEST(StreamVideoPresentationTest, APublishingStreamDropsItsQueuedAudioAndVideo) 
     rig.stream->setStreamId(5);
     for (int kind : {int(kMediaAudio), int(kMediaVideo)})
       sendConnectionMessage(*rig.stream->channelForKind(kind), kMessageAudio, nullptr, 0, 5);
-    rig.stream->setBufferTime(300);
+    rig.stream->buffering().setBufferTime(300);
     const size_t left = direction == NetStream::kPublishing ? 0 : 1;
     EXPECT_EQ(streamtest::drainSent(*rig.stream->channelForKind(kMediaAudio)).size(), left);
     EXPECT_EQ(streamtest::drainSent(*rig.stream->channelForKind(kMediaVideo)).size(), left);
@@ -230,36 +230,36 @@ TEST(StreamVideoPresentationTest, BufferFiguresByDirectionAndSource) {
   rig.buffer().append(inter(1400));
   rig.buffer().append(audio(1000));
   // Playing from the playback buffer.
-  EXPECT_EQ(rig.stream->bufferLengthMs(), 400.0);
-  EXPECT_EQ(rig.stream->queueSpanSeconds(kMediaVideo), 0.4);
-  EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 6.0);
+  EXPECT_EQ(rig.stream->buffering().bufferLengthMs(), 400.0);
+  EXPECT_EQ(rig.stream->buffering().queueSpanSeconds(kMediaVideo), 0.4);
+  EXPECT_EQ(rig.stream->buffering().queueBytes(kMediaVideo), 6.0);
   // With the appended-data queue active too, the span reads it first.
   rig.stream->queueIncoming(key(0), true);
   rig.stream->queueIncoming(key(250), true);
-  EXPECT_EQ(rig.stream->queueSpanSeconds(kMediaVideo), 0.25);
-  EXPECT_EQ(rig.stream->bufferLengthMs(), 400.0);
-  EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 6.0);
+  EXPECT_EQ(rig.stream->buffering().queueSpanSeconds(kMediaVideo), 0.25);
+  EXPECT_EQ(rig.stream->buffering().bufferLengthMs(), 400.0);
+  EXPECT_EQ(rig.stream->buffering().queueBytes(kMediaVideo), 6.0);
   // Without a buffer time only the appended-data queue counts.
-  rig.stream->setBufferTime(0);
-  EXPECT_EQ(rig.stream->bufferLengthMs(), 250.0);
-  EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 6.0);
+  rig.stream->buffering().setBufferTime(0);
+  EXPECT_EQ(rig.stream->buffering().bufferLengthMs(), 250.0);
+  EXPECT_EQ(rig.stream->buffering().queueBytes(kMediaVideo), 6.0);
   // Publishing: the outgoing queue's figures, span and bytes only when on.
   rig.stream->setDirection(NetStream::kPublishing);
   rig.stream->setStreamId(5);
   rig.stream->outgoingQueue().setTargetStream(5);
   rig.stream->outgoingQueue().push(key(1000));
   rig.stream->outgoingQueue().push(inter(1700));
-  EXPECT_EQ(rig.stream->bufferLengthMs(), 0.0);  // off: the push was dropped
-  EXPECT_EQ(rig.stream->queueSpanSeconds(kMediaVideo), 0.0);
-  rig.stream->setBufferTime(1000);
+  EXPECT_EQ(rig.stream->buffering().bufferLengthMs(), 0.0);  // off: the push was dropped
+  EXPECT_EQ(rig.stream->buffering().queueSpanSeconds(kMediaVideo), 0.0);
+  rig.stream->buffering().setBufferTime(1000);
   rig.stream->outgoingQueue().push(key(1000));
   rig.stream->outgoingQueue().push(inter(1700));
-  EXPECT_EQ(rig.stream->bufferLengthMs(), 700.0);
-  EXPECT_EQ(rig.stream->queueSpanSeconds(kMediaVideo), 0.7);
-  EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 6.0);
+  EXPECT_EQ(rig.stream->buffering().bufferLengthMs(), 700.0);
+  EXPECT_EQ(rig.stream->buffering().queueSpanSeconds(kMediaVideo), 0.7);
+  EXPECT_EQ(rig.stream->buffering().queueBytes(kMediaVideo), 6.0);
   rig.stream->setDirection(NetStream::kIdle);
-  EXPECT_EQ(rig.stream->bufferLengthMs(), 0.0);
-  EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 0.0);
+  EXPECT_EQ(rig.stream->buffering().bufferLengthMs(), 0.0);
+  EXPECT_EQ(rig.stream->buffering().queueBytes(kMediaVideo), 0.0);
 }
 
 }  // namespace
