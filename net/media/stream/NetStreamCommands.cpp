@@ -53,23 +53,33 @@ bool StreamCommands::peerWantsAmf3() {
 }
 
 void StreamCommands::sendStreamCommand(NetMessageChannel& channel, bool amf3,
-                                       const std::function<void(TCBuffer&)>& write) {
+                                       const std::function<void(TCBuffer&)>& write, Stamp stamp) {
   // AMF3 framing: the same AMF0 values after a leading 0.
   TCBuffer out;
   if (amf3) out.writeU8(0);
   write(out);
   if (out.failed()) return;
   sendConnectionMessage(channel, amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0, out.data(), out.position(),
-                        commandTimestamp());
+                        stamp == Stamp::kStreamTime ? commandTimestamp() : m_stream.nowMs());
+}
+
+void StreamCommands::sendCall(NetMessageChannel& channel, std::string_view name, double id, bool amf3,
+                              Stamp stamp, const std::function<void(TCBuffer&)>& writeRest) {
+  sendStreamCommand(
+      channel, amf3,
+      [&](TCBuffer& out) {
+        writeAmfString(out, name);
+        writeAmfNumber(out, id);
+        writeAmfNull(out);
+        writeRest(out);
+      },
+      stamp);
 }
 
 void StreamCommands::sendCommand(NetMessageChannel& channel, std::string_view name, const double* number) {
   // reset's and close's commands follow the connection's encoding.
   const bool amf3 = m_stream.scriptPeer() && m_stream.connection()->objectEncoding() >= 3;
-  sendStreamCommand(channel, amf3, [&](TCBuffer& out) {
-    writeAmfString(out, name);
-    writeAmfNumber(out, 0);
-    writeAmfNull(out);
+  sendCall(channel, name, 0, amf3, Stamp::kStreamTime, [&](TCBuffer& out) {
     if (number) writeAmfNumber(out, *number);
   });
 }
@@ -82,10 +92,7 @@ void StreamCommands::sendBufferPause(bool force) {
   const double position = double(buffer.requestedTime());
   buffer.setKeepTimeHeld(true);
   ++request.internalPauseCount;
-  sendStreamCommand(commandChannel(), peerWantsAmf3(), [&](TCBuffer& out) {
-    writeAmfString(out, "pause");
-    writeAmfNumber(out, 0);
-    writeAmfNull(out);
+  sendCall(commandChannel(), "pause", 0, peerWantsAmf3(), Stamp::kStreamTime, [&](TCBuffer& out) {
     writeAmfBoolean(out, true);
     writeAmfNumber(out, position);
   });
@@ -133,17 +140,8 @@ double StreamCommands::commandTransactionId(const CommandValues& arguments) {
 void StreamCommands::sendScriptCommand(std::string_view name, const CommandValues& arguments,
                                        const std::function<void(TCBuffer&)>& writeRest) {
   const double id = commandTransactionId(arguments);
-  TCBuffer out;
-  const bool amf3 = peerWantsAmf3();
-  if (amf3) out.writeU8(0);
-  writeAmfString(out, name);
-  writeAmfNumber(out, id);
-  writeAmfNull(out);
-  writeRest(out);
-  if (out.failed()) return;
   // Stamped with the stream layer's clock, not the stream time.
-  sendConnectionMessage(commandChannel(), amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0, out.data(),
-                        out.position(), m_stream.nowMs());
+  sendCall(commandChannel(), name, id, peerWantsAmf3(), Stamp::kClock, writeRest);
 }
 
 void StreamCommands::sendSeekCommand(const CommandValues& arguments, bool raw) {

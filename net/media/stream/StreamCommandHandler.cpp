@@ -133,15 +133,8 @@ void NetStream::sendRemoteCall(std::string_view name, bool amf3,
       id = callId;
     }
   }
-  TCBuffer out;
-  if (amf3) out.writeU8(0);
-  writeAmfString(out, name);
-  writeAmfNumber(out, id);
-  writeAmfNull(out);
-  writeArguments(out);
-  if (out.failed()) return;
-  sendConnectionMessage(m_channels[kCommandChannel], amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0,
-                        out.data(), out.position(), m_commands.commandTimestamp());
+  m_commands.sendCall(m_channels[kCommandChannel], name, id, amf3, StreamCommands::Stamp::kStreamTime,
+                      writeArguments);
 }
 
 bool NetStream::moveToConnection(NetConnection& other) {

@@ -39,9 +39,17 @@ class StreamCommands {
   // Whether commands of the stream's own answers go in AMF3: a script
   // peer of object encoding 3 or more.
   bool peerWantsAmf3();
+  // What stamps a command: the stream time (commandTimestamp) or the
+  // stream layer's clock.
+  enum class Stamp { kStreamTime, kClock };
   // A command whose values write writes, in AMF3 framing when amf3, on a
-  // channel, stamped with the stream time.
-  void sendStreamCommand(NetMessageChannel& channel, bool amf3, const std::function<void(TCBuffer&)>& write);
+  // channel, stamped with the stream time (or as stamp says).
+  void sendStreamCommand(NetMessageChannel& channel, bool amf3, const std::function<void(TCBuffer&)>& write,
+                         Stamp stamp = Stamp::kStreamTime);
+  // A call: the name, the transaction id, null, then what writeRest
+  // writes.
+  void sendCall(NetMessageChannel& channel, std::string_view name, double id, bool amf3, Stamp stamp,
+                const std::function<void(TCBuffer&)>& writeRest);
   // The stream time in milliseconds, which stamps the stream's commands.
   uint32_t commandTimestamp();
   // The internal pause towards the server ("pause", true, requestedTime),

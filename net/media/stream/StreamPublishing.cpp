@@ -98,17 +98,11 @@ void NetStream::sendTransmitRequest(bool start) {
     requested = double(m_buffer.requestedTime());
   }
   if (!m_commands.commandsMayGo()) return;
-  const bool amf3 = m_commands.peerWantsAmf3();
-  TCBuffer out;
-  if (amf3) out.writeU8(0);
-  writeAmfString(out, start ? "startTransmit" : "stopTransmit");
-  writeAmfNumber(out, 0);
-  writeAmfNull(out);
-  writeAmfBoolean(out, m_paused);
-  writeAmfNumber(out, requested);
-  if (out.failed()) return;
-  sendConnectionMessage(m_channels[kCommandChannel], amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0,
-                        out.data(), out.position(), nowMs());
+  m_commands.sendCall(m_channels[kCommandChannel], start ? "startTransmit" : "stopTransmit", 0,
+                      m_commands.peerWantsAmf3(), StreamCommands::Stamp::kClock, [&](TCBuffer& out) {
+                        writeAmfBoolean(out, m_paused);
+                        writeAmfNumber(out, requested);
+                      });
 }
 
 }  // namespace net
