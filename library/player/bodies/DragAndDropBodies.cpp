@@ -9,7 +9,6 @@
 
 namespace velmora::abc::player {
 
-
 // The three flags are set before the base constructor runs.
 Atom Methods::NativeDragOptions_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
