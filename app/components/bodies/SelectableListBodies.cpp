@@ -447,11 +447,7 @@ void Methods::SelectableList_handleCellRendererClick(MethodEnv* env, ScriptObjec
     storeSelection(self, one);
     setCaret(env, self, index, true);
   }
-  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, String*>();
-  const Atom eventClass = builtin::findDefinition(env, mn::plumoEvent);
-  callVoid(env, mn::dispatchEvent, self,
-           aotConstructProperty(env, mn::plumoEvent, kSig,
-                                aotValues<kSig>(eventClass, blockString(env, str::changeType)).data()));
+  dispatchChange(env, self);
   invalidateKind(env, self, str::dataKind);
 }
 
