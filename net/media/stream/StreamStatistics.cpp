@@ -147,11 +147,6 @@ void StreamStatistics::countPresentedVideo(uint32_t bytes, uint32_t timestamp) {
   m_meters[kMeterVideoPresented].addSample(bytes, timestamp, 9);
 }
 
-uint32_t StreamStatistics::frameCounter() {
-  platform::CriticalSectionScope hold(m_frameRateLock);
-  return m_frameCounter;
-}
-
 void StreamStatistics::reset() {
   {
     platform::CriticalSectionScope frames(m_frameRateLock);
@@ -291,11 +286,6 @@ void StreamStatistics::countFrame(bool shown) {
   // Stalled: the measurement starts afresh.
   m_currentFrameRate = 0;
   counter = 0;
-}
-
-double StreamStatistics::currentFrameRate() {
-  platform::CriticalSectionScope hold(m_frameRateLock);
-  return m_currentFrameRate;
 }
 
 std::string StreamStatistics::averageFrameRateText(double average) {

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "net/media/stream/ByteMeter.h"
+#include "net/media/stream/LockedField.h"
 #include "net/media/stream/StreamPlaybackBuffer.h"
 #include "platform/threads/PlatformCriticalSection.h"
 
@@ -85,8 +86,8 @@ class StreamStatistics {
   // --- Frame rate (under the frame-rate lock) ---
   // A frame shown (or, not shown, the check of a stalled count).
   void countFrame(bool shown);
-  double currentFrameRate();
-  uint32_t frameCounter();
+  double currentFrameRate() { return readLocked(m_frameRateLock, m_currentFrameRate); }
+  uint32_t frameCounter() { return readLocked(m_frameRateLock, m_frameCounter); }
 
   // --- Summary ---
   // The statistics summary line ("avgfps=..."); empty before any frame-rate

@@ -11,16 +11,6 @@ namespace net {
 
 StreamTime::StreamTime(NetStream& stream) : m_stream(stream), m_clock(NetStream::millisecondsOf, &stream) {}
 
-double StreamTime::seconds() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_seconds;
-}
-
-void StreamTime::setSeconds(double seconds) {
-  platform::CriticalSectionScope hold(m_lock);
-  m_seconds = seconds;
-}
-
 void StreamTime::updateFromMessage(uint8_t type, uint32_t timestamp) {
   if (type != 23 && pausedOnAvcHead()) return;
   moveTo(timestamp / 1000.0);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "net/media/stream/LockedField.h"
 #include "net/media/stream/StreamClock.h"
 #include "platform/threads/PlatformCriticalSection.h"
 
@@ -28,8 +29,8 @@ class StreamTime {
 
   StreamClock& clock() { return m_clock; }
   // The stream time in seconds, under the stream lock.
-  double seconds();
-  void setSeconds(double seconds);
+  double seconds() { return readLocked(m_lock, m_seconds); }
+  void setSeconds(double seconds) { writeLocked(m_lock, m_seconds, seconds); }
   // The stream time moves to a message's timestamp (of this type), except
   // while a paused stream that can seek in its buffer holds AVC video at
   // its head; it never goes back while a buffered play keeps the clock
