@@ -281,7 +281,8 @@ ScriptObject* NetStreamObject::soundTransform() {
   auto* made = static_cast<SoundTransformObject*>(
       top->constructWithSignature(top->getClassById(p::cls::SoundTransform)));
   net::NetStream& stream = requireStream();
-  if (const media::SoundXform* current = stream.soundTransform()) xformToTransform(*current, *made);
+  if (const media::SoundXform* current = stream.soundOutput().soundTransform())
+    xformToTransform(*current, *made);
   return made;
 }
 
@@ -292,7 +293,7 @@ void NetStreamObject::setSoundTransform(ScriptObject* transform) {
   if (!sound) return;
   const media::SoundXform xform = transformToXform(*sound);
   const int32_t values[5] = {xform.volume, xform.ll, xform.lr, xform.rl, xform.rr};
-  stream.setSoundTransform(values);
+  stream.soundOutput().setSoundTransform(values);
 }
 
 AotBool NetStreamObject::checkPolicyFile() { return requireStream().fields().scriptFlag ? 1 : 0; }

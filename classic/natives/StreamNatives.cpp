@@ -432,15 +432,15 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
       return remoteCall(call, std::span<const ScriptAtom>(call->argv, size_t(std::max(call->argc, 0))),
                         stream);
     case net::kGetTime:
-      return setNumberResult(call, stream.streamTimeSeconds());
+      return setNumberResult(call, stream.time().seconds());
     case net::kGetCurrentFps:
-      return setNumberResult(call, stream.currentFrameRate());
+      return setNumberResult(call, stream.statistics().currentFrameRate());
     case net::kGetBufferTime:
-      return setNumberResult(call, seconds(stream.bufferTimeMilliseconds()));
+      return setNumberResult(call, seconds(stream.buffering().bufferTimeMilliseconds()));
     case net::kGetBufferLength:
       return setNumberResult(call, seconds(stream.playbackBuffer().bufferLength()));
     case net::kGetLiveDelay:
-      return setNumberResult(call, seconds(stream.liveDelayMs()));
+      return setNumberResult(call, seconds(stream.buffering().liveDelayMs()));
     case net::kGetBytesLoaded:
     case net::kGetBytesTotal: {
       // The file's lengths as its reader knows them (an unknown total is 0).
@@ -451,7 +451,7 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
       return setNumberResult(call, double(std::max<int64_t>(bytes, 0)));
     }
     case net::kGetTotalFrames:
-      return setNumberResult(call, stream.fields().frameCounter);
+      return setNumberResult(call, stream.statistics().frameCounter());
     case net::kGetVideoCodecID:
       return setNumberResult(call, stream.fields().lastVideoCodec);
     case net::kGetAudioCodecID:
@@ -465,29 +465,32 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
     case net::kGetInfo:
       return makeInfoObject(call, &stream);
     case net::kGetMaxPauseBufferTime:
-      return setNumberResult(call, seconds(stream.maximumBufferTime()));
+      return setNumberResult(call, seconds(stream.buffering().maximumBufferTime()));
     case net::kSetMaxPauseBufferTime:
-      return stream.setMaximumBufferTime(net::streamMillisecondsFromSeconds(calls.atomToNumber(in.arg(0))));
+      return stream.buffering().setMaximumBufferTime(
+          net::streamMillisecondsFromSeconds(calls.atomToNumber(in.arg(0))));
     case net::kGetBufferTimeMax:
       return setNumberResult(call, seconds(stream.liveDelayTarget()));
     case net::kSetBufferTimeMax:
-      return stream.setLiveDelayTarget(net::streamMillisecondsFromSeconds(calls.atomToNumber(in.arg(0))));
+      return stream.buffering().setLiveDelayTarget(
+          net::streamMillisecondsFromSeconds(calls.atomToNumber(in.arg(0))));
     case net::kGetBackBufferTime:
-      return setNumberResult(call, seconds(stream.historyWindow()));
+      return setNumberResult(call, seconds(stream.buffering().historyWindow()));
     case net::kSetBackBufferTime:
-      return stream.setHistoryWindow(net::streamMillisecondsFromSeconds(calls.atomToNumber(in.arg(0))));
+      return stream.buffering().setHistoryWindow(
+          net::streamMillisecondsFromSeconds(calls.atomToNumber(in.arg(0))));
     case net::kGetBackBufferLength:
-      return setNumberResult(call, seconds(uint32_t(stream.backBufferSpan())));
+      return setNumberResult(call, seconds(uint32_t(stream.buffering().backBufferSpan())));
     case net::kAttach:
       if (net::NetConnection* other = classicCoreConnection(objectOf(in.arg(0))))
         stream.moveToConnection(*other);
       return;
     case net::kStep:
-      return stream.stepFrames(calls.atomToInt32(in.arg(0)));
+      return stream.videoPassState().stepFrames(calls.atomToInt32(in.arg(0)));
     case net::kGetInBufferSeek:
       return ScriptAtom::setBoolean(call->result, stream.canSeekInBuffer() ? 1 : 0);
     case net::kSetInBufferSeek:
-      return stream.setInBufferSeek(calls.atomToBoolean(in.arg(0)));
+      return stream.buffering().setInBufferSeek(calls.atomToBoolean(in.arg(0)));
     default:
       return;
   }

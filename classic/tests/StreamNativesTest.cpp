@@ -180,7 +180,7 @@ TEST_F(StreamNativesTest, MethodsWithoutAnOperationChangeNothing) {
   run(stream, net::kSetBufferTime, {number(3)});
   for (int32_t method : {1, 2, 308, 312, 314, 344, 7, 999}) {
     EXPECT_EQ(shown(run(stream, method, {number(5)})), "undefined") << method;
-    EXPECT_EQ(core->bufferTimeMilliseconds(), 3000u) << method;
+    EXPECT_EQ(core->buffering().bufferTimeMilliseconds(), 3000u) << method;
     EXPECT_EQ(core->fields().lastVideoCodec, 0u) << method;
     EXPECT_EQ(core->fields().lastAudioCodec, 0u) << method;
   }
@@ -210,7 +210,7 @@ TEST_F(StreamNativesTest, BufferTimeFollowsTheUnitRule) {
   net::NetStream* core = classicCoreStream(stream);
   classicCoreConnection(connection)->setServerless(false);
   classicCoreConnection(connection)->setServerCapabilities(net::NetStream::kCapabilityInBufferSeek);
-  core->setInBufferSeek(true);
+  core->buffering().setInBufferSeek(true);
   EXPECT_EQ(shown(run(stream, net::kGetBackBufferLength)), "0");
   for (uint32_t t : {1000u, 2500u}) {
     net::TCMessage frame(3);
@@ -218,7 +218,7 @@ TEST_F(StreamNativesTest, BufferTimeFollowsTheUnitRule) {
     frame.setTimestamp(t);
     frame.setLength(3);
     frame.payload()[0] = 0x12;
-    core->keepInBackBuffer(frame, false);
+    core->buffering().keepInBackBuffer(frame, false);
   }
   EXPECT_EQ(shown(run(stream, net::kGetBackBufferLength)), "1.5");
 }
@@ -269,8 +269,8 @@ TEST_F(StreamNativesTest, PlaybackRateStaysZeroUntilAMeterHas64Samples) {
   };
   for (uint32_t i = 0; i < 64; ++i) {
     EXPECT_EQ(playback(), 0) << i << " samples";
-    platform::CriticalSectionScope meters(core->meterLock());
-    core->meter(net::NetStream::kMeterVideoPresented).addSample(1000, 100 * i, 0);
+    platform::CriticalSectionScope meters(core->statistics().meterLock());
+    core->statistics().meter(net::StreamStatistics::kMeterVideoPresented).addSample(1000, 100 * i, 0);
   }
   EXPECT_GT(playback(), 0);
 }
@@ -295,7 +295,7 @@ TEST_F(StreamNativesTest, TheAccessorsAreInstalledOncePerPrototype) {
       EXPECT_EQ(getterOf(row.classicAccessor), getters[i++]) << row.classicAccessor;
     }
   // A getter runs its method on the object it is read on.
-  classicCoreStream(first)->setBufferTime(1500);
+  classicCoreStream(first)->buffering().setBufferTime(1500);
   NativeCallInfo info;
   info.player = calls.get();
   info.thisValue = value(first);
@@ -456,7 +456,7 @@ TEST_F(StreamTransitionsTest, Play2TransitionsBecomePlayOrGoAsTheyAre) {
 TEST_F(StreamTransitionsTest, ASwitchAtTheStreamTimeFailsAndSendsNothing) {
   ScriptObject* stream = serverStream();
   net::NetStream* core = classicCoreStream(stream);
-  core->setStreamTimeSeconds(4);
+  core->time().setSeconds(4);
   ScriptObject* switching =
       options({{"streamName", string("clip")}, {"transition", string("switch")}, {"offset", number(4)}});
   command(stream, "play2", {value(switching)});

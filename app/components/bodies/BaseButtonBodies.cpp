@@ -30,22 +30,12 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 using Kind = StyleDefault::Kind;
 
 constexpr StyleDefault kBaseButtonStyles[] = {
-    {str::upSkin, Kind::kText, str::Button_upSkin},
-    {str::downSkin, Kind::kText, str::Button_downSkin},
-    {str::overSkin, Kind::kText, str::Button_overSkin},
-    {str::disabledSkin, Kind::kText, str::Button_disabledSkin},
-    {str::selectedDisabledSkin, Kind::kText, str::Button_selectedDisabledSkin},
-    {str::selectedUpSkin, Kind::kText, str::Button_selectedUpSkin},
-    {str::selectedDownSkin, Kind::kText, str::Button_selectedDownSkin},
-    {str::selectedOverSkin, Kind::kText, str::Button_selectedOverSkin},
-    {str::focusRectSkin, Kind::kNull, 0},
-    {str::focusRectPadding, Kind::kNull, 0},
+    PLUMO_BUTTON_STATES(PLUMO_STATE_STYLE, Button, Skin),
+    PLUMO_FOCUS_RECT_UNSET,
     {str::repeatDelay, Kind::kInt, 500},
     {str::repeatInterval, Kind::kInt, 35},
 };
@@ -81,14 +71,12 @@ void setTimerDelay(MethodEnv* env, ScriptObject* self, uint32_t style) {
 
 Atom Methods::BaseButton_cinit(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  storeSlot(self, slot::BaseButton_static_defaultStyles, newStyleTable(env, kBaseButtonStyles));
-  return kAtomUndefined;
+  return storeDefaultStyles(env, self, slot::BaseButton_static_defaultStyles, kBaseButtonStyles);
 }
 
 Atom Methods::BaseButton_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
+  constructSuper(env, self);
   aotSetPropertyBoolean(env, mn::buttonMode, self, AotBool(1));
   aotSetPropertyBoolean(env, mn::mouseChildren, self, AotBool(0));
   aotSetPropertyBoolean(env, mn::useHandCursor, self, AotBool(0));

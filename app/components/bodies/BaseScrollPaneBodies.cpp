@@ -37,8 +37,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 using Kind = StyleDefault::Kind;
 

@@ -20,8 +20,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 using Kind = StyleDefault::Kind;
 
@@ -45,8 +43,7 @@ void placeAround(MethodEnv* env, ScriptObject* self, ScriptObject* shown, double
 
 Atom Methods::Button_cinit(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  storeSlot(self, slot::Button_static_defaultStyles, newStyleTable(env, kButtonStyles));
-  return kAtomUndefined;
+  return storeDefaultStyles(env, self, slot::Button_static_defaultStyles, kButtonStyles);
 }
 
 // A redraw of the styles is asked for even when the value is unchanged.

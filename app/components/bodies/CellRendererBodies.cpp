@@ -30,24 +30,12 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 using Kind = StyleDefault::Kind;
 
 constexpr StyleDefault kCellRendererStyles[] = {
-    {str::upSkin, Kind::kText, str::CellRenderer_upSkin},
-    {str::downSkin, Kind::kText, str::CellRenderer_downSkin},
-    {str::overSkin, Kind::kText, str::CellRenderer_overSkin},
-    {str::disabledSkin, Kind::kText, str::CellRenderer_disabledSkin},
-    {str::selectedDisabledSkin, Kind::kText, str::CellRenderer_selectedDisabledSkin},
-    {str::selectedUpSkin, Kind::kText, str::CellRenderer_selectedUpSkin},
-    {str::selectedDownSkin, Kind::kText, str::CellRenderer_selectedDownSkin},
-    {str::selectedOverSkin, Kind::kText, str::CellRenderer_selectedOverSkin},
-    {str::textFormat, Kind::kNull, 0},
-    {str::disabledTextFormat, Kind::kNull, 0},
-    {str::embedFonts, Kind::kNull, 0},
-    {str::textPadding, Kind::kInt, 5},
+    PLUMO_BUTTON_STATES(PLUMO_STATE_STYLE, CellRenderer, Skin),
+    PLUMO_LABEL_TEXT_STYLES,
 };
 
 Atom textOrNull(String* text) { return text ? text->asAtom() : kNullStringAtom; }
@@ -81,8 +69,7 @@ void storeRecord(MethodEnv* env, ScriptObject* self, String* label, Atom icon, S
 Atom Methods::ListData_ctor(MethodEnv* env, ScriptObject* self, String* label, Atom icon, ScriptObject* owner,
                             uint32_t index, uint32_t row, uint32_t col) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
+  constructSuper(env, self);
   storeRecord(env, self, label, icon, owner, index, row, col);
   return kAtomUndefined;
 }
@@ -104,8 +91,7 @@ Atom Methods::TileListData_ctor(MethodEnv* env, ScriptObject* self, String* labe
 Atom Methods::CellRenderer_cinit(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   storeSlot(self, slot::CellRenderer_static_defaultStyles, kNullObjectAtom);
-  storeSlot(self, slot::CellRenderer_static_defaultStyles, newStyleTable(env, kCellRendererStyles));
-  return kAtomUndefined;
+  return storeDefaultStyles(env, self, slot::CellRenderer_static_defaultStyles, kCellRendererStyles);
 }
 
 // The same table every time, not merged with the label button's.
@@ -117,8 +103,7 @@ Atom Methods::CellRenderer_static_getStyleDefinition(MethodEnv* env, ScriptObjec
 Atom Methods::CellRenderer_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   storeSlot(self, slot::CellRenderer__data, kNullObjectAtom);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
+  constructSuper(env, self);
   aotSetPropertyBoolean(env, mn::LabelButton_get_toggle, self, AotBool(1));
   aotSetPropertyBoolean(env, mn::UIComponent_get_focusEnabled, self, AotBool(0));
   return kAtomUndefined;

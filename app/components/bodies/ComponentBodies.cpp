@@ -97,6 +97,17 @@ Atom newStyleTable(MethodEnv* env, std::span<const StyleDefault> entries) {
   return table->asAtom();
 }
 
+Atom storeDefaultStyles(MethodEnv* env, ScriptObject* self, uint32_t slotId,
+                        std::span<const StyleDefault> entries) {
+  storeSlot(self, slotId, newStyleTable(env, entries));
+  return kAtomUndefined;
+}
+
+void constructSuper(MethodEnv* env, ScriptObject* self) {
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+}
+
 String* stateStyleName(MethodEnv* env, ScriptObject* self, uint32_t suffix) {
   AvmCore* core = env->core();
   String* state = aotGetPropertyBoolean(env, mn::UIComponent_get_enabled, self) == 1

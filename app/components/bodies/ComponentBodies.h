@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "app/appAbc.h"
+#include "library/builtin/bodies/BuiltinBodies.h"
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/convention/AotTypes.h"
@@ -24,6 +25,10 @@ class Traits;
 }  // namespace velmora
 
 namespace velmora::abc::app::components {
+
+// The block's strings and slot stores every body uses.
+using builtin::blockString;
+using builtin::storeSlot;
 
 // Math.max and Math.min of two Numbers: NaN when either is NaN.
 inline double mathMax(double a, double b) { return a != a || b != b ? a + b : (a > b ? a : b); }
@@ -67,6 +72,38 @@ struct StyleDefault {
 };
 // A new plain table of the entries, in their order.
 Atom newStyleTable(MethodEnv* env, std::span<const StyleDefault> entries);
+// A class initializer's one job: its table of the entries stored in the
+// class's default-styles slot; undefined, the initializer's result.
+Atom storeDefaultStyles(MethodEnv* env, ScriptObject* self, uint32_t slotId,
+                        std::span<const StyleDefault> entries);
+
+// The eight states a button's skins and icons are styled for, in the
+// order of the style tables: X(state, arguments...) for each, as entries
+// of a list.
+#define PLUMO_BUTTON_STATES(X, ...)                                                               \
+  X(up, __VA_ARGS__), X(down, __VA_ARGS__), X(over, __VA_ARGS__), X(disabled, __VA_ARGS__),       \
+      X(selectedDisabled, __VA_ARGS__), X(selectedUp, __VA_ARGS__), X(selectedDown, __VA_ARGS__), \
+      X(selectedOver, __VA_ARGS__)
+// A state's style (upSkin) whose default is the owner's string of that
+// name (Button_upSkin), and one without a default.
+#define PLUMO_STATE_STYLE(state, owner, suffix) \
+  { str::state##suffix, components::StyleDefault::Kind::kText, str::owner##_##state##suffix }
+#define PLUMO_STATE_UNSET(state, suffix) \
+  { str::state##suffix, components::StyleDefault::Kind::kNull, 0 }
+// The unset focus rectangle, and the label text's styles of the cells and
+// radio buttons (unset formats and fonts, a padding of 5).
+#define PLUMO_FOCUS_RECT_UNSET                                      \
+  {str::focusRectSkin, components::StyleDefault::Kind::kNull, 0}, { \
+    str::focusRectPadding, components::StyleDefault::Kind::kNull, 0 \
+  }
+#define PLUMO_LABEL_TEXT_STYLES                                            \
+  {str::textFormat, components::StyleDefault::Kind::kNull, 0},             \
+      {str::disabledTextFormat, components::StyleDefault::Kind::kNull, 0}, \
+      {str::embedFonts, components::StyleDefault::Kind::kNull, 0}, {       \
+    str::textPadding, components::StyleDefault::Kind::kInt, 5              \
+  }
+// super(self): the base constructor with no arguments.
+void constructSuper(MethodEnv* env, ScriptObject* self);
 // The style name of a button's state: its mouse state, or "disabled" when
 // it is disabled; "selected" before it with its first letter upper-cased
 // when it is selected; the suffix (the block's string) after it.

@@ -31,8 +31,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 
 Atom stringAtom(String* text) { return text ? text->asAtom() : kNullStringAtom; }

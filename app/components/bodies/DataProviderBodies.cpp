@@ -43,8 +43,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 
 ArrayClass* arrays(MethodEnv* env) { return env->toplevel()->arrayClass(); }
@@ -200,8 +198,7 @@ ArrayObject* xmlRecords(MethodEnv* env, XMLObject* xml) {
 
 Atom Methods::DataProvider_ctor(MethodEnv* env, ScriptObject* self, Atom value) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
+  constructSuper(env, self);
   ArrayObject* items = absent(value) ? arrays(env)->newArray(0) : converted(env, self, value);
   storeSlot(self, slot::DataProvider_data, items ? items->asAtom() : kNullObjectAtom);
   return kAtomUndefined;

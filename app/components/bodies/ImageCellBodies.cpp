@@ -29,8 +29,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 
 // A style taken `as Number`: anything but a Number counts as 0.
@@ -74,8 +72,7 @@ Atom Methods::ImageCell_static_getStyleDefinition(MethodEnv* env, ScriptObject* 
 // The loader comes after the base constructor, above the text field.
 Atom Methods::ImageCell_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
+  constructSuper(env, self);
   ScriptObject* loader = newNamed(env, mn::UILoader);
   storeSlot(self, slot::ImageCell_loader, loader->asAtom());
   listen(env, loader, str::ioErrorType, boundMethod(env, self, mn::ImageCell_handleErrorEvent), true);

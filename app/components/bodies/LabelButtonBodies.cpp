@@ -30,25 +30,13 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 using Kind = StyleDefault::Kind;
 
 constexpr StyleDefault kLabelButtonStyles[] = {
-    {str::icon, Kind::kNull, 0},
-    {str::upIcon, Kind::kNull, 0},
-    {str::downIcon, Kind::kNull, 0},
-    {str::overIcon, Kind::kNull, 0},
-    {str::disabledIcon, Kind::kNull, 0},
-    {str::selectedDisabledIcon, Kind::kNull, 0},
-    {str::selectedUpIcon, Kind::kNull, 0},
-    {str::selectedDownIcon, Kind::kNull, 0},
-    {str::selectedOverIcon, Kind::kNull, 0},
-    {str::textFormat, Kind::kNull, 0},
-    {str::disabledTextFormat, Kind::kNull, 0},
-    {str::textPadding, Kind::kInt, 5},
-    {str::embedFonts, Kind::kFalse, 0},
+    {str::icon, Kind::kNull, 0},       PLUMO_BUTTON_STATES(PLUMO_STATE_UNSET, Icon),
+    {str::textFormat, Kind::kNull, 0}, {str::disabledTextFormat, Kind::kNull, 0},
+    {str::textPadding, Kind::kInt, 5}, {str::embedFonts, Kind::kFalse, 0},
 };
 
 double nearest(double v) { return std::floor(v + 0.5); }
@@ -76,8 +64,7 @@ int32_t keyOfEvent(MethodEnv* env, ScriptObject* event) { return aotGetPropertyI
 
 Atom Methods::LabelButton_cinit(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  storeSlot(self, slot::LabelButton_static_defaultStyles, newStyleTable(env, kLabelButtonStyles));
-  return kAtomUndefined;
+  return storeDefaultStyles(env, self, slot::LabelButton_static_defaultStyles, kLabelButtonStyles);
 }
 
 void Methods::LabelButton_configUI(MethodEnv* env, ScriptObject* self) {

@@ -12,6 +12,7 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -51,6 +52,17 @@ Atom callProvider(MethodEnv* env, ScriptObject* self, uint32_t name, A... values
 // The provider's item at the index, taken as the uint its parameter receives.
 inline Atom itemAt(MethodEnv* env, ScriptObject* self, Atom index) {
   return callProvider(env, self, mn::DataProvider_getItemAt, atomToUint32(index));
+}
+
+// dispatchEvent(new Event(Event.CHANGE)) on the list: its selection
+// changed.
+inline void dispatchChange(MethodEnv* env, ScriptObject* self) {
+  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, String*>();
+  const Atom eventClass = builtin::findDefinition(env, mn::plumoEvent);
+  components::callVoid(
+      env, mn::dispatchEvent, self,
+      aotConstructProperty(env, mn::plumoEvent, kSig,
+                           aotValues<kSig>(eventClass, builtin::blockString(env, str::changeType)).data()));
 }
 
 // The list's length getter.

@@ -31,8 +31,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 using Kind = StyleDefault::Kind;
 
@@ -40,20 +38,9 @@ constexpr int32_t kLeftKey = 37, kUpKey = 38, kRightKey = 39, kDownKey = 40;
 
 constexpr StyleDefault kRadioButtonStyles[] = {
     {str::icon, Kind::kNull, 0},
-    {str::upIcon, Kind::kText, str::RadioButton_upIcon},
-    {str::downIcon, Kind::kText, str::RadioButton_downIcon},
-    {str::overIcon, Kind::kText, str::RadioButton_overIcon},
-    {str::disabledIcon, Kind::kText, str::RadioButton_disabledIcon},
-    {str::selectedDisabledIcon, Kind::kText, str::RadioButton_selectedDisabledIcon},
-    {str::selectedUpIcon, Kind::kText, str::RadioButton_selectedUpIcon},
-    {str::selectedDownIcon, Kind::kText, str::RadioButton_selectedDownIcon},
-    {str::selectedOverIcon, Kind::kText, str::RadioButton_selectedOverIcon},
-    {str::focusRectSkin, Kind::kNull, 0},
-    {str::focusRectPadding, Kind::kNull, 0},
-    {str::textFormat, Kind::kNull, 0},
-    {str::disabledTextFormat, Kind::kNull, 0},
-    {str::embedFonts, Kind::kNull, 0},
-    {str::textPadding, Kind::kInt, 5},
+    PLUMO_BUTTON_STATES(PLUMO_STATE_STYLE, RadioButton, Icon),
+    PLUMO_FOCUS_RECT_UNSET,
+    PLUMO_LABEL_TEXT_STYLES,
 };
 
 ScriptObject* groupOf(ScriptObject* self) { return objectSlot(self, slot::RadioButton__group); }
@@ -123,14 +110,12 @@ void walkGroup(MethodEnv* env, ScriptObject* self, int32_t direction, bool moveS
 
 Atom Methods::RadioButton_cinit(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  storeSlot(self, slot::RadioButton_static_defaultStyles, newStyleTable(env, kRadioButtonStyles));
-  return kAtomUndefined;
+  return storeDefaultStyles(env, self, slot::RadioButton_static_defaultStyles, kRadioButtonStyles);
 }
 
 Atom Methods::RadioButton_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
+  constructSuper(env, self);
   storeSlot(self, slot::LabelButton_mode, blockString(env, str::borderMode)->asAtom());
   aotSetPropertyString(env, mn::RadioButton_get_groupName, self,
                        builtin::stringOrNull(env, slotOf(self, slot::RadioButton_defaultGroupName)));

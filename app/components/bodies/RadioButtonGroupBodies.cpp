@@ -31,7 +31,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::storeSlot;
 using namespace components;
 
 constexpr uint32_t kCleanUpEvery = 20;
@@ -76,8 +75,7 @@ void selectMember(MethodEnv* env, ScriptObject* self, ScriptObject* button) {
 
 Atom Methods::RadioButtonGroup_ctor(MethodEnv* env, ScriptObject* self, String* name) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
+  constructSuper(env, self);
   storeSlot(self, slot::RadioButtonGroup__name, name ? name->asAtom() : kNullStringAtom);
   storeSlot(self, slot::RadioButtonGroup_radioButtons, env->toplevel()->arrayClass()->newArray(0)->asAtom());
   registerIn(env, groupClass(env), self);

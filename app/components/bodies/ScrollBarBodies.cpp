@@ -33,8 +33,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 using Kind = StyleDefault::Kind;
 
@@ -65,40 +63,37 @@ constexpr StyleDefault kScrollBarStyles[] = {
     {str::repeatInterval, Kind::kInt, 35},
 };
 
+// A part's four skins (up, over, down, disabled) take the bar's styles of
+// the part's name; the repeat timing passes under its own names.
+#define PLUMO_PART_SKINS(part)                                                                      \
+  {str::upSkin, Kind::kText, str::part##UpSkin}, {str::overSkin, Kind::kText, str::part##OverSkin}, \
+      {str::downSkin, Kind::kText, str::part##DownSkin}, {                                          \
+    str::disabledSkin, Kind::kText, str::part##DisabledSkin                                         \
+  }
+#define PLUMO_PASSED_REPEAT \
+  {str::repeatDelay, Kind::kText, str::repeatDelay}, { str::repeatInterval, Kind::kText, str::repeatInterval }
+
 // The style maps: a child's style name to the bar's style whose value it
 // receives. The thumb's textPadding names the bar's style "0", normally unset.
 constexpr StyleDefault kDownArrowMap[] = {
-    {str::upSkin, Kind::kText, str::downArrowUpSkin},
-    {str::overSkin, Kind::kText, str::downArrowOverSkin},
-    {str::downSkin, Kind::kText, str::downArrowDownSkin},
-    {str::disabledSkin, Kind::kText, str::downArrowDisabledSkin},
-    {str::repeatDelay, Kind::kText, str::repeatDelay},
-    {str::repeatInterval, Kind::kText, str::repeatInterval},
+    PLUMO_PART_SKINS(downArrow),
+    PLUMO_PASSED_REPEAT,
 };
 constexpr StyleDefault kThumbMap[] = {
-    {str::upSkin, Kind::kText, str::thumbUpSkin},
-    {str::overSkin, Kind::kText, str::thumbOverSkin},
-    {str::downSkin, Kind::kText, str::thumbDownSkin},
-    {str::disabledSkin, Kind::kText, str::thumbDisabledSkin},
+    PLUMO_PART_SKINS(thumb),
     {str::icon, Kind::kText, str::thumbIcon},
     {str::textPadding, Kind::kInt, 0},
 };
 constexpr StyleDefault kTrackMap[] = {
-    {str::upSkin, Kind::kText, str::trackUpSkin},
-    {str::overSkin, Kind::kText, str::trackOverSkin},
-    {str::downSkin, Kind::kText, str::trackDownSkin},
-    {str::disabledSkin, Kind::kText, str::trackDisabledSkin},
-    {str::repeatDelay, Kind::kText, str::repeatDelay},
-    {str::repeatInterval, Kind::kText, str::repeatInterval},
+    PLUMO_PART_SKINS(track),
+    PLUMO_PASSED_REPEAT,
 };
 constexpr StyleDefault kUpArrowMap[] = {
-    {str::upSkin, Kind::kText, str::upArrowUpSkin},
-    {str::overSkin, Kind::kText, str::upArrowOverSkin},
-    {str::downSkin, Kind::kText, str::upArrowDownSkin},
-    {str::disabledSkin, Kind::kText, str::upArrowDisabledSkin},
-    {str::repeatDelay, Kind::kText, str::repeatDelay},
-    {str::repeatInterval, Kind::kText, str::repeatInterval},
+    PLUMO_PART_SKINS(upArrow),
+    PLUMO_PASSED_REPEAT,
 };
+#undef PLUMO_PART_SKINS
+#undef PLUMO_PASSED_REPEAT
 
 // One of the four children; 1009 when it is missing.
 ScriptObject* part(MethodEnv* env, ScriptObject* self, uint32_t slotId) {
@@ -159,8 +154,7 @@ Atom Methods::ScrollBar_cinit(MethodEnv* env, ScriptObject* self) {
 // runs configUI.
 Atom Methods::ScrollBar_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
+  constructSuper(env, self);
   callVoid(env, mn::ScrollBar_setStyles, self);
   aotSetPropertyBoolean(env, mn::UIComponent_get_focusEnabled, self, AotBool(0));
   return kAtomUndefined;

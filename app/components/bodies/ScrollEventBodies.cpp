@@ -21,8 +21,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 
 }  // namespace

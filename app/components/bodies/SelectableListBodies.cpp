@@ -41,8 +41,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 using namespace lists;
 using Kind = StyleDefault::Kind;
@@ -182,8 +180,7 @@ Atom Methods::SelectableList_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   storeSlot(self, slot::SelectableList_rendererStyles, kNullObjectAtom);
   storeSlot(self, slot::SelectableList_updatedRendererStyles, kNullObjectAtom);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
+  constructSuper(env, self);
   storeSlot(self, slot::SelectableList_activeCellRenderers, newArray(env)->asAtom());
   storeSlot(self, slot::SelectableList_availableCellRenderers, newArray(env)->asAtom());
   storeSlot(self, slot::SelectableList_invalidItems, newDictionary(env, true));
@@ -450,11 +447,7 @@ void Methods::SelectableList_handleCellRendererClick(MethodEnv* env, ScriptObjec
     storeSelection(self, one);
     setCaret(env, self, index, true);
   }
-  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, String*>();
-  const Atom eventClass = builtin::findDefinition(env, mn::plumoEvent);
-  callVoid(env, mn::dispatchEvent, self,
-           aotConstructProperty(env, mn::plumoEvent, kSig,
-                                aotValues<kSig>(eventClass, blockString(env, str::changeType)).data()));
+  dispatchChange(env, self);
   invalidateKind(env, self, str::dataKind);
 }
 

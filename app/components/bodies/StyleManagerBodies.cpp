@@ -30,7 +30,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::storeSlot;
 using namespace components;
 
 ScriptObject* tableSlot(ScriptObject* manager, uint32_t slotId) { return asObject(slotOf(manager, slotId)); }

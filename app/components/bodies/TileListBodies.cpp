@@ -40,8 +40,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 using namespace lists;
 using Kind = StyleDefault::Kind;
@@ -209,8 +207,7 @@ void setScrollPosition(MethodEnv* env, ScriptObject* self, uint32_t method, doub
 Atom Methods::TileList_cinit(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   constexpr StyleDefault kStyles[] = {
-      {str::focusRectSkin, Kind::kNull, 0},
-      {str::focusRectPadding, Kind::kNull, 0},
+      PLUMO_FOCUS_RECT_UNSET,
       {str::skin, Kind::kText, str::TileList_skin},
   };
   storeSlot(self, slot::TileList_static_defaultStyles, listStyles(env, kStyles, mn::ImageCell));
@@ -238,8 +235,7 @@ Atom Methods::TileList_ctor(MethodEnv* env, ScriptObject* self) {
   storeSlot(self, slot::TileList__labelField, blockString(env, str::labelKey)->asAtom());
   storeSlot(self, slot::TileList__iconField, blockString(env, str::iconKey)->asAtom());
   storeSlot(self, slot::TileList__sourceField, blockString(env, str::sourceKey)->asAtom());
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
+  constructSuper(env, self);
   return kAtomUndefined;
 }
 

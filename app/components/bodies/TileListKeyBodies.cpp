@@ -30,7 +30,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
 using namespace components;
 using namespace lists;
 
@@ -174,13 +173,7 @@ void Methods::TileList_doKeySelection(MethodEnv* env, ScriptObject* self, uint32
     changed = true;
   }
   aotSetPropertyAtom(env, mn::SelectableList_get_selectedIndices, self, indices->asAtom());
-  if (changed) {
-    constexpr AotTypeSignature kSig = aotSignatureOf<Atom, String*>();
-    const Atom eventClass = builtin::findDefinition(env, mn::plumoEvent);
-    callVoid(env, mn::dispatchEvent, self,
-             aotConstructProperty(env, mn::plumoEvent, kSig,
-                                  aotValues<kSig>(eventClass, blockString(env, str::changeType)).data()));
-  }
+  if (changed) dispatchChange(env, self);
   invalidateKind(env, self, str::dataKind);
 }
 

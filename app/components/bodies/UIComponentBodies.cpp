@@ -37,9 +37,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
-
 using namespace components;
 
 Atom stringAtom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
@@ -135,8 +132,7 @@ Atom Methods::UIComponent_cinit(MethodEnv* env, ScriptObject* self) {
 
 Atom Methods::UIComponent_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
+  constructSuper(env, self);
   storeSlot(self, slot::UIComponent_instanceStyles, newPlainObject(env));
   storeSlot(self, slot::UIComponent_sharedStyles, newPlainObject(env));
   storeSlot(self, slot::UIComponent_invalidHash, newPlainObject(env));

@@ -33,8 +33,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using namespace components;
 
 // The loader info's events and the handler of each, in the order they are

@@ -18,8 +18,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::storeSlot;
-
 // A flag of an item record: its private slot and its public accessors.
 struct Flag {
   uint32_t slot;

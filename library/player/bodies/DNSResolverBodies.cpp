@@ -23,8 +23,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
-using builtin::callBlockMethod;
 using builtin::kSignature;
 using C = AotTypeCode;
 using K = AotValueKind;

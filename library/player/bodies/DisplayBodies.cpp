@@ -24,11 +24,7 @@
 #include "vm/core/strings/String.h"
 
 namespace velmora::abc::player {
-namespace {
-
-using builtin::storeSlot;
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- the constructors ----
 

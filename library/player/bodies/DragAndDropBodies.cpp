@@ -9,9 +9,6 @@
 
 namespace velmora::abc::player {
 
-using builtin::blockString;
-using builtin::storeSlot;
-
 // The three flags are set before the base constructor runs.
 Atom Methods::NativeDragOptions_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);

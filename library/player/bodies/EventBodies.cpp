@@ -31,10 +31,7 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
 using builtin::kSignature;
-using builtin::storeSlot;
-using builtin::stringOrNull;
 using C = AotTypeCode;
 
 constexpr AotTypeSignature kEventSig = kSignature<C::kObject, C::kString, C::kBoolean, C::kBoolean>;

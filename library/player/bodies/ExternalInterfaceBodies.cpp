@@ -37,9 +37,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
-using builtin::callBlockMethod;
-using builtin::storeSlot;
 using K = AotValueKind;
 
 constexpr uint32_t kNoContainerError = 2067;

@@ -38,10 +38,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
-using builtin::callBlockMethod;
-using builtin::storeSlot;
-using builtin::stringOrNull;
 using K = AotValueKind;
 using Units = std::u16string;
 

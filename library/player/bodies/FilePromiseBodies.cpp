@@ -18,10 +18,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
-using builtin::callBlockMethod;
-using builtin::storeSlot;
-using builtin::stringOrNull;
 using K = AotValueKind;
 
 ScriptObject* promiseOf(ScriptObject* self) {

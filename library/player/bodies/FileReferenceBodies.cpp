@@ -23,9 +23,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
-using builtin::callBlockMethod;
-using builtin::storeSlot;
 using K = AotValueKind;
 
 // The largest count substr takes: everything after the start.

@@ -22,7 +22,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::callBlockMethod;
 using K = AotValueKind;
 
 // A record's typed variables, read from their slots.

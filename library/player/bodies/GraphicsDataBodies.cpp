@@ -21,8 +21,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
-using builtin::storeSlot;
 using K = AotValueKind;
 
 // The accepted texts of each mode property (block strings) and the name

@@ -39,9 +39,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
-using builtin::callBlockMethod;
-using builtin::storeSlot;
 using K = AotValueKind;
 
 // Option codes.

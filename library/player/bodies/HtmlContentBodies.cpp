@@ -18,8 +18,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::storeSlot;
-
 // The player error ids the capabilities report.
 constexpr int32_t kInstalledReaderNotFound = 3201;
 constexpr int32_t kInstalledPlayerNotFound = 3221;

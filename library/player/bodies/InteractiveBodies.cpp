@@ -31,8 +31,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::storeSlot;
-
 constexpr AotValueKind kVoid = AotValueKind::kVoid;
 constexpr AotValueKind kBool = AotValueKind::kBoolean;
 constexpr AotValueKind kObject = AotValueKind::kObject;

@@ -12,8 +12,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
-using builtin::callBlockMethod;
 using K = AotValueKind;
 
 }  // namespace

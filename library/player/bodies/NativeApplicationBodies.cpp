@@ -52,8 +52,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::storeSlot;
-using builtin::stringOrNull;
 using K = AotValueKind;
 
 constexpr uint32_t kInvalidParamError = 2004;

@@ -22,7 +22,6 @@ namespace {
 
 using builtin::kSignature;
 using C = AotTypeCode;
-using builtin::callBlockMethod;
 using K = AotValueKind;
 
 uint32_t connectionCommand(MethodEnv* env, uint32_t slotId) {

@@ -20,7 +20,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::callBlockMethod;
 using K = AotValueKind;
 
 // The largest object index: every integer up to 2^53 is exact as a Number.

@@ -24,9 +24,6 @@ namespace velmora::abc::player {
 namespace {
 
 using builtin::blockNameText;
-using builtin::blockString;
-using builtin::callBlockMethod;
-using builtin::storeSlot;
 using K = AotValueKind;
 
 uint32_t streamCommand(MethodEnv* env, uint32_t slotId) { return bridgeCommand(env, mn::NetStream, slotId); }

@@ -21,8 +21,6 @@ namespace velmora::abc::player {
 namespace {
 
 using builtin::blockNameText;
-using builtin::blockString;
-using builtin::storeSlot;
 
 // One pair of the text: the getter whose name labels it (0: the block
 // string label instead, with its "=") and the slot it prints.

@@ -15,7 +15,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::callBlockMethod;
 using K = AotValueKind;
 
 constexpr uint32_t kApplicationSandboxFeatureError = 3205;

@@ -25,6 +25,12 @@
 
 namespace velmora::abc::player {
 
+// The builtin block's helpers the player bodies use throughout.
+using builtin::blockString;
+using builtin::callBlockMethod;
+using builtin::storeSlot;
+using builtin::stringOrNull;
+
 // Values as atoms, null pointers as the typed nulls.
 inline Atom stringAtom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
 inline Atom objectAtom(ScriptObject* o) { return o ? o->asAtom() : kNullObjectAtom; }

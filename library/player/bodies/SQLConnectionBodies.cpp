@@ -30,7 +30,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
 using builtin::kSignature;
 using C = AotTypeCode;
 

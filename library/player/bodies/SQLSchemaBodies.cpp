@@ -16,8 +16,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::storeSlot;
-
 // The base constructor with the receiver and the values.
 void constructSchemaBase(MethodEnv* env, std::initializer_list<Atom> values) {
   Atom argv[8];

@@ -30,9 +30,7 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
 using builtin::kSignature;
-using builtin::storeSlot;
 using C = AotTypeCode;
 
 constexpr uint32_t kStatementNotComplete = 3107;       // IllegalOperationError, with the member

@@ -10,8 +10,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
-using builtin::callBlockMethod;
 using K = AotValueKind;
 
 // The recorded codes (the class's SSL_ constants) that name a status of

@@ -35,9 +35,7 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::callBlockMethod;
 using builtin::kSignature;
-using builtin::storeSlot;
 using C = AotTypeCode;
 using K = AotValueKind;
 

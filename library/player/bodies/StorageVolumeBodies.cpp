@@ -7,8 +7,6 @@
 
 namespace velmora::abc::player {
 
-using builtin::storeSlot;
-
 Atom Methods::StorageVolume_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* rootDirPath, String* name,
                                  AotBool writable, AotBool removable, String* fileSysType, String* drive) {
   AOT_METHOD_FRAME_CHECKED(env, self);

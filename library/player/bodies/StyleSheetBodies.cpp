@@ -30,8 +30,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
-using builtin::stringOrNull;
 using K = AotValueKind;
 
 Atom cssOf(MethodEnv* env, ScriptObject* self) { return aotGetPropertyAtom(env, mn::StyleSheet__css, self); }

@@ -19,7 +19,6 @@ namespace velmora::abc::player {
 namespace {
 
 using builtin::kSignature;
-using builtin::storeSlot;
 using C = AotTypeCode;
 
 // A variable of the bridge function's activation, found on its scope chain.

@@ -19,7 +19,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
 using K = AotValueKind;
 
 [[noreturn]] void refuse(MethodEnv* env, uint32_t parameter) {

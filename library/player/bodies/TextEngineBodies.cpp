@@ -37,7 +37,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::storeSlot;
 using K = AotValueKind;
 
 // ElementFormat's properties after fontDescription, in the order of the

@@ -46,8 +46,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
-using builtin::stringOrNull;
 using K = AotValueKind;
 
 // The error a rich text of another version (or none) raises.

@@ -18,8 +18,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::storeSlot;
-
 // One constructor argument of TextFormat, assigned when it is not null.
 void setIfGiven(MethodEnv* env, ScriptObject* self, uint32_t name, Atom value) {
   if (!atomIsNullOrUndefined(value)) aotSetPropertyAtom(env, name, self, value);

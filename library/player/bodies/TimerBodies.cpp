@@ -31,7 +31,6 @@ namespace velmora::abc::player {
 namespace {
 
 using builtin::kSignature;
-using builtin::storeSlot;
 using C = AotTypeCode;
 using K = AotValueKind;
 

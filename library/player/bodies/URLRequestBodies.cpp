@@ -29,10 +29,7 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
-using builtin::callBlockMethod;
 using builtin::kSignature;
-using builtin::storeSlot;
 using C = AotTypeCode;
 using K = AotValueKind;
 

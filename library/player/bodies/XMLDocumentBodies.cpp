@@ -27,10 +27,6 @@
 namespace velmora::abc::player {
 namespace {
 
-using builtin::blockString;
-using builtin::callBlockMethod;
-using builtin::storeSlot;
-using builtin::stringOrNull;
 using K = AotValueKind;
 
 constexpr uint32_t kElementNode = 1;

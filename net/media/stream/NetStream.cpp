@@ -48,12 +48,6 @@ bool hasGroupPrefix(const std::string& specifier) {
   return specifier.size() >= 2 && (specifier[0] == 'G' || specifier[0] == 'g') && specifier[1] == ':';
 }
 
-// The stream clock reads the stream's milliseconds, whatever connection
-// the stream has by then.
-uint32_t clockOfStream(const void* stream) {
-  return static_cast<NetStream*>(const_cast<void*>(stream))->nowMs();
-}
-
 uint8_t secondByte(const TCMessage& message) { return message.payload()[1]; }
 
 }  // namespace
@@ -79,15 +73,11 @@ NetStream::NetStream(NetConnection* connection, const StreamEnvironment& environ
       m_player(environment.player),
       m_securityContext(environment.securityContext),
       m_movieVersion(environment.movieVersion),
-      m_clock(clockOfStream, this),
-      m_outgoing(connection, clockOfStream, this) {
-  {
-    platform::CriticalSectionScope meters(m_meterLock);
-    for (ByteMeter& meter : m_meters) meter.init(connection, &m_meterLock);
-  }
+      m_time(*this),
+      m_statistics(*this, connection),
+      m_soundOutput(*this, environment.soundHost),
+      m_outgoing(connection, millisecondsOf, this) {
   registerChunkStreams();
-  if (environment.soundHost)
-    m_soundOutput = std::make_unique<media::StreamSoundPlayer>(*environment.soundHost, nullptr);
   m_buffer.setOwner(this);
   m_input.addFormat(std::make_unique<ByteStreamFormatFLV>(m_input, this));
 }
@@ -155,49 +145,33 @@ NetMessageChannel* NetStream::channelForKind(int kind) {
 
 // --- Commands ---
 
-bool NetStream::commandsMayGo() const {
-  return m_connection && !m_connection->isClosed() && !m_connection->isServerless() && !m_directPublish;
-}
-
 bool NetStream::inGroup() const { return hasGroupPrefix(m_groupSpecifier); }
 
 // --- Life cycle ---
 
 void NetStream::reset() {
-  logSummary();
+  m_statistics.logSummary();
   // The video views of the client belong to the outputs; the file input
   // goes here.
   destroyFileInput();
-  m_buffer.setBufferTime(m_bufferTime);
-  if (commandsMayGo()) sendCommand(m_channels[kCommandChannel], "closeStream", nullptr);
+  m_buffer.setBufferTime(m_buffering.bufferTimeMilliseconds());
+  if (m_commands.commandsMayGo()) m_commands.sendCommand(m_channels[kCommandChannel], "closeStream", nullptr);
   m_paused = false;
   m_playRequested = false;
-  setStreamTimeSeconds(0);
+  m_time.setSeconds(0);
   m_direction = kIdle;
-  {
-    platform::CriticalSectionScope frames(m_frameRateLock);
-    m_fields.currentFrameRate = 0;
-    m_fields.frameCounter = 0;
-    for (uint32_t& time : m_fields.frameTimes) time = 0;
-  }
   {
     platform::CriticalSectionScope frames(m_frameQueue.lock());
     m_frameQueue.setActive(false);
   }
   m_buffer.resetRequestState();
-  m_maximumBufferTime = kMaximumBufferTime;
+  m_buffering.setMaximumBufferTime(StreamBuffering::kMaximumBufferTime);
   destroyFileInput();
   m_fields.lastVideoCodec = 0;
   m_fields.lastAudioCodec = 0;
   m_fields.audioSampleAccess = false;
   m_fields.videoSampleAccess = false;
-  {
-    // The fifth meter is never started.
-    platform::CriticalSectionScope meters(m_meterLock);
-    for (int which = 0; which < kMeters; ++which)
-      if (which != kMeterKind51) m_meters[which].clear();
-  }
-  for (double& figure : m_lossFigures) figure = 0;
+  m_statistics.reset();
   m_fields.droppedFrames = 0;
   m_notTransmitting = false;
 }
@@ -214,11 +188,11 @@ void NetStream::close() {
     if (NetConnectionTransport* transport = m_connection->transport())
       transport->peer().closeStream(m_streamId);
     reset();
-    if (commandsMayGo() && !inGroup()) {
+    if (m_commands.commandsMayGo() && !inGroup()) {
       const double id = double(m_streamId);
       NetMessageChannel& channel =
           m_fields.peerCarried ? m_channels[kCommandChannel] : m_connection->connectionChannel();
-      sendCommand(channel, "deleteStream", &id);
+      m_commands.sendCommand(channel, "deleteStream", &id);
     }
   }
   m_connection = nullptr;
@@ -227,60 +201,38 @@ void NetStream::close() {
     if (StreamSource* attached = std::exchange(source, nullptr)) attached->detachStream(*this);
   }
   // Out of the connection's list, nothing queues audio any more.
-  {
-    platform::CriticalSectionScope hold(m_audioConsumers.lock());
-    m_unbufferedAudio.clear();
-  }
-  m_soundOutput.reset();
+  m_soundOutput.close();
   destroyFileInput();
 }
 
 void NetStream::playbackBufferReset() {
   m_presentationMode = 0;
-  m_clockFromVideo = true;
+  m_time.setClockFromVideo(true);
   if (media::VideoDecompressor* decoder = m_video.decoder()) decoder->flush();
 }
 
 // --- State ---
 
-double NetStream::streamTimeSeconds() {
-  platform::CriticalSectionScope hold(m_streamLock);
-  return m_streamTime;
+void NetStream::rejoinConnection() {
+  if (!m_connection || m_connection->isServerless() ||
+      (m_connection->serverCapabilities() & NetConnection::kCapabilitySurvivesTransportLoss) == 0)
+    return;
+  // The channels' and the outgoing queue's new chunk streams, and the
+  // queue's new connection, come with the move itself, which registers
+  // them with the new connection's writer.
+  setStreamId(0);
+  const bool bufferless = m_buffer.bufferTime() == 0 || !m_buffer.requestState().pauseWanted;
+  if (m_paused && bufferless) m_commands.sendBufferPause(true);
 }
 
-void NetStream::setStreamTimeSeconds(double seconds) {
-  platform::CriticalSectionScope hold(m_streamLock);
-  m_streamTime = seconds;
-}
-
-void NetStream::updateTimeFromMessage(uint8_t type, uint32_t timestamp) {
-  if (type != 23 && pausedOnAvcHead()) return;
-  moveStreamTime(timestamp / 1000.0);
+uint32_t NetStream::millisecondsOf(const void* stream) {
+  return static_cast<NetStream*>(const_cast<void*>(stream))->nowMs();
 }
 
 uint32_t NetStream::nowMilliseconds() {
   if (m_connection) return m_connection->streamTime();
   return net::streamTimeMilliseconds(this);
 }
-
-void NetStream::setLossFigure(uint8_t type, double loss) {
-  if (type == kMessageAudio) m_lossFigures[0] = loss;
-  if (type == kMessageVideo) m_lossFigures[1] = loss;
-}
-
-void NetStream::setLiveDelayTarget(uint32_t milliseconds) {
-  if (m_buffer.bufferTime() == 0 || m_buffer.bufferedPlay() || hasFileInput()) return;
-  m_fields.liveDelayTarget = milliseconds;
-}
-
-bool NetStream::canKeepBackBuffer() {
-  return m_connection && (m_connection->serverCapabilities() & kCapabilityInBufferSeek) != 0 &&
-         !hasFileInput() && m_buffer.bufferTime() != 0;
-}
-
-bool NetStream::canSeekInBuffer() { return canKeepBackBuffer() && m_inBufferSeek; }
-
-// --- Clock, frame queue and meters ---
 
 platform::PlatformCriticalSection* NetStream::lockMediaQueues() {
   platform::PlatformCriticalSection* section = nullptr;
@@ -295,23 +247,6 @@ platform::PlatformCriticalSection* NetStream::lockMediaQueues() {
 
 void NetStream::unlockMediaQueues(platform::PlatformCriticalSection* held) {
   if (held) platform::leaveCriticalSection(*held);
-}
-
-double NetStream::byteCountOfKind(uint8_t kind) {
-  const std::optional<Meter> which = meterOfKind(kind);
-  if (!which) return 0;
-  platform::CriticalSectionScope meters(m_meterLock);
-  return m_meters[*which].byteTotal();
-}
-
-double NetStream::playbackBytesPerSecond() {
-  platform::CriticalSectionScope meters(m_meterLock);
-  return m_meters[kMeterVideoPresented].windowRate() + m_meters[kMeterAudioPlayed].windowRate();
-}
-
-uint32_t NetStream::averagePlaybackRate() {
-  platform::CriticalSectionScope meters(m_meterLock);
-  return m_meters[kMeterVideoPresented].averageRate() + m_meters[kMeterAudioPlayed].averageRate();
 }
 
 // --- Video command frames ---
@@ -343,11 +278,6 @@ void NetStream::setFileInput(std::unique_ptr<StreamFileInput> input) {
 void NetStream::destroyFileInput() {
   m_hasFileInput.store(false, std::memory_order_release);
   m_fileInput.reset();
-}
-
-void NetStream::truncateBuffer(uint32_t time, bool appendEndOfSequence) {
-  if (hasFileInput() || m_buffer.bufferTime() == 0) return;
-  m_buffer.truncateFrom(time, appendEndOfSequence);
 }
 
 // --- Consumers ---
@@ -395,35 +325,11 @@ void NetStream::playAudioMessage(TCMessage* message) {
   platform::CriticalSectionScope hold(m_audioConsumers.lock());
   const bool hasPayload = message->length() > 0;
   if (hasPayload && !media::isSupportedSoundFormat(message->payload()[0])) return;
-  updateTimeFromMessage(message->type(), message->timestamp());
+  m_time.updateFromMessage(message->type(), message->timestamp());
   if (hasPayload) m_fields.lastAudioCodec = message->payload()[0] >> 4;
   // Timelines and the sound output are the main thread's: the message
-  // waits for its pass. With neither, nothing would hear it.
-  if (!m_soundOutput && m_audioConsumers.snapshot().empty()) return;
-  m_unbufferedAudio.push_back(std::move(owned));
-}
-
-void NetStream::playUnbufferedAudio() {
-  std::vector<std::unique_ptr<TCMessage>> messages;
-  {
-    platform::CriticalSectionScope hold(m_audioConsumers.lock());
-    messages.swap(m_unbufferedAudio);
-  }
-  for (const std::unique_ptr<TCMessage>& message : messages) {
-    const std::vector<ConsumerRegistrations<StreamAudioConsumer>::Registration> consumers =
-        m_audioConsumers.snapshot();
-    for (const auto& registration : consumers)
-      registration.consumer->feedStreamSound(*message, registration.data);
-    if (!consumers.empty() || !m_soundOutput) continue;
-    const media::StreamAudioMessage audio{
-        {message->payload(), message->length()}, message->timestamp(), message->streamId()};
-    m_fields.lastSoundHandle = uint32_t(m_soundOutput->play(audio, m_soundTransform.get()));
-  }
-}
-
-uint32_t NetStream::soundOutputPosition() {
-  if (!m_soundOutput || !m_soundOutput->isPlaying()) return kNoStreamTime;
-  return m_soundOutput->currentTime();
+  // waits for its pass.
+  m_soundOutput.queueUnbuffered(std::move(owned));
 }
 
 // --- Data messages and script callbacks ---
@@ -458,10 +364,10 @@ bool NetStream::deliverDataMessage() {
     if (tail != kNoStreamTime && tail != message->timestamp()) m_buffer.setSeekData(false);
   } else {
     // A playing sound output holds data back to its position.
-    message.reset(m_frameQueue.takeDue(kMediaData, soundOutputPosition()));
+    message.reset(m_frameQueue.takeDue(kMediaData, m_soundOutput.playerPosition()));
     if (!message) return false;
   }
-  updateTimeFromMessage(message->type(), message->timestamp());
+  m_time.updateFromMessage(message->type(), message->timestamp());
   const uint8_t* payload = message->payload();
   int32_t length = int32_t(message->length());
   if (message->type() == kMessageDataAmf3) {
@@ -543,14 +449,14 @@ void NetStream::onUserControlEvent(int32_t eventType, uint32_t value, bool hasVa
       return;
     case 43:
     case 45:
-      if (hasValue) truncateBuffer(value, false);
+      if (hasValue) m_buffering.truncateBuffer(value, false);
       return;
     case 44:
-      if (hasValue) truncateBuffer(value, true);
+      if (hasValue) m_buffering.truncateBuffer(value, true);
       return;
     case 31:  // the server paused the stream, and its end
     case 32:
-      markMeter(uint16_t(eventType));
+      m_statistics.markMeter(uint16_t(eventType));
       return;
     default:
       return;

@@ -36,15 +36,21 @@
 #include "net/media/connection/NetConnection.h"
 #include "net/media/stream/ByteMeter.h"
 #include "net/media/stream/ByteStreamFormatFLV.h"
+#include "net/media/stream/StreamBuffering.h"
 #include "net/media/stream/StreamByteBuffer.h"
 #include "net/media/stream/StreamCall.h"
 #include "net/media/stream/StreamClock.h"
+#include "net/media/stream/StreamCommands.h"
 #include "net/media/stream/StreamConsumers.h"
 #include "net/media/stream/StreamFrameQueue.h"
 #include "net/media/stream/StreamOutgoingQueue.h"
 #include "net/media/stream/StreamPlaybackBuffer.h"
 #include "net/media/stream/StreamSoundChannel.h"
+#include "net/media/stream/StreamSoundOutput.h"
+#include "net/media/stream/StreamStatistics.h"
+#include "net/media/stream/StreamTime.h"
 #include "net/media/stream/StreamVideoDecoder.h"
+#include "net/media/stream/StreamVideoPass.h"
 #include "net/media/transport/NetMessageChannel.h"
 #include "player/movie/FileStream.h"
 
@@ -274,10 +280,6 @@ struct NetStreamFields {
   double timeOrigin = 0;
   double finalTime = 0;
   uint32_t lastSoundHandle = 0;
-  // Under the frame-rate lock.
-  double currentFrameRate = 0;
-  uint32_t frameCounter = 0;
-  uint32_t frameTimes[16] = {};
   uint32_t lastVideoCodec = 0;
   uint32_t lastAudioCodec = 0;
   uint32_t pendingBufferTime = 0;
@@ -314,26 +316,12 @@ class NetStream : public AudioConsumerThreadList,
  public:
   enum Direction : int32_t { kIdle = 0, kPublishing = 1, kPlaying = 2 };
 
-  static constexpr uint32_t kMaximumBufferTime = 600000;
-  static constexpr uint32_t kHistoryWindow = 3000;
   // The values a command message is read to, at most.
   static constexpr int32_t kCommandValues = 64;
   // Command messages of the stream's channel one pass handles.
   static constexpr int32_t kCommandsPerPass = 16;
   // The server capability that allows seeking inside the buffer.
   static constexpr uint32_t kCapabilityInBufferSeek = 0x40;
-
-  // The seven byte meters, in order.
-  enum Meter : int {
-    kMeterVideoReceived = 0,
-    kMeterAudioReceived,
-    kMeterDataReceived,
-    kMeterAllReceived,
-    kMeterKind51,  // never started
-    kMeterVideoPresented,
-    kMeterAudioPlayed,
-    kMeters,
-  };
 
   // A NetStreamPlus reporting to the peer when one is given, else a plain
   // NetStream; either joins the connection's stream list (a closed
@@ -388,26 +376,10 @@ class NetStream : public AudioConsumerThreadList,
   void setPausedByScript(bool paused) { m_paused = paused; }
   bool playRequested() const { return m_playRequested; }
   void setPlayRequested(bool requested) { m_playRequested = requested; }
-  bool clockFromVideo() const { return m_clockFromVideo; }
-  uint32_t maximumBufferTime() const { return m_maximumBufferTime; }
-  void setMaximumBufferTime(uint32_t milliseconds) { m_maximumBufferTime = milliseconds; }
-  uint32_t historyWindow() const { return m_historyWindow; }
-  // Applies a buffer time to the playback buffer and the outgoing queue:
-  // 0 (or flushNow) flushes the buffer fully and resets the outgoing
-  // queue; a playing stream leaves the appended-data queue, a publishing
-  // one drops its first two channels' queued messages. Also kept as the
-  // script's value.
-  void setBufferTime(uint32_t milliseconds, bool flushNow = false);
-  uint32_t bufferTimeMilliseconds() const { return m_bufferTime; }
-  // The stream time in seconds, under the stream lock.
-  double streamTimeSeconds();
-  void setStreamTimeSeconds(double seconds);
-  // The stream time moves to a message's timestamp (of this type), except
-  // while a paused stream that can seek in its buffer holds AVC video at
-  // its head; it never goes back while a buffered play keeps the clock
-  // off video. The sound output's position takes over once the stream
-  // plays through one.
-  void updateTimeFromMessage(uint8_t type, uint32_t timestamp);
+  // Buffer times, buffer figures, seeking and stepping in the buffer.
+  StreamBuffering& buffering() { return m_buffering; }
+  // The playback clock and the stream time.
+  StreamTime& time() { return m_time; }
   void setClient(StreamClient* client) { m_client = client; }
   StreamClient* client() const { return m_client; }
   void attachSource(int slot, StreamSource* source) { m_sources[size_t(slot) & 1] = source; }
@@ -416,53 +388,34 @@ class NetStream : public AudioConsumerThreadList,
   void setFileInput(std::unique_ptr<StreamFileInput> input);
   // Any thread.
   bool hasFileInput() const { return m_hasFileInput.load(std::memory_order_acquire); }
-  void setInBufferSeek(bool allowed) { m_inBufferSeek = allowed; }
-  // The loss figures (0 audio, 1 video), the dropped frames and the
-  // transmit byte that reset clears. A message type sets its figure: 8
-  // audio, 9 video, others nothing.
-  void setLossFigure(uint8_t type, double loss);
-  double lossFigure(int which) const { return m_lossFigures[size_t(which) & 3]; }
-  // Only a buffered stream that is not in a buffered play and plays no
-  // file takes a live-delay target.
-  void setLiveDelayTarget(uint32_t milliseconds);
-  // Seeking inside the buffer: a server that allows it (capability 0x40),
-  // no file, a buffer time and the stream's own permission;
-  // canKeepBackBuffer asks all but the last.
-  bool canKeepBackBuffer();
   void setNotTransmitting(bool value) { m_notTransmitting = value; }
   bool notTransmitting() const { return m_notTransmitting; }
   StreamPlaybackBuffer& playbackBuffer() { return m_buffer; }
   NetStreamFields& fields() { return m_fields; }
   CorePlayer* player() const { return m_player; }
+  const StreamEnvironment& environment() const { return m_environment; }
   player::SecurityContext* securityContext() const { return m_securityContext; }
   // The registrations, as the outputs read them.
   ConsumerRegistrations<StreamAudioConsumer>& audioConsumers() { return m_audioConsumers; }
   ConsumerRegistrations<StreamVideoConsumer>& videoConsumers() { return m_videoConsumers; }
-  // The truncation of the server's user control events: nothing while a
-  // file plays or without a buffer time.
-  void truncateBuffer(uint32_t time, bool appendEndOfSequence);
 
   // --- Clock, frame queue and meters ---
-  StreamClock& clock() { return m_clock; }
   StreamFrameQueue& frameQueue() { return m_frameQueue; }
   // The bytes a script appends, read by the FLV reader into the playback
   // buffer.
   StreamByteBuffer& byteInput() { return m_input; }
   // The stream's milliseconds (the connection's clock).
   uint32_t nowMs() { return nowMilliseconds(); }
+  // The stream's milliseconds as a time source (the context is the
+  // stream): its clock's and its outgoing queue's.
+  static uint32_t millisecondsOf(const void* stream);
   // The decoding thread brackets its reads of queued frames with these:
   // the frame queue's lock while it is active, else the playback buffer's
   // while it has a buffer time, else none. Unlock takes what lock gave.
   platform::PlatformCriticalSection* lockMediaQueues();
   static void unlockMediaQueues(platform::PlatformCriticalSection* held);
-  // The meters, under the meter lock.
-  platform::CriticalSection& meterLock() { return m_meterLock; }
-  ByteMeter& meter(Meter which) { return m_meters[which]; }
-  // The byte total of a message kind's meter: 0 all, 8/40 audio, 9/41
-  // video, 18/50 data, 51 the fifth; 0 for any other kind.
-  double byteCountOfKind(uint8_t kind);
-  double playbackBytesPerSecond();
-  uint32_t averagePlaybackRate();
+  // The byte meters, loss figures and frame-rate counter.
+  StreamStatistics& statistics() { return m_statistics; }
 
   // --- Video command frames ---
   // A video command frame stamped exactly 1 (a seek's marker).
@@ -473,31 +426,21 @@ class NetStream : public AudioConsumerThreadList,
   bool handleVideoCommandFrame(const TCMessage& message, bool flag);
 
   // --- Command messages ---
-  // The server's (or a subscriber's) command messages waiting on the
-  // stream's command channel, at most a pass's worth. Player thread.
-  void processCommands() override;
-  // One command message of type 20 or 17.
-  void onCommandMessage(const TCMessage& message);
-  // The internal pause towards the server ("pause", true, requestedTime),
-  // hidden from scripts by the internal-pause count; force skips the
-  // buffer-state test.
-  void sendBufferPause(bool force);
-  // An "onStatus" command to the subscribers of a stream published to
-  // peers.
-  void sendStatusCommand(std::string_view level, std::string_view code, std::string_view description);
-  // The script's seek and pause on a server stream. The arguments are the
-  // script call's; a third that is an object is the responder (the id
-  // then comes from the connection), and the seek sends the fourth on.
-  void sendSeekCommand(const CommandValues& arguments, bool raw);
-  void sendPauseCommand(const CommandValues& arguments, bool pause);
+  // What the stream sends on its command channel and how it handles what
+  // arrives there.
+  StreamCommands& commands() { return m_commands; }
+  // The connection's service hands the waiting command messages on.
+  void processCommands() override { m_commands.processCommands(); }
 
   // --- TransportStream (receive thread, under the stream-list lock) ---
   uint32_t streamId() const override { return m_streamId; }
   NetMessageChannel* channelForKind(int kind) override;
-  void countMessageBytes(uint32_t length, uint8_t type) override;
+  void countMessageBytes(uint32_t length, uint8_t type) override {
+    m_statistics.countMessageBytes(length, type);
+  }
   bool hasBufferTime() override { return m_buffer.bufferTime() != 0; }
   void addToPlaybackBuffer(TCMessage* message) override;
-  // Unbuffered audio waits for the main thread's pass (playUnbufferedAudio).
+  // Unbuffered audio waits for the main thread's pass (the sound output's).
   void playAudioMessage(TCMessage* message) override;
   void queueIncoming(TCMessage* message, bool video) override;
   void onUserControlEvent(int32_t eventType, uint32_t value, bool hasValue) override;
@@ -539,18 +482,10 @@ class NetStream : public AudioConsumerThreadList,
   // peer-stream object with them.
   void releaseVideoViews();
 
-  // --- Sound output (StreamSoundOutput.cpp) ---
-  // The stream's five-number sound transform (volume and the four pans),
-  // kept, and handed to the channel when there is one or it opens.
-  void setSoundTransform(const int32_t values[5]);
-  const media::SoundXform* soundTransform() const { return m_soundTransform.get(); }
-  // The stream's audio set-up: a channel filled from the playback buffer,
-  // added to the mix; a refusing mix leaves the stream silent with its
-  // queued audio dropped. Nothing when a channel exists.
-  void openSoundChannel();
-  // The per-tick pass of the channel (main thread).
-  void manageSoundChannel();
-  void ensureSoundShifter() { m_buffer.ensureSoundShifter(); }
+  // --- Sound output ---
+  // The sound channel of buffered audio, the sound player of unbuffered
+  // audio and the sound transform.
+  StreamSoundOutput& soundOutput() { return m_soundOutput; }
   void notePlayedAudio(uint32_t bytes, uint32_t timestamp) override;
   void noteAudioCodec(uint32_t codec) override { m_fields.lastAudioCodec = codec; }
 
@@ -562,10 +497,10 @@ class NetStream : public AudioConsumerThreadList,
   uint32_t decoderFramesNeeded() override;
   bool decoderReady(uint32_t frameCount) override;
   uint32_t liveDelayTarget() override { return m_fields.liveDelayTarget; }
-  bool canSeekInBuffer() override;
+  bool canSeekInBuffer() override { return m_buffering.canSeekInBuffer(); }
   bool isPaused() override { return m_paused; }
   int32_t effectiveMovieVersion() override { return m_movieVersion; }
-  void setClockFromVideo(bool fromVideo) override { m_clockFromVideo = fromVideo; }
+  void setClockFromVideo(bool fromVideo) override { m_time.setClockFromVideo(fromVideo); }
   int32_t presentationMode() override { return m_presentationMode; }
   // Stored when it differs.
   void setPresentationMode(int32_t mode) override {
@@ -581,11 +516,10 @@ class NetStream : public AudioConsumerThreadList,
   bool hasPeerStream() override { return m_fields.peerCarried; }
   bool fedFromInput() override { return m_fields.inputActive; }
   void handleCommandFrame(const TCMessage& message) override { handleVideoCommandFrame(message, false); }
-  void followMessageTime(uint32_t timestamp) override { updateTimeFromMessage(23, timestamp); }
+  void followMessageTime(uint32_t timestamp) override { m_time.updateFromMessage(23, timestamp); }
 
-  // --- Video presentation, the back buffer, the video pass and buffer
-  // time changes (StreamVideoPresentation.cpp, StreamBackBuffer.cpp,
-  // StreamVideoPass.cpp, StreamBufferTime.cpp) ---
+  // --- Video presentation and the video pass
+  // (StreamVideoPresentation.cpp, StreamVideoPass.cpp) ---
   // Hands a video message (or, without one, nothing) to every attached
   // Video object through the stream's decompressor; true when some object
   // decoded it. Command and info frames are counted, never decoded. A frame
@@ -593,76 +527,19 @@ class NetStream : public AudioConsumerThreadList,
   // may decode ahead. The caller holds the video consumer lock.
   bool presentVideoMessage(const TCMessage* message, bool clearDirtyBit, bool noRedraw,
                            bool decodeOnly = false);
-  // The stream time from the playback clock (kNoStreamTime: no value).
-  void updateTimeFromClock(uint32_t milliseconds);
-  // The user control events 31 (a pause) and 32 (its end) on the
-  // all-received meter.
-  void markMeter(uint16_t eventType);
   // The appended-data byte (the frame queue is the source the video pass
   // reads), under the frame queue's lock.
   bool appendedData() { return m_frameQueue.active(); }
-  // The figures of the info object: playing from the playback buffer or
-  // the appended-data queue, or publishing from the outgoing queue; 0 in
-  // any other direction.
-  double bufferLengthMs();
-  // The live delay: the larger of the frame queue's buffered time and the
-  // time the sound output holds queued, in milliseconds.
-  uint32_t liveDelayMs();
-  // The sound output (the audio of a stream without a buffer time); null
-  // without a sound host.
-  media::StreamSoundPlayer* soundOutput() const { return m_soundOutput.get(); }
-  double queueSpanSeconds(int kind);
-  double queueBytes(int kind);
-  // The back buffer's span and first message; 0 and null unless the
-  // stream can seek in its buffer.
-  double backBufferSpan();
-  const TCMessage* backBufferStart();
-  // A presented message copied into the back buffer (nothing unless the
-  // stream can seek in its buffer).
-  void keepInBackBuffer(const TCMessage& message, bool skipWindowTrim);
-  // The history kept for seeks without the server: seekInBackBuffer sets up
-  // the queue's head as the target (false: not possible); seekInBuffer
-  // rebuilds the queues around a target time, reports it (unless quiet)
-  // and sends "seekRaw" with the script's arguments (none: no command).
-  bool seekInBackBuffer();
-  bool seekInBuffer(uint32_t target, const CommandValues* arguments, bool forward, bool quiet);
-  // Steps by frames (negative: back); the target time goes to stepTime
-  // when given (-1 when there was none).
-  void step(int32_t frames, const CommandValues* arguments, double* stepTime = nullptr);
-  // One pass of the connection's service: due video decoded and
-  // presented, late frames dropped, the internal pause and resume by
-  // buffer. True when a frame was presented. Holds the video consumer lock
-  // throughout.
-  bool videoPass() override;
-  // Whether the pass may present: always outside a seek's catch-up (mode
-  // 1); in it, not without queued video, and AVC only once the end of the
-  // catch-up is queued and, unless paused, the decoder has its frames.
-  bool videoReadyToPresent();
-  // The script's buffer time: moves queued media between the playback
-  // buffer and the frame queue and tells the server (the set-buffer-length
-  // event).
-  void setScriptBufferTime(uint32_t milliseconds);
-  // The transport's buffer time: at once for movies of version 8 and
-  // later, else at the next video pass.
-  void applyTransportBufferTime(uint32_t milliseconds);
+  // One pass of the connection's service (StreamVideoPass::run).
+  bool videoPass() override { return m_videoPass.run(); }
+  // The pass's marks, the frame step and the deferred buffer time.
+  StreamVideoPass& videoPassState() { return m_videoPass; }
   // After the stream moved to another connection (one granting
   // capability 0x20): stream id 0 until the server gives one, and the
   // internal pause resent while paused.
   void rejoinConnection();
-  // The two marks of the file stream and of the input buffer the video
-  // pass keeps (first: restart the clock on the next frame; second: a
-  // frame was presented).
-  struct PresentationMarks {
-    bool first = false;
-    bool second = false;
-  };
-  PresentationMarks& fileMarks() { return m_fileMarks; }
-  PresentationMarks& inputMarks() { return m_inputMarks; }
   // The frames the decompressor decoded so far (0 without one).
   uint32_t decodedFrameCount();
-  // The set-buffer-length event on the connection's control path (event
-  // 3, the stream id, the time); false when there is no connection.
-  bool sendSetBufferLength(uint32_t milliseconds);
   // --- Publishing and statistics (StreamPublishing.cpp,
   // StreamStatistics.cpp) ---
   // Sends a message (ownership passes) of a media kind: with the
@@ -685,33 +562,8 @@ class NetStream : public AudioConsumerThreadList,
   // The flow a subscriber's media goes on, and those of the stream's
   // channels (null: none; not owned).
   void setPeerFlow(StreamPeerFlow* flow) { m_peerFlow = flow; }
-  void setChannelFlow(int kind, StreamPeerFlow* flow) { m_channelFlows[size_t(kind) & 3] = flow; }
   // A subscriber whose flow was full waits for a key frame.
   bool waitingForKeyFrame() const { return m_waitingForKeyFrame; }
-  // Bytes per second of the last two seconds of a kind's meter (0 all, 8
-  // and 0x28 audio, 9 and 0x29 video, 18 and 0x32 data, 51 the fifth), 0
-  // for other kinds; the received total over the whole history.
-  double bytesPerSecond(uint8_t kind);
-  double maxBytesPerSecond();
-  // Audio (8) or video (9) loss: 1 - the channel flow's delivery ratio, or
-  // the stored figure without a flow; 0 for other kinds.
-  double lossRate(uint8_t kind);
-  // Of the first channel with a flow; 0 when none has one.
-  uint32_t smoothedRoundTrip();
-  // A frame shown (or, not shown, the check of a stalled count).
-  void countFrame(bool shown);
-  double currentFrameRate();
-  // The stream time from the clock and the time origin; a shown frame
-  // counted when countShown.
-  void updateTime(bool countShown);
-  // The statistics summary line ("avgfps=..."); empty before any frame-rate
-  // sample. logSummary writes it to the player's diagnostic log.
-  std::string summaryLine();
-  void logSummary();
-  // The summary's first part: "avgfps=" and the average to two decimals.
-  static std::string averageFrameRateText(double average);
-  // The URL the summary names (the peer-stream object's; empty: none).
-  void setPeerStreamUrl(std::string url) { m_peerStreamUrl = std::move(url); }
   // --- Script methods (StreamCommandHandler.cpp): what the stream command
   // entry (StreamMethods.h) runs on the stream once the script side has
   // read the call's arguments ---
@@ -748,17 +600,12 @@ class NetStream : public AudioConsumerThreadList,
   // must grant the server capability 0x20. False: refused, nothing
   // changed.
   bool moveToConnection(NetConnection& other);
-  // Method 453: a step by frames, kept for the video pass (which serves it
-  // and takes it back).
-  void stepFrames(int32_t frames) { m_requestedStep = frames; }
-  int32_t takeRequestedStep() { return std::exchange(m_requestedStep, 0); }
-  // Method 301 is currentFrameRate (under the frame-rate lock); methods
-  // 450 and 451.
-  void setHistoryWindow(uint32_t milliseconds) { m_historyWindow = milliseconds; }
   // The group side the environment gives, null: none.
   StreamGroupHooks* groupHooks() const { return m_environment.groupHooks; }
   const std::string& groupSpecifier() const { return m_groupSpecifier; }
   bool groupSpecifierValid();
+  // Whether the specifier names a group.
+  bool inGroup() const;
 
   // --- Play, publish and play2 (StreamTransitions.cpp) ---
   // A remote call (method 202) looked at by name first: "play", "play2",
@@ -791,33 +638,8 @@ class NetStream : public AudioConsumerThreadList,
   void resetPlayback() override { reset(); }
   platform::FileManagerFactory& fileManagers() override;
 
- protected:
-  NetStream(NetConnection* connection, const StreamEnvironment& environment);
-
- private:
-  static constexpr int kCommandChannel = kMediaData;
-
-  // Each kind's channel joins the connection's chunk writer, and leaves
-  // it.
-  void registerChunkStreams();
-  void unregisterChunkStreams();
-  // A command (name, transaction id 0, null, then the arguments) on a
-  // channel, in the connection's encoding; nothing when commands may not
-  // go.
-  bool commandsMayGo() const;
-  // Answers, status commands and pauses go on any open server connection,
-  // also from a stream published to peers.
-  bool mayAnswer() const;
-  void sendCommand(NetMessageChannel& channel, std::string_view name, const double* number);
-  // Whether commands of the stream's own answers go in AMF3: a script
-  // peer of object encoding 3 or more.
-  bool peerWantsAmf3();
-  // A command whose values write writes, in AMF3 framing when amf3, on a
-  // channel, stamped with the stream time.
-  void sendStreamCommand(NetMessageChannel& channel, bool amf3, const std::function<void(TCBuffer&)>& write);
-  void answerCall(double id, bool handled, const TCBuffer& result);
-  void onStatusCommand(const CommandValues& values);
-  void onSubscriberPause(const CommandValues& values);
+  // The two commands a subscriber sends a stream published directly to
+  // peers (StreamPeerPublishing.cpp).
   // A subscriber's close: the first stream of the connection published
   // directly to peers that lists this stream's script peer lets it go (its
   // published name cleared, its final time the publisher's clock position
@@ -825,32 +647,26 @@ class NetStream : public AudioConsumerThreadList,
   void leavePublisher();
   // A subscriber's "play" on a stream published directly to peers.
   void handlePeerPlay(const CommandValues& values);
+  // The channel of the stream's commands.
+  static constexpr int kCommandChannel = kMediaData;
+
+ protected:
+  NetStream(NetConnection* connection, const StreamEnvironment& environment);
+
+ private:
+  // Each kind's channel joins the connection's chunk writer, and leaves
+  // it.
+  void registerChunkStreams();
+  void unregisterChunkStreams();
   // The client's "onPlayStatus" with the play-complete object.
   void deliverPlayComplete();
-  // The id of a seek or pause: a new responder's when the third argument
-  // is an object, else 0.
-  double commandTransactionId(const CommandValues& arguments);
-  // Seek and pause share their head: name, id, null.
-  void sendScriptCommand(std::string_view name, const CommandValues& arguments,
-                         const std::function<void(TCBuffer&)>& writeRest);
-  // The stream time in milliseconds, which stamps the stream's commands.
-  uint32_t commandTimestamp();
-  bool inGroup() const;
   void destroyFileInput();
-  // The main thread's side of unbuffered audio: what the receive thread
-  // queued goes, in order, to the audio consumers (each timeline's stream
-  // sound), or without any to the sound output.
-  void playUnbufferedAudio();
-  // The sound output's playing position in stream milliseconds, or
-  // kNoStreamTime while it plays nothing.
-  uint32_t soundOutputPosition();
 
   // The channels, one per media kind; the third carries the commands.
   NetMessageChannel m_channels[kMediaKinds];
   StreamPlaybackBuffer m_buffer;
   StreamEnvironment m_environment;
   StreamVideoDecoder m_video{*this, m_buffer.lock()};
-  std::unique_ptr<media::SoundXform> m_soundTransform;
   StreamFrameQueue m_frameQueue;
   // After the buffer it fills, so it goes first.
   StreamByteBuffer m_input{*this};
@@ -863,60 +679,29 @@ class NetStream : public AudioConsumerThreadList,
   // Whether m_fileInput is set, for the receive thread's truncation.
   std::atomic<bool> m_hasFileInput{false};
   int32_t m_movieVersion;
-  uint32_t m_historyWindow = kHistoryWindow;
-  uint32_t m_bufferTime = 0;
-  uint32_t m_maximumBufferTime = kMaximumBufferTime;
   bool m_paused = false;
   bool m_playRequested = false;
   // Read by the sound thread's fill too.
   std::atomic<int32_t> m_presentationMode{0};
-  bool m_inBufferSeek = false;
   bool m_notTransmitting = false;
-  // Written under the stream's lock by the receive path and under the
-  // buffer's by the buffer's resets.
-  std::atomic<bool> m_clockFromVideo{true};
   StreamClient* m_client = nullptr;
   StreamSource* m_sources[2] = {};
-  platform::CriticalSection m_streamLock;
-  double m_streamTime = 0;  // under m_streamLock
   ConsumerRegistrations<StreamAudioConsumer> m_audioConsumers;
-  // Unbuffered audio the receive thread took, oldest first, under the
-  // audio consumers' lock; the sound output that plays it without
-  // consumers (main thread; made with the stream, gone at close).
-  std::vector<std::unique_ptr<TCMessage>> m_unbufferedAudio;
-  std::unique_ptr<media::StreamSoundPlayer> m_soundOutput;
+  // Made with the stream; its player goes at close.
+  StreamSoundOutput m_soundOutput;
   ConsumerRegistrations<StreamVideoConsumer> m_videoConsumers;
-  platform::CriticalSection m_frameRateLock;
-  platform::CriticalSection m_meterLock;
-  StreamClock m_clock;
-  ByteMeter m_meters[kMeters];
-  double m_lossFigures[4] = {};
+  StreamTime m_time;
+  StreamStatistics m_statistics;
+  StreamCommands m_commands{*this};
+  StreamBuffering m_buffering{*this};
   std::string m_groupSpecifier;
   bool m_directPublish = false;
   platform::CriticalSection m_subscriberLock;
   NetStreamFields m_fields;
   bool m_closed = false;
-  // The video pass's state (StreamVideoPass.cpp).
-  PresentationMarks m_fileMarks;
-  PresentationMarks m_inputMarks;
-  // The stream time moves to seconds under the stream lock, by the rule
-  // the clock and the message updates share.
-  void moveStreamTime(double seconds);
-  // A paused stream that can seek in its buffer holds AVC video at the
-  // head of its queue: its time stays.
-  bool pausedOnAvcHead();
-  void moveQueuedMediaToFrameQueue(bool* movedVideo);
-  // The pass's two sources; each answers the frame to present (the caller
-  // owns it) or null.
-  TCMessage* decodeFromPlaybackBuffer(uint32_t passStart);
-  TCMessage* decodeFromFrameQueue();
-  // A buffer time the transport delivered for an older movie, applied by
-  // the next pass.
-  bool m_pendingBufferTimeSet = false;
+  StreamVideoPass m_videoPass{*this};
 
   // --- Publishing and statistics ---
-  // The meter a message kind's byte figures read (none for other kinds).
-  static std::optional<Meter> meterOfKind(uint8_t kind);
   // The subscriber walk of sendMediaMessage.
   void sendToSubscribers(TCMessage* message, int kind);
   // The reply of a peer's play, on this stream to the peer; and the same
@@ -935,18 +720,9 @@ class NetStream : public AudioConsumerThreadList,
   int32_t offerToWaitingSubscribers(const std::string& name, const std::string& description);
   StreamOutgoingQueue m_outgoing;
   StreamPeerFlow* m_peerFlow = nullptr;
-  StreamPeerFlow* m_channelFlows[kMediaKinds] = {};
   bool m_waitingForKeyFrame = false;
-  // Under m_frameRateLock: the frame-rate samples' sum and count, the
-  // smallest and largest of the sixteen frame times.
-  double m_frameRateSum = 0;
-  uint32_t m_frameRateSamples = 0;
-  uint32_t m_smallestFrameTime = 0;
-  uint32_t m_largestFrameTime = 0;
-  std::string m_peerStreamUrl;
   // The script methods' state (StreamCommandHandler.cpp,
   // StreamTransitions.cpp).
-  int32_t m_requestedStep = 0;
   bool m_transitionPending = false;
   double m_lastRequestedStart = 0;
   uint32_t m_pauseStart = 0;

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "media/messages/TCBuffer.h"
+#include "net/media/stream/StreamCommands.h"
+
 #include "net/media/stream/NetStream.h"
 #include "player/security/SecurityScopes.h"
 #include "player/util/TextHelpers.h"
@@ -30,62 +32,79 @@ bool named(const std::string& name, const char* text) { return equalsIgnoreCase(
 // --- Sending ---
 
 // Times beyond the 32-bit stamp wrap as the message header does.
-uint32_t NetStream::commandTimestamp() {
-  const double milliseconds = streamTimeSeconds() * 1000.0;
+uint32_t StreamCommands::commandTimestamp() {
+  const double milliseconds = m_stream.time().seconds() * 1000.0;
   return milliseconds >= 0 ? velmora::doubleToUint32(std::trunc(milliseconds)) : 0;
 }
 
-bool NetStream::mayAnswer() const {
-  return m_connection && !m_connection->isClosed() && !m_connection->isServerless();
+bool StreamCommands::commandsMayGo() const {
+  const NetConnection* connection = m_stream.connection();
+  return connection && !connection->isClosed() && !connection->isServerless() &&
+         !m_stream.publishesDirectly();
 }
 
-bool NetStream::peerWantsAmf3() { return scriptPeer() && scriptPeer()->objectEncoding() >= 3; }
+bool StreamCommands::mayAnswer() const {
+  const NetConnection* connection = m_stream.connection();
+  return connection && !connection->isClosed() && !connection->isServerless();
+}
 
-void NetStream::sendStreamCommand(NetMessageChannel& channel, bool amf3,
-                                  const std::function<void(TCBuffer&)>& write) {
+bool StreamCommands::peerWantsAmf3() {
+  return m_stream.scriptPeer() && m_stream.scriptPeer()->objectEncoding() >= 3;
+}
+
+void StreamCommands::sendStreamCommand(NetMessageChannel& channel, bool amf3,
+                                       const std::function<void(TCBuffer&)>& write, Stamp stamp) {
   // AMF3 framing: the same AMF0 values after a leading 0.
   TCBuffer out;
   if (amf3) out.writeU8(0);
   write(out);
   if (out.failed()) return;
   sendConnectionMessage(channel, amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0, out.data(), out.position(),
-                        commandTimestamp());
+                        stamp == Stamp::kStreamTime ? commandTimestamp() : m_stream.nowMs());
 }
 
-void NetStream::sendCommand(NetMessageChannel& channel, std::string_view name, const double* number) {
+void StreamCommands::sendCall(NetMessageChannel& channel, std::string_view name, double id, bool amf3,
+                              Stamp stamp, const std::function<void(TCBuffer&)>& writeRest) {
+  sendStreamCommand(
+      channel, amf3,
+      [&](TCBuffer& out) {
+        writeAmfString(out, name);
+        writeAmfNumber(out, id);
+        writeAmfNull(out);
+        writeRest(out);
+      },
+      stamp);
+}
+
+void StreamCommands::sendCommand(NetMessageChannel& channel, std::string_view name, const double* number) {
   // reset's and close's commands follow the connection's encoding.
-  const bool amf3 = scriptPeer() && m_connection->objectEncoding() >= 3;
-  sendStreamCommand(channel, amf3, [&](TCBuffer& out) {
-    writeAmfString(out, name);
-    writeAmfNumber(out, 0);
-    writeAmfNull(out);
+  const bool amf3 = m_stream.scriptPeer() && m_stream.connection()->objectEncoding() >= 3;
+  sendCall(channel, name, 0, amf3, Stamp::kStreamTime, [&](TCBuffer& out) {
     if (number) writeAmfNumber(out, *number);
   });
 }
 
-void NetStream::sendBufferPause(bool force) {
-  if (hasFileInput() || !commandsMayGo()) return;
-  StreamRequestState& request = m_buffer.requestState();
-  if (!force && (m_buffer.bufferTime() == 0 || !request.pauseWanted || !m_buffer.bufferedPlay())) return;
-  const double position = double(m_buffer.requestedTime());
-  m_buffer.setKeepTimeHeld(true);
+void StreamCommands::sendBufferPause(bool force) {
+  StreamPlaybackBuffer& buffer = m_stream.playbackBuffer();
+  if (m_stream.hasFileInput() || !commandsMayGo()) return;
+  StreamRequestState& request = buffer.requestState();
+  if (!force && (buffer.bufferTime() == 0 || !request.pauseWanted || !buffer.bufferedPlay())) return;
+  const double position = double(buffer.requestedTime());
+  buffer.setKeepTimeHeld(true);
   ++request.internalPauseCount;
-  sendStreamCommand(m_channels[kCommandChannel], peerWantsAmf3(), [&](TCBuffer& out) {
-    writeAmfString(out, "pause");
-    writeAmfNumber(out, 0);
-    writeAmfNull(out);
+  sendCall(commandChannel(), "pause", 0, peerWantsAmf3(), Stamp::kStreamTime, [&](TCBuffer& out) {
     writeAmfBoolean(out, true);
     writeAmfNumber(out, position);
   });
   request.pauseWanted = false;
 }
 
-void NetStream::sendStatusCommand(std::string_view level, std::string_view code,
-                                  std::string_view description) {
+void StreamCommands::sendStatusCommand(std::string_view level, std::string_view code,
+                                       std::string_view description) {
   // To the server, or for a stream that stands for a subscribing peer to
   // that peer: the direct-publish flag does not hold it back.
   if (!mayAnswer()) return;
-  const bool amf3 = scriptPeer() && m_connection->objectEncoding() > 2;
+  const bool amf3 = m_stream.scriptPeer() && m_stream.connection()->objectEncoding() > 2;
   TCBuffer out;
   if (amf3) out.writeU8(0);
   writeAmfString(out, "onStatus");
@@ -102,39 +121,30 @@ void NetStream::sendStatusCommand(std::string_view level, std::string_view code,
   }
   writeAmfObjectEnd(out);
   if (out.failed()) return;
-  sendMediaMessage(m_channels[kCommandChannel].makeMessage(amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0,
-                                                           out.data(), out.position(), nowMs()),
-                   kMediaData, false);
+  m_stream.sendMediaMessage(commandChannel().makeMessage(amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0,
+                                                         out.data(), out.position(), m_stream.nowMs()),
+                            kMediaData, false);
 }
 
-double NetStream::commandTransactionId(const CommandValues& arguments) {
-  StreamCommandTarget* target = commandTarget();
+double StreamCommands::commandTransactionId(const CommandValues& arguments) {
+  StreamCommandTarget* target = m_stream.commandTarget();
   if (arguments.count() <= 2 || !arguments.isObject(2) || !target) return 0;
-  const int32_t id = int32_t(m_connection->nextTransactionId());
+  const int32_t id = int32_t(m_stream.connection()->nextTransactionId());
   ResponderRecord* record = target->makeResponder(arguments, 2, id);
   if (!record) return 0;
-  responderListPush(m_connection->responders(), record);
-  m_connection->takeTransactionId();
+  responderListPush(m_stream.connection()->responders(), record);
+  m_stream.connection()->takeTransactionId();
   return double(id);
 }
 
-void NetStream::sendScriptCommand(std::string_view name, const CommandValues& arguments,
-                                  const std::function<void(TCBuffer&)>& writeRest) {
+void StreamCommands::sendScriptCommand(std::string_view name, const CommandValues& arguments,
+                                       const std::function<void(TCBuffer&)>& writeRest) {
   const double id = commandTransactionId(arguments);
-  TCBuffer out;
-  const bool amf3 = peerWantsAmf3();
-  if (amf3) out.writeU8(0);
-  writeAmfString(out, name);
-  writeAmfNumber(out, id);
-  writeAmfNull(out);
-  writeRest(out);
-  if (out.failed()) return;
   // Stamped with the stream layer's clock, not the stream time.
-  sendConnectionMessage(m_channels[kCommandChannel], amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0,
-                        out.data(), out.position(), nowMs());
+  sendCall(commandChannel(), name, id, peerWantsAmf3(), Stamp::kClock, writeRest);
 }
 
-void NetStream::sendSeekCommand(const CommandValues& arguments, bool raw) {
+void StreamCommands::sendSeekCommand(const CommandValues& arguments, bool raw) {
   // A stream published to peers has no server side to seek.
   if (!commandsMayGo()) return;
   sendScriptCommand(raw ? "seekRaw" : "seek", arguments, [&](TCBuffer& out) {
@@ -142,10 +152,10 @@ void NetStream::sendSeekCommand(const CommandValues& arguments, bool raw) {
   });
 }
 
-void NetStream::sendPauseCommand(const CommandValues& arguments, bool pause) {
+void StreamCommands::sendPauseCommand(const CommandValues& arguments, bool pause) {
   if (!mayAnswer()) return;
   // Whole seconds: servers read the position so.
-  const double position = std::trunc(streamTimeSeconds()) * 1000.0;
+  const double position = std::trunc(m_stream.time().seconds()) * 1000.0;
   sendScriptCommand("pauseRaw", arguments, [&](TCBuffer& out) {
     writeAmfBoolean(out, pause);
     writeAmfNumber(out, position);
@@ -154,15 +164,16 @@ void NetStream::sendPauseCommand(const CommandValues& arguments, bool pause) {
 
 // --- Receiving ---
 
-void NetStream::processCommands() {
-  for (int32_t i = 0; i < kCommandsPerPass && !m_closed; ++i) {
-    std::unique_ptr<TCMessage> message(m_channels[kCommandChannel].takeIncoming(kMessageCommandAmf0));
+void StreamCommands::processCommands() {
+  for (int32_t i = 0; i < NetStream::kCommandsPerPass && !m_stream.isClosed(); ++i) {
+    std::unique_ptr<TCMessage> message(commandChannel().takeIncoming(kMessageCommandAmf0));
     if (!message) return;
     onCommandMessage(*message);
   }
 }
 
-void NetStream::onCommandMessage(const TCMessage& message) {
+void StreamCommands::onCommandMessage(const TCMessage& message) {
+  NetStreamFields& fields = m_stream.fields();
   const uint8_t* data = message.payload();
   int32_t length = int32_t(message.length());
   if (message.type() == kMessageCommandAmf3) {
@@ -172,12 +183,12 @@ void NetStream::onCommandMessage(const TCMessage& message) {
   } else if (message.type() != kMessageCommandAmf0) {
     return;
   }
-  StreamCommandTarget* target = commandTarget();
+  StreamCommandTarget* target = m_stream.commandTarget();
   if (!target) return;
   // The whole handling runs in the client's context: its handlers and the
   // calls the server makes on it.
-  player::SecurityContextScope context(m_player, target->securityContext());
-  const std::unique_ptr<CommandValues> values = target->decodeValues(data, length, kCommandValues);
+  player::SecurityContextScope context(m_stream.player(), target->securityContext());
+  const std::unique_ptr<CommandValues> values = target->decodeValues(data, length, NetStream::kCommandValues);
   if (!values || values->count() < 3) return;
   const std::optional<std::string> name = values->text(0);
   if (!name) return;
@@ -186,31 +197,33 @@ void NetStream::onCommandMessage(const TCMessage& message) {
 
   if (named(*name, "_result") || named(*name, "_error")) {
     const bool isResult = named(*name, "_result");
-    if (!m_connection) return;
-    ResponderRecord* record = *m_connection->responders();
+    if (!m_stream.connection()) return;
+    ResponderRecord* record = *m_stream.connection()->responders();
     while (record && record->callId != id) record = record->next;
     if (!record) return;
-    if (!deliverCallResult(isResult, *record, *values, 3) && !isResult) target->deliverStatusInfo(*values, 3);
-    responderListRemove(m_connection->responders(), id);
+    if (!m_stream.deliverCallResult(isResult, *record, *values, 3) && !isResult)
+      target->deliverStatusInfo(*values, 3);
+    responderListRemove(m_stream.connection()->responders(), id);
     return;
   }
   if (named(*name, "onStatus")) return onStatusCommand(*values);
   if (named(*name, "receiveAudio")) {
     const std::optional<bool> receive = values->boolean(3);
     if (!receive) return;
-    const bool was = std::exchange(m_fields.receiveAudio, *receive);
+    const bool was = std::exchange(fields.receiveAudio, *receive);
     // An empty audio message ends the audio at the subscriber.
     if (was && !*receive && mayAnswer())
-      sendConnectionMessage(m_channels[kMediaAudio], kMessageAudio, nullptr, 0, commandTimestamp());
+      sendConnectionMessage(*m_stream.channelForKind(kMediaAudio), kMessageAudio, nullptr, 0,
+                            commandTimestamp());
     return;
   }
   if (named(*name, "receiveVideo")) {
-    if (const std::optional<bool> receive = values->boolean(3)) m_fields.receiveVideo = *receive;
+    if (const std::optional<bool> receive = values->boolean(3)) fields.receiveVideo = *receive;
     return;
   }
-  if (named(*name, "closeStream")) return leavePublisher();
+  if (named(*name, "closeStream")) return m_stream.leavePublisher();
   if (named(*name, "pause") || named(*name, "pauseRaw")) return onSubscriberPause(*values);
-  if (named(*name, "play")) return handlePeerPlay(*values);
+  if (named(*name, "play")) return m_stream.handlePeerPlay(*values);
 
   // A call of the server on the client.
   TCBuffer result;
@@ -218,19 +231,21 @@ void NetStream::onCommandMessage(const TCMessage& message) {
   if (id != 0) answerCall(double(id), handled, result);
 }
 
-void NetStream::answerCall(double id, bool handled, const TCBuffer& result) {
+void StreamCommands::answerCall(double id, bool handled, const TCBuffer& result) {
   if (!mayAnswer()) return;
   // The error object follows the id directly: servers read it there.
-  sendStreamCommand(m_channels[kCommandChannel], peerWantsAmf3(),
+  sendStreamCommand(commandChannel(), peerWantsAmf3(),
                     [&](TCBuffer& out) { writeAmfCallAnswer(out, id, handled, result, false); });
 }
 
-void NetStream::onStatusCommand(const CommandValues& values) {
-  StreamCommandTarget* target = commandTarget();
+void StreamCommands::onStatusCommand(const CommandValues& values) {
+  StreamPlaybackBuffer& buffer = m_stream.playbackBuffer();
+  StreamCommandTarget* target = m_stream.commandTarget();
   const std::optional<std::string> code = values.textProperty(3, "code");
   if (!code) return target->deliverStatusInfo(values, 3);
-  StreamRequestState& request = m_buffer.requestState();
-  const bool bufferedServerPlay = m_buffer.bufferTime() != 0 && m_buffer.bufferedPlay() && !hasFileInput();
+  StreamRequestState& request = buffer.requestState();
+  const bool bufferedServerPlay =
+      buffer.bufferTime() != 0 && buffer.bufferedPlay() && !m_stream.hasFileInput();
   bool deliver = true;
   if (bufferedServerPlay) {
     if (*code == "NetStream.Pause.Notify" && request.internalPauseCount >= 1) {
@@ -246,24 +261,29 @@ void NetStream::onStatusCommand(const CommandValues& values) {
     }
   }
   if (deliver) target->deliverStatusInfo(values, 3);
-  if (*code == "NetStream.Publish.BadName" && !m_closed) reset();
+  if (*code == "NetStream.Publish.BadName" && !m_stream.isClosed()) m_stream.reset();
 }
 
-void NetStream::onSubscriberPause(const CommandValues& values) {
+void StreamCommands::onSubscriberPause(const CommandValues& values) {
+  NetStreamFields& fields = m_stream.fields();
   if (const std::optional<bool> paused = values.boolean(3)) {
-    m_fields.subscriberPaused = *paused;
+    fields.subscriberPaused = *paused;
   } else if (values.isUndefined(3)) {
-    m_fields.subscriberPaused = !m_fields.subscriberPaused;
+    fields.subscriberPaused = !fields.subscriberPaused;
   }
   // The published name without its first character.
-  const std::string& published = m_fields.streamNames[0];
+  const std::string& published = fields.streamNames[0];
   const std::string name = published.empty() ? std::string() : published.substr(1);
-  if (m_fields.subscriberPaused) {
+  if (fields.subscriberPaused) {
     sendStatusCommand("status", "NetStream.Pause.Notify", "Pausing " + name);
     return;
   }
   sendStatusCommand("status", "NetStream.Unpause.Notify", "Unpausing " + name);
   sendStatusCommand("status", "NetStream.Play.Start", "Started playing " + name);
+}
+
+NetMessageChannel& StreamCommands::commandChannel() {
+  return *m_stream.channelForKind(NetStream::kCommandChannel);
 }
 
 }  // namespace net

@@ -105,31 +105,6 @@ void StreamPlaybackBuffer::clearPendingKind3Replace() {
   m_pendingKind3Replace = false;
 }
 
-TCMessage* StreamPlaybackBuffer::takePendingKind3() {
-  platform::CriticalSectionScope hold(m_lock);
-  return std::exchange(m_pendingKind3, nullptr);
-}
-
-void StreamPlaybackBuffer::setAwaitingFirstVideo(bool value) {
-  platform::CriticalSectionScope hold(m_lock);
-  m_awaitingFirstVideo = value;
-}
-
-int32_t StreamPlaybackBuffer::stepPosition() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_stepPosition;
-}
-
-void StreamPlaybackBuffer::setStepPosition(int32_t position) {
-  platform::CriticalSectionScope hold(m_lock);
-  m_stepPosition = position;
-}
-
-int32_t StreamPlaybackBuffer::stepRequest() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_stepRequest;
-}
-
 // --- Keeping presented messages ---
 
 bool StreamPlaybackBuffer::keepsInBackBuffer(const TCMessage& message) const {

@@ -49,7 +49,7 @@ void NetStream::setBufferTimeFromScript(double seconds) {
   uint32_t milliseconds = streamMillisecondsFromSeconds(seconds);
   if (m_connection && m_connection->isServerless() && milliseconds < kServerlessMinimumBufferTime)
     milliseconds = kServerlessMinimumBufferTime;
-  setScriptBufferTime(milliseconds);
+  m_buffering.setScriptBufferTime(milliseconds);
 }
 
 std::array<uint8_t, 10> NetStream::setBufferLengthEvent(uint32_t streamId, uint32_t bufferMs) {
@@ -67,7 +67,7 @@ void NetStream::assignServerStreamId(uint32_t id) {
   m_outgoing.setTargetStream(id);
   NetConnectionTransport* transport = m_connection ? m_connection->transport() : nullptr;
   if (!transport) return;
-  const std::array<uint8_t, 10> event = setBufferLengthEvent(id, m_bufferTime);
+  const std::array<uint8_t, 10> event = setBufferLengthEvent(id, m_buffering.bufferTimeMilliseconds());
   transport->writer().sendUserControl(event.data(), int32_t(event.size()));
   transport->wake();
 }
@@ -76,7 +76,7 @@ void NetStream::closeFromScript() {
   std::string& published = m_fields.streamNames[0];
   if ((m_directPublish || inGroup()) && !published.empty()) {
     const std::string description = published.substr(1) + " is now unpublished.";
-    sendStatusCommand("status", "NetStream.Play.UnpublishNotify", description);
+    m_commands.sendStatusCommand("status", "NetStream.Play.UnpublishNotify", description);
     deliverStatus({.code = "NetStream.Unpublish.Success", .level = "status", .description = description});
     published.clear();
     // A direct publisher's subscribers leave it for the connection's
@@ -111,7 +111,7 @@ void NetStream::sendDataMessage(bool amf3, const std::function<void(TCBuffer&)>&
     if (!out.failed())
       sendMediaMessage(
           m_channels[kCommandChannel].makeMessage(amf3 ? kMessageDataAmf3 : kMessageDataAmf0, out.data(),
-                                                  out.position(), commandTimestamp()),
+                                                  out.position(), m_commands.commandTimestamp()),
           kMediaData, false);
   }
   // The send bookkeeping of the outgoing queue follows every send; the
@@ -123,7 +123,7 @@ void NetStream::sendRemoteCall(std::string_view name, bool amf3,
                                const std::function<void(TCBuffer&)>& writeArguments) {
   // Nothing goes without a server (nor from a direct publisher): no
   // responder is made to wait for an answer that cannot come.
-  if (!commandsMayGo()) return;
+  if (!m_commands.commandsMayGo()) return;
   double id = 0;
   if (makeResponder) {
     const int32_t callId = int32_t(m_connection->nextTransactionId());
@@ -133,15 +133,8 @@ void NetStream::sendRemoteCall(std::string_view name, bool amf3,
       id = callId;
     }
   }
-  TCBuffer out;
-  if (amf3) out.writeU8(0);
-  writeAmfString(out, name);
-  writeAmfNumber(out, id);
-  writeAmfNull(out);
-  writeArguments(out);
-  if (out.failed()) return;
-  sendConnectionMessage(m_channels[kCommandChannel], amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0,
-                        out.data(), out.position(), commandTimestamp());
+  m_commands.sendCall(m_channels[kCommandChannel], name, id, amf3, StreamCommands::Stamp::kStreamTime,
+                      writeArguments);
 }
 
 bool NetStream::moveToConnection(NetConnection& other) {
@@ -169,19 +162,19 @@ bool NetStream::moveToConnection(NetConnection& other) {
 std::array<double, 20> NetStream::infoFigures() {
   std::array<double, 20> figures{};
   {
-    platform::CriticalSectionScope meters(m_meterLock);
-    figures[0] = m_meters[kMeterAllReceived].windowRate();
-    figures[2] = double(m_meters[kMeterAllReceived].averageRate());
-    figures[3] = m_meters[kMeterAudioReceived].windowRate();
-    figures[5] = m_meters[kMeterVideoReceived].windowRate();
-    figures[7] = m_meters[kMeterDataReceived].windowRate();
+    platform::CriticalSectionScope meters(m_statistics.meterLock());
+    figures[0] = m_statistics.meter(StreamStatistics::kMeterAllReceived).windowRate();
+    figures[2] = double(m_statistics.meter(StreamStatistics::kMeterAllReceived).averageRate());
+    figures[3] = m_statistics.meter(StreamStatistics::kMeterAudioReceived).windowRate();
+    figures[5] = m_statistics.meter(StreamStatistics::kMeterVideoReceived).windowRate();
+    figures[7] = m_statistics.meter(StreamStatistics::kMeterDataReceived).windowRate();
   }
-  figures[1] = byteCountOfKind(0);
-  figures[4] = byteCountOfKind(kMessageAudio);
-  figures[6] = byteCountOfKind(kMessageVideo);
-  figures[8] = byteCountOfKind(kMessageDataAmf0);
+  figures[1] = m_statistics.byteCountOfKind(0);
+  figures[4] = m_statistics.byteCountOfKind(kMessageAudio);
+  figures[6] = m_statistics.byteCountOfKind(kMessageVideo);
+  figures[8] = m_statistics.byteCountOfKind(kMessageDataAmf0);
   figures[9] = m_fields.droppedFrames;
-  figures[10] = playbackBytesPerSecond();
+  figures[10] = m_statistics.playbackBytesPerSecond();
   // Waiting media while playing: bytes from the playback buffer with a
   // buffer time, else from the frame queue while it takes appended data;
   // seconds from the frame queue first, then the buffer.
@@ -198,8 +191,8 @@ std::array<double, 20> NetStream::infoFigures() {
   // No channel runs over a peer-to-peer flow yet: no round trip, and the
   // stored loss figures.
   figures[17] = 0;
-  figures[18] = lossFigure(0);
-  figures[19] = lossFigure(1);
+  figures[18] = m_statistics.lossFigure(0);
+  figures[19] = m_statistics.lossFigure(1);
   return figures;
 }
 

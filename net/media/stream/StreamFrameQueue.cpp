@@ -27,16 +27,6 @@ StreamFrameQueue::~StreamFrameQueue() {
   clear();
 }
 
-bool StreamFrameQueue::active() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_active;
-}
-
-void StreamFrameQueue::setActive(bool active) {
-  platform::CriticalSectionScope hold(m_lock);
-  m_active = active;
-}
-
 void StreamFrameQueue::push(TCMessage* message) {
   const int list = isDataType(message->type()) ? kDataList : kVideoList;
   message->next = nullptr;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "media/messages/TCMessage.h"
+#include "net/media/stream/LockedField.h"
 #include "platform/threads/PlatformCriticalSection.h"
 
 namespace net {
@@ -26,8 +27,8 @@ class StreamFrameQueue {
   StreamFrameQueue& operator=(const StreamFrameQueue&) = delete;
 
   platform::CriticalSection& lock() { return m_lock; }
-  bool active();
-  void setActive(bool active);
+  bool active() { return readLocked(m_lock, m_active); }
+  void setActive(bool active) { writeLocked(m_lock, m_active, active); }
 
   // Ownership passes.
   void push(TCMessage* message);

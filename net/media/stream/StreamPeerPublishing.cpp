@@ -93,7 +93,7 @@ int32_t NetStream::releasePeerStreams(std::string_view code, std::string_view de
   for (StreamScriptPeer* subscriber : released) {
     if (!code.empty())
       if (NetStream* stream = subscriber->nativeStream())
-        stream->sendStatusCommand("status", code, description);
+        stream->commands().sendStatusCommand("status", code, description);
     subscriber->joinUnconnectedPeerStreams();
   }
   return int32_t(released.size());
@@ -109,10 +109,10 @@ int32_t NetStream::offerToWaitingSubscribers(const std::string& name, const std:
     if (!stillListed(connection, this)) return -1;
     if (!stillListed(connection, subscriber)) continue;
     if (!accepted) {
-      subscriber->sendStatusCommand("error", "NetStream.Play.Failed", {});
+      subscriber->commands().sendStatusCommand("error", "NetStream.Play.Failed", {});
       continue;
     }
-    const double position = m_clock.position(nowMs()) / 1000.0;
+    const double position = m_time.clock().position(nowMs()) / 1000.0;
     subscriber->m_fields.timeOrigin = position;
     subscriber->m_fields.finalTime = position;
     {
@@ -124,7 +124,7 @@ int32_t NetStream::offerToWaitingSubscribers(const std::string& name, const std:
       self->leaveUnconnectedPeerStreams();
     }
     subscriber->sendStreamBegin();
-    subscriber->sendStatusCommand("status", "NetStream.Play.PublishNotify", description);
+    subscriber->commands().sendStatusCommand("status", "NetStream.Play.PublishNotify", description);
     ++attached;
   }
   return attached;
@@ -133,7 +133,7 @@ int32_t NetStream::offerToWaitingSubscribers(const std::string& name, const std:
 void NetStream::handlePeerPlay(const CommandValues& values) {
   const int32_t count = values.count();
   if (count < 4 || count > 7 || !integerIn(values, 4, {-1, -2}) || !integerIn(values, 5, {-1})) {
-    sendStatusCommand("error", "NetConnection.Call.BadValue", {});
+    m_commands.sendStatusCommand("error", "NetConnection.Call.BadValue", {});
     return;
   }
   if (values.boolean(3) == std::optional<bool>(false)) return stopPeerPlay();
@@ -142,14 +142,14 @@ void NetStream::handlePeerPlay(const CommandValues& values) {
   if ((*name)[0] != '/') name->insert(0, "/");
   m_fields.streamNames[1] = *name;
   for (NetStream* publisher : directPublishers(*m_connection)) {
-    const double position = publisher->m_clock.position(publisher->nowMs()) / 1000.0;
+    const double position = publisher->m_time.clock().position(publisher->nowMs()) / 1000.0;
     m_fields.timeOrigin = position;
     m_fields.finalTime = position;
     if (publisher->m_fields.streamNames[0] != *name) continue;
     const bool accepted = askPeerConnect(*publisher, *this);
     if (!m_connection || !stillListed(*m_connection, publisher)) return;
     if (!accepted) {
-      sendStatusCommand("error", "NetStream.Play.Failed", {});
+      m_commands.sendStatusCommand("error", "NetStream.Play.Failed", {});
       continue;
     }
     {
@@ -170,7 +170,7 @@ void NetStream::handlePeerPlay(const CommandValues& values) {
 }
 
 void NetStream::replyPeerPlay(NetStream& publisher, const char* code, const std::string& description) {
-  sendStatusCommand("status", code, description);
+  m_commands.sendStatusCommand("status", code, description);
   publisher.deliverStatus(StatusEvent{code, "status", description});
 }
 
@@ -215,7 +215,7 @@ void NetStream::leavePublisher() {
     for (int32_t i = 0; i < peer->peerStreamCount(); ++i) {
       if (peer->peerStreamAt(i) != self) continue;
       m_fields.streamNames[0].clear();
-      m_fields.finalTime = publisher->m_clock.position(publisher->nowMs()) / 1000.0;
+      m_fields.finalTime = publisher->m_time.clock().position(publisher->nowMs()) / 1000.0;
       self->joinUnconnectedPeerStreams();
       peer->removePeerStreamAt(i);
       left = true;

@@ -101,31 +101,6 @@ StreamPlaybackBuffer::~StreamPlaybackBuffer() {
   flush(false, false);
 }
 
-void StreamPlaybackBuffer::setOwner(PlaybackBufferOwner* owner) {
-  platform::CriticalSectionScope hold(m_lock);
-  m_owner = owner;
-}
-
-void StreamPlaybackBuffer::setBufferTime(uint32_t milliseconds) {
-  platform::CriticalSectionScope hold(m_lock);
-  m_bufferTime = milliseconds;
-}
-
-uint32_t StreamPlaybackBuffer::bufferTime() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_bufferTime;
-}
-
-void StreamPlaybackBuffer::setBufferedPlay(bool buffered) {
-  platform::CriticalSectionScope hold(m_lock);
-  m_bufferedPlay = buffered;
-}
-
-bool StreamPlaybackBuffer::bufferedPlay() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_bufferedPlay;
-}
-
 uint32_t StreamPlaybackBuffer::now() { return m_owner ? m_owner->nowMilliseconds() : 0; }
 
 uint32_t StreamPlaybackBuffer::framesNeeded() { return m_owner ? m_owner->decoderFramesNeeded() : 0; }
@@ -274,16 +249,8 @@ TCMessage* StreamPlaybackBuffer::popAndDelete(int kind) {
 }
 
 void StreamPlaybackBuffer::appendToBackBuffer(TCMessage* message) {
-  const int kind = TCMessage::mediaKind(message->type());
   platform::CriticalSectionScope hold(m_lock);
-  message->next = nullptr;
-  message->streamLink = m_backTail[kind];
-  if (m_backTail[kind]) {
-    m_backTail[kind]->next = message;
-  } else {
-    m_backHead[kind] = message;
-  }
-  m_backTail[kind] = message;
+  appendBackLocked(message);
 }
 
 void StreamPlaybackBuffer::setSaved(SavedSlot slot, TCMessage* message) {
@@ -334,11 +301,6 @@ bool StreamPlaybackBuffer::isFull(const TCMessage* incoming) {
   return m_avcFrameCount >= framesNeeded();
 }
 
-bool StreamPlaybackBuffer::buffering() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_buffering;
-}
-
 void StreamPlaybackBuffer::enterBuffering() {
   platform::CriticalSectionScope hold(m_lock);
   if (m_buffering) return;
@@ -360,21 +322,6 @@ void StreamPlaybackBuffer::catchClockUpTo(uint32_t position) {
   if (int32_t(position) <= 0 || at <= 0 || at >= int32_t(position)) return;
   m_clockStartWall -= position - uint32_t(at);
   m_clockStopped = false;
-}
-
-bool StreamPlaybackBuffer::clockStopped() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_clockStopped;
-}
-
-uint32_t StreamPlaybackBuffer::clockStartWall() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_clockStartWall;
-}
-
-uint32_t StreamPlaybackBuffer::clockStartTimestamp() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_clockStartTimestamp;
 }
 
 void StreamPlaybackBuffer::restoreSeekMarks() {
@@ -413,39 +360,9 @@ void StreamPlaybackBuffer::restoreSeekMarks() {
   }
 }
 
-uint32_t StreamPlaybackBuffer::lastPresentedTimestamp() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_lastPresentedTimestamp;
-}
-
-bool StreamPlaybackBuffer::pendingKind3Replace() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_pendingKind3Replace;
-}
-
 bool StreamPlaybackBuffer::hasPendingKind3() {
   platform::CriticalSectionScope hold(m_lock);
   return m_pendingKind3 != nullptr;
-}
-
-bool StreamPlaybackBuffer::audioPresent() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_audioPresent;
-}
-
-bool StreamPlaybackBuffer::waitingForKeyFrame() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_waitingForKeyFrame;
-}
-
-bool StreamPlaybackBuffer::seekData() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_seekData;
-}
-
-void StreamPlaybackBuffer::setSeekData(bool value) {
-  platform::CriticalSectionScope hold(m_lock);
-  m_seekData = value;
 }
 
 void StreamPlaybackBuffer::noteBufferFull(const TCMessage* incoming) {
@@ -459,36 +376,6 @@ void StreamPlaybackBuffer::setEndOfData() {
   platform::CriticalSectionScope hold(m_lock);
   if (!m_endOfData) m_flushPending = true;
   m_endOfData = true;
-}
-
-bool StreamPlaybackBuffer::endOfData() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_endOfData;
-}
-
-bool StreamPlaybackBuffer::takeFlushNotice() {
-  platform::CriticalSectionScope hold(m_lock);
-  return std::exchange(m_flushPending, false);
-}
-
-uint32_t StreamPlaybackBuffer::takeBufferEmptyTime() {
-  platform::CriticalSectionScope hold(m_lock);
-  return std::exchange(m_bufferEmptyTime, kNoStreamTime);
-}
-
-uint32_t StreamPlaybackBuffer::takeBufferFullTime() {
-  platform::CriticalSectionScope hold(m_lock);
-  return std::exchange(m_bufferFullTime, kNoStreamTime);
-}
-
-bool StreamPlaybackBuffer::keepTimeHeld() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_keepTimeHeld;
-}
-
-void StreamPlaybackBuffer::setKeepTimeHeld(bool held) {
-  platform::CriticalSectionScope hold(m_lock);
-  m_keepTimeHeld = held;
 }
 
 void StreamPlaybackBuffer::flush(bool reportFlush, bool keepTime) {
@@ -684,16 +571,6 @@ bool StreamPlaybackBuffer::videoCommandFrameNear() {
   return false;
 }
 
-uint32_t StreamPlaybackBuffer::avcFrameCount() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_avcFrameCount;
-}
-
-uint32_t StreamPlaybackBuffer::avcEndOfSequenceCount() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_avcEndOfSequenceCount;
-}
-
 bool StreamPlaybackBuffer::videoReady() {
   platform::CriticalSectionScope hold(m_lock);
   if (bufferLengthLocked() == 0) return true;
@@ -720,44 +597,9 @@ void StreamPlaybackBuffer::requestStepNotify() {
   m_playStartNotify = true;
 }
 
-bool StreamPlaybackBuffer::seekNotifyPending() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_seekNotify;
-}
-
-bool StreamPlaybackBuffer::stepNotifyPending() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_stepNotify;
-}
-
-bool StreamPlaybackBuffer::playStartNotifyPending() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_playStartNotify;
-}
-
-uint32_t StreamPlaybackBuffer::seekNotifyTime() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_seekNotifyTime;
-}
-
-void StreamPlaybackBuffer::setCatchUpReference(uint32_t timestamp) {
-  platform::CriticalSectionScope hold(m_lock);
-  m_catchUpReference = timestamp;
-}
-
 bool StreamPlaybackBuffer::isCatchingUp() {
   platform::CriticalSectionScope hold(m_lock);
   return m_catchUpReference != kNoStreamTime;
-}
-
-bool StreamPlaybackBuffer::sequenceEndPending() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_sequenceEndPending;
-}
-
-uint32_t StreamPlaybackBuffer::takeLastPresented() {
-  platform::CriticalSectionScope hold(m_lock);
-  return std::exchange(m_lastPresentedTimestamp, kNoStreamTime);
 }
 
 uint32_t StreamPlaybackBuffer::liveDelayTarget() {

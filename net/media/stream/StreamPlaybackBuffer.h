@@ -21,9 +21,11 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "media/messages/TCMessage.h"
 #include "media/sound/CSoundDecomp.h"
+#include "net/media/stream/LockedField.h"
 #include "platform/threads/PlatformCriticalSection.h"
 
 namespace media {
@@ -184,12 +186,12 @@ class StreamPlaybackBuffer {
   StreamPlaybackBuffer& operator=(const StreamPlaybackBuffer&) = delete;
 
   platform::CriticalSection& lock() { return m_lock; }
-  void setOwner(PlaybackBufferOwner* owner);
+  void setOwner(PlaybackBufferOwner* owner) { writeLocked(m_lock, m_owner, owner); }
 
-  void setBufferTime(uint32_t milliseconds);
-  uint32_t bufferTime();
-  void setBufferedPlay(bool buffered);
-  bool bufferedPlay();
+  void setBufferTime(uint32_t milliseconds) { writeLocked(m_lock, m_bufferTime, milliseconds); }
+  uint32_t bufferTime() { return readLocked(m_lock, m_bufferTime); }
+  void setBufferedPlay(bool buffered) { writeLocked(m_lock, m_bufferedPlay, buffered); }
+  bool bufferedPlay() { return readLocked(m_lock, m_bufferedPlay); }
 
   // --- Queues ---
   // The entry of received media (ownership passes; every message refused
@@ -224,7 +226,7 @@ class StreamPlaybackBuffer {
   uint32_t bufferLength();
   // The buffer-full test for an incoming message (may be null).
   bool isFull(const TCMessage* incoming);
-  bool buffering();
+  bool buffering() { return readLocked(m_lock, m_buffering); }
   void enterBuffering();
   // Starts the playback clock on audio alone: only while the clock has not
   // started, the audio is starved, audio is queued and no video is. The
@@ -234,38 +236,38 @@ class StreamPlaybackBuffer {
   // the clock are both positive and the clock is behind, the clock's wall
   // start moves back by the difference and the clock runs.
   void catchClockUpTo(uint32_t position);
-  bool clockStopped();
-  uint32_t clockStartWall();
-  uint32_t clockStartTimestamp();
+  bool clockStopped() { return readLocked(m_lock, m_clockStopped); }
+  uint32_t clockStartWall() { return readLocked(m_lock, m_clockStartWall); }
+  uint32_t clockStartTimestamp() { return readLocked(m_lock, m_clockStartTimestamp); }
   // After a seek in the back buffer: the presentation marks reset, the
   // owner's presentation mode back to 0 (nothing more when it was 0), the
   // queued command frames dropped and the timestamps and AVC composition
   // times that the seek rewrote put back from the messages' stream words.
   void restoreSeekMarks();
-  uint32_t lastPresentedTimestamp();
-  bool pendingKind3Replace();
+  uint32_t lastPresentedTimestamp() { return readLocked(m_lock, m_lastPresentedTimestamp); }
+  bool pendingKind3Replace() { return readLocked(m_lock, m_pendingKind3Replace); }
   bool hasPendingKind3();
   // Set once an audio message was added.
-  bool audioPresent();
+  bool audioPresent() { return readLocked(m_lock, m_audioPresent); }
   // Set by a full reset, cleared by the first key frame added.
-  bool waitingForKeyFrame();
+  bool waitingForKeyFrame() { return readLocked(m_lock, m_waitingForKeyFrame); }
   // The seek-data byte (a full reset sets it).
-  bool seekData();
-  void setSeekData(bool value);
+  bool seekData() { return readLocked(m_lock, m_seekData); }
+  void setSeekData(bool value) { writeLocked(m_lock, m_seekData, value); }
   // When the full test passes: buffering ends and the full time is noted.
   void noteBufferFull(const TCMessage* incoming);
   // No more data will arrive; the first time, "NetStream.Buffer.Flush"
   // waits to be reported.
   void setEndOfData();
-  bool endOfData();
+  bool endOfData() { return readLocked(m_lock, m_endOfData); }
   // Whether "NetStream.Buffer.Flush" waits, clearing it (the notification
   // pass reports it once).
-  bool takeFlushNotice();
+  bool takeFlushNotice() { return exchangeLocked(m_lock, m_flushPending, false); }
   // The times the buffer last went empty and full, each given once.
-  uint32_t takeBufferEmptyTime();
-  uint32_t takeBufferFullTime();
-  bool keepTimeHeld();
-  void setKeepTimeHeld(bool held);
+  uint32_t takeBufferEmptyTime() { return exchangeLocked(m_lock, m_bufferEmptyTime, kNoStreamTime); }
+  uint32_t takeBufferFullTime() { return exchangeLocked(m_lock, m_bufferFullTime, kNoStreamTime); }
+  bool keepTimeHeld() { return readLocked(m_lock, m_keepTimeHeld); }
+  void setKeepTimeHeld(bool held) { writeLocked(m_lock, m_keepTimeHeld, held); }
 
   // keepTime keeps the queues and the clock's reference and only starves
   // the audio; otherwise everything queued, presented and saved goes.
@@ -291,8 +293,8 @@ class StreamPlaybackBuffer {
   int32_t findVideoCommandFrame();
   // Whether a command frame with command 4 is among the first four.
   bool videoCommandFrameNear();
-  uint32_t avcFrameCount();
-  uint32_t avcEndOfSequenceCount();
+  uint32_t avcFrameCount() { return readLocked(m_lock, m_avcFrameCount); }
+  uint32_t avcEndOfSequenceCount() { return readLocked(m_lock, m_avcEndOfSequenceCount); }
   uint32_t nalCount() { return avcFrameCount(); }
   bool hasSequenceEnd() { return avcEndOfSequenceCount() != 0; }
   // Ready when nothing is queued; never while an end of sequence waits;
@@ -326,17 +328,17 @@ class StreamPlaybackBuffer {
   // timestamp (none: nothing fed since the flush), the drift correction
   // and the samples submitted.
   void setAudioFeedState(uint32_t baseTimestamp, double driftOffset, double samplesSubmitted);
-  void setAudioStarved(bool starved);
+  void setAudioStarved(bool starved) { writeLocked(m_lock, m_audioStarved, starved); }
 
   // --- Notifications the notification pass reports ---
   // A seek's notification (with the seek time) or a step's, each with the
   // play start's.
   void requestSeekNotify(uint32_t time);
   void requestStepNotify();
-  bool seekNotifyPending();
-  bool stepNotifyPending();
-  bool playStartNotifyPending();
-  uint32_t seekNotifyTime();
+  bool seekNotifyPending() { return readLocked(m_lock, m_seekNotify); }
+  bool stepNotifyPending() { return readLocked(m_lock, m_stepNotify); }
+  bool playStartNotifyPending() { return readLocked(m_lock, m_playStartNotify); }
+  uint32_t seekNotifyTime() { return readLocked(m_lock, m_seekNotifyTime); }
   // The stream's own pause, unpause and play-start notifications.
   void requestPauseNotify();
   void requestUnpauseNotify();
@@ -348,11 +350,11 @@ class StreamPlaybackBuffer {
   void deliverNotifications(StatusTarget& stream);
   // The catch-up reference timestamp of a seek's frames (none: not
   // catching up).
-  void setCatchUpReference(uint32_t timestamp);
+  void setCatchUpReference(uint32_t timestamp) { writeLocked(m_lock, m_catchUpReference, timestamp); }
   bool isCatchingUp();
-  bool sequenceEndPending();
+  bool sequenceEndPending() { return readLocked(m_lock, m_sequenceEndPending); }
   // The last presented timestamp, then none.
-  uint32_t takeLastPresented();
+  uint32_t takeLastPresented() { return exchangeLocked(m_lock, m_lastPresentedTimestamp, kNoStreamTime); }
   uint32_t liveDelayTarget();
 
   // --- The sound channel (StreamSoundOutput.cpp) ---
@@ -387,11 +389,11 @@ class StreamPlaybackBuffer {
   // Gives the channel a sound shifter when it has none.
   void ensureSoundShifter();
   // The counters the playback clock follows.
-  double msFed();
-  double samplesSubmitted();
-  uint32_t audioBaseTimestamp();
-  double audioDriftOffset();
-  bool audioStarved();
+  double msFed() { return readLocked(m_lock, m_msFed); }
+  double samplesSubmitted() { return readLocked(m_lock, m_samplesSubmitted); }
+  uint32_t audioBaseTimestamp() { return readLocked(m_lock, m_audioBaseTimestamp); }
+  double audioDriftOffset() { return readLocked(m_lock, m_audioDriftOffset); }
+  bool audioStarved() { return readLocked(m_lock, m_audioStarved); }
 
   // --- Request state (the stream's commands) ---
   StreamRequestState& requestState() { return m_request; }
@@ -436,14 +438,14 @@ class StreamPlaybackBuffer {
   const TCMessage* backBufferAt(int kind, int32_t index);
   const TCMessage* saved(SavedSlot slot);
   // The step position and the step request (both -1 at first).
-  int32_t stepPosition();
-  void setStepPosition(int32_t position);
-  int32_t stepRequest();
+  int32_t stepPosition() { return readLocked(m_lock, m_stepPosition); }
+  void setStepPosition(int32_t position) { writeLocked(m_lock, m_stepPosition, position); }
+  int32_t stepRequest() { return readLocked(m_lock, m_stepRequest); }
   // The type-23 replace byte cleared, and the pending type-23 message
   // taken (the caller owns it).
   void clearPendingKind3Replace();
-  TCMessage* takePendingKind3();
-  void setAwaitingFirstVideo(bool value);
+  TCMessage* takePendingKind3() { return exchangeLocked(m_lock, m_pendingKind3, nullptr); }
+  void setAwaitingFirstVideo(bool value) { writeLocked(m_lock, m_awaitingFirstVideo, value); }
 
  private:
   // Messages an operation dropped, freed once the lock is left: the scope is

@@ -30,11 +30,6 @@ void StreamPlaybackBuffer::setAudioFeedState(uint32_t baseTimestamp, double drif
   m_samplesSubmitted = samplesSubmitted;
 }
 
-void StreamPlaybackBuffer::setAudioStarved(bool starved) {
-  platform::CriticalSectionScope hold(m_lock);
-  m_audioStarved = starved;
-}
-
 int32_t StreamPlaybackBuffer::clock() {
   platform::CriticalSectionScope hold(m_lock);
   catchUpStep();

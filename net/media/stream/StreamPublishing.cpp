@@ -67,7 +67,7 @@ void NetStream::sendToSubscribers(TCMessage* message, int kind) {
 }
 
 void NetStream::sendSampleAccess() {
-  const bool amf3 = peerWantsAmf3();
+  const bool amf3 = m_commands.peerWantsAmf3();
   TCBuffer out;
   if (amf3) out.writeU8(0);
   writeAmfString(out, "|RtmpSampleAccess");
@@ -76,7 +76,7 @@ void NetStream::sendSampleAccess() {
   if (out.failed()) return;
   NetMessageChannel& channel = m_channels[kMediaData];
   sendMediaMessage(channel.makeMessage(amf3 ? kMessageDataAmf3 : kMessageDataAmf0, out.data(), out.position(),
-                                       m_clock.position(nowMs())),
+                                       m_time.clock().position(nowMs())),
                    kMediaData, false);
 }
 
@@ -97,18 +97,12 @@ void NetStream::sendTransmitRequest(bool start) {
     m_buffer.setKeepTimeHeld(true);
     requested = double(m_buffer.requestedTime());
   }
-  if (!commandsMayGo()) return;
-  const bool amf3 = peerWantsAmf3();
-  TCBuffer out;
-  if (amf3) out.writeU8(0);
-  writeAmfString(out, start ? "startTransmit" : "stopTransmit");
-  writeAmfNumber(out, 0);
-  writeAmfNull(out);
-  writeAmfBoolean(out, m_paused);
-  writeAmfNumber(out, requested);
-  if (out.failed()) return;
-  sendConnectionMessage(m_channels[kCommandChannel], amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0,
-                        out.data(), out.position(), nowMs());
+  if (!m_commands.commandsMayGo()) return;
+  m_commands.sendCall(m_channels[kCommandChannel], start ? "startTransmit" : "stopTransmit", 0,
+                      m_commands.peerWantsAmf3(), StreamCommands::Stamp::kClock, [&](TCBuffer& out) {
+                        writeAmfBoolean(out, m_paused);
+                        writeAmfNumber(out, requested);
+                      });
 }
 
 }  // namespace net

@@ -10,6 +10,7 @@
 // per-tick pass made (under the mix's lock, so never beside a pass), and
 // the messages it has played wait in the played list until that pass or a
 // flush frees them on the main thread.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -17,6 +18,8 @@
 #include <utility>
 
 #include "media/mix/CoreSoundMix.h"
+#include "net/media/stream/StreamSoundOutput.h"
+
 #include "net/media/stream/NetStream.h"
 #include "net/media/stream/StreamPlaybackBuffer.h"
 #include "net/media/stream/StreamSoundChannel.h"
@@ -263,64 +266,92 @@ void StreamPlaybackBuffer::ensureSoundShifter() {
   if (m_soundChannel) m_soundChannel->enableTimeScaling();
 }
 
-double StreamPlaybackBuffer::msFed() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_msFed;
+// --- The stream's sound output ---
+
+StreamSoundOutput::StreamSoundOutput(NetStream& stream, media::StreamSoundHost* host) : m_stream(stream) {
+  if (host) m_player = std::make_unique<media::StreamSoundPlayer>(*host, nullptr);
 }
 
-double StreamPlaybackBuffer::samplesSubmitted() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_samplesSubmitted;
+void StreamSoundOutput::setSoundTransform(const int32_t values[5]) {
+  if (!m_transform) m_transform = std::make_unique<media::SoundXform>();
+  *m_transform = {values[0], values[1], values[2], values[3], values[4]};
+  if (StreamSoundChannel* channel = m_stream.playbackBuffer().soundChannel())
+    channel->setTransform(*m_transform);
 }
 
-uint32_t StreamPlaybackBuffer::audioBaseTimestamp() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_audioBaseTimestamp;
-}
-
-double StreamPlaybackBuffer::audioDriftOffset() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_audioDriftOffset;
-}
-
-bool StreamPlaybackBuffer::audioStarved() {
-  platform::CriticalSectionScope hold(m_lock);
-  return m_audioStarved;
-}
-
-// --- The stream's side ---
-
-void NetStream::setSoundTransform(const int32_t values[5]) {
-  if (!m_soundTransform) m_soundTransform = std::make_unique<media::SoundXform>();
-  *m_soundTransform = {values[0], values[1], values[2], values[3], values[4]};
-  if (StreamSoundChannel* channel = m_buffer.soundChannel()) channel->setTransform(*m_soundTransform);
-}
-
-void NetStream::openSoundChannel() {
-  media::CoreSoundMix* mix = m_environment.soundMix;
-  if (!mix || m_buffer.soundChannel()) return;
+void StreamSoundOutput::openSoundChannel() {
+  StreamPlaybackBuffer& buffer = m_stream.playbackBuffer();
+  const StreamEnvironment& environment = m_stream.environment();
+  media::CoreSoundMix* mix = environment.soundMix;
+  if (!mix || buffer.soundChannel()) return;
   auto* channel =
-      new (std::nothrow) StreamSoundChannel(m_environment.soundPlayer, m_securityContext, m_buffer);
+      new (std::nothrow) StreamSoundChannel(environment.soundPlayer, m_stream.securityContext(), buffer);
   if (!channel) return;
-  channel->sampleAccess = m_fields.audioSampleAccess ? 1 : 4;
-  if (m_soundTransform) channel->setTransform(*m_soundTransform);
-  m_buffer.setSoundMix(mix);
-  m_buffer.attachSoundChannel(channel);
-  if (!mix->addChannel(channel, m_movieVersion)) {
+  channel->sampleAccess = m_stream.fields().audioSampleAccess ? 1 : 4;
+  if (m_transform) channel->setTransform(*m_transform);
+  buffer.setSoundMix(mix);
+  buffer.attachSoundChannel(channel);
+  if (!mix->addChannel(channel, m_stream.effectiveMovieVersion())) {
     // Without sound the queued audio would only pile up.
-    m_buffer.refuseSoundChannel();
+    buffer.refuseSoundChannel();
     return;
   }
-  m_buffer.dropChannelDecoder();
+  buffer.dropChannelDecoder();
 }
 
-void NetStream::manageSoundChannel() {
-  if (m_buffer.manageSoundChannel()) openSoundChannel();
+void StreamSoundOutput::manageSoundChannel() {
+  if (m_stream.playbackBuffer().manageSoundChannel()) openSoundChannel();
+}
+
+void StreamSoundOutput::queueUnbuffered(std::unique_ptr<TCMessage> message) {
+  // With neither a player nor a timeline, nothing would hear it.
+  if (!m_player && m_stream.audioConsumers().snapshot().empty()) return;
+  m_unbufferedAudio.push_back(std::move(message));
+}
+
+void StreamSoundOutput::playUnbufferedAudio() {
+  ConsumerRegistrations<StreamAudioConsumer>& registrations = m_stream.audioConsumers();
+  std::vector<std::unique_ptr<TCMessage>> messages;
+  {
+    platform::CriticalSectionScope hold(registrations.lock());
+    messages.swap(m_unbufferedAudio);
+  }
+  for (const std::unique_ptr<TCMessage>& message : messages) {
+    const std::vector<ConsumerRegistrations<StreamAudioConsumer>::Registration> consumers =
+        registrations.snapshot();
+    for (const auto& registration : consumers)
+      registration.consumer->feedStreamSound(*message, registration.data);
+    if (!consumers.empty() || !m_player) continue;
+    const media::StreamAudioMessage audio{
+        {message->payload(), message->length()}, message->timestamp(), message->streamId()};
+    m_stream.fields().lastSoundHandle = uint32_t(m_player->play(audio, m_transform.get()));
+  }
+}
+
+uint32_t StreamSoundOutput::playerPosition() {
+  if (!m_player || !m_player->isPlaying()) return kNoStreamTime;
+  return m_player->currentTime();
+}
+
+uint32_t StreamSoundOutput::playerQueuedMs() {
+  const int32_t queued = m_player ? m_player->buffered() : 0;
+  return uint32_t(std::max(queued, 0));
+}
+
+void StreamSoundOutput::flushPlayer() {
+  if (m_player) m_player->flush();
+}
+
+void StreamSoundOutput::close() {
+  {
+    platform::CriticalSectionScope hold(m_stream.audioConsumers().lock());
+    m_unbufferedAudio.clear();
+  }
+  m_player.reset();
 }
 
 void NetStream::notePlayedAudio(uint32_t bytes, uint32_t timestamp) {
-  platform::CriticalSectionScope hold(m_meterLock);
-  m_meters[kMeterAudioPlayed].addSample(bytes, timestamp, 8);
+  m_statistics.countPlayedAudio(bytes, timestamp);
 }
 
 }  // namespace net

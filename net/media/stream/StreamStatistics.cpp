@@ -1,6 +1,7 @@
 // The stream's statistics: the meters' recent and whole-history byte rates,
-// the peer-to-peer loss and round-trip figures, the frame-rate counter, the
-// stream-time update and the summary line written when the stream resets.
+// the peer-to-peer loss and round-trip figures, the frame-rate counter and
+// the summary line written when the stream resets; and the byte meters
+// themselves.
 //
 // Meter times are unsigned milliseconds; the recent rate works on ages
 // (now minus time), so it keeps counting across the 32-bit wrap. The
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+
+#include "net/media/stream/StreamStatistics.h"
 
 #include "net/media/stream/NetStream.h"
 #include "player/core/CorePlayer.h"
@@ -127,9 +130,87 @@ double ByteMeter::historyRate(uint32_t now) const {
   return total * 1000.0 / (span - paused);
 }
 
-// --- NetStream ---
+// --- StreamStatistics ---
 
-std::optional<NetStream::Meter> NetStream::meterOfKind(uint8_t kind) {
+StreamStatistics::StreamStatistics(NetStream& stream, NetConnection* connection) : m_stream(stream) {
+  platform::CriticalSectionScope meters(m_meterLock);
+  for (ByteMeter& meter : m_meters) meter.init(connection, &m_meterLock);
+}
+
+void StreamStatistics::countPlayedAudio(uint32_t bytes, uint32_t timestamp) {
+  platform::CriticalSectionScope hold(m_meterLock);
+  m_meters[kMeterAudioPlayed].addSample(bytes, timestamp, 8);
+}
+
+void StreamStatistics::countPresentedVideo(uint32_t bytes, uint32_t timestamp) {
+  platform::CriticalSectionScope meters(m_meterLock);
+  m_meters[kMeterVideoPresented].addSample(bytes, timestamp, 9);
+}
+
+void StreamStatistics::reset() {
+  {
+    platform::CriticalSectionScope frames(m_frameRateLock);
+    m_currentFrameRate = 0;
+    m_frameCounter = 0;
+    for (uint32_t& time : m_frameTimes) time = 0;
+  }
+  {
+    // The fifth meter is never started.
+    platform::CriticalSectionScope meters(m_meterLock);
+    for (int which = 0; which < kMeters; ++which)
+      if (which != kMeterKind51) m_meters[which].clear();
+  }
+  for (double& figure : m_lossFigures) figure = 0;
+}
+
+double StreamStatistics::byteCountOfKind(uint8_t kind) {
+  const std::optional<Meter> which = meterOfKind(kind);
+  if (!which) return 0;
+  platform::CriticalSectionScope meters(m_meterLock);
+  return m_meters[*which].byteTotal();
+}
+
+double StreamStatistics::playbackBytesPerSecond() {
+  platform::CriticalSectionScope meters(m_meterLock);
+  return m_meters[kMeterVideoPresented].windowRate() + m_meters[kMeterAudioPlayed].windowRate();
+}
+
+uint32_t StreamStatistics::averagePlaybackRate() {
+  platform::CriticalSectionScope meters(m_meterLock);
+  return m_meters[kMeterVideoPresented].averageRate() + m_meters[kMeterAudioPlayed].averageRate();
+}
+
+void StreamStatistics::setLossFigure(uint8_t type, double loss) {
+  if (type == kMessageAudio) m_lossFigures[0] = loss;
+  if (type == kMessageVideo) m_lossFigures[1] = loss;
+}
+
+void StreamStatistics::countMessageBytes(uint32_t length, uint8_t type) {
+  const uint32_t now = m_stream.nowMs();
+  platform::CriticalSectionScope meters(m_meterLock);
+  switch (type) {
+    case kMessageAudio:
+    case kMessageAudioFlagged:
+      m_meters[kMeterAudioReceived].addReceived(length, type, now);
+      break;
+    case kMessageVideo:
+    case kMessageVideoFlagged:
+      m_meters[kMeterVideoReceived].addReceived(length, type, now);
+      m_meters[kMeterKind51].addReceived(100, 51, now);
+      break;
+    default:
+      m_meters[kMeterDataReceived].addReceived(length, 18, now);
+      break;
+  }
+  m_meters[kMeterAllReceived].addReceived(length, 0, now);
+}
+
+void StreamStatistics::markMeter(uint16_t eventType) {
+  platform::CriticalSectionScope meters(m_meterLock);
+  m_meters[kMeterAllReceived].markEvent(eventType, m_stream.nowMs());
+}
+
+std::optional<StreamStatistics::Meter> StreamStatistics::meterOfKind(uint8_t kind) {
   struct KindMeter {
     uint8_t kind;
     Meter meter;
@@ -149,38 +230,38 @@ std::optional<NetStream::Meter> NetStream::meterOfKind(uint8_t kind) {
   return std::nullopt;
 }
 
-double NetStream::bytesPerSecond(uint8_t kind) {
+double StreamStatistics::bytesPerSecond(uint8_t kind) {
   const std::optional<Meter> which = meterOfKind(kind);
   if (!which) return 0;
-  const uint32_t now = nowMs();
+  const uint32_t now = m_stream.nowMs();
   platform::CriticalSectionScope meters(m_meterLock);
   return m_meters[*which].recentRate(now);
 }
 
-double NetStream::maxBytesPerSecond() {
-  const uint32_t now = nowMs();
+double StreamStatistics::maxBytesPerSecond() {
+  const uint32_t now = m_stream.nowMs();
   platform::CriticalSectionScope meters(m_meterLock);
   return m_meters[kMeterAllReceived].historyRate(now);
 }
 
-double NetStream::lossRate(uint8_t kind) {
+double StreamStatistics::lossRate(uint8_t kind) {
   if (kind != kMessageAudio && kind != kMessageVideo) return 0;
   const int channel = kind == kMessageAudio ? kMediaAudio : kMediaVideo;
   if (StreamPeerFlow* flow = m_channelFlows[channel]) return 1.0 - flow->deliveryRatio();
   return m_lossFigures[channel];
 }
 
-uint32_t NetStream::smoothedRoundTrip() {
+uint32_t StreamStatistics::smoothedRoundTrip() {
   for (StreamPeerFlow* flow : m_channelFlows)
     if (flow) return flow->smoothedRoundTrip();
   return 0;
 }
 
-void NetStream::countFrame(bool shown) {
-  const uint32_t now = nowMs();
+void StreamStatistics::countFrame(bool shown) {
+  const uint32_t now = m_stream.nowMs();
   platform::CriticalSectionScope hold(m_frameRateLock);
-  uint32_t& counter = m_fields.frameCounter;
-  uint32_t* times = m_fields.frameTimes;
+  uint32_t& counter = m_frameCounter;
+  uint32_t* times = m_frameTimes;
   if (shown) {
     ++counter;
     times[counter % 16] = now;
@@ -192,42 +273,29 @@ void NetStream::countFrame(bool shown) {
     }
     // Fifteen intervals between the last sixteen frames.
     if (m_largestFrameTime == m_smallestFrameTime) return;
-    m_fields.currentFrameRate = 15000.0 / double(m_largestFrameTime - m_smallestFrameTime);
-    m_frameRateSum += m_fields.currentFrameRate;
+    m_currentFrameRate = 15000.0 / double(m_largestFrameTime - m_smallestFrameTime);
+    m_frameRateSum += m_currentFrameRate;
     ++m_frameRateSamples;
     return;
   }
   if (counter <= 15) return;
   if (now - m_largestFrameTime <= kStalledFrames && now != m_smallestFrameTime) {
-    m_fields.currentFrameRate = 16000.0 / double(now - m_smallestFrameTime);
+    m_currentFrameRate = 16000.0 / double(now - m_smallestFrameTime);
     return;
   }
   // Stalled: the measurement starts afresh.
-  m_fields.currentFrameRate = 0;
+  m_currentFrameRate = 0;
   counter = 0;
 }
 
-double NetStream::currentFrameRate() {
-  platform::CriticalSectionScope hold(m_frameRateLock);
-  return m_fields.currentFrameRate;
-}
-
-void NetStream::updateTime(bool countShown) {
-  {
-    platform::CriticalSectionScope hold(m_streamLock);
-    m_streamTime = nowMs() / 1000.0 - m_fields.timeOrigin;
-  }
-  if (countShown) countFrame(true);
-}
-
-std::string NetStream::averageFrameRateText(double average) {
+std::string StreamStatistics::averageFrameRateText(double average) {
   char text[64];
   // Two decimals, rounded half up.
   std::snprintf(text, sizeof text, "avgfps=%f,", std::floor((average + 0.005) * 100) / 100);
   return text;
 }
 
-std::string NetStream::summaryLine() {
+std::string StreamStatistics::summaryLine() {
   double average;
   {
     platform::CriticalSectionScope hold(m_frameRateLock);
@@ -236,22 +304,22 @@ std::string NetStream::summaryLine() {
   }
   char part[128];
   std::string line = averageFrameRateText(average);
-  if (media::VideoDecompressor* decoder = videoDecompressor()) {
+  if (media::VideoDecompressor* decoder = m_stream.videoDecompressor()) {
     const uint32_t rate = averagePlaybackRate();
     std::snprintf(part, sizeof part, "codec=%s,bitrate=%d", codecName(decoder->codecAt(0)),
                   int32_t(uint32_t(8) * rate));
     line += part;
   }
   const std::string& url = !m_peerStreamUrl.empty() ? m_peerStreamUrl
-                           : m_connection           ? m_connection->url()
+                           : m_stream.connection()  ? m_stream.connection()->url()
                                                     : m_peerStreamUrl;
   if (!url.empty()) line += ",url=" + url;
   line += "\r\n";
   return line;
 }
 
-void NetStream::logSummary() {
-  player::ZVGlobals* globals = m_player ? m_player->globals() : nullptr;
+void StreamStatistics::logSummary() {
+  player::ZVGlobals* globals = m_stream.player() ? m_stream.player()->globals() : nullptr;
   if (!globals || !globals->diagnosticCategoryEnabled(kSummaryCategory)) return;
   const std::string line = summaryLine();
   if (!line.empty()) globals->diagnosticLog(kSummaryCategory, "%s", line.c_str());

@@ -127,14 +127,14 @@ StreamCallOutcome NetStream::localCall(std::string_view name, StreamCallArgument
 void NetStream::togglePause(StreamCallArguments&) {
   m_paused = !m_paused;
   if (m_paused) {
-    m_pauseStart = m_clock.position(nowMs());
+    m_pauseStart = m_time.clock().position(nowMs());
     return;
   }
   // The clock moves on by the time spent paused.
   const uint32_t now = nowMs();
   const uint32_t position = m_pauseStart;
-  m_clock.stop();
-  m_clock.start(int32_t(position), int32_t(now));
+  m_time.clock().stop();
+  m_time.clock().start(int32_t(position), int32_t(now));
 }
 
 StreamCallOutcome NetStream::playLocally(StreamCallArguments& arguments) {
@@ -150,7 +150,7 @@ StreamCallOutcome NetStream::playLocally(StreamCallArguments& arguments) {
     m_fields.inputActive = true;
     m_input.resetBegin();
   }
-  setBufferTime(std::max(m_bufferTime, kLocalMinimumBufferTime));
+  m_buffering.setBufferTime(std::max(m_buffering.bufferTimeMilliseconds(), kLocalMinimumBufferTime));
   m_direction = kPlaying;
   m_buffer.flush(true, false);
   // Nothing waits for a requested time: a file plays from where it reads.
@@ -214,7 +214,7 @@ StreamCallOutcome NetStream::serverCall(std::string_view name, StreamCallArgumen
       m_playRequested = true;
       return {};
     }
-    sendSeekCommand(arguments, false);
+    m_commands.sendSeekCommand(arguments, false);
     return StreamCallOutcome::done();
   }
   if (sameName(name, "pause")) {
@@ -225,11 +225,11 @@ StreamCallOutcome NetStream::serverCall(std::string_view name, StreamCallArgumen
     }
     if (m_direction != kPlaying) return {};
     m_paused = wanted ? *wanted : !m_paused;
-    if (m_paused) m_pauseStart = m_clock.position(nowMs());
+    if (m_paused) m_pauseStart = m_time.clock().position(nowMs());
     // A stream that may seek in its buffer keeps its place and asks the
     // server through its own pause sender; any other call goes as it is.
     if (!canSeekInBuffer()) return {};
-    sendPauseCommand(arguments, m_paused);
+    m_commands.sendPauseCommand(arguments, m_paused);
     return StreamCallOutcome::done();
   }
   return {};
@@ -261,7 +261,7 @@ StreamCallOutcome NetStream::play2OnServer(StreamCallArguments& arguments) {
          StreamCallValue::ofNumber(length ? *length * 1000.0 : -1), StreamCallValue::ofBoolean(false)});
   }
   if (sameName(*transition, "resume")) {
-    if (m_buffer.bufferLength() == 0 && streamTimeSeconds() == 0) return reset();
+    if (m_buffer.bufferLength() == 0 && m_time.seconds() == 0) return reset();
     arguments.setNumberProperty(3, "offset", m_lastRequestedStart * 0.001);
     m_buffer.requestState().pauseHold = true;
     m_transitionPending = true;
@@ -269,7 +269,7 @@ StreamCallOutcome NetStream::play2OnServer(StreamCallArguments& arguments) {
   }
   if (sameName(*transition, "switch")) {
     if (const std::optional<double> offset = arguments.numberProperty(3, "offset")) {
-      const double now = streamTimeSeconds();
+      const double now = m_time.seconds();
       if (*offset < 0) {
         const double buffered = m_buffer.bufferLength() / 1000.0;
         arguments.setNumberProperty(3, "offset", now + std::min(buffered, kSwitchLookAheadSeconds));
@@ -299,15 +299,15 @@ StreamCallOutcome NetStream::playOnServer(StreamCallArguments& arguments) {
   const std::optional<bool> seventh = arguments.boolean(7);
   if ((seventh && *seventh) || resetting ||
       (arguments.count() < 8 && !hasFileInput() && m_buffer.bufferTime() != 0 && canSeekInBuffer())) {
-    setStreamTimeSeconds(0);
+    m_time.setSeconds(0);
     resetting = true;
   }
   m_direction = kPlaying;
-  m_buffer.setBufferTime(m_bufferTime);
+  m_buffer.setBufferTime(m_buffering.bufferTimeMilliseconds());
   // A buffered play is the buffer's buffered play; a new one starts from
   // an empty buffer that waits for no resent message (a fresh buffer holds
   // its time for one, which a play never sends).
-  m_buffer.setBufferedPlay(m_bufferTime != 0);
+  m_buffer.setBufferedPlay(m_buffering.bufferTimeMilliseconds() != 0);
   if (resetting) m_buffer.flush(false, false);
   if (groupSpecifierValid()) {
     StreamGroupHooks* hooks = m_environment.groupHooks;
@@ -342,10 +342,10 @@ StreamCallOutcome NetStream::publish(StreamCallArguments& arguments) {
   }
   const std::optional<bool> flag = arguments.boolean(3);
   m_direction = flag && !*flag ? kIdle : kPublishing;
-  m_buffer.setBufferTime(m_bufferTime);
-  m_publishStart = m_clock.position(nowMs()) / 1000.0;
+  m_buffer.setBufferTime(m_buffering.bufferTimeMilliseconds());
+  m_publishStart = m_time.clock().position(nowMs()) / 1000.0;
   m_paused = false;
-  setStreamTimeSeconds(0);
+  m_time.setSeconds(0);
   const bool group = groupSpecifierValid();
   if (!m_directPublish && !group) return {};
   std::string& published = m_fields.streamNames[0];
@@ -381,7 +381,7 @@ void NetStream::unpublishDirectly() {
   // The subscribers of the name leave and hear it; then the publisher's own
   // subscribers, when there were any.
   if (releasePeerStreams("NetStream.Play.UnpublishNotify", description) > 0)
-    sendStatusCommand("status", "NetStream.Play.UnpublishNotify", description);
+    m_commands.sendStatusCommand("status", "NetStream.Play.UnpublishNotify", description);
   published.clear();
   deliverStatus({.code = "NetStream.Unpublish.Success", .level = "status", .description = description});
 }
@@ -406,7 +406,7 @@ void NetStream::publishDirectly(const std::string& name) {
   const std::string description = normalized.substr(1) + " is now published.";
   const int32_t attached = offerToWaitingSubscribers(normalized, description);
   if (attached < 0) return;
-  if (attached > 0) sendStatusCommand("status", "NetStream.Play.PublishNotify", description);
+  if (attached > 0) m_commands.sendStatusCommand("status", "NetStream.Play.PublishNotify", description);
   deliverStatus({.code = "NetStream.Publish.Start", .level = "status", .description = description});
 }
 
@@ -434,9 +434,9 @@ platform::FileManagerFactory& NetStream::fileManagers() {
 
 void NetStream::servicePlayback() {
   if (player::FileStream* file = fileStream()) file->service();
-  playUnbufferedAudio();
+  m_soundOutput.playUnbufferedAudio();
   if (m_direction != kPlaying) return;
-  manageSoundChannel();
+  m_soundOutput.manageSoundChannel();
   if (m_fields.loadMetadata) {
     while (deliverMetadataMessage()) {
     }

@@ -75,7 +75,7 @@ void NetStream::releaseVideoViews() {
   if (m_environment.videoViews && m_client) m_environment.videoViews->releaseViewsShowing(*m_client);
   // Then the peer-stream object goes: its URL is all of it the stream
   // keeps, so the summary names the connection's from now on.
-  m_peerStreamUrl.clear();
+  m_statistics.setPeerStreamUrl({});
 }
 
 }  // namespace net

@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "media/video/VideoDecompressor.h"
+#include "net/media/stream/StreamVideoPass.h"
+
 #include "net/media/stream/NetStream.h"
 
 namespace net {
@@ -32,7 +34,7 @@ bool endsCatchUp(const TCMessage* message) {
 
 // The marks of a source: cleared while playing; while paused a pass with
 // neither set presents nothing.
-bool marksHold(NetStream::PresentationMarks& marks, bool paused) {
+bool marksHold(StreamVideoPass::PresentationMarks& marks, bool paused) {
   if (!paused) {
     marks = {};
     return false;
@@ -42,88 +44,87 @@ bool marksHold(NetStream::PresentationMarks& marks, bool paused) {
 
 }  // namespace
 
-bool NetStream::videoReadyToPresent() {
-  if (m_presentationMode != 1) return true;
-  platform::CriticalSectionScope hold(m_buffer.lock());
-  const TCMessage* head = m_buffer.videoMessageAt(0);
-  if (!head || m_buffer.bufferTime() == 0) return false;
+bool StreamVideoPass::readyToPresent() {
+  StreamPlaybackBuffer& buffer = m_stream.playbackBuffer();
+  if (m_stream.presentationMode() != 1) return true;
+  platform::CriticalSectionScope hold(buffer.lock());
+  const TCMessage* head = buffer.videoMessageAt(0);
+  if (!head || buffer.bufferTime() == 0) return false;
   if (!isAvcVideoMessage(*head)) return true;
-  if (m_buffer.findVideoCommandFrame() < 0) return false;
-  if (m_paused) return true;
-  return m_buffer.avcFrameCount() >= decoderFramesNeeded();
+  if (buffer.findVideoCommandFrame() < 0) return false;
+  if (m_stream.isPausedByScript()) return true;
+  return buffer.avcFrameCount() >= m_stream.decoderFramesNeeded();
 }
 
-TCMessage* NetStream::decodeFromPlaybackBuffer(uint32_t passStart) {
-  m_buffer.deliverNotifications(*this);
-  manageSoundChannel();
-  if (m_buffer.catchUpInterval() > 0) ensureSoundShifter();
-  int32_t budget = m_paused && m_movieVersion >= 8 ? 0 : kLateFrames;
-  if (!videoReadyToPresent()) return nullptr;
-  const uint32_t clockStart = uint32_t(m_buffer.clock());
+TCMessage* StreamVideoPass::decodeFromPlaybackBuffer(uint32_t passStart) {
+  StreamPlaybackBuffer& buffer = m_stream.playbackBuffer();
+  NetStreamFields& fields = m_stream.fields();
+  buffer.deliverNotifications(m_stream);
+  m_stream.soundOutput().manageSoundChannel();
+  if (buffer.catchUpInterval() > 0) buffer.ensureSoundShifter();
+  int32_t budget = m_stream.isPausedByScript() && m_stream.effectiveMovieVersion() >= 8 ? 0 : kLateFrames;
+  if (!readyToPresent()) return nullptr;
+  const uint32_t clockStart = uint32_t(buffer.clock());
   for (;;) {
-    const int32_t mode = m_presentationMode;
-    std::unique_ptr<TCMessage> m(mode == 1 || m_paused ? m_buffer.takeForPresentation(kMediaVideo)
-                                                       : m_buffer.nextDueMessage(kMediaVideo));
+    const int32_t mode = m_stream.presentationMode();
+    std::unique_ptr<TCMessage> m(mode == 1 || m_stream.isPausedByScript()
+                                     ? buffer.takeForPresentation(kMediaVideo)
+                                     : buffer.nextDueMessage(kMediaVideo));
     if (!m) return nullptr;
-    if (!isAvcVideoMessage(*m)) keepInBackBuffer(*m, false);
-    if (handleVideoCommandFrame(*m, false)) return nullptr;
+    if (!isAvcVideoMessage(*m)) m_stream.buffering().keepInBackBuffer(*m, false);
+    if (m_stream.handleVideoCommandFrame(*m, false)) return nullptr;
     if (budget <= 0 && mode != 1) return m.release();
-    if (!isMarkerCommandFrame(*m)) updateTimeFromMessage(m->type(), m->timestamp());
+    if (!NetStream::isMarkerCommandFrame(*m)) m_stream.time().updateFromMessage(m->type(), m->timestamp());
     const bool hold = avcPacketTypeIs(*m, -1) || avcPacketTypeIs(*m, 255);
-    const bool catchingUp = m_buffer.isCatchingUp();
+    const bool catchingUp = buffer.isCatchingUp();
     // A later frame due as well makes this one late.
-    const bool late = m_buffer.videoFrameDue(clockStart, hold);
+    const bool late = buffer.videoFrameDue(clockStart, hold);
     if (!late && mode != 1) return m.release();
     if (late && mode != 1 && !catchingUp) {
-      media::VideoDecompressor* decoder = m_video.decoder();
+      media::VideoDecompressor* decoder = m_stream.videoDecompressor();
       const bool skip = decoder && decoder->skipsFrame({m->payload(), m->length(), m->timestamp()});
-      if (m_buffer.keyFrameDueBefore(*m, clockStart, hold) || skip) {
-        {
-          platform::CriticalSectionScope meters(m_meterLock);
-          m_meters[kMeterVideoPresented].addSample(m->length(), m->timestamp(), 9);
-        }
-        m_fields.droppedFrames += 1.0;
+      if (buffer.keyFrameDueBefore(*m, clockStart, hold) || skip) {
+        m_stream.statistics().countPresentedVideo(m->length(), m->timestamp());
+        fields.droppedFrames += 1.0;
         continue;
       }
     }
     // Decoded unseen; the last frame of a catch-up is drawn.
     bool noRedraw = isAvcVideoMessage(*m) ? !catchingUp : true;
-    if (mode == 1 && endsCatchUp(m_buffer.videoMessageAt(0))) noRedraw = false;
-    const uint32_t before = decodedFrameCount();
-    presentVideoMessage(m.get(), false, noRedraw, noRedraw);
-    if (mode != 1) m_fields.droppedFrames += double(decodedFrameCount() - before);
+    if (mode == 1 && endsCatchUp(buffer.videoMessageAt(0))) noRedraw = false;
+    const uint32_t before = m_stream.decodedFrameCount();
+    m_stream.presentVideoMessage(m.get(), false, noRedraw, noRedraw);
+    if (mode != 1) fields.droppedFrames += double(m_stream.decodedFrameCount() - before);
     --budget;
-    if (nowMs() - passStart < kPassStreamTime || m_buffer.isCatchingUp()) continue;
-    double frameRate;
-    {
-      platform::CriticalSectionScope frames(m_frameRateLock);
-      frameRate = m_fields.currentFrameRate;
-    }
-    if (frameRate > kSlowFrameRate) return nullptr;
+    if (m_stream.nowMs() - passStart < kPassStreamTime || buffer.isCatchingUp()) continue;
+    if (m_stream.statistics().currentFrameRate() > kSlowFrameRate) return nullptr;
   }
 }
 
-TCMessage* NetStream::decodeFromFrameQueue() {
+TCMessage* StreamVideoPass::decodeFromFrameQueue() {
+  StreamPlaybackBuffer& buffer = m_stream.playbackBuffer();
+  StreamFrameQueue& queue = m_stream.frameQueue();
+  NetStreamFields& fields = m_stream.fields();
   // The sound output, while it plays, paces the video; without it all of
   // it is due.
   int32_t budget = kLateFrames;
   std::unique_ptr<TCMessage> kept;
-  const uint32_t limit = soundOutputPosition();
-  if (limit != kNoStreamTime) m_buffer.catchClockUpTo(limit);
+  const uint32_t limit = m_stream.soundOutput().playerPosition();
+  if (limit != kNoStreamTime) buffer.catchClockUpTo(limit);
   for (;;) {
-    std::unique_ptr<TCMessage> m(m_frameQueue.takeDue(kMediaVideo, limit));
+    std::unique_ptr<TCMessage> m(queue.takeDue(kMediaVideo, limit));
     if (!m) return kept.release();
     if (kept) {
-      const uint32_t before = decodedFrameCount();
-      presentVideoMessage(kept.get(), false, true, true);
-      m_fields.droppedFrames += double(decodedFrameCount() - before);
+      const uint32_t before = m_stream.decodedFrameCount();
+      m_stream.presentVideoMessage(kept.get(), false, true, true);
+      fields.droppedFrames += double(m_stream.decodedFrameCount() - before);
       kept.reset();
     }
-    if (handleVideoCommandFrame(*m, false)) return nullptr;
-    if (budget <= 0 || m->timestamp() == m_fields.liveDelayPosition) return m.release();
-    const double span = m_frameQueue.queueDuration(kMediaVideo);
-    if (span < 10 || m_frameQueue.frameCount() < 3) {
-      m_fields.liveDelayPosition = m->timestamp();
+    if (m_stream.handleVideoCommandFrame(*m, false)) return nullptr;
+    if (budget <= 0 || m->timestamp() == fields.liveDelayPosition) return m.release();
+    const double span = queue.queueDuration(kMediaVideo);
+    if (span < 10 || queue.frameCount() < 3) {
+      fields.liveDelayPosition = m->timestamp();
       return m.release();
     }
     kept = std::move(m);
@@ -131,55 +132,67 @@ TCMessage* NetStream::decodeFromFrameQueue() {
   }
 }
 
-bool NetStream::videoPass() {
-  platform::CriticalSectionScope consumers(m_videoConsumers.lock());
-  const uint32_t now = nowMs();
-  if (m_fields.inputActive && marksHold(m_inputMarks, m_paused)) return false;
-  if (hasFileInput() && marksHold(m_fileMarks, m_paused)) return false;
+bool StreamVideoPass::run() {
+  StreamPlaybackBuffer& buffer = m_stream.playbackBuffer();
+  StreamFrameQueue& queue = m_stream.frameQueue();
+  NetStreamFields& fields = m_stream.fields();
+  platform::CriticalSectionScope consumers(m_stream.videoConsumers().lock());
+  const uint32_t now = m_stream.nowMs();
+  if (fields.inputActive && marksHold(m_inputMarks, m_stream.isPausedByScript())) return false;
+  if (m_stream.hasFileInput() && marksHold(m_fileMarks, m_stream.isPausedByScript())) return false;
   std::unique_ptr<TCMessage> frame;
-  if (!m_frameQueue.active()) {
-    if (m_buffer.bufferTime() != 0) {
+  if (!queue.active()) {
+    if (buffer.bufferTime() != 0) {
       frame.reset(decodeFromPlaybackBuffer(now));
-      updateTimeFromClock(uint32_t(m_buffer.clock()));
-      m_buffer.deliverNotifications(*this);
+      m_stream.time().updateFromClock(uint32_t(buffer.clock()));
+      buffer.deliverNotifications(m_stream);
     }
   } else {
     frame.reset(decodeFromFrameQueue());
   }
-  if (m_pendingBufferTimeSet) {
-    m_pendingBufferTimeSet = false;
-    setScriptBufferTime(m_fields.pendingBufferTime);
+  if (m_bufferTimePending) {
+    m_bufferTimePending = false;
+    m_stream.buffering().setScriptBufferTime(fields.pendingBufferTime);
   }
-  const uint32_t bufferTime = m_buffer.bufferTime();
-  const uint32_t length = m_buffer.bufferLength();
-  const uint32_t pauseLimit = std::min(m_maximumBufferTime, std::max(2 * bufferTime, 60000u));
-  if (m_paused && m_buffer.requestState().pauseWanted && length >= pauseLimit) sendBufferPause(false);
+  const uint32_t bufferTime = buffer.bufferTime();
+  const uint32_t length = buffer.bufferLength();
+  const uint32_t pauseLimit =
+      std::min(m_stream.buffering().maximumBufferTime(), std::max(2 * bufferTime, 60000u));
+  if (m_stream.isPausedByScript() && buffer.requestState().pauseWanted && length >= pauseLimit)
+    m_stream.commands().sendBufferPause(false);
   const uint32_t resumeLimit = std::max(2 * bufferTime, 60000u);
-  if (canSeekInBuffer() && m_notTransmitting && length < resumeLimit && !m_paused && m_playRequested)
-    sendTransmitRequest(true);
-  m_outgoing.notifyBufferEvents(*this);
+  if (m_stream.canSeekInBuffer() && m_stream.notTransmitting() && length < resumeLimit &&
+      !m_stream.isPausedByScript() && m_stream.playRequested())
+    m_stream.sendTransmitRequest(true);
+  m_stream.outgoingQueue().notifyBufferEvents(m_stream);
   if (!frame) {
-    countFrame(false);
+    m_stream.statistics().countFrame(false);
     return false;
   }
-  if (!isMarkerCommandFrame(*frame)) updateTimeFromMessage(frame->type(), frame->timestamp());
-  const uint32_t before = decodedFrameCount();
-  const bool presented = presentVideoMessage(frame.get(), false, m_presentationMode != 0);
+  if (!NetStream::isMarkerCommandFrame(*frame))
+    m_stream.time().updateFromMessage(frame->type(), frame->timestamp());
+  const uint32_t before = m_stream.decodedFrameCount();
+  const bool presented = m_stream.presentVideoMessage(frame.get(), false, m_stream.presentationMode() != 0);
   if (!isAvcVideoMessage(*frame)) {
     // One shown frame, or one for each frame the decoder decoded.
-    const uint32_t shown = std::max<uint32_t>(1, decodedFrameCount() - before);
-    for (uint32_t i = 0; i < shown; ++i) countFrame(true);
+    const uint32_t shown = std::max<uint32_t>(1, m_stream.decodedFrameCount() - before);
+    for (uint32_t i = 0; i < shown; ++i) m_stream.statistics().countFrame(true);
   }
-  PresentationMarks* marks = m_fileMarks.first                            ? &m_fileMarks
-                             : m_fields.inputActive && m_inputMarks.first ? &m_inputMarks
-                                                                          : nullptr;
+  PresentationMarks* marks = m_fileMarks.first                          ? &m_fileMarks
+                             : fields.inputActive && m_inputMarks.first ? &m_inputMarks
+                                                                        : nullptr;
   if (presented && marks) {
     // The clock restarts on the frame just shown.
-    m_fields.liveDelayReference = now;
-    m_buffer.restartClock(now - frame->timestamp());
+    fields.liveDelayReference = now;
+    buffer.restartClock(now - frame->timestamp());
     marks->first = false;
   }
   return presented;
+}
+
+void StreamVideoPass::clearPresentedMarks(bool file, bool input) {
+  if (file) m_fileMarks.second = false;
+  if (input) m_inputMarks.second = false;
 }
 
 }  // namespace net

@@ -30,10 +30,8 @@ bool NetStream::presentVideoMessage(const TCMessage* message, bool clearDirtyBit
                                     bool decodeOnly) {
   if (message) {
     if (!m_buffer.buffering() && message->type() != 23) m_buffer.clearPendingKind3Replace();
-    if (!isAvcVideoMessage(*message)) {
-      platform::CriticalSectionScope meters(m_meterLock);
-      m_meters[kMeterVideoPresented].addSample(message->length(), message->timestamp(), 9);
-    }
+    if (!isAvcVideoMessage(*message))
+      m_statistics.countPresentedVideo(message->length(), message->timestamp());
     if (message->length() > 0 && !isCodedFrame(*message)) return true;
   }
   bool decoded = false;
@@ -60,122 +58,15 @@ bool NetStream::presentVideoMessage(const TCMessage* message, bool clearDirtyBit
       if (StreamScriptPeer* peer = scriptPeer()) peer->dispatchRenderEvent();
     if (quiet) continue;
     view.invalidate();
-    if (hasFileInput()) m_fileMarks.second = false;
-    if (m_fields.inputActive) m_inputMarks.second = false;
+    m_videoPass.clearPresentedMarks(hasFileInput(), m_fields.inputActive);
   }
   return decoded;
-}
-
-void NetStream::moveStreamTime(double seconds) {
-  bool buffered = false;
-  bool keepTimeHeld = false;
-  {
-    platform::CriticalSectionScope hold(m_buffer.lock());
-    buffered = m_buffer.bufferTime() != 0 && m_buffer.bufferedPlay();
-    keepTimeHeld = m_buffer.keepTimeHeld();
-  }
-  platform::CriticalSectionScope hold(m_streamLock);
-  if (!m_clockFromVideo && buffered) {
-    // A buffered play driven by sound never goes back; a time that is not
-    // a finite number is always replaced.
-    if (std::isfinite(m_streamTime) && seconds <= m_streamTime) return;
-    m_streamTime = seconds;
-    return;
-  }
-  m_streamTime = seconds;
-  if (!keepTimeHeld) m_clockFromVideo = false;
-}
-
-bool NetStream::pausedOnAvcHead() {
-  if (!m_paused || !canSeekInBuffer()) return false;
-  platform::CriticalSectionScope hold(m_buffer.lock());
-  const TCMessage* head = m_buffer.videoMessageAt(0);
-  return head && isAvcVideoMessage(*head);
-}
-
-void NetStream::updateTimeFromClock(uint32_t milliseconds) {
-  if (milliseconds == kNoStreamTime || pausedOnAvcHead()) return;
-  moveStreamTime(milliseconds / 1000.0);
-}
-
-void NetStream::setBufferTime(uint32_t milliseconds, bool flushNow) {
-  m_bufferTime = milliseconds;
-  m_buffer.setBufferTime(milliseconds);
-  m_outgoing.setBufferTime(milliseconds);
-  if (flushNow || milliseconds == 0) {
-    m_buffer.flush(true, false);
-    m_outgoing.reset();
-  }
-  if (milliseconds == 0) return;
-  if (m_direction == kPlaying) {
-    platform::CriticalSectionScope frames(m_frameQueue.lock());
-    m_frameQueue.setActive(false);
-  } else if (m_direction == kPublishing) {
-    m_channels[kMediaAudio].clearOutgoing();
-    m_channels[kMediaVideo].clearOutgoing();
-  }
 }
 
 void NetStream::queueIncoming(TCMessage* message, bool) {
   platform::CriticalSectionScope frames(m_frameQueue.lock());
   m_frameQueue.setActive(true);
   m_frameQueue.push(message);
-}
-
-void NetStream::countMessageBytes(uint32_t length, uint8_t type) {
-  const uint32_t now = nowMs();
-  platform::CriticalSectionScope meters(m_meterLock);
-  switch (type) {
-    case kMessageAudio:
-    case kMessageAudioFlagged:
-      m_meters[kMeterAudioReceived].addReceived(length, type, now);
-      break;
-    case kMessageVideo:
-    case kMessageVideoFlagged:
-      m_meters[kMeterVideoReceived].addReceived(length, type, now);
-      m_meters[kMeterKind51].addReceived(100, 51, now);
-      break;
-    default:
-      m_meters[kMeterDataReceived].addReceived(length, 18, now);
-      break;
-  }
-  m_meters[kMeterAllReceived].addReceived(length, 0, now);
-}
-
-void NetStream::markMeter(uint16_t eventType) {
-  platform::CriticalSectionScope meters(m_meterLock);
-  m_meters[kMeterAllReceived].markEvent(eventType, nowMs());
-}
-
-double NetStream::bufferLengthMs() {
-  if (m_direction == kPublishing) return m_outgoing.bufferedTimeLocked();
-  if (m_direction != kPlaying) return 0;
-  if (m_buffer.bufferTime() != 0) return m_buffer.bufferLength();
-  if (appendedData()) return m_frameQueue.bufferedTime();
-  return 0;
-}
-
-uint32_t NetStream::liveDelayMs() {
-  const int32_t queued = m_soundOutput ? m_soundOutput->buffered() : 0;
-  return std::max(m_frameQueue.bufferedTime(), uint32_t(std::max(queued, 0)));
-}
-
-double NetStream::queueSpanSeconds(int kind) {
-  if (m_direction == kPublishing) return m_outgoing.isOn() ? m_outgoing.queueDuration(kind) / 1000.0 : 0;
-  if (m_direction != kPlaying) return 0;
-  // The appended-data source first here, the playback buffer first in the
-  // other two figures: with both active they read different sources.
-  if (appendedData()) return m_frameQueue.queueDuration(kind) / 1000.0;
-  if (m_buffer.bufferTime() != 0) return m_buffer.queueSpan(kind) / 1000.0;
-  return 0;
-}
-
-double NetStream::queueBytes(int kind) {
-  if (m_direction == kPublishing) return m_outgoing.isOn() ? m_outgoing.queueBytes(kind) : 0;
-  if (m_direction != kPlaying) return 0;
-  if (m_buffer.bufferTime() != 0) return m_buffer.queueBytes(kind);
-  if (appendedData()) return m_frameQueue.queueBytes(kind);
-  return 0;
 }
 
 uint32_t NetStream::decodedFrameCount() {

@@ -81,20 +81,20 @@ TEST(ByteMeterTest, TheStreamsMetersByMessageKind) {
   NetConnection connection(closing);
   NetStream* stream = NetStream::create(&connection, {});
   struct Row {
-    NetStream::Meter meter;
+    StreamStatistics::Meter meter;
     double bytes;
   };
   const Row rows[] = {
-      {NetStream::kMeterVideoReceived, 9}, {NetStream::kMeterAudioReceived, 8},
-      {NetStream::kMeterDataReceived, 18}, {NetStream::kMeterAllReceived, 100},
-      {NetStream::kMeterKind51, 51},       {NetStream::kMeterVideoPresented, 6},
-      {NetStream::kMeterAudioPlayed, 7},
+      {StreamStatistics::kMeterVideoReceived, 9}, {StreamStatistics::kMeterAudioReceived, 8},
+      {StreamStatistics::kMeterDataReceived, 18}, {StreamStatistics::kMeterAllReceived, 100},
+      {StreamStatistics::kMeterKind51, 51},       {StreamStatistics::kMeterVideoPresented, 6},
+      {StreamStatistics::kMeterAudioPlayed, 7},
   };
   {
-    platform::CriticalSectionScope hold(stream->meterLock());
+    platform::CriticalSectionScope hold(stream->statistics().meterLock());
     for (const Row& row : rows) {
-      EXPECT_EQ(stream->meter(row.meter).owner(), &connection);
-      stream->meter(row.meter).addToTotal(row.bytes);
+      EXPECT_EQ(stream->statistics().meter(row.meter).owner(), &connection);
+      stream->statistics().meter(row.meter).addToTotal(row.bytes);
     }
   }
   struct Kind {
@@ -103,12 +103,12 @@ TEST(ByteMeterTest, TheStreamsMetersByMessageKind) {
   };
   const Kind kinds[] = {{0, 100}, {8, 8},   {40, 8}, {9, 9},  {41, 9}, {18, 18},
                         {50, 18}, {51, 51}, {52, 0}, {15, 0}, {20, 0}, {255, 0}};
-  for (const Kind& k : kinds) EXPECT_EQ(stream->byteCountOfKind(k.kind), k.bytes) << int(k.kind);
+  for (const Kind& k : kinds) EXPECT_EQ(stream->statistics().byteCountOfKind(k.kind), k.bytes) << int(k.kind);
   // Reset restarts all but the fifth.
   stream->reset();
-  EXPECT_EQ(stream->byteCountOfKind(0), 0.0);
-  EXPECT_EQ(stream->byteCountOfKind(8), 0.0);
-  EXPECT_EQ(stream->byteCountOfKind(51), 51.0);
+  EXPECT_EQ(stream->statistics().byteCountOfKind(0), 0.0);
+  EXPECT_EQ(stream->statistics().byteCountOfKind(8), 0.0);
+  EXPECT_EQ(stream->statistics().byteCountOfKind(51), 51.0);
   delete stream;
 }
 
@@ -117,15 +117,15 @@ TEST(ByteMeterTest, PlaybackRateSumsPresentedVideoAndPlayedAudio) {
   NetConnection connection(closing);
   NetStream* stream = NetStream::create(&connection, {});
   {
-    platform::CriticalSectionScope hold(stream->meterLock());
+    platform::CriticalSectionScope hold(stream->statistics().meterLock());
     for (int i = 0; i < 64; ++i) {
-      stream->meter(NetStream::kMeterVideoPresented).addSample(1000, 5, 0);
-      stream->meter(NetStream::kMeterAudioPlayed).addSample(500, 5, 0);
-      stream->meter(NetStream::kMeterAllReceived).addSample(99999, 5, 0);
+      stream->statistics().meter(StreamStatistics::kMeterVideoPresented).addSample(1000, 5, 0);
+      stream->statistics().meter(StreamStatistics::kMeterAudioPlayed).addSample(500, 5, 0);
+      stream->statistics().meter(StreamStatistics::kMeterAllReceived).addSample(99999, 5, 0);
     }
   }
-  EXPECT_EQ(stream->playbackBytesPerSecond(), 96000.0);
-  EXPECT_EQ(stream->averagePlaybackRate(), 96000u);
+  EXPECT_EQ(stream->statistics().playbackBytesPerSecond(), 96000.0);
+  EXPECT_EQ(stream->statistics().averagePlaybackRate(), 96000u);
   delete stream;
 }
 

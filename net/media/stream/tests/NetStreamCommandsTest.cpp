@@ -129,12 +129,12 @@ struct Rig {
   void receive(const std::vector<Value>& values) { receiveBytes(bytesOf(values)); }
   void receiveBytes(const std::vector<uint8_t>& bytes, uint8_t type = kMessageCommandAmf0) {
     std::unique_ptr<TCMessage> message(commandMessage(bytes, type));
-    stream->onCommandMessage(*message);
+    stream->commands().onCommandMessage(*message);
   }
   std::vector<std::string> sent(int kind = kMediaData) { return texts(drain(*stream->channelForKind(kind))); }
   // A buffered play from the server.
   void playBuffered() {
-    stream->setBufferTime(1000);
+    stream->buffering().setBufferTime(1000);
     stream->playbackBuffer().setBufferedPlay(true);
   }
 };
@@ -243,18 +243,18 @@ TEST(NetStreamCommandsTest, InternalPausesAreHiddenFromScripts) {
   rig.stream->playbackBuffer().setRequestedTime(4200);
   StreamRequestState& request = rig.stream->playbackBuffer().requestState();
   // Not wanted: nothing goes unless forced.
-  rig.stream->sendBufferPause(false);
+  rig.stream->commands().sendBufferPause(false);
   EXPECT_TRUE(rig.sent().empty());
   request.pauseWanted = true;
-  rig.stream->sendBufferPause(false);
+  rig.stream->commands().sendBufferPause(false);
   EXPECT_FALSE(request.pauseWanted);
-  rig.stream->sendBufferPause(true);
+  rig.stream->commands().sendBufferPause(true);
   EXPECT_EQ(rig.sent(), (std::vector<std::string>{"pause,0,null,true,4200", "pause,0,null,true,4200"}));
   EXPECT_EQ(request.internalPauseCount, 2u);
   EXPECT_TRUE(rig.stream->playbackBuffer().keepTimeHeld());
   // The script's own pause after the two internal ones.
   Values noArguments({});
-  rig.stream->sendPauseCommand(noArguments, true);
+  rig.stream->commands().sendPauseCommand(noArguments, true);
   rig.sent();
 
   struct Row {
@@ -291,7 +291,7 @@ TEST(NetStreamCommandsTest, InternalPausesAreHiddenFromScripts) {
   Rig file;
   file.playBuffered();
   file.stream->setFileInput(std::make_unique<StreamFileInput>());
-  file.stream->sendBufferPause(true);
+  file.stream->commands().sendBufferPause(true);
   EXPECT_TRUE(file.sent().empty());
 }
 
@@ -420,14 +420,14 @@ std::string hex(const std::vector<uint8_t>& bytes) {
 TEST(NetStreamCommandsTest, SeekAndPauseWireFormsMatchTheIndependentEncoder) {
   Rig rig;
   rig.connection.takeTransactionId();  // as after the connect command: the next id is 2
-  rig.stream->setStreamTimeSeconds(9.99);
+  rig.stream->time().setSeconds(9.99);
   std::vector<std::string> wire;
-  rig.stream->sendSeekCommand(Values({text("a"), text("b"), null(), number(30)}), false);
-  rig.stream->sendSeekCommand(
+  rig.stream->commands().sendSeekCommand(Values({text("a"), text("b"), null(), number(30)}), false);
+  rig.stream->commands().sendSeekCommand(
       Values({text("a"), text("b"), object({{"onResult", null()}}), number(5000), number(1)}), true);
-  rig.stream->sendPauseCommand(Values({text("a")}), true);
-  rig.stream->setStreamTimeSeconds(12.7);
-  rig.stream->sendPauseCommand(Values({text("a")}), false);
+  rig.stream->commands().sendPauseCommand(Values({text("a")}), true);
+  rig.stream->time().setSeconds(12.7);
+  rig.stream->commands().sendPauseCommand(Values({text("a")}), false);
   const std::vector<SentMessage> sent = drain(*rig.stream->channelForKind(kMediaData));
   for (const SentMessage& s : sent) {
     EXPECT_EQ(s.type, kMessageCommandAmf0);
@@ -449,7 +449,7 @@ TEST(NetStreamCommandsTest, SeekAndPauseWireFormsMatchTheIndependentEncoder) {
   // A peer of object encoding 3: type 17, a 00 and then the AMF0 string.
   Peer peer;
   Rig amf3(&peer);
-  amf3.stream->sendSeekCommand(Values({text("a"), text("b"), null(), number(30)}), false);
+  amf3.stream->commands().sendSeekCommand(Values({text("a"), text("b"), null(), number(30)}), false);
   const std::vector<SentMessage> peerSent = drain(*amf3.stream->channelForKind(kMediaData));
   ASSERT_EQ(peerSent.size(), 1u);
   EXPECT_EQ(peerSent[0].type, kMessageCommandAmf3);
@@ -458,8 +458,8 @@ TEST(NetStreamCommandsTest, SeekAndPauseWireFormsMatchTheIndependentEncoder) {
   // A stream published to peers sends no seek, but its pause.
   Rig direct;
   direct.stream->setDirectPublish(true);
-  direct.stream->sendSeekCommand(Values({text("a"), text("b"), null(), number(30)}), false);
-  direct.stream->sendPauseCommand(Values({}), true);
+  direct.stream->commands().sendSeekCommand(Values({text("a"), text("b"), null(), number(30)}), false);
+  direct.stream->commands().sendPauseCommand(Values({}), true);
   EXPECT_EQ(direct.sent(), (std::vector<std::string>{"pauseRaw,0,null,true,0"}));
 }
 
@@ -505,9 +505,9 @@ TEST(NetStreamCommandsTest, NginxAnswersTheSeekAndThePause) {
   };
   ASSERT_TRUE(heard("NetStream.Play.Start")) << server->errorLog();
 
-  stream->sendSeekCommand(Values({text("seek"), text("x"), null(), number(2000)}), false);
+  stream->commands().sendSeekCommand(Values({text("seek"), text("x"), null(), number(2000)}), false);
   EXPECT_TRUE(heard("NetStream.Seek.Notify")) << server->errorLog();
-  stream->sendPauseCommand(Values({text("pause")}), true);
+  stream->commands().sendPauseCommand(Values({text("pause")}), true);
   EXPECT_TRUE(heard("NetStream.Pause.Notify")) << server->errorLog();
 
   delete stream;
@@ -608,11 +608,11 @@ TEST(NetStreamCommandsTest, DeliverDataMessageTakesTheDueDataAndSkipsTheAmf3Zero
   EXPECT_TRUE(rig.stream->deliverDataMessage());
   EXPECT_FALSE(rig.stream->deliverDataMessage());
   EXPECT_EQ(rig.client.events, (std::vector<std::string>{"onCuePoint(1)", "onCuePoint(3)"}));
-  EXPECT_DOUBLE_EQ(rig.stream->streamTimeSeconds(), 0.03);
+  EXPECT_DOUBLE_EQ(rig.stream->time().seconds(), 0.03);
   // Buffered: data during buffering goes when no video is queued; not
   // while paused unless a seek in the buffer asked for it.
   rig.stream->frameQueue().setActive(false);
-  rig.stream->setBufferTime(5000);
+  rig.stream->buffering().setBufferTime(5000);
   rig.stream->playbackBuffer().setKeepTimeHeld(false);
   rig.stream->addToPlaybackBuffer(data({text("onCuePoint"), number(4)}, kMessageDataAmf0, 0));
   rig.stream->addToPlaybackBuffer(data({text("onCuePoint"), number(5)}, kMessageDataAmf0, 0));

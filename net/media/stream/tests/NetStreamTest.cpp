@@ -162,9 +162,9 @@ TEST(NetStreamTest, ConstructionAndResetState) {
   std::unique_ptr<NetStream> stream(NetStream::create(&connection, {}));
   EXPECT_EQ(stream->direction(), NetStream::kIdle);
   EXPECT_EQ(stream->streamId(), 0u);
-  EXPECT_EQ(stream->bufferTimeMilliseconds(), 0u);
-  EXPECT_EQ(stream->maximumBufferTime(), 600000u);
-  EXPECT_EQ(stream->historyWindow(), 3000u);
+  EXPECT_EQ(stream->buffering().bufferTimeMilliseconds(), 0u);
+  EXPECT_EQ(stream->buffering().maximumBufferTime(), 600000u);
+  EXPECT_EQ(stream->buffering().historyWindow(), 3000u);
   EXPECT_TRUE(stream->fields().receiveAudio);
   EXPECT_TRUE(stream->fields().receiveVideo);
   EXPECT_EQ(stream->fields().peerSetting, 2);
@@ -174,10 +174,10 @@ TEST(NetStreamTest, ConstructionAndResetState) {
   stream->setDirection(NetStream::kPlaying);
   stream->setPausedByScript(true);
   stream->setPlayRequested(true);
-  stream->setMaximumBufferTime(1234);
-  stream->setStreamTimeSeconds(12.5);
-  stream->setBufferTime(2000);
-  stream->setLossFigure(kMessageVideo, 0.5);
+  stream->buffering().setMaximumBufferTime(1234);
+  stream->time().setSeconds(12.5);
+  stream->buffering().setBufferTime(2000);
+  stream->statistics().setLossFigure(kMessageVideo, 0.5);
   stream->setNotTransmitting(true);
   stream->fields().lastVideoCodec = 7;
   StreamRequestState& request = stream->playbackBuffer().requestState();
@@ -190,14 +190,14 @@ TEST(NetStreamTest, ConstructionAndResetState) {
   EXPECT_EQ(stream->direction(), NetStream::kIdle);
   EXPECT_FALSE(stream->isPausedByScript());
   EXPECT_FALSE(stream->playRequested());
-  EXPECT_EQ(stream->maximumBufferTime(), 600000u);
-  EXPECT_EQ(stream->streamTimeSeconds(), 0.0);
+  EXPECT_EQ(stream->buffering().maximumBufferTime(), 600000u);
+  EXPECT_EQ(stream->time().seconds(), 0.0);
   EXPECT_EQ(request.internalPauseCount, 0u);
   EXPECT_FALSE(request.pauseWanted);
   EXPECT_FALSE(request.stoppedMark);
   EXPECT_EQ(request.nextRequestTime, -1);
   EXPECT_EQ(stream->playbackBuffer().requestedTime(), -1);
-  EXPECT_EQ(stream->lossFigure(1), 0.0);
+  EXPECT_EQ(stream->statistics().lossFigure(1), 0.0);
   EXPECT_FALSE(stream->notTransmitting());
   EXPECT_EQ(stream->fields().lastVideoCodec, 0u);
   // The buffer time is the script's and stays.
@@ -307,7 +307,7 @@ TEST(NetStreamTest, UserControlEventsEndAndTruncateTheBuffer) {
   // Without a buffer time the truncations do nothing.
   stream->onUserControlEvent(44, 150, true);
   EXPECT_EQ(buffer.queueLength(kMediaVideo), 3);
-  stream->setBufferTime(1000);
+  stream->buffering().setBufferTime(1000);
   EXPECT_TRUE(stream->hasBufferTime());
   stream->onUserControlEvent(43, 300, true);
   EXPECT_EQ(buffer.queueLength(kMediaVideo), 2);
@@ -350,7 +350,7 @@ TEST(NetStreamTest, UnbufferedAudioFeedsTheConsumersAndVideoAndDataFillTheFrameQ
   EXPECT_EQ(first.fed, (std::vector<std::pair<uint32_t, uintptr_t>>{{2500, 1}}));
   EXPECT_EQ(second.fed, (std::vector<std::pair<uint32_t, uintptr_t>>{{2500, 2}}));
   EXPECT_EQ(stream->fields().lastAudioCodec, 2u);
-  EXPECT_DOUBLE_EQ(stream->streamTimeSeconds(), 2.5);
+  EXPECT_DOUBLE_EQ(stream->time().seconds(), 2.5);
   stream->queueIncoming(avcCodedFrame(100), true);
   auto* data = new TCMessage(3);
   data->setType(kMessageDataAmf0);
@@ -363,7 +363,7 @@ TEST(NetStreamTest, UnbufferedAudioFeedsTheConsumersAndVideoAndDataFillTheFrameQ
   // With a buffer time the playback buffer takes them, by its rules: a
   // new stream admits only the time it asked for until its play clears
   // the hold.
-  stream->setBufferTime(1000);
+  stream->buffering().setBufferTime(1000);
   stream->addToPlaybackBuffer(avcCodedFrame(300));
   EXPECT_EQ(stream->playbackBuffer().queueLength(kMediaVideo), 0);
   stream->playbackBuffer().setKeepTimeHeld(false);
@@ -376,7 +376,7 @@ TEST(NetStreamTest, AppendedFlvReachesThePlaybackBufferAndItsSeekPointsThePeer) 
   NetConnection connection(closing);
   RecordingPeer peer;
   std::unique_ptr<NetStream> stream(NetStream::create(&connection, {}, &peer));
-  stream->setBufferTime(1000);
+  stream->buffering().setBufferTime(1000);
   stream->playbackBuffer().setKeepTimeHeld(false);
   const std::vector<uint8_t> file = {'F', 'L', 'V', 1, 4, 0, 0, 0, 9, 0, 0, 0, 0,
                                      // audio, 2 bytes, at 1,500 ms
@@ -391,7 +391,7 @@ TEST(NetStreamTest, TheNextDueMessageIsTheEarliestVideoOrKind3Head) {
   NetConnection connection(closing);
   std::unique_ptr<NetStream> stream(NetStream::create(&connection, {}));
   EXPECT_EQ(stream->nextMessageDue(), 4294967295.0);
-  stream->setBufferTime(1);
+  stream->buffering().setBufferTime(1);
   stream->playbackBuffer().setKeepTimeHeld(false);
   auto keyFrame = [](uint32_t t) {
     auto* m = new TCMessage(2);

@@ -110,7 +110,7 @@ TEST(NetStreamThreadTest, AStreamDestroyedWhileTheReceiveThreadDeliversToIt) {
   });
   for (int round = 0; round < 200; ++round) {
     NetStream* stream = NetStream::create(&connection, {});
-    stream->setBufferTime(1000);
+    stream->buffering().setBufferTime(1000);
     // Admitting everything, not only the time a play asked for.
     stream->playbackBuffer().setKeepTimeHeld(false);
     stream->setStreamId(9);
@@ -118,7 +118,7 @@ TEST(NetStreamThreadTest, AStreamDestroyedWhileTheReceiveThreadDeliversToIt) {
     while (delivered.load() < before + 3) std::this_thread::yield();
     // The script's reset and a new buffer time while deliveries go on.
     stream->reset();
-    stream->setBufferTime(500);
+    stream->buffering().setBufferTime(500);
     while (delivered.load() < before + 6) std::this_thread::yield();
     delete stream;
   }

@@ -35,7 +35,7 @@ TEST(StreamBackBufferTest, TheSameFrameTwiceIsKeptOnceAndCommandsAndOlderFramesN
   EXPECT_EQ(kept->timestamp(), 1500u);
   EXPECT_EQ(kept->payload()[4], 40);
   EXPECT_EQ(kept->streamWord1, -1);
-  EXPECT_EQ(rig.stream->backBufferSpan(), 500.0);
+  EXPECT_EQ(rig.stream->buffering().backBufferSpan(), 500.0);
 }
 
 TEST(StreamBackBufferTest, AKeyFrameTrimsToTheNewestKeyFrameMoreThanTheWindowOld) {
@@ -52,12 +52,12 @@ TEST(StreamBackBufferTest, AKeyFrameTrimsToTheNewestKeyFrameMoreThanTheWindowOld
       present(*rig.stream, avcInter(t));
     }
   }
-  const TCMessage* start = rig.stream->backBufferStart();
+  const TCMessage* start = rig.stream->buffering().backBufferStart();
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(describe(*start), "17/01@6000");
   EXPECT_EQ(rig.buffer().backBufferAt(kMediaAudio, 0)->timestamp(), 6000u);
   EXPECT_EQ(rig.buffer().backBufferAt(kMediaData, 0)->timestamp(), 6001u);
-  EXPECT_EQ(rig.stream->backBufferSpan(), 4000.0);
+  EXPECT_EQ(rig.stream->buffering().backBufferSpan(), 4000.0);
   // The trimmed AVC header and metadata are kept aside.
   ASSERT_NE(rig.buffer().saved(StreamPlaybackBuffer::kSavedVideoConfig), nullptr);
   EXPECT_EQ(describe(*rig.buffer().saved(StreamPlaybackBuffer::kSavedVideoConfig)), "17/00@0");
@@ -74,14 +74,14 @@ TEST(StreamBackBufferTest, AudioAloneTrimsByTheWindow) {
 
 TEST(StreamBackBufferTest, WithoutInBufferSeekNothingIsKeptOrSeeked) {
   SeekRig rig;
-  rig.stream->setInBufferSeek(false);
+  rig.stream->buffering().setInBufferSeek(false);
   present(*rig.stream, key(1000));
   EXPECT_EQ(rig.buffer().backBufferLength(kMediaVideo), 0);
   rig.buffer().append(inter(1040));
-  EXPECT_FALSE(rig.stream->seekInBackBuffer());
+  EXPECT_FALSE(rig.stream->buffering().seekInBackBuffer());
   EXPECT_EQ(queueOf(rig.buffer(), kMediaVideo), Log{"22@1040"});
-  EXPECT_EQ(rig.stream->backBufferSpan(), 0.0);
-  EXPECT_EQ(rig.stream->backBufferStart(), nullptr);
+  EXPECT_EQ(rig.stream->buffering().backBufferSpan(), 0.0);
+  EXPECT_EQ(rig.stream->buffering().backBufferStart(), nullptr);
 }
 
 TEST(StreamBackBufferTest, ASeekIntoTheHistoryDecodesFromTheKeyFrameUnseen) {
@@ -92,7 +92,7 @@ TEST(StreamBackBufferTest, ASeekIntoTheHistoryDecodesFromTheKeyFrameUnseen) {
   rig.buffer().append(avcInter(2500, 5));
   rig.buffer().append(avcInter(3000, 6));
   rig.buffer().append(avcInter(3500, 7));
-  EXPECT_TRUE(rig.stream->seekInBackBuffer());
+  EXPECT_TRUE(rig.stream->buffering().seekInBackBuffer());
   EXPECT_EQ(queueOf(rig.buffer(), kMediaVideo), (Log{"57/02@2500", "17/00@2500", "17/01@2500", "57/03@2500",
                                                      "27/01@2500", "27/01@3000", "27/01@3500"}));
   EXPECT_EQ(backOf(rig.buffer(), kMediaVideo),
@@ -120,7 +120,7 @@ TEST(StreamBackBufferTest, ATrimmedAvcHeaderIsStillPrependedBySeeking) {
   for (uint32_t t = 0; t <= 10000; t += 500) present(*rig.stream, t % 1000 == 0 ? avcKey(t) : avcInter(t));
   ASSERT_NE(rig.buffer().saved(StreamPlaybackBuffer::kSavedVideoConfig), nullptr);
   rig.buffer().append(avcInter(10250));
-  EXPECT_TRUE(rig.stream->seekInBackBuffer());
+  EXPECT_TRUE(rig.stream->buffering().seekInBackBuffer());
   EXPECT_EQ(queueOf(rig.buffer(), kMediaVideo),
             (Log{"57/02@10250", "17/00@10250", "17/01@10250", "57/03@10250", "27/01@10250"}));
 }

@@ -35,15 +35,15 @@ Log commandsOf(NetStream& stream) {
 TEST(StreamBufferTimeTest, TheServerHearsANewValueOnly) {
   SeekRig rig(0);
   rig.stream->setStreamId(7);
-  rig.stream->setScriptBufferTime(1500);
+  rig.stream->buffering().setScriptBufferTime(1500);
   EXPECT_EQ(controlEvents(rig.connection), Log{"3 7 1500"});
   EXPECT_EQ(rig.buffer().bufferTime(), 1500u);
   EXPECT_EQ(rig.stream->outgoingQueue().bufferTime(), 1500u);
-  rig.stream->setScriptBufferTime(1500);
+  rig.stream->buffering().setScriptBufferTime(1500);
   EXPECT_TRUE(controlEvents(rig.connection).empty());
   // A direct publisher tells no server.
   rig.stream->setDirectPublish(true);
-  rig.stream->setScriptBufferTime(200);
+  rig.stream->buffering().setScriptBufferTime(200);
   EXPECT_TRUE(controlEvents(rig.connection).empty());
   EXPECT_EQ(rig.buffer().bufferTime(), 200u);
 }
@@ -57,8 +57,8 @@ TEST(StreamBufferTimeTest, ZeroWhilePausedWaitingToPauseKeeps100AndPausesOnce) {
   request.pauseHold = true;
   rig.buffer().setBufferedPlay(true);
   rig.buffer().setRequestedTime(4000);
-  rig.stream->setScriptBufferTime(0);
-  EXPECT_EQ(rig.stream->bufferTimeMilliseconds(), 100u);
+  rig.stream->buffering().setScriptBufferTime(0);
+  EXPECT_EQ(rig.stream->buffering().bufferTimeMilliseconds(), 100u);
   EXPECT_EQ(rig.buffer().bufferTime(), 100u);
   EXPECT_EQ(commandsOf(*rig.stream), Log{"pause 0 null true 4000"});
   EXPECT_EQ(controlEvents(rig.connection), Log{"3 7 100"});
@@ -71,7 +71,7 @@ TEST(StreamBufferTimeTest, QueuedMediaMovesBetweenThePlaybackBufferAndTheFrameQu
   rig.buffer().append(inter(40));
   rig.buffer().append(audio(0));
   rig.stream->setPresentationMode(1);
-  rig.stream->setScriptBufferTime(0);
+  rig.stream->buffering().setScriptBufferTime(0);
   // Data and video went to the frame queue, which now feeds the pass;
   // audio went with the flush.
   EXPECT_TRUE(rig.stream->appendedData());
@@ -82,7 +82,7 @@ TEST(StreamBufferTimeTest, QueuedMediaMovesBetweenThePlaybackBufferAndTheFrameQu
   EXPECT_EQ(rig.stream->presentationMode(), 0);
   // And back, data first, into the playback buffer.
   rig.buffer().setKeepTimeHeld(false);
-  rig.stream->setScriptBufferTime(500);
+  rig.stream->buffering().setScriptBufferTime(500);
   EXPECT_FALSE(rig.stream->appendedData());
   EXPECT_EQ(rig.stream->frameQueue().bufferedTime(), 0u);
   EXPECT_EQ(queueOf(rig.buffer(), kMediaVideo), (Log{"12@0", "22@40"}));

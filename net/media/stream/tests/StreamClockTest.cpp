@@ -157,7 +157,7 @@ TEST(StreamFrameQueueTest, TheDecodingThreadLocksTheQueueThatIsRead) {
   NetConnection connection(closing);
   NetStream* stream = NetStream::create(&connection, {});
   EXPECT_EQ(stream->lockMediaQueues(), nullptr);  // no buffer time, queue idle
-  stream->setBufferTime(100);
+  stream->buffering().setBufferTime(100);
   platform::PlatformCriticalSection* held = stream->lockMediaQueues();
   EXPECT_EQ(held, &stream->playbackBuffer().lock());
   EXPECT_TRUE(stream->playbackBuffer().lock().heldByCurrentThread());

@@ -80,7 +80,8 @@ TEST(StreamFilePlayTest, MediaFilesPlayFromTheirUrlsIntoTheMixAndAVideo) {
       EXPECT_EQ(outcome.kind, StreamCallOutcome::kDone);
       EXPECT_EQ(outcome.result, true);
       EXPECT_EQ(stream->direction(), NetStream::kPlaying);
-      EXPECT_EQ(stream->bufferTimeMilliseconds(), 200u) << "a serverless stream buffers at least 200 ms";
+      EXPECT_EQ(stream->buffering().bufferTimeMilliseconds(), 200u)
+          << "a serverless stream buffers at least 200 ms";
       // Ticks of 20 ms of the mix's clock, the reader thread running
       // beside: the connection's pass, then its streams' video pass.
       for (int tick = 0; tick < 400; ++tick) {

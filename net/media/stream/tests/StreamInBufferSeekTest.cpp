@@ -107,18 +107,18 @@ TEST(StreamInBufferSeekTest, TheStreamsSeekReportsItAndSendsSeekRaw) {
   rig.buffer().append(inter(80));
   rig.stream->setPresentationMode(1);
   const Values arguments({text("seek"), number(0), null(), number(20)});
-  EXPECT_TRUE(rig.stream->seekInBuffer(20, &arguments, false, false));
+  EXPECT_TRUE(rig.stream->buffering().seekInBuffer(20, &arguments, false, false));
   EXPECT_TRUE(rig.buffer().seekNotifyPending());
   EXPECT_EQ(rig.buffer().seekNotifyTime(), 20u);
   EXPECT_EQ(rig.stream->presentationMode(), 0);
   EXPECT_TRUE(rig.buffer().seekData());
-  EXPECT_TRUE(rig.stream->clockFromVideo());
+  EXPECT_TRUE(rig.stream->time().clockFromVideo());
   const auto sent = streamtest::drainSent(*rig.stream->channelForKind(kMediaData));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].text(" "), "seekRaw 0 null 20");
   // Without in-buffer seek nothing happens.
-  rig.stream->setInBufferSeek(false);
-  EXPECT_FALSE(rig.stream->seekInBuffer(0, &arguments, false, false));
+  rig.stream->buffering().setInBufferSeek(false);
+  EXPECT_FALSE(rig.stream->buffering().seekInBuffer(0, &arguments, false, false));
   EXPECT_TRUE(streamtest::drainSent(*rig.stream->channelForKind(kMediaData)).empty());
 }
 
@@ -130,10 +130,10 @@ TEST(StreamInBufferSeekTest, StepOneWithAPendingType23MessageOnlyReleasesIt) {
   rig.buffer().addMessage(message(23, 500, {0x01}), false);
   ASSERT_TRUE(rig.buffer().hasPendingKind3());
   double stepped = 0;
-  rig.stream->step(1, nullptr, &stepped);
+  rig.stream->buffering().step(1, nullptr, &stepped);
   EXPECT_FALSE(rig.buffer().hasPendingKind3());
   EXPECT_EQ(rig.buffer().queueLength(kMediaKind3), 1);
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 0.5);
+  EXPECT_EQ(rig.stream->time().seconds(), 0.5);
   EXPECT_EQ(stepped, -1.0);
   EXPECT_FALSE(rig.buffer().stepNotifyPending());
   EXPECT_EQ(queueOf(rig.buffer(), kMediaVideo), (Log{"12@100", "22@140"}));
@@ -147,9 +147,9 @@ TEST(StreamInBufferSeekTest, StepsForwardAndBackSeekInTheBuffer) {
   rig.buffer().append(inter(120));
   rig.buffer().append(inter(160));
   double stepped = 0;
-  rig.stream->step(5, nullptr, &stepped);  // beyond the longest queue
+  rig.stream->buffering().step(5, nullptr, &stepped);  // beyond the longest queue
   EXPECT_EQ(stepped, -1.0);
-  rig.stream->step(-2, nullptr, &stepped);
+  rig.stream->buffering().step(-2, nullptr, &stepped);
   EXPECT_EQ(stepped, 40.0);
   EXPECT_TRUE(rig.buffer().stepNotifyPending());
   EXPECT_EQ(rig.buffer().stepPosition(), 40);

@@ -237,7 +237,7 @@ struct MetadataRig {
     connection.setServerless(true);
     stream = NetStream::create(&connection, {}, peer);
     if (client) stream->setClient(client);
-    stream->setBufferTime(5000);
+    stream->buffering().setBufferTime(5000);
     stream->playbackBuffer().setKeepTimeHeld(false);
     stream->fields().loadMetadata = true;
   }

@@ -37,7 +37,7 @@ void closeStream(NetStream& stream) {
   TCMessage message(int32_t(out.position()));
   message.setType(kMessageCommandAmf0);
   message.appendPayload(out.data(), int32_t(out.position()));
-  stream.onCommandMessage(message);
+  stream.commands().onCommandMessage(message);
 }
 
 TEST(StreamPeerPublishingTest, TheFirstDirectPublisherListingTheSubscriberLetsItGo) {
@@ -66,7 +66,7 @@ TEST(StreamPeerPublishingTest, TheFirstDirectPublisherListingTheSubscriberLetsIt
   EXPECT_EQ(notDirectPeer.peers, std::vector<StreamScriptPeer*>{&subscriberPeer});
   EXPECT_TRUE(subscriber->fields().streamNames[0].empty());
   // The publisher's clock (not running) answers the time it was asked at.
-  const double position = first->clock().position(first->nowMs()) / 1000.0;
+  const double position = first->time().clock().position(first->nowMs()) / 1000.0;
   EXPECT_GT(subscriber->fields().finalTime, 0.0);
   EXPECT_NEAR(subscriber->fields().finalTime, position, 1.0);
   // Once more: the later publisher lists it still, so it leaves that one.

@@ -222,8 +222,8 @@ struct Amf3Connection : NetConnection {
 TEST(StreamPublishingTest, StatusSampleAccessStreamBeginAndTransmitRequests) {
   Rig rig;
   NetStream& stream = *rig.add(7).stream;
-  stream.sendStatusCommand("status", "NetStream.Play.Start", "Started playing x");
-  stream.sendStatusCommand("error", "NetConnection.Call.BadValue", {});
+  stream.commands().sendStatusCommand("status", "NetStream.Play.Start", "Started playing x");
+  stream.commands().sendStatusCommand("error", "NetConnection.Call.BadValue", {});
   std::vector<SentMessage> sent = drainSent(*stream.channelForKind(kMediaData));
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].type, kMessageCommandAmf0);
@@ -259,7 +259,7 @@ TEST(StreamPublishingTest, StatusSampleAccessStreamBeginAndTransmitRequests) {
   PeerObject peer;
   std::unique_ptr<NetStream> onAmf3(NetStream::create(&amf3, {}, &peer));
   onAmf3->setStreamId(3);
-  onAmf3->sendStatusCommand("status", "NetStream.Play.Reset", {});
+  onAmf3->commands().sendStatusCommand("status", "NetStream.Play.Reset", {});
   onAmf3->sendStreamBegin();
   onAmf3->sendTransmitRequest(true);
   peer.encoding = 3;
@@ -280,7 +280,7 @@ void play(NetStream& stream, const std::vector<Value>& values) {
   TCMessage message(int32_t(out.position()));
   message.setType(kMessageCommandAmf0);
   message.appendPayload(out.data(), int32_t(out.position()));
-  stream.onCommandMessage(message);
+  stream.commands().onCommandMessage(message);
 }
 
 std::vector<Value> playOf(Value name, std::vector<Value> rest = {}) {
@@ -417,7 +417,7 @@ TEST(StreamPublishingTest, APublishedNameIsOfferedToThePeersWaitingForIt) {
   EXPECT_EQ(commands(*refused.stream),
             std::vector<std::string>{"20:onStatus,0,null,NetStream.Play.Failed error"});
   EXPECT_TRUE(commands(*otherName.stream).empty());
-  const double position = publisher.stream->clock().position(publisher.stream->nowMs()) / 1000.0;
+  const double position = publisher.stream->time().clock().position(publisher.stream->nowMs()) / 1000.0;
   EXPECT_NEAR(accepted.stream->fields().timeOrigin, position, 1.0);
   EXPECT_EQ(publisher.heard,
             std::vector<std::string>{"NetStream.Publish.Start status (live1 is now published.)"});

@@ -87,10 +87,10 @@ TEST(StreamSeekEndToEndTest, ASeekBackWithinTheHistoryIsServedWithoutTheServer) 
   stream->setClient(&client);
   stream->addVideoConsumer(&view, 0, false);
   stream->setStreamId(1);
-  stream->setInBufferSeek(true);
+  stream->buffering().setInBufferSeek(true);
   stream->setDirection(NetStream::kPlaying);
   stream->setPlayRequested(true);
-  stream->setScriptBufferTime(1000);
+  stream->buffering().setScriptBufferTime(1000);
   // What the play handling does: no request time holds media back.
   stream->playbackBuffer().setKeepTimeHeld(false);
   TCBuffer play;
@@ -102,21 +102,21 @@ TEST(StreamSeekEndToEndTest, ASeekBackWithinTheHistoryIsServedWithoutTheServer) 
                         play.position(), 0);
 
   // Played past 3.5 s of its 6: the history holds the frames from 0 on.
-  ASSERT_TRUE(serviceUntil([&] { return stream->streamTimeSeconds() >= 3.5; }));
+  ASSERT_TRUE(serviceUntil([&] { return stream->time().seconds() >= 3.5; }));
   ASSERT_TRUE(stream->canSeekInBuffer());
-  ASSERT_NE(stream->backBufferStart(), nullptr);
-  EXPECT_EQ(stream->backBufferStart()->timestamp(), 0u);
+  ASSERT_NE(stream->buffering().backBufferStart(), nullptr);
+  EXPECT_EQ(stream->buffering().backBufferStart()->timestamp(), 0u);
   const size_t decodedBefore = view.events.size();
 
   const Values arguments({text("seek"), number(0), null(), number(2000)});
-  ASSERT_TRUE(stream->seekInBuffer(2000, &arguments, false, false));
+  ASSERT_TRUE(stream->buffering().seekInBuffer(2000, &arguments, false, false));
   ASSERT_TRUE(serviceUntil([&] { return client.heard("NetStream.Seek.Notify"); }));
   // The frames from the key frame at 2000 were decoded again, locally.
   bool decodedAgain = false;
   for (size_t i = decodedBefore; i < view.events.size(); ++i)
     decodedAgain = decodedAgain || view.events[i] == "decode 12@2000";
   EXPECT_TRUE(decodedAgain);
-  EXPECT_LT(stream->streamTimeSeconds(), 3.0);
+  EXPECT_LT(stream->time().seconds(), 3.0);
 
   // The server heard seekRaw and nothing that would seek.
   ASSERT_TRUE(base::test::waitUntil([&] {

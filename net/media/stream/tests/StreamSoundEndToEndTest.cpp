@@ -47,13 +47,13 @@ std::vector<int16_t> playAppended(media::test::Scratch& scratch, const std::vect
     environment.soundMix = &mix;
     environment.soundLock = &mix.soundLock();
     std::unique_ptr<NetStream> stream(NetStream::create(&connection, environment));
-    stream->setBufferTime(100);
+    stream->buffering().setBufferTime(100);
     stream->playbackBuffer().setKeepTimeHeld(false);
     stream->byteInput().appendBytes(file);
     stream->byteInput().endSequence();
     EXPECT_GT(stream->playbackBuffer().queueLength(kMediaAudio), 10);
     for (int tick = 0; tick < 250; ++tick) {
-      stream->manageSoundChannel();
+      stream->soundOutput().manageSoundChannel();
       ns += 20'000'000;
       output.pump();
     }

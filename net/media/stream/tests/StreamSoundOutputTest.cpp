@@ -57,7 +57,7 @@ class SoundOutputTest : public ::testing::Test {
     buffer().append(rawAudio(1000, {kPcmMono44k, 0, 0}));  // a tail far enough for full
     buffer().noteBufferFull(nullptr);
     ASSERT_FALSE(buffer().buffering());
-    stream->manageSoundChannel();
+    stream->soundOutput().manageSoundChannel();
     ASSERT_NE(channel(), nullptr);
   }
   StreamSoundChannel* channel() { return buffer().soundChannel(); }
@@ -84,30 +84,30 @@ class SoundOutputTest : public ::testing::Test {
 
 TEST_F(SoundOutputTest, TheChannelOpensOnceAudioIsWantedAndTheBufferIsNotFilling) {
   buffer().append(audioMessage(0, kPcmMono44k, 441));
-  stream->manageSoundChannel();  // still filling
+  stream->soundOutput().manageSoundChannel();  // still filling
   EXPECT_EQ(channel(), nullptr);
   buffer().append(audioMessage(50, kPcmMono44k, 441));
   buffer().noteBufferFull(nullptr);
-  stream->manageSoundChannel();
+  stream->soundOutput().manageSoundChannel();
   ASSERT_NE(channel(), nullptr);
   EXPECT_EQ(media::test::listed(mix), 1);
   EXPECT_TRUE(buffer().audioStarved());
   EXPECT_EQ(channel()->decoder, nullptr);  // the mix's first decoder went
   // Once open, another pass keeps it.
   StreamSoundChannel* first = channel();
-  stream->manageSoundChannel();
+  stream->soundOutput().manageSoundChannel();
   EXPECT_EQ(channel(), first);
 }
 
 TEST_F(SoundOutputTest, TheTransformIsKeptUntilAChannelOpensAndThenHandedToIt) {
   const int32_t transform[5] = {50, 100, 0, 0, 25};
-  stream->setSoundTransform(transform);
-  ASSERT_NE(stream->soundTransform(), nullptr);
+  stream->soundOutput().setSoundTransform(transform);
+  ASSERT_NE(stream->soundOutput().soundTransform(), nullptr);
   queueAndOpen({audioMessage(0, kPcmMono44k, 441), audioMessage(50, kPcmMono44k, 441)});
   ASSERT_NE(channel()->transform, nullptr);
   EXPECT_EQ(*channel()->transform, (media::SoundXform{50, 100, 0, 0, 25}));
   const int32_t louder[5] = {100, 100, 0, 0, 100};
-  stream->setSoundTransform(louder);
+  stream->soundOutput().setSoundTransform(louder);
   EXPECT_EQ(*channel()->transform, media::SoundXform{});
 }
 
@@ -118,7 +118,7 @@ TEST_F(SoundOutputTest, AFullMixLeavesTheStreamSilentWithItsAudioDropped) {
   buffer().append(audioMessage(0, kPcmMono44k, 441));
   buffer().append(audioMessage(50, kPcmMono44k, 441));
   buffer().noteBufferFull(nullptr);
-  stream->manageSoundChannel();
+  stream->soundOutput().manageSoundChannel();
   EXPECT_EQ(channel(), nullptr);
   EXPECT_EQ(buffer().queueLength(kMediaAudio), 0);
   EXPECT_EQ(media::test::listed(mix), 32);
@@ -240,10 +240,10 @@ TEST_F(SoundOutputTest, TheChannelLeavesAtTheEndOfTheDataAndOnAFlush) {
   ASSERT_TRUE(fill());
   ASSERT_TRUE(fill());
   EXPECT_TRUE(buffer().buffering());
-  stream->manageSoundChannel();  // dry, but the data goes on
+  stream->soundOutput().manageSoundChannel();  // dry, but the data goes on
   ASSERT_NE(channel(), nullptr);
   buffer().setEndOfData();
-  stream->manageSoundChannel();
+  stream->soundOutput().manageSoundChannel();
   EXPECT_EQ(channel(), nullptr);
   EXPECT_EQ(media::test::listed(mix), 0);
   // A new channel opens for new audio and a flush takes it out again.

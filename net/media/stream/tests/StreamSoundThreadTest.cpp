@@ -35,7 +35,7 @@ TEST(StreamSoundThreadTest, TheMixPullsWhileTheMainThreadOpensRemovesAndFlushes)
   environment.soundMix = &mix;
   environment.soundLock = &mix.soundLock();
   std::unique_ptr<NetStream> stream(NetStream::create(&connection, environment));
-  stream->setBufferTime(40);
+  stream->buffering().setBufferTime(40);
   stream->playbackBuffer().setKeepTimeHeld(false);
   StreamPlaybackBuffer& buffer = stream->playbackBuffer();
   std::atomic<bool> done{false};
@@ -57,16 +57,16 @@ TEST(StreamSoundThreadTest, TheMixPullsWhileTheMainThreadOpensRemovesAndFlushes)
     const uint32_t base = round * 100;
     for (uint32_t i = 0; i < 8; ++i) buffer.append(pcmMessage(base + i * 10, round % 4 == 3 ? 0x06 : 0x0E));
     buffer.noteBufferFull(nullptr);
-    stream->manageSoundChannel();
+    stream->soundOutput().manageSoundChannel();
     if (buffer.soundChannel()) ++opened;
     const int32_t transform[5] = {int32_t(round % 100), 100, 0, 0, 100};
-    stream->setSoundTransform(transform);
-    stream->ensureSoundShifter();
+    stream->soundOutput().setSoundTransform(transform);
+    stream->playbackBuffer().ensureSoundShifter();
     (void)buffer.clock();
     if (round % 5 == 1) {
       buffer.setEndOfData();
       buffer.enterBuffering();
-      stream->manageSoundChannel();
+      stream->soundOutput().manageSoundChannel();
     }
     if (round % 3 == 2) buffer.flush(false, round % 2 == 0);
     if (round % 5 == 1) {

@@ -122,7 +122,7 @@ struct Rig {
   void frames(int count, uint32_t interval) {
     for (int i = 0; i < count; ++i) {
       now += interval;
-      stream->countFrame(true);
+      stream->statistics().countFrame(true);
     }
   }
 };
@@ -130,17 +130,18 @@ struct Rig {
 TEST(StreamStatisticsTest, RateFiguresReadTheMeterOfTheirKind) {
   Rig rig;
   struct Row {
-    NetStream::Meter meter;
+    StreamStatistics::Meter meter;
     uint32_t bytes;
-  } fills[] = {{NetStream::kMeterAllReceived, 1000},
-               {NetStream::kMeterAudioReceived, 2000},
-               {NetStream::kMeterVideoReceived, 3000},
-               {NetStream::kMeterDataReceived, 4000},
-               {NetStream::kMeterKind51, 5000}};
+  } fills[] = {{StreamStatistics::kMeterAllReceived, 1000},
+               {StreamStatistics::kMeterAudioReceived, 2000},
+               {StreamStatistics::kMeterVideoReceived, 3000},
+               {StreamStatistics::kMeterDataReceived, 4000},
+               {StreamStatistics::kMeterKind51, 5000}};
   {
-    platform::CriticalSectionScope hold(rig.stream->meterLock());
-    for (const Row& fill : fills) rig.stream->meter(fill.meter).addReceived(fill.bytes, 0, kNow - 200);
-    rig.stream->meter(NetStream::kMeterAllReceived).addReceived(1000, 0, kNow - 2500);
+    platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+    for (const Row& fill : fills)
+      rig.stream->statistics().meter(fill.meter).addReceived(fill.bytes, 0, kNow - 200);
+    rig.stream->statistics().meter(StreamStatistics::kMeterAllReceived).addReceived(1000, 0, kNow - 2500);
   }
   struct Kind {
     uint8_t kind;
@@ -148,58 +149,58 @@ TEST(StreamStatisticsTest, RateFiguresReadTheMeterOfTheirKind) {
   } kinds[] = {{0, 1000},    {8, 2000},  {0x28, 2000}, {9, 3000}, {0x29, 3000}, {18, 4000},
                {0x32, 4000}, {51, 5000}, {15, 0},      {20, 0},   {1, 0}};
   for (const Kind& kind : kinds)
-    EXPECT_EQ(rig.stream->bytesPerSecond(kind.kind), kind.rate) << int(kind.kind);
-  EXPECT_DOUBLE_EQ(rig.stream->maxBytesPerSecond(), 2000 * 1000.0 / 2300);
+    EXPECT_EQ(rig.stream->statistics().bytesPerSecond(kind.kind), kind.rate) << int(kind.kind);
+  EXPECT_DOUBLE_EQ(rig.stream->statistics().maxBytesPerSecond(), 2000 * 1000.0 / 2300);
 
   // Loss: the stored figures without flows, a channel flow's losses with.
-  rig.stream->setLossFigure(kMessageAudio, 0.5);
-  rig.stream->setLossFigure(kMessageVideo, 0.125);
-  EXPECT_EQ(rig.stream->lossRate(8), 0.5);
-  EXPECT_EQ(rig.stream->lossRate(9), 0.125);
-  EXPECT_EQ(rig.stream->lossRate(18), 0.0);
-  EXPECT_EQ(rig.stream->smoothedRoundTrip(), 0u);
+  rig.stream->statistics().setLossFigure(kMessageAudio, 0.5);
+  rig.stream->statistics().setLossFigure(kMessageVideo, 0.125);
+  EXPECT_EQ(rig.stream->statistics().lossRate(8), 0.5);
+  EXPECT_EQ(rig.stream->statistics().lossRate(9), 0.125);
+  EXPECT_EQ(rig.stream->statistics().lossRate(18), 0.0);
+  EXPECT_EQ(rig.stream->statistics().smoothedRoundTrip(), 0u);
   Flow video(0.75, 80), data(0.5, 42);
-  rig.stream->setChannelFlow(kMediaVideo, &video);
-  rig.stream->setChannelFlow(kMediaData, &data);
-  EXPECT_EQ(rig.stream->lossRate(8), 0.5);
-  EXPECT_EQ(rig.stream->lossRate(9), 0.25);
+  rig.stream->statistics().setChannelFlow(kMediaVideo, &video);
+  rig.stream->statistics().setChannelFlow(kMediaData, &data);
+  EXPECT_EQ(rig.stream->statistics().lossRate(8), 0.5);
+  EXPECT_EQ(rig.stream->statistics().lossRate(9), 0.25);
   // The first channel with a flow.
-  EXPECT_EQ(rig.stream->smoothedRoundTrip(), 80u);
+  EXPECT_EQ(rig.stream->statistics().smoothedRoundTrip(), 80u);
 }
 
 TEST(StreamStatisticsTest, TheFrameRateCountsSixteenFramesAndRestartsAfterAStall) {
   Rig rig;
   rig.frames(15, 40);
-  EXPECT_EQ(rig.stream->currentFrameRate(), 0.0);
-  EXPECT_EQ(rig.stream->summaryLine(), "");  // no sample yet
+  EXPECT_EQ(rig.stream->statistics().currentFrameRate(), 0.0);
+  EXPECT_EQ(rig.stream->statistics().summaryLine(), "");  // no sample yet
   rig.frames(1, 40);
-  EXPECT_EQ(rig.stream->currentFrameRate(), 25.0);  // 15,000 / 600
+  EXPECT_EQ(rig.stream->statistics().currentFrameRate(), 25.0);  // 15,000 / 600
   // Not shown: sixteen frames over the time since the oldest.
   rig.now += 1000;
-  rig.stream->countFrame(false);
-  EXPECT_EQ(rig.stream->currentFrameRate(), 16000.0 / 1600);
+  rig.stream->statistics().countFrame(false);
+  EXPECT_EQ(rig.stream->statistics().currentFrameRate(), 16000.0 / 1600);
   // Five seconds without a frame: 0, and the count starts again.
   rig.now += 4001;
-  rig.stream->countFrame(false);
-  EXPECT_EQ(rig.stream->currentFrameRate(), 0.0);
-  EXPECT_EQ(rig.stream->fields().frameCounter, 0u);
+  rig.stream->statistics().countFrame(false);
+  EXPECT_EQ(rig.stream->statistics().currentFrameRate(), 0.0);
+  EXPECT_EQ(rig.stream->statistics().frameCounter(), 0u);
   rig.frames(15, 20);
-  rig.stream->countFrame(false);
-  EXPECT_EQ(rig.stream->currentFrameRate(), 0.0);
+  rig.stream->statistics().countFrame(false);
+  EXPECT_EQ(rig.stream->statistics().currentFrameRate(), 0.0);
   rig.frames(1, 20);
-  EXPECT_EQ(rig.stream->currentFrameRate(), 50.0);
+  EXPECT_EQ(rig.stream->statistics().currentFrameRate(), 50.0);
   // The summary averages the samples: 25 and 50.
-  EXPECT_EQ(rig.stream->summaryLine(), "avgfps=37.500000,\r\n");
+  EXPECT_EQ(rig.stream->statistics().summaryLine(), "avgfps=37.500000,\r\n");
 
   // The stream time follows the clock from the time origin; a shown frame
   // may be counted with it.
   rig.stream->fields().timeOrigin = 2;
   rig.now = 5500;
-  rig.stream->updateTime(false);
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 3.5);
-  EXPECT_EQ(rig.stream->fields().frameCounter, 16u);
-  rig.stream->updateTime(true);
-  EXPECT_EQ(rig.stream->fields().frameCounter, 17u);
+  rig.stream->time().updateTime(false);
+  EXPECT_EQ(rig.stream->time().seconds(), 3.5);
+  EXPECT_EQ(rig.stream->statistics().frameCounter(), 16u);
+  rig.stream->time().updateTime(true);
+  EXPECT_EQ(rig.stream->statistics().frameCounter(), 17u);
 }
 
 TEST(StreamStatisticsTest, TheSummaryLine) {
@@ -208,7 +209,7 @@ TEST(StreamStatisticsTest, TheSummaryLine) {
     const char* text;
   } averages[] = {{29.9749, "avgfps=29.970000,"}, {12.346, "avgfps=12.350000,"}, {25, "avgfps=25.000000,"}};
   for (const Average& average : averages)
-    EXPECT_EQ(NetStream::averageFrameRateText(average.value), average.text) << average.value;
+    EXPECT_EQ(StreamStatistics::averageFrameRateText(average.value), average.text) << average.value;
 
   struct Row {
     uint8_t firstVideoByte;  // 0: no decompressor
@@ -228,7 +229,7 @@ TEST(StreamStatisticsTest, TheSummaryLine) {
     Rig rig;
     rig.frames(16, 40);
     rig.connection.setUrl(row.connectionUrl, {});
-    rig.stream->setPeerStreamUrl(row.peerStreamUrl);
+    rig.stream->statistics().setPeerStreamUrl(row.peerStreamUrl);
     if (row.firstVideoByte != 0) {
       TCMessage message(2);
       const uint8_t bytes[2] = {row.firstVideoByte, 0};
@@ -237,7 +238,7 @@ TEST(StreamStatisticsTest, TheSummaryLine) {
       rig.stream->selectVideoDecompressor(nullptr, message);
       ASSERT_NE(rig.stream->videoDecompressor(), nullptr);
     }
-    EXPECT_EQ(rig.stream->summaryLine(), row.line);
+    EXPECT_EQ(rig.stream->statistics().summaryLine(), row.line);
   }
   {
     // Releasing the video views destroys the peer-stream object: the
@@ -245,9 +246,9 @@ TEST(StreamStatisticsTest, TheSummaryLine) {
     Rig rig;
     rig.frames(16, 40);
     rig.connection.setUrl("rtmp://host/app", {});
-    rig.stream->setPeerStreamUrl("rtmfp://peer/x");
+    rig.stream->statistics().setPeerStreamUrl("rtmfp://peer/x");
     rig.stream->releaseVideoViews();
-    EXPECT_EQ(rig.stream->summaryLine(), "avgfps=25.000000,,url=rtmp://host/app\r\n");
+    EXPECT_EQ(rig.stream->statistics().summaryLine(), "avgfps=25.000000,,url=rtmp://host/app\r\n");
   }
 
   // Without a connection (the monotonic clock): the average and the line
@@ -255,9 +256,9 @@ TEST(StreamStatisticsTest, TheSummaryLine) {
   std::unique_ptr<NetStream> bare(NetStream::create(nullptr, {}));
   for (int i = 0; i < 16; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    bare->countFrame(true);
+    bare->statistics().countFrame(true);
   }
-  const std::string line = bare->summaryLine();
+  const std::string line = bare->statistics().summaryLine();
   EXPECT_TRUE(std::regex_match(line, std::regex("avgfps=[0-9]+\\.[0-9]{2}0000,\r\n"))) << line;
 }
 

@@ -44,7 +44,7 @@ TEST(StreamVideoPassTest, DueFramesArePresentedAndLateOnesDecodedUnseen) {
   ASSERT_FALSE(rig.buffer().buffering());
   EXPECT_TRUE(rig.stream->videoPass());
   EXPECT_EQ(rig.view.events, (Log{"decoder", "decode 12@0", "pending cleared", "invalidate"}));
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 0.0);
+  EXPECT_EQ(rig.stream->time().seconds(), 0.0);
   rig.view.events.clear();
   rig.now += 50;
   EXPECT_TRUE(rig.stream->videoPass());
@@ -57,7 +57,7 @@ TEST(StreamVideoPassTest, DueFramesArePresentedAndLateOnesDecodedUnseen) {
             (Log{"decode 22@80", "pending cleared", "decode 22@120", "pending cleared", "invalidate"}));
   EXPECT_EQ(rig.stream->fields().droppedFrames, 0.0);
   // The queue ran empty: the clock stopped, the time stays the frame's.
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 0.12);
+  EXPECT_EQ(rig.stream->time().seconds(), 0.12);
   // Nothing due: nothing presented.
   EXPECT_FALSE(rig.stream->videoPass());
 }
@@ -75,8 +75,9 @@ TEST(StreamVideoPassTest, LateFramesBeforeADueKeyFrameAreDroppedUndecoded) {
   EXPECT_TRUE(rig.stream->videoPass());
   EXPECT_EQ(rig.view.events, (Log{"decode 12@120", "pending cleared", "invalidate"}));
   EXPECT_EQ(rig.stream->fields().droppedFrames, 2.0);
-  platform::CriticalSectionScope hold(rig.stream->meterLock());
-  EXPECT_EQ(rig.stream->meter(NetStream::kMeterVideoPresented).count(), 4u);  // 0, 40 and 80 dropped, 120
+  platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+  EXPECT_EQ(rig.stream->statistics().meter(StreamStatistics::kMeterVideoPresented).count(),
+            4u);  // 0, 40 and 80 dropped, 120
 }
 
 TEST(StreamVideoPassTest, TheFrameQueuePresentsOnceItsVideoSpansLittle) {
@@ -89,7 +90,7 @@ TEST(StreamVideoPassTest, TheFrameQueuePresentsOnceItsVideoSpansLittle) {
   EXPECT_EQ(rig.view.events, (Log{"decoder", "decode 12@1000", "pending cleared", "invalidate",
                                   "decode 22@1040", "pending cleared", "invalidate"}));
   EXPECT_EQ(rig.stream->fields().liveDelayPosition, 1040u);
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 1.04);
+  EXPECT_EQ(rig.stream->time().seconds(), 1.04);
 }
 
 // A sound output whose speaker holds every block until the test plays it,
@@ -148,13 +149,13 @@ TEST(StreamVideoPassTest, TheSoundOutputCountsInTheLiveDelayIsFlushedAtBufferTim
   uint32_t hostNow = 50000;
   HoldingHost host(hostNow);
   PassRig rig(0, 10, &host);
-  media::StreamSoundPlayer* output = rig.stream->soundOutput();
+  media::StreamSoundPlayer* output = rig.stream->soundOutput().player();
   ASSERT_NE(output, nullptr);
   playUnbufferedTone(*rig.stream, 12);
   ASSERT_NE(host.speaker, nullptr);
   ASSERT_GT(output->buffered(), 0);
   EXPECT_EQ(rig.stream->frameQueue().bufferedTime(), 0u);
-  EXPECT_EQ(rig.stream->liveDelayMs(), uint32_t(output->buffered()));
+  EXPECT_EQ(rig.stream->buffering().liveDelayMs(), uint32_t(output->buffered()));
 
   // The speaker plays a block; the clock runs 100 ms behind the output.
   host.speaker->playNext();
@@ -175,7 +176,7 @@ TEST(StreamVideoPassTest, TheSoundOutputCountsInTheLiveDelayIsFlushedAtBufferTim
   rig.stream->setBufferTimeFromScript(0);
   EXPECT_EQ(output->buffered(), 0);
   EXPECT_TRUE(host.speaker->queue.empty());
-  EXPECT_EQ(rig.stream->liveDelayMs(), 0u);
+  EXPECT_EQ(rig.stream->buffering().liveDelayMs(), 0u);
 }
 
 TEST(StreamVideoPassTest, APausedStreamWhoseBufferReachesThePauseLimitSendsOneInternalPause) {
@@ -227,10 +228,10 @@ TEST(StreamVideoPassTest, OlderMoviesApplyATransportBufferTimeAtTheNextPass) {
   for (int32_t version : {7, 8}) {
     SCOPED_TRACE(version);
     PassRig rig(100, version);
-    rig.stream->applyTransportBufferTime(2500);
-    EXPECT_EQ(rig.stream->bufferTimeMilliseconds(), version >= 8 ? 2500u : 100u);
+    rig.stream->buffering().applyTransportBufferTime(2500);
+    EXPECT_EQ(rig.stream->buffering().bufferTimeMilliseconds(), version >= 8 ? 2500u : 100u);
     rig.stream->videoPass();
-    EXPECT_EQ(rig.stream->bufferTimeMilliseconds(), 2500u);
+    EXPECT_EQ(rig.stream->buffering().bufferTimeMilliseconds(), 2500u);
     EXPECT_EQ(rig.buffer().bufferTime(), 2500u);
   }
 }

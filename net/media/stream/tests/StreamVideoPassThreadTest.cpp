@@ -29,9 +29,9 @@ TEST(StreamVideoPassThreadTest, PassesAndSeeksWhileTheReceiveAndSoundThreadsRun)
   std::unique_ptr<NetStream> stream(NetStream::create(&connection, environment));
   RecordingView view;
   stream->addVideoConsumer(&view, 0, false);
-  stream->setInBufferSeek(true);
+  stream->buffering().setInBufferSeek(true);
   stream->setDirection(NetStream::kPlaying);
-  stream->setBufferTime(100);
+  stream->buffering().setBufferTime(100);
   stream->playbackBuffer().setKeepTimeHeld(false);
 
   std::atomic<bool> done{false};
@@ -56,11 +56,11 @@ TEST(StreamVideoPassThreadTest, PassesAndSeeksWhileTheReceiveAndSoundThreadsRun)
        ++round) {
     presented += stream->videoPass() ? 1 : 0;
     if (round % 50 == 25) {
-      const TCMessage* start = stream->backBufferStart();
+      const TCMessage* start = stream->buffering().backBufferStart();
       const uint32_t target = start ? start->timestamp() + 40 : 0;
-      stream->seekInBuffer(target, nullptr, false, true);
+      stream->buffering().seekInBuffer(target, nullptr, false, true);
     }
-    if (round % 70 == 35) stream->step(-1, nullptr);
+    if (round % 70 == 35) stream->buffering().step(-1, nullptr);
   }
   done.store(true);
   receive.join();

@@ -42,9 +42,9 @@ TEST(StreamVideoPresentationTest, StreamTimeTable) {
     SeekRig rig(1000);
     rig.buffer().setBufferedPlay(row.bufferedPlay);
     rig.stream->setClockFromVideo(!row.soundDriven);
-    rig.stream->setStreamTimeSeconds(row.before);
-    rig.stream->updateTimeFromClock(row.clock);
-    const double after = rig.stream->streamTimeSeconds();
+    rig.stream->time().setSeconds(row.before);
+    rig.stream->time().updateFromClock(row.clock);
+    const double after = rig.stream->time().seconds();
     if (std::isnan(row.after)) {
       EXPECT_TRUE(std::isnan(after));
     } else {
@@ -56,14 +56,14 @@ TEST(StreamVideoPresentationTest, StreamTimeTable) {
 TEST(StreamVideoPresentationTest, APausedSeekableStreamHoldingAvcKeepsItsTime) {
   SeekRig rig(1000);
   rig.buffer().append(avcKey(2000));
-  rig.stream->setStreamTimeSeconds(1.0);
+  rig.stream->time().setSeconds(1.0);
   rig.stream->setPausedByScript(true);
-  rig.stream->updateTimeFromClock(3000);
-  rig.stream->updateTimeFromMessage(kMessageVideo, 3000);
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 1.0);
+  rig.stream->time().updateFromClock(3000);
+  rig.stream->time().updateFromMessage(kMessageVideo, 3000);
+  EXPECT_EQ(rig.stream->time().seconds(), 1.0);
   // A type-23 message still moves it.
-  rig.stream->updateTimeFromMessage(23, 3000);
-  EXPECT_EQ(rig.stream->streamTimeSeconds(), 3.0);
+  rig.stream->time().updateFromMessage(23, 3000);
+  EXPECT_EQ(rig.stream->time().seconds(), 3.0);
 }
 
 TEST(StreamVideoPresentationTest, InfoFramesAreCountedButNotDecodedAndCodedFramesReachTheViews) {
@@ -78,8 +78,8 @@ TEST(StreamVideoPresentationTest, InfoFramesAreCountedButNotDecodedAndCodedFrame
   EXPECT_TRUE(rig.stream->presentVideoMessage(info.get(), false, false));
   EXPECT_TRUE(view.events.empty());
   {
-    platform::CriticalSectionScope hold(rig.stream->meterLock());
-    const ByteMeter& presented = rig.stream->meter(NetStream::kMeterVideoPresented);
+    platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+    const ByteMeter& presented = rig.stream->statistics().meter(StreamStatistics::kMeterVideoPresented);
     EXPECT_EQ(presented.count(), 1u);
     EXPECT_EQ(presented.slot(1).bytes, 2.0);
     EXPECT_EQ(presented.slot(1).time, 40u);
@@ -122,8 +122,8 @@ TEST(StreamVideoPresentationTest, InfoFramesAreCountedButNotDecodedAndCodedFrame
   EXPECT_TRUE(view.events.empty());
   EXPECT_EQ(rig.stream->videoDecompressor(), nullptr);
   {
-    platform::CriticalSectionScope hold(rig.stream->meterLock());
-    EXPECT_EQ(rig.stream->meter(NetStream::kMeterVideoPresented).count(), 5u);
+    platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+    EXPECT_EQ(rig.stream->statistics().meter(StreamStatistics::kMeterVideoPresented).count(), 5u);
   }
 }
 
@@ -146,7 +146,7 @@ TEST(StreamVideoPresentationTest, BufferTimeZeroFlushesAndResetsTheOutgoingQueue
   ASSERT_EQ(outgoing.bufferedTimeLocked(), 300u);
   rig.buffer().append(key(100));
   rig.buffer().append(audio(120));
-  rig.stream->setBufferTime(0);
+  rig.stream->buffering().setBufferTime(0);
   EXPECT_EQ(rig.buffer().bufferLength(), 0u);
   EXPECT_EQ(rig.buffer().bufferTime(), 0u);
   EXPECT_EQ(outgoing.bufferTime(), 0u);
@@ -156,14 +156,14 @@ TEST(StreamVideoPresentationTest, BufferTimeZeroFlushesAndResetsTheOutgoingQueue
   // the outgoing queue raises it to 500.
   rig.stream->queueIncoming(key(10), true);
   EXPECT_TRUE(rig.stream->appendedData());
-  rig.stream->setBufferTime(300);
+  rig.stream->buffering().setBufferTime(300);
   EXPECT_FALSE(rig.stream->appendedData());
   EXPECT_EQ(outgoing.bufferTime(), 500u);
   // flushNow flushes with a positive time too.
   rig.buffer().append(key(100));
   outgoing.push(key(600));
   outgoing.push(inter(700));
-  rig.stream->setBufferTime(300, true);
+  rig.stream->buffering().setBufferTime(300, true);
   EXPECT_EQ(rig.buffer().bufferLength(), 0u);
   EXPECT_EQ(outgoing.bufferedTimeLocked(), 0u);
 }
@@ -176,7 +176,7 @@ TEST(StreamVideoPresentationTest, APublishingStreamDropsItsQueuedAudioAndVideo) 
     rig.stream->setStreamId(5);
     for (int kind : {int(kMediaAudio), int(kMediaVideo)})
       sendConnectionMessage(*rig.stream->channelForKind(kind), kMessageAudio, nullptr, 0, 5);
-    rig.stream->setBufferTime(300);
+    rig.stream->buffering().setBufferTime(300);
     const size_t left = direction == NetStream::kPublishing ? 0 : 1;
     EXPECT_EQ(streamtest::drainSent(*rig.stream->channelForKind(kMediaAudio)).size(), left);
     EXPECT_EQ(streamtest::drainSent(*rig.stream->channelForKind(kMediaVideo)).size(), left);
@@ -187,40 +187,40 @@ TEST(StreamVideoPresentationTest, ReceivedBytesAreCountedByType) {
   SeekRig rig(0);
   struct Row {
     uint8_t type;
-    NetStream::Meter meter;
+    StreamStatistics::Meter meter;
     uint8_t flag;
   };
   const Row rows[] = {
-      {8, NetStream::kMeterAudioReceived, 8},  {0x28, NetStream::kMeterAudioReceived, 40},
-      {9, NetStream::kMeterVideoReceived, 9},  {0x29, NetStream::kMeterVideoReceived, 41},
-      {18, NetStream::kMeterDataReceived, 18}, {20, NetStream::kMeterDataReceived, 18},
+      {8, StreamStatistics::kMeterAudioReceived, 8},  {0x28, StreamStatistics::kMeterAudioReceived, 40},
+      {9, StreamStatistics::kMeterVideoReceived, 9},  {0x29, StreamStatistics::kMeterVideoReceived, 41},
+      {18, StreamStatistics::kMeterDataReceived, 18}, {20, StreamStatistics::kMeterDataReceived, 18},
   };
   double all = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(int(row.type));
     double before;
     {
-      platform::CriticalSectionScope hold(rig.stream->meterLock());
-      before = rig.stream->meter(row.meter).byteTotal();
+      platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+      before = rig.stream->statistics().meter(row.meter).byteTotal();
     }
     rig.stream->countMessageBytes(100, row.type);
     all += 100;
-    platform::CriticalSectionScope hold(rig.stream->meterLock());
-    EXPECT_EQ(rig.stream->meter(row.meter).byteTotal(), before + 100);
-    EXPECT_EQ(rig.stream->meter(row.meter).lastFlag(), row.flag);
-    EXPECT_EQ(rig.stream->meter(NetStream::kMeterAllReceived).byteTotal(), all);
-    EXPECT_EQ(rig.stream->meter(NetStream::kMeterAllReceived).lastFlag(), 0);
+    platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+    EXPECT_EQ(rig.stream->statistics().meter(row.meter).byteTotal(), before + 100);
+    EXPECT_EQ(rig.stream->statistics().meter(row.meter).lastFlag(), row.flag);
+    EXPECT_EQ(rig.stream->statistics().meter(StreamStatistics::kMeterAllReceived).byteTotal(), all);
+    EXPECT_EQ(rig.stream->statistics().meter(StreamStatistics::kMeterAllReceived).lastFlag(), 0);
   }
   // Video also puts 100 on the fifth meter each time.
   {
-    platform::CriticalSectionScope hold(rig.stream->meterLock());
-    EXPECT_EQ(rig.stream->meter(NetStream::kMeterKind51).byteTotal(), 200.0);
-    EXPECT_EQ(rig.stream->meter(NetStream::kMeterKind51).lastFlag(), 51);
+    platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+    EXPECT_EQ(rig.stream->statistics().meter(StreamStatistics::kMeterKind51).byteTotal(), 200.0);
+    EXPECT_EQ(rig.stream->statistics().meter(StreamStatistics::kMeterKind51).lastFlag(), 51);
   }
   // The server's pause and its end are marked on the all-received meter.
   rig.stream->onUserControlEvent(31, 0, false);
-  platform::CriticalSectionScope hold(rig.stream->meterLock());
-  const ByteMeter& allReceived = rig.stream->meter(NetStream::kMeterAllReceived);
+  platform::CriticalSectionScope hold(rig.stream->statistics().meterLock());
+  const ByteMeter& allReceived = rig.stream->statistics().meter(StreamStatistics::kMeterAllReceived);
   EXPECT_EQ(allReceived.slot(int(allReceived.count())).event, 31);
 }
 
@@ -230,36 +230,36 @@ TEST(StreamVideoPresentationTest, BufferFiguresByDirectionAndSource) {
   rig.buffer().append(inter(1400));
   rig.buffer().append(audio(1000));
   // Playing from the playback buffer.
-  EXPECT_EQ(rig.stream->bufferLengthMs(), 400.0);
-  EXPECT_EQ(rig.stream->queueSpanSeconds(kMediaVideo), 0.4);
-  EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 6.0);
+  EXPECT_EQ(rig.stream->buffering().bufferLengthMs(), 400.0);
+  EXPECT_EQ(rig.stream->buffering().queueSpanSeconds(kMediaVideo), 0.4);
+  EXPECT_EQ(rig.stream->buffering().queueBytes(kMediaVideo), 6.0);
   // With the appended-data queue active too, the span reads it first.
   rig.stream->queueIncoming(key(0), true);
   rig.stream->queueIncoming(key(250), true);
-  EXPECT_EQ(rig.stream->queueSpanSeconds(kMediaVideo), 0.25);
-  EXPECT_EQ(rig.stream->bufferLengthMs(), 400.0);
-  EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 6.0);
+  EXPECT_EQ(rig.stream->buffering().queueSpanSeconds(kMediaVideo), 0.25);
+  EXPECT_EQ(rig.stream->buffering().bufferLengthMs(), 400.0);
+  EXPECT_EQ(rig.stream->buffering().queueBytes(kMediaVideo), 6.0);
   // Without a buffer time only the appended-data queue counts.
-  rig.stream->setBufferTime(0);
-  EXPECT_EQ(rig.stream->bufferLengthMs(), 250.0);
-  EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 6.0);
+  rig.stream->buffering().setBufferTime(0);
+  EXPECT_EQ(rig.stream->buffering().bufferLengthMs(), 250.0);
+  EXPECT_EQ(rig.stream->buffering().queueBytes(kMediaVideo), 6.0);
   // Publishing: the outgoing queue's figures, span and bytes only when on.
   rig.stream->setDirection(NetStream::kPublishing);
   rig.stream->setStreamId(5);
   rig.stream->outgoingQueue().setTargetStream(5);
   rig.stream->outgoingQueue().push(key(1000));
   rig.stream->outgoingQueue().push(inter(1700));
-  EXPECT_EQ(rig.stream->bufferLengthMs(), 0.0);  // off: the push was dropped
-  EXPECT_EQ(rig.stream->queueSpanSeconds(kMediaVideo), 0.0);
-  rig.stream->setBufferTime(1000);
+  EXPECT_EQ(rig.stream->buffering().bufferLengthMs(), 0.0);  // off: the push was dropped
+  EXPECT_EQ(rig.stream->buffering().queueSpanSeconds(kMediaVideo), 0.0);
+  rig.stream->buffering().setBufferTime(1000);
   rig.stream->outgoingQueue().push(key(1000));
   rig.stream->outgoingQueue().push(inter(1700));
-  EXPECT_EQ(rig.stream->bufferLengthMs(), 700.0);
-  EXPECT_EQ(rig.stream->queueSpanSeconds(kMediaVideo), 0.7);
-  EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 6.0);
+  EXPECT_EQ(rig.stream->buffering().bufferLengthMs(), 700.0);
+  EXPECT_EQ(rig.stream->buffering().queueSpanSeconds(kMediaVideo), 0.7);
+  EXPECT_EQ(rig.stream->buffering().queueBytes(kMediaVideo), 6.0);
   rig.stream->setDirection(NetStream::kIdle);
-  EXPECT_EQ(rig.stream->bufferLengthMs(), 0.0);
-  EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 0.0);
+  EXPECT_EQ(rig.stream->buffering().bufferLengthMs(), 0.0);
+  EXPECT_EQ(rig.stream->buffering().queueBytes(kMediaVideo), 0.0);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ inline std::vector<std::string> backOf(StreamPlaybackBuffer& buffer, int kind) {
 // A message presented: its copy joins the stream's history.
 inline void present(NetStream& stream, TCMessage* message) {
   const std::unique_ptr<TCMessage> owned(message);
-  stream.keepInBackBuffer(*owned, false);
+  stream.buffering().keepInBackBuffer(*owned, false);
 }
 
 // A Video object that records what the stream does to it; decoding asks
@@ -134,9 +134,9 @@ struct SeekRig {
     environment.videoDecoders = &factory;
     environment.movieVersion = version;
     stream.reset(NetStream::create(&connection, environment, withPeer ? &peer : nullptr));
-    stream->setInBufferSeek(true);
+    stream->buffering().setInBufferSeek(true);
     stream->setDirection(NetStream::kPlaying);
-    if (bufferTime) stream->setBufferTime(bufferTime);
+    if (bufferTime) stream->buffering().setBufferTime(bufferTime);
     // Past the construction's reset: no request time holds messages back.
     stream->playbackBuffer().setKeepTimeHeld(false);
   }
