@@ -198,9 +198,21 @@ class SQLStatementTest : public test::EventTest {
     for (Atom row : rows(s)) out.push_back(text(get(row, name)));
     return out;
   }
-  // Listens as the test's own code.
+  // A listener whose body runs as application code, under a context that
+  // lives while it runs. A C++ body's function runs under the player
+  // library's own code context, whose security context is the first site's
+  // stand-in, no real context: an operation made there (a statement run
+  // from a result's listener) would read it as one.
+  ScriptObject* listener(test::ListenerBody body) {
+    return test::EventTest::listener([this, body = std::move(body)](EventObject* event) {
+      test::RunningCode code(core, nullptr, security().application(), domainEnv);
+      body(event);
+    });
+  }
+  // Listens as application code, the code that made the connections and
+  // statements.
   void listen(EventDispatcherObject* target, const char* type, ScriptObject* body) {
-    test::RunningCode code(core, firstSite.movie(), firstSite.securityContext(), domainEnv);
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
     EXPECT_TRUE(target->addEventListener(str(type), body->asAtom(), false, 0, false));
   }
   void drain() {
@@ -942,8 +954,6 @@ TEST_F(SQLStatementTest, TheKeptOperationReadsAsANewOneAfterEachRun) {
     bool again = true;
     ScriptObject* onRunResult = listener([&](EventObject*) {
       if (!std::exchange(again, false)) return;
-      // As the listener's own code (the context listen made is gone).
-      test::RunningCode code(core, nullptr, security().application(), domainEnv);
       EXPECT_EQ(insert(makeIntAtom(5), str("e")->asAtom()), "");
     });
     listen(s, "result", onRunResult);
