@@ -5,7 +5,6 @@
 // the main thread; see SQLStatementOperation.h.
 #include "binding/sql/SQLStatementOperation.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "base/Check.h"
@@ -380,10 +379,10 @@ void ExecuteSQLStatement::forgetKnownPlaces() {
   }
 }
 
-// A text binds as its UTF-16 units up to its first NUL, as the copied
-// entries' NUL-ended texts do.
+// A text binds as all its UTF-16 units, a NUL among them included, as the
+// copied entries' texts do.
 int ExecuteSQLStatement::bindHeldText(sqlite3_stmt* prepared, int index, String* text) {
-  size_t length = size_t(text->length());
+  const size_t length = size_t(text->length());
   const char16_t* units = u"";
   if (text->is8Bit()) {
     assignUtf16Units(m_units, text);
@@ -391,7 +390,6 @@ int ExecuteSQLStatement::bindHeldText(sqlite3_stmt* prepared, int index, String*
   } else if (length != 0) {
     units = text->chars16();
   }
-  length = size_t(std::find(units, units + length, u'\0') - units);
   return sqlite3_bind_text16(prepared, index, units, int(length * sizeof(char16_t)), SQLITE_TRANSIENT);
 }
 

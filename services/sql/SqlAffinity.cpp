@@ -23,6 +23,9 @@ uint32_t shiftAffinityKey(uint32_t key, char16_t c) {
 }  // namespace
 
 SqlAffinity dialectAffinity(std::u16string_view declaredType) {
+  // A column written without a type keeps what it is given, as in the
+  // stock engine; the scan's start value is for a type that names nothing.
+  if (declaredType.empty()) return SqlAffinity::None;
   SqlAffinity affinity = SqlAffinity::Numeric;
   uint32_t key = 0;
   for (char16_t c : declaredType) {
@@ -56,6 +59,7 @@ SqlAffinity dialectAffinity(std::u16string_view declaredType) {
 }
 
 SqlAffinity stockAffinity(std::u16string_view declaredType) {
+  if (declaredType.empty()) return SqlAffinity::None;
   SqlAffinity affinity = SqlAffinity::Numeric;
   uint32_t key = 0;
   for (char16_t c : declaredType) {

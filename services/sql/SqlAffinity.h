@@ -27,11 +27,12 @@ enum class SqlAffinity : char {
 
 // The dialect's affinity of a declared type (the rolling four-character key
 // scan: "XMLLIST" is XMLLIST, "DATETIME" DATE, "UINT" and "POINT" INTEGER,
-// "STRING" TEXT, "BOOLEAN" BOOLEAN; anything else unmatched is NUMERIC).
+// "STRING" TEXT, "BOOLEAN" BOOLEAN; anything else unmatched is NUMERIC). No
+// declared type at all is NONE: such a column converts nothing.
 SqlAffinity dialectAffinity(std::u16string_view declaredType);
 
 // The unmodified engine's affinity of a declared type, as one of Text, None,
-// Numeric, Integer and Real.
+// Numeric, Integer and Real (None without a declared type).
 SqlAffinity stockAffinity(std::u16string_view declaredType);
 
 // The declared type written into the stored schema for a column of the

@@ -100,8 +100,10 @@ int bindOneParameter(sqlite3_stmt* statement, const SqlParameter& entry) {
     case SqlParameterKind::Text:
     case SqlParameterKind::Xml:
     case SqlParameterKind::XmlList: {
+      // By its byte count, so a NUL inside the text is kept with the rest.
       const std::u16string& text = std::get<std::u16string>(entry.value);
-      return sqlite3_bind_text16(statement, at, text.c_str(), -1, SQLITE_TRANSIENT);
+      return sqlite3_bind_text16(statement, at, text.data(), int(text.size() * sizeof(char16_t)),
+                                 SQLITE_TRANSIENT);
     }
     case SqlParameterKind::Blob: {
       const std::vector<uint8_t>& bytes = std::get<std::vector<uint8_t>>(entry.value);

@@ -198,9 +198,21 @@ class SQLStatementTest : public test::EventTest {
     for (Atom row : rows(s)) out.push_back(text(get(row, name)));
     return out;
   }
-  // Listens as the test's own code.
+  // A listener whose body runs as application code, under a context that
+  // lives while it runs. A C++ body's function runs under the player
+  // library's own code context, whose security context is the first site's
+  // stand-in, no real context: an operation made there (a statement run
+  // from a result's listener) would read it as one.
+  ScriptObject* listener(test::ListenerBody body) {
+    return test::EventTest::listener([this, body = std::move(body)](EventObject* event) {
+      test::RunningCode code(core, nullptr, security().application(), domainEnv);
+      body(event);
+    });
+  }
+  // Listens as application code, the code that made the connections and
+  // statements.
   void listen(EventDispatcherObject* target, const char* type, ScriptObject* body) {
-    test::RunningCode code(core, firstSite.movie(), firstSite.securityContext(), domainEnv);
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
     EXPECT_TRUE(target->addEventListener(str(type), body->asAtom(), false, 0, false));
   }
   void drain() {
@@ -785,8 +797,8 @@ TEST_F(SQLStatementTest, SynchronousUpdateEventsArriveDuringTheExecute) {
 
 // A synchronous run binds plain values where they are; a value that must be
 // converted (here a Date beside them) sends the whole run through copied
-// entries. Each value reads back the same both ways: a text up to its
-// first NUL, in either width, the empty text as a text.
+// entries. Each value reads back the same both ways: a text whole, a NUL
+// inside it included, in either width, the empty text as a text.
 TEST_F(SQLStatementTest, HeldAndCopiedParametersBindAlike) {
   inCore([&] {
     SQLConnectionObject* c = connection(true);
@@ -799,8 +811,8 @@ TEST_F(SQLStatementTest, HeldAndCopiedParametersBindAlike) {
         {str("plain")->asAtom(), "70006C00610069006E00"},
         {core->newStringFromLatin1("caf\xe9")->asAtom(), "630061006600E900"},
         {String::createUtf16(core, u"\u0436\u00e9")->asAtom(), "3604E900"},
-        {core->newStringFromLatin1(std::string("a\0b", 3))->asAtom(), "6100"},
-        {String::createUtf16(core, std::u16string_view(u"\u0436\0b", 3))->asAtom(), "3604"},
+        {core->newStringFromLatin1(std::string("a\0b", 3))->asAtom(), "610000006200"},
+        {String::createUtf16(core, std::u16string_view(u"\u0436\0b", 3))->asAtom(), "360400006200"},
         {str("")->asAtom(), ""},
         {makeIntAtom(7), nullptr},
         {core->doubleToAtom(1.5), nullptr},
@@ -809,7 +821,7 @@ TEST_F(SQLStatementTest, HeldAndCopiedParametersBindAlike) {
         {kNullObjectAtom, nullptr},
         {kUndefinedAtom, nullptr},
     };
-    const char* sql = "select typeof(:t) as k, quote(:t) as q, hex(:t) as h, :d is not null as d";
+    const char* sql = "select typeof(:t) as k, quote(:t) as q, hex(:t) as h, :t as v, :d is not null as d";
     for (const auto& each : cases) {
       std::vector<Row> read;
       for (Atom other : {makeIntAtom(1), epoch->asAtom()}) {
@@ -824,6 +836,7 @@ TEST_F(SQLStatementTest, HeldAndCopiedParametersBindAlike) {
       if (each.hex) {
         EXPECT_EQ(text(get(rows(s)[0], "h")), each.hex) << text(each.value);
         EXPECT_EQ(text(get(rows(s)[0], "k")), "text") << text(each.value);
+        EXPECT_EQ(text(get(rows(s)[0], "v")), text(each.value)) << text(each.value);
       }
     }
     // More parameters than are held: copied, bound by their names.
@@ -837,6 +850,51 @@ TEST_F(SQLStatementTest, HeldAndCopiedParametersBindAlike) {
     ASSERT_EQ(run(s, ("select " + columns).c_str(), many->asAtom()), "");
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(text(get(rows(s)[0], ("c" + std::to_string(i)).c_str())), std::to_string(i * 11));
+  });
+}
+
+// A column written without a type converts nothing, as the stock engine
+// keeps it: texts (one holding a NUL, one that reads as a number) stored
+// through held and through copied parameters come back as the same texts,
+// and literals give what the command line gives for the same table.
+TEST_F(SQLStatementTest, AnUntypedColumnKeepsTextsWhole) {
+  inCore([&] {
+    SQLConnectionObject* c = connection(true);
+    SQLStatementObject* s = statement(c);
+    ASSERT_EQ(run(s, "create table t (v unique, w)"), "");
+    ScriptObject* epoch = top->constructWithSignature<"n">(top->dateClass(), 0.0);
+    const Atom texts[] = {
+        str("abc")->asAtom(),
+        str("007")->asAtom(),
+        core->newStringFromLatin1(std::string("a\0b", 3))->asAtom(),
+        String::createUtf16(core, std::u16string_view(u"\u0436\0b", 3))->asAtom(),
+    };
+    for (Atom value : texts) {
+      // A plain value beside it keeps the parameters held; a Date copies them.
+      for (Atom other : {makeIntAtom(1), epoch->asAtom()}) {
+        ScriptObject* parameters = object();
+        top->setPublicProperty(parameters->asAtom(), ":v", value);
+        top->setPublicProperty(parameters->asAtom(), ":w", other);
+        ASSERT_EQ(run(s, "insert into t values (:v, :w)", parameters->asAtom()), "") << text(value);
+        ASSERT_EQ(run(s, "select v, typeof(v) as k, length(cast(v as blob)) as n from t"), "");
+        ASSERT_EQ(rows(s).size(), 1u);
+        const Atom read = get(rows(s)[0], "v");
+        EXPECT_TRUE(atomIsString(read)) << text(value);
+        EXPECT_EQ(text(read), text(value));
+        EXPECT_EQ(text(get(rows(s)[0], "k")), "text") << text(value);
+        EXPECT_EQ(atomToNumber(get(rows(s)[0], "n")), 2.0 * atomToString(core, value)->length())
+            << text(value);
+        ASSERT_EQ(run(s, "delete from t"), "");
+      }
+    }
+    const char* setup = "create table u (v unique, w);";
+    ASSERT_EQ(run(s, setup), "");
+    expectSameAsCommandLine(s, setup,
+                            {{"insert into u values ('abc', 'x')"},
+                             {"insert into u values ('12', 2)"},
+                             {"insert into u values (1.5, '007')"},
+                             {"insert into u values ('abc', 3)"},
+                             {"select v, typeof(v) as k, w, typeof(w) as kw from u order by rowid"}});
   });
 }
 
@@ -896,8 +954,6 @@ TEST_F(SQLStatementTest, TheKeptOperationReadsAsANewOneAfterEachRun) {
     bool again = true;
     ScriptObject* onRunResult = listener([&](EventObject*) {
       if (!std::exchange(again, false)) return;
-      // As the listener's own code (the context listen made is gone).
-      test::RunningCode code(core, nullptr, security().application(), domainEnv);
       EXPECT_EQ(insert(makeIntAtom(5), str("e")->asAtom()), "");
     });
     listen(s, "result", onRunResult);

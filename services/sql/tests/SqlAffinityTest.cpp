@@ -24,7 +24,7 @@ TEST(SqlAffinity, DeclaredTypesSelectTheDialectsAffinities) {
       {u"OBJECT", SqlAffinity::Object},   {u"NONE", SqlAffinity::None},
       {u"BLOB", SqlAffinity::None},       {u"VARCHAR(20)", SqlAffinity::Text},
       {u"DOUBLE", SqlAffinity::Real},     {u"FLOAT", SqlAffinity::Real},
-      {u"NUMERIC", SqlAffinity::Numeric}, {u"", SqlAffinity::Numeric},
+      {u"NUMERIC", SqlAffinity::Numeric}, {u"", SqlAffinity::None},
       {u"integer", SqlAffinity::Integer}, {u"DATE REAL", SqlAffinity::Date},
       {u"REAL DATE", SqlAffinity::Real},  {u"CLOB", SqlAffinity::Text},
   };
@@ -37,7 +37,7 @@ TEST(SqlAffinity, DeclaredTypesSelectTheDialectsAffinities) {
 TEST(SqlAffinity, StockScanAgreesWithTheEngine) {
   const char* const types[] = {"INT",     "TEXT",     "BLOB",     "REAL",   "NUMERIC", "STRING",
                                "DATE",    "BOOLEAN",  "XML",      "OBJECT", "DOUBLE",  "FLOATING POINT",
-                               "CHARINT", "BLOBREAL", "REALBLOB", "NONE"};
+                               "CHARINT", "BLOBREAL", "REALBLOB", "NONE",   ""};
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
   for (const char* type : types) {
