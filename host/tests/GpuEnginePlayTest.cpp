@@ -258,6 +258,26 @@ std::vector<uint8_t> blendLayerMovie(uint8_t mode, bool cached,
   return movie.fws();
 }
 
+// The 12-frame movie played by both engines (the stage changed ahead of
+// each frame when before is given): the GL main canvas composes the tree
+// each frame exactly when composedWanted says so, and the frames agree
+// within the tolerance. The frames stay in a folder named from prefix
+// when anything fails.
+void expectTwelveFramesAlike(const std::vector<uint8_t>& movie, const std::string& prefix,
+                             bool composedWanted, int32_t tolerance, const StageChange& before = {}) {
+  const std::string folder = player::test::makeTestFolder(prefix);
+  bool gpuUsed = false;
+  const std::vector<Frame> software =
+      playMovie(movie, 1, 0, folder + "/software", &gpuUsed, false, nullptr, before);
+  std::vector<bool> composed;
+  const std::vector<Frame> gpu = playMovie(movie, 2, 0, folder + "/gpu", &gpuUsed, false, &composed, before);
+  ASSERT_TRUE(gpuUsed);
+  ASSERT_EQ(software.size(), 12u);
+  for (size_t i = 0; i < composed.size(); ++i) EXPECT_EQ(composed[i], composedWanted) << "frame " << i + 1;
+  expectEnginesAgree(software, gpu, folder, {1, 6, 12}, false, tolerance);
+  if (!testing::Test::HasFailure()) fs::remove_all(folder);
+}
+
 // Blend layers on the GL canvas: a mode the fixed function blends without
 // reading the target (add, here over a fade) is composed on the GPU, the
 // sprite's children drawn into a canvas of its own that the GPU then
@@ -275,25 +295,17 @@ TEST(GpuEnginePlay, BlendLayersComposeOnTheGpuOnlyInModesItBlendsAlone) {
   } cases[] = {{8, false, true, 2}, {8, true, false, 1}, {3, false, false, 1}, {4, true, false, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << (c.cached ? " cached" : ""));
-    const std::string folder =
-        player::test::makeTestFolder("gpu-blend-" + std::to_string(c.mode) + (c.cached ? "-cached" : ""));
-    const std::vector<uint8_t> movie = blendLayerMovie(c.mode, c.cached);
-    bool gpuUsed = false;
-    const std::vector<Frame> software = playMovie(movie, 1, 0, folder + "/software", &gpuUsed);
-    std::vector<bool> composed;
-    const std::vector<Frame> gpu = playMovie(movie, 2, 0, folder + "/gpu", &gpuUsed, false, &composed);
-    ASSERT_TRUE(gpuUsed);
-    ASSERT_EQ(software.size(), 12u);
-    for (size_t i = 0; i < composed.size(); ++i) EXPECT_EQ(composed[i], c.composed) << "frame " << i + 1;
-    expectEnginesAgree(software, gpu, folder, {1, 6, 12}, false, c.tolerance);
-    if (!HasFailure()) fs::remove_all(folder);
+    expectTwelveFramesAlike(blendLayerMovie(c.mode, c.cached),
+                            "gpu-blend-" + std::to_string(c.mode) + (c.cached ? "-cached" : ""), c.composed,
+                            c.tolerance);
   }
 }
 
 // Filters run in software on the surface's canvases in either engine; the
 // GL canvas then composes the filtered bitmap, copied 1:1 or faded, over
-// what lies under it. Every frame of the moving, fading filtered sprite
-// agrees with the software engine's within 1 a channel.
+// what lies under it. Every frame of the moving filtered sprite agrees
+// with the software engine's within 1 a channel; faded, within the
+// rounding of a faded cached sprite.
 TEST(GpuEnginePlay, FilteredSpritesComposeOnTheGpuAsSoftwareDrawsThem) {
   if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
   namespace mw = moviewriter;
@@ -319,19 +331,9 @@ TEST(GpuEnginePlay, FilteredSpritesComposeOnTheGpuAsSoftwareDrawsThem) {
   for (const auto& row : rows)
     for (bool faded : {false, true}) {
       SCOPED_TRACE(testing::Message() << row.name << (faded ? ", faded" : ""));
-      const std::string folder = player::test::makeTestFolder("gpu-filter");
       const mw::Filter filters[] = {row.filter};
-      const std::vector<uint8_t> movie = blendLayerMovie(0, false, filters, faded);
-      bool gpuUsed = false;
-      const std::vector<Frame> software = playMovie(movie, 1, 0, folder + "/software", &gpuUsed);
-      std::vector<bool> composed;
-      const std::vector<Frame> gpu = playMovie(movie, 2, 0, folder + "/gpu", &gpuUsed, false, &composed);
-      ASSERT_TRUE(gpuUsed);
-      ASSERT_EQ(software.size(), 12u);
-      for (size_t i = 0; i < composed.size(); ++i) EXPECT_TRUE(composed[i]) << "frame " << i + 1;
       // The faded bitmap rounds as a faded cached sprite does (above): two.
-      expectEnginesAgree(software, gpu, folder, {1, 6, 12}, false, faded ? 2 : 1);
-      if (!HasFailure()) fs::remove_all(folder);
+      expectTwelveFramesAlike(blendLayerMovie(0, false, filters, faded), "gpu-filter", true, faded ? 2 : 1);
     }
 }
 
@@ -369,22 +371,11 @@ TEST(GpuEnginePlay, ThreeDimensionalSpritesAreDrawnOnTheGpuAsSoftwareDrawsThem) 
   if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
   for (bool blurred : {false, true}) {
     SCOPED_TRACE(blurred ? "blurred" : "plain");
-    const std::string folder = player::test::makeTestFolder("gpu-3d");
     const moviewriter::Filter blur[] = {moviewriter::BlurFilter{}};
     const std::vector<uint8_t> movie = blendLayerMovie(
         0, false,
         blurred ? std::span<const moviewriter::Filter>(blur) : std::span<const moviewriter::Filter>());
-    bool gpuUsed = false;
-    const std::vector<Frame> software =
-        playMovie(movie, 1, 0, folder + "/software", &gpuUsed, false, nullptr, turnTheSprite);
-    std::vector<bool> composed;
-    const std::vector<Frame> gpu =
-        playMovie(movie, 2, 0, folder + "/gpu", &gpuUsed, false, &composed, turnTheSprite);
-    ASSERT_TRUE(gpuUsed);
-    ASSERT_EQ(software.size(), 12u);
-    for (size_t i = 0; i < composed.size(); ++i) EXPECT_TRUE(composed[i]) << "frame " << i + 1;
-    expectEnginesAgree(software, gpu, folder, {1, 6, 12}, false);
-    if (!HasFailure()) fs::remove_all(folder);
+    expectTwelveFramesAlike(movie, "gpu-3d", true, 1, turnTheSprite);
   }
 }
 
