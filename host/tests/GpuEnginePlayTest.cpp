@@ -303,9 +303,9 @@ TEST(GpuEnginePlay, BlendLayersComposeOnTheGpuOnlyInModesItBlendsAlone) {
 
 // Filters run in software on the surface's canvases in either engine; the
 // GL canvas then composes the filtered bitmap, copied 1:1 or faded, over
-// what lies under it. Every frame of the moving filtered sprite agrees
-// with the software engine's within 1 a channel; faded, within the
-// rounding of a faded cached sprite.
+// what lies under it, the fade applied as the filtered pixels are sent.
+// Every frame of the moving filtered sprite, still and fading, agrees
+// with the software engine's within 1 a channel.
 TEST(GpuEnginePlay, FilteredSpritesComposeOnTheGpuAsSoftwareDrawsThem) {
   if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
   namespace mw = moviewriter;
@@ -332,8 +332,7 @@ TEST(GpuEnginePlay, FilteredSpritesComposeOnTheGpuAsSoftwareDrawsThem) {
     for (bool faded : {false, true}) {
       SCOPED_TRACE(testing::Message() << row.name << (faded ? ", faded" : ""));
       const mw::Filter filters[] = {row.filter};
-      // The faded bitmap rounds as a faded cached sprite does (above): two.
-      expectTwelveFramesAlike(blendLayerMovie(0, false, filters, faded), "gpu-filter", true, faded ? 2 : 1);
+      expectTwelveFramesAlike(blendLayerMovie(0, false, filters, faded), "gpu-filter", true, 1);
     }
 }
 
