@@ -121,6 +121,32 @@ void glCanvasBlendOfState(const player::DrawState* renderState, bool blend,
     }
 }
 
+// The alpha multiplier of a fade the GL canvas applies (its blending
+// reads no other part of a transform), 256 for none.
+int32_t glCanvasUploadFade(const player::ColorTransform* transform) {
+  if (!transform || transform->flags == 0) return 256;
+  const int32_t m = transform->pairs[player::kAlphaChannel].multiplier;
+  return m < 0 ? 0 : std::min(m, 256);
+}
+
+// Rows of premultiplied words, every lane times fade shifted down by 8,
+// into out (tightly packed).
+void glCanvasFadedCopy(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t fade,
+                       std::vector<uint32_t>* out) {
+  out->resize(size_t(width) * size_t(height));
+  for (int32_t row = 0; row < height; ++row) {
+    const auto* from = reinterpret_cast<const uint32_t*>(pixels + intptr_t(row) * stride);
+    uint32_t* to = out->data() + size_t(row) * size_t(width);
+    for (int32_t i = 0; i < width; ++i) {
+      const uint32_t word = from[i];
+      uint32_t scaled = 0;
+      for (int32_t shift = 0; shift < 32; shift += 8)
+        scaled |= ((((word >> shift) & 0xFF) * uint32_t(fade)) >> 8) << shift;
+      to[i] = scaled;
+    }
+  }
+}
+
 player::SRECT glCanvasMovedBy(const player::SRECT& r, int32_t dx, int32_t dy) {
   return {r.xmin + dx, r.xmax + dx, r.ymin + dy, r.ymax + dy};
 }
@@ -467,6 +493,14 @@ bool OpenGLESCanvas::blitSurface(const player::SRECT& sourceRect, const player::
       return false;
     }
     const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
+    // A fade of pixels in memory is applied as they are sent, rounded as
+    // the software compositing rounds it (each lane times the multiplier,
+    // shifted down), and the GPU then blends them unfaded: faded in GL
+    // they would round up where software rounds down, and with the blend's
+    // own rounding land two apart.
+    const int32_t fade = glCanvasUploadFade(transform);
+    const player::ColorTransform* drawn = fade != 256 ? nullptr : transform;
+    std::vector<uint32_t> faded;
     for (int32_t ty = 0; ty < sh; ty += std::max(m_height, 1))
       for (int32_t tx = 0; tx < sw; tx += std::max(m_width, 1)) {
         const int32_t tw = std::min(m_width, sw - tx), th = std::min(m_height, sh - ty);
@@ -478,12 +512,17 @@ bool OpenGLESCanvas::blitSurface(const player::SRECT& sourceRect, const player::
             source->getBits() + intptr_t(memoryRow) * source->getRowBytes() + intptr_t(x) * 4;
         gl.glActiveTexture(GL_TEXTURE0);
         gl.glBindTexture(GL_TEXTURE_2D, m_uploadTexture);
-        uploadPixels(pixels, stride, 0, 0, tw, th);
+        if (fade != 256) {
+          glCanvasFadedCopy(pixels, stride, tw, th, fade, &faded);
+          uploadPixels(reinterpret_cast<const uint8_t*>(faded.data()), tw * 4, 0, 0, tw, th);
+        } else {
+          uploadPixels(pixels, stride, 0, 0, tw, th);
+        }
         gl.glBindTexture(GL_TEXTURE_2D, 0);
         glCanvasClearErrors(gl);
         if (single) continue;
         const player::SRECT tile{0, tw, 0, th};
-        if (!blitTexture(&tile, nullptr, transform, blendMode, dest.xmin + tx, dest.ymin + ty)) {
+        if (!blitTexture(&tile, nullptr, drawn, blendMode, dest.xmin + tx, dest.ymin + ty)) {
           source->unlockBits();
           return false;
         }
@@ -492,6 +531,7 @@ bool OpenGLESCanvas::blitSurface(const player::SRECT& sourceRect, const player::
     if (!single) return true;
     texture = m_uploadTexture;
     from = {0, sw, 0, sh};
+    transform = drawn;
   } else {
     texture = gpuSource->sourceTexture(&scaleX, &scaleY);
   }

@@ -14,20 +14,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "host/HeadlessHost.h"
 #include "host/assembly/ZVPlayer.h"
+#include "host/assembly/PlayerAssembly.h"
 #include "host/display/OpenGLESDisplayContext.h"
 #include "host/shell/GLESContext.h"
 #include "host/shell/PlatformConfiguration.h"
 #include "host/shell/PropertyList.h"
 #include "host/shell/ZVAppDescriptor.h"
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/PlayedObjects.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/display/Surface.h"
 #include "player/testsupport/FixtureMovies.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
@@ -83,9 +89,13 @@ host::OpenGLESDisplayContext* gpuContextOf(player::test::HeadlessPlayer& player)
 // context does, and with rebuild makes them again at once. Frames go to
 // folder as PNGs when one is named. composed (when given) says whether the
 // GL main canvas took the tree as one it composes on the GPU, each frame.
+// before (when given) changes the stage ahead of each frame n, as a script
+// would.
+using StageChange = std::function<void(player::DisplayList&, int32_t n)>;
+
 std::vector<Frame> playMovie(const std::vector<uint8_t>& movie, int32_t engine, int32_t loseAt,
                              const std::string& folder, bool* gpuUsed, bool rebuild = false,
-                             std::vector<bool>* composed = nullptr) {
+                             std::vector<bool>* composed = nullptr, const StageChange& before = {}) {
   player::test::HeadlessPlayer player;
   player.setRenderingEngine(engine);
   std::string error;
@@ -94,7 +104,9 @@ std::vector<Frame> playMovie(const std::vector<uint8_t>& movie, int32_t engine, 
   if (!folder.empty()) fs::create_directories(folder);
   plumohost::FrameWriter writer(folder);
   std::vector<Frame> frames;
-  for (int32_t n = 1; n <= player.frameCount() && player.playFrame(); ++n) {
+  for (int32_t n = 1; n <= player.frameCount(); ++n) {
+    if (before && n > 1) player.inspectStage([&](player::DisplayList& list) { before(list, n); });
+    if (!player.playFrame()) break;
     frames.push_back(pixelsOf(*player.frame()));
     if (composed) {
       host::OpenGLESDisplayContext* gpu = gpuContextOf(player);
@@ -207,9 +219,11 @@ TEST(GpuEnginePlay, AComposableTreeIsCompositedOnTheGpuAsSoftwareDrawsIt) {
   if (!HasFailure()) fs::remove_all(folder);
 }
 
-// A panel under a sprite of translucent shapes in the blend mode, moving
-// and fading, with a normal square over both: 12 frames.
-std::vector<uint8_t> blendLayerMovie(uint8_t mode, bool cached) {
+// A panel under a sprite of translucent shapes in the blend mode (with the
+// filters, when given), moving and (unless told not to) fading, with a
+// normal square over both: 12 frames.
+std::vector<uint8_t> blendLayerMovie(uint8_t mode, bool cached,
+                                     std::span<const moviewriter::Filter> filters = {}, bool faded = true) {
   namespace mw = moviewriter;
   constexpr int32_t kTwips = 20;
   mw::Movie movie(10, mw::Rect{0, 160 * kTwips, 0, 120 * kTwips}, 24.0);
@@ -229,17 +243,39 @@ std::vector<uint8_t> blendLayerMovie(uint8_t mode, bool cached) {
   const uint16_t square = box(20, 20, mw::Rgba{250, 250, 60, 255});
   mw::Timeline& main = movie.frame();
   main.place(1, panel).at(10 * kTwips, 10 * kTwips);
-  main.place(2, sprite).at(30 * kTwips, 30 * kTwips).blendMode(mode).bitmapCache(cached ? 1 : 0);
+  mw::Placement placed =
+      main.place(2, sprite).at(30 * kTwips, 30 * kTwips).blendMode(mode).bitmapCache(cached ? 1 : 0);
+  if (!filters.empty()) placed.filters(filters);
   main.place(3, square).at(100 * kTwips, 60 * kTwips);
   movie.showFrame();
   for (int32_t frame = 1; frame < 12; ++frame) {
     mw::ColorTransform fade;
     fade.hasMult = true;
-    fade.mult[3] = int16_t(256 - frame * 12);
+    fade.mult[3] = int16_t(faded ? 256 - frame * 12 : 256);
     main.modify(2).at((30 + frame * 3) * kTwips, (30 + frame) * kTwips).colorTransform(fade);
     movie.showFrame();
   }
   return movie.fws();
+}
+
+// The 12-frame movie played by both engines (the stage changed ahead of
+// each frame when before is given): the GL main canvas composes the tree
+// each frame exactly when composedWanted says so, and the frames agree
+// within the tolerance. The frames stay in a folder named from prefix
+// when anything fails.
+void expectTwelveFramesAlike(const std::vector<uint8_t>& movie, const std::string& prefix,
+                             bool composedWanted, int32_t tolerance, const StageChange& before = {}) {
+  const std::string folder = player::test::makeTestFolder(prefix);
+  bool gpuUsed = false;
+  const std::vector<Frame> software =
+      playMovie(movie, 1, 0, folder + "/software", &gpuUsed, false, nullptr, before);
+  std::vector<bool> composed;
+  const std::vector<Frame> gpu = playMovie(movie, 2, 0, folder + "/gpu", &gpuUsed, false, &composed, before);
+  ASSERT_TRUE(gpuUsed);
+  ASSERT_EQ(software.size(), 12u);
+  for (size_t i = 0; i < composed.size(); ++i) EXPECT_EQ(composed[i], composedWanted) << "frame " << i + 1;
+  expectEnginesAgree(software, gpu, folder, {1, 6, 12}, false, tolerance);
+  if (!testing::Test::HasFailure()) fs::remove_all(folder);
 }
 
 // Blend layers on the GL canvas: a mode the fixed function blends without
@@ -259,18 +295,86 @@ TEST(GpuEnginePlay, BlendLayersComposeOnTheGpuOnlyInModesItBlendsAlone) {
   } cases[] = {{8, false, true, 2}, {8, true, false, 1}, {3, false, false, 1}, {4, true, false, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << (c.cached ? " cached" : ""));
-    const std::string folder =
-        player::test::makeTestFolder("gpu-blend-" + std::to_string(c.mode) + (c.cached ? "-cached" : ""));
-    const std::vector<uint8_t> movie = blendLayerMovie(c.mode, c.cached);
-    bool gpuUsed = false;
-    const std::vector<Frame> software = playMovie(movie, 1, 0, folder + "/software", &gpuUsed);
-    std::vector<bool> composed;
-    const std::vector<Frame> gpu = playMovie(movie, 2, 0, folder + "/gpu", &gpuUsed, false, &composed);
-    ASSERT_TRUE(gpuUsed);
-    ASSERT_EQ(software.size(), 12u);
-    for (size_t i = 0; i < composed.size(); ++i) EXPECT_EQ(composed[i], c.composed) << "frame " << i + 1;
-    expectEnginesAgree(software, gpu, folder, {1, 6, 12}, false, c.tolerance);
-    if (!HasFailure()) fs::remove_all(folder);
+    expectTwelveFramesAlike(blendLayerMovie(c.mode, c.cached),
+                            "gpu-blend-" + std::to_string(c.mode) + (c.cached ? "-cached" : ""), c.composed,
+                            c.tolerance);
+  }
+}
+
+// Filters run in software on the surface's canvases in either engine; the
+// GL canvas then composes the filtered bitmap, copied 1:1 or faded, over
+// what lies under it, the fade applied as the filtered pixels are sent.
+// Every frame of the moving filtered sprite, still and fading, agrees
+// with the software engine's within 1 a channel.
+TEST(GpuEnginePlay, FilteredSpritesComposeOnTheGpuAsSoftwareDrawsThem) {
+  if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
+  namespace mw = moviewriter;
+  mw::DropShadowFilter shadow;
+  shadow.params.distance = 4 << 16;
+  shadow.params.angle = 0xC90F;  // about 45 degrees, in 16.16 radians
+  mw::GlowFilter glow;
+  glow.color = {40, 220, 255, 200};
+  mw::BevelFilter bevel;
+  bevel.params.distance = 3 << 16;
+  bevel.params.angle = 0xC90F;
+  mw::ColorMatrixFilter grey;
+  for (int32_t row = 0; row < 3; ++row)
+    for (int32_t column = 0; column < 3; ++column) grey.matrix[size_t(row * 5 + column)] = 0.33f;
+  const struct {
+    const char* name;
+    mw::Filter filter;
+  } rows[] = {{"blur", mw::BlurFilter{}},
+              {"drop shadow", shadow},
+              {"glow", glow},
+              {"bevel", bevel},
+              {"colour matrix", grey}};
+  for (const auto& row : rows)
+    for (bool faded : {false, true}) {
+      SCOPED_TRACE(testing::Message() << row.name << (faded ? ", faded" : ""));
+      const mw::Filter filters[] = {row.filter};
+      expectTwelveFramesAlike(blendLayerMovie(0, false, filters, faded), "gpu-filter", true, 1);
+    }
+}
+
+// Turns the sprite at depth 2 about its vertical axis by a few degrees
+// more each frame and moves it in depth, as rotationY and z do.
+void turnTheSprite(player::DisplayList& list, int32_t n) {
+  player::SObject* sprite = player::test::childAt(host::rootMovieNode(list), 2);
+  ASSERT_NE(sprite, nullptr);
+  if (!sprite->has3DTransform()) {
+    sprite->enable3D();
+    sprite->setFlags(player::kNotTimelineControlled);
+    sprite->propagate3DChange(sprite->find3DAncestor());
+  }
+  ASSERT_NE(sprite->props().surface, nullptr);
+  player::SurfaceThreeD* threeD = sprite->props().surface->m_surface3D.get();
+  ASSERT_NE(threeD, nullptr);
+  const double turn = (n - 1) * 7.0 * 3.14159265358979323846 / 180;
+  player::Matrix3D m{};
+  m.m[0][0] = float(std::cos(turn)), m.m[0][2] = float(std::sin(turn));
+  m.m[1][1] = 1;
+  m.m[2][0] = float(-std::sin(turn)), m.m[2][2] = float(std::cos(turn));
+  m.m[3][0] = float((30 + n * 3) * 20), m.m[3][1] = float((30 + n) * 20), m.m[3][2] = float(n * 40);
+  m.m[3][3] = 1;
+  threeD->matrix = m;
+  threeD->decompositionValid = 0;
+  sprite->invalidate(player::kChanged);
+}
+
+// A sprite turned in 3D is drawn into its own bitmap and projected onto
+// the parent in software in either engine (the perspective fill of the
+// rasterizer); the GL canvas takes the projected quad with the rest of the
+// frame, plain and blurred. Every frame agrees with the software engine's
+// within 1 a channel.
+TEST(GpuEnginePlay, ThreeDimensionalSpritesAreDrawnOnTheGpuAsSoftwareDrawsThem) {
+  if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
+  for (bool blurred : {false, true}) {
+    SCOPED_TRACE(blurred ? "blurred" : "plain");
+    const moviewriter::Filter blur[] = {moviewriter::BlurFilter{}};
+    const std::vector<uint8_t> movie = blendLayerMovie(
+        0, false,
+        blurred ? std::span<const moviewriter::Filter>(blur) : std::span<const moviewriter::Filter>());
+    expectTwelveFramesAlike(movie, "gpu-3d", true, 1, turnTheSprite);
   }
 }
 

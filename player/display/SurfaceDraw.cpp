@@ -256,9 +256,12 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
   if (!s->m_displayList) return false;
   // A GPU parent keeps the content canvas on the GPU when nothing filters
   // or scrolls it: filters and scrolls work on pixels in memory, which the
-  // parent then takes through its upload texture.
+  // parent then takes through its upload texture. So does the projection
+  // of a 3D surface where the parent draws no 3D quads itself: the
+  // rasterizer's perspective fill reads the bitmap's pixels.
   const bool gpuParent = parent->m_canvas && parent->m_canvas->gpuInterface();
-  const bool inMemory = hasFilters || (s->m_state.flags & player::SURFACE_SCROLL_RECT);
+  const bool projectedInSoftware = gpuParent && threeD && !parent->m_canvas->gpuThreeD();
+  const bool inMemory = hasFilters || (s->m_state.flags & player::SURFACE_SCROLL_RECT) || projectedInSoftware;
   const uint32_t contentFlags = gpuParent && !inMemory ? kGpuContentCanvasFlags : kContentCanvasFlags;
   SubDisp* target = object->targetSurface();
   if (!s->ensureCanvases(target, object->kind(), matrixIsNonRectilinear(state.matrix), needContent,
@@ -419,12 +422,19 @@ void Surface::copyDirect(RasterContext* context, const SRECT& copyRegion, bool u
   const int32_t x = m_filterOffsetX / aa, y = m_filterOffsetY / aa;
   SRECT destination{x, int32_t(int64_t(x) + m_filterWidth), y, int32_t(int64_t(y) + m_filterHeight)};
   if (useState && gpu) {
-    // Without an alternative matrix the state moves the bitmap to where a
-    // copy would go and fades it: it is cut to its own size there (the
-    // canvas may be larger than what it holds).
+    // Without an alternative matrix the bitmap goes where a copy would go,
+    // faded by the state, and is cut to its own size there (the canvas may
+    // be larger than what it holds). The composite matrix's translation is
+    // no place for it: it is the content's origin of the previous pass,
+    // before the filters grew it and before the object moved.
     SRECT clip = copyRegion;
-    if (!cacheAsBitmapMatrix) rectIntersect(destination, copyRegion, &clip);
-    if (hasArea(clip)) gpu->compositeCanvas(source, state.matrix, state.colorTransform, clip);
+    MATRIX at = state.matrix;
+    if (!cacheAsBitmapMatrix) {
+      rectIntersect(destination, copyRegion, &clip);
+      at.tx = x;
+      at.ty = y;
+    }
+    if (hasArea(clip)) gpu->compositeCanvas(source, at, state.colorTransform, clip);
     return;
   }
   rectIntersect(destination, copyRegion, &destination);
