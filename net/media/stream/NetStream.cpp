@@ -73,9 +73,9 @@ NetStream::NetStream(NetConnection* connection, const StreamEnvironment& environ
       m_player(environment.player),
       m_securityContext(environment.securityContext),
       m_movieVersion(environment.movieVersion),
+      m_soundOutput(*this, environment.soundHost),
       m_time(*this),
       m_statistics(*this, connection),
-      m_soundOutput(*this, environment.soundHost),
       m_outgoing(connection, millisecondsOf, this) {
   registerChunkStreams();
   m_buffer.setOwner(this);

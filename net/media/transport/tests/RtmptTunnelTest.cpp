@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +63,14 @@ struct TunnelRig {
     return base::test::waitUntil([&] {
       const std::vector<std::string> paths = lines();
       return !paths.empty() && paths.back().rfind("/close/", 0) == 0;
+    });
+  }
+  // True once a closing request is logged, whatever the server logged after it.
+  bool closeLoggedAnywhere() const {
+    return base::test::waitUntil([&] {
+      for (const std::string& path : lines())
+        if (path.rfind("/close/", 0) == 0) return true;
+      return false;
     });
   }
   // Sends the text and reads the echoed answer.
@@ -254,8 +263,18 @@ TEST(RtmptTunnelTest, ClosingATransportNeverWaitsOnTheTunnelsServer) {
   transport.close(1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   ASSERT_TRUE(base::test::waitUntil([&] { return transport.threadsStopped(); }));
-  EXPECT_TRUE(rig.closeLogged());
-  EXPECT_EQ(rig.lines().back().rfind("/close/ab12/", 0), 0u) << rig.lines().back();
+  // The server logs each request as its thread takes it, so a poll the
+  // receive thread sent before the close may be logged after it; the
+  // requests' sequence numbers give the order they were sent in.
+  ASSERT_TRUE(rig.closeLoggedAnywhere());
+  int32_t closeNumber = -1, lastOther = -1;
+  for (const std::string& path : rig.lines()) {
+    const size_t slash = path.rfind('/');
+    if (path.rfind("/close/ab12/", 0) == 0) closeNumber = std::stoi(path.substr(slash + 1));
+    else if (path.rfind("/send/ab12/", 0) == 0 || path.rfind("/idle/ab12/", 0) == 0)
+      lastOther = std::max(lastOther, std::stoi(path.substr(slash + 1)));
+  }
+  EXPECT_GT(closeNumber, lastOther) << "the close is the last request sent";
 }
 
 // A server that answers no session request for half a minute holds no
@@ -279,8 +298,18 @@ TEST(RtmptTunnelTest, AStalledServerHoldsNoThreadPastTheClose) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(transport.threadsStopped());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_TRUE(rig.closeLogged());
-  EXPECT_EQ(rig.lines().back().rfind("/close/ab12/", 0), 0u) << rig.lines().back();
+  // The server logs each request as its thread takes it, so a poll the
+  // receive thread sent before the close may be logged after it; the
+  // requests' sequence numbers give the order they were sent in.
+  ASSERT_TRUE(rig.closeLoggedAnywhere());
+  int32_t closeNumber = -1, lastOther = -1;
+  for (const std::string& path : rig.lines()) {
+    const size_t slash = path.rfind('/');
+    if (path.rfind("/close/ab12/", 0) == 0) closeNumber = std::stoi(path.substr(slash + 1));
+    else if (path.rfind("/send/ab12/", 0) == 0 || path.rfind("/idle/ab12/", 0) == 0)
+      lastOther = std::max(lastOther, std::stoi(path.substr(slash + 1)));
+  }
+  EXPECT_GT(closeNumber, lastOther) << "the close is the last request sent";
 }
 
 }  // namespace
