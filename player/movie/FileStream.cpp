@@ -202,11 +202,17 @@ void FileStream::service() {
   }
   bool stop = false;
   bool markEnd = false;
-  if (delivered && m_flags != 0) {
+  if (m_flags != 0) {
     CriticalSectionScope scope(m_queueLock);
+    // The reader raises a status before it queues the tags that follow it
+    // (the play start before the first tag): one raised while the loop
+    // above delivered such tags is reported with them, before the buffer
+    // events they bring.
+    reported |= m_flags & kReportedBits;
+    m_flags &= ~kReportedBits;
     // The reader puts a tag in the ring before it marks the end: tags that
     // came after the loop above are still to be delivered first.
-    if ((m_flags & kEndReached) && !hasQueuedMessages()) {
+    if (delivered && (m_flags & kEndReached) && !hasQueuedMessages()) {
       if (bufferedMs == 0) {
         m_flags &= ~kEndReached;
         stop = true;
