@@ -276,6 +276,9 @@ class OpenGLESCanvas final : public player::GPUResource,
                     int32_t height);
   void drawSourceQuad(GLuint texture, float scaleX, float scaleY, const player::SRECT& sourceRect,
                       const player::SRECT& destRect);
+  // Unit 1 holds the texture drawn on unit 0 when the blend state fades it
+  // (the rounding step of the fade needs a unit with a texture), else none.
+  void bindFadeRounding(GLuint texture);
   void unbindTextureUnits();
   GLInstrumentation& tracked();
 
@@ -293,6 +296,8 @@ class OpenGLESCanvas final : public player::GPUResource,
   int32_t m_rowBytes = 0;
   GLuint m_windowFramebuffer = 0, m_windowRenderbuffer = 0, m_windowTexture = 0;
   bool m_scissorOn = false;
+  // The last blend state fades: its texture draws need bindFadeRounding.
+  bool m_fadeRounding = false;
   player::SRECT m_scissor{0, 0, 0, 0};
   float m_projection[16]{};
   const player::DrawState* m_blendTarget = nullptr;

@@ -168,9 +168,7 @@ bool OpenGLESCanvas::drawTransformedSurface(render::Canvas* source, const player
     vertices[i * 4 + 2] = xs[i] * scaleX;
     vertices[i * 4 + 3] = ys[i] * scaleY;
   }
-  gl.glActiveTexture(GL_TEXTURE1);
-  gl.glBindTexture(GL_TEXTURE_2D, 0);
-  gl.glDisable(GL_TEXTURE_2D);
+  bindFadeRounding(texture);
   gl.glActiveTexture(GL_TEXTURE0);
   gl.glBindTexture(GL_TEXTURE_2D, texture);
   gl.glEnable(GL_TEXTURE_2D);
@@ -188,6 +186,10 @@ bool OpenGLESCanvas::drawTransformedSurface(render::Canvas* source, const player
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   gl.glBindTexture(GL_TEXTURE_2D, 0);
   gl.glDisable(GL_TEXTURE_2D);
+  gl.glActiveTexture(GL_TEXTURE1);
+  gl.glBindTexture(GL_TEXTURE_2D, 0);
+  gl.glDisable(GL_TEXTURE_2D);
+  gl.glActiveTexture(GL_TEXTURE0);
   glCompositeClearErrors(gl);
   setScissor(wasOn ? &was : nullptr);
   return true;

@@ -91,6 +91,35 @@ void glCanvasFilter(const shell::GLESFunctions& gl, GLint filter) {
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 }
 
+// A fade's rounding. The software engine scales each premultiplied lane
+// by the multiplier m (0..256) and truncates: (c * m) >> 8. The texture
+// environment computes c / 255 * m / 256 in floating point and the
+// conversion into 8 bits rounds to the nearest, a unit too high wherever
+// the fraction is a half or more; the blend then takes D * (255 - a) / 255
+// with that higher alpha where software takes (D * (256 - a)) >> 8: two
+// apart. c * m / 256 is a whole number of 256ths, so taking just under half
+// a unit off before the conversion (on a second texture unit, as one
+// combiner only multiplies) turns the rounding into the software's
+// truncation, the margin (1/500 of a unit) far above the error of the
+// floating-point steps; only the blend's rounding is left, within 1.
+constexpr float kFadeRoundingBias = 0.498f / 255.0f;
+
+// The texture unit's environment: both colour and alpha combine as
+// operation (first, the constant), each from its colour or alpha.
+void glCanvasCombine(const shell::GLESFunctions& gl, GLint operation, GLint first) {
+  gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  gl.glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, operation);
+  gl.glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, operation);
+  gl.glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, first);
+  gl.glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, first);
+  gl.glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_CONSTANT);
+  gl.glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_CONSTANT);
+  gl.glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+  gl.glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+  gl.glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+  gl.glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+}
+
 // Column-major 4 x 4: a times b.
 void glCanvasMultiply(const float* a, const float* b, float* out) {
   for (int32_t column = 0; column < 4; ++column)
@@ -194,21 +223,38 @@ void OpenGLESCanvas::applyBlendState(const player::ColorTransform* transform, ui
     for (const DirectBlend& blend : kDirectBlends)
       if (blend.mode == blendMode) gl.glBlendFunc(blend.source, blend.destination);
   }
+  m_fadeRounding = false;
   if (isTrackingEnabled()) return;
+  const bool faded = transform && transform->flags != 0;
+  // Unit 1 only takes part in a fade, given the texture by the draw.
+  gl.glActiveTexture(GL_TEXTURE1);
+  if (faded) {
+    const float bias[4] = {kFadeRoundingBias, kFadeRoundingBias, kFadeRoundingBias, kFadeRoundingBias};
+    gl.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, bias);
+    glCanvasCombine(gl, GL_SUBTRACT, GL_PREVIOUS);
+  } else {
+    gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  }
   gl.glActiveTexture(GL_TEXTURE0);
-  if (!transform || transform->flags == 0) {
+  tracked().color(1, 1, 1, 1);
+  if (!faded) {
     const float none[4] = {0, 0, 0, 0};
     gl.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, none);
     gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    tracked().color(1, 1, 1, 1);
     return;
   }
-  // Premultiplied texels: colour and alpha both scaled by a.
+  // Premultiplied texels: every lane, alpha too, times the multiplier on
+  // unit 0, less the bias on unit 1, so that the conversion into 8 bits
+  // truncates as the software fade does.
   const float a = float(transform->pairs[player::kAlphaChannel].multiplier) / 256.0f;
-  const float scaled[4] = {a, a, a, 0};
+  const float scaled[4] = {a, a, a, a};
   gl.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, scaled);
-  gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
-  tracked().color(0, 0, 0, a);
+  glCanvasCombine(gl, GL_MODULATE, GL_TEXTURE);
+  m_fadeRounding = true;
+}
+
+void OpenGLESCanvas::bindFadeRounding(GLuint texture) {
+  glCanvasTextureUnit(m_displayContext.glContext().gl(), 1, m_fadeRounding ? texture : 0);
 }
 
 void OpenGLESCanvas::prepareBlend(const player::DrawState* renderState, bool blend) {
@@ -312,7 +358,7 @@ bool OpenGLESCanvas::drawTexturedQuad(const player::SRECT& destRect, const playe
     m_displayContext.ensureBackBuffer(m_width, m_height);
     glCanvasTextureUnit(gl, 1, m_displayContext.backBufferTexture());
   } else {
-    glCanvasTextureUnit(gl, 1, 0);
+    bindFadeRounding(m_uploadTexture);
   }
   glCanvasCorners(destRect, m_displayContext.backBufferScaleX(), m_displayContext.backBufferScaleY(),
                   vertices + 4, 6);
@@ -456,9 +502,10 @@ void OpenGLESCanvas::drawSourceQuad(GLuint texture, float scaleX, float scaleY,
   float vertices[16];
   glCanvasCorners(destRect, 1, 1, vertices, 4);
   glCanvasCorners(sourceRect, scaleX, scaleY, vertices + 2, 4);
-  glCanvasTextureUnit(gl, 1, 0);
+  bindFadeRounding(texture);
   glCanvasTextureUnit(gl, 0, texture);
   glCanvasDrawStrip(gl, tracked(), vertices, 4, true, false);
+  glCanvasTextureUnit(gl, 1, 0);
   glCanvasTextureUnit(gl, 0, 0);
 }
 
@@ -495,9 +542,9 @@ bool OpenGLESCanvas::blitSurface(const player::SRECT& sourceRect, const player::
     const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
     // A fade of pixels in memory is applied as they are sent, rounded as
     // the software compositing rounds it (each lane times the multiplier,
-    // shifted down), and the GPU then blends them unfaded: faded in GL
-    // they would round up where software rounds down, and with the blend's
-    // own rounding land two apart.
+    // shifted down), and the GPU then blends them unfaded: they pass
+    // through memory anyway, and the draw needs no rounding step of its
+    // own (textures held on the GPU are faded by the texture environment).
     const int32_t fade = glCanvasUploadFade(transform);
     const player::ColorTransform* drawn = fade != 256 ? nullptr : transform;
     std::vector<uint32_t> faded;
@@ -604,6 +651,7 @@ bool OpenGLESCanvas::drawQuad3D(const Quad3D& quad, const player::DrawState* ren
   gl.glLoadMatrixf(quad.modelView);
   float scaleX = 0, scaleY = 0;
   const GLuint texture = source->sourceTexture(&scaleX, &scaleY);
+  bindFadeRounding(texture);
   glCanvasTextureUnit(gl, 0, texture);
   glCanvasFilter(gl, filter);
   logGpu(

@@ -157,13 +157,12 @@ bool magickCompare(const std::string& metric, const std::string& a, const std::s
   return std::sscanf(text, "%lf", value) == 1;
 }
 
-// Every frame of both engines within a channel's tolerance, and the PNGs
-// of the frames named with ImageMagick's PAE within it too; exact (frames
-// drawn by the same rasterizer and copied 1:1) also wants AE 0, no pixel
-// apart.
+// Every frame of both engines within 1 a channel, and the PNGs of the
+// frames named with ImageMagick's PAE within it too; exact (frames drawn by
+// the same rasterizer and copied 1:1) also wants AE 0, no pixel apart.
 void expectEnginesAgree(const std::vector<Frame>& software, const std::vector<Frame>& gpu,
-                        const std::string& folder, std::initializer_list<int32_t> compared, bool exact,
-                        int32_t tolerance = 1) {
+                        const std::string& folder, std::initializer_list<int32_t> compared, bool exact) {
+  constexpr int32_t tolerance = 1;
   ASSERT_EQ(gpu.size(), software.size());
   for (size_t i = 0; i < software.size(); ++i)
     EXPECT_LE(largestChannelDifference(software[i], gpu[i]), tolerance) << "frame " << i + 1;
@@ -213,9 +212,9 @@ TEST(GpuEnginePlay, AComposableTreeIsCompositedOnTheGpuAsSoftwareDrawsIt) {
   ASSERT_EQ(software.size(), size_t(samplemovie::kComposedSampleFrames));
   for (size_t i = 0; i < composed.size(); ++i) EXPECT_TRUE(composed[i]) << "frame " << i + 1;
   // Blends round once more on the GPU (one a channel); a faded cached
-  // sprite, premultiplied in its texture, then faded and blended in 8 bits,
-  // rounds twice more than the software fade (two).
-  expectEnginesAgree(software, gpu, folder, {1, 8, 16, 24}, false, 2);
+  // sprite's texels are faded truncating as the software fade does, so
+  // only the blend's rounding differs there too.
+  expectEnginesAgree(software, gpu, folder, {1, 8, 16, 24}, false);
   if (!HasFailure()) fs::remove_all(folder);
 }
 
@@ -261,10 +260,10 @@ std::vector<uint8_t> blendLayerMovie(uint8_t mode, bool cached,
 // The 12-frame movie played by both engines (the stage changed ahead of
 // each frame when before is given): the GL main canvas composes the tree
 // each frame exactly when composedWanted says so, and the frames agree
-// within the tolerance. The frames stay in a folder named from prefix
+// within 1 a channel. The frames stay in a folder named from prefix
 // when anything fails.
 void expectTwelveFramesAlike(const std::vector<uint8_t>& movie, const std::string& prefix,
-                             bool composedWanted, int32_t tolerance, const StageChange& before = {}) {
+                             bool composedWanted, const StageChange& before = {}) {
   const std::string folder = player::test::makeTestFolder(prefix);
   bool gpuUsed = false;
   const std::vector<Frame> software =
@@ -274,7 +273,7 @@ void expectTwelveFramesAlike(const std::vector<uint8_t>& movie, const std::strin
   ASSERT_TRUE(gpuUsed);
   ASSERT_EQ(software.size(), 12u);
   for (size_t i = 0; i < composed.size(); ++i) EXPECT_EQ(composed[i], composedWanted) << "frame " << i + 1;
-  expectEnginesAgree(software, gpu, folder, {1, 6, 12}, false, tolerance);
+  expectEnginesAgree(software, gpu, folder, {1, 6, 12}, false);
   if (!testing::Test::HasFailure()) fs::remove_all(folder);
 }
 
@@ -291,13 +290,11 @@ TEST(GpuEnginePlay, BlendLayersComposeOnTheGpuOnlyInModesItBlendsAlone) {
     uint8_t mode;
     bool cached;
     bool composed;
-    int32_t tolerance;
-  } cases[] = {{8, false, true, 2}, {8, true, false, 1}, {3, false, false, 1}, {4, true, false, 1}};
+  } cases[] = {{8, false, true}, {8, true, false}, {3, false, false}, {4, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << (c.cached ? " cached" : ""));
     expectTwelveFramesAlike(blendLayerMovie(c.mode, c.cached),
-                            "gpu-blend-" + std::to_string(c.mode) + (c.cached ? "-cached" : ""), c.composed,
-                            c.tolerance);
+                            "gpu-blend-" + std::to_string(c.mode) + (c.cached ? "-cached" : ""), c.composed);
   }
 }
 
@@ -332,7 +329,7 @@ TEST(GpuEnginePlay, FilteredSpritesComposeOnTheGpuAsSoftwareDrawsThem) {
     for (bool faded : {false, true}) {
       SCOPED_TRACE(testing::Message() << row.name << (faded ? ", faded" : ""));
       const mw::Filter filters[] = {row.filter};
-      expectTwelveFramesAlike(blendLayerMovie(0, false, filters, faded), "gpu-filter", true, 1);
+      expectTwelveFramesAlike(blendLayerMovie(0, false, filters, faded), "gpu-filter", true);
     }
 }
 
@@ -374,7 +371,7 @@ TEST(GpuEnginePlay, ThreeDimensionalSpritesAreDrawnOnTheGpuAsSoftwareDrawsThem) 
     const std::vector<uint8_t> movie = blendLayerMovie(
         0, false,
         blurred ? std::span<const moviewriter::Filter>(blur) : std::span<const moviewriter::Filter>());
-    expectTwelveFramesAlike(movie, "gpu-3d", true, 1, turnTheSprite);
+    expectTwelveFramesAlike(movie, "gpu-3d", true, turnTheSprite);
   }
 }
 

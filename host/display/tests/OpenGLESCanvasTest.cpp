@@ -296,6 +296,42 @@ TEST_F(OpenGLESCanvasTest, BlendModesAgreeWithTheSoftwareCompositing) {
   }
 }
 
+// A GL canvas's texture faded by an alpha multiplier, copied 1:1 and
+// turned a quarter (sampled at texel centres), over transparent black:
+// every lane of every texel value as the software fade truncates it,
+// (c * m) >> 8, not a unit apart.
+TEST_F(OpenGLESCanvasTest, FadedTexturesTruncateAsTheSoftwareFade) {
+  auto source = makeCanvas(16, 16);
+  std::vector<uint32_t> texels(256);
+  for (uint32_t i = 0; i < 256; ++i) texels[i] = i * 0x01010101u;
+  source->bindAsTarget(1, nullptr);
+  writePixels(*source, 0, 0, 16, texels);
+  const player::SRECT whole{0, 16, 0, 16};
+  const player::MATRIX turned{0, 0x10000, -0x10000, 0, 16, 0, player::kFixedForm};
+  for (int16_t multiplier : {1, 77, 128, 193, 248, 255}) {
+    auto target = makeCanvas(16, 16);
+    target->bindAsTarget(1, nullptr);
+    writePixels(*target, 0, 0, 16, std::vector<uint32_t>(256, 0));
+    player::DrawState state;
+    state.colorTransform = glTestTransform(multiplier, 256, 0);
+    ASSERT_TRUE(target->blitSurface(whole, &whole, source.get(), &state));
+    const std::vector<uint32_t> copied = readWords(*target, 0, 0, 16, 16);
+    render::CanvasGpu* side = target->gpuInterface();
+    side->setRenderTarget(1, whole);
+    side->fillCanvasRect(whole, 0);
+    side->compositeCanvas(source.get(), turned, state.colorTransform, whole);
+    const std::vector<uint32_t> turnedWords = readWords(*target, 0, 0, 16, 16);
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 16; ++x) {
+        const uint32_t expected = glTestScaledByAlpha(texels[size_t(y * 16 + x)], multiplier);
+        EXPECT_EQ(copied[size_t(y * 16 + x)], expected)
+            << "copied, multiplier " << multiplier << " " << x << "," << y;
+        EXPECT_EQ(turnedWords[size_t(x * 16 + 15 - y)], expected)
+            << "turned, multiplier " << multiplier << " " << x << "," << y;
+      }
+  }
+}
+
 // A software surface of the canvas's size goes in one upload and copies
 // 1:1 without blending changes: equal pixels.
 TEST_F(OpenGLESCanvasTest, OneToOneCopiesAreExact) {
