@@ -9,7 +9,8 @@
 // constructor makes and keeps arrays until the heap gives out; the
 // ProfiledDocument's constructor starts the core's sampler and takes a
 // sample in a called method, in a throwing one and in the handler that
-// catches its error.
+// catches its error; the SandboxDocument's constructor keeps its sandbox
+// type, its URL and what a local file read answers.
 #include "host/tests/scriptplayfixturesAbc.h"
 
 #include "library/player/playerAbc/display/DisplayObjects.h"
@@ -125,6 +126,33 @@ void Methods::ProfiledDocument_fail(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   takeSample(self->core());
   static_cast<PlayerToplevel*>(self->toplevel())->throwPlainError(kCorruptByteCode);
+}
+
+Atom Methods::SandboxDocument_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  auto* top = static_cast<PlayerToplevel*>(self->toplevel());
+  AvmCore* core = self->core();
+  auto text = [&](const char* utf8) { return core->newStringFromUtf8Z(utf8); };
+  auto named = [&](const char* name) { return top->findClassByNameInCurrentDomain(text(name)); };
+  const Atom document = self->asAtom();
+  top->setPublicProperty(document, "sandbox",
+                         top->getPublicProperty(named("plumo.system.Security")->asAtom(), "sandboxType"));
+  top->setPublicProperty(document, "url",
+                         top->getPublicProperty(top->getPublicProperty(document, "loaderInfo"), "url"));
+  Atom localRead = text("allowed")->asAtom();
+  aotTryCatch(
+      env, nullptr,
+      [&] {
+        ScriptObject* stream = top->constructWithSignature(named("plumo.net.URLStream"));
+        ScriptObject* request =
+            top->constructWithSignature(named("plumo.net.URLRequest"), text("file:///etc/hostname"));
+        top->callMethodWithSignature(stream->asAtom(), "load", request);
+      },
+      [&](Atom error) { localRead = top->getPublicProperty(error, "errorID"); });
+  top->setPublicProperty(document, "localRead", localRead);
+  return kAtomUndefined;
 }
 
 Atom Methods::HungryDocument_ctor(MethodEnv* env, ScriptObject* self) {
