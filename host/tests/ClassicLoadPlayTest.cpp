@@ -47,7 +47,6 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerRequests.h"
 #include "player/core/UrlRequests.h"
-#include "player/runtime/ASyncManager.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -125,7 +124,7 @@ void recordHandler(ScriptObject* function, void* record) {
 class ClassicLoadPlay : public ::testing::Test {
  protected:
   // On the virtual clock, or on the frame clock's thread in real time.
-  explicit ClassicLoadPlay(bool realtime = false) : played(realtime), realtime(realtime) {}
+  explicit ClassicLoadPlay(bool realtime = false) : played(realtime) {}
   void SetUp() override {
     g_heard = &events;
     g_loadInits = &loadInits;
@@ -282,15 +281,7 @@ class ClassicLoadPlay : public ::testing::Test {
   bool tickUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      bool playing = true;
-      if (realtime) {
-        played.usePlayer([&](CorePlayer& player) {
-          playing = player.playing();
-          player::ASyncManager* queue = player.globals()->messageQueue();
-          if (!playing && queue) queue->processMessagesUnlessSuspended(0);
-        });
-      }
-      if (playing) played.tick();
+      played.tick();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -367,7 +358,6 @@ class ClassicLoadPlay : public ::testing::Test {
 
   const std::string log = base::test::scratchPath("classic_load_play_requests.txt");
   HeadlessPlayer played;
-  const bool realtime;
   std::unique_ptr<platform::curl::test::LoopbackServer> server;
   velmora::ClassicPeerCalls* side = nullptr;
   std::unique_ptr<TestSecurityContexts> contexts;
