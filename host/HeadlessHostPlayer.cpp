@@ -24,6 +24,8 @@
 #include "host/shell/ZVUtilities.h"
 #include "host/shell/ZVWindow.h"
 #include "platform/audio/AudioSinks.h"
+#include "player/runtime/ASyncManager.h"
+#include "player/runtime/ZVGlobals.h"
 #include "player/core/PlayerServices.h"
 #include "player/window/ScreenManager.h"
 
@@ -60,6 +62,35 @@ class TickLoopClock final : public shell::RunLoopClock {
 
  private:
   player::PlayerClock*& m_clock;
+};
+
+// Worker messages that come while the frame clock is stopped (a load into
+// level 0 resets the player, which stops it) would wait for a tick that
+// never comes: a one-shot drain with the long budget runs on the loop's
+// next pass instead, inside a heap entry of its own. While the clock runs,
+// its ticks drain.
+class StoppedClockMessageWake final : public player::ASyncHost {
+ public:
+  StoppedClockMessageWake(shell::RunLoop& loop, std::unique_ptr<PlayerAssembly>& assembly)
+      : m_loop(loop), m_assembly(assembly) {}
+  void wakeMainThreadForMessages(player::NetworkASync* target) override {
+    auto* player = target ? static_cast<CorePlayer*>(target->player()) : nullptr;
+    if (player && player->playing()) return;
+    m_serviceWake.wakeMainThreadForMessages(target);
+    m_loop.post([this] { drain(); });
+  }
+
+ private:
+  void drain() {
+    ZVPlayer* host = m_assembly ? m_assembly->player() : nullptr;
+    player::ASyncManager* queue = host && host->globals() ? host->globals()->messageQueue() : nullptr;
+    if (!queue) return;
+    gc::heapEnter([&] { player::ServiceASyncOnMainThread(*queue, m_serviceWake).doService(0); });
+  }
+
+  shell::RunLoop& m_loop;
+  std::unique_ptr<PlayerAssembly>& m_assembly;
+  player::EventFdWakeUp m_serviceWake;
 };
 
 // The device screen the headless host reports (the phone's, 320 by 480
@@ -135,6 +166,7 @@ struct HeadlessHostPlayer::Parts {
   std::unique_ptr<platform::audio::AudioOutput> sound;  // outlives the assembly's mix
   std::unique_ptr<PlayerInputQueue> input;              // outlives the assembly's stage view
   std::unique_ptr<PlayerAssembly> assembly;
+  StoppedClockMessageWake messageWake{loop, assembly};  // realtime's wake-up
 };
 
 HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw, PlayerNeighbours* neighbours,
@@ -145,6 +177,7 @@ HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw, Pl
   p.clock = realtime ? &p.realClock : static_cast<player::PlayerClock*>(&p.virtualClock);
   AssemblyDriver driver{p.clock, &p.loop, &p.systemWindow, &kHeadlessScreen, &p.frames, &p.urls, teardown};
   driver.loop = &p.loop;
+  if (realtime) driver.wake = &p.messageWake;
   p.assembly = std::make_unique<PlayerAssembly>(driver);
   p.assembly->options().draw = draw;
   p.assembly->options().neighbours = neighbours;
@@ -199,8 +232,10 @@ bool HeadlessHostPlayer::tick() {
   if (!host) return false;
   ++p.ticks;
   if (p.realtime) {
+    // A stopped clock asks for no tick: the pass alone runs (and drains
+    // what workers sent meanwhile).
     p.loop.runPass();
-    const bool ticked = host->answerTickRequest();
+    const bool ticked = !host->playing() || host->answerTickRequest();
     p.assembly->serviceSound();
     return ticked;
   }

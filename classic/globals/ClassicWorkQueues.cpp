@@ -13,14 +13,23 @@ void ClassicWorkQueues::makeMainList(gc::GC* collector) {
   m_mainListRoot = std::make_unique<gc::GCRoot>(collector, &m_mainList, sizeof m_mainList);
 }
 
-void ClassicWorkQueues::makeMovieContext(CorePlayer& player, player::ScriptPlayer* movie) {
+bool ClassicWorkQueues::makeMovieContext(CorePlayer& player, player::ScriptPlayer* movie) {
   const char* url = movie && movie->url.m_url.c_str() ? movie->url.m_url.c_str() : "file:///";
   player::SecurityContextTable::ContextRequest request;
   request.version = movie && movie->version ? movie->version : 10;
   request.isAS3 = movie && movie->isActionScript3;
   request.movie = movie;
-  m_context = player.securityContexts().getContext(url, request);
-  m_contextRoot = std::make_unique<gc::GCRoot>(player.collector(), &m_context, sizeof m_context);
+  // Local content whose FileAttributes ask for the network gets the local
+  // sandbox that may use it.
+  const bool localWithNetwork = movie && movie->url.m_protocol == net::kProtocolFile &&
+                                (movie->fileAttributes & player::kUseNetworkAttribute);
+  request.sandboxRequest = localWithNetwork ? player::kLocalWithNetwork : player::kLocalWithoutNetwork;
+  player::SecurityContext* context = player.securityContexts().getContext(url, request);
+  if (!context) return false;
+  m_context = context;
+  if (!m_contextRoot)
+    m_contextRoot = std::make_unique<gc::GCRoot>(player.collector(), &m_context, sizeof m_context);
+  return true;
 }
 
 void ClassicWorkQueues::drop() {

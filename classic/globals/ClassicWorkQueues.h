@@ -30,8 +30,12 @@ class ClassicWorkQueues final : public player::WorkQueueHost {
   // The main list on the collector.
   void makeMainList(gc::GC* collector);
   // The context of the movie's URL (a local one while it has none), its
-  // version and language, from the player's table.
-  void makeMovieContext(CorePlayer& player, player::ScriptPlayer* movie);
+  // version and language and its FileAttributes' network flag, from the
+  // player's table. A root movie loaded into level 0 later makes the
+  // context anew: the new content plays under its own. False when the
+  // table refuses one (a local sandbox that another context of the URL
+  // contradicts): the context stays as it was.
+  bool makeMovieContext(CorePlayer& player, player::ScriptPlayer* movie);
   // Lets both go, before the collector does.
   void drop();
 

@@ -73,7 +73,11 @@ double CorePlayerPathHost::displayProperty(player::ScriptThread* timeline, int32
 }
 
 const char* CorePlayerPathHost::movieUrlOf(player::ScriptThread* timeline) {
-  player::ScriptPlayer* movie = timeline ? m_player.movies().rootTimelineMovie(timeline) : nullptr;
+  // The root movie is no level the movies' service made, but its timeline
+  // is level 0's all the same.
+  if (!timeline) return nullptr;
+  player::ScriptPlayer* root = m_player.rootPlayer();
+  player::ScriptPlayer* movie = timeline == root ? root : m_player.movies().rootTimelineMovie(timeline);
   return movie ? m_player.movies().url(movie) : nullptr;
 }
 

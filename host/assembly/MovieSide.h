@@ -16,7 +16,7 @@ namespace host {
 
 // What the movie asks of its player (its display list is the player's
 // TimelineListSeam).
-class MovieSide : public player::MoviePlayerSeam {
+class MovieSide : public player::MoviePlayerSeam, public player::MovieSecuritySeam {
  public:
   explicit MovieSide(player::PlayerClock& clock) : m_clock(clock) {}
   bool isQuitting() const override { return quit; }
@@ -48,14 +48,26 @@ class MovieSide : public player::MoviePlayerSeam {
   // A movie's security context is settled. The root's notice comes while
   // the movie is pushed, before the player (and its heap) exist: it is
   // kept, and load hands it over once the player is made. Later notices
-  // (movies loaded into levels) go to the player at once. No security seam
-  // runs for the movies here, so a notice names no context of its own.
+  // go to the player at once.
   void securityContextSettled(player::ScriptPlayer* movie, player::SecurityContext* context) override {
     if (corePlayer) {
       corePlayer->movieSecurityContextSettled(movie, context);
       return;
     }
     settledMovie = movie;
+  }
+  // The security set-up of the movies here. The first root's context is
+  // made with the player, from the movie as pushed; a root loaded into
+  // level 0 later finds or makes its own from its URL and FileAttributes,
+  // never keeping the rights of the content it replaced, and the table's
+  // refusal refuses the load. Other movies keep what they have.
+  bool setUpSecurity(player::ScriptPlayer* movie) override {
+    if (!corePlayer || movie != root || !remakeRootContext) return true;
+    m_rootContext = remakeRootContext();
+    return m_rootContext != nullptr;
+  }
+  player::SecurityContext* scriptObjectContext(player::ScriptPlayer* movie) override {
+    return movie == root ? m_rootContext : nullptr;
   }
   // A script-limits tag: the player takes the limits at once, or when it
   // is made if the tag comes first.
@@ -95,10 +107,14 @@ class MovieSide : public player::MoviePlayerSeam {
   bool quit = false;
   bool started = false;
   std::function<void()> restartRoot;  // set once the player plays the first root
+  // Makes the root's security context anew and answers it, or null when
+  // refused (set likewise).
+  std::function<player::SecurityContext*()> remakeRootContext;
 
  private:
   player::PlayerClock& m_clock;
   int32_t m_debuggerMode = 0;
+  player::SecurityContext* m_rootContext = nullptr;  // a later root's, rooted by the work queues
 };
 
 }  // namespace host

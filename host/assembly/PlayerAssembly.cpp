@@ -327,6 +327,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.movieSeams.display = &p.listSeam;
   p.movieSeams.code = p.scripts.codeSeam();
   p.movieSeams.sound = &p.sound;
+  p.movieSeams.security = p.side.get();
   p.coreOperations.sound = &p.sound;
   p.coreOperations.albumFolder = p.options.files.albumFolder;
   p.side->streamSound = &p.sound.playerSound();
@@ -514,6 +515,17 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.host->setDriverScriptEvents(p.options.scriptEvents != nullptr);
   p.host->setInputTarget(services.list(), services.display.queues().movieContext(),
                          services.view(services.list()));
+  // A root loaded into level 0 plays under a context of its own URL: the
+  // timelines' work, the classic side, the movie's code and the input all
+  // take it from then on.
+  p.side->remakeRootContext = [host = p.host, services = &services, site = &site,
+                               movie = &movie]() -> player::SecurityContext* {
+    classic::ClassicWorkQueues& queues = services->display.queues();
+    if (!queues.makeMovieContext(*host, movie)) return nullptr;
+    site->context = queues.movieContext();
+    host->setInputTarget(services->list(), site->context, services->view(services->list()));
+    return site->context;
+  };
   // A player destroyed after a memory abort is let go like one at the
   // teardown, so nothing keeps a pointer to it.
   // The stage has loaded: the root view lays it out, and its turns reach

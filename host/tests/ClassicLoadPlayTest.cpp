@@ -47,7 +47,6 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerRequests.h"
 #include "player/core/UrlRequests.h"
-#include "player/runtime/ASyncManager.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -56,6 +55,13 @@
 #include "tools/moviewriter/Movie.h"
 #include "host/tests/scriptplayfixturesAbc.h"
 #include "binding/display/DisplayObjectClasses.h"
+#include "binding/core/PlayerToplevel.h"
+#include "player/display/DisplayRoles.h"
+#include "player/display/WorkQueueHost.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityDomain.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace player::test {
 namespace {
@@ -118,7 +124,7 @@ void recordHandler(ScriptObject* function, void* record) {
 class ClassicLoadPlay : public ::testing::Test {
  protected:
   // On the virtual clock, or on the frame clock's thread in real time.
-  explicit ClassicLoadPlay(bool realtime = false) : played(realtime), realtime(realtime) {}
+  explicit ClassicLoadPlay(bool realtime = false) : played(realtime) {}
   void SetUp() override {
     g_heard = &events;
     g_loadInits = &loadInits;
@@ -237,6 +243,21 @@ class ClassicLoadPlay : public ::testing::Test {
     });
     return out;
   }
+  // A timeline's classic _url as the running code (the remote context)
+  // reads it.
+  std::string clipUrl(ScriptThread* clip) {
+    std::string out = "<none>";
+    played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+      player.setCurrentContext(requester);
+      ScriptAtom value;
+      if (!paths.getMovieClipProperty(clip, 15, value)) return;
+      char* text = paths.calls().atomToNewText(value);
+      out = text ? text : "";
+      gc::freeIfNotNull(text);
+      ScriptAtom::setUndefined(value);
+    });
+    return out;
+  }
   // The logged requests, each its request line, headers and BODY line.
   std::vector<std::string> requests() {
     std::ifstream in(log);
@@ -260,15 +281,7 @@ class ClassicLoadPlay : public ::testing::Test {
   bool tickUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      bool playing = true;
-      if (realtime) {
-        played.usePlayer([&](CorePlayer& player) {
-          playing = player.playing();
-          player::ASyncManager* queue = player.globals()->messageQueue();
-          if (!playing && queue) queue->processMessagesUnlessSuspended(0);
-        });
-      }
-      if (playing) played.tick();
+      played.tick();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -345,7 +358,6 @@ class ClassicLoadPlay : public ::testing::Test {
 
   const std::string log = base::test::scratchPath("classic_load_play_requests.txt");
   HeadlessPlayer played;
-  const bool realtime;
   std::unique_ptr<platform::curl::test::LoopbackServer> server;
   velmora::ClassicPeerCalls* side = nullptr;
   std::unique_ptr<TestSecurityContexts> contexts;
@@ -557,6 +569,8 @@ TEST_F(ClassicLoadPlay, AMovieLoadedIntoALevelPlaysItsFramesUntilItIsUnloaded) {
   ASSERT_EQ(loadInits.size(), 1u) << ::testing::PrintToString(events);
   EXPECT_EQ(loadInits[0].target, level) << "the target is the level's movie";
   EXPECT_GE(loadInits[0].frame, 0) << "the level's first frame ran before";
+  const std::string url = server->url("/file/" + name);
+  EXPECT_EQ(clipUrl(level), url) << "the level's movie knows where it came from";
 
   // Each played frame steps the level once: its box stands where the
   // level's current frame put it, and is drawn there.
@@ -709,6 +723,9 @@ TEST_P(ClassicLevelZeroLoad, AMovieLoadedIntoLevelZeroReplacesTheRootAndPlays) {
   })) << ::testing::PrintToString(events)
       << ::testing::PrintToString(requests());
   std::remove(file.c_str());
+  ScriptThread* newRoot = nullptr;
+  played.usePlayer([&](CorePlayer& player) { newRoot = player.rootPlayer(); });
+  EXPECT_EQ(clipUrl(newRoot), url) << "_level0._url";
 
   ScriptPlayer* root = nullptr;
   int32_t previous = -1;
@@ -771,6 +788,71 @@ INSTANTIATE_TEST_SUITE_P(Namings, ClassicLevelZeroLoad,
 class ClassicLevelZeroRealtime : public ClassicLoadPlay {
  protected:
   ClassicLevelZeroRealtime() : ClassicLoadPlay(true) {}
+  // An ActionScript 3 movie of 150 x 50 pixels at 24 frames a second whose
+  // document class is the fixture's class named, with a square of 20
+  // pixels named "go" at 170, 10 of its frame (which starts 50 pixels
+  // right); answers its URL on the loopback server.
+  std::string serveActionScript3Movie(const std::string& file, const char* documentClass) {
+    writeActionScript3Movie(file, documentClass, mw::ActionScript3);
+    return server->url("/file/" + file.substr(file.rfind('/') + 1));
+  }
+  void writeActionScript3Movie(const std::string& file, const char* documentClass, uint8_t attributes) {
+    mw::Movie m(10, mw::Rect{1000, 4000, 0, 1000}, 24.0);
+    m.add(mw::fileAttributes(attributes));
+    mw::ShapeDef shape;
+    shape.rectangle({0, 400, 0, 400}, shape.addFill(mw::FillStyle::solid({255, 0, 0, 255})));
+    const uint16_t square = m.defineShape(shape, 3);
+    m.add(mw::doAbc2(0, "", fxs::kStub));
+    const mw::Symbol document[] = {{0, documentClass}};
+    m.add(mw::symbolClass(document));
+    m.frame().place(1, square).at(3400, 200).name("go");
+    m.showFrame();
+    m.showFrame();
+    const std::vector<uint8_t> bytes = m.fws();
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  // Loads the URL into level 0 as the classic loadMovieNum does, from the
+  // code of a movie of the URL given (a remote one's by default), and
+  // plays until the new root's first frame ran.
+  bool loadIntoLevelZero(const std::string& url, const char* requesterUrl = nullptr) {
+    played.usePlayer([&](CorePlayer& player) {
+      auto* request = new URLRequest(player);
+      request->setUrl(url.c_str());
+      request->setTarget("_level0");
+      request->securityContext = requesterUrl ? contexts->make(requesterUrl) : contexts->remote();
+      EXPECT_TRUE(player.requests().queueUrlRequest(request));
+    });
+    return tickUntil([&] {
+      bool replaced = false;
+      played.usePlayer([&](CorePlayer& player) {
+        replaced = player.rootPlayer()->version == 10 && player.rootPlayer()->currentFrame >= 0;
+      });
+      return replaced;
+    });
+  }
+  // Inside usePlayer: the sandbox of the context the root timeline's
+  // classic work runs under.
+  static int32_t rootWorkSandbox(CorePlayer& player) {
+    ScriptPlayer* root = player.rootPlayer();
+    SecurityContext* context =
+        playerOfGCObject(player.displayList()->root())->queueRole().timelineSecurityContext(root);
+    return context ? context->sandboxType() : -1;
+  }
+  // The root document's public variable as text.
+  std::string documentVariable(const char* name) {
+    std::string out = "<none>";
+    played.inspectStage([&](DisplayList& list) {
+      SObject* node = host::rootMovieNode(list);
+      velmora::DisplayObject* object = node ? velmora::DisplayObject::ofNode(node) : nullptr;
+      if (!object) return;
+      auto* top = static_cast<velmora::PlayerToplevel*>(object->toplevel());
+      const velmora::Atom value = top->getPublicProperty(object->asAtom(), name);
+      const velmora::Utf8StringCopy utf8(velmora::atomToString(object->core(), value));
+      out.assign(utf8.c_str(), size_t(utf8.length()));
+    });
+    return out;
+  }
 };
 
 // An ActionScript 3 movie of 150 x 50 pixels at 24 frames a second (the
@@ -785,39 +867,10 @@ class ClassicLevelZeroRealtime : public ClassicLoadPlay {
 TEST_F(ClassicLevelZeroRealtime, AnActionScript3MovieLoadedIntoLevelZeroRunsItsCodeOnItsOwnStage) {
   serve("plain");
   const std::string file = base::test::scratchPath("classic_load_level_zero_as3.swf");
-  {
-    mw::Movie m(10, mw::Rect{1000, 4000, 0, 1000}, 24.0);
-    m.add(mw::fileAttributes(mw::ActionScript3));
-    mw::ShapeDef shape;
-    shape.rectangle({0, 400, 0, 400}, shape.addFill(mw::FillStyle::solid({255, 0, 0, 255})));
-    const uint16_t square = m.defineShape(shape, 3);
-    m.add(mw::doAbc2(0, "", fxs::kStub));
-    const mw::Symbol document[] = {{0, "fx.scriptplay.PlayDocument"}};
-    m.add(mw::symbolClass(document));
-    m.frame().place(1, square).at(3400, 200).name("go");
-    m.showFrame();
-    m.showFrame();
-    const std::vector<uint8_t> bytes = m.fws();
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
+  const std::string url = serveActionScript3Movie(file, "fx.scriptplay.PlayDocument");
   ASSERT_TRUE(played.playFrame());
   const uint32_t background = pixelAt(*played.frame(), 90, 60);
-  const std::string url = server->url("/file/" + file.substr(file.rfind('/') + 1));
-  played.usePlayer([&](CorePlayer& player) {
-    auto* request = new URLRequest(player);
-    request->setUrl(url.c_str());
-    request->setTarget("_level0");
-    request->securityContext = contexts->remote();
-    EXPECT_TRUE(player.requests().queueUrlRequest(request));
-  });
-  ASSERT_TRUE(tickUntil([&] {
-    bool replaced = false;
-    played.usePlayer([&](CorePlayer& player) {
-      replaced = player.rootPlayer()->version == 10 && player.rootPlayer()->currentFrame >= 0;
-    });
-    return replaced;
-  })) << ::testing::PrintToString(requests());
+  ASSERT_TRUE(loadIntoLevelZero(url)) << ::testing::PrintToString(requests());
   std::remove(file.c_str());
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(played.playFrame());
 
@@ -848,6 +901,66 @@ TEST_F(ClassicLevelZeroRealtime, AnActionScript3MovieLoadedIntoLevelZeroRunsItsC
   for (const auto& [x, y] : {std::pair{118, 20}, {142, 20}, {130, 8}, {130, 32}})
     EXPECT_EQ(pixelAt(*canvas, x, y), background) << "outside the square at " << x << ", " << y;
 }
+
+// The root that a load into level 0 brings plays under the security of
+// its own URL, never under that of the content it replaced: the first
+// root is a local movie, the new one an ActionScript 3 movie from the
+// loopback server. Its code finds itself in the remote sandbox, its
+// loaderInfo and its classic _url name its URL, and its read of a local
+// file is refused (SecurityError 2148).
+TEST_F(ClassicLevelZeroRealtime, ARemoteRootLoadedIntoLevelZeroPlaysUnderItsOwnUrlsSecurity) {
+  serve("plain");
+  const std::string file = base::test::scratchPath("classic_load_level_zero_sandbox.swf");
+  const std::string url = serveActionScript3Movie(file, "fx.scriptplay.SandboxDocument");
+  played.usePlayer([&](CorePlayer& player) {
+    EXPECT_NE(rootWorkSandbox(player), kSandboxRemote) << "the first root is local";
+  });
+  ASSERT_TRUE(loadIntoLevelZero(url)) << ::testing::PrintToString(requests());
+  std::remove(file.c_str());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(played.playFrame());
+
+  EXPECT_EQ(documentVariable("sandbox"), "remote");
+  EXPECT_EQ(documentVariable("url"), url);
+  EXPECT_EQ(documentVariable("localRead"), "2148") << "a local file is out of a remote root's reach";
+  ScriptPlayer* root = nullptr;
+  played.usePlayer([&](CorePlayer& player) {
+    root = player.rootPlayer();
+    EXPECT_EQ(rootWorkSandbox(player), kSandboxRemote) << "its timeline's classic work too";
+    EXPECT_STREQ(player.movies().url(root), url.c_str());
+  });
+}
+
+// A local root loaded into level 0 while local content is held to its
+// sandbox: its FileAttributes' network flag chooses the local sandbox.
+struct LocalSandboxCase {
+  uint8_t attributes;
+  const char* sandbox;
+};
+
+class ClassicLevelZeroLocalSandbox : public ClassicLevelZeroRealtime,
+                                     public ::testing::WithParamInterface<LocalSandboxCase> {};
+
+TEST_P(ClassicLevelZeroLocalSandbox, ALocalRootLoadedIntoLevelZeroTakesTheSandboxItsNetworkFlagAsks) {
+  played.usePlayer([&](CorePlayer& player) {
+    // File URLs are held to their local sandboxes, not trusted.
+    player.globals()->localSecurityEnforcement = LocalSecurityEnforcement();
+    player.globals()->localSecurityEnforcement.set(true);
+  });
+  const std::string file =
+      base::test::scratchPath(std::string("classic_load_level_zero_") + GetParam().sandbox + ".swf");
+  writeActionScript3Movie(file, "fx.scriptplay.SandboxDocument", GetParam().attributes);
+  const std::string url = "file://" + file;
+  ASSERT_TRUE(loadIntoLevelZero(url, "file:///movies/loader.swf"));
+  ASSERT_TRUE(tickUntil([&] { return documentVariable("url") == url; })) << "the new root's document";
+  std::remove(file.c_str());
+  EXPECT_EQ(documentVariable("sandbox"), GetParam().sandbox);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NetworkFlag, ClassicLevelZeroLocalSandbox,
+    ::testing::Values(LocalSandboxCase{mw::ActionScript3, "localWithFile"},
+                      LocalSandboxCase{mw::ActionScript3 | mw::UseNetwork, "localWithNetwork"}),
+    [](const ::testing::TestParamInfo<LocalSandboxCase>& info) { return std::string(info.param.sandbox); });
 
 // getProgress (index 101): a clip's own tag data, the root movie's file,
 // and an empty object for a target that names nothing.

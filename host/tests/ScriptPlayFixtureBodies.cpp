@@ -9,7 +9,8 @@
 // constructor makes and keeps arrays until the heap gives out; the
 // ProfiledDocument's constructor starts the core's sampler and takes a
 // sample in a called method, in a throwing one and in the handler that
-// catches its error.
+// catches its error; the SandboxDocument's constructor keeps its sandbox
+// type, its URL and what a local file read answers.
 #include "host/tests/scriptplayfixturesAbc.h"
 
 #include "library/player/playerAbc/display/DisplayObjects.h"
@@ -60,29 +61,44 @@ Atom Methods::StoppingClip_ctor(MethodEnv* env, ScriptObject* self) {
   return kAtomUndefined;
 }
 
+namespace {
+
+// What a document's constructor finds things by: texts made in its core,
+// classes found by their global names in its domain, as compiled `new`
+// finds them.
+struct DocumentNames {
+  explicit DocumentNames(ScriptObject* self)
+      : top(static_cast<PlayerToplevel*>(self->toplevel())), core(self->core()) {}
+  String* text(const char* utf8) const { return core->newStringFromUtf8Z(utf8); }
+  ClassClosure* named(const char* name) const { return top->findClassByNameInCurrentDomain(text(name)); }
+  PlayerToplevel* top;
+  AvmCore* core;
+};
+
+}  // namespace
+
 Atom Methods::DatedDocument_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   Atom argv[] = {self->asAtom()};
   aotConstructSuper(env, argv, 1);
-  auto* top = static_cast<PlayerToplevel*>(self->toplevel());
-  AvmCore* core = self->core();
-  auto text = [&](const char* utf8) { return core->newStringFromUtf8Z(utf8); };
-  auto named = [&](const char* name) { return top->findClassByNameInCurrentDomain(text(name)); };
+  const DocumentNames names(self);
+  PlayerToplevel* top = names.top;
 
-  ScriptObject* formatter = top->constructWithSignature(named("plumo.globalization.DateTimeFormatter"),
-                                                        text("en-US"), text("short"), text("none"));
-  top->callMethodWithSignature(formatter->asAtom(), "setDateTimePattern", text("yyyy-MM-dd HH:mm"));
+  ScriptObject* formatter =
+      top->constructWithSignature(names.named("plumo.globalization.DateTimeFormatter"), names.text("en-US"),
+                                  names.text("short"), names.text("none"));
+  top->callMethodWithSignature(formatter->asAtom(), "setDateTimePattern", names.text("yyyy-MM-dd HH:mm"));
   ScriptObject* date = static_cast<DateClass*>(top->builtinClassAt(kDateClassId))->newDate(1279199109000.0);
   top->setPublicProperty(self->asAtom(), "dated",
                          top->callMethodWithSignature(formatter->asAtom(), "formatUTC", date));
   top->setPublicProperty(self->asAtom(), "dateStatus",
                          top->getPublicProperty(formatter->asAtom(), "lastOperationStatus"));
 
-  ScriptObject* collator =
-      top->constructWithSignature(named("plumo.globalization.Collator"), text("fr-FR"), text("matching"));
+  ScriptObject* collator = top->constructWithSignature(names.named("plumo.globalization.Collator"),
+                                                       names.text("fr-FR"), names.text("matching"));
   top->setPublicProperty(self->asAtom(), "matched",
-                         top->callMethodWithSignature(collator->asAtom(), "equals", text("resume"),
-                                                      core->newStringFromUtf16(u"R\u00C9SUM\u00C9")));
+                         top->callMethodWithSignature(collator->asAtom(), "equals", names.text("resume"),
+                                                      names.core->newStringFromUtf16(u"R\u00C9SUM\u00C9")));
   return kAtomUndefined;
 }
 
@@ -125,6 +141,32 @@ void Methods::ProfiledDocument_fail(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   takeSample(self->core());
   static_cast<PlayerToplevel*>(self->toplevel())->throwPlainError(kCorruptByteCode);
+}
+
+Atom Methods::SandboxDocument_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  const DocumentNames names(self);
+  PlayerToplevel* top = names.top;
+  const Atom document = self->asAtom();
+  top->setPublicProperty(
+      document, "sandbox",
+      top->getPublicProperty(names.named("plumo.system.Security")->asAtom(), "sandboxType"));
+  top->setPublicProperty(document, "url",
+                         top->getPublicProperty(top->getPublicProperty(document, "loaderInfo"), "url"));
+  Atom localRead = names.text("allowed")->asAtom();
+  aotTryCatch(
+      env, nullptr,
+      [&] {
+        ScriptObject* stream = top->constructWithSignature(names.named("plumo.net.URLStream"));
+        ScriptObject* request = top->constructWithSignature(names.named("plumo.net.URLRequest"),
+                                                            names.text("file:///etc/hostname"));
+        top->callMethodWithSignature(stream->asAtom(), "load", request);
+      },
+      [&](Atom error) { localRead = top->getPublicProperty(error, "errorID"); });
+  top->setPublicProperty(document, "localRead", localRead);
+  return kAtomUndefined;
 }
 
 Atom Methods::HungryDocument_ctor(MethodEnv* env, ScriptObject* self) {

@@ -56,6 +56,18 @@ package fx.scriptplay {
         [Body] public function fail():void;
     }
 
+    // Keeps what its own security gives it: the sandbox type, its
+    // loaderInfo's URL, and the answer of a read of a local file (the
+    // SecurityError's id when refused, else "allowed").
+    [StoreConstants]
+    public class SandboxDocument extends MovieClip {
+        public var go:Object;
+        public var sandbox:Object;
+        public var url:Object;
+        public var localRead:Object;
+        [Body] public function SandboxDocument();
+    }
+
     // Keeps every array it makes, a thousand-element one at a time, until
     // the heap gives out.
     [StoreConstants]

@@ -105,6 +105,16 @@ void LevelMovies::attachToWindow(ScriptPlayer* movie, coreplayer::Window* window
   if (movie) movie->setWindow(window, true);
 }
 
+const char* LevelMovies::url(const ScriptPlayer* movie) { return movie ? movie->url.m_url.c_str() : nullptr; }
+
+void LevelMovies::setMovieUrls(ScriptPlayer* movie, const net::UrlResolution& current,
+                               const net::UrlResolution& requested, const net::UrlResolution& base) {
+  if (!movie) return;
+  movie->url = current;
+  movie->urls[0] = requested;
+  movie->urls[1] = base;
+}
+
 void LevelMovies::unloadAllLevels(CorePlayer& player) {
   m_loadInits.clear();
   if (ScriptPlayer* root = player.rootPlayer()) root->nextLevel = nullptr;

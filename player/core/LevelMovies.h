@@ -47,6 +47,11 @@ class LevelMovies : public PlayerMovies {
   int32_t levelNumber(const ScriptPlayer* movie) override;
   void setLevelNumber(ScriptPlayer* movie, int32_t level) override;
   void attachToWindow(ScriptPlayer* movie, coreplayer::Window* window) override;
+  // The movie's current URL record's text (null while it has none), and
+  // the records its stream gives it.
+  const char* url(const ScriptPlayer* movie) override;
+  void setMovieUrls(ScriptPlayer* movie, const net::UrlResolution& current,
+                    const net::UrlResolution& requested, const net::UrlResolution& base) override;
   // Destroys every level and pending level movie the service made; the root
   // movie stays its maker's, which gives the player its fresh root.
   void unloadAllLevels(CorePlayer& player) override;

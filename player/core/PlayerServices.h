@@ -21,6 +21,7 @@
 #include "gc/containers/List.h"
 #include "player/display/TimelineLists.h"
 #include "player/url/MovieClipLoader.h"
+#include "player/url/UrlResolution.h"
 #include "render/geometry/Geometry.h"
 
 class CorePlayer;
@@ -174,6 +175,11 @@ class PlayerMovies {
   // Attaches the movie's timeline to the window, its script object made.
   virtual void attachToWindow(ScriptPlayer*, coreplayer::Window*) {}
   virtual void setMovieScriptContext(ScriptPlayer*, SecurityContext*) {}
+  // The URL records that the stream feeding a movie gives it: where the
+  // movie is (after redirects), the URL it was asked by, and the base its
+  // relative URLs resolve against.
+  virtual void setMovieUrls(ScriptPlayer*, const net::UrlResolution& /*current*/,
+                            const net::UrlResolution& /*requested*/, const net::UrlResolution& /*base*/) {}
   // A load's data target (an atom word, stored only when it differs), a
   // debug-information loader's owner handle, an application loader's last
   // data word.

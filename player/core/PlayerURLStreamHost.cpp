@@ -96,6 +96,13 @@ ScriptPlayer* PlayerURLStreamHost::makeMovie(net::URLStream& stream, const net::
 }
 
 void PlayerURLStreamHost::prepareMovie(ScriptPlayer* movie, const net::MoviePreparation& preparation) {
+  // The movie knows where it came from: its current and requested URLs,
+  // and the base of its relative URLs (the requested URL when the
+  // player's base names another, else the player's own base).
+  net::UrlResolution base;
+  m_player.resolveUrl(base, preparation.baseUrlText ? preparation.baseUrlText : "", preparation.requester,
+                      false);
+  m_player.movies().setMovieUrls(movie, *preparation.url, *preparation.requestUrl, base);
   if (preparation.rootSecurityContext)
     m_player.movies().setMovieScriptContext(movie, preparation.rootSecurityContext);
 }

@@ -23,7 +23,6 @@ namespace {
 constexpr int32_t kDebugIdTag = 63;
 constexpr int32_t kEnableDebugger2Tag = 64;
 constexpr int32_t kDataSlack = 2049;
-constexpr uint32_t kAs3Attribute = 0x08;
 
 uint32_t littleEndian32(const uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -208,7 +207,7 @@ bool ScriptPlayer::fileAttributesStage() {
   } else if (code == kFileAttributesTag && scratch.tagEnd() - scratch.position() >= 4) {
     fileAttributes = scratch.getDWord();
   }
-  if ((fileAttributes & kAs3Attribute) && !hostedByClassicContent()) isActionScript3 = 1;
+  if ((fileAttributes & kActionScript3Attribute) && !hostedByClassicContent()) isActionScript3 = 1;
   MovieSecuritySeam* security = m_seams.security;
   if (!isActionScript3 && hasLoader && security && security->refuseClassicLoad(this)) {
     loadState = kLoadRefused;

@@ -129,6 +129,10 @@ enum LoadState : int16_t {
 };
 
 inline constexpr int32_t kAllFramesLoaded = 16000;
+// Bits of the FileAttributes flags word: a local movie that uses the
+// network, and a movie that runs ActionScript 3.
+inline constexpr uint32_t kUseNetworkAttribute = 0x01;
+inline constexpr uint32_t kActionScript3Attribute = 0x08;
 
 // Content sniffers: false below their minimum lengths.
 bool isMovieSignature(const uint8_t* bytes, int32_t length);  // FWS or CWS, any case
@@ -255,7 +259,8 @@ class ScriptPlayer : public ScriptThread {
   int32_t maxLevel = 4;
   std::unique_ptr<DisplayPart> csmTables;
 
-  // The load's records.
+  // The load's records: the movie's current URL and, further, the URL it
+  // was asked by (0) and the base its relative URLs resolve against (1).
   net::UrlResolution url;
   net::UrlResolution urls[3];
   int32_t importSource = -1;
