@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/AppBlock.h"
-#include "app/appAbc.h"
+#include "host/tests/ApplicationDocument.h"
 #include "binding/core/PlayerToplevel.h"
 #include "host/tests/ScriptHarness.h"
 #include "tools/moviewriter/Movie.h"
@@ -39,11 +39,8 @@ constexpr uint32_t kWhite = 0xFFFFFFFF, kRed = 0xFFFF0000;
 
 std::vector<uint8_t> quarterTurnMovie() {
   mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 24.0);
-  m.add(mw::fileAttributes(mw::ActionScript3));
+  host::test::addApplicationDocument(m);
   m.add(mw::setBackgroundColor({0xFF, 0xFF, 0xFF, 0xFF}));
-  m.add(mw::doAbc2(1, "", velmora::abc::app::kStub));
-  const std::vector<mw::Symbol> symbols = {{0, "Tidewell_plm.MainTimeline"}};
-  m.add(mw::symbolClass(symbols));
   mw::Timeline empty;
   empty.showFrame();
   const uint16_t nine = m.defineSprite(empty);

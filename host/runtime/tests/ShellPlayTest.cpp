@@ -23,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/appAbc.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/paths/ClassicRequestTargets.h"
@@ -37,6 +36,7 @@
 #include "host/runtime/ShellRun.h"
 #include "host/shell/PropertyList.h"
 #include "host/shell/ZVAppDescriptor.h"
+#include "host/tests/ApplicationDocument.h"
 #include "host/tests/MovingSquare.h"
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/TapPlayMovie.h"
@@ -641,19 +641,12 @@ TEST(ShellPlayTest, AnInputFilesPressOnATurnedStageHoldsTheButtonThere) {
 TEST(ShellPlayTest, AnInputFilesTabsMoveTheFocusThroughEmptyButtonModeSprites) {
   for (const bool managed : {false, true}) {
     SCOPED_TRACE(managed ? "with the focus manager" : "the player's own Tab step");
-    moviewriter::Movie m(10, {0, 240 * 20, 0, 80 * 20}, 24.0);
-    m.add(moviewriter::fileAttributes(moviewriter::ActionScript3));
-    m.add(moviewriter::doAbc2(1, "", velmora::abc::app::kStub));
-    const std::vector<moviewriter::Symbol> symbols = {{0, "Tidewell_plm.MainTimeline"}};
-    m.add(moviewriter::symbolClass(symbols));
-    m.showFrame();
-    m.showFrame();
     // Three Tabs a quarter of a second apart, from 1 s on.
     plumohost::InputScript input;
     std::string error;
     ASSERT_TRUE(plumohost::InputScript::parse("1000 key 9\n1250 key 9\n1500 key 9\n", &input, &error))
         << error;
-    ShellPlay play(m.fws(), &input);
+    ShellPlay play(host::test::applicationDocumentMovie(), &input);
     ASSERT_TRUE(play.playFrames(2));
     using velmora::Atom;
     auto script = [&](const std::function<void(player::test::ScriptAccess&)>& use) {

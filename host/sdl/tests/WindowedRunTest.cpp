@@ -33,13 +33,12 @@
 #include "host/shell/PropertyList.h"
 #include "player/core/CorePlayer.h"
 #include "host/tests/AlignedRectsMovie.h"
+#include "host/tests/ApplicationDocument.h"
 #include "host/tests/ViewPlayMovies.h"
-#include "app/appAbc.h"
 #include "player/core/PlayerServices.h"
 #include "player/core/PointerInput.h"
 #include "player/display/DisplayList.h"
 #include "player/core/StageSettings.h"
-#include "tools/moviewriter/TagEncoders.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/FontTags.h"
 #include "player/testsupport/FixtureMovies.h"
@@ -47,9 +46,13 @@
 namespace plumosdl::test {
 namespace {
 
-WindowedReport runUntil(const std::function<void(int64_t pass)>& onPass, const std::string& movie = "") {
+// The movie run in the window until the application ends; the report goes
+// to *seen (when given) as the run goes, so onPass may read it.
+WindowedReport runUntil(const std::function<void(int64_t pass)>& onPass, const std::string& movie = "",
+                        WindowedReport* seen = nullptr) {
   const shell::ZVAppDescriptor descriptor(shell::PlistValue::dictionary(), "/nonexistent");
-  WindowedReport report;
+  WindowedReport own;
+  WindowedReport& report = seen ? *seen : own;
   std::string error;
   runWindowed({movie}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error, onPass, &report);
   EXPECT_TRUE(error.empty()) << error;
@@ -347,10 +350,7 @@ TEST(WindowedRunTest, FullScreenShowsTheSourceRectangleBetweenBars) {
   const int32_t rows[] = {host::test::kBarHeight / 2, host::test::kBarHeight + 2,
                           480 - host::test::kBarHeight - 2, 480 - host::test::kBarHeight / 2};
   WindowedReport report;
-  std::string error;
-  const shell::ZVAppDescriptor descriptor(shell::PlistValue::dictionary(), "/nonexistent");
-  runWindowed(
-      {movie}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
+  runUntil(
       [&](int64_t pass) {
         if (pass == 30 && report.shown && report.shown->rootViewController()) {
           const int32_t side = host::test::kSourceSide;
@@ -366,8 +366,7 @@ TEST(WindowedRunTest, FullScreenShowsTheSourceRectangleBetweenBars) {
         }
         if (seen == wanted || pass >= 400) pushQuit();
       },
-      &report);
-  EXPECT_TRUE(error.empty()) << error;
+      movie, &report);
   EXPECT_EQ(seen, wanted) << "a bar, the square's top and bottom rows, a bar; " << folder;
   EXPECT_EQ(report.terminations, 1);
   if (!HasFailure()) std::filesystem::remove_all(folder);
@@ -395,10 +394,7 @@ StagePoints heldTouchPoints(CorePlayer& player) {
 TEST(WindowedRunTest, AControlDragReachesThePlayerAsTwoTouchPointsMirroredAroundThePress) {
   const std::string folder = player::test::makeTestFolder("windowed-two-fingers");
   moviewriter::Movie m(10, moviewriter::Rect{0, 320 * 20, 0, 480 * 20}, 24.0);
-  m.add(moviewriter::fileAttributes(moviewriter::ActionScript3));
-  m.add(moviewriter::doAbc2(1, "", velmora::abc::app::kStub));
-  const std::vector<moviewriter::Symbol> symbols = {{0, "Tidewell_plm.MainTimeline"}};
-  m.add(moviewriter::symbolClass(symbols));
+  host::test::addApplicationDocument(m);
   m.showFrame();
   m.showFrame();
   const std::string movie = writtenMovie(folder, "touches.swf", m.fws());
@@ -419,10 +415,7 @@ TEST(WindowedRunTest, AControlDragReachesThePlayerAsTwoTouchPointsMirroredAround
   StagePoints held, afterRelease{{-1, -1}};
   int64_t pressedAt = -1, releasedAt = -1;
   WindowedReport report;
-  std::string error;
-  const shell::ZVAppDescriptor descriptor(shell::PlistValue::dictionary(), "/nonexistent");
-  runWindowed(
-      {movie}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
+  runUntil(
       [&](int64_t pass) {
         if (pressedAt < 0 && pass >= 30 && report.shown) {
           report.shown->usePlayer([](CorePlayer& p) {
@@ -448,8 +441,7 @@ TEST(WindowedRunTest, AControlDragReachesThePlayerAsTwoTouchPointsMirroredAround
         }
         if (pass >= 800) pushQuit();
       },
-      &report);
-  EXPECT_TRUE(error.empty()) << error;
+      movie, &report);
   EXPECT_EQ(held, (StagePoints{{100 * 20, 200 * 20}, {220 * 20, 280 * 20}}))
       << "the mouse's touch point and the second finger's, in twips";
   EXPECT_EQ(afterRelease, StagePoints{}) << "the release ends both";
