@@ -19,6 +19,7 @@
 
 #include "app/AppBlock.h"
 #include "app/appAbc.h"
+#include "host/tests/ApplicationDocument.h"
 #include "host/tests/MovingSquare.h"
 #include "host/tests/ScriptHarness.h"
 #include "player/core/CorePlayer.h"
@@ -37,18 +38,6 @@ using velmora::kNullObjectAtom;
 using velmora::kTrueAtom;
 
 constexpr int32_t kTab = 9;
-
-// A two-frame movie of the application block's stub with the document class.
-std::vector<uint8_t> documentMovie() {
-  mw::Movie m(10, {0, 240 * 20, 0, 80 * 20}, 24.0);
-  m.add(mw::fileAttributes(mw::ActionScript3));
-  m.add(mw::doAbc2(1, "", app::kStub));
-  const std::vector<mw::Symbol> symbols = {{0, "Tidewell_plm.MainTimeline"}};
-  m.add(mw::symbolClass(symbols));
-  m.showFrame();
-  m.showFrame();
-  return m.fws();
-}
 
 // The scene's script side: making named objects, the manager, and the
 // focus steps.
@@ -115,7 +104,7 @@ class FocusManagerPlay : public ::testing::Test {
       use(scene);
     }));
   }
-  ScriptHarness movie{&appblock::descriptor(), documentMovie()};
+  ScriptHarness movie{&appblock::descriptor(), host::test::applicationDocumentMovie()};
 };
 
 // Each row builds a tree under the root and gives the visits of Tab and of
@@ -155,7 +144,7 @@ TEST(FocusManagerPlayOrder, TabOrderFollowsDepthOrTabIndexAndWraps) {
   };
   for (const OrderRow& row : rows) {
     SCOPED_TRACE(row.name);
-    ScriptHarness fresh(&appblock::descriptor(), documentMovie());
+    ScriptHarness fresh(&appblock::descriptor(), host::test::applicationDocumentMovie());
     ASSERT_TRUE(fresh.step(1));
     ASSERT_TRUE(fresh.script([&](ScriptAccess& s) {
       Scene scene{s};
@@ -408,10 +397,7 @@ TEST_F(FocusManagerPlay, ThePlayersTabFromNoFocusReachesAnEmptyButtonModeSprite)
 // again, it reaches the button.
 TEST(FocusPlayFlags, ThePlayersTabStepReadsAPlacedButtonsOwnTabEnabled) {
   mw::Movie m(10, {0, 240 * 20, 0, 80 * 20}, 24.0);
-  m.add(mw::fileAttributes(mw::ActionScript3));
-  m.add(mw::doAbc2(1, "", app::kStub));
-  const std::vector<mw::Symbol> symbols = {{0, "Tidewell_plm.MainTimeline"}};
-  m.add(mw::symbolClass(symbols));
+  host::test::addApplicationDocument(m);
   mw::ButtonRecord up;
   up.states = mw::ButtonRecord::Up | mw::ButtonRecord::HitTest;
   up.characterId = player::test::defineSquare(m, {0, 0, 255, 255});

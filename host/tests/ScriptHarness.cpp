@@ -248,23 +248,24 @@ ImageComparison ScriptHarness::compareFrame(const TestCanvas& expected, const st
   return compareImages(frame(), expected, CompareMode::kTolerance, limit, testing::TempDir(), name);
 }
 
+bool runAsDocumentCode(CorePlayer& core, const std::function<void(ScriptAccess&)>& use) {
+  velmora::DisplayObject* document = velmora::DisplayObject::ofNode(host::rootMovieNode(*core.displayList()));
+  if (!document) return false;
+  auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
+  ScriptAccess access(core, top, document->asAtom());
+  // The test's calls run as the movie's own code, and what escapes them
+  // fails the test instead of reaching no frame.
+  std::optional<velmora::CodeContextScope> code;
+  if (document->creationCodeContext()) code.emplace(top->core(), document->creationCodeContext());
+  velmora::runProtectedEntry(
+      top->core(), [&] { use(access); },
+      [&](velmora::Exception* e) { ADD_FAILURE() << "the script threw " << access.text(e->value()); });
+  return true;
+}
+
 bool ScriptHarness::script(const std::function<void(ScriptAccess&)>& use) {
   bool ran = false;
-  player.usePlayer([&](CorePlayer& core) {
-    velmora::DisplayObject* document =
-        velmora::DisplayObject::ofNode(host::rootMovieNode(*core.displayList()));
-    if (!document) return;
-    auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
-    ScriptAccess access(core, top, document->asAtom());
-    // The test's calls run as the movie's own code, and what escapes them
-    // fails the test instead of reaching no frame.
-    std::optional<velmora::CodeContextScope> code;
-    if (document->creationCodeContext()) code.emplace(top->core(), document->creationCodeContext());
-    velmora::runProtectedEntry(
-        top->core(), [&] { use(access); },
-        [&](velmora::Exception* e) { ADD_FAILURE() << "the script threw " << access.text(e->value()); });
-    ran = true;
-  });
+  player.usePlayer([&](CorePlayer& core) { ran = runAsDocumentCode(core, use); });
   return ran;
 }
 

@@ -81,6 +81,11 @@ class ScriptAccess {
   Atom m_document;
 };
 
+// Runs use with script access, inside the player's heap entry (a
+// usePlayer call), as code of the document's movie; an error that escapes
+// use fails the test. False when there is no document yet.
+bool runAsDocumentCode(CorePlayer& core, const std::function<void(ScriptAccess&)>& use);
+
 // A block's descriptor whose methods given count their runs: their entry
 // adapters pass through a counting one (the functions stay, so the core
 // binds them as compiled). The methods share one C++ type, as frame

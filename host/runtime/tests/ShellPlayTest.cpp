@@ -36,7 +36,9 @@
 #include "host/runtime/ShellRun.h"
 #include "host/shell/PropertyList.h"
 #include "host/shell/ZVAppDescriptor.h"
+#include "host/tests/ApplicationDocument.h"
 #include "host/tests/MovingSquare.h"
+#include "host/tests/ScriptHarness.h"
 #include "host/tests/TapPlayMovie.h"
 #include "host/tests/ViewPlayMovies.h"
 #include "host/tests/tapplayfixturesAbc.h"
@@ -48,6 +50,7 @@
 #include "render/raster/Canvas.h"
 #include "textfields/RichEdit.h"
 #include "tools/moviewriter/FontTags.h"
+#include "vm/core/values/Atom.h"
 
 namespace runtime::test {
 namespace {
@@ -624,6 +627,61 @@ TEST(ShellPlayTest, AnInputFilesPressOnATurnedStageHoldsTheButtonThere) {
   EXPECT_EQ(pixel(frames[30]), "FF0000");
   EXPECT_EQ(pixel(frames.back()), "0000FF") << folder;
   if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// The scene of the Tab cases, made by script on the application's
+// document: two empty Sprites in button mode, "a" and "b", with one
+// between them whose tabEnabled is written false, and (with a manager) the
+// component set's focus manager over the stage. The input file's Tab keys
+// (code 9) go to the player's queue, which the shell's frame timer drains:
+// the player's own Tab step reaches the empty button-mode Sprites and
+// passes the disabled one over, with the manager (which cancels the
+// player's step and moves the focus itself) or without; the stage's focus
+// after each Tab is read, "-" for none.
+TEST(ShellPlayTest, AnInputFilesTabsMoveTheFocusThroughEmptyButtonModeSprites) {
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "with the focus manager" : "the player's own Tab step");
+    // Three Tabs a quarter of a second apart, from 1 s on.
+    plumohost::InputScript input;
+    std::string error;
+    ASSERT_TRUE(plumohost::InputScript::parse("1000 key 9\n1250 key 9\n1500 key 9\n", &input, &error))
+        << error;
+    ShellPlay play(host::test::applicationDocumentMovie(), &input);
+    ASSERT_TRUE(play.playFrames(2));
+    using velmora::Atom;
+    auto script = [&](const std::function<void(player::test::ScriptAccess&)>& use) {
+      bool ran = false;
+      play.headless()->usePlayer([&](CorePlayer& core) { ran = player::test::runAsDocumentCode(core, use); });
+      EXPECT_TRUE(ran);
+    };
+    script([&](player::test::ScriptAccess& s) {
+      const Atom root = s.document();
+      for (const char* name : {"a", "off", "b"}) {
+        const Atom sprite = s.construct("plumo.display.Sprite");
+        s.set(sprite, "name", s.string(name));
+        s.set(sprite, "buttonMode", velmora::kTrueAtom);
+        if (std::string(name) == "off") s.set(sprite, "tabEnabled", velmora::kFalseAtom);
+        s.call(root, "addChild", {sprite});
+      }
+      if (managed) s.set(root, "focusManagerKept", s.construct("pz.managers.FocusManager", {root}));
+    });
+    auto focused = [&] {
+      std::string name;
+      script([&](player::test::ScriptAccess& s) {
+        const Atom f = s.get(s.get(s.document(), "stage"), "focus");
+        name = velmora::atomIsNull(f) ? "-" : s.text(s.get(f, "name"));
+      });
+      return name;
+    };
+    // The frames at 0.9 s, 1.15 s, 1.4 s and 1.65 s: before each Tab and
+    // after the last.
+    std::vector<std::string> seen;
+    for (const int32_t frame : {22, 28, 34, 40}) {
+      ASSERT_TRUE(play.playFrames(frame));
+      seen.push_back(focused());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"-", "a", "b", "a"}));
+  }
 }
 
 }  // namespace

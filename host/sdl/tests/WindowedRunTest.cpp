@@ -9,7 +9,8 @@
 // draws nothing; a turned stage shows turned, and a press at a window point
 // holds the button the turn shows there (the point the headless input
 // gives in stage pixels); full screen shows the source rectangle between
-// black bars.
+// black bars; a Control+drag brings a second finger, which the player
+// holds as a touch point of its own, mirrored around the press.
 #include "host/sdl/WindowedRun.h"
 
 #include <SDL.h>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/HeadlessHostPlayer.h"
@@ -31,7 +33,12 @@
 #include "host/shell/PropertyList.h"
 #include "player/core/CorePlayer.h"
 #include "host/tests/AlignedRectsMovie.h"
+#include "host/tests/ApplicationDocument.h"
 #include "host/tests/ViewPlayMovies.h"
+#include "player/core/PlayerServices.h"
+#include "player/core/PointerInput.h"
+#include "player/display/DisplayList.h"
+#include "player/core/StageSettings.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/FontTags.h"
 #include "player/testsupport/FixtureMovies.h"
@@ -39,9 +46,13 @@
 namespace plumosdl::test {
 namespace {
 
-WindowedReport runUntil(const std::function<void(int64_t pass)>& onPass, const std::string& movie = "") {
+// The movie run in the window until the application ends; the report goes
+// to *seen (when given) as the run goes, so onPass may read it.
+WindowedReport runUntil(const std::function<void(int64_t pass)>& onPass, const std::string& movie = "",
+                        WindowedReport* seen = nullptr) {
   const shell::ZVAppDescriptor descriptor(shell::PlistValue::dictionary(), "/nonexistent");
-  WindowedReport report;
+  WindowedReport own;
+  WindowedReport& report = seen ? *seen : own;
   std::string error;
   runWindowed({movie}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error, onPass, &report);
   EXPECT_TRUE(error.empty()) << error;
@@ -339,10 +350,7 @@ TEST(WindowedRunTest, FullScreenShowsTheSourceRectangleBetweenBars) {
   const int32_t rows[] = {host::test::kBarHeight / 2, host::test::kBarHeight + 2,
                           480 - host::test::kBarHeight - 2, 480 - host::test::kBarHeight / 2};
   WindowedReport report;
-  std::string error;
-  const shell::ZVAppDescriptor descriptor(shell::PlistValue::dictionary(), "/nonexistent");
-  runWindowed(
-      {movie}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
+  runUntil(
       [&](int64_t pass) {
         if (pass == 30 && report.shown && report.shown->rootViewController()) {
           const int32_t side = host::test::kSourceSide;
@@ -358,11 +366,88 @@ TEST(WindowedRunTest, FullScreenShowsTheSourceRectangleBetweenBars) {
         }
         if (seen == wanted || pass >= 400) pushQuit();
       },
-      &report);
-  EXPECT_TRUE(error.empty()) << error;
+      movie, &report);
   EXPECT_EQ(seen, wanted) << "a bar, the square's top and bottom rows, a bar; " << folder;
   EXPECT_EQ(report.terminations, 1);
   if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// The touch points the player holds, as their stage points (twips), by id.
+using StagePoints = std::vector<std::pair<int32_t, int32_t>>;
+StagePoints heldTouchPoints(CorePlayer& player) {
+  StagePoints points;
+  for (int32_t id = 0; id < 16; ++id) {
+    if (const player::PointerInput::TouchPointState* state = player.pointer().touchPoint(id)) {
+      const player::SPOINT at = player::touchStagePoint(state->touch);
+      points.emplace_back(at.x, at.y);
+    }
+  }
+  return points;
+}
+
+// A movie of the application's document class (a script object at every
+// point of the stage, so the player keeps the touches), its stage in the
+// touch-point input mode with a touch listener: Control held, the left button pressed at the
+// window's (160, 240) and dragged to (100, 200) makes two touch points in
+// the player, the mouse's at the pointer and the second finger opposite it
+// around the press, at (220, 280); the release ends both.
+TEST(WindowedRunTest, AControlDragReachesThePlayerAsTwoTouchPointsMirroredAroundThePress) {
+  const std::string folder = player::test::makeTestFolder("windowed-two-fingers");
+  moviewriter::Movie m(10, moviewriter::Rect{0, 320 * 20, 0, 480 * 20}, 24.0);
+  host::test::addApplicationDocument(m);
+  m.showFrame();
+  m.showFrame();
+  const std::string movie = writtenMovie(folder, "touches.swf", m.fws());
+  auto mouse = [](uint32_t type, int32_t x, int32_t y) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      event.motion.state = SDL_BUTTON_LMASK;
+      event.motion.x = x;
+      event.motion.y = y;
+    } else {
+      event.button.button = SDL_BUTTON_LEFT;
+      event.button.x = x;
+      event.button.y = y;
+    }
+    SDL_PushEvent(&event);
+  };
+  StagePoints held, afterRelease{{-1, -1}};
+  int64_t pressedAt = -1, releasedAt = -1;
+  WindowedReport report;
+  runUntil(
+      [&](int64_t pass) {
+        if (pressedAt < 0 && pass >= 30 && report.shown) {
+          report.shown->usePlayer([](CorePlayer& p) {
+            p.stage().setInputMode(1);
+            p.displayList()->countTouchListener(true);  // as a script's touchBegin listener counts
+          });
+          SDL_SetModState(KMOD_LCTRL);
+          mouse(SDL_MOUSEBUTTONDOWN, 160, 240);
+          mouse(SDL_MOUSEMOTION, 100, 200);
+          pressedAt = pass;
+        }
+        if (pressedAt >= 0 && releasedAt < 0 && pass > pressedAt && pass % 5 == 0) {
+          report.shown->usePlayer([&](CorePlayer& p) { held = heldTouchPoints(p); });
+          if (held.size() == 2 || pass >= pressedAt + 200) {
+            mouse(SDL_MOUSEBUTTONUP, 100, 200);
+            SDL_SetModState(KMOD_NONE);
+            releasedAt = pass;
+          }
+        }
+        if (releasedAt >= 0 && pass > releasedAt && pass % 5 == 0) {
+          report.shown->usePlayer([&](CorePlayer& p) { afterRelease = heldTouchPoints(p); });
+          if (afterRelease.empty() || pass >= releasedAt + 200) pushQuit();
+        }
+        if (pass >= 800) pushQuit();
+      },
+      movie, &report);
+  EXPECT_EQ(held, (StagePoints{{100 * 20, 200 * 20}, {220 * 20, 280 * 20}}))
+      << "the mouse's touch point and the second finger's, in twips";
+  EXPECT_EQ(afterRelease, StagePoints{}) << "the release ends both";
+  EXPECT_EQ(report.touchEvents, 3);
+  EXPECT_EQ(report.terminations, 1);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
