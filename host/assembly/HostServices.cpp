@@ -95,6 +95,7 @@ void HostServices::destroyMovie(player::ScriptPlayer* level) {
 void HostServices::resetContent(player::ScriptPlayer* level) {
   display.timelines().removeLevelNode(level);
   LevelMovies::resetContent(level);
+  if (level == movie) display.timelines().renewMovieRoot();
 }
 
 void HostServices::unloadAllLevels(CorePlayer& player) {

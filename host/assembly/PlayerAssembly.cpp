@@ -481,7 +481,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // A root loaded into level 0 starts at its first frame: the frame clock
   // that the reset stopped runs again at the new root's rate, and the
   // stage is laid out anew for its frame.
-  p.side->restartRoot = [&p] {
+  p.side->restartRoot = [&p, &timelines = services.display.timelines()] {
+    timelines.renewMovieRoot();
     p.host->startRoot(&p.root);
     if (p.frameClockRuns) p.host->startPlayback();
     p.host->layoutStage(p.host->displayList());

@@ -31,13 +31,24 @@ SObject* SpriteTimelines::placeRootMovie() {
   return m_movieRoot;
 }
 
-SObject* SpriteTimelines::placeMovieRoot(ScriptPlayer& movie, uint16_t characterId) {
-  if (!m_list || !m_stageNode) return nullptr;
+void SpriteTimelines::renewMovieRoot() {
+  if (!m_movieRoot || !m_rootMovie) return;
+  if (CharacterDefinition* character = stageCharacter(*m_rootMovie, kStageId)) m_movieRoot->setCharacter(character);
+}
+
+CharacterDefinition* SpriteTimelines::stageCharacter(ScriptPlayer& movie, uint16_t characterId) {
   CharacterDefinition* character = movie.findCharacter(characterId);
   if (!character) character = movie.createCharacter(characterId);
   if (!character) return nullptr;
   character->kind = kStageCharacter;
   character->bounds = character->edgeBounds = movie.frameRect;
+  return character;
+}
+
+SObject* SpriteTimelines::placeMovieRoot(ScriptPlayer& movie, uint16_t characterId) {
+  if (!m_list || !m_stageNode) return nullptr;
+  CharacterDefinition* character = stageCharacter(movie, characterId);
+  if (!character) return nullptr;
   PlaceObjectRecord placement;
   placement.flags = kPlaceHasCharacter | kPlaceHasMatrix;
   placement.character = character;

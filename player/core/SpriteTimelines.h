@@ -20,6 +20,7 @@
 
 namespace player {
 
+struct CharacterDefinition;
 class DisplayList;
 class SObject;
 class TreeHost;
@@ -44,6 +45,11 @@ class SpriteTimelines : public TimelineFrames {
   // movie's own stage character, the root timeline drives it and the
   // document's object is made for it; null when it cannot be placed.
   SObject* placeRootMovie();
+  // A root movie whose content was reset (a load into level 0) keeps its
+  // node, whose stage character went with the old dictionary: the node
+  // takes the movie's new one, sized to the movie's frame (again once the
+  // new header has given it).
+  void renewMovieRoot();
 
   // The timeline of a placed sprite (a text field's, button's or classic
   // video's own, never played), which its node owns; null for any other
@@ -83,6 +89,9 @@ class SpriteTimelines : public TimelineFrames {
   // A level movie's node: the movie's own root character (kind 98).
   static constexpr uint16_t kLevelRootId = 65534;
   SObject* placeMovieRoot(ScriptPlayer& movie, uint16_t characterId);
+  // The movie's stage character of that id (made when missing), sized to
+  // its frame; null when none can be made.
+  static CharacterDefinition* stageCharacter(ScriptPlayer& movie, uint16_t characterId);
   bool placeLevelNode(ScriptPlayer& level);
   ScriptThread* makeFieldTimeline(SObject* object, const PlaceObjectRecord& record);
   void playTimelines(ScriptPlayer& root, std::span<ScriptPlayer* const> levels, PlayerScriptCore& scripts);
