@@ -8,7 +8,8 @@
 #include "host/shell/CoreEntry.h"
 #include "host/shell/LaunchContent.h"
 #include "net/sockets/PlatformSocket.h"
-#include "player/core/CorePlayer.h"
+
+class CorePlayer;
 
 namespace shell {
 
