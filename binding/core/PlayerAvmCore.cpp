@@ -185,6 +185,8 @@ PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCo
       m_playerMovies(player.movies()),
       m_clock(player.clock()),
       m_listed(player),
+      m_state(player.state()),
+      m_version(player),
       m_operations(operations),
       m_debuggingEnabled(debuggingEnabled),
       m_consoleStream(player),

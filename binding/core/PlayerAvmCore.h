@@ -56,6 +56,8 @@ class GCWeakRef;
 
 namespace player {
 class DisplayList;
+class PlayerVersion;
+struct PlayerState;
 class FrameClock;
 class ListedPlayer;
 class PlayerRequests;
@@ -273,6 +275,10 @@ class PlayerAvmCore final : public AvmCore {
   // The player as the globals list it: work that outlives a script call
   // (a socket, a worker, a lookup) checks through it that the player lives.
   player::ListedPlayer& listed() const { return m_listed; }
+  // The running player's state (the root movie, the main display list,
+  // the security contexts) and its version question for the geometry.
+  const player::PlayerState& state() const { return m_state; }
+  const player::PlayerVersion& version() const { return m_version; }
   bool debuggingEnabled() const { return m_debuggingEnabled; }
   bool tornDown() const { return m_tornDown; }
   std::string preferredLanguages() { return m_operations.preferredLanguages(*this); }
@@ -608,6 +614,8 @@ class PlayerAvmCore final : public AvmCore {
   player::PlayerMovies& m_playerMovies;
   player::FrameClock& m_clock;
   player::ListedPlayer& m_listed;
+  const player::PlayerState& m_state;
+  const player::PlayerVersion& m_version;
   PlayerCoreOperations& m_operations;
   bool m_debuggingEnabled;
   bool m_tornDown = false;

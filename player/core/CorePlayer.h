@@ -522,6 +522,9 @@ class CorePlayer : public gc::GCRoot,
   player::ScriptPlayer* activeMovie() const { return m_activeMovie; }
   player::ScriptPlayer* executingMovie() const { return m_executingMovie; }
   player::DisplayList* displayList() const { return m_state.displayList; }
+  // The facts the parts read (PlayerState.h), for those that hold no part
+  // of their own.
+  const player::PlayerState& state() const { return m_state; }
   bool inTick() const { return m_inTick; }
   bool shuttingDown() const { return m_state.shuttingDown; }
   uint32_t collectionStamp() const { return m_collectionStamp; }
