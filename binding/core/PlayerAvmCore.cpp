@@ -174,6 +174,10 @@ const char* const PlayerAvmCore::kSamplerLabels[26] = {
     "[io]",
 };
 
+int32_t PlayerAvmCore::effectiveMovieVersion() const {
+  return player::effectiveMovieVersion(m_state, m_playerMovies, m_classicNames);
+}
+
 PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCoreOperations& operations)
     : AvmCore(player.collector()),
       m_player(player),
@@ -187,6 +191,7 @@ PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCo
       m_listed(player),
       m_state(player.state()),
       m_version(player),
+      m_classicNames(player.classicNames()),
       m_operations(operations),
       m_debuggingEnabled(debuggingEnabled),
       m_consoleStream(player),

@@ -56,6 +56,7 @@ class GCWeakRef;
 
 namespace player {
 class DisplayList;
+class PlayerClassicNames;
 class PlayerVersion;
 struct PlayerState;
 class FrameClock;
@@ -279,6 +280,10 @@ class PlayerAvmCore final : public AvmCore {
   // the security contexts) and its version question for the geometry.
   const player::PlayerState& state() const { return m_state; }
   const player::PlayerVersion& version() const { return m_version; }
+  player::PlayerClassicNames& classicNames() const { return m_classicNames; }
+  // The movie version whose rules apply now: the running classic action
+  // context's, else the root movie's.
+  int32_t effectiveMovieVersion() const;
   bool debuggingEnabled() const { return m_debuggingEnabled; }
   bool tornDown() const { return m_tornDown; }
   std::string preferredLanguages() { return m_operations.preferredLanguages(*this); }
@@ -616,6 +621,7 @@ class PlayerAvmCore final : public AvmCore {
   player::ListedPlayer& m_listed;
   const player::PlayerState& m_state;
   const player::PlayerVersion& m_version;
+  player::PlayerClassicNames& m_classicNames;
   PlayerCoreOperations& m_operations;
   bool m_debuggingEnabled;
   bool m_tornDown = false;

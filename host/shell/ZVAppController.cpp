@@ -8,8 +8,7 @@
 #include "host/shell/CoreEntry.h"
 #include "host/shell/LaunchContent.h"
 #include "net/sockets/PlatformSocket.h"
-
-class CorePlayer;
+#include "player/core/CorePlayer.h"
 
 namespace shell {
 

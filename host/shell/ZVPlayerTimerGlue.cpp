@@ -5,6 +5,7 @@
 
 #include "host/shell/CoreEntry.h"
 #include "net/sockets/PlatformSocket.h"
+#include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 
 namespace shell {
