@@ -192,6 +192,8 @@ PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCo
       m_state(player.state()),
       m_version(player),
       m_classicNames(player.classicNames()),
+      m_soundActivity(player.soundActivity()),
+      m_profiler(player.profiler()),
       m_operations(operations),
       m_debuggingEnabled(debuggingEnabled),
       m_consoleStream(player),

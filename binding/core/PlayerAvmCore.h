@@ -56,6 +56,8 @@ class GCWeakRef;
 
 namespace player {
 class DisplayList;
+class Profiler;
+class SoundActivity;
 class PlayerClassicNames;
 class PlayerVersion;
 struct PlayerState;
@@ -281,6 +283,8 @@ class PlayerAvmCore final : public AvmCore {
   const player::PlayerState& state() const { return m_state; }
   const player::PlayerVersion& version() const { return m_version; }
   player::PlayerClassicNames& classicNames() const { return m_classicNames; }
+  player::SoundActivity& soundActivity() const { return m_soundActivity; }
+  player::Profiler& playerProfiler() const { return m_profiler; }
   // The movie version whose rules apply now: the running classic action
   // context's, else the root movie's.
   int32_t effectiveMovieVersion() const;
@@ -622,6 +626,8 @@ class PlayerAvmCore final : public AvmCore {
   const player::PlayerState& m_state;
   const player::PlayerVersion& m_version;
   player::PlayerClassicNames& m_classicNames;
+  player::SoundActivity& m_soundActivity;
+  player::Profiler& m_profiler;
   PlayerCoreOperations& m_operations;
   bool m_debuggingEnabled;
   bool m_tornDown = false;
