@@ -49,9 +49,7 @@ bool isExternalizable(PlayerToplevel* top, Traits* instanceTraits) {
   return instanceTraits && face && instanceTraits->isSubtypeOf(face);
 }
 
-bool allowsVersion10Types(PlayerToplevel* top) {
-  return top->playerCore()->effectiveMovieVersion() > 9;
-}
+bool allowsVersion10Types(PlayerToplevel* top) { return top->playerCore()->effectiveMovieVersion() > 9; }
 
 bool isFunction(Atom value) {
   return atomIsObject(value) && dynamic_cast<FunctionObject*>(static_cast<ScriptObject*>(atomPtr(value)));

@@ -55,8 +55,12 @@ platform::FileManagerFactory& PlayerFileStreamHost::workerFileManagers() {
   return PlayerAvmCore::of(m_type.core())->globals()->fileManagers();
 }
 
-player::ASyncManager& PlayerFileStreamHost::messageQueue() { return *PlayerAvmCore::of(m_type.core())->globals()->messageQueue(); }
+player::ASyncManager& PlayerFileStreamHost::messageQueue() {
+  return *PlayerAvmCore::of(m_type.core())->globals()->messageQueue();
+}
 
-player::ListedPlayer* PlayerFileStreamHost::listedPlayer() { return &PlayerAvmCore::of(m_type.core())->listed(); }
+player::ListedPlayer* PlayerFileStreamHost::listedPlayer() {
+  return &PlayerAvmCore::of(m_type.core())->listed();
+}
 
 }  // namespace velmora

@@ -424,7 +424,7 @@ enum class LoadStep { kUpload, kHeaders, kPolicy, kQueue };
 struct LoadChain {
   CorePlayer& player;
   player::ZVGlobals* globals;  // the player's, whose message queue holds the stream
-  PlayerRequestHost* named;  // the core's own request host, else the player's is made for each step
+  PlayerRequestHost* named;    // the core's own request host, else the player's is made for each step
   int32_t streamId;
   player::SecurityContext* requester;
   std::string url;
@@ -521,9 +521,10 @@ void SoundObject::load(ScriptObject* object, AotBool checkPolicyFile, double buf
   if (!reportUrl(url.c_str())) return;
   // An empty header list sends no header of its own.
   ArrayObject* headers = request->requestHeaders();
-  auto chain = std::make_shared<LoadChain>(
-      LoadChain{playerCore->player(), playerCore->globals(), playerCore->operations().requestHost(*playerCore), stream->targetId(),
-                requester, url, bodyNeedsCheck, headers && headers->getLength() > 0, m_checkPolicyFile});
+  auto chain = std::make_shared<LoadChain>(LoadChain{playerCore->player(), playerCore->globals(),
+                                                     playerCore->operations().requestHost(*playerCore),
+                                                     stream->targetId(), requester, url, bodyNeedsCheck,
+                                                     headers && headers->getLength() > 0, m_checkPolicyFile});
   runLoadStep(std::move(chain), LoadStep::kUpload);
 }
 

@@ -290,7 +290,8 @@ DNSResolverThread* DNSResolverClass::resolverThread() {
   player::ZVGlobals* globals = PlayerAvmCore::of(core())->globals();
   player::ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
   if (!queue) return nullptr;
-  m_thread = new DNSResolverThread(gc(), *queue, &PlayerAvmCore::of(core())->listed(), this, std::move(backend), m_factory->workerClock());
+  m_thread = new DNSResolverThread(gc(), *queue, &PlayerAvmCore::of(core())->listed(), this,
+                                   std::move(backend), m_factory->workerClock());
   // Without a backend the worker never starts and each lookup's message fails it.
   if (m_thread->hasBackend()) m_thread->startWorker();
   return m_thread;

@@ -124,8 +124,8 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
     url.resolve(text.c_str(), &base, false);
     accepted = net::resolveConnectionUrl(url, base);
     CorePlayer& player = connectionPlayer(vm);
-    classification = player::classifyUrlProtocol(PlayerAvmCore::of(vm)->securityContexts(), text.c_str(), caller, &player,
-                                                 player::kRequestData, false);
+    classification = player::classifyUrlProtocol(PlayerAvmCore::of(vm)->securityContexts(), text.c_str(),
+                                                 caller, &player, player::kRequestData, false);
   }
   if (hasCommand && player::beginsWithIgnoringCase(text.c_str(), "asfunction:"))
     throwBridgeError(top, top->securityErrorClass(), kRejectingURLBecauseAsfunctionError, text.c_str());

@@ -181,8 +181,9 @@ void NetStreamObject::checkLocalName(String* name) {
     throwBridgeError(top, top->securityErrorClass(), kRejectingURLBecauseAsfunctionError, text.c_str());
   player::SecurityContext* caller = top->currentSecurityContext();
   CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->player();
-  const int32_t classification = player::classifyUrlProtocol(PlayerAvmCore::of(ScriptObject::core())->securityContexts(), text.c_str(), caller,
-                                                             &player, player::kRequestData, false);
+  const int32_t classification =
+      player::classifyUrlProtocol(PlayerAvmCore::of(ScriptObject::core())->securityContexts(), text.c_str(),
+                                  caller, &player, player::kRequestData, false);
   if (classification == player::kUrlAllowed) return;
   AvmCore* vm = ScriptObject::core();
   const char* callerUrl = caller && caller->urlText() ? caller->urlText() : "";
