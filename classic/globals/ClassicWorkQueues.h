@@ -17,11 +17,10 @@
 #include "gc/roots/GCRoot.h"
 #include "player/display/WorkQueueHost.h"
 
-class CorePlayer;
-
 namespace player {
 class ScriptPlayer;
-}
+class SecurityContextTable;
+}  // namespace player
 
 namespace classic {
 
@@ -31,7 +30,8 @@ class ClassicWorkQueues final : public player::WorkQueueHost {
   void makeMainList(gc::GC* collector);
   // The context of the movie's URL (a local one while it has none), its
   // version and language, from the player's table.
-  void makeMovieContext(CorePlayer& player, player::ScriptPlayer* movie);
+  void makeMovieContext(player::SecurityContextTable& contexts, gc::GC* collector,
+                        player::ScriptPlayer* movie);
   // Lets both go, before the collector does.
   void drop();
 
