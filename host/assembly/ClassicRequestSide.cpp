@@ -161,7 +161,7 @@ class ClassicRequestSide::Targets final : public classic::ClassicRequestTargets,
  public:
   Targets(CorePlayer& player, classic::TargetPaths& paths, classic::ClassicCalls& calls,
           classic::ClassicGlobals* globals)
-      : ClassicRequestTargets(player, paths), ClassicCallsPeerSide(calls, globals) {}
+      : ClassicRequestTargets(player, player.movies(), paths), ClassicCallsPeerSide(calls, globals) {}
 
   // A Sound's load goes to the private level its record took; the Sound
   // itself, by identity, is the loaded movie's script sound.
