@@ -7,7 +7,6 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/utils/ClassAliases.h"
-#include "player/core/CorePlayer.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/objects/FunctionObject.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -50,9 +49,7 @@ bool isExternalizable(PlayerToplevel* top, Traits* instanceTraits) {
   return instanceTraits && face && instanceTraits->isSubtypeOf(face);
 }
 
-bool allowsVersion10Types(PlayerToplevel* top) {
-  return top->playerCore()->player().effectiveMovieVersion() > 9;
-}
+bool allowsVersion10Types(PlayerToplevel* top) { return top->playerCore()->effectiveMovieVersion() > 9; }
 
 bool isFunction(Atom value) {
   return atomIsObject(value) && dynamic_cast<FunctionObject*>(static_cast<ScriptObject*>(atomPtr(value)));

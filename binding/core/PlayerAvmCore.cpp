@@ -174,11 +174,26 @@ const char* const PlayerAvmCore::kSamplerLabels[26] = {
     "[io]",
 };
 
+int32_t PlayerAvmCore::effectiveMovieVersion() const {
+  return player::effectiveMovieVersion(m_state, m_playerMovies, m_classicNames);
+}
+
 PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCoreOperations& operations)
     : AvmCore(player.collector()),
       m_player(player),
       m_pointer(player.pointer()),
       m_stageSettings(player.stage()),
+      m_globals(player.globals()),
+      m_securityContexts(player.securityContexts()),
+      m_requests(player.requests()),
+      m_playerMovies(player.movies()),
+      m_clock(player.clock()),
+      m_listed(player),
+      m_state(player.state()),
+      m_version(player),
+      m_classicNames(player.classicNames()),
+      m_soundActivity(player.soundActivity()),
+      m_profiler(player.profiler()),
       m_operations(operations),
       m_debuggingEnabled(debuggingEnabled),
       m_consoleStream(player),

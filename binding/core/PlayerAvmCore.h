@@ -56,7 +56,17 @@ class GCWeakRef;
 
 namespace player {
 class DisplayList;
+class Profiler;
+class SoundActivity;
+class PlayerClassicNames;
+class PlayerVersion;
+struct PlayerState;
+class FrameClock;
+class ListedPlayer;
+class PlayerRequests;
 class PointerInput;
+class SecurityContextTable;
+class ZVGlobals;
 class SObject;
 class ExternalCallbacks;
 class SecurityContext;
@@ -254,9 +264,30 @@ class PlayerAvmCore final : public AvmCore {
 
   CorePlayer& player() const { return m_player; }
   // The player's parts that binding files use alone: pointer input with
-  // the drags, and the stage's mouse and multitouch settings.
+  // the drags, the stage's mouse and multitouch settings, the platform
+  // globals, the security contexts, the requests, the movies and the frame
+  // clock. A file that reaches only these includes their headers, not the
+  // player's.
   player::PointerInput& pointer() const { return m_pointer; }
   player::StageSettings& stageSettings() const { return m_stageSettings; }
+  player::ZVGlobals* globals() const { return m_globals; }
+  player::SecurityContextTable& securityContexts() const { return m_securityContexts; }
+  player::PlayerRequests& requests() const { return m_requests; }
+  player::PlayerMovies& movies() const { return m_playerMovies; }
+  player::FrameClock& clock() const { return m_clock; }
+  // The player as the globals list it: work that outlives a script call
+  // (a socket, a worker, a lookup) checks through it that the player lives.
+  player::ListedPlayer& listed() const { return m_listed; }
+  // The running player's state (the root movie, the main display list,
+  // the security contexts) and its version question for the geometry.
+  const player::PlayerState& state() const { return m_state; }
+  const player::PlayerVersion& version() const { return m_version; }
+  player::PlayerClassicNames& classicNames() const { return m_classicNames; }
+  player::SoundActivity& soundActivity() const { return m_soundActivity; }
+  player::Profiler& playerProfiler() const { return m_profiler; }
+  // The movie version whose rules apply now: the running classic action
+  // context's, else the root movie's.
+  int32_t effectiveMovieVersion() const;
   bool debuggingEnabled() const { return m_debuggingEnabled; }
   bool tornDown() const { return m_tornDown; }
   std::string preferredLanguages() { return m_operations.preferredLanguages(*this); }
@@ -586,6 +617,17 @@ class PlayerAvmCore final : public AvmCore {
   CorePlayer& m_player;
   player::PointerInput& m_pointer;
   player::StageSettings& m_stageSettings;
+  player::ZVGlobals* m_globals;
+  player::SecurityContextTable& m_securityContexts;
+  player::PlayerRequests& m_requests;
+  player::PlayerMovies& m_playerMovies;
+  player::FrameClock& m_clock;
+  player::ListedPlayer& m_listed;
+  const player::PlayerState& m_state;
+  const player::PlayerVersion& m_version;
+  player::PlayerClassicNames& m_classicNames;
+  player::SoundActivity& m_soundActivity;
+  player::Profiler& m_profiler;
   PlayerCoreOperations& m_operations;
   bool m_debuggingEnabled;
   bool m_tornDown = false;

@@ -4,7 +4,7 @@
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/display/DisplayObjectClasses.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerState.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -62,12 +62,12 @@ player::SObject* PlayerAvmCore::createSObject(ScriptObject* displayObject,
     if (!character) return nullptr;
   }
   player::PlaceObjectRecord record;
-  player::matrixSetIdentity(&record.matrix, &m_player);
+  player::matrixSetIdentity(&record.matrix, &m_version);
   record.flags = player::kPlaceByScript;
   record.depth = player::kScriptDepth;
   record.character = character;
   record.scriptObject = displayObject;
-  player::DisplayList* list = parent ? parent->getDisplayList() : m_player.displayList();
+  player::DisplayList* list = parent ? parent->getDisplayList() : m_state.displayList;
   if (!list) return nullptr;
   player::CharacterDefinition* copy = nullptr;
   if (character->kind == player::kLoadedMovieRoot) {
@@ -87,7 +87,7 @@ player::SObject* PlayerAvmCore::createSObject(ScriptObject* displayObject,
   if (player::ScriptThread* timeline = node->timeline()) {
     timeline->seekFrame(0, true);
     player::ScriptPlayer* movie = toplevel->currentScriptPlayer();
-    if (movie && m_player.movies().movieVersion(movie) >= 10) skipNextStepBelow(node);
+    if (movie && m_playerMovies.movieVersion(movie) >= 10) skipNextStepBelow(node);
     else timeline->flags |= player::ScriptThread::kSkipOnce;
     auto* object = static_cast<DisplayObject*>(displayObject);
     if (object && !object->hasDisplayFlag(DisplayObject::kMovieClipInstance)) timeline->stopPlaying();

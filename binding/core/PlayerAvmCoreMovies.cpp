@@ -15,7 +15,7 @@
 #include "binding/events/EventDispatcherClasses.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/url/UrlResolution.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerState.h"
 #include "player/display/SObject.h"
 #include "player/security/SecurityContext.h"
 #include "vm/abc/MethodEnv.h"
@@ -82,7 +82,7 @@ void PlayerAvmCore::handOffAbcBlock(const uint8_t* bytes, size_t length, MovieSc
         DomainEnv* domainEnv = movieDomainEnv(movie);
         auto* context = new (gc()) PlayerCodeContext(movie, site.securityContext(), domainEnv);
         CodeContextScope current(this, context);
-        if (movie == m_player.rootPlayer()) applyCompatibilityFlag(builtinPool());
+        if (movie == m_state.rootMovie) applyCompatibilityFlag(builtinPool());
         PoolObject* pool =
             parseActionBlock(this, buffer, toplevel, domainEnv->domain, nullptr, defaultApiVersion());
         applyCompatibilityFlag(pool);

@@ -3,7 +3,8 @@
 #include "binding/core/PlayerProfiler.h"
 
 #include "binding/core/PlayerAvmCore.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/FrameClock.h"
+#include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerDebugger.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
@@ -53,16 +54,16 @@ void PlayerProfilingDataWriter::write(const ProfileRecord& record) {
 
 PlayerProfiler::PlayerProfiler(PlayerAvmCore& core)
     : m_core(core),
-      m_settings(settingsOf(core.player().profiler())),
-      m_playerWriter(core.player().profiler()),
+      m_settings(settingsOf(core.playerProfiler())),
+      m_playerWriter(core.playerProfiler()),
       m_writer(m_playerWriter),
-      m_clock(core.player().clock().timeSource()) {}
+      m_clock(core.clock().timeSource()) {}
 
 PlayerProfiler::PlayerProfiler(PlayerAvmCore& core, const ProfilingSettings& settings,
                                ProfilingDataWriter& writer, player::PlayerClock& clock)
     : m_core(core),
       m_settings(settings),
-      m_playerWriter(core.player().profiler()),
+      m_playerWriter(core.playerProfiler()),
       m_writer(writer),
       m_clock(clock) {}
 

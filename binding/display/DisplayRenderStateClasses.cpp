@@ -13,7 +13,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/filters/BitmapFilterClasses.h"
 #include "binding/geom/GeometryConversions.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerState.h"
 #include "player/display/DrawState.h"
 #include "player/display/SObject.h"
 #include "player/display/Scale9Layout.h"
@@ -128,7 +128,7 @@ void DisplayRenderState::setCacheAsBitmapMatrix(MethodEnv*, ScriptObject* self, 
     node->setCacheAsBitmapMatrix(nullptr);
   } else {
     PlayerToplevel* top = playerToplevel(self);
-    const player::MATRIX matrix = matrixToDisplayMatrix(top, value, &top->playerCore()->player());
+    const player::MATRIX matrix = matrixToDisplayMatrix(top, value, &top->playerCore()->version());
     node->setCacheAsBitmapMatrix(&matrix);
   }
   node->invalidate(player::kChanged);
@@ -200,7 +200,7 @@ void DisplayRenderState::setScale9Grid(MethodEnv*, ScriptObject* self, ScriptObj
   // The layout is tried under an identity matrix, the object's own put back.
   const player::MATRIX own = node->matrix();
   player::MATRIX identity;
-  player::matrixSetIdentity(&identity, &top->playerCore()->player());
+  player::matrixSetIdentity(&identity, &top->playerCore()->version());
   node->setMatrixPlain(identity);
   player::Scale9Layout layout;
   const bool laidOut = node->computeScale9Layout(&layout, grid);

@@ -19,7 +19,6 @@
 #include "binding/display/BitmapDataClasses.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/display/ShaderClasses.h"
-#include "player/core/CorePlayer.h"
 #include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"
 #include "vm/builtins/ArrayObject.h"
@@ -124,7 +123,7 @@ void GraphicsObject::throwInvalidParameters() const {
 
 void GraphicsObject::identityMatrix(player::MATRIX* out) const {
   const bool onList = m_displayObject && m_displayObject->getDisplayList();
-  player::matrixSetIdentity(out, onList ? &PlayerAvmCore::of(core())->player() : nullptr);
+  player::matrixSetIdentity(out, onList ? &PlayerAvmCore::of(core())->version() : nullptr);
 }
 
 // ---- natives ----

@@ -10,7 +10,7 @@
 #include "binding/display/ContainerClasses.h"
 #include "binding/display/DisplaySeams.h"
 #include "binding/display/SpriteClasses.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerState.h"
 #include "player/display/ButtonRecords.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
@@ -88,7 +88,7 @@ void SimpleButtonObject::buildStatesFromCharacter() {
   player::CharacterDefinition* character = node ? node->character() : nullptr;
   if (!character || !character->data || character->dataLength <= 0) return;
   player::DisplayList* list = node->getDisplayList();
-  if (!list) list = playerCore()->player().displayList();
+  if (!list) list = playerCore()->state().displayList;
   PlayerAvmCore* c = playerCore();
   StateList up(gc()), over(gc()), down(gc()), hitTest(gc());
   StateList* states[kStateCount] = {&up, &over, &down, &hitTest};
@@ -150,7 +150,7 @@ void SimpleButtonObject::updateButtonState(int32_t state, bool force) {
   player::SObject* node = coreObject();
   if (!node) return;
   player::DisplayList* list = node->getDisplayList();
-  if (!list) list = playerCore()->player().displayList();
+  if (!list) list = playerCore()->state().displayList;
   if (list) list->setButtonState(node, state, force);
 }
 

@@ -9,7 +9,6 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/net/PlayerRequestHost.h"
-#include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"

@@ -6,7 +6,6 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/filesystem/FileBackgroundWork.h"
 #include "binding/filesystem/FileClasses.h"
-#include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 
 namespace velmora {
@@ -17,12 +16,12 @@ void FileObject::ensureNoPendingWork() {
 
 void FileObject::startWork(FileBackgroundWork* work) {
   m_pendingWork = work;
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
-  player::ZVGlobals* globals = player.globals();
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  player::ZVGlobals* globals = playerCore->globals();
   // Work that cannot be queued is deleted, which detaches it: nothing is
   // left pending.
   if (!globals) delete work;
-  if (!globals || !globals->queueBackgroundWork(work, &player, &player))
+  if (!globals || !globals->queueBackgroundWork(work, &playerCore->listed(), &playerCore->player()))
     throwIllegalOperation(kFeatureAvailableTimeError);
 }
 

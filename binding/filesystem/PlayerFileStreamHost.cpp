@@ -7,9 +7,10 @@
 #include "binding/filesystem/FileClasses.h"
 #include "binding/filesystem/FileStreamClasses.h"
 #include "library/player/playerAbc/desktop/File.h"
-#include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "vm/core/objects/ClassClosure.h"
+
+class CorePlayer;
 
 namespace velmora {
 
@@ -31,7 +32,7 @@ bool PlayerFileStreamHost::filePath(ScriptObject* file, player::PlumoFileString&
 void PlayerFileStreamHost::checkFileSystemCapability() {
   auto* top = static_cast<PlayerToplevel*>(m_type.toplevel());
   static_cast<FileClass*>(top->getClassById(abc::player::cls::File))->requireCapability(FilePrivilege::kFile);
-  player::ZVGlobals* globals = player().globals();
+  player::ZVGlobals* globals = PlayerAvmCore::of(m_type.core())->globals();
   if (!globals || !globals->messageQueue() || !FileClass::fileManagerOf(player()))
     throwPlayerClassError(top, kIllegalOperationErrorClass, kFunctionsCalledIncorrectSequenceError);
 }
@@ -51,11 +52,15 @@ void PlayerFileStreamHost::checkWriteAccess(ScriptObject* file) {
 CoreFileManager& PlayerFileStreamHost::fileManager() { return *FileClass::fileManagerOf(player()); }
 
 platform::FileManagerFactory& PlayerFileStreamHost::workerFileManagers() {
-  return player().globals()->fileManagers();
+  return PlayerAvmCore::of(m_type.core())->globals()->fileManagers();
 }
 
-player::ASyncManager& PlayerFileStreamHost::messageQueue() { return *player().globals()->messageQueue(); }
+player::ASyncManager& PlayerFileStreamHost::messageQueue() {
+  return *PlayerAvmCore::of(m_type.core())->globals()->messageQueue();
+}
 
-player::ListedPlayer* PlayerFileStreamHost::listedPlayer() { return &player(); }
+player::ListedPlayer* PlayerFileStreamHost::listedPlayer() {
+  return &PlayerAvmCore::of(m_type.core())->listed();
+}
 
 }  // namespace velmora

@@ -9,7 +9,6 @@
 #include "binding/geom/GeometryConversions.h"
 #include "binding/geom/Matrix3DClasses.h"
 #include "binding/geom/Projection3DClasses.h"
-#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/Viewport3D.h"
@@ -84,15 +83,15 @@ ScriptObject* TransformObject::matrix() {
 
 void TransformObject::setMatrix(ScriptObject* value) {
   PlayerToplevel* top = playerToplevel();
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
-  if (!value && player.effectiveMovieVersion() < kNullMatrixVersion)
+  PlayerAvmCore* player = PlayerAvmCore::of(core());
+  if (!value && player->effectiveMovieVersion() < kNullMatrixVersion)
     top->checkNullArgument(kNullObjectAtom, "matrix");
   player::SObject* node = nodeOf(m_displayObject);
   if (!node) return;
   if (!value) {
     m_displayObject->getSurface3D(false);
   } else {
-    const player::MATRIX m = matrixToDisplayMatrix(top, value, &player);
+    const player::MATRIX m = matrixToDisplayMatrix(top, value, &player->version());
     const bool was3D = m_displayObject->is3D();
     if (was3D) drop3D();
     node->setMatrix(m);

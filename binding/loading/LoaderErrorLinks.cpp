@@ -5,7 +5,6 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/loading/LoaderClasses.h"
 #include "binding/loading/LoaderInfoClasses.h"
-#include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 
 namespace velmora {

@@ -21,7 +21,6 @@
 #include "binding/loading/LoaderClasses.h"
 #include "binding/loading/LoadingSecurity.h"
 #include "binding/system/SandboxBridge.h"
-#include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/util/TextHelpers.h"
 #include "vm/core/runtime/DomainEnv.h"

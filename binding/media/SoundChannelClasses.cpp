@@ -21,7 +21,8 @@
 #include "media/mix/CoreSoundMix.h"
 #include "media/sound/CScriptDecomp.h"
 #include "media/sound/SoundData.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/FrameClock.h"
+#include "player/core/SoundActivity.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -80,7 +81,7 @@ bool SoundChannelObject::startPlayback(const SoundToPlay& sound, bool streaming,
   channel->loopsRemaining = loops;
   channel->inPoint = saturatingDoubleToInt32(startTimeMs * 44.1);
   if (!(m_transform == media::SoundXform{})) channel->setTransform(m_transform);
-  if (mix->addChannel(channel, playerCore->player().effectiveMovieVersion())) return true;
+  if (mix->addChannel(channel, playerCore->effectiveMovieVersion())) return true;
   releaseChannel(true);
   releaseSound();
   return false;
@@ -127,8 +128,8 @@ bool SoundChannelObject::requestSamples(media::CScriptDecomp& decoder) {
   auto* buffer = static_cast<ByteArrayObject*>(sound->sampleBuffer());
   if (!buffer) return false;
   buffer->setPosition(0);
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
-  const int32_t asked = player.clock().milliseconds();
+  PlayerAvmCore* player = PlayerAvmCore::of(core());
+  const int32_t asked = player->clock().milliseconds();
   sound->dispatchSampleDataEvent(core()->internLatin1("sampleData"), false, false,
                                  double(decoder.eventPosition()), buffer);
   const uint32_t written = buffer->position();
@@ -144,9 +145,9 @@ bool SoundChannelObject::requestSamples(media::CScriptDecomp& decoder) {
   }
   // The supply lasts its frames of 44.1 kHz from the request (the single
   // precision of the record's arithmetic kept).
-  player::SoundActivity& activity = player.soundActivity();
+  player::SoundActivity& activity = player->soundActivity();
   activity.soundDueUntil(double(float(asked) + float(written / 8) * 0.022675738f));
-  activity.noteActivity(player.clock().milliseconds());
+  activity.noteActivity(player->clock().milliseconds());
   if (written < uint32_t(media::CScriptDecomp::kFullSupplyFrames) * 8) {
     decoder.setEnded();
     return false;

@@ -30,13 +30,16 @@
 #include "library/player/playerAbc/system/MediaClasses.h"
 #include "media/mix/CoreSoundMix.h"
 #include "media/sound/MP3FrameHeader.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/SoundActivity.h"
+#include "player/security/SecurityContextTable.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityUrl.h"
 #include "player/util/ID3V2.h"
 #include "vm/builtins/ArrayObject.h"
+
+class CorePlayer;
 
 namespace velmora {
 
@@ -100,7 +103,7 @@ SoundObject::~SoundObject() {
   if (SoundURLStream* stream = std::exchange(m_urlStream, nullptr)) stream->ownerDestroyed();
   m_descriptor = {};
   m_dataBuffer.reset();
-  if (m_extractDecoder && coreAlive()) PlayerAvmCore::of(core())->player().soundActivity().removeUser();
+  if (m_extractDecoder && coreAlive()) PlayerAvmCore::of(core())->soundActivity().removeUser();
   m_extractDecoder.reset();
   gc::releaseRCPointer(&m_sampleBuffer);
   m_sampleBuffer = nullptr;
@@ -115,7 +118,7 @@ platform::PlatformCriticalSection* SoundObject::soundLock() {
   return mix ? &mix->soundLock() : nullptr;
 }
 
-int32_t SoundObject::runningVersion() { return PlayerAvmCore::of(core())->player().effectiveMovieVersion(); }
+int32_t SoundObject::runningVersion() { return PlayerAvmCore::of(core())->effectiveMovieVersion(); }
 
 void SoundObject::beginStreaming(double bufferTime) {
   m_bufferTime = m_bufferTarget = bufferTime;
@@ -362,7 +365,7 @@ double SoundObject::extract(ScriptObject* target, double length, double startPos
     m_extractPosition = 0;
     m_workBuffer.reset(new uint8_t[kExtractChunkFrames * 4]);
     // The decoder is a sound user of the player's until the sound goes.
-    PlayerAvmCore::of(core())->player().soundActivity().addUser();
+    PlayerAvmCore::of(core())->soundActivity().addUser();
   }
   while (m_extractPosition < start) {
     const int32_t step = int32_t(std::min<uint64_t>(start - m_extractPosition, 0x40000000));
@@ -420,7 +423,8 @@ enum class LoadStep { kUpload, kHeaders, kPolicy, kQueue };
 
 struct LoadChain {
   CorePlayer& player;
-  PlayerRequestHost* named;  // the core's own request host, else the player's is made for each step
+  player::ZVGlobals* globals;  // the player's, whose message queue holds the stream
+  PlayerRequestHost* named;    // the core's own request host, else the player's is made for each step
   int32_t streamId;
   player::SecurityContext* requester;
   std::string url;
@@ -429,8 +433,8 @@ struct LoadChain {
   bool policy;
 };
 
-SoundURLStream* findStream(CorePlayer& player, int32_t id) {
-  player::ASyncManager* queue = player.globals() ? player.globals()->messageQueue() : nullptr;
+SoundURLStream* findStream(player::ZVGlobals* globals, int32_t id) {
+  player::ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
   auto* stream = queue ? dynamic_cast<SoundURLStream*>(queue->findTarget(id)) : nullptr;
   return stream && !stream->closed() ? stream : nullptr;
 }
@@ -447,13 +451,13 @@ void runLoadStep(std::shared_ptr<LoadChain> chain, LoadStep step) {
   }
   if (step == LoadStep::kPolicy) {
     host.checkRequest(chain->requester, chain->url, false, false, [chain](bool) {
-      if (findStream(chain->player, chain->streamId)) runLoadStep(chain, LoadStep::kQueue);
+      if (findStream(chain->globals, chain->streamId)) runLoadStep(chain, LoadStep::kQueue);
     });
     return;
   }
   const bool upload = step == LoadStep::kUpload;
   host.checkRequest(chain->requester, chain->url, upload, !upload, [chain, upload](bool allowed) {
-    SoundURLStream* stream = findStream(chain->player, chain->streamId);
+    SoundURLStream* stream = findStream(chain->globals, chain->streamId);
     if (!stream) return;
     if (allowed) {
       runLoadStep(chain, upload ? LoadStep::kHeaders : LoadStep::kPolicy);
@@ -517,9 +521,10 @@ void SoundObject::load(ScriptObject* object, AotBool checkPolicyFile, double buf
   if (!reportUrl(url.c_str())) return;
   // An empty header list sends no header of its own.
   ArrayObject* headers = request->requestHeaders();
-  auto chain = std::make_shared<LoadChain>(
-      LoadChain{playerCore->player(), playerCore->operations().requestHost(*playerCore), stream->targetId(),
-                requester, url, bodyNeedsCheck, headers && headers->getLength() > 0, m_checkPolicyFile});
+  auto chain = std::make_shared<LoadChain>(LoadChain{playerCore->player(), playerCore->globals(),
+                                                     playerCore->operations().requestHost(*playerCore),
+                                                     stream->targetId(), requester, url, bodyNeedsCheck,
+                                                     headers && headers->getLength() > 0, m_checkPolicyFile});
   runLoadStep(std::move(chain), LoadStep::kUpload);
 }
 
@@ -623,20 +628,20 @@ bool SoundObject::reportUrl(const char* url) {
   const std::string reported = url ? url : "";
   m_urlRedirected = !m_url.empty() && m_url != reported;
   m_url = reported;
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
+  PlayerAvmCore* player = PlayerAvmCore::of(core());
   if (player::SecurityContext* context =
-          player.securityContexts().getContextForUrl(m_url.c_str(), runningVersion())) {
+          player->securityContexts().getContextForUrl(m_url.c_str(), runningVersion())) {
     // The table keeps no context alive: this object does, through the
     // barrier (it may be marked already).
     gc::GC::writeBarrier(gc(), this, &m_dataContext, context);
     m_descriptor.ownerTag = context;
   }
-  player::ZVGlobals* globals = player.globals();
+  player::ZVGlobals* globals = player->globals();
   if (!isSoundLocalFileViolation(m_requestedUrl.c_str(), m_url.c_str(), m_requestContext,
                                  globals ? &globals->localSecurityEnforcement : nullptr))
     return true;
-  player.securityContexts().reportViolation(player::SecurityContextTable::kViolationLocalFile,
-                                            m_requestContext->urlText(), m_url.c_str());
+  player->securityContexts().reportViolation(player::SecurityContextTable::kViolationLocalFile,
+                                             m_requestContext->urlText(), m_url.c_str());
   if (SoundURLStream* stream = m_urlStream) stream->onError();
   return false;
 }

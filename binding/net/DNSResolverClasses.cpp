@@ -9,10 +9,11 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
-#include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/strings/StringCopies.h"
+
+class CorePlayer;
 
 namespace velmora {
 
@@ -286,10 +287,11 @@ ResolveRequest* DNSResolverClass::takeNextRequest() {
 DNSResolverThread* DNSResolverClass::resolverThread() {
   if (m_thread) return m_thread;
   std::unique_ptr<PlatformNameResolver> backend = m_factory->create();
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
-  player::ASyncManager* queue = player.globals() ? player.globals()->messageQueue() : nullptr;
+  player::ZVGlobals* globals = PlayerAvmCore::of(core())->globals();
+  player::ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
   if (!queue) return nullptr;
-  m_thread = new DNSResolverThread(gc(), *queue, &player, this, std::move(backend), m_factory->workerClock());
+  m_thread = new DNSResolverThread(gc(), *queue, &PlayerAvmCore::of(core())->listed(), this,
+                                   std::move(backend), m_factory->workerClock());
   // Without a backend the worker never starts and each lookup's message fails it.
   if (m_thread->hasBackend()) m_thread->startWorker();
   return m_thread;

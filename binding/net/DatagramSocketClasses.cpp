@@ -20,9 +20,10 @@
 #include "library/player/playerAbc/system/ByteArrays.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "platform/sockets/AddressInfoList.h"
-#include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "vm/core/errors/ExceptionFrame.h"
+
+class CorePlayer;
 
 namespace velmora {
 
@@ -54,7 +55,7 @@ DatagramSocketObject::~DatagramSocketObject() {
 
 void DatagramSocketObject::internalBind(int32_t localPort, String* localAddress) {
   bindNative(localPort, localAddress, SOCK_DGRAM, IPPROTO_UDP,
-             [&](player::ASyncManager& queue, CorePlayer& player) {
+             [&](player::ASyncManager& queue, player::ListedPlayer& player) {
                return new DatagramSocket(queue, &player, this);
              });
 }

@@ -14,7 +14,6 @@
 #include "binding/net/FileReference.h"
 #include "binding/net/FileReferenceClasses.h"
 #include "binding/net/FileReferenceManager.h"
-#include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "player/services/CoreFileManager.h"
 #include "vm/builtins/DateClass.h"

@@ -12,10 +12,12 @@
 #include "binding/net/FileReferenceClasses.h"
 #include "binding/net/FileReferenceManager.h"
 #include "binding/net/URLRequestClasses.h"
-#include "player/core/CorePlayer.h"
+#include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
 #include "vm/core/strings/String.h"
+
+class CorePlayer;
 
 namespace velmora {
 
@@ -114,8 +116,9 @@ void FileReferenceObject::startUpload(ScriptObject* request, String* fieldName, 
     if (mode == FileUploadRequest::kMultipart) urlRequest->setMethod(core()->internLatin1("POST"));
     player::SecurityContext* caller = top->currentSecurityContext();
     CorePlayer& player = PlayerAvmCore::of(core())->player();
-    const int32_t kind = player::classifyUrlProtocol(player.securityContexts(), urlText.c_str(), caller,
-                                                     &player, player::kRequestData, false);
+    const int32_t kind =
+        player::classifyUrlProtocol(PlayerAvmCore::of(core())->securityContexts(), urlText.c_str(), caller,
+                                    &player, player::kRequestData, false);
     if (kind != player::kUrlAllowed) {
       top->throwSecurityRefusal(kind, core()->newStringFromLatin1("FileReference.upload"),
                                 core()->newStringFromUtf8Z(caller->urlText()),

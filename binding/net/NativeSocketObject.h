@@ -17,8 +17,9 @@
 #include "library/player/playerAbc/events/Event.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "platform/sockets/AddressInfoList.h"
-#include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
+
+class CorePlayer;
 
 namespace velmora {
 
@@ -64,10 +65,10 @@ class NativeSocketObject : public EventDispatcherObject {
     const addrinfo* first = net::resolveAddressList(list, text.c_str(), localPort, AI_NUMERICHOST, AF_UNSPEC,
                                                     socketType, protocol);
     if (!first) toplevel()->throwErrorOfClass(ErrorClass::kArgumentError, kParametersInvalidError);
-    CorePlayer& player = PlayerAvmCore::of(core())->player();
-    player::ASyncManager* queue = player.globals() ? player.globals()->messageQueue() : nullptr;
+    player::ZVGlobals* globals = PlayerAvmCore::of(core())->globals();
+    player::ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
     if (!queue) throwIOError(kOperationAttemptedInvalidSocketError);
-    m_native = make(*queue, player);
+    m_native = make(*queue, PlayerAvmCore::of(core())->listed());
     m_closeEventPending = true;
     if (!m_native->bind(first)) throwIOError(kOperationAttemptedInvalidSocketError);
     m_bound = true;

@@ -21,7 +21,7 @@
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "net/media/connection/ConnectionUrl.h"
 #include "net/media/connection/PeerGroupInterface.h"
-#include "player/core/CorePlayer.h"
+#include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
 #include "player/url/UrlResolution.h"
@@ -32,6 +32,8 @@
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/strings/Utf8Text.h"
 #include "vm/core/values/AtomConversions.h"
+
+class CorePlayer;
 
 namespace velmora {
 
@@ -122,8 +124,8 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
     url.resolve(text.c_str(), &base, false);
     accepted = net::resolveConnectionUrl(url, base);
     CorePlayer& player = connectionPlayer(vm);
-    classification = player::classifyUrlProtocol(player.securityContexts(), text.c_str(), caller, &player,
-                                                 player::kRequestData, false);
+    classification = player::classifyUrlProtocol(PlayerAvmCore::of(vm)->securityContexts(), text.c_str(),
+                                                 caller, &player, player::kRequestData, false);
   }
   if (hasCommand && player::beginsWithIgnoringCase(text.c_str(), "asfunction:"))
     throwBridgeError(top, top->securityErrorClass(), kRejectingURLBecauseAsfunctionError, text.c_str());
@@ -136,7 +138,7 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
 
   // The command, the rest, and last the carrier of this object as the
   // connection's script side.
-  ClassicPeerCalls* side = classicPeerCallsOf(connectionPlayer(vm).requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(vm)->requests());
   if (!side) throwBridgeError(top, top->errorClass(), kNetConnectionObjectInvalidDueError);
   std::vector<Atom> args;
   args.reserve(count + 2);
@@ -158,7 +160,7 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
 }
 
 bool NetConnectionObject::peerVariable(const char* name, ScriptAtom& out) {
-  ClassicPeerCalls* side = classicPeerCallsOf(connectionPlayer(ScriptObject::core()).requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(ScriptObject::core())->requests());
   return side && bridgedObject() && side->variableNamed(bridgedObject(), name, out);
 }
 

@@ -25,12 +25,13 @@
 #include "library/player/playerAbc/net/NetGroup.h"
 #include "media/messages/AmfMarkers.h"
 #include "net/p2p/groups/api/GroupSpecifier.h"
-#include "player/core/CorePlayer.h"
 #include "player/security/SecurityScopes.h"
 #include "vm/core/objects/FunctionObject.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/Utf8Text.h"
+
+class CorePlayer;
 
 namespace velmora {
 

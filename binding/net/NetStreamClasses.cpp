@@ -33,7 +33,8 @@
 #include "library/player/playerAbc/system/MediaClasses.h"
 #include "net/media/connection/PeerGroupInterface.h"
 #include "net/media/stream/StreamMethods.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerRequests.h"
+#include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
 #include "player/security/SecurityUrl.h"
@@ -42,6 +43,8 @@
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/strings/Utf8Text.h"
 #include "vm/core/values/AtomConversions.h"
+
+class CorePlayer;
 
 namespace velmora {
 
@@ -178,8 +181,9 @@ void NetStreamObject::checkLocalName(String* name) {
     throwBridgeError(top, top->securityErrorClass(), kRejectingURLBecauseAsfunctionError, text.c_str());
   player::SecurityContext* caller = top->currentSecurityContext();
   CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->player();
-  const int32_t classification = player::classifyUrlProtocol(player.securityContexts(), text.c_str(), caller,
-                                                             &player, player::kRequestData, false);
+  const int32_t classification =
+      player::classifyUrlProtocol(PlayerAvmCore::of(ScriptObject::core())->securityContexts(), text.c_str(),
+                                  caller, &player, player::kRequestData, false);
   if (classification == player::kUrlAllowed) return;
   AvmCore* vm = ScriptObject::core();
   const char* callerUrl = caller && caller->urlText() ? caller->urlText() : "";
@@ -420,7 +424,7 @@ void NetStreamObject::deliverStatus(const net::StatusEvent& event) {
 }
 
 void NetStreamObject::onSeekPoint(double seconds, double position) {
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player().requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->requests());
   if (!side) return;
   classic::HeldAtom args[2];
   ScriptAtom::setNumber(args[0].atom, seconds, side->services());
@@ -432,7 +436,7 @@ void NetStreamObject::onSeekPoint(double seconds, double position) {
 // movie's own library decides it; a throw or an answer that is no object
 // gives none.
 std::unique_ptr<net::CommandValues> NetStreamObject::createOnPlayStatusCompleteObject() {
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player().requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->requests());
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   ClassClosure* streamClass = top->getClassById(p::cls::NetStream);
   if (!side || !streamClass) return nullptr;

@@ -7,13 +7,16 @@
 #include "classic/values/ScriptObject.h"
 #include "net/media/transport/RtmfpPeer.h"
 #include "net/media/transport/RtmptTunnel.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerRequests.h"
 #include "player/core/UrlRequests.h"
+
+class CorePlayer;
 
 namespace velmora {
 
-RequestQueuePoster::RequestQueuePoster(CorePlayer& player, classic::ClassicPlayerServices& services)
-    : m_player(player), m_services(services) {}
+RequestQueuePoster::RequestQueuePoster(CorePlayer& player, player::PlayerRequests& requests,
+                                       classic::ClassicPlayerServices& services)
+    : m_player(player), m_requests(requests), m_services(services) {}
 
 RequestQueuePoster::~RequestQueuePoster() { releaseAll(); }
 
@@ -34,7 +37,7 @@ uintptr_t RequestQueuePoster::post(const std::string& url, const std::vector<uin
   request->targetObject = token;
   request->securityContext = requester;
   // The queue destroys a request it refuses.
-  if (!m_player.requests().queueUrlRequest(request)) {
+  if (!m_requests.queueUrlRequest(request)) {
     classic::ScriptAtom::setUndefined(held);
     return 0;
   }

@@ -28,6 +28,9 @@
 namespace classic {
 class ClassicPlayerServices;
 }
+namespace player {
+class PlayerRequests;
+}
 namespace net {
 class SystemProxySettings;
 }
@@ -43,7 +46,9 @@ class RequestQueuePoster final : public net::RemotingPoster {
   static constexpr uint32_t kRemotingRequestKind = 0x282;
   static constexpr uint8_t kLoaderKind = 24;
 
-  RequestQueuePoster(CorePlayer& player, classic::ClassicPlayerServices& services);
+  // The player makes the requests; its request queue takes them.
+  RequestQueuePoster(CorePlayer& player, player::PlayerRequests& requests,
+                     classic::ClassicPlayerServices& services);
   ~RequestQueuePoster() override;
   RequestQueuePoster(const RequestQueuePoster&) = delete;
   RequestQueuePoster& operator=(const RequestQueuePoster&) = delete;
@@ -58,6 +63,7 @@ class RequestQueuePoster final : public net::RemotingPoster {
 
  private:
   CorePlayer& m_player;
+  player::PlayerRequests& m_requests;
   classic::ClassicPlayerServices& m_services;
   // A loader's atom, owning its object, where the collector sees it.
   struct Loader {

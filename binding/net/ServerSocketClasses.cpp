@@ -18,8 +18,9 @@
 #include "library/player/playerAbc/net/Sockets.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "platform/sockets/AddressInfoList.h"
-#include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
+
+class CorePlayer;
 
 namespace velmora {
 
@@ -46,7 +47,7 @@ ServerSocketObject::~ServerSocketObject() {
 
 void ServerSocketObject::internalBind(int32_t localPort, String* localAddress) {
   bindNative(localPort, localAddress, SOCK_STREAM, IPPROTO_TCP,
-             [&](player::ASyncManager& queue, CorePlayer& player) {
+             [&](player::ASyncManager& queue, player::ListedPlayer& player) {
                return new ServerSocket(queue, &player, this);
              });
 }

@@ -19,7 +19,6 @@
 #include "binding/net/DataURLStream.h"
 #include "binding/net/PlayerRequestHost.h"
 #include "binding/net/URLRequestClasses.h"
-#include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
 #include "vm/core/debug/Sampler.h"

@@ -6,7 +6,6 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/PlayerErrorIds.h"
-#include "player/core/CorePlayer.h"
 #include "player/runtime/VirtualGlobals.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"
@@ -17,7 +16,7 @@ namespace velmora {
 namespace {
 
 player::VirtualGlobals* sensorGlobalsOf(AvmCore* core) {
-  player::ZVGlobals* globals = PlayerAvmCore::of(core)->player().globals();
+  player::ZVGlobals* globals = PlayerAvmCore::of(core)->globals();
   return globals ? globals->virtualGlobals() : nullptr;
 }
 

@@ -14,7 +14,6 @@
 #include "binding/sql/SQLClasses.h"
 #include "binding/sql/SQLOperations.h"
 #include "binding/sql/SQLWorkTarget.h"
-#include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "services/sql/CodecVfs.h"
 #include "services/sql/DialectConnection.h"
@@ -22,6 +21,8 @@
 #include "services/sql/SqlDatabaseFile.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/strings/String.h"
+
+class CorePlayer;
 
 namespace velmora {
 
@@ -268,12 +269,13 @@ void SQLConnectionObject::cancel(ScriptObject* responder) {
 sql::BackgroundSQLWorkManager* SQLConnectionObject::getWorkManager(bool create) {
   if (m_synchronous) return nullptr;
   CorePlayer& player = PlayerAvmCore::of(core())->player();
-  player::ASyncManager* queue = player.globals() ? player.globals()->messageQueue() : nullptr;
+  player::ZVGlobals* globals = PlayerAvmCore::of(core())->globals();
+  player::ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
   if (!queue) return nullptr;
   if (m_workerId >= 0)
     if (auto* found = static_cast<SQLWorkTarget*>(queue->findTarget(m_workerId))) return &found->manager();
   if (!create) return nullptr;
-  auto* target = new SQLWorkTarget(*queue, &player, &player);
+  auto* target = new SQLWorkTarget(*queue, &PlayerAvmCore::of(core())->listed(), &player);
   m_workerId = target->targetId();
   return &target->manager();
 }

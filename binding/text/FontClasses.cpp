@@ -12,7 +12,6 @@
 #include "binding/text/TextFontSeams.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/text/TextFormats.h"
-#include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
@@ -241,7 +240,7 @@ void FontClass::addDeviceFonts(ArrayObject* fonts) {
   TextFontSeams* seams = core->operations().textFonts(*core);
   if (!seams) return;
   player::SecurityContext* caller = top->currentSecurityContext();
-  player::ZVGlobals* globals = core->player().globals();
+  player::ZVGlobals* globals = core->globals();
   // The platform's restriction spares application and runtime code.
   if (globals && globals->fontFlagForNonApplicationContent(caller)) return;
   std::vector<std::string> names;

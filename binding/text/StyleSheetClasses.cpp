@@ -13,7 +13,7 @@
 #include "binding/core/UncaughtErrorReport.h"
 #include "textfields/CssReader.h"
 #include "binding/text/TextFormatClasses.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "textfields/RichEdit.h"
@@ -68,7 +68,7 @@ void StyleSheetObject::update() {
     auto* sheet = dynamic_cast<StyleSheetObjectImpl*>(editor->getStyleSheet());
     if (sheet && sheet->sheet() == this) fields.push_back(node);
   };
-  player::DisplayList* list = player->player().displayList();
+  player::DisplayList* list = player->state().displayList;
   if (player::SObject* root = list ? list->root() : nullptr) walkChildrenFirst(root, collect);
   if (fields.empty()) return;
   gc::GCRoot keep(core()->gc(), fields.data(), fields.size() * sizeof fields[0]);

@@ -9,7 +9,7 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/text/TextScriptSeams.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -27,10 +27,10 @@ constexpr int32_t kOverrideOn = 1;
 constexpr int32_t kOverrideDefault = 999;
 constexpr const char* kRowNames[3] = {"fontSize", "insideCutoff", "outsideCutoff"};
 
-CorePlayer& playerOf(AvmCore* core) { return static_cast<PlayerAvmCore*>(core)->player(); }
+PlayerAvmCore* playerOf(AvmCore* core) { return static_cast<PlayerAvmCore*>(core); }
 
-void invalidateDisplayRoots(CorePlayer& player) {
-  player::DisplayList* list = player.displayList();
+void invalidateDisplayRoots(PlayerAvmCore* core) {
+  player::DisplayList* list = core->state().displayList;
   if (player::SObject* root = list ? list->root() : nullptr) root->invalidate(1);
 }
 
@@ -93,9 +93,9 @@ void TextRendererClass::setAdvancedAntiAliasingTable(String* fontName, String* f
   const int32_t style = fontStyleCode(fontStyle);
   const int32_t color = colorType->equalsLatin1("light") ? 1 : 0;
 
-  CorePlayer& player = playerOf(core());
+  PlayerAvmCore* player = playerOf(core());
   player::ScriptPlayer* movie = nullptr;
-  if (player.effectiveMovieVersion() < 10) {
+  if (player->effectiveMovieVersion() < 10) {
     movie = playerWideMovieOf(static_cast<PlayerAvmCore*>(core()));
   } else if (auto* context = static_cast<PlayerCodeContext*>(core()->currentCodeContext())) {
     movie = context->movie;

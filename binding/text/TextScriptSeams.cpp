@@ -4,7 +4,7 @@
 #include "base/Check.h"
 #include "classic/values/ScriptAtom.h"
 #include "binding/core/PlayerAvmCore.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerState.h"
 
 namespace velmora {
 
@@ -13,7 +13,7 @@ classic::ClassicPlayerServices& classicServicesOf(PlayerAvmCore* core) {
   if (TextScriptSeams* seams = core->operations().textSeams(*core)) {
     services = seams->classicServices(*core);
   } else {
-    services = dynamic_cast<classic::ClassicPlayerServices*>(&core->player().classicNames());
+    services = dynamic_cast<classic::ClassicPlayerServices*>(&core->classicNames());
   }
   PLUMO_CHECK(services);
   return *services;
@@ -21,7 +21,7 @@ classic::ClassicPlayerServices& classicServicesOf(PlayerAvmCore* core) {
 
 player::ScriptPlayer* playerWideMovieOf(PlayerAvmCore* core) {
   if (TextScriptSeams* seams = core->operations().textSeams(*core)) return seams->playerWideMovie(*core);
-  return core->player().rootPlayer();
+  return core->state().rootMovie;
 }
 
 }  // namespace velmora

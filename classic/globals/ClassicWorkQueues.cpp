@@ -1,7 +1,6 @@
 // The work-queue role of a one-movie player. See ClassicWorkQueues.h.
 #include "classic/globals/ClassicWorkQueues.h"
 
-#include "player/core/CorePlayer.h"
 #include "player/display/ActionList.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityContextTable.h"
@@ -13,7 +12,8 @@ void ClassicWorkQueues::makeMainList(gc::GC* collector) {
   m_mainListRoot = std::make_unique<gc::GCRoot>(collector, &m_mainList, sizeof m_mainList);
 }
 
-bool ClassicWorkQueues::makeMovieContext(CorePlayer& player, player::ScriptPlayer* movie) {
+bool ClassicWorkQueues::makeMovieContext(player::SecurityContextTable& contexts, gc::GC* collector,
+                                         player::ScriptPlayer* movie) {
   const char* url = movie && movie->url.m_url.c_str() ? movie->url.m_url.c_str() : "file:///";
   player::SecurityContextTable::ContextRequest request;
   request.version = movie && movie->version ? movie->version : 10;
@@ -24,11 +24,10 @@ bool ClassicWorkQueues::makeMovieContext(CorePlayer& player, player::ScriptPlaye
   const bool localWithNetwork = movie && movie->url.m_protocol == net::kProtocolFile &&
                                 (movie->fileAttributes & player::kUseNetworkAttribute);
   request.sandboxRequest = localWithNetwork ? player::kLocalWithNetwork : player::kLocalWithoutNetwork;
-  player::SecurityContext* context = player.securityContexts().getContext(url, request);
+  player::SecurityContext* context = contexts.getContext(url, request);
   if (!context) return false;
   m_context = context;
-  if (!m_contextRoot)
-    m_contextRoot = std::make_unique<gc::GCRoot>(player.collector(), &m_context, sizeof m_context);
+  if (!m_contextRoot) m_contextRoot = std::make_unique<gc::GCRoot>(collector, &m_context, sizeof m_context);
   return true;
 }
 

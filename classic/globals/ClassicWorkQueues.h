@@ -17,11 +17,10 @@
 #include "gc/roots/GCRoot.h"
 #include "player/display/WorkQueueHost.h"
 
-class CorePlayer;
-
 namespace player {
 class ScriptPlayer;
-}
+class SecurityContextTable;
+}  // namespace player
 
 namespace classic {
 
@@ -35,7 +34,7 @@ class ClassicWorkQueues final : public player::WorkQueueHost {
   // context anew: the new content plays under its own. False when the
   // table refuses one (a local sandbox that another context of the URL
   // contradicts): the context stays as it was.
-  bool makeMovieContext(CorePlayer& player, player::ScriptPlayer* movie);
+  bool makeMovieContext(player::SecurityContextTable& contexts, gc::GC* collector, player::ScriptPlayer* movie);
   // Lets both go, before the collector does.
   void drop();
 

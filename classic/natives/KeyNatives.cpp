@@ -8,7 +8,7 @@
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ClassicWindowHost.h"
 #include "classic/natives/NativeConversions.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlumoKey.h"
 #include "player/core/View.h"
 #include "player/security/SecurityContext.h"
 

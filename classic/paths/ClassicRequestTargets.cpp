@@ -10,7 +10,7 @@
 #include "classic/paths/VariablePaths.h"
 #include "classic/values/ScriptObject.h"
 #include "player/url/URLStreamHost.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerServices.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/security/SecurityScopes.h"
@@ -186,7 +186,7 @@ bool ClassicRequestTargets::callTimelineHandler(player::ScriptThread* timeline, 
 }
 
 bool ClassicRequestTargets::isLoadedMovieRoot(player::ScriptThread* clip) {
-  player::SObject* object = clip ? m_player.movies().timelineObject(clip) : nullptr;
+  player::SObject* object = clip ? m_movies.timelineObject(clip) : nullptr;
   return object && object->kind() == player::kLoadedMovieRoot;
 }
 

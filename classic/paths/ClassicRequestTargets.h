@@ -18,6 +18,10 @@
 
 class CorePlayer;
 
+namespace player {
+class PlayerMovies;
+}
+
 namespace classic {
 
 class ScriptObject;
@@ -25,7 +29,10 @@ class TargetPaths;
 
 class ClassicRequestTargets : public player::RequestTargets {
  public:
-  ClassicRequestTargets(CorePlayer& player, TargetPaths& paths) : m_player(player), m_paths(paths) {}
+  // The player is the one whose security context the calls set; its movies
+  // give the display object of a clip.
+  ClassicRequestTargets(CorePlayer& player, player::PlayerMovies& movies, TargetPaths& paths)
+      : m_player(player), m_movies(movies), m_paths(paths) {}
   // Holds still standing are released.
   ~ClassicRequestTargets() override;
   ClassicRequestTargets(const ClassicRequestTargets&) = delete;
@@ -73,6 +80,7 @@ class ClassicRequestTargets : public player::RequestTargets {
     int32_t count = 0;
   };
   CorePlayer& m_player;
+  player::PlayerMovies& m_movies;
   TargetPaths& m_paths;
   // The held objects by their words, each with its count of holds.
   std::unordered_map<uintptr_t, std::unique_ptr<Hold>> m_holds;

@@ -161,7 +161,7 @@ class ClassicRequestSide::Targets final : public classic::ClassicRequestTargets,
  public:
   Targets(CorePlayer& player, classic::TargetPaths& paths, classic::ClassicCalls& calls,
           classic::ClassicGlobals* globals)
-      : ClassicRequestTargets(player, paths), ClassicCallsPeerSide(calls, globals) {}
+      : ClassicRequestTargets(player, player.movies(), paths), ClassicCallsPeerSide(calls, globals) {}
 
   // A Sound's load goes to the private level its record took; the Sound
   // itself, by identity, is the loaded movie's script sound.
@@ -638,7 +638,7 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
     m_natives->attachGlobals(m_globals.get());
     m_classSeams->setGlobals(m_globals.get());
     m_amf = std::make_unique<classic::ClassicAmfHost>(*m_calls, *m_globals, *m_globals);
-    m_poster = std::make_unique<velmora::RequestQueuePoster>(player, m_calls->services());
+    m_poster = std::make_unique<velmora::RequestQueuePoster>(player, player.requests(), m_calls->services());
     m_mediaHost = std::make_unique<MediaHost>(player, *m_media, *m_amf, *m_calls);
     m_nativeHost->setMediaConnections(m_mediaHost.get());
     m_nativeHost->setMediaStreams(m_mediaHost.get());

@@ -42,7 +42,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   player::SObject* movieRoot = display.timelines().placeRootMovie();
   PLUMO_CHECK(movieRoot);
   display.queues().makeMainList(collector);
-  display.queues().makeMovieContext(player, movie);
+  display.queues().makeMovieContext(player.securityContexts(), collector, movie);
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
                              player::kShowAll);
   m_list->setBackgroundColor(0xff000000u | listSeam->background(), -1);

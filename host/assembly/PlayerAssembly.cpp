@@ -522,7 +522,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.side->remakeRootContext = [host = p.host, services = &services, site = &site,
                                movie = &movie]() -> player::SecurityContext* {
     classic::ClassicWorkQueues& queues = services->display.queues();
-    if (!queues.makeMovieContext(*host, movie)) return nullptr;
+    if (!queues.makeMovieContext(host->securityContexts(), host->collector(), movie)) return nullptr;
     site->context = queues.movieContext();
     host->setInputTarget(services->list(), site->context, services->view(services->list()));
     return site->context;

@@ -11,8 +11,9 @@
 #include "host/assembly/ZVPlayer.h"
 #include "host/shell/PlatformConfiguration.h"
 #include "host/shell/RunLoop.h"
-#include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
+
+class CorePlayer;
 
 namespace runtime {
 

@@ -15,7 +15,8 @@
 
 #include "gc/collector/GC.h"
 #include "gc/heap/HeapEntry.h"
-#include "player/core/CorePlayer.h"
+
+class CorePlayer;
 
 namespace shell {
 
@@ -28,16 +29,7 @@ enum class CoreEntryResult {
 // The RAII guard of one core entry: entered() says whether the work may run.
 class CoreEntry {
  public:
-  explicit CoreEntry(CorePlayer* player) {
-    if (player && player->isMemoryAborted()) {
-      player->destroyAfterMemoryAbort();
-      return;
-    }
-    m_heap.emplace();
-    if (!m_heap->entered()) return;
-    if (player && player->collector()) m_collector.emplace(player->collector());
-    m_entered = true;
-  }
+  explicit CoreEntry(CorePlayer* player);
   CoreEntry(const CoreEntry&) = delete;
   CoreEntry& operator=(const CoreEntry&) = delete;
 

@@ -34,6 +34,7 @@
 #include "player/core/ListenerLists.h"
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlatformMenus.h"
+#include "player/core/PlumoKey.h"
 #include "player/window/WindowPlatform.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
@@ -88,24 +89,6 @@ class ScriptThread;
 }  // namespace player
 
 class CorePlayer;
-
-// The record of the last key event the player delivered. Only the security
-// context is read back (Keyboard.isAccessible); it is null while no key
-// event has been recorded.
-struct PlumoKey {
-  int32_t keyValue = 0;
-  int32_t scanValue = 0;
-  bool isSpecial = false;
-  bool isShifted = false;
-  bool isCtrled = false;
-  bool isAlt = false;
-  bool isCmd = false;
-  bool isKeyPad = false;
-  bool isToggled = false;
-  bool isDown = false;
-  uint32_t keyLocation = 0;
-  player::SecurityContext* m_securityContext = nullptr;
-};
 
 // Makes one movie the player's active and executing movie for the length of
 // a piece of work and puts the previous ones back at its end. The saved
@@ -522,6 +505,9 @@ class CorePlayer : public gc::GCRoot,
   player::ScriptPlayer* activeMovie() const { return m_activeMovie; }
   player::ScriptPlayer* executingMovie() const { return m_executingMovie; }
   player::DisplayList* displayList() const { return m_state.displayList; }
+  // The facts the parts read (PlayerState.h), for those that hold no part
+  // of their own.
+  const player::PlayerState& state() const { return m_state; }
   bool inTick() const { return m_inTick; }
   bool shuttingDown() const { return m_state.shuttingDown; }
   uint32_t collectionStamp() const { return m_collectionStamp; }

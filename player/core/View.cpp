@@ -9,7 +9,8 @@
 #include <iterator>
 #include <utility>
 
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerServices.h"
+#include "player/core/PlumoKey.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 

@@ -1,0 +1,18 @@
+#include "host/shell/CoreEntry.h"
+
+#include "player/core/CorePlayer.h"
+
+namespace shell {
+
+CoreEntry::CoreEntry(CorePlayer* player) {
+  if (player && player->isMemoryAborted()) {
+    player->destroyAfterMemoryAbort();
+    return;
+  }
+  m_heap.emplace();
+  if (!m_heap->entered()) return;
+  if (player && player->collector()) m_collector.emplace(player->collector());
+  m_entered = true;
+}
+
+}  // namespace shell
