@@ -50,12 +50,20 @@ struct PasteBenchCore : velmora::test::TextClassesTest {
     TextClassesTest::SetUp();
     host.makeEditor = [this](player::SObject* object) { return text::RichEdit::create(object, &deviceHost); };
   }
-  // A field that wraps its words at 300 pixels.
+  // A field that wraps its words at 300 pixels, its new text in Times New
+  // Roman at 12 points. The fixture's fields are made without their
+  // constructor and would type new text at a height of one twip: the
+  // plain text would be measured in that size and fit on one line, where
+  // the pasted runs (their sizes in the document) wrap.
   velmora::TextFieldObject* wrappingField() {
     velmora::TextFieldObject* f = field();
     set(f, "multiline", velmora::kTrueAtom);
     set(f, "wordWrap", velmora::kTrueAtom);
     set(f, "width", number(300));
+    velmora::TextFormatObject* twelve = format();
+    set(twelve, "font", string("Times New Roman"));
+    set(twelve, "size", number(12));
+    set(f, "defaultTextFormat", twelve->asAtom());
     return f;
   }
 

@@ -282,6 +282,7 @@ int32_t FieldText::findOrAddCharFormat(const ECharFormat& format) {
   }
   std::unique_ptr<ECharFormat> added = m_formats.makeCharFormat();
   added->assign(format);
+  if (added->letterSpacing < 0) ++m_negativeSpacingFormats;
   m_charFormats.push_back(std::move(added));
   return int32_t(m_charFormats.size()) - 1;
 }

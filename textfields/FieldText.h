@@ -104,6 +104,9 @@ class FieldText {
   EParaFormat* paraFormatAt(int32_t index) const;
   int32_t charFormatCount() const { return int32_t(m_charFormats.size()); }
   int32_t paraFormatCount() const { return int32_t(m_paraFormats.size()); }
+  // Some pooled character format has a negative letter spacing (a pooled
+  // format's spacing stays as it was added).
+  bool pooledNegativeSpacing() const { return m_negativeSpacingFormats > 0; }
   // Every pooled character format's cached metrics are stale.
   void invalidateCharMetrics();
   // Calls each(format) for every pooled paragraph format.
@@ -141,6 +144,7 @@ class FieldText {
   std::vector<std::unique_ptr<ECharFormat>> m_charFormats;
   std::vector<std::unique_ptr<EParaFormat>> m_paraFormats;
   int32_t m_length = 0;
+  int32_t m_negativeSpacingFormats = 0;
   std::unique_ptr<ECharFormat> m_defaultCharFormat;
   std::unique_ptr<ECharFormat> m_savedFormat;
   EParaFormat m_defaultParaFormat;

@@ -740,6 +740,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // The line's composition record holds: composing it again would leave it.
   bool keepsComposedLine(int32_t line, bool classic);
   bool breakFlags(const EChar& before, bool* unicode, bool* shiftJis) const;
+  // The x after a count of a line's characters never falls as the count
+  // grows: device fonts (advances are never negative, nothing kerns) and
+  // no format with a negative letter spacing.
+  bool widthsGrowWithCount() const;
 
   // Defaults shared by both constructors up to the device and formats.
   void initCommon();

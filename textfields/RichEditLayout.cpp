@@ -268,6 +268,10 @@ class RichEdit::LineFit {
   LineFit(const LineFit&) = delete;
   LineFit& operator=(const LineFit&) = delete;
 
+  // The characters of the runs measured (kept from the line's last
+  // composition or measured since).
+  int32_t measured() const { return m_measured; }
+
   int32_t xAfter(int32_t count) {
     count = std::clamp(count, 0, m_end);
     // The runs that end by count, measured once each.
@@ -458,6 +462,13 @@ void RichEdit::mergeNextLine(int32_t line) {
   deleteLines(line + 1, line + 1);
 }
 
+bool RichEdit::widthsGrowWithCount() const {
+  // Embedded glyphs kern, and a negative letter spacing takes more off a
+  // character than its advance may give. A character of no pooled format
+  // measures in the default one.
+  return !embedFonts() && !m_text.pooledNegativeSpacing() && m_text.defaultCharFormat()->letterSpacing >= 0;
+}
+
 bool RichEdit::breakFlags(const EChar& before, bool* unicode, bool* shiftJis) const {
   if (movieVersion() >= 6) {
     *unicode = fontLanguageCode() != 0;
@@ -596,15 +607,31 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
       // The most characters that fit (0 when not even one does): probes
       // doubling from 16, then bisection, so a long paragraph is measured
       // about as far as its first line reaches.
+      //
+      // Where the widths only grow with the count, a part that fits whole
+      // is what those probes would find: one probe of it replaces them
+      // (each measuring a part of a run) when it measures at most twice
+      // what the line's kept runs and the first probes cover. A probe of
+      // it that fails leaves the search as it was, and is not counted
+      // among what the cut read.
+      const bool grows = widthsGrowWithCount();
+      bool wholeTried = false;
       int32_t low = 0, high = hard;
       bool bounded = false;
-      for (int32_t probe = 16; probe < high; probe *= 2) {
-        if (!fits(probe)) {
-          high = probe - 1;
-          bounded = true;
-          break;
+      if (grows && high <= 2 * std::max(16, fit.measured())) {
+        wholeTried = true;
+        if (fit.xAfter(high) <= limit) low = high;
+      }
+      if (low < high) {
+        for (int32_t probe = 16; probe < high; probe *= 2) {
+          if (!fits(probe)) {
+            high = probe - 1;
+            bounded = true;
+            break;
+          }
+          low = probe;
         }
-        low = probe;
+        if (!bounded && !wholeTried && grows && low < high && fit.xAfter(high) <= limit) low = high;
       }
       while (low < high) {
         const int32_t mid = (low + high + 1) / 2;

@@ -161,5 +161,33 @@ TEST_F(WrapTest, KeptRunsAndLinesWrapAsWithout) {
   for (text::RichEdit* field : fields) delete field;  // its device's faces go before the host's font service
 }
 
+// A line whose x falls again past a run that does not fit: 32 narrow
+// characters, four spaced 100 pixels apart and four spaced 200 pixels back
+// (the whole line ends left of its start). The part that fits is searched
+// for as the widths come (the line is cut inside the wide run), not taken
+// whole because its whole width fits.
+TEST_F(WrapTest, ALineWhoseWidthFallsIsCutWhereItFirstStopsFitting) {
+  ASSERT_TRUE(host.fonts.ready());
+  text::RichEdit* field = text::RichEdit::createMeasuring(gc, &host, &movie, format);
+  field->addFlags(text::kEditWordWrap);
+  field->geometry().setDefinedBounds(player::SRECT{0, 300, 0, 1000});
+  ZVECharFormat wide, back;
+  wide.assign(format);
+  wide.letterSpacing = 2000;
+  back.assign(format);
+  back.letterSpacing = -4000;
+  const uint16_t plain = uint16_t(field->text().findOrAddCharFormat(format));
+  const uint16_t spaced = uint16_t(field->text().findOrAddCharFormat(wide));
+  const uint16_t narrowed = uint16_t(field->text().findOrAddCharFormat(back));
+  std::vector<text::EChar> chars(32, text::EChar{u'i', plain, 0});
+  chars.insert(chars.end(), 4, text::EChar{u'W', spaced, 0});
+  chars.insert(chars.end(), 4, text::EChar{u'i', narrowed, 0});
+  field->text().line(0).insertChars(0, chars.data(), int32_t(chars.size()), false);
+  field->relayout(0, 0);
+  ASSERT_GT(field->lineCount(), 1);
+  EXPECT_LT(field->text().line(0).length, 36);
+  delete field;  // its device's faces go before the host's font service
+}
+
 }  // namespace
 }  // namespace host
