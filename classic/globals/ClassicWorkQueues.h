@@ -34,7 +34,8 @@ class ClassicWorkQueues final : public player::WorkQueueHost {
   // context anew: the new content plays under its own. False when the
   // table refuses one (a local sandbox that another context of the URL
   // contradicts): the context stays as it was.
-  bool makeMovieContext(player::SecurityContextTable& contexts, gc::GC* collector, player::ScriptPlayer* movie);
+  bool makeMovieContext(player::SecurityContextTable& contexts, gc::GC* collector,
+                        player::ScriptPlayer* movie);
   // Lets both go, before the collector does.
   void drop();
 

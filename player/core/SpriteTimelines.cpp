@@ -33,7 +33,8 @@ SObject* SpriteTimelines::placeRootMovie() {
 
 void SpriteTimelines::renewMovieRoot() {
   if (!m_movieRoot || !m_rootMovie) return;
-  if (CharacterDefinition* character = stageCharacter(*m_rootMovie, kStageId)) m_movieRoot->setCharacter(character);
+  if (CharacterDefinition* character = stageCharacter(*m_rootMovie, kStageId))
+    m_movieRoot->setCharacter(character);
 }
 
 CharacterDefinition* SpriteTimelines::stageCharacter(ScriptPlayer& movie, uint16_t characterId) {
