@@ -4,6 +4,7 @@
 // receiver the way a movie's script calls it and reads the display list
 // that results.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -810,7 +811,7 @@ TEST_F(ClassicStreamAudio, AttachStreamAudioFeedsTheAttachedClipsUntilTheyGo) {
 // frame, which sox finds there at the half volume of the clip's transform
 // (the stream's own output would play it whole).
 TEST_F(ClassicStreamAudio, AnAttachedClipsStreamAudioSoundsInTheWavOutput) {
-  const std::string wav = testing::TempDir() + "clip_stream_audio.wav";
+  const std::string wav = testing::TempDir() + "clip_stream_audio_" + std::to_string(getpid()) + ".wav";
   start(8, clipMovie, wav);
   net::NetStream* stream = nullptr;
   std::unique_ptr<TestSecurityContexts> contexts;

@@ -7,10 +7,12 @@
 #include "media/mix/PlatformSoundMix.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -156,7 +158,8 @@ TEST(PlatformSoundMix, StoppingTwiceIsHarmlessAndALateCallbackDoesNothing) {
 // then the mix's chunks in order (a period a millisecond, so a busy
 // machine can let the device run dry between chunks).
 TEST(PlatformSoundMix, OnSdlsDiskDriverTheRawFileHoldsTheChunksInOrder) {
-  const std::string path = testing::TempDir() + "platform_mix_disk.raw";
+  // A file of this process: test runs side by side each write their own.
+  const std::string path = testing::TempDir() + "platform_mix_disk_" + std::to_string(getpid()) + ".raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "1", 1);

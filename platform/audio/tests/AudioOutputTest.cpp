@@ -131,7 +131,7 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 }
 
 TEST(WavAudioOutput, WritesAHeaderAndEveryFramePlayed) {
-  const std::string path = testing::TempDir() + "wav_sink_test.wav";
+  const std::string path = testing::TempDir() + "wav_sink_test_" + std::to_string(getpid()) + ".wav";
   FakeClock time;
   {
     WavAudioOutput output(path, time.clock());

@@ -4,6 +4,7 @@
 #include "services/sql/SQLText.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -57,7 +58,7 @@ std::u16string utf16(const std::string& utf8) {
 }
 
 TEST(SQLText, CompletenessAgreesWithPythonsSqlite3) {
-  const std::string file = ::testing::TempDir() + "sql_complete_texts.txt";
+  const std::string file = ::testing::TempDir() + "sql_complete_texts_" + std::to_string(getpid()) + ".txt";
   FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   for (const char* text : kTexts) {
