@@ -1,6 +1,7 @@
 // Test helper: coturn on a free port of 127.0.0.1, with no authentication,
 // loopback peers allowed and no permission checks (the relay client sends
-// no CreatePermission), its log and database in a temporary folder; the
+// no CreatePermission) and one relay thread, its log (sessions and
+// requests) and database in a temporary folder, kept after the run; the
 // relay tests of the transport and of the player's interface start it.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "net/media/rtmp/tests/ForegroundServer.h"
@@ -26,11 +28,20 @@ class CoturnServer {
     const std::string dir =
         ::testing::TempDir() + "coturn_" + std::to_string(getpid()) + "_" + std::to_string(m_port);
     mkdir(dir.c_str(), 0700);
-    if (!m_server.start({"/usr/bin/turnserver", "--no-auth", "--listening-ip=127.0.0.1",
-                         "--allow-loopback-peers", "--server-relay", "--relay-ip=127.0.0.1",
-                         "--listening-port=" + std::to_string(m_port), "--no-tls", "--no-dtls", "--no-cli",
-                         "--log-file=" + dir + "/turn.log", "--pidfile=" + dir + "/turn.pid",
-                         "--db=" + dir + "/turndb"}))
+    // An empty configuration of its own: the system's file sends the log to
+    // syslog, so the test's log file would stay empty.
+    FILE* config = fopen((dir + "/turn.conf").c_str(), "w");
+    if (!config) return false;
+    fclose(config);
+    // One relay thread: with one per core, each thread listens on its own
+    // socket of the shared port and the kernel may steer a client's later
+    // datagrams to another thread than the one holding its allocation,
+    // which drops them as coming from a client without one.
+    if (!m_server.start({"/usr/bin/turnserver", "-c", dir + "/turn.conf", "--relay-threads=1", "--no-auth",
+                         "--listening-ip=127.0.0.1", "--allow-loopback-peers", "--server-relay",
+                         "--relay-ip=127.0.0.1", "--listening-port=" + std::to_string(m_port), "--no-tls",
+                         "--no-dtls", "--no-cli", "--verbose", "--simple-log", "--log-file=" + dir + "/turn.log",
+                         "--pidfile=" + dir + "/turn.pid", "--db=" + dir + "/turndb"}))
       return false;
     return m_server.waitUntilReady([this] { return !canBind(m_port); });
   }
