@@ -1,6 +1,7 @@
 // Test helper: coturn on a free port of 127.0.0.1, with no authentication,
 // loopback peers allowed and no permission checks (the relay client sends
-// no CreatePermission), its log and database in a temporary folder; the
+// no CreatePermission) and one relay thread, its log (sessions and
+// requests) and database in a temporary folder, kept after the run; the
 // relay tests of the transport and of the player's interface start it.
 #pragma once
 
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "net/media/rtmp/tests/ForegroundServer.h"
 
@@ -26,18 +29,64 @@ class CoturnServer {
     const std::string dir =
         ::testing::TempDir() + "coturn_" + std::to_string(getpid()) + "_" + std::to_string(m_port);
     mkdir(dir.c_str(), 0700);
-    if (!m_server.start({"/usr/bin/turnserver", "--no-auth", "--listening-ip=127.0.0.1",
-                         "--allow-loopback-peers", "--server-relay", "--relay-ip=127.0.0.1",
-                         "--listening-port=" + std::to_string(m_port), "--no-tls", "--no-dtls", "--no-cli",
-                         "--log-file=" + dir + "/turn.log", "--pidfile=" + dir + "/turn.pid",
-                         "--db=" + dir + "/turndb"}))
-      return false;
+    // An empty configuration of its own: the system's file sends the log to
+    // syslog, so the test's log file would stay empty.
+    FILE* config = fopen((dir + "/turn.conf").c_str(), "w");
+    if (!config) return false;
+    fclose(config);
+    // One relay thread: with one per core, each thread listens on its own
+    // socket of the shared port and the kernel may steer a client's later
+    // datagrams to another thread than the one holding its allocation,
+    // which drops them as coming from a client without one.
+    std::vector<std::string> arguments = {"/usr/bin/turnserver",
+                                          "-c",
+                                          dir + "/turn.conf",
+                                          "--relay-threads=1",
+                                          "--no-auth",
+                                          "--listening-ip=127.0.0.1",
+                                          "--allow-loopback-peers",
+                                          "--server-relay",
+                                          "--relay-ip=127.0.0.1",
+                                          "--listening-port=" + std::to_string(m_port),
+                                          "--no-tcp",
+                                          "--no-tls",
+                                          "--no-dtls",
+                                          "--no-cli",
+                                          "--verbose",
+                                          "--simple-log",
+                                          "--log-file=" + dir + "/turn.log",
+                                          "--pidfile=" + dir + "/turn.pid",
+                                          "--db=" + dir + "/turndb"};
+    // No TCP listener: the free port is only checked for UDP, and coturn
+    // retries a taken TCP port for ever before it serves UDP clients.
+    // Relay ports above the kernel's ephemeral range: the listening ports of
+    // servers started beside this one come from that range, and a relay
+    // socket on one of them takes in (and, with no permission checks,
+    // relays) the other server's client requests.
+    const unsigned ephemeralTop = ephemeralPortTop();
+    if (ephemeralTop != 0 && ephemeralTop < 65535 - kRelayPortsNeeded) {
+      arguments.push_back("--min-port=" + std::to_string(ephemeralTop + 1));
+      arguments.push_back("--max-port=65535");
+    }
+    if (!m_server.start(arguments)) return false;
     return m_server.waitUntilReady([this] { return !canBind(m_port); });
   }
   void stop() { m_server.stop(); }
   uint16_t port() const { return m_port; }
 
  private:
+  static constexpr unsigned kRelayPortsNeeded = 64;
+
+  // The upper end of the kernel's ephemeral port range; 0 when unknown.
+  static unsigned ephemeralPortTop() {
+    FILE* range = fopen("/proc/sys/net/ipv4/ip_local_port_range", "r");
+    if (!range) return 0;
+    unsigned low = 0;
+    unsigned high = 0;
+    const bool read = fscanf(range, "%u %u", &low, &high) == 2;
+    fclose(range);
+    return read ? high : 0;
+  }
   static sockaddr_in loopback(uint16_t port) {
     sockaddr_in at{};
     at.sin_family = AF_INET;
