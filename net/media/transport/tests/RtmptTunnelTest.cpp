@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -65,13 +66,23 @@ struct TunnelRig {
       return !paths.empty() && paths.back().rfind("/close/", 0) == 0;
     });
   }
-  // True once a closing request is logged, whatever the server logged after it.
-  bool closeLoggedAnywhere() const {
-    return base::test::waitUntil([&] {
-      for (const std::string& path : lines())
-        if (path.rfind("/close/", 0) == 0) return true;
-      return false;
+  // True once the session's closing request is logged with a sequence
+  // number above every other request of the session: the server logs each
+  // request as its thread takes it, so a poll sent before the close may be
+  // logged after it, and the numbers give the order they were sent in.
+  bool closeIsTheLastRequestSent() const {
+    int32_t closeNumber = -1, lastOther = -1;
+    base::test::waitUntil([&] {
+      closeNumber = lastOther = -1;
+      for (const std::string& path : lines()) {
+        const int32_t number = std::atoi(path.c_str() + path.rfind('/') + 1);
+        if (path.rfind("/close/ab12/", 0) == 0) closeNumber = number;
+        else if (path.rfind("/send/ab12/", 0) == 0 || path.rfind("/idle/ab12/", 0) == 0)
+          lastOther = std::max(lastOther, number);
+      }
+      return closeNumber >= 0;
     });
+    return closeNumber > lastOther;
   }
   // Sends the text and reads the echoed answer.
   std::string exchange(const std::string& text) {
@@ -263,18 +274,7 @@ TEST(RtmptTunnelTest, ClosingATransportNeverWaitsOnTheTunnelsServer) {
   transport.close(1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   ASSERT_TRUE(base::test::waitUntil([&] { return transport.threadsStopped(); }));
-  // The server logs each request as its thread takes it, so a poll the
-  // receive thread sent before the close may be logged after it; the
-  // requests' sequence numbers give the order they were sent in.
-  ASSERT_TRUE(rig.closeLoggedAnywhere());
-  int32_t closeNumber = -1, lastOther = -1;
-  for (const std::string& path : rig.lines()) {
-    const size_t slash = path.rfind('/');
-    if (path.rfind("/close/ab12/", 0) == 0) closeNumber = std::stoi(path.substr(slash + 1));
-    else if (path.rfind("/send/ab12/", 0) == 0 || path.rfind("/idle/ab12/", 0) == 0)
-      lastOther = std::max(lastOther, std::stoi(path.substr(slash + 1)));
-  }
-  EXPECT_GT(closeNumber, lastOther) << "the close is the last request sent";
+  EXPECT_TRUE(rig.closeIsTheLastRequestSent());
 }
 
 // A server that answers no session request for half a minute holds no
@@ -298,18 +298,7 @@ TEST(RtmptTunnelTest, AStalledServerHoldsNoThreadPastTheClose) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(transport.threadsStopped());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  // The server logs each request as its thread takes it, so a poll the
-  // receive thread sent before the close may be logged after it; the
-  // requests' sequence numbers give the order they were sent in.
-  ASSERT_TRUE(rig.closeLoggedAnywhere());
-  int32_t closeNumber = -1, lastOther = -1;
-  for (const std::string& path : rig.lines()) {
-    const size_t slash = path.rfind('/');
-    if (path.rfind("/close/ab12/", 0) == 0) closeNumber = std::stoi(path.substr(slash + 1));
-    else if (path.rfind("/send/ab12/", 0) == 0 || path.rfind("/idle/ab12/", 0) == 0)
-      lastOther = std::max(lastOther, std::stoi(path.substr(slash + 1)));
-  }
-  EXPECT_GT(closeNumber, lastOther) << "the close is the last request sent";
+  EXPECT_TRUE(rig.closeIsTheLastRequestSent());
 }
 
 }  // namespace
