@@ -36,6 +36,7 @@ class AmfTest : public PlayerCoreTestWith<ArgumentTexts> {
   void SetUp() override {
     PlayerCoreTestWith::SetUp();
     setMovieVersion(10);
+    m_made = nullptr;
   }
   void TearDown() override {
     player->m_state.actionContext = nullptr;
@@ -137,7 +138,7 @@ class AmfTest : public PlayerCoreTestWith<ArgumentTexts> {
       case 7:
       case 8: {
         ArrayObject* a = array({});
-        made.push_back(a->asAtom());
+        holdMade(made, a->asAtom());
         for (uint32_t n = pick(4); n; --n) {
           const Atom element = randomGraph(rng, depth + 1, made);
           a->push(&element, 1);
@@ -146,7 +147,7 @@ class AmfTest : public PlayerCoreTestWith<ArgumentTexts> {
       }
       default: {
         ScriptObject* o = object();
-        made.push_back(o->asAtom());
+        holdMade(made, o->asAtom());
         for (uint32_t n = pick(3); n; --n) set(o, kNames[pick(4)], randomGraph(rng, depth + 1, made));
         return o->asAtom();
       }
@@ -154,6 +155,19 @@ class AmfTest : public PlayerCoreTestWith<ArgumentTexts> {
   }
 
  private:
+  // An object a random graph made, named by `made` for later graphs to
+  // share: the list is no memory the collector scans, so the object is also
+  // held by an array the global object keeps for the test.
+  void holdMade(std::vector<Atom>& made, Atom object) {
+    made.push_back(object);
+    if (!m_made) {
+      m_made = array({});
+      set(top->global(), "madeObjects", m_made->asAtom());
+    }
+    m_made->push(&object, 1);
+  }
+  ArrayObject* m_made = nullptr;
+
   static std::string hexText(const char* data, size_t size) {
     static const char kDigits[] = "0123456789abcdef";
     std::string out;
