@@ -19,6 +19,7 @@
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/MultinameHashtable.h"
 #include "vm/core/names/Namespace.h"
+#include "vm/core/objects/AtomHashtable.h"
 #include "vm/core/objects/FunctionObject.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -128,10 +129,8 @@ int32_t ObjectOutput::enterString(String* interned) {
   return index;
 }
 
-ObjectOutput::NativeKind ObjectOutput::nativeKindOf(ScriptObject* object) {
+ObjectOutput::NativeKind ObjectOutput::nativeKindOfType(ScriptObject* object) {
   const std::type_info* type = &typeid(*object);
-  // Objects of script classes and plain Objects, the most of a graph.
-  if (type == &typeid(ScriptObject)) return NativeKind::kPlain;
   for (const KnownKind& known : m_knownKinds)
     if (known.type == type) return known.kind;
   NativeKind kind = NativeKind::kPlain;
@@ -164,10 +163,30 @@ void ObjectOutput::checkName(String* name) {
   if (!name) top()->throwTypeError(kNullParameterError, top()->core()->internLatin1("name"));
 }
 
+uint32_t ObjectOutput::writeTableMembersAfter(const AtomHashtable& table, uint32_t after, bool skipEmpty,
+                                              MemberTrace* trace) {
+  AvmCore* core = top()->core();
+  uint32_t written = 0;
+  for (uint32_t i = atomHashtableNextIndex(table, after); i != 0; i = atomHashtableNextIndex(table, i)) {
+    const Atom* pair = table.pairs() + 2 * (i - 1);
+    const Atom key = pair[0];
+    const Atom value = pair[1];
+    if (trace) trace->add(i, key);
+    ++written;
+    if (isFunctionValue(value)) continue;
+    String* name = interned(atomIsString(key) ? static_cast<String*>(atomPtr(key)) : atomToString(core, key));
+    if (skipEmpty && name->length() == 0) continue;
+    writeDynamicProperty(name, value);
+  }
+  return written;
+}
+
 void ObjectOutput::writeDynamicMembers(ScriptObject* object, bool skipEmpty) {
   PlayerToplevel* top = this->top();
   AvmCore* core = top->core();
-  auto* encoding = static_cast<ObjectEncodingClass*>(top->getClassById(amf::kObjectEncodingClassId));
+  if (!m_encodingClass)
+    m_encodingClass = static_cast<ObjectEncodingClass*>(top->getClassById(amf::kObjectEncodingClassId));
+  ObjectEncodingClass* encoding = m_encodingClass;
   if (ScriptObject* custom = encoding ? encoding->dynamicPropertyWriter() : nullptr) {
     auto* view = static_cast<DynamicPropertyOutputObject*>(
         top->constructWithSignature(top->getClassById(amf::kDynamicPropertyOutputClassId)));
@@ -185,9 +204,14 @@ void ObjectOutput::writeDynamicMembers(ScriptObject* object, bool skipEmpty) {
     writeDynamicProperty(name, value);
   };
   // A plain object's table is read without the three enumeration calls a
-  // member; the index is asked afresh each time, as the calls do, so a
-  // member that script adds while the values are written is met the same.
+  // member (writeTableMembers). A table embedded in the object stays at its
+  // address; an external one is asked for each step.
   if (&typeid(*object) == &typeid(ScriptObject)) {
+    const Traits* traits = object->traits();
+    if (!(traits->flags() & Traits::kExternalTable)) {
+      if (const AtomHashtable* table = object->dynamicTable()) writeTableMembers(*table, skipEmpty);
+      return;
+    }
     Atom key = 0;
     Atom value = 0;
     for (int32_t i = object->nextOwnMember(0, key, value); i != 0; i = object->nextOwnMember(i, key, value))

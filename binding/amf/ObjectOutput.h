@@ -16,10 +16,14 @@
 
 #include "binding/amf/ObjectInput.h"
 #include "binding/core/PlayerToplevel.h"
+#include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace velmora {
+
+class AtomHashtable;
+class ObjectEncodingClass;
 
 // The indexes of a writer's table by key (an atom or a traits address, never
 // 0): open addressing with linear probing in a power-of-two array kept at
@@ -97,6 +101,8 @@ class ObjectOutput : public DataOutput {
   // key's index and the key held.
   int32_t enterReference(Atom key);
   int32_t enterString(String* interned);
+  // The index of a string entered before, else -1.
+  int32_t stringIndex(String* interned) const { return m_strings.find(interned->asAtom()); }
   // The class description of the instance traits, built and entered on
   // first use; known is its index when it was there already, else -1.
   TraitsInfo& traitsFor(Traits* traits, int32_t& known);
@@ -105,6 +111,33 @@ class ObjectOutput : public DataOutput {
   // the object enumerates, less the ones whose value is a function (and with
   // skipEmpty those whose name is empty). The caller closes the list.
   void writeDynamicMembers(ScriptObject* object, bool skipEmpty);
+  // The pairs of a table that writeTableMembersAfter met, in order, while
+  // they fit.
+  struct MemberTrace {
+    static constexpr uint32_t kRoom = 16;
+    void add(uint32_t pair, Atom key) {
+      if (count < kRoom) {
+        pairs[count] = pair;
+        keys[count] = key;
+      }
+      ++count;
+    }
+    uint32_t count = 0;
+    uint32_t pairs[kRoom];
+    Atom keys[kRoom];
+  };
+  // The members of a plain object's table (embedded in the object) through
+  // writeDynamicProperty, less those writeDynamicMembers leaves out. The
+  // next pair is looked for afresh each time in the array the table holds
+  // then, as the enumeration calls do, so a member that script adds while
+  // the values are written (growing the table) is met the same.
+  virtual void writeTableMembers(const AtomHashtable& table, bool skipEmpty) {
+    writeTableMembersAfter(table, 0, skipEmpty, nullptr);
+  }
+  // Those members from the pair after pair number `after` (0: all), each
+  // met told to trace when given; how many were met.
+  uint32_t writeTableMembersAfter(const AtomHashtable& table, uint32_t after, bool skipEmpty,
+                                  MemberTrace* trace);
   // The text's interned string: the text itself when it is one (the names
   // of a table's members are), without the core's call.
   String* interned(String* text) { return text->isInterned() ? text : top()->core()->internString(text); }
@@ -113,7 +146,11 @@ class ObjectOutput : public DataOutput {
   // The native kind of the object. The type tests' answer is kept for the
   // last few native types met, so a graph of many objects of a few types
   // asks the run-time type once a type, not once an object.
-  NativeKind nativeKindOf(ScriptObject* object);
+  NativeKind nativeKindOf(ScriptObject* object) {
+    // Objects of script classes and plain Objects, the most of a graph.
+    if (&typeid(*object) == &typeid(ScriptObject)) return NativeKind::kPlain;
+    return nativeKindOfType(object);
+  }
   // The stream's top level, asked of the stream once: every stream keeps
   // one top level for its life, and the ask is a virtual call through the
   // shared base on every value otherwise.
@@ -126,6 +163,8 @@ class ObjectOutput : public DataOutput {
 
  private:
   PlayerToplevel* firstTop();
+  // nativeKindOf past the plain type.
+  NativeKind nativeKindOfType(ScriptObject* object);
 
   struct KnownKind {
     const std::type_info* type = nullptr;
@@ -141,6 +180,9 @@ class ObjectOutput : public DataOutput {
   KnownKind m_knownKinds[kKnownKinds];
   uint32_t m_nextKnownKind = 0;
   PlayerToplevel* m_top = nullptr;
+  // The ObjectEncoding class, asked of the top level once it is there (its
+  // dynamicPropertyWriter is asked afresh for every object).
+  ObjectEncodingClass* m_encodingClass = nullptr;
 };
 
 }  // namespace velmora

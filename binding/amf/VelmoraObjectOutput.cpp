@@ -3,6 +3,9 @@
 // their class descriptions.
 #include "binding/amf/VelmoraObjectOutput.h"
 
+#include <bit>
+#include <cstring>
+
 #include "binding/amf/AmfSupport.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/data/ObjectStreamClasses.h"
@@ -31,7 +34,7 @@ using enum net::Amf3Marker;
 namespace {
 
 // The U29's bytes (at most 4) at out; how many.
-uint32_t encodeU29(uint32_t v, uint8_t* out) {
+inline uint32_t encodeU29(uint32_t v, uint8_t* out) {
   if (v < 0x80) {
     out[0] = uint8_t(v);
     return 1;
@@ -56,19 +59,46 @@ uint32_t encodeU29(uint32_t v, uint8_t* out) {
 
 }  // namespace
 
+template <uint32_t kMost, class Put>
+inline void VelmoraObjectOutput::emit(Put put) {
+  if (ByteArrayFile* file = this->file()) {
+    if (uint8_t* at = file->roomInPlace(kMost)) return file->commitInPlace(put(at));
+  }
+  uint8_t bytes[kMost < 8 ? 8 : kMost];  // the stream's short moves take up to 8
+  writeRaw(bytes, put(bytes));
+}
+
+inline void VelmoraObjectOutput::writeMarker(uint8_t marker) {
+  emit<1>([&](uint8_t* out) {
+    out[0] = marker;
+    return 1u;
+  });
+}
+
+void VelmoraObjectOutput::writeMarkedDouble(uint8_t marker, double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const uint64_t ordered = endian == 1 ? bits : __builtin_bswap64(bits);
+  emit<9>([&](uint8_t* out) {
+    out[0] = marker;
+    std::memcpy(out + 1, &ordered, sizeof ordered);
+    return 9u;
+  });
+}
+
 void VelmoraObjectOutput::writeU29(uint64_t value) {
   if (value > amf::kMaxU29) throwRangeError();
-  uint8_t bytes[4];
-  writeRaw(bytes, encodeU29(uint32_t(value), bytes));
+  emit<4>([&](uint8_t* out) { return encodeU29(uint32_t(value), out); });
 }
 
 void VelmoraObjectOutput::writeMarkedU29(uint8_t marker, uint64_t value) {
   if (value > amf::kMaxU29) {
-    writeU8(marker);
+    writeMarker(marker);
     throwRangeError();
   }
-  uint8_t bytes[5] = {marker};
-  writeRaw(bytes, 1 + encodeU29(uint32_t(value), bytes + 1));
+  emit<5>([&](uint8_t* out) {
+    out[0] = marker;
+    return 1 + encodeU29(uint32_t(value), out + 1);
+  });
 }
 
 void VelmoraObjectOutput::writeBytes(const uint8_t* bytes, uint32_t length) {
@@ -79,20 +109,18 @@ void VelmoraObjectOutput::writeBytes(const uint8_t* bytes, uint32_t length) {
 void VelmoraObjectOutput::writeString(String* text) { writeString(text, -1); }
 
 void VelmoraObjectOutput::writeString(String* text, int32_t marker) {
-  uint8_t bytes[5] = {uint8_t(marker)};
-  const uint32_t head = marker >= 0 ? 1 : 0;
+  const bool head = marker >= 0;
   if (!text || text->length() == 0) {
-    bytes[head] = 1;
-    writeRaw(bytes, head + 1);
-    return;
+    if (head) return writeMarkedU29(uint8_t(marker), 1);
+    return writeU29(1);
   }
   String* name = interned(text);
   const int32_t index = enterString(name);
   if (index >= 0) {
-    if (head) return writeMarkedU29(bytes[0], uint64_t(index) << 1);
+    if (head) return writeMarkedU29(uint8_t(marker), uint64_t(index) << 1);
     return writeU29(uint64_t(index) << 1);
   }
-  if (head) writeRaw(bytes, head);
+  if (head) writeMarker(uint8_t(marker));
   writeText(name);
 }
 
@@ -107,42 +135,104 @@ void VelmoraObjectOutput::writeDynamicProperty(String* name, Atom value) {
   writeAmf3Value(value);
 }
 
+bool VelmoraObjectOutput::layoutMatches(const AtomHashtable& table) const {
+  if (table.count() != m_layout.count || table.capacityWords() != m_layout.words || table.hasDeleted())
+    return false;
+  const Atom* pairs = table.pairs();
+  for (uint32_t k = 0; k < m_layout.count; ++k)
+    if (pairs[2 * (m_layout.pairs[k] - 1)] != m_layout.keys[k]) return false;
+  return true;
+}
+
+void VelmoraObjectOutput::writeTableMembers(const AtomHashtable& table, bool skipEmpty) {
+  const Atom* pairs = table.pairs();
+  const uint32_t count = table.count();
+  if (m_layout.count && layoutMatches(table)) {
+    // Nested objects written meanwhile remember no layout of their own, so
+    // this one stays as it is read.
+    const bool outer = m_layoutInUse;
+    m_layoutInUse = true;
+    for (uint32_t k = 0; k < m_layout.count; ++k) {
+      const uint32_t pair = m_layout.pairs[k];
+      // A value written may have run script that changed the table: the
+      // rest is then looked for as the enumeration does.
+      if (table.pairs() != pairs || table.count() != count || table.hasDeleted() ||
+          pairs[2 * (pair - 1)] != m_layout.keys[k]) {
+        m_layoutInUse = outer;
+        writeTableMembersAfter(table, k ? m_layout.pairs[k - 1] : 0, skipEmpty, nullptr);
+        return;
+      }
+      const Atom value = pairs[2 * (pair - 1) + 1];
+      if (isFunctionValue(value)) continue;
+      const uint8_t* name = m_layout.nameBytes[k];
+      const uint32_t length = m_layout.nameLengths[k];
+      emit<4>([&](uint8_t* out) {
+        std::memcpy(out, name, 4);
+        return length;
+      });
+      writeAmf3Value(value);
+    }
+    m_layoutInUse = outer;
+    return;
+  }
+  MemberTrace trace;
+  const uint32_t met = writeTableMembersAfter(table, 0, skipEmpty, &trace);
+  if (table.pairs() == pairs && table.count() == count && !table.hasDeleted() && met == count)
+    rememberLayout(table, trace);
+}
+
+void VelmoraObjectOutput::rememberLayout(const AtomHashtable& table, const MemberTrace& trace) {
+  if (m_layoutInUse) return;
+  m_layout.count = 0;
+  if (trace.count == 0 || trace.count > MemberLayout::kRoom) return;
+  for (uint32_t k = 0; k < trace.count; ++k) {
+    const Atom key = trace.keys[k];
+    if (!atomIsString(key)) return;
+    auto* name = static_cast<String*>(atomPtr(key));
+    if (!name->isInterned() || name->length() == 0) return;
+    const int32_t index = stringIndex(name);
+    if (index < 0 || (uint64_t(index) << 1) > amf::kMaxU29) return;
+    m_layout.pairs[k] = trace.pairs[k];
+    m_layout.keys[k] = key;
+    m_layout.nameLengths[k] = uint8_t(encodeU29(uint32_t(index) << 1, m_layout.nameBytes[k]));
+  }
+  m_layout.words = table.capacityWords();
+  m_layout.count = trace.count;
+}
+
 bool VelmoraObjectOutput::enterObject(ScriptObject* object, uint8_t marker) {
   const int32_t index = enterReference(object->asAtom());
   if (index >= 0) {
     writeMarkedU29(marker, uint64_t(index) << 1);
     return false;
   }
-  writeU8(marker);
+  writeMarker(marker);
   return true;
 }
 
 void VelmoraObjectOutput::writeAmf3Value(Atom value) {
   PlayerToplevel* top = this->top();
-  if (atomIsUndefined(value)) return writeU8(kAmf3Undefined);
-  if (atomIsNull(value)) return writeU8(kAmf3Null);
-  if (atomIsBoolean(value)) return writeU8(value == kTrueAtom ? kAmf3True : kAmf3False);
+  if (atomIsUndefined(value)) return writeMarker(kAmf3Undefined);
+  if (atomIsNull(value)) return writeMarker(kAmf3Null);
+  if (atomIsBoolean(value)) return writeMarker(value == kTrueAtom ? kAmf3True : kAmf3False);
   if (atomIsInteger(value)) return writeMarkedU29(kAmf3Integer, uint32_t(atomIntValue(value)) & amf::kMaxU29);
-  if (atomIsDouble(value)) {
-    writeU8(kAmf3Double);
-    return writeDouble(atomDoubleValue(value));
-  }
+  if (atomIsDouble(value)) return writeMarkedDouble(kAmf3Double, atomDoubleValue(value));
   if (atomIsString(value)) return writeString(static_cast<String*>(atomPtr(value)), kAmf3String);
   if (!atomIsObject(value)) top->throwArgumentError(kParametersInvalidError);  // a namespace
   auto* object = static_cast<ScriptObject*>(atomPtr(value));
   const NativeKind kind = nativeKindOf(object);
   switch (kind) {
     case NativeKind::kFunction:
-      return writeU8(kAmf3Undefined);
+      return writeMarker(kAmf3Undefined);
     case NativeKind::kPlain:
       return writePlainObject(object);
     case NativeKind::kXML:
       if (enterObject(object, kAmf3XML)) writeText(static_cast<XMLObject*>(object)->toXMLString());
       return;
     case NativeKind::kDate:
+      // The U29 1 (no reference) is one byte before the time.
       if (!enterObject(object, kAmf3Date)) return;
-      writeU29(1);
-      return writeDouble(static_cast<DateObject*>(object)->value());
+      return writeMarkedDouble(1, static_cast<DateObject*>(object)->value());
     case NativeKind::kArray:
       if (enterObject(object, kAmf3Array)) writeArray(static_cast<ArrayObject*>(object));
       return;
@@ -175,7 +265,7 @@ void VelmoraObjectOutput::writeAmf3Value(Atom value) {
 // displace the one remembered answer every time).
 void VelmoraObjectOutput::writePlainObject(ScriptObject* object) {
   const ClassTests& tests = classTestsOf(object->asAtom(), object->traits());
-  if (tests.movieClip) return writeU8(kAmf3Undefined);
+  if (tests.movieClip) return writeMarker(kAmf3Undefined);
   if (!tests.xmlDocument) return writeObject(object);
   if (enterObject(object, kAmf3XMLDocument))
     writeText(atomToString(top()->core(), object->defaultValueViaToString()));

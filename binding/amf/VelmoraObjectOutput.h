@@ -16,6 +16,7 @@
 namespace velmora {
 
 class ArrayObject;
+class ByteArrayFile;
 class VectorBaseObject;
 
 class VelmoraObjectOutput : public ObjectOutput {
@@ -30,6 +31,24 @@ class VelmoraObjectOutput : public ObjectOutput {
   void writeDynamicProperty(String* name, Atom value) override;
 
  private:
+  // The stream's in-place file, asked of the shared base once: every stream
+  // sets it when it is made and keeps it, and the base is virtual, so the
+  // ask is a chain of loads on every value otherwise.
+  ByteArrayFile* file() {
+    if (!m_fileKnown) [[unlikely]] {
+      m_file = inPlaceFile();
+      m_fileKnown = true;
+    }
+    return m_file;
+  }
+  // The bytes that put makes (a callable that stores at most kMost bytes at
+  // its argument and answers how many): in place at the file's position
+  // when its buffer has room for kMost, else through writeRaw.
+  template <uint32_t kMost, class Put>
+  void emit(Put put);
+  void writeMarker(uint8_t marker);
+  // The marker and the double, in the stream's byte order.
+  void writeMarkedDouble(uint8_t marker, double value);
   // Writes the marker with the reference and answers false when the object
   // was written before; else writes the marker, enters the object and
   // answers true.
@@ -54,7 +73,33 @@ class VelmoraObjectOutput : public ObjectOutput {
   };
   const ClassTests& classTestsOf(Atom value, Traits* traits);
 
+  // The members of a plain object's table; those of a table laid out as
+  // the last one remembered (the same capacity, the same keys at the same
+  // pairs and no others: the objects of one shape a graph is made of) go
+  // with the names' bytes remembered, checking the table between values.
+  void writeTableMembers(const AtomHashtable& table, bool skipEmpty) override;
+  bool layoutMatches(const AtomHashtable& table) const;
+  // Remembers the layout of a table whose members were all met by trace:
+  // every key a non-empty interned name already in the string table.
+  void rememberLayout(const AtomHashtable& table, const MemberTrace& trace);
+  struct MemberLayout {
+    static constexpr uint32_t kRoom = MemberTrace::kRoom;
+    uint32_t count = 0;  // members, which are all the pairs in use; 0: none remembered
+    uint32_t words = 0;  // the table's capacity in atoms
+    uint32_t pairs[kRoom];
+    Atom keys[kRoom];
+    uint8_t nameBytes[kRoom][4];  // the name's U29 reference
+    uint8_t nameLengths[kRoom];
+  };
+
   ClassTests m_lastClassTests;
+  MemberLayout m_layout;
+  // Set while a remembered layout is being written from (left set by a
+  // throw through that loop, which only stops later layouts being
+  // remembered).
+  bool m_layoutInUse = false;
+  ByteArrayFile* m_file = nullptr;
+  bool m_fileKnown = false;
 };
 
 }  // namespace velmora

@@ -130,6 +130,19 @@ class ByteArrayFile : public ByteArray, public DataInput, public DataOutput {
     position = uint32_t(end);
     return true;
   }
+  // writeInPlace for a caller that builds the bytes where they go: the
+  // address of room for count bytes at the position, or null where
+  // writeInPlace would refuse; commitInPlace then advances past the n (at
+  // most count) bytes stored there. Bytes past those n are left as they
+  // were.
+  uint8_t* roomInPlace(uint32_t count) {
+    if (external() || uint64_t(position) + count > capacity()) return nullptr;
+    return data() + position;
+  }
+  void commitInPlace(uint32_t n) {
+    position += n;
+    if (position > length()) lengthField() = position;
+  }
   Toplevel* toplevel() const override { return errorToplevel(); }
   CharsetCodePages& charsetCodePages() override { return m_charsets; }
 

@@ -102,6 +102,63 @@ TEST_F(AmfOracleTest, ALargeGraphKeepsItsReferences) {
   });
 }
 
+// Many objects of one shape, written from the layout the writer remembers,
+// among objects that differ from it: the same names stored in another
+// order, one name more or less, a member deleted, a function member (left
+// out), and members that hold objects of other shapes written in between.
+// Python and our reader both see every member of every object.
+TEST_F(AmfOracleTest, ObjectsOfOneShapeAndTheirVariants) {
+  std::vector<std::string> commands, expected;
+  inCore([&] {
+    EXPECT_EQ(error([&] {
+                // written: the function members present; text: the graph
+                // the reader should give, without them.
+                auto build = [&](bool written) {
+                  ArrayObject* whole = array({});
+                  for (int32_t i = 0; i < 24; ++i) {
+                    ScriptObject* o = object();
+                    const int32_t variant = i % 8;
+                    if (variant == 1) {
+                      set(o, "value", number(i + 0.5));
+                      set(o, "name", string("n" + std::to_string(i)));
+                      set(o, "id", core->intToAtom(i));
+                    } else {
+                      set(o, "id", core->intToAtom(i));
+                      set(o, "name", string("n" + std::to_string(i % 3)));
+                      set(o, "value", number(i + 0.5));
+                    }
+                    if (variant == 2) set(o, "extra", kTrueAtom);
+                    if (variant == 3) o->deleteAtomProperty(core->internLatin1("name")->asAtom());
+                    if (variant == 4 && written) set(o, "value", function());
+                    if (variant == 4 && !written)
+                      o->deleteAtomProperty(core->internLatin1("value")->asAtom());
+                    if (variant == 5) {
+                      ScriptObject* inner = object();
+                      set(inner, "q", string("inner"));
+                      set(o, "value", inner->asAtom());
+                    }
+                    if (variant == 6) o->deleteAtomProperty(core->internLatin1("id")->asAtom());
+                    const Atom atom = o->asAtom();
+                    whole->push(&atom, 1);
+                  }
+                  return whole->asAtom();
+                };
+                const Atom graph = build(true);
+                set(top->global(), "shapes", graph);
+                const Atom text = build(false);
+                set(top->global(), "shapesText", text);
+                const std::vector<uint8_t> bytes = write(kAmf3, {graph});
+                EXPECT_EQ(graphText(read(kAmf3, bytes)), graphText(text));
+                commands.push_back("decode amf3 " + lowerHex(bytes));
+                expected.push_back(graphText(text));
+              }),
+              "");
+  });
+  const std::vector<std::string> answers = askPython(commands);
+  ASSERT_EQ(answers.size(), commands.size());
+  for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], expected[i]) << commands[i];
+}
+
 // Only canonical decimal texts name elements: "01", "012", "00" and "-0"
 // stay names of their own beside "0" and "1", on a dynamic object and on an
 // array, and come back as written from both encodings.
