@@ -131,8 +131,6 @@ int32_t ObjectOutput::enterString(String* interned) {
 
 ObjectOutput::NativeKind ObjectOutput::nativeKindOfType(ScriptObject* object) {
   const std::type_info* type = &typeid(*object);
-  for (const KnownKind& known : m_knownKinds)
-    if (known.type == type) return known.kind;
   NativeKind kind = NativeKind::kPlain;
   if (dynamic_cast<FunctionObject*>(object)) kind = NativeKind::kFunction;
   else if (dynamic_cast<XMLObject*>(object)) kind = NativeKind::kXML;

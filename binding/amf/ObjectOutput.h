@@ -147,8 +147,11 @@ class ObjectOutput : public DataOutput {
   // last few native types met, so a graph of many objects of a few types
   // asks the run-time type once a type, not once an object.
   NativeKind nativeKindOf(ScriptObject* object) {
+    const std::type_info* type = &typeid(*object);
     // Objects of script classes and plain Objects, the most of a graph.
-    if (&typeid(*object) == &typeid(ScriptObject)) return NativeKind::kPlain;
+    if (type == &typeid(ScriptObject)) return NativeKind::kPlain;
+    for (const KnownKind& known : m_knownKinds)
+      if (known.type == type) return known.kind;
     return nativeKindOfType(object);
   }
   // The stream's top level, asked of the stream once: every stream keeps
@@ -163,7 +166,7 @@ class ObjectOutput : public DataOutput {
 
  private:
   PlayerToplevel* firstTop();
-  // nativeKindOf past the plain type.
+  // nativeKindOf of a type not met yet: the type tests, remembered.
   NativeKind nativeKindOfType(ScriptObject* object);
 
   struct KnownKind {

@@ -2,6 +2,9 @@
 // by their traits, and the version-10 types.
 #include "binding/amf/VelmoraObjectInput.h"
 
+#include <bit>
+#include <cstring>
+
 #include "binding/amf/AmfSupport.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/data/ObjectStreamClasses.h"
@@ -52,6 +55,17 @@ inline uint8_t VelmoraObjectInput::nextByte() {
   return readU8();
 }
 
+// readDouble, in place over a byte array's stream when its eight bytes lie
+// before the end.
+inline double VelmoraObjectInput::nextDouble() {
+  ByteArrayFile* file = this->file();
+  if (!file || file->position >= file->length() || file->length() - file->position < 8) return readDouble();
+  uint64_t bits;
+  std::memcpy(&bits, file->data() + file->position, sizeof bits);
+  file->position += 8;
+  return std::bit_cast<double>(endian == 1 ? bits : __builtin_bswap64(bits));
+}
+
 Atom VelmoraObjectInput::readValue() {
   const uint8_t marker = nextByte();
   PlayerToplevel* top = this->top();
@@ -65,12 +79,12 @@ Atom VelmoraObjectInput::readValue() {
     case kAmf3True:
       return kTrueAtom;
     case kAmf3Integer: {
-      // Sign-extended from bit 28.
+      // Sign-extended from bit 28: always in the range of an integer atom.
       const int32_t value = int32_t(readU29() << 3) >> 3;
-      return top->core()->intToAtom(value);
+      return makeIntAtom(value);
     }
     case kAmf3Double:
-      return top->core()->doubleToAtom(readDouble());
+      return top->core()->doubleToAtom(nextDouble());
     case kAmf3String:
       return readString()->asAtom();
     case kAmf3XMLDocument:
@@ -149,7 +163,7 @@ Atom VelmoraObjectInput::readDate() {
   uint32_t header;
   Atom found;
   if (!readInlineHeader(header, found)) return found;
-  const double time = timeClip(readDouble());
+  const double time = timeClip(nextDouble());
   const Atom date = static_cast<DateClass*>(top()->dateClass())->newDate(time)->asAtom();
   addObject(date);
   return date;

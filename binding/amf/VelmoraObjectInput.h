@@ -60,6 +60,7 @@ class VelmoraObjectInput : public ObjectInput {
   uint32_t readLongU29();
   // readU8, in place over a byte array's stream.
   uint8_t nextByte();
+  double nextDouble();
   // The U29 header of an object-table form; a reference (bit 0 clear) is
   // resolved into `found` and answers false.
   bool readInlineHeader(uint32_t& header, Atom& found);

@@ -211,15 +211,29 @@ bool VelmoraObjectOutput::enterObject(ScriptObject* object, uint8_t marker) {
 }
 
 void VelmoraObjectOutput::writeAmf3Value(Atom value) {
-  PlayerToplevel* top = this->top();
+  switch (atomKind(value)) {
+    case kIntegerType:
+      return writeMarkedU29(kAmf3Integer, uint32_t(atomIntValue(value)) & amf::kMaxU29);
+    case kDoubleType:
+      return writeMarkedDouble(kAmf3Double, atomDoubleValue(value));
+    case kBooleanType:
+      return writeMarker(value == kTrueAtom ? kAmf3True : kAmf3False);
+    case kStringType:
+      if (value >= 8) return writeString(static_cast<String*>(atomPtr(value)), kAmf3String);
+      break;
+    case kObjectType:
+      if (value >= 8) return writeObjectValue(static_cast<ScriptObject*>(atomPtr(value)));
+      break;
+    default:
+      break;
+  }
   if (atomIsUndefined(value)) return writeMarker(kAmf3Undefined);
   if (atomIsNull(value)) return writeMarker(kAmf3Null);
-  if (atomIsBoolean(value)) return writeMarker(value == kTrueAtom ? kAmf3True : kAmf3False);
-  if (atomIsInteger(value)) return writeMarkedU29(kAmf3Integer, uint32_t(atomIntValue(value)) & amf::kMaxU29);
-  if (atomIsDouble(value)) return writeMarkedDouble(kAmf3Double, atomDoubleValue(value));
-  if (atomIsString(value)) return writeString(static_cast<String*>(atomPtr(value)), kAmf3String);
-  if (!atomIsObject(value)) top->throwArgumentError(kParametersInvalidError);  // a namespace
-  auto* object = static_cast<ScriptObject*>(atomPtr(value));
+  top()->throwArgumentError(kParametersInvalidError);  // a namespace
+}
+
+void VelmoraObjectOutput::writeObjectValue(ScriptObject* object) {
+  PlayerToplevel* top = this->top();
   const NativeKind kind = nativeKindOf(object);
   switch (kind) {
     case NativeKind::kFunction:

@@ -56,6 +56,8 @@ class VelmoraObjectOutput : public ObjectOutput {
   // The string after the marker (none: -1), both in one write where the
   // string goes by reference or is empty.
   void writeString(String* text, int32_t marker);
+  // writeAmf3Value of an object atom.
+  void writeObjectValue(ScriptObject* object);
   void writeVectorValue(uint8_t marker, ScriptObject* object);
   void writeText(String* text);
   void writeArray(ArrayObject* array);
