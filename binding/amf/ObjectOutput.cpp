@@ -148,12 +148,22 @@ ObjectOutput::NativeKind ObjectOutput::nativeKindOfType(ScriptObject* object) {
 }
 
 TraitsInfo& ObjectOutput::traitsFor(Traits* traits, int32_t& known) {
+  if (traits == m_lastTraits) {
+    known = m_lastTraitsIndex;
+    return m_traitsList[size_t(known)];
+  }
   known = m_traitsIndex.find(reinterpret_cast<uintptr_t>(traits));
-  if (known >= 0) return m_traitsList[size_t(known)];
+  if (known >= 0) {
+    m_lastTraits = traits;
+    m_lastTraitsIndex = known;
+    return m_traitsList[size_t(known)];
+  }
   TraitsInfo& info = m_traitsList.emplace_back(top(), traits);
-  m_traitsIndex.add(reinterpret_cast<uintptr_t>(traits));
+  const int32_t index = m_traitsIndex.add(reinterpret_cast<uintptr_t>(traits));
   m_kept.append(info.name->asAtom());
   for (String* name : info.names) m_kept.append(name->asAtom());
+  m_lastTraits = traits;
+  m_lastTraitsIndex = index;
   return info;
 }
 

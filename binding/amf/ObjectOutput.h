@@ -179,6 +179,10 @@ class ObjectOutput : public DataOutput {
   KeyIndexTable m_strings;
   KeyIndexTable m_traitsIndex;
   std::deque<TraitsInfo> m_traitsList;
+  // The traits traitsFor answered last and their index (a graph's objects
+  // come mostly in runs of one class).
+  Traits* m_lastTraits = nullptr;
+  int32_t m_lastTraitsIndex = -1;
   HeldAtoms m_kept;
   KnownKind m_knownKinds[kKnownKinds];
   uint32_t m_nextKnownKind = 0;
