@@ -133,7 +133,11 @@ String* VelmoraObjectInput::readName() {
   if (!(header & 1)) return internedStringAt(header >> 1);
   const uint32_t length = header >> 1;
   AvmCore* core = top()->core();
-  if (length == 0) return core->internString(core->emptyString());
+  // The end of a member list: the core's empty string is interned already.
+  if (length == 0) {
+    String* empty = core->emptyString();
+    return empty->isInterned() ? empty : core->internString(empty);
+  }
   String* name = core->internString(amf::readUtf8String(*this, length));
   addString(name);
   return name;

@@ -153,7 +153,14 @@ void AtomHashtable::setArray(Atom* pairs, uint32_t words, uint32_t count) {
 void AtomHashtable::destroy() {
   Atom* array = pairs();
   if (array) {
-    releaseAtomSlots(array, capacityWords());
+    // An empty pair holds 0 in both words (a removed one holds undefined
+    // in both): only a pair with a key can hold a count.
+    const uint32_t words = capacityWords();
+    for (uint32_t i = 0; i < words; i += 2) {
+      if (array[i] == kEmptyKey) continue;
+      releaseAtomSlot(&array[i]);
+      releaseAtomSlot(&array[i + 1]);
+    }
     gc::GC::freeObject(array);
   }
   m_pairsAndFlags = 0;
