@@ -89,24 +89,24 @@ TraitsInfo::TraitsInfo(PlayerToplevel* toplevel, Traits* traits) : toplevel(topl
   }
 }
 
-int32_t KeyIndexTable::add(uintptr_t key) {
+int32_t KeyIndexTable::add(uintptr_t key, uint8_t tag) {
   if (2 * (m_count + 1) > m_slots.size()) {
     std::vector<Slot> old = std::move(m_slots);
     const size_t size = old.empty() ? 64 : old.size() * 2;
-    m_slots.assign(size, Slot{0, 0});
+    m_slots.assign(size, Slot{0, 0, 0});
     m_shift = 64 - uint32_t(std::countr_zero(size));
     for (const Slot& slot : old)
-      if (slot.key) place(slot.key, slot.index);
+      if (slot.key) place(slot);
   }
   const auto index = int32_t(m_count++);
-  place(key, index);
+  place(Slot{key, index, tag});
   return index;
 }
 
-void KeyIndexTable::place(uintptr_t key, int32_t index) {
-  size_t i = slotOf(key);
+void KeyIndexTable::place(const Slot& slot) {
+  size_t i = slotOf(slot.key);
   while (m_slots[i].key) i = (i + 1) & (m_slots.size() - 1);
-  m_slots[i] = Slot{key, index};
+  m_slots[i] = slot;
 }
 
 ObjectOutput::ObjectOutput(gc::GC* gc) : m_kept(gc) {}
@@ -116,8 +116,8 @@ PlayerToplevel* ObjectOutput::firstTop() {
   return m_top;
 }
 
-int32_t ObjectOutput::enterReference(Atom key) {
-  const int32_t index = m_objects.findOrAdd(key);
+int32_t ObjectOutput::enterReference(Atom key, uint8_t tag) {
+  const int32_t index = m_objects.findOrAdd(key, tag);
   if (index < 0) m_kept.append(key);
   return index;
 }

@@ -26,33 +26,37 @@ class AtomHashtable;
 class ObjectEncodingClass;
 
 // The indexes of a writer's table by key (an atom or a traits address, never
-// 0): open addressing with linear probing in a power-of-two array kept at
-// most half full, one flat allocation instead of a node per entry.
+// 0), each with a tag byte its writer keeps beside it: open addressing with
+// linear probing in a power-of-two array kept at most half full, one flat
+// allocation instead of a node per entry.
 class KeyIndexTable {
  public:
-  // The index stored for the key, or -1.
-  int32_t find(uintptr_t key) const {
+  // The index stored for the key (and its tag), or -1.
+  int32_t find(uintptr_t key, uint8_t* tag = nullptr) const {
     if (m_slots.empty()) return -1;
     for (size_t i = slotOf(key);; i = (i + 1) & (m_slots.size() - 1)) {
-      if (m_slots[i].key == key) return m_slots[i].index;
+      if (m_slots[i].key == key) {
+        if (tag) *tag = m_slots[i].tag;
+        return m_slots[i].index;
+      }
       if (m_slots[i].key == 0) return -1;
     }
   }
   // Stores the next index (the count so far) for a key not in the table
   // and returns it.
-  int32_t add(uintptr_t key);
+  int32_t add(uintptr_t key, uint8_t tag = 0);
   // The index stored for the key; else -1, with the next index stored for
   // it (one probe where find and add take two).
-  int32_t findOrAdd(uintptr_t key) {
+  int32_t findOrAdd(uintptr_t key, uint8_t tag = 0) {
     if (2 * (m_count + 1) <= m_slots.size()) {
       size_t i = slotOf(key);
       for (; m_slots[i].key; i = (i + 1) & (m_slots.size() - 1))
         if (m_slots[i].key == key) return m_slots[i].index;
-      m_slots[i] = Slot{key, int32_t(m_count++)};
+      m_slots[i] = Slot{key, int32_t(m_count++), tag};
       return -1;
     }
     const int32_t index = find(key);
-    if (index < 0) add(key);
+    if (index < 0) add(key, tag);
     return index;
   }
   uint32_t count() const { return m_count; }
@@ -61,12 +65,13 @@ class KeyIndexTable {
   struct Slot {
     uintptr_t key;
     int32_t index;
+    uint8_t tag;
   };
   size_t slotOf(uintptr_t key) const {
     // Fibonacci hashing of the key without its three tag or alignment bits.
     return size_t(((key >> 3) * 0x9E3779B97F4A7C15ull) >> m_shift);
   }
-  void place(uintptr_t key, int32_t index);
+  void place(const Slot& slot);
   std::vector<Slot> m_slots;
   uint32_t m_count = 0;
   uint32_t m_shift = 64;
@@ -98,8 +103,11 @@ class ObjectOutput : public DataOutput {
 
  protected:
   // The stored index; else -1, with the table's entry count stored as the
-  // key's index and the key held.
-  int32_t enterReference(Atom key);
+  // key's index (tag beside it) and the key held.
+  int32_t enterReference(Atom key, uint8_t tag = 0);
+  // The index of an object entered before, with the tag it was entered
+  // with; else -1.
+  int32_t knownReference(Atom key, uint8_t& tag) const { return m_objects.find(key, &tag); }
   int32_t enterString(String* interned);
   // The index of a string entered before, else -1.
   int32_t stringIndex(String* interned) const { return m_strings.find(interned->asAtom()); }

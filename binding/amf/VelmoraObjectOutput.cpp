@@ -201,7 +201,7 @@ void VelmoraObjectOutput::rememberLayout(const AtomHashtable& table, const Membe
 }
 
 bool VelmoraObjectOutput::enterObject(ScriptObject* object, uint8_t marker) {
-  const int32_t index = enterReference(object->asAtom());
+  const int32_t index = enterReference(object->asAtom(), marker);
   if (index >= 0) {
     writeMarkedU29(marker, uint64_t(index) << 1);
     return false;
@@ -233,6 +233,14 @@ void VelmoraObjectOutput::writeAmf3Value(Atom value) {
 }
 
 void VelmoraObjectOutput::writeObjectValue(ScriptObject* object) {
+  // An object written before goes by reference under the marker it was
+  // entered with: the same as its kind gives again (native types and
+  // classes do not change; functions and movie clips are never entered).
+  // A dictionary's marker depends on the running movie's version as well,
+  // so it takes the way below.
+  uint8_t entered;
+  const int32_t index = knownReference(object->asAtom(), entered);
+  if (index >= 0 && entered != kAmf3Dictionary) return writeMarkedU29(entered, uint64_t(index) << 1);
   PlayerToplevel* top = this->top();
   const NativeKind kind = nativeKindOf(object);
   switch (kind) {
