@@ -7,8 +7,10 @@ another folder of its own floor, so no two folders can include each other.
 Tests and benchmarks sit with the floor of the folder they are in. Generated
 headers under the build tree are named by the folder that generates them, so
 the same rule covers them. A top-level folder that holds sources but has no
-floor fails the check, and so does a row for a sub-folder, and a library
-outside the tests/, testsupport/ and bench/ folders that links test support.
+floor fails the check, and so does a row for a sub-folder, a production file
+of binding/core that includes a header of another binding/ sub-folder, and a
+library outside the tests/, testsupport/ and bench/ folders that links test
+support.
 
 With --program-links NINJA BUILD_DIR TARGET it checks instead that the
 program's link line (as ninja would run it) names no test support: no
@@ -124,6 +126,34 @@ def sealed_from(rel, header):
     return None
 
 
+# Inside a floor, a core sub-folder lies below the package sub-folders beside
+# it: a production file of binding/core includes no header of another
+# sub-folder of binding/ (its tests/ folders, which set up packages, are not
+# checked, nor is bench/, which is a floor of its own). The packages reach
+# the core; the core reaches them only through the interfaces it declares.
+CORE_FOLDERS = ["binding/core"]
+
+
+def core_faults(root):
+    faults = []
+    for core in CORE_FOLDERS:
+        parent = core.rsplit("/", 1)[0]
+        for folder, dirs, files in walk(os.path.join(root, core)):
+            dirs[:] = [d for d in dirs if d not in TEST_FOLDERS]
+            for name in files:
+                if not name.endswith(SOURCE_ENDINGS):
+                    continue
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, root)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        header = m.group(1) if m else ""
+                        if inside(header, parent) and not inside(header, core):
+                            faults.append(f"{rel}:{number}: includes {header}, of a package above {core}/")
+    return faults
+
+
 # A library of the program's floors: plumo_library(NAME ... DEPS ...).
 LIBRARY = re.compile(r"plumo_library\(\s*(\S+)(.*?)\)", re.S)
 TEST_FOLDERS = {"tests", "testsupport", "fuzz"}
@@ -149,7 +179,7 @@ def library_faults(root):
 
 
 def main(root):
-    faults = table_faults(root) + include_faults(root) + library_faults(root)
+    faults = table_faults(root) + include_faults(root) + core_faults(root) + library_faults(root)
     for fault in faults:
         print(fault)
     print(f"layering: {len(faults)} faults")

@@ -19,13 +19,6 @@
 #include "binding/core/PlayerApiVersions.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerProfiler.h"
-#include "binding/display/DisplayObjectClasses.h"
-#include "binding/loading/AVM1MovieClasses.h"
-#include "binding/loading/LoaderErrorLinks.h"
-#include "binding/media/MediaManager.h"
-#include "binding/net/PlayerRequestHost.h"
-#include "binding/shader/ShaderJobClasses.h"
-#include "binding/utils/TimerClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerAvmDebugger.h"
 #include "player/display/DisplayList.h"
@@ -39,6 +32,7 @@
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/errors/StackTrace.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/Domain.h"
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/traits/Traits.h"
@@ -81,10 +75,6 @@ Profiler* PlayerCoreOperations::createProfiler(PlayerAvmCore& core) {
   return new (core.gc()) PlayerProfiler(core);
 }
 
-std::unique_ptr<MediaManager> PlayerCoreOperations::createMediaManager(PlayerAvmCore& core) {
-  return std::make_unique<MediaManager>(core.player());
-}
-
 player::ExternalCallbacks* PlayerCoreOperations::externalCallbacks(PlayerAvmCore& core) {
   return &core.player().externalCallbacks();
 }
@@ -106,12 +96,6 @@ String* PlayerCoreOperations::errorMessage(PlayerAvmCore&, int32_t) { return nul
 void PlayerCoreOperations::startWatchdog(PlayerAvmCore& core) { core.watchdog().start(); }
 
 void PlayerCoreOperations::stopWatchdog(PlayerAvmCore& core) { core.watchdog().stop(); }
-
-bool PlayerCoreOperations::offerUncaughtError(PlayerAvmCore& core, PlayerToplevel* toplevel,
-                                              player::SecurityContext* securityContext, Atom value) {
-  LoaderErrorLinks links(core);
-  return offerUncaughtErrorEvent(core, toplevel, securityContext, value, links);
-}
 
 void PlayerCoreOperations::attachStage(PlayerAvmCore&, ScriptObject*) {}
 
@@ -194,6 +178,7 @@ PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCo
       m_classicNames(player.classicNames()),
       m_soundActivity(player.soundActivity()),
       m_profiler(player.profiler()),
+      m_listeners(player.listeners()),
       m_operations(operations),
       m_debuggingEnabled(debuggingEnabled),
       m_consoleStream(player),
@@ -223,9 +208,7 @@ PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCo
 }
 
 PlayerAvmCore::~PlayerAvmCore() {
-  releaseTimerIntervals(*this);
-  // Classic movies collected after the core unlink from nothing.
-  AVM1MovieObject::forgetList(m_classicMovies);
+  m_operations.releaseClassObjects(*this);
   gc::GC::freeObject(m_aliveMarker);
   m_aliveMarker = nullptr;
   m_operations.stopWatchdog(*this);
@@ -235,11 +218,6 @@ PlayerAvmCore::~PlayerAvmCore() {
   releaseDomainScripts();
   setConsoleStream(nullptr);
   for (String*& s : m_constantStrings) s = nullptr;
-}
-
-ShaderJobHost& PlayerAvmCore::shaderJobs() {
-  if (!m_shaderJobs) m_shaderJobs = std::make_unique<ShaderJobHost>(gc());
-  return *m_shaderJobs;
 }
 
 gc::GCWeakRef* PlayerAvmCore::aliveMarker() const {
@@ -373,31 +351,30 @@ void PlayerScriptCoreHost::leaveSampleFrame() {
 }
 
 void PlayerScriptCoreHost::dispatchEnterFrame(player::DisplayList* list) {
-  if (list) list->setInsertionObserver(&m_insertions);
+  if (list) list->setInsertionObserver(&m_operations.insertionObserver());
   if (m_core) m_core->broadcastEnterFrame(list);
 }
 
 void PlayerScriptCoreHost::giveStageSecurityContext(player::DisplayList* list,
                                                     player::SecurityContext* context) {
-  if (list) list->setInsertionObserver(&m_insertions);
-  if (DisplayObject* stage = list ? DisplayObject::ofNode(list->root()) : nullptr)
-    stage->setSecurityContext(context);
+  if (!list) return;
+  list->setInsertionObserver(&m_operations.insertionObserver());
+  m_operations.giveNodeSecurityContext(list->root(), context);
 }
 
 void PlayerScriptCoreHost::forgetNode(player::SObject* node) {
   if (m_core) m_core->forgetQueuedNode(node);
-  if (DisplayObject* object = DisplayObject::ofNode(node); object && object->coreObject() == node)
-    object->unbindCoreObject();
+  m_operations.unbindNodeObject(node);
 }
 
 void PlayerScriptCoreHost::serviceBackgroundJobs() {
-  if (ShaderJobHost* jobs = m_core ? m_core->shaderJobsIfMade() : nullptr) jobs->manager().poll();
+  if (CoreBackgroundJobs* jobs = m_core ? m_core->shaderJobsIfMade() : nullptr) jobs->poll();
 }
 
 void PlayerScriptCoreHost::executeQueuedScripts() {
   if (!m_core) return;
   // A Timer refused for want of a slot gets one as soon as one is free.
-  offerWaitingTimers(*m_core);
+  m_operations.offerWaitingTimers(*m_core);
   m_core->executeQueuedScripts();
 }
 

@@ -31,12 +31,11 @@
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/containers/List.h"
+#include "binding/core/CoreBackgroundJobs.h"
 #include "binding/core/PlayerConstantStrings.h"
 #include "binding/core/PlayerErrors.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/ScriptWatchdog.h"
-#include "binding/display/DisplaySeams.h"
-#include "binding/events/PendingRenderInsertions.h"
 #include "player/core/PlayerServices.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/abc/aot/convention/AotAbcDescriptor.h"
@@ -63,11 +62,13 @@ class PlayerVersion;
 struct PlayerState;
 class FrameClock;
 class ListedPlayer;
+class ListenerLists;
 class PlayerRequests;
 class PointerInput;
 class SecurityContextTable;
 class ZVGlobals;
 class SObject;
+class SubtreeInsertionObserver;
 class ExternalCallbacks;
 class SecurityContext;
 class StageSettings;
@@ -79,10 +80,11 @@ namespace velmora {
 class AVM1MovieObject;
 class CallStackEntry;
 class CapabilitySource;
+class ClassAliases;
+class DisplayScriptSeams;
 class LoadingSecurity;
 class TextScriptSeams;
 class TextFontSeams;
-class ShaderJobHost;
 class SoundSeams;
 class MediaManager;
 class PlayerAvmCore;
@@ -104,8 +106,11 @@ class ConsoleOutputStream final : public OutputStream {
 // The operations of the core that tests, and the parts of the player not
 // built here, replace. The base makes a PlayerToplevel, raises the script
 // timeout and the stack overflow of the core, keeps the error texts of the
-// player's table, runs the watchdog thread, offers an uncaught error to
-// the loaders' listeners and attaches nothing.
+// player's table, runs the watchdog thread and attaches nothing. What
+// needs the class packages, which lie above the core, is abstract here:
+// binding/assembly's PlayerBindingOperations answers it with the packages'
+// own (the loaders' uncaught-error offer, the display seams, the portable
+// media manager ...), and every core is given operations made from it.
 class PlayerCoreOperations {
  public:
   virtual ~PlayerCoreOperations() = default;
@@ -123,10 +128,10 @@ class PlayerCoreOperations {
   // host with user defaults answers from them.
   virtual std::string preferredLanguages(PlayerAvmCore& core);
   // Offers an escaped error to the "uncaughtError" listeners; true while it
-  // is still unhandled. The base runs the flow over the loaders and loader
-  // infos of the movies involved (LoaderErrorLinks).
+  // is still unhandled. The binding's runs the flow over the loaders and
+  // loader infos of the movies involved (LoaderErrorLinks).
   virtual bool offerUncaughtError(PlayerAvmCore& core, PlayerToplevel* toplevel,
-                                  player::SecurityContext* securityContext, Atom value);
+                                  player::SecurityContext* securityContext, Atom value) = 0;
   // Attaches the new stage object to the player's display.
   virtual void attachStage(PlayerAvmCore& core, ScriptObject* stage);
   // Constructs a player-wide object's class natively (constructNative with
@@ -147,8 +152,8 @@ class PlayerCoreOperations {
   virtual CapabilitySource* capabilitySource(PlayerAvmCore&) { return nullptr; }
   virtual player::ExternalCallbacks* externalCallbacks(PlayerAvmCore& core);
   // What the display classes ask of the classic layer, the movies and the
-  // view (DisplaySeams.h); the base answers with the core's own.
-  virtual DisplayScriptSeams& displaySeams(PlayerAvmCore& core);
+  // view (DisplaySeams.h); the binding's answers with its own.
+  virtual DisplayScriptSeams& displaySeams(PlayerAvmCore& core) = 0;
   // The security questions of the loading classes (LoadingSecurity.h);
   // null: the player's own over its security contexts.
   virtual LoadingSecurity* loadingSecurity(PlayerAvmCore&) { return nullptr; }
@@ -166,8 +171,8 @@ class PlayerCoreOperations {
   // null: no sound output, every play refused.
   virtual SoundSeams* soundSeams(PlayerAvmCore&) { return nullptr; }
   // The media manager a CameraRoll class object owns (MediaManager.h); the
-  // base makes the portable one, which supports no save and fails each.
-  virtual std::unique_ptr<MediaManager> createMediaManager(PlayerAvmCore& core);
+  // binding's makes the portable one, which supports no save and fails each.
+  virtual std::unique_ptr<MediaManager> createMediaManager(PlayerAvmCore& core) = 0;
 
   // ---- what the display classes give the queued-scripts pass ----
   // Constructs a placed node's class with no arguments (its constructor
@@ -183,9 +188,9 @@ class PlayerCoreOperations {
   virtual bool hasPendingChildren(PlayerAvmCore&, ScriptObject*) { return false; }
   // Whether the timeline object registered a frame script for its current
   // frame; and running it, then the jump it asked for (errors reported there).
-  // The base asks the display object's frame-script operations.
-  virtual bool hasFrameScript(PlayerAvmCore& core, ScriptObject* object);
-  virtual void runFrameScript(PlayerAvmCore& core, ScriptObject* object);
+  // The binding's asks the display object's frame-script operations.
+  virtual bool hasFrameScript(PlayerAvmCore& core, ScriptObject* object) = 0;
+  virtual void runFrameScript(PlayerAvmCore& core, ScriptObject* object) = 0;
   // A movie's root got its script object: the movie's loader takes its
   // content (the root's own object, or its first child's for an image).
   virtual void rootConstructed(PlayerAvmCore&, player::SObject* /*root*/) {}
@@ -212,6 +217,51 @@ class PlayerCoreOperations {
                                                    const char* /*base*/) {
     return std::nullopt;
   }
+
+  // ---- what the class packages do for the core and its host ----
+  // The observer that a display list tells of its insertions: the render
+  // listeners that the inserted subtree's dispatchers kept while they were
+  // on no list register with the list (PendingRenderInsertions).
+  virtual player::SubtreeInsertionObserver& insertionObserver() = 0;
+  // The node's display object, if any, takes the security context (the
+  // stage's, given by the movie that gets it).
+  virtual void giveNodeSecurityContext(player::SObject* node, player::SecurityContext* context) = 0;
+  // The display object bound to the node lets it go: the node is leaving.
+  virtual void unbindNodeObject(player::SObject* node) = 0;
+  // The Timers whose start was refused get a slot when one is free.
+  virtual void offerWaitingTimers(PlayerAvmCore& core) = 0;
+  // The first step of the core's teardown: the Timers' intervals end and
+  // the classic movies' list is unlinked (objects collected after the core
+  // unlink from nothing).
+  virtual void releaseClassObjects(PlayerAvmCore& core) = 0;
+  // The movie's character of the id, made with the kind on first use
+  // (DisplayScriptSeams::scriptCharacter of displaySeams).
+  virtual player::CharacterDefinition* scriptCharacter(PlayerAvmCore& core, player::ScriptPlayer* movie,
+                                                       uint16_t id, int32_t kind) = 0;
+  // Whether the display object was made as a MovieClip (its timeline keeps
+  // playing when script makes it).
+  virtual bool isMovieClipInstance(ScriptObject* displayObject) = 0;
+  // The event dispatcher's side of the placed nodes' announcements and the
+  // broadcasts; each object is an EventDispatcher of the binding. A plain
+  // Event of the type through the full flow (true: not prevented); one at
+  // the target to its own listeners (the target given, else the object);
+  // whether it listens for the type; its render listeners kept off a list
+  // registered (the node: the subtree's, null: its own); the security
+  // context of the code that made it; its render node.
+  virtual bool dispatchSimpleEvent(ScriptObject* dispatcher, String* type, bool bubbles, bool cancelable) = 0;
+  virtual void dispatchBroadcastEvent(ScriptObject* dispatcher, String* type, ScriptObject* target) = 0;
+  virtual bool hasEventListener(ScriptObject* dispatcher, String* type) = 0;
+  virtual void registerPendingRenderListeners(ScriptObject* dispatcher, player::SObject* node) = 0;
+  virtual player::SecurityContext* creationSecurityContext(ScriptObject* dispatcher) = 0;
+  // The node under which the dispatcher's render listeners are registered
+  // with its display list, or null.
+  virtual player::SObject* renderNode(ScriptObject* dispatcher) = 0;
+  // A top level's class aliases (ClassAliases.h), made on its first need.
+  virtual ClassAliases* createClassAliases(PlayerAvmCore& core) = 0;
+  // A Bitmap object's bitmap data as a value (null without one), any other
+  // value as it is; and whether a BitmapData object holds pixels.
+  virtual Atom bitmapDataOf(Atom value) = 0;
+  virtual bool bitmapDataHasContent(ScriptObject* bitmapData) = 0;
 };
 
 // What the core needs of a timeline to give its movie a top level: the
@@ -285,6 +335,8 @@ class PlayerAvmCore final : public AvmCore {
   player::PlayerClassicNames& classicNames() const { return m_classicNames; }
   player::SoundActivity& soundActivity() const { return m_soundActivity; }
   player::Profiler& playerProfiler() const { return m_profiler; }
+  // The player's "activate" and "deactivate" registrations.
+  player::ListenerLists& listeners() const { return m_listeners; }
   // The movie version whose rules apply now: the running classic action
   // context's, else the root movie's.
   int32_t effectiveMovieVersion() const;
@@ -495,10 +547,11 @@ class PlayerAvmCore final : public AvmCore {
   // Timers whose start the interval manager refused; the frame step offers
   // them again (offerWaitingTimers, TimerClasses.h).
   gc::PointerList<gc::GCWeakRef*>& waitingTimers() { return m_objects->waitingTimers; }
-  // The player's background shader jobs, made on first use and shut down
-  // with the core; the frame loop's poll finishes them.
-  ShaderJobHost& shaderJobs();
-  ShaderJobHost* shaderJobsIfMade() const { return m_shaderJobs.get(); }
+  // The player's background shader jobs: the shader classes make them on
+  // first use (ShaderJobHost::of); shut down with the core, and the frame
+  // loop's poll finishes them.
+  std::unique_ptr<CoreBackgroundJobs>& shaderJobs() { return m_shaderJobs; }
+  CoreBackgroundJobs* shaderJobsIfMade() const { return m_shaderJobs.get(); }
   void addWaitingTimer(ScriptObject* timer);
 
   // ---- native construction ----
@@ -545,7 +598,6 @@ class PlayerAvmCore final : public AvmCore {
   // an insertText, a confirmComposition is running.
   bool imeInsertingText = false;
   bool imeConfirmingComposition = false;
-  DisplayScriptSeams& playerDisplaySeams() { return m_playerDisplaySeams; }
 
   // ---- virtual operations of the machine ----
   Debugger* createDebugger(int32_t traceLevel) override;
@@ -628,13 +680,13 @@ class PlayerAvmCore final : public AvmCore {
   player::PlayerClassicNames& m_classicNames;
   player::SoundActivity& m_soundActivity;
   player::Profiler& m_profiler;
+  player::ListenerLists& m_listeners;
   PlayerCoreOperations& m_operations;
   bool m_debuggingEnabled;
   bool m_tornDown = false;
   bool m_nativeConstructionAllowed = false;
   player::SObject* m_nodeAwaitingScriptObject = nullptr;
   AVM1MovieObject* m_classicMovies = nullptr;
-  DisplayScriptSeams m_playerDisplaySeams;
   int32_t m_messageLanguage = -1;
   int32_t m_uncaughtErrorListenerCount = 0;
   PoolObject* m_playerPool = nullptr;
@@ -698,7 +750,7 @@ class PlayerAvmCore final : public AvmCore {
   std::unordered_map<const void*, DomainScripts*> m_domains;
   std::unordered_map<player::ScriptPlayer*, DomainEnv*> m_movieEnvs;
   PlayerObjects* m_objects = nullptr;
-  std::unique_ptr<ShaderJobHost> m_shaderJobs;
+  std::unique_ptr<CoreBackgroundJobs> m_shaderJobs;
   std::unordered_map<player::ScriptPlayer*, MovieRecord> m_movies;
   FrameRecords* m_frames = nullptr;
   std::unordered_map<player::DisplayList*, FrameListeners*> m_frameListeners;
@@ -715,7 +767,7 @@ class PlayerAvmCore final : public AvmCore {
 // on first need (debugging on, as a timeline asks for it), brackets sampled
 // work with call-stack entries of the registered labels, and tears the core
 // down with the player. Every display list it is given hears of its
-// insertions through the pending-render observer.
+// insertions through the operations' insertion observer.
 class PlayerScriptCoreHost final : public player::PlayerScriptCore {
  public:
   PlayerScriptCoreHost(CorePlayer& player, PlayerCoreOperations& operations);
@@ -754,7 +806,6 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   PlayerAvmCore* m_core = nullptr;
   std::vector<const AotAbcDescriptor*> m_stubDescriptors;
   std::vector<std::unique_ptr<CallStackEntry>> m_sampleFrames;
-  PendingRenderInsertions m_insertions;
 };
 
 }  // namespace velmora

@@ -1,33 +1,16 @@
 // The core's part in script-made display objects: the node a script-made
-// display object gets (createSObject) and the display classes' seams.
+// display object gets (createSObject).
 #include <cstring>
 
 #include "binding/core/PlayerAvmCore.h"
-#include "binding/display/DisplayObjectClasses.h"
 #include "player/core/PlayerState.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptThread.h"
+#include "vm/core/objects/ScriptObject.h"
 
 namespace velmora {
-
-DisplayScriptSeams& PlayerCoreOperations::displaySeams(PlayerAvmCore& core) {
-  return core.playerDisplaySeams();
-}
-
-bool PlayerCoreOperations::hasFrameScript(PlayerAvmCore&, ScriptObject* object) {
-  auto* display = dynamic_cast<DisplayObject*>(object);
-  return display && display->hasFrameScriptForCurrentFrame();
-}
-
-void PlayerCoreOperations::runFrameScript(PlayerAvmCore&, ScriptObject* object) {
-  auto* display = dynamic_cast<DisplayObject*>(object);
-  player::SObject* node = display ? display->coreObject() : nullptr;
-  if (!node || !node->timeline()) return;
-  display->runFrameScript(node->timeline()->currentFrame);
-  display->applyPendingGoto();
-}
 
 namespace {
 
@@ -58,7 +41,7 @@ player::SObject* PlayerAvmCore::createSObject(ScriptObject* displayObject,
   }
   if (!character) {
     player::ScriptPlayer* movie = toplevel->currentScriptPlayer();
-    character = displaySeams().scriptCharacter(movie, player::kScriptSpriteId, player::kSpriteCharacter);
+    character = m_operations.scriptCharacter(*this, movie, player::kScriptSpriteId, player::kSpriteCharacter);
     if (!character) return nullptr;
   }
   player::PlaceObjectRecord record;
@@ -89,8 +72,7 @@ player::SObject* PlayerAvmCore::createSObject(ScriptObject* displayObject,
     player::ScriptPlayer* movie = toplevel->currentScriptPlayer();
     if (movie && m_playerMovies.movieVersion(movie) >= 10) skipNextStepBelow(node);
     else timeline->flags |= player::ScriptThread::kSkipOnce;
-    auto* object = static_cast<DisplayObject*>(displayObject);
-    if (object && !object->hasDisplayFlag(DisplayObject::kMovieClipInstance)) timeline->stopPlaying();
+    if (displayObject && !m_operations.isMovieClipInstance(displayObject)) timeline->stopPlaying();
   }
   return node;
 }

@@ -20,8 +20,8 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/UncaughtErrorReport.h"
-#include "binding/events/EventDispatcherClasses.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/ListenerLists.h"
+#include "player/core/PlayerState.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -121,12 +121,11 @@ ScriptObject* PlayerAvmCore::createScriptObject(player::SObject* node, bool anno
         if (!made) return;
         const bool dispatcher = toplevel->isInstanceOfClassId(made->asAtom(), p::cls::EventDispatcher);
         if (announce && dispatcher) {
-          auto* object = static_cast<EventDispatcherObject*>(made);
-          object->dispatchSimpleEvent(p::cls::Event, internLatin1("added"), true, false);
+          m_operations.dispatchSimpleEvent(made, internLatin1("added"), true, false);
           if (m_operations.isOnStage(*this, node)) {
             // Render listeners the object took before it had its node wait until now.
-            EventDispatcherObject::registerPendingRenderListeners(object, nullptr);
-            object->dispatchSimpleEvent(p::cls::Event, internLatin1("addedToStage"), false, false);
+            m_operations.registerPendingRenderListeners(made, nullptr);
+            m_operations.dispatchSimpleEvent(made, internLatin1("addedToStage"), false, false);
           }
         }
         const int32_t kind = node->character()->kind;
@@ -195,7 +194,7 @@ void PlayerAvmCore::constructQueuedNode(player::SObject* node,
         player::SObject* parent = node->parent();
         ScriptObject* parentObject = parent ? m_operations.scriptObjectOf(*this, parent) : nullptr;
         if (!parentObject || !toplevel || node->hasFlag(player::kAutomaticName)) return;
-        const char16_t* name = player().classicNames().nameText(node->name());
+        const char16_t* name = m_classicNames.nameText(node->name());
         if (!name || !*name) return;
         // The timeline class's declared variable or a dynamic property; a
         // sealed class's refusal throws and is reported.
@@ -314,7 +313,7 @@ void PlayerAvmCore::executeQueuedScripts() {
     ScriptObject* object = m_operations.scriptObjectOf(*this, root);
     player::SecurityContext* context = nullptr;
     if (object && movieToplevel(movie)->isInstanceOfClassId(object->asAtom(), p::cls::EventDispatcher))
-      context = static_cast<EventDispatcherObject*>(object)->creationSecurityContext();
+      context = m_operations.creationSecurityContext(object);
     runProtectedEntry(
         this, [&] { m_operations.completeLoadedRoot(*this, root); },
         [&](Exception* exception) {
@@ -334,14 +333,14 @@ uint32_t PlayerAvmCore::frameEventOf(Atom type) {
 }
 
 player::DisplayList* PlayerAvmCore::frameListOwner(player::DisplayList* list) const {
-  return list ? list : m_player.displayList();
+  return list ? list : m_state.displayList;
 }
 
 void PlayerAvmCore::addFrameListener(player::DisplayList* list, uint32_t event, ScriptObject* object) {
   list = frameListOwner(list);
   FrameListeners*& record = m_frameListeners[list];
   if (!record) record = new FrameListeners(gc());
-  CorePlayer::ListenerRefs& refs = record->lists[event];
+  player::ListenerLists::Refs& refs = record->lists[event];
   gc::GCWeakRef* ref = gc::GC::getWeakRef(object);
   for (uint32_t i = 0; i < refs.length(); ++i) {
     if (refs[i] == ref) return;
@@ -356,7 +355,7 @@ void PlayerAvmCore::removeFrameListener(player::DisplayList* list, uint32_t even
 
 void PlayerAvmCore::dispatchBroadcastEvent(ScriptObject* object, String* type, ScriptObject* target) {
   // Every registered object is a dispatcher: only dispatchers register.
-  static_cast<EventDispatcherObject*>(object)->dispatchBroadcastEvent(type, target);
+  m_operations.dispatchBroadcastEvent(object, type, target);
 }
 
 void PlayerAvmCore::broadcastFrameEvent(player::DisplayList* list, uint32_t event, const char* label) {
@@ -409,20 +408,19 @@ void PlayerAvmCore::broadcastRender(player::DisplayList* list,
 
 void PlayerAvmCore::broadcastStageRender(player::DisplayList* list) {
   list = frameListOwner(list);
-  if (m_renderBroadcasting || !list || list != frameListOwner(m_player.displayList())) return;
-  auto* stageObject = static_cast<EventDispatcherObject*>(stage());
-  if (!stageObject || stageObject->renderNode()) return;
+  if (m_renderBroadcasting || !list || list != frameListOwner(m_state.displayList)) return;
+  ScriptObject* stageObject = stage();
+  if (!stageObject || m_operations.renderNode(stageObject)) return;
   player::SavedFlag broadcasting(m_renderBroadcasting, true);
   CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[renderEvent]") : nullptr);
   String* type = internLatin1("render");
-  if (stageObject->hasEventListener(type)) dispatchBroadcastEvent(stageObject, type);
+  if (m_operations.hasEventListener(stageObject, type)) dispatchBroadcastEvent(stageObject, type);
 }
 
 void PlayerAvmCore::broadcastActivation(bool active) {
   CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[activateEvent]") : nullptr);
   gc::PointerList<gc::RCObject*> copy(gc());
-  player::ListenerLists::snapshot(
-      active ? m_player.listeners().activate() : m_player.listeners().deactivate(), copy);
+  player::ListenerLists::snapshot(active ? m_listeners.activate() : m_listeners.deactivate(), copy);
   String* type = internLatin1(active ? "activate" : "deactivate");
   for (uint32_t i = 0; i < copy.length(); ++i)
     dispatchBroadcastEvent(static_cast<ScriptObject*>(copy[i]), type);
@@ -431,8 +429,7 @@ void PlayerAvmCore::broadcastActivation(bool active) {
 void PlayerAvmCore::dispatchStageEvent(ScriptObject* target, const char* type) {
   if (!target) return;
   CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[stageEvent]") : nullptr);
-  static_cast<EventDispatcherObject*>(target)->dispatchSimpleEvent(p::cls::Event, internLatin1(type), false,
-                                                                   false);
+  m_operations.dispatchSimpleEvent(target, internLatin1(type), false, false);
 }
 
 void PlayerAvmCore::addAllCompleteListener(ScriptObject* object) {

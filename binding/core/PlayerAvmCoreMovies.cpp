@@ -12,7 +12,6 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/SymbolClassTable.h"
 #include "binding/core/UncaughtErrorReport.h"
-#include "binding/events/EventDispatcherClasses.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/url/UrlResolution.h"
 #include "player/core/PlayerState.h"
@@ -134,7 +133,7 @@ void PlayerAvmCore::bindSymbolClass(MovieScriptSite& site, player::CharacterDefi
   player::SecurityContext* reportContext = nullptr;
   ScriptObject* rootObject = root ? m_operations.scriptObjectOf(*this, root) : nullptr;
   if (rootObject && toplevel->isInstanceOfClassId(rootObject->asAtom(), p::cls::EventDispatcher))
-    reportContext = static_cast<EventDispatcherObject*>(rootObject)->creationSecurityContext();
+    reportContext = m_operations.creationSecurityContext(rootObject);
   SymbolClassTable* table = toplevel->symbolClassTable(movie);
   if (!table) {
     table = toplevel->newSymbolClassTable(movie);

@@ -21,9 +21,6 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/SymbolClassTable.h"
-#include "binding/display/BitmapClasses.h"
-#include "binding/display/BitmapDataClasses.h"
-#include "binding/utils/ClassAliases.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/security/SecurityContext.h"
@@ -268,7 +265,9 @@ Atom PlayerToplevel::getDefinitionByName(DomainEnv* domainEnv, String* name) {
 ClassAliases* PlayerToplevel::classAliases() {
   if (!m_classAliases) {
     gc::GC* collector = core()->gc();
-    gc::GC::writeBarrier(collector, this, &m_classAliases, new (collector) ClassAliases(collector));
+    PlayerAvmCore* scriptCore = playerCore();
+    gc::GC::writeBarrier(collector, this, &m_classAliases,
+                         scriptCore->operations().createClassAliases(*scriptCore));
   }
   return m_classAliases;
 }
@@ -491,14 +490,9 @@ ScriptObject* PlayerToplevel::toDisplayObject(Atom value) {
 }
 
 ScriptObject* PlayerToplevel::toBitmapData(Atom value) {
-  if (atomIsObject(value) && !atomIsNull(value)) {
-    if (auto* bitmap = dynamic_cast<BitmapObject*>(static_cast<ScriptObject*>(atomPtr(value)))) {
-      ScriptObject* data = bitmap->bitmapData();
-      value = data ? data->asAtom() : kNullObjectAtom;
-    }
-  }
-  auto* data = static_cast<BitmapDataObject*>(checkedInstance(value, p::cls::BitmapData, "BitmapData"));
-  if (!data->bitmapCore() || !data->bitmapCore()->hasContent()) throwWrongArgumentType("BitmapData");
+  PlayerCoreOperations& operations = playerCore()->operations();
+  ScriptObject* data = checkedInstance(operations.bitmapDataOf(value), p::cls::BitmapData, "BitmapData");
+  if (!operations.bitmapDataHasContent(data)) throwWrongArgumentType("BitmapData");
   return data;
 }
 

@@ -3,6 +3,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/display/DisplayObjectClasses.h"
+#include "binding/display/DisplaySeams.h"
 #include "binding/display/VideoClasses.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"

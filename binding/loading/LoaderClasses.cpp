@@ -20,6 +20,7 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/BitmapClasses.h"
 #include "binding/display/BitmapDataClasses.h"
+#include "binding/display/DisplaySeams.h"
 #include "binding/display/MovieClipClasses.h"
 #include "binding/loading/AVM1MovieClasses.h"
 #include "binding/loading/ApplicationDomainClasses.h"

@@ -32,6 +32,13 @@ namespace p = abc::player;
 ShaderJobHost::ShaderJobHost(gc::GC* gc, int32_t workerCount)
     : m_kept(std::make_unique<KeptJobs>(gc)), m_manager(workerCount) {}
 
+ShaderJobHost& ShaderJobHost::of(PlayerAvmCore& core) {
+  std::unique_ptr<CoreBackgroundJobs>& slot = core.shaderJobs();
+  if (!slot) slot = std::make_unique<ShaderJobHost>(core.gc());
+  // Only this class fills the slot.
+  return static_cast<ShaderJobHost&>(*slot);
+}
+
 ShaderJobHost::~ShaderJobHost() {
   // The workers go before the jobs they might still be computing.
   m_manager.shutdown();
@@ -152,7 +159,7 @@ void ShaderJobObject::start(AotBool waitForCompletion) {
   m_width = width;
   m_height = height;
   if (m_cancelled) job->cancel();
-  ShaderJobHost& host = core->shaderJobs();
+  ShaderJobHost& host = ShaderJobHost::of(*core);
   m_record = job.get();
   host.keep(this);
   host.manager().enqueue(std::move(job));
@@ -166,7 +173,7 @@ void ShaderJobObject::shaderJobFinished(ShaderJobRecord& job, bool dispatch) {
   // The host's reference goes once this call returns.
   struct Release {
     ShaderJobObject* job;
-    ~Release() { PlayerAvmCore::of(job->core())->shaderJobs().drop(job); }
+    ~Release() { ShaderJobHost::of(*PlayerAvmCore::of(job->core())).drop(job); }
   } release{this};
   if (!job.hasBuffer()) return;
   if (m_bitmapDataTarget) {

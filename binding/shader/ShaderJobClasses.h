@@ -18,6 +18,7 @@
 
 #include "gc/containers/List.h"
 #include "gc/roots/GCRoot.h"
+#include "binding/core/CoreBackgroundJobs.h"
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/shader/ShaderJobManager.h"
@@ -31,6 +32,7 @@ namespace velmora {
 class ByteArrayObject;
 class BitmapDataObject;
 class DoubleVectorObject;
+class PlayerAvmCore;
 
 // The compiled form of a Shader object's byte code; null when it has none.
 // The shader the answer holds is the caller's reference.
@@ -44,11 +46,14 @@ class CompiledShaderSource {
 
 // The player's shader jobs: the manager, made on the first start and shut
 // down with the core, and the jobs it holds, rooted.
-class ShaderJobHost {
+class ShaderJobHost final : public CoreBackgroundJobs {
  public:
   explicit ShaderJobHost(gc::GC* gc, int32_t workerCount = ShaderJobManager::defaultWorkerCount());
-  ~ShaderJobHost();
+  ~ShaderJobHost() override;
+  // The core's shader jobs, made into its slot on first use.
+  static ShaderJobHost& of(PlayerAvmCore& core);
   ShaderJobManager& manager() { return m_manager; }
+  void poll() override { m_manager.poll(); }
   void keep(ScriptObject* job);
   void drop(ScriptObject* job);
 

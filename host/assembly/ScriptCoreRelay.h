@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "binding/assembly/PlayerBindingOperations.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/text/TextEditorSeams.h"
@@ -42,7 +43,7 @@ class HostDisplaySeams final : public velmora::TextEditorSeams {
 // callout's when it has one; script sockets run on the platform player's
 // socket host, script sounds on the assembly's sound, and CameraRoll saves
 // into the album folder.
-class HostCoreOperations final : public velmora::PlayerCoreOperations {
+class HostCoreOperations final : public velmora::PlayerBindingOperations {
  public:
   void checkPermission(velmora::PlayerAvmCore& core, velmora::PlayerToplevel* toplevel,
                        const char* capability) override {

@@ -15,6 +15,7 @@
 #include "gc/roots/GCWeakRef.h"
 #include "library/player/playerAbc/Common.h"
 #include "player/url/UrlResolution.h"
+#include "binding/assembly/PlayerBindingOperations.h"
 #include "binding/core/PlayerApiVersions.h"
 #include "binding/core/PlayerProfiler.h"
 #include "player/core/tests/PlayerFixture.h"
@@ -32,7 +33,7 @@ namespace p = abc::player;
 std::string latin1(String* s) { return s ? Utf8StringCopy(s).c_str() : "(null)"; }
 
 // Operations that record what teardown lets them see.
-struct WatchingOperations : PlayerCoreOperations {
+struct WatchingOperations : PlayerBindingOperations {
   void startWatchdog(PlayerAvmCore&) override { events += "start "; }
   void stopWatchdog(PlayerAvmCore& core) override {
     events += "stop ";

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/assembly/PlayerBindingOperations.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "library/player/playerAbc/desktop/NativeApplication.h"
@@ -35,7 +36,7 @@ class FakeWatchdogClock final : public WatchdogClock {
   std::atomic<uint32_t> now{1000};
 };
 
-struct TestCoreOperations : PlayerCoreOperations {
+struct TestCoreOperations : PlayerBindingOperations {
   void startWatchdog(PlayerAvmCore&) override {}
   WatchdogClock* watchdogClock() override { return &clock; }
   bool offerUncaughtError(PlayerAvmCore&, PlayerToplevel*, player::SecurityContext*, Atom) override {

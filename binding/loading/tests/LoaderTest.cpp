@@ -1026,8 +1026,8 @@ TEST_F(LoaderTest, TheUncaughtErrorOfferRunsOverTheLoadersOfNestedLoads) {
       hear(inner, "inner.loader");
       hear(inner->contentLoaderInfo(), "inner.info");
       auto offer = [&] {
-        return operations.PlayerCoreOperations::offerUncaughtError(*core, top, failing,
-                                                                   str("boom")->asAtom());
+        return operations.PlayerBindingOperations::offerUncaughtError(*core, top, failing,
+                                                                      str("boom")->asAtom());
       };
       EXPECT_TRUE(offer()) << "nobody prevented the default";
       static_cast<EventDispatcherObject*>(

@@ -136,7 +136,7 @@ TEST_F(ShaderJobClassesTest, AWaitingStartFillsTheTargetWithoutAnEvent) {
       EXPECT_EQ(array->length(), uint32_t(c.width * c.height * 2 * 4));
       expectCentres(floatsOf(array, std::string(c.endian) == "bigEndian"), c.width, c.height);
       EXPECT_EQ(error([&] { j->start(true); }), "ArgumentError 2172: 2172:");
-      core->shaderJobs().manager().poll();
+      ShaderJobHost::of(*core).manager().poll();
       EXPECT_EQ(*completes, 0);
     }
     ShaderJobObject* j = job(5, 3);
@@ -158,8 +158,8 @@ TEST_F(ShaderJobClassesTest, ThePollDeliversAStartedJobsResult) {
     ByteArrayObject* array = bytes();
     j->setTarget(array->asAtom());
     j->start(false);
-    for (int i = 0; i < 20000 && core->shaderJobs().manager().queuedJobs() > 0; ++i) {
-      core->shaderJobs().manager().poll();
+    for (int i = 0; i < 20000 && ShaderJobHost::of(*core).manager().queuedJobs() > 0; ++i) {
+      ShaderJobHost::of(*core).manager().poll();
       platform::sleepMilliseconds(1);
     }
     // The "complete" event goes out once ShaderEvent's constructor is
@@ -184,12 +184,12 @@ TEST_F(ShaderJobClassesTest, TheFramePassesDeliverAStartedJobsResult) {
     j->setTarget(array->asAtom());
     j->start(false);
     EXPECT_EQ(array->length(), 0u) << "nothing before a frame pass";
-    for (int i = 0; i < 20000 && core->shaderJobs().manager().queuedJobs() > 0; ++i) {
+    for (int i = 0; i < 20000 && ShaderJobHost::of(*core).manager().queuedJobs() > 0; ++i) {
       player->playFrames();
       platform::sleepMilliseconds(1);
     }
     services.script.present = false;
-    EXPECT_EQ(core->shaderJobs().manager().queuedJobs(), 0u);
+    EXPECT_EQ(ShaderJobHost::of(*core).manager().queuedJobs(), 0u);
     EXPECT_EQ(j->progress(), 1.0);
     expectCentres(floatsOf(array, false), 6, 3);
     jobClass()->setCompiledShaderSource(nullptr);
@@ -208,11 +208,11 @@ TEST_F(ShaderJobClassesTest, ACancelledJobFinishesSilentlyAndLeavesItsTarget) {
       if (!afterStart) j->cancel();
       j->start(false);
       if (afterStart) j->cancel();
-      for (int i = 0; i < 20000 && core->shaderJobs().manager().queuedJobs() > 0; ++i) {
-        core->shaderJobs().manager().poll();
+      for (int i = 0; i < 20000 && ShaderJobHost::of(*core).manager().queuedJobs() > 0; ++i) {
+        ShaderJobHost::of(*core).manager().poll();
         platform::sleepMilliseconds(1);
       }
-      EXPECT_EQ(core->shaderJobs().manager().queuedJobs(), 0u);
+      EXPECT_EQ(ShaderJobHost::of(*core).manager().queuedJobs(), 0u);
       EXPECT_EQ(*completes, 0) << afterStart;
       EXPECT_EQ(array->length(), 0u) << afterStart;
       EXPECT_EQ(j->progress(), 1.0);

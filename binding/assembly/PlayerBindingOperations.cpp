@@ -1,0 +1,125 @@
+// The binding's answers to the core's operations (see the header).
+#include "binding/assembly/PlayerBindingOperations.h"
+
+#include "library/player/playerAbc/events/Event.h"
+#include "binding/display/BitmapClasses.h"
+#include "binding/display/BitmapDataClasses.h"
+#include "binding/display/DisplayObjectClasses.h"
+#include "binding/events/EventDispatcherClasses.h"
+#include "binding/events/UncaughtErrorFlow.h"
+#include "binding/loading/AVM1MovieClasses.h"
+#include "binding/loading/LoaderErrorLinks.h"
+#include "binding/media/MediaManager.h"
+#include "binding/utils/ClassAliases.h"
+#include "binding/utils/TimerClasses.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptThread.h"
+#include "render/bitmap/BitmapDataCore.h"
+
+namespace velmora {
+
+namespace {
+
+// Every object the core hands over as a dispatcher is one of the binding's.
+EventDispatcherObject* dispatcherOf(ScriptObject* object) {
+  return static_cast<EventDispatcherObject*>(object);
+}
+
+}  // namespace
+
+bool PlayerBindingOperations::offerUncaughtError(PlayerAvmCore& core, PlayerToplevel* toplevel,
+                                                 player::SecurityContext* securityContext, Atom value) {
+  LoaderErrorLinks links(core);
+  return offerUncaughtErrorEvent(core, toplevel, securityContext, value, links);
+}
+
+std::unique_ptr<MediaManager> PlayerBindingOperations::createMediaManager(PlayerAvmCore& core) {
+  return std::make_unique<MediaManager>(core.player());
+}
+
+bool PlayerBindingOperations::hasFrameScript(PlayerAvmCore&, ScriptObject* object) {
+  auto* display = dynamic_cast<DisplayObject*>(object);
+  return display && display->hasFrameScriptForCurrentFrame();
+}
+
+void PlayerBindingOperations::runFrameScript(PlayerAvmCore&, ScriptObject* object) {
+  auto* display = dynamic_cast<DisplayObject*>(object);
+  player::SObject* node = display ? display->coreObject() : nullptr;
+  if (!node || !node->timeline()) return;
+  display->runFrameScript(node->timeline()->currentFrame);
+  display->applyPendingGoto();
+}
+
+void PlayerBindingOperations::giveNodeSecurityContext(player::SObject* node,
+                                                      player::SecurityContext* context) {
+  if (DisplayObject* object = DisplayObject::ofNode(node)) object->setSecurityContext(context);
+}
+
+void PlayerBindingOperations::unbindNodeObject(player::SObject* node) {
+  if (DisplayObject* object = DisplayObject::ofNode(node); object && object->coreObject() == node)
+    object->unbindCoreObject();
+}
+
+void PlayerBindingOperations::offerWaitingTimers(PlayerAvmCore& core) { velmora::offerWaitingTimers(core); }
+
+void PlayerBindingOperations::releaseClassObjects(PlayerAvmCore& core) {
+  releaseTimerIntervals(core);
+  // Classic movies collected after the core unlink from nothing.
+  AVM1MovieObject::forgetList(core.classicMovieList());
+}
+
+player::CharacterDefinition* PlayerBindingOperations::scriptCharacter(PlayerAvmCore& core,
+                                                                      player::ScriptPlayer* movie,
+                                                                      uint16_t id, int32_t kind) {
+  return displaySeams(core).scriptCharacter(movie, id, kind);
+}
+
+bool PlayerBindingOperations::isMovieClipInstance(ScriptObject* displayObject) {
+  return static_cast<DisplayObject*>(displayObject)->hasDisplayFlag(DisplayObject::kMovieClipInstance);
+}
+
+bool PlayerBindingOperations::dispatchSimpleEvent(ScriptObject* dispatcher, String* type, bool bubbles,
+                                                  bool cancelable) {
+  return dispatcherOf(dispatcher)->dispatchSimpleEvent(abc::player::cls::Event, type, bubbles, cancelable);
+}
+
+void PlayerBindingOperations::dispatchBroadcastEvent(ScriptObject* dispatcher, String* type,
+                                                     ScriptObject* target) {
+  dispatcherOf(dispatcher)->dispatchBroadcastEvent(type, target);
+}
+
+bool PlayerBindingOperations::hasEventListener(ScriptObject* dispatcher, String* type) {
+  return dispatcherOf(dispatcher)->hasEventListener(type);
+}
+
+void PlayerBindingOperations::registerPendingRenderListeners(ScriptObject* dispatcher,
+                                                             player::SObject* node) {
+  EventDispatcherObject::registerPendingRenderListeners(dispatcherOf(dispatcher), node);
+}
+
+player::SecurityContext* PlayerBindingOperations::creationSecurityContext(ScriptObject* dispatcher) {
+  return dispatcherOf(dispatcher)->creationSecurityContext();
+}
+
+player::SObject* PlayerBindingOperations::renderNode(ScriptObject* dispatcher) {
+  return dispatcherOf(dispatcher)->renderNode();
+}
+
+ClassAliases* PlayerBindingOperations::createClassAliases(PlayerAvmCore& core) {
+  return new (core.gc()) ClassAliases(core.gc());
+}
+
+Atom PlayerBindingOperations::bitmapDataOf(Atom value) {
+  if (!atomIsObject(value) || atomIsNull(value)) return value;
+  auto* bitmap = dynamic_cast<BitmapObject*>(static_cast<ScriptObject*>(atomPtr(value)));
+  if (!bitmap) return value;
+  ScriptObject* data = bitmap->bitmapData();
+  return data ? data->asAtom() : kNullObjectAtom;
+}
+
+bool PlayerBindingOperations::bitmapDataHasContent(ScriptObject* bitmapData) {
+  render::BitmapDataCore* pixels = static_cast<BitmapDataObject*>(bitmapData)->bitmapCore();
+  return pixels && pixels->hasContent();
+}
+
+}  // namespace velmora
