@@ -51,11 +51,28 @@ class UrlResolution;
 
 namespace gc {
 class GCWeakRef;
+class RCObject;
+}  // namespace gc
+
+namespace platform {
+class PlatformCriticalSection;
 }
+
+namespace coreplayer {
+class Window;
+class WindowPlatform;
+}  // namespace coreplayer
+
+struct PlumoKey;
 
 namespace player {
 class DisplayList;
+class ListenerLists;
 class Profiler;
+class SettingsManager;
+class StageView;
+struct CapabilityProperty;
+struct DeviceCapabilities;
 class SoundActivity;
 class PlayerClassicNames;
 class PlayerVersion;
@@ -335,8 +352,14 @@ class PlayerAvmCore final : public AvmCore {
   player::PlayerClassicNames& classicNames() const { return m_classicNames; }
   player::SoundActivity& soundActivity() const { return m_soundActivity; }
   player::Profiler& playerProfiler() const { return m_profiler; }
-  // The player's "activate" and "deactivate" registrations.
+  // The player's intervals, its screens and windows, the factory of its
+  // platform menus, its "activate" and "deactivate" listener lists, and
+  // its lock (interval creation runs under it).
+  player::PlayerIntervals& intervals() const { return m_intervals; }
+  coreplayer::WindowPlatform& windows() const { return m_windows; }
+  player::PlayerMenus& menus() const { return m_menus; }
   player::ListenerLists& listeners() const { return m_listeners; }
+  platform::PlatformCriticalSection& playerLock() const { return m_playerLock; }
   // The movie version whose rules apply now: the running classic action
   // context's, else the root movie's.
   int32_t effectiveMovieVersion() const;
@@ -599,6 +622,70 @@ class PlayerAvmCore final : public AvmCore {
   bool imeInsertingText = false;
   bool imeConfirmingComposition = false;
 
+  // ---- what the binding asks of the player itself (PlayerAvmCorePlayer.cpp) ----
+  // The operations of the player that belong to none of its parts, asked
+  // of it here so that the class files need not see the player. Each does
+  // what the player's member of the same name does.
+  // Coordinates between a node's space and the stage (twips), or the
+  // device; the node's bounds on the stage; the classic display
+  // properties by index.
+  void localToGlobal(player::SObject* node, player::SPOINT* point, bool toDevice);
+  void globalToLocal(player::SObject* node, player::SPOINT* point, bool fromDevice);
+  void localRectToGlobal(player::SObject* node, player::SRECT* rect, bool toDevice);
+  double getDisplayProperty(player::SObject* node, int32_t index);
+  void setDisplayProperty(player::SObject* node, int32_t index, double value);
+  // The stage: the list's view and its layout, the current window's list,
+  // the root movie's frame rate and security context, colour correction,
+  // the redraw-region outlines and the host commands.
+  player::StageView* stageView(player::DisplayList* list);
+  void layoutStage(player::DisplayList* list);
+  player::DisplayList* currentWindowDisplayList();
+  double rootFrameRate() const;
+  void setRootFrameRate(double rate, double intervalMs);
+  player::SecurityContext* rootSecurityContext() const;
+  int32_t rootMovieVersion() const;
+  int32_t colorCorrectionMode() const;
+  void setColorCorrectionMode(int32_t mode);
+  int32_t colorProfileState();
+  bool colorCorrectionDefaultOn() const;
+  void setRedrawRegionColor(uint32_t color);
+  void showRedrawRegions(bool on);
+  void handleFSCommand(const char* command, const char* argument);
+  // The window closed callback of the windows scripts open: a closed
+  // window is no longer its player's current one.
+  static void forgetClosedWindow(coreplayer::Window* window);
+  // Events: the render right after the current event, the collection
+  // count, the quit and the dispatch depth limit.
+  void requestUpdateAfterEvent();
+  bool updateAfterEventRequested() const;
+  void renderAfterEventIfRequested(player::DisplayList* list);
+  uint32_t collectionStamp() const;
+  bool quitRequested() const;
+  uint16_t maxRecursionDepth() const;
+  // Keys, the context menu's record and the paste in progress.
+  bool isKeyToggled(int32_t keyCode, int32_t selector) const;
+  bool hasVirtualKeyboard() const;
+  uint32_t physicalKeyboardKinds() const;
+  const PlumoKey& lastKey() const;
+  player::SObject* contextMenuNode() const;
+  gc::RCObject* contextMenuMouseTarget() const;
+  bool handlingPaste() const;
+  // The heap-abort guard and the deletion after an abort.
+  bool isMemoryAborted() const;
+  void destroyAfterMemoryAbort();
+  // The system: pause and resume, the code page, the capabilities, the
+  // embedding's script access, the settings and classic-movie loading.
+  void pause();
+  void resume();
+  bool useCodePage() const;
+  void setUseCodePage(bool value);
+  player::DeviceCapabilities deviceCapabilities();
+  std::vector<player::CapabilityProperty> capabilities();
+  const char* allowScriptAccessName() const;
+  player::SettingsManager& settingsManager();
+  bool disableAVM1Loading() const;
+  void setDisableAVM1Loading(bool value);
+
   // ---- virtual operations of the machine ----
   Debugger* createDebugger(int32_t traceLevel) override;
   Profiler* createProfiler() override;
@@ -680,7 +767,11 @@ class PlayerAvmCore final : public AvmCore {
   player::PlayerClassicNames& m_classicNames;
   player::SoundActivity& m_soundActivity;
   player::Profiler& m_profiler;
+  player::PlayerIntervals& m_intervals;
+  coreplayer::WindowPlatform& m_windows;
+  player::PlayerMenus& m_menus;
   player::ListenerLists& m_listeners;
+  platform::PlatformCriticalSection& m_playerLock;
   PlayerCoreOperations& m_operations;
   bool m_debuggingEnabled;
   bool m_tornDown = false;

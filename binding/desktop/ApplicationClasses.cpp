@@ -14,8 +14,8 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/UncaughtErrorReport.h"
 #include "binding/events/EventClasses.h"
-#include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
+#include "player/window/WindowPlatform.h"
 #include "vm/core/runtime/AbcEnv.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
@@ -72,7 +72,7 @@ void ApplicationObject::checkApplicationSandbox() {
 
 String* ApplicationObject::systemIdleMode() {
   checkApplicationSandbox();
-  const bool keepAwake = PlayerAvmCore::of(core())->player().windows().keepAwake();
+  const bool keepAwake = PlayerAvmCore::of(core())->windows().keepAwake();
   return core()->internLatin1(keepAwake ? kKeepAwake : kNormal);
 }
 
@@ -84,7 +84,7 @@ void ApplicationObject::setSystemIdleMode(String* mode) {
   if (!keepAwake && !mode->equalsLatin1(kNormal))
     toplevel()->throwErrorOfClass(ErrorClass::kArgumentError, kInvalidEnumError,
                                   core()->internLatin1("systemIdleMode"));
-  PlayerAvmCore::of(core())->player().windows().setKeepAwake(keepAwake);
+  PlayerAvmCore::of(core())->windows().setKeepAwake(keepAwake);
 }
 
 AotBool ApplicationObject::menuPerformKeyEquivalent(ScriptObject* menu, ScriptObject* event) {
@@ -109,7 +109,7 @@ void ApplicationObject::setApplicationDescriptor(ScriptObject* descriptor) {
 }
 
 int32_t ApplicationObject::timeSinceLastUserInput() {
-  return PlayerAvmCore::of(core())->player().windows().secondsSinceUserInput();
+  return PlayerAvmCore::of(core())->windows().secondsSinceUserInput();
 }
 
 bool ApplicationObject::networkChanged() {
@@ -139,7 +139,7 @@ int32_t ApplicationObject::timeSinceLastMouseOrKeyboardEvent() {
 }
 
 void ApplicationObject::exit(int32_t errorCode) {
-  PlayerAvmCore::of(core())->player().windows().runtimeExit(errorCode);
+  PlayerAvmCore::of(core())->windows().runtimeExit(errorCode);
 }
 
 EventObject* ApplicationObject::newInvokeEvent(std::span<const char* const> arguments) {

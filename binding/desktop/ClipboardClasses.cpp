@@ -5,7 +5,6 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
-#include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
 #include "vm/builtins/ArrayObject.h"
@@ -38,7 +37,7 @@ void ClipboardObject::checkNull(Atom value, const char* name) {
 
 void ClipboardObject::checkRead() {
   if (m_backEnd->isPrivate()) return;
-  if (PlayerAvmCore::of(core())->player().handlingPaste()) return;
+  if (PlayerAvmCore::of(core())->handlingPaste()) return;
   PlayerCodeContext* code = static_cast<PlayerToplevel*>(toplevel())->currentCodeContext();
   if (code && code->securityContext && code->securityContext->isApplicationSandbox()) return;
   toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kClipboardGeneralClipboardObjectReadError);
@@ -48,7 +47,7 @@ void ClipboardObject::checkWrite() {
   if (m_backEnd->isPrivate() || m_handlerStoringData) return;
   PlayerCodeContext* code = static_cast<PlayerToplevel*>(toplevel())->currentCodeContext();
   if (code && code->securityContext && code->securityContext->isApplicationOrRuntimeDomain()) return;
-  if (PlayerAvmCore::of(core())->player().securityContexts().host().userActionInProgress()) return;
+  if (PlayerAvmCore::of(core())->securityContexts().host().userActionInProgress()) return;
   toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kClipboardGeneralClipboardObjectWrittenError);
 }
 

@@ -10,7 +10,7 @@
 #include "binding/display/MovieClipClasses.h"
 #include "binding/geom/GeometryConversions.h"
 #include "binding/text/TextSnapshotClasses.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DrawState.h"
 #include "player/display/SObject.h"
@@ -38,7 +38,7 @@ void ContainerObject::ctor() {
 
 player::DisplayList* ContainerObject::list() const {
   player::DisplayList* own = coreObject()->getDisplayList();
-  return own ? own : playerCore()->player().displayList();
+  return own ? own : playerCore()->state().displayList;
 }
 
 int32_t ContainerObject::childCount() {
@@ -66,7 +66,7 @@ void ContainerObject::checkNewChild(DisplayObject* child) {
   player::SObject* node = child->coreObject();
   const bool classicMovie =
       static_cast<PlayerToplevel*>(toplevel())->isInstanceOfClassId(child->asAtom(), p::cls::AVM1Movie);
-  if (classicMovie && playerCore()->player().effectiveMovieVersion() > 9 && node && node->parent())
+  if (classicMovie && playerCore()->effectiveMovieVersion() > 9 && node && node->parent())
     toplevel()->throwArgumentError(kIllegalMoveClassicScriptError);
 }
 
@@ -166,7 +166,7 @@ ScriptObject* ContainerObject::getChildAt(int32_t index) {
 ScriptObject* ContainerObject::getChildByName(String* name) {
   if (!name) toplevel()->throwTypeError(kNullParameterError, core()->internLatin1("name"));
   if (!coreObject()) return nullptr;
-  const player::NameAtom wanted = seams().nameAtom(playerCore()->player(), name);
+  const player::NameAtom wanted = seams().nameAtom(*playerCore(), name);
   player::SObject* found = coreObject()->firstChild();
   while (found && found->name() != wanted) found = found->nextSibling();
   if (!found) return nullptr;
@@ -261,7 +261,7 @@ bool ContainerObject::collectObjectsUnderPoint(ScriptObject* point, ArrayObject*
   // The point is the stage's: from the root's space to the device, then
   // under the container's parent state, as the core's shape hit test reads it.
   player::SPOINT at = {pixels.x * 20, pixels.y * 20};
-  playerCore()->player().localToGlobal(own->root(), &at, true);
+  playerCore()->localToGlobal(own->root(), &at, true);
   player::DrawState state;
   if (!node->parentDrawState(&state, &at)) return false;
   ObjectsUnderPoint sink(current, kept);

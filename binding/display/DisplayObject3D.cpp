@@ -14,7 +14,6 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/geom/Matrix3DClasses.h"
-#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 
@@ -135,7 +134,7 @@ double DisplayObject::get3DScale(int32_t index) {
 
 void DisplayObject::set3DProperty(int32_t index, double value) {
   if ((index == kWidth || index == kHeight) && m_coreObject->kind() == kTextFieldKind) {
-    playerCore()->player().setDisplayProperty(m_coreObject, index, value);
+    playerCore()->setDisplayProperty(m_coreObject, index, value);
     return;
   }
   player::SurfaceThreeD* state = getSurface3D(true);

@@ -14,7 +14,7 @@
 #include "binding/loading/ApplicationDomainClasses.h"
 #include "binding/loading/LoaderClasses.h"
 #include "binding/loading/LoaderInfoClasses.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -153,10 +153,11 @@ DisplayObject* DisplayObject::ofNode(player::SObject* node) {
   return object && object->familyKey() == &kFamily ? static_cast<DisplayObject*>(object) : nullptr;
 }
 
-DisplayObject* DisplayObject::rootOfMovie(CorePlayer& player, player::ScriptPlayer* movie) {
+DisplayObject* DisplayObject::rootOfMovie(PlayerAvmCore& core, player::ScriptPlayer* movie) {
   if (!movie) return nullptr;
-  player::SObject* root = player.movies().timelineObject(movie);
-  if (!root && movie == player.rootPlayer() && player.displayList()) root = player.displayList()->root();
+  player::SObject* root = core.movies().timelineObject(movie);
+  const player::PlayerState& state = core.state();
+  if (!root && movie == state.rootMovie && state.displayList) root = state.displayList->root();
   return ofNode(root);
 }
 
@@ -192,14 +193,14 @@ void DisplayObject::checkInstantiable(uint32_t classId) {
 double DisplayObject::getDisplayPropertyByIndex(int32_t index) {
   if (!m_coreObject) return 0;
   if (is3D() && isThreeDIndex(index)) return get3DProperty(index);
-  return playerCore()->player().getDisplayProperty(m_coreObject, index);
+  return playerCore()->getDisplayProperty(m_coreObject, index);
 }
 
 double DisplayObject::getDisplayPropertyScaled(int32_t index) {
   if (!m_coreObject) return 0;
   if (is3D() && isThreeDScale(index)) return get3DScale(index);
   if (index == kScaleZ) return 1.0;
-  return playerCore()->player().getDisplayProperty(m_coreObject, index) / 100;
+  return playerCore()->getDisplayProperty(m_coreObject, index) / 100;
 }
 
 void DisplayObject::setDisplayPropertyByIndex(int32_t index, double value) {
@@ -209,7 +210,7 @@ void DisplayObject::setDisplayPropertyByIndex(int32_t index, double value) {
     set3DProperty(index, value);
     return;
   }
-  playerCore()->player().setDisplayProperty(m_coreObject, index, value);
+  playerCore()->setDisplayProperty(m_coreObject, index, value);
 }
 
 void DisplayObject::setDisplayPropertyScaled(int32_t index, double value) {
@@ -219,7 +220,7 @@ void DisplayObject::setDisplayPropertyScaled(int32_t index, double value) {
     set3DScale(index, value);
     return;
   }
-  playerCore()->player().setDisplayProperty(m_coreObject, index, value * 100);
+  playerCore()->setDisplayProperty(m_coreObject, index, value * 100);
 }
 
 // ---- the natives ----
@@ -230,7 +231,7 @@ void DisplayObject::setVisible(AotBool value) { setDisplayPropertyByIndex(kVisib
 
 String* DisplayObject::name() {
   if (!m_coreObject) return nullptr;
-  String* text = seams().nameString(playerCore()->player(), core(), m_coreObject->name());
+  String* text = seams().nameString(*playerCore(), m_coreObject->name());
   return text ? core()->internString(text) : nullptr;
 }
 
@@ -242,7 +243,7 @@ void DisplayObject::setName(String* value) {
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     c->throwPlayerError(top->getClassById(p::cls::IllegalOperationError), kNamePropertyTimelinePlacedError);
   }
-  const player::NameAtom name = seams().nameAtom(c->player(), value);
+  const player::NameAtom name = seams().nameAtom(*c, value);
   if (name == m_coreObject->name()) return;
   gc::writeBarrier(m_coreObject->nameSlot(), reinterpret_cast<const void*>(name));
   // A name given by script is no generated one.
@@ -421,7 +422,7 @@ void DisplayObject::clearTimelineName(player::SObject* node) {
   DisplayObject* parentObject = ofNode(node->parent());
   if (!parentObject) return;
   PlayerAvmCore* c = parentObject->playerCore();
-  String* name = parentObject->seams().nameString(c->player(), c, node->name());
+  String* name = parentObject->seams().nameString(*c, node->name());
   if (!name) return;
   auto* top = static_cast<PlayerToplevel*>(parentObject->toplevel());
   const Utf8StringCopy text(name);

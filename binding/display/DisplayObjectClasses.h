@@ -26,8 +26,6 @@
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
 
-class CorePlayer;
-
 namespace player {
 class SObject;
 class SecurityContext;
@@ -230,7 +228,7 @@ class DisplayObject : public EventDispatcherObject {
   const void* familyKey() const final { return &kFamily; }
   // The object of the node a movie's main timeline plays on: the player's
   // answer, else for the root movie the stage's root; null without one.
-  static DisplayObject* rootOfMovie(CorePlayer& player, player::ScriptPlayer* movie);
+  static DisplayObject* rootOfMovie(PlayerAvmCore& core, player::ScriptPlayer* movie);
   // The running code's security context; null with code whose context has
   // none; SecurityError #2000 when no code runs.
   player::SecurityContext* currentSecurityContext() const;

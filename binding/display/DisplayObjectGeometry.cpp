@@ -15,7 +15,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/geom/GeometryConversions.h"
 #include "binding/geom/Matrix3DClasses.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/Viewport3D.h"
@@ -43,13 +43,13 @@ ScriptObject* newPoint(PlayerToplevel* top, double x, double y) {
 
 // The smallest box holding the four corners of the stage box in the
 // target's space.
-player::SRECT stageBoxInSpace(CorePlayer& player, player::SObject* target, const player::SRECT& box) {
+player::SRECT stageBoxInSpace(PlayerAvmCore& avm, player::SObject* target, const player::SRECT& box) {
   player::SRECT out;
   player::rectSetEmpty(&out);
   const player::SPOINT corners[4] = {
       {box.xmin, box.ymin}, {box.xmax, box.ymin}, {box.xmin, box.ymax}, {box.xmax, box.ymax}};
   for (player::SPOINT corner : corners) {
-    player.globalToLocal(target, &corner, false);
+    avm.globalToLocal(target, &corner, false);
     if (player::rectIsEmpty(out)) {
       out = {corner.x, corner.x, corner.y, corner.y};
     } else {
@@ -61,9 +61,9 @@ player::SRECT stageBoxInSpace(CorePlayer& player, player::SObject* target, const
 }
 
 // A point read in the root movie's main timeline, taken to the stage (or the device).
-void rootTimelineToStage(CorePlayer& player, player::SPOINT* point, bool toDevice) {
-  if (player::SObject* timeline = player.movies().timelineObject(player.rootPlayer()))
-    player.localToGlobal(timeline, point, toDevice);
+void rootTimelineToStage(PlayerAvmCore& avm, player::SPOINT* point, bool toDevice) {
+  if (player::SObject* timeline = avm.movies().timelineObject(avm.state().rootMovie))
+    avm.localToGlobal(timeline, point, toDevice);
 }
 
 bool boxesTouch(const player::SRECT& a, const player::SRECT& b) {
@@ -82,12 +82,12 @@ bool DisplayObject::boundsInSpace(player::SObject* target, player::SRECT* out, b
   // space, for a 3D object without its 3D matrix (its 2D matrix is the
   // identity while it is 3D).
   player::MATRIX identity;
-  player::matrixSetIdentity(&identity, &playerCore()->player());
+  player::matrixSetIdentity(&identity, &playerCore()->version());
   node->subtreeBounds(identity, out, true, noStrokes, false);
   if (target == node || player::rectIsEmpty(*out)) return !player::rectIsEmpty(*out);
-  CorePlayer& player = playerCore()->player();
-  player.localRectToGlobal(node, out, false);
-  *out = stageBoxInSpace(player, target, *out);
+  PlayerAvmCore& avm = *playerCore();
+  avm.localRectToGlobal(node, out, false);
+  *out = stageBoxInSpace(avm, target, *out);
   return !player::rectIsEmpty(*out);
 }
 
@@ -115,8 +115,7 @@ ScriptObject* DisplayObject::getRect(ScriptObject* targetSpace) {
 
 player::SRECT DisplayObject::stageBounds() {
   player::SRECT box;
-  if (boundsInSpace(m_coreObject, &box, false))
-    playerCore()->player().localRectToGlobal(m_coreObject, &box, false);
+  if (boundsInSpace(m_coreObject, &box, false)) playerCore()->localRectToGlobal(m_coreObject, &box, false);
   return box;
 }
 
@@ -125,7 +124,7 @@ AotBool DisplayObject::hitTest(AotBool pointMode, double x, double y, AotBool sh
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (!pointMode && !other) top->checkNullArgument(kNullObjectAtom, "hitTestObject");
   if (!m_coreObject) return false;
-  CorePlayer& player = playerCore()->player();
+  PlayerAvmCore& avm = *playerCore();
   if (!pointMode) {
     auto* otherObject = static_cast<DisplayObject*>(other);
     if (!otherObject->coreObject()) return false;
@@ -135,12 +134,12 @@ AotBool DisplayObject::hitTest(AotBool pointMode, double x, double y, AotBool sh
   }
   player::SPOINT point = {truncateToTwips(x), truncateToTwips(y)};
   if (!shapeFlag) {
-    rootTimelineToStage(player, &point, false);
+    rootTimelineToStage(avm, &point, false);
     const player::SRECT box = stageBounds();
     return !player::rectIsEmpty(box) && boxContains(box, point);
   }
   if (!playerCore()->stage()) return false;
-  rootTimelineToStage(player, &point, true);
+  rootTimelineToStage(avm, &point, true);
   player::DrawState state;
   if (!m_coreObject->parentDrawState(&state, &point)) return false;
   player::SObject* hit = nullptr;
@@ -152,7 +151,7 @@ ScriptObject* DisplayObject::globalToLocal(ScriptObject* point) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   requireNonNull(top, point, "point");
   player::SPOINT p = pointInTwips(top, point);
-  playerCore()->player().globalToLocal(m_coreObject, &p, false);
+  playerCore()->globalToLocal(m_coreObject, &p, false);
   return newPoint(top, pixelsOf(p.x), pixelsOf(p.y));
 }
 
@@ -160,7 +159,7 @@ ScriptObject* DisplayObject::localToGlobal(ScriptObject* point) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   requireNonNull(top, point, "point");
   player::SPOINT p = pointInTwips(top, point);
-  playerCore()->player().localToGlobal(m_coreObject, &p, false);
+  playerCore()->localToGlobal(m_coreObject, &p, false);
   return newPoint(top, pixelsOf(p.x), pixelsOf(p.y));
 }
 
@@ -170,7 +169,7 @@ ScriptObject* DisplayObject::globalToLocal3D(ScriptObject* point) {
   if (!m_coreObject) return nullptr;
   if (!is3D()) top->throwArgumentError(kParametersInvalidError);
   player::SPOINT p = pointInTwips(top, point);
-  playerCore()->player().globalToLocal(m_coreObject, &p, false);
+  playerCore()->globalToLocal(m_coreObject, &p, false);
   return Matrix3DObject::newVector(top, pixelsOf(p.x), pixelsOf(p.y), 0, 1);
 }
 

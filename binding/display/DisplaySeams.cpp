@@ -8,7 +8,6 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/loading/LoaderClasses.h"
 #include "binding/net/NetStreamClasses.h"
-#include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -20,14 +19,14 @@
 
 namespace velmora {
 
-player::NameAtom DisplayScriptSeams::nameAtom(CorePlayer& player, String* name) {
-  return player.stringNameAtom(name);
+player::NameAtom DisplayScriptSeams::nameAtom(PlayerAvmCore& core, String* name) {
+  return core.classicNames().stringNameAtom(name, core.effectiveMovieVersion() <= 5);
 }
 
-String* DisplayScriptSeams::nameString(CorePlayer& player, AvmCore* core, player::NameAtom name) {
+String* DisplayScriptSeams::nameString(PlayerAvmCore& core, player::NameAtom name) {
   if (name == player::kNoName) return nullptr;
-  const char16_t* text = player.nameText(name);
-  return text ? core->newStringFromUtf16(text) : nullptr;
+  const char16_t* text = core.classicNames().nameText(name);
+  return text ? core.newStringFromUtf16(text) : nullptr;
 }
 
 bool DisplayScriptSeams::readClassicFlag(player::SObject* object, const char* name, bool defaultValue) {
@@ -70,7 +69,7 @@ bool DisplayScriptSeams::isRichTextEditor(player::SObject*) { return false; }
 String* DisplayScriptSeams::textLinkAt(player::DisplayList*, AvmCore*, int32_t, int32_t) { return nullptr; }
 
 String* DisplayScriptSeams::editString(AvmCore* core, String* key) {
-  player::ZVGlobals* globals = PlayerAvmCore::of(core)->player().globals();
+  player::ZVGlobals* globals = PlayerAvmCore::of(core)->globals();
   rsc::ResourceManager* resources = globals ? globals->runtimeResourceManager() : nullptr;
   if (!key || !resources) return core->emptyString();
   Utf8StringCopy name(key);

@@ -17,8 +17,6 @@
 #include "player/core/PlayerServices.h"
 #include "vm/core/values/Atom.h"
 
-class CorePlayer;
-
 namespace player {
 struct CharacterDefinition;
 class DisplayList;
@@ -34,6 +32,7 @@ namespace velmora {
 
 class AvmCore;
 class ImeClientState;
+class PlayerAvmCore;
 class PlayerToplevel;
 class ScriptObject;
 class String;
@@ -45,10 +44,10 @@ class DisplayScriptSeams {
   // ---- instance names (the classic values of the core's name slots) ----
   // The core's name value of a script string under the root movie's case
   // rule.
-  virtual player::NameAtom nameAtom(CorePlayer& player, String* name);
+  virtual player::NameAtom nameAtom(PlayerAvmCore& core, String* name);
   // The text of a name value as a new string, or null when it holds no
   // string.
-  virtual String* nameString(CorePlayer& player, AvmCore* core, player::NameAtom name);
+  virtual String* nameString(PlayerAvmCore& core, player::NameAtom name);
 
   // ---- classic flags ("tabEnabled", "tabChildren", "enabled" ...) ----
   // The variable of the object's timeline's classic script object as a

@@ -8,7 +8,7 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/display/NativeWindows.h"
 #include "library/player/playerAbc/events/Event.h"
-#include "player/core/CorePlayer.h"
+#include "player/window/WindowPlatform.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ErrorRaising.h"
@@ -99,7 +99,7 @@ ScriptObject* ScreenClass::createInstance(VTable* ivtable, ScriptObject* prototy
 coreplayer::ScreenManager* ScreenClass::manager() {
   if (!m_managerMade) {
     m_managerMade = true;
-    m_manager = PlayerAvmCore::of(core())->player().windows().createScreenManager();
+    m_manager = PlayerAvmCore::of(core())->windows().createScreenManager();
   }
   return m_manager.get();
 }
@@ -154,16 +154,6 @@ ArrayObject* ScreenClass::getScreensForRectangle(ScriptObject* rect) {
 
 // ---- NativeWindow ----
 
-namespace {
-
-// The player's closed callback: a closed window is no longer current.
-void windowClosed(coreplayer::Window* window) {
-  CorePlayer* player = window->player();
-  if (player && player->currentWindow() == window) player->setCurrentWindow(nullptr);
-}
-
-}  // namespace
-
 WindowObject::~WindowObject() {
   if (m_window) m_window->setScriptWindow(nullptr, nullptr);
   gc::releaseRCPointer(&m_window);
@@ -177,9 +167,10 @@ void WindowObject::init(ScriptObject* initOptions, AotBool initialWindow) {
   const bool hasFirst = windowClass && windowClass->firstWindow();
   if (hasFirst && initialWindow) return;
   if (hasFirst) playerCore->checkPermission(top, "WINDOW");
-  CorePlayer& player = playerCore->player();
-  coreplayer::Window* window =
-      player.windows().newWindow(player, player.stageView(player.currentWindowDisplayList()), windowClosed);
+  // The player's closed callback: a closed window is no longer current.
+  coreplayer::Window* window = playerCore->windows().newWindow(
+      playerCore->player(), playerCore->stageView(playerCore->currentWindowDisplayList()),
+      PlayerAvmCore::forgetClosedWindow);
   gc::writeBarrierRC(&m_window, window);
   if (window) window->setScriptWindow(this, this);
   gc::writeBarrierRC(&m_stage, playerCore->stage());

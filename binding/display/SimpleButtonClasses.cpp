@@ -54,8 +54,7 @@ SimpleButtonObject::SimpleButtonObject(VTable* ivtable, ScriptObject* prototype)
     // Placed under an instance name: the parent's property of that name.
     player::SObject* parent = node->parent();
     DisplayObject* parentObject = ofNode(parent);
-    String* name =
-        node->hasFlag(player::kAutomaticName) ? nullptr : seams().nameString(c->player(), c, node->name());
+    String* name = node->hasFlag(player::kAutomaticName) ? nullptr : seams().nameString(*c, node->name());
     // A parent that refuses the name (a sealed class without the
     // property) leaves the button unnamed but built; the queued-scripts
     // pass makes the same assignment after the construction and reports

@@ -135,7 +135,7 @@ void SpriteObject::constructChildren() {
     }
     ScriptObject* made = c->createScriptObject(child, true);
     if (made && !child->hasFlag(player::kAutomaticName)) {
-      if (String* name = seams().nameString(c->player(), c, child->name())) {
+      if (String* name = seams().nameString(*c, child->name())) {
         const Utf8StringCopy text(c->internString(name));
         top->setPublicProperty(asAtom(), text.c_str(), made->asAtom());
       }

@@ -12,7 +12,9 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/geom/GeometryConversions.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/FrameClock.h"
+#include "player/core/PlayerState.h"
+#include "player/core/StageSettings.h"
 #include "player/core/StageView.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -64,10 +66,10 @@ StageObject::StageObject(VTable* ivtable, ScriptObject* prototype) : ContainerOb
 
 player::DisplayList* StageObject::window() const {
   player::DisplayList* own = coreObject() ? coreObject()->getDisplayList() : nullptr;
-  return own ? own : playerCore()->player().displayList();
+  return own ? own : playerCore()->state().displayList;
 }
 
-player::StageView* StageObject::view() const { return playerCore()->player().stageView(window()); }
+player::StageView* StageObject::view() const { return playerCore()->stageView(window()); }
 
 void StageObject::requireOwnerPermissions() {
   player::SecurityContext* caller = currentSecurityContext();
@@ -75,7 +77,7 @@ void StageObject::requireOwnerPermissions() {
   AvmCore* c = core();
   toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationCallerError,
                                 securityContextUrl(c, caller),
-                                securityContextUrl(c, playerCore()->player().rootSecurityContext()));
+                                securityContextUrl(c, playerCore()->rootSecurityContext()));
 }
 
 void StageObject::checkNotNull(String* value, const char* name) {
@@ -106,7 +108,7 @@ void StageObject::setScaleMode(String* value) {
   player::DisplayList* list = window();
   if ((list->m_scaleModeAndAlign & player::kScaleModeMask) == mode) return;
   list->m_scaleModeAndAlign = (list->m_scaleModeAndAlign & ~uint32_t(player::kScaleModeMask)) | mode;
-  playerCore()->player().layoutStage(list);
+  playerCore()->layoutStage(list);
 }
 
 String* StageObject::align() {
@@ -132,7 +134,7 @@ void StageObject::setAlign(String* value) {
   player::DisplayList* list = window();
   if ((list->m_scaleModeAndAlign & kAlignMask) == bits) return;
   list->m_scaleModeAndAlign = (list->m_scaleModeAndAlign & ~uint32_t(kAlignMask)) | bits;
-  playerCore()->player().layoutStage(list);
+  playerCore()->layoutStage(list);
 }
 
 // ---- display state ----
@@ -149,12 +151,13 @@ void StageObject::setDisplayStateNative(String* value) {
   requireOwnerPermissions();
   const int32_t state = acceptedValue(kDisplayStates, "displayState", value);
   // This platform never shows a settings dialog (#2151).
-  CorePlayer& player = playerCore()->player();
+  PlayerAvmCore& avm = *playerCore();
   if (state != 0) {
     player::SecurityContext* caller = currentSecurityContext();
     const bool privileged = caller && caller->isApplicationOrRuntimeDomain();
-    const bool blocked = player.globals() && player.globals()->fullScreenFlagForNonApplicationContent(caller);
-    if (!player.stage().allowFullScreen() || blocked || !(privileged || player.stage().fullScreenGranted()))
+    const bool blocked = avm.globals() && avm.globals()->fullScreenFlagForNonApplicationContent(caller);
+    if (!avm.stageSettings().allowFullScreen() || blocked ||
+        !(privileged || avm.stageSettings().fullScreenGranted()))
       toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kFullScreenModeAllowedError);
   }
   if (player::StageView* v = view()) v->setFullScreen(state != 0, state == 2);
@@ -176,17 +179,17 @@ void StageObject::desktopSetDisplayState(String* value) {
 
 String* StageObject::quality() {
   requireOwnerPermissions();
-  const char* name = playerCore()->player().clock().qualityName();
+  const char* name = playerCore()->clock().qualityName();
   return name ? core()->internLatin1(name) : nullptr;
 }
 
 void StageObject::setQuality(String* value) {
   requireOwnerPermissions();
   checkNotNull(value, "quality");
-  playerCore()->player().clock().setQualityByName(toUtf8String(value).c_str());
+  playerCore()->clock().setQualityByName(toUtf8String(value).c_str());
 }
 
-double StageObject::frameRate() { return playerCore()->player().rootFrameRate(); }
+double StageObject::frameRate() { return playerCore()->rootFrameRate(); }
 
 void StageObject::setFrameRate(double value) {
   requireOwnerPermissions();
@@ -199,7 +202,7 @@ void StageObject::setFrameRate(double value) {
     value = kHighestRate;
     interval = kHighestRateInterval;
   }
-  playerCore()->player().setRootFrameRate(value, interval);
+  playerCore()->setRootFrameRate(value, interval);
 }
 
 // ---- sizes ----
@@ -208,9 +211,8 @@ int32_t StageObject::stageSize(bool height) {
   player::DisplayList* list = window();
   const int32_t explicitSize = height ? list->m_stageHeightOverride : list->m_stageWidthOverride;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  CorePlayer& player = playerCore()->player();
-  if (explicitSize != 0 && player.movies().movieVersion(top->currentScriptPlayer()) >= 10)
-    return explicitSize;
+  PlayerAvmCore& avm = *playerCore();
+  if (explicitSize != 0 && avm.movies().movieVersion(top->currentScriptPlayer()) >= 10) return explicitSize;
   player::StageView* v = view();
   if (!v || !(v->scaleFactor() > 0)) return 0;
   const double content = height ? v->contentHeight() : v->contentWidth();
@@ -234,7 +236,7 @@ void StageObject::resizeStage(int32_t width, int32_t height) {
   list->m_stageWidthOverride = width;
   list->m_stageHeightOverride = height;
   if (v) v->resizeContent(width, height);
-  playerCore()->player().layoutStage(list);
+  playerCore()->layoutStage(list);
 }
 
 void StageObject::setStageWidth(int32_t value) {
@@ -263,7 +265,7 @@ uint32_t StageObject::fullScreenHeight() {
 
 ScriptObject* StageObject::fullScreenSourceRect() {
   requireOwnerPermissions();
-  const player::SRECT& r = playerCore()->player().stage().fullScreenSourceRect();
+  const player::SRECT& r = playerCore()->stageSettings().fullScreenSourceRect();
   if (player::rectIsEmpty(r)) return nullptr;
   return static_cast<PlayerToplevel*>(toplevel())
       ->newRectangle(r.xmin, r.ymin, r.xmax - r.xmin, r.ymax - r.ymin);
@@ -278,13 +280,13 @@ void StageObject::setFullScreenSourceRect(ScriptObject* value) {
     rect = rectangleToPixelRect(static_cast<PlayerToplevel*>(toplevel()), value);
     if (rect.xmin > rect.xmax || rect.ymin > rect.ymax) rect = kUnset;
   }
-  CorePlayer& player = playerCore()->player();
-  const player::SRECT before = player.stage().fullScreenSourceRect();
-  player.stage().setFullScreenSourceRect(rect);
+  PlayerAvmCore& avm = *playerCore();
+  const player::SRECT before = avm.stageSettings().fullScreenSourceRect();
+  avm.stageSettings().setFullScreenSourceRect(rect);
   const bool changed = before.xmin != rect.xmin || before.xmax != rect.xmax || before.ymin != rect.ymin ||
                        before.ymax != rect.ymax;
   player::StageView* v = view();
-  if (changed && v && v->isFullScreen()) player.layoutStage(window());
+  if (changed && v && v->isFullScreen()) avm.layoutStage(window());
 }
 
 ScriptObject* StageObject::simulatedFullScreenSourceRect() {
@@ -296,19 +298,19 @@ ScriptObject* StageObject::simulatedFullScreenSourceRect() {
 
 String* StageObject::colorCorrection() {
   requireOwnerPermissions();
-  return nameOf(kColorCorrections, playerCore()->player().colorCorrectionMode());
+  return nameOf(kColorCorrections, playerCore()->colorCorrectionMode());
 }
 
 void StageObject::setColorCorrection(String* value) {
   requireOwnerPermissions();
-  playerCore()->player().setColorCorrectionMode(acceptedValue(kColorCorrections, "colorCorrection", value));
+  playerCore()->setColorCorrectionMode(acceptedValue(kColorCorrections, "colorCorrection", value));
 }
 
 String* StageObject::colorCorrectionSupport() {
-  CorePlayer& player = playerCore()->player();
+  PlayerAvmCore& avm = *playerCore();
   // State 1: the platform has no colour management.
-  if (player.colorProfileState() == 1) return core()->internLatin1("unsupported");
-  return core()->internLatin1(player.colorCorrectionDefaultOn() ? "defaultOn" : "defaultOff");
+  if (avm.colorProfileState() == 1) return core()->internLatin1("unsupported");
+  return core()->internLatin1(avm.colorCorrectionDefaultOn() ? "defaultOn" : "defaultOff");
 }
 
 // ---- window bytes ----
@@ -324,7 +326,7 @@ void StageObject::setShowDefaultContextMenu(AotBool value) {
   const uint8_t byte = value ? 1 : 0;
   if (list->m_showDefaultContextMenu == byte) return;
   list->m_showDefaultContextMenu = byte;
-  playerCore()->player().handleFSCommand("FSCommand:showmenu", byte ? "true" : "false");
+  playerCore()->handleFSCommand("FSCommand:showmenu", byte ? "true" : "false");
 }
 
 AotBool StageObject::stageFocusRect() {
@@ -406,7 +408,7 @@ ScriptObject* StageObject::nativeWindow() {
 
 void StageObject::setNativeWindow(ScriptObject* window) { setSubclassReference(kStageNativeWindow, window); }
 
-AotBool StageObject::wmodeGPU() { return playerCore()->player().stage().renderMode() == kGpuRenderMode; }
+AotBool StageObject::wmodeGPU() { return playerCore()->stageSettings().renderMode() == kGpuRenderMode; }
 
 String* StageObject::orientationName(int32_t orientation) {
   return core()->internLatin1(kOrientations[orientation]);

@@ -37,8 +37,8 @@
 #include "binding/events/EventClasses.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/events/PointerEventClasses.h"
-#include "player/core/CorePlayer.h"
 #include "player/core/PlayerServices.h"
+#include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/security/SecurityContext.h"
@@ -73,8 +73,8 @@ struct ModifierKeys {
   bool ctrl() const { return control || command; }
 };
 
-ModifierKeys modifierKeys(const CorePlayer& corePlayer) {
-  auto down = [&](int32_t code) { return corePlayer.isKeyToggled(code, 0); };
+ModifierKeys modifierKeys(const PlayerAvmCore& avm) {
+  auto down = [&](int32_t code) { return avm.isKeyToggled(code, 0); };
   return {down(kControlKey), down(kCommandKey), down(kAltKey), down(kShiftKey)};
 }
 
@@ -128,19 +128,19 @@ void EventDispatcherObject::globalToLocal(double stageX, double stageY, double* 
   player::SPOINT point{wholeTwips(stageX), wholeTwips(stageY)};
   if (playerToplevel()->isInstanceOfClassId(self->asAtom(), p::cls::DisplayObject)) {
     if (player::SObject* node = static_cast<DisplayObject*>(self)->coreObject())
-      PlayerAvmCore::of(core())->player().globalToLocal(node, &point, false);
+      PlayerAvmCore::of(core())->globalToLocal(node, &point, false);
   }
   *localX = point.x / 20.0;
   *localY = point.y / 20.0;
 }
 
 void EventDispatcherObject::updateAfterEvent(bool mainListToo) {
-  CorePlayer& corePlayer = PlayerAvmCore::of(core())->player();
-  if (!corePlayer.updateAfterEventRequested()) return;
+  PlayerAvmCore& avm = *PlayerAvmCore::of(core());
+  if (!avm.updateAfterEventRequested()) return;
   player::DisplayList* list = displayList();
   // A null list stands for the main one; without that fallback an object
   // on no list leaves the request to the next dispatch that has a view.
-  if (list || mainListToo) corePlayer.renderAfterEventIfRequested(list);
+  if (list || mainListToo) avm.renderAfterEventIfRequested(list);
 }
 
 namespace {
@@ -260,14 +260,14 @@ bool dispatchInputEvent(EventDispatcherObject* dispatcher, PlayerToplevel* top, 
 template <class Build>
 bool dispatchPointerEvent(EventDispatcherObject* dispatcher, PlayerToplevel* top, ScriptObject* self,
                           ScriptObject* related, String* type, bool* dispatched, Build&& build) {
-  return dispatchInputEvent(
-      dispatcher, top, nullptr, type, dispatched, [&](EventPropagationPath* path, bool* out, bool* sent) {
-        PointerCourse course;
-        if (!preparePointer(top, self, related, &course)) return;
-        const ModifierKeys keys = modifierKeys(PlayerAvmCore::of(dispatcher->core())->player());
-        EventObject* event = build(course.related, keys);
-        *sent = sendBuiltEvent(dispatcher, event, path, out, course.relatedWithheld);
-      });
+  return dispatchInputEvent(dispatcher, top, nullptr, type, dispatched,
+                            [&](EventPropagationPath* path, bool* out, bool* sent) {
+                              PointerCourse course;
+                              if (!preparePointer(top, self, related, &course)) return;
+                              const ModifierKeys keys = modifierKeys(*PlayerAvmCore::of(dispatcher->core()));
+                              EventObject* event = build(course.related, keys);
+                              *sent = sendBuiltEvent(dispatcher, event, path, out, course.relatedWithheld);
+                            });
 }
 
 }  // namespace
@@ -324,7 +324,7 @@ bool EventDispatcherObject::dispatchGestureEvent(String* type, bool bubbles, boo
   return dispatchInputEvent(
       this, top, nullptr, type, dispatched, [&](EventPropagationPath* path, bool* out, bool* sent) {
         if (!top->isInstanceOfClassId(self->asAtom(), p::cls::InteractiveObject)) return;
-        const ModifierKeys k = modifierKeys(playerCore->player());
+        const ModifierKeys k = modifierKeys(*playerCore);
         double localX = 0, localY = 0;
         globalToLocal(double(gesture.location.x), double(gesture.location.y), &localX, &localY);
         const bool pressAndTap = type == core()->internLatin1("gesturePressAndTap");
@@ -368,7 +368,7 @@ bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bo
   return dispatchInputEvent(
       this, top, "[keyboardEvent]", type, dispatched, [&](EventPropagationPath* path, bool* out, bool* sent) {
         if (!top->isInstanceOfClassId(self->asAtom(), p::cls::InteractiveObject)) return;
-        const ModifierKeys k = modifierKeys(playerCore->player());
+        const ModifierKeys k = modifierKeys(*playerCore);
         // controlKey before commandKey, as the class's constructor takes them.
         EventObject* event = constructEventById<"Sbbiiibbbbb">(
             p::cls::KeyboardEvent, type, bubbles, cancelable, int32_t(charCode), int32_t(keyCode),
@@ -387,7 +387,7 @@ bool EventDispatcherObject::dispatchFocusEvent(String* type, bool bubbles, bool 
   return dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* out) {
     PointerCourse course;
     if (!preparePointer(top, self, related, &course)) return;
-    const bool shift = modifierKeys(playerCore->player()).shift;
+    const bool shift = modifierKeys(*playerCore).shift;
     EventObject* event =
         direction ? constructEventById<"SbbobiS">(p::cls::FocusEvent, type, bubbles, cancelable,
                                                   course.related, shift, int32_t(keyCode), direction)
@@ -441,8 +441,7 @@ bool EventDispatcherObject::dispatchStageOrientationEvent(String* type, bool bub
   // Its own gate: a collection in progress does not hold it back.
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   if (playerCore->tornDown()) return false;
-  const CorePlayer& corePlayer = playerCore->player();
-  if (corePlayer.quitRequested() || corePlayer.shuttingDown()) return false;
+  if (playerCore->quitRequested() || playerCore->state().shuttingDown) return false;
   EventPropagationPath path(gc());
   if (!checkListenersOnPath(type->asAtom(), false, &path)) return false;
   bool prevented = false;

@@ -14,7 +14,7 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/events/PendingRenderInsertions.h"
 #include "binding/events/WeakListeners.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/ListenerLists.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/security/SecurityDomain.h"
@@ -66,7 +66,7 @@ PlayerToplevel* EventDispatcherObject::playerToplevel() const {
 }
 
 uint32_t EventDispatcherObject::collectionStamp() const {
-  return PlayerAvmCore::of(core())->player().collectionStamp();
+  return PlayerAvmCore::of(core())->collectionStamp();
 }
 
 player::SecurityContext* EventDispatcherObject::creationSecurityContext() const {
@@ -227,7 +227,7 @@ namespace {
 // The count of a type the player keeps an array for, and the array.
 struct Broadcast {
   uint32_t* count = nullptr;
-  CorePlayer::ListenerRefs* array = nullptr;
+  player::ListenerLists::Refs* array = nullptr;
 };
 
 Broadcast playerBroadcast(EventDispatcherObject* self, Atom type) {
@@ -239,9 +239,9 @@ Broadcast playerBroadcast(EventDispatcherObject* self, Atom type) {
   ScriptObject* object = self->targetObject() ? self->targetObject() : self;
   auto* top = static_cast<PlayerToplevel*>(self->toplevel());
   if (top->isInstanceOfClassId(object->asAtom(), abc::player::cls::NativeWindow)) return {};
-  CorePlayer& player = PlayerAvmCore::of(core)->player();
-  return activate ? Broadcast{&tables->activateCount, &player.listeners().activate()}
-                  : Broadcast{&tables->deactivateCount, &player.listeners().deactivate()};
+  PlayerAvmCore& avm = *PlayerAvmCore::of(core);
+  return activate ? Broadcast{&tables->activateCount, &avm.listeners().activate()}
+                  : Broadcast{&tables->deactivateCount, &avm.listeners().deactivate()};
 }
 
 int64_t indexOfContext(const gc::PointerList<player::SecurityContext*>& contexts,

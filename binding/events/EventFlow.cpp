@@ -25,7 +25,7 @@
 #include "binding/events/EventClasses.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/events/PriorityEntryWalk.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerState.h"
 #include "player/security/SecurityContext.h"
 #include "vm/core/debug/Debugger.h"
 #include "vm/core/debug/Debugger.h"
@@ -70,8 +70,7 @@ bool isErrorText(Atom value, AvmCore* core) {
 bool EventDispatcherObject::canDispatchEvents() const {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   if (playerCore->tornDown()) return false;
-  const CorePlayer& player = playerCore->player();
-  if (player.quitRequested() || player.shuttingDown()) return false;
+  if (playerCore->quitRequested() || playerCore->state().shuttingDown) return false;
   // Only a sweep that is running its finalizers closes the gate; a lazy
   // sweep that waits for its next step leaves the heap usable.
   return !gc()->sweeping();
@@ -250,7 +249,7 @@ void EventDispatcherObject::dispatchThroughPath(EventObject* event, EventPropaga
     return;
   }
   if (!path || path->length() == 0) return;
-  if (m_dispatchDepth >= PlayerAvmCore::of(core())->player().maxRecursionDepth()) {
+  if (m_dispatchDepth >= PlayerAvmCore::of(core())->maxRecursionDepth()) {
     if (m_recursionReported) return;
     m_recursionReported = true;
     top->throwErrorOfClass(ErrorClass::kError, kEventDispatchRecursionOverflowError);

@@ -6,7 +6,6 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/geom/GeometryConversions.h"
-#include "player/core/CorePlayer.h"
 
 namespace velmora {
 
@@ -17,12 +16,10 @@ double stagePositionOf(EventObject* event, double localX, double localY, bool ve
   player::SObject* node = static_cast<EventDispatcherObject*>(target)->renderNode();
   if (!node) return 0.0;
   player::SPOINT point{truncateToTwips(localX), truncateToTwips(localY)};
-  PlayerAvmCore::of(event->core())->player().localToGlobal(node, &point, false);
+  PlayerAvmCore::of(event->core())->localToGlobal(node, &point, false);
   return double(vertical ? point.y : point.x) / 20.0;
 }
 
-void LocalPointEventObject::updateAfterEvent() {
-  PlayerAvmCore::of(core())->player().requestUpdateAfterEvent();
-}
+void LocalPointEventObject::updateAfterEvent() { PlayerAvmCore::of(core())->requestUpdateAfterEvent(); }
 
 }  // namespace velmora

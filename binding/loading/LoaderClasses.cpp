@@ -92,7 +92,7 @@ class ContentTimelineSeam final : public player::MovieDisplaySeam {
   }
   // Placement names become the core's name values, as script's names do.
   uintptr_t nameAtom(const char* text) override {
-    return m_core.displaySeams().nameAtom(m_core.player(), m_core.newStringFromUtf8Z(text));
+    return m_core.displaySeams().nameAtom(m_core, m_core.newStringFromUtf8Z(text));
   }
   bool displayTreeUsesCharacter(player::ScriptThread*, const player::CharacterDefinition* record) override {
     return root() && player::displayTreeUsesCharacter(root(), record);

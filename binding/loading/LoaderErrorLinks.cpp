@@ -23,7 +23,7 @@ EventDispatcherObject* LoaderErrorLinks::failingLoaderInfo(player::SecurityConte
   // A loaded movie's LoaderInfo is its loader's, whatever its root shows.
   if (LoaderObject* loader = LoaderObject::ofContentMovie(movie))
     return asDispatcher(loader->contentLoaderInfo());
-  DisplayObject* rootObject = DisplayObject::rootOfMovie(m_core.player(), movie);
+  DisplayObject* rootObject = DisplayObject::rootOfMovie(m_core, movie);
   if (!rootObject) rootObject = DisplayObject::ofNode(failing->displayRoot());
   if (!rootObject || !rootObject->creationSecurityContext()) return nullptr;
   // Made now if need be, under the movie's own code context: no code may

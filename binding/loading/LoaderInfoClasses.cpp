@@ -489,7 +489,7 @@ ScriptObject* LoaderInfoClass::getLoaderInfoByDefinition(Atom object) {
   if (!movie) return nullptr;
   if (LoaderObject* loader = LoaderObject::ofContentMovie(movie)) return loader->contentLoaderInfo();
   PlayerAvmCore* player = PlayerAvmCore::of(core());
-  DisplayObject* root = DisplayObject::rootOfMovie(player->player(), movie);
+  DisplayObject* root = DisplayObject::rootOfMovie(*player, movie);
   return root ? root->rootLoaderInfo(player->movieDomainEnv(movie)) : nullptr;
 }
 

@@ -10,7 +10,6 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/UncaughtErrorReport.h"
 #include "platform/threads/PlatformCriticalSection.h"
-#include "player/core/CorePlayer.h"
 #include "player/runtime/VirtualGlobals.h"
 #include "player/runtime/ZVGlobals.h"
 #include "binding/core/PlayerErrorIds.h"
@@ -73,7 +72,7 @@ SensorObject::~SensorObject() {
 }
 
 player::VirtualGlobals* SensorObject::virtualGlobals() {
-  player::ZVGlobals* globals = PlayerAvmCore::of(core())->player().globals();
+  player::ZVGlobals* globals = PlayerAvmCore::of(core())->globals();
   return globals ? globals->virtualGlobals() : nullptr;
 }
 
@@ -131,16 +130,16 @@ void SensorObject::setRequestedUpdateInterval(double interval) {
 // at once, so the object then has none and no update arrives.
 void SensorObject::startUpdates() {
   stopUpdates();
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
-  player::IntervalMgr* manager = player.intervals().intervalManager();
-  player::IntervalPlayer* clock = player.intervals().intervalPlayer();
+  PlayerAvmCore& avm = *PlayerAvmCore::of(core());
+  player::IntervalMgr* manager = avm.intervals().intervalManager();
+  player::IntervalPlayer* clock = avm.intervals().intervalPlayer();
   if (!manager || !clock) return;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   auto* timer = new SensorUpdateInterval(clock, double(m_requestedInterval), top->currentScriptPlayer(),
                                          top->currentSecurityContext(), this);
   m_updateTimer = timer;
   double id = 0;
-  platform::CriticalSectionScope lock(player.playerLock());
+  platform::CriticalSectionScope lock(avm.playerLock());
   manager->addInterval(timer, &id);
 }
 

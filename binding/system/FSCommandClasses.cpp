@@ -8,7 +8,6 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/net/PlayerRequestHost.h"
-#include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/strings/String.h"
@@ -36,7 +35,7 @@ void FSCommandClass::_fscommand(String* command, String* args) {
         ErrorClass::kSecurityError, kSecuritySandboxViolationMakeError,
         c->newStringFromUtf8WithLength(caller && caller->urlText() ? caller->urlText() : ""),
         c->newStringFromUtf8WithLength(host.hostPageUrl()),
-        c->newStringFromLatin1(avm->player().allowScriptAccessName()));
+        c->newStringFromLatin1(avm->allowScriptAccessName()));
   }
   const std::string argument = args ? toUtf8String(args) : std::string();
   // A C text would end at the NUL and carry another command than the script's.

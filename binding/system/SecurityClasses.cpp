@@ -9,7 +9,6 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/system/SandboxBridge.h"
-#include "player/core/CorePlayer.h"
 #include "player/core/SettingsManager.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCall.h"
@@ -47,8 +46,8 @@ void SecurityServices::securityRequest(player::SecurityCall& request) {
   player::performSecurityCall(request);
 }
 
-void SecurityServices::showSettings(CorePlayer& player, int32_t panel) {
-  player.settingsManager().settingsPanelHook(panel);
+void SecurityServices::showSettings(PlayerAvmCore& core, int32_t panel) {
+  core.settingsManager().settingsPanelHook(panel);
 }
 
 Atom SecurityServices::copyBridgeValue(Atom value, Toplevel* giving, Toplevel* receiving) {
@@ -92,6 +91,8 @@ player::SecurityContext* SecurityClass::callingContext() const {
 }
 
 CorePlayer& SecurityClass::player() const { return PlayerAvmCore::of(core())->player(); }
+
+PlayerAvmCore& SecurityClass::playerCore() const { return *PlayerAvmCore::of(core()); }
 
 Toplevel* SecurityClass::runningToplevel() const {
   DomainEnv* domainEnv = playerToplevel()->currentDomainEnv();
@@ -160,26 +161,26 @@ void SecurityClass::setExactSettings(AotBool value) {
 }
 
 AotBool SecurityClass::disableAVM1Loading() {
-  const int32_t override = player().globals()->disableAVM1LoadingOverride;
+  const int32_t override = playerCore().globals()->disableAVM1LoadingOverride;
   if (override != 0) return override == 1;
-  return player().disableAVM1Loading();
+  return playerCore().disableAVM1Loading();
 }
 
 void SecurityClass::setDisableAVM1Loading(AotBool value) {
   PlayerToplevel* top = playerToplevel();
   player::SecurityContext* context = callingContext();
-  const player::SecurityContext* root = player().rootSecurityContext();
+  const player::SecurityContext* root = playerCore().rootSecurityContext();
   if (!context->canAccessStageOwner() || !root || !root->isAS3()) {
     top->throwErrorOfClass(ErrorClass::kSecurityError, kValueSecurityDisableAVM1LoadingSetError);
   }
-  player().setDisableAVM1Loading(value != 0);
+  playerCore().setDisableAVM1Loading(value != 0);
 }
 
 void SecurityClass::showSettings(String* panel) {
   PlayerToplevel* top = playerToplevel();
   if (!panel) top->checkNullArgument(kNullStringAtom, "panel");
   int32_t number = 0;
-  if (panelNumber(panel, number)) services().showSettings(player(), number);
+  if (panelNumber(panel, number)) services().showSettings(playerCore(), number);
 }
 
 String* SecurityClass::sandboxType() { return sandboxTypeString(core(), callingContext()->sandboxType()); }

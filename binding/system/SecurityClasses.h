@@ -28,6 +28,7 @@ struct SecurityCall;
 namespace velmora {
 
 class ArrayObject;
+class PlayerAvmCore;
 class PlayerToplevel;
 class Toplevel;
 
@@ -42,7 +43,7 @@ class SecurityServices {
   // Runs with the calling code's context current.
   virtual void securityRequest(player::SecurityCall& request);
   // Panel -1 (default) to 5.
-  virtual void showSettings(CorePlayer& player, int32_t panel);
+  virtual void showSettings(PlayerAvmCore& core, int32_t panel);
   // One value from the giving top level into the receiving one.
   virtual Atom copyBridgeValue(Atom value, Toplevel* giving, Toplevel* receiving);
 
@@ -92,6 +93,7 @@ class SecurityClass final : public PlayerClassClosure {
   // the running code has none.
   player::SecurityContext* callingContext() const;
   CorePlayer& player() const;
+  PlayerAvmCore& playerCore() const;
   // allowDomain and allowInsecureDomain: the steps of both, by request kind.
   void grantDomains(int32_t kind, const Atom* domains, uint32_t count);
   // The top level of the calling code, through its code context's domain.

@@ -10,11 +10,11 @@
 #include "gc/report/MemoryReport.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/data/DataIO.h"
+#include "player/core/PlayerState.h"
 #include "player/util/SystemClipboard.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
-#include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
 #include "vm/core/errors/ErrorMessages.h"
@@ -44,13 +44,13 @@ bool requestCollectionFor(PlayerAvmCore* core, player::SecurityContext* caller) 
 
 bool pausePlayerFor(PlayerAvmCore* core) {
   if (!debuggerAttached(core)) return false;
-  core->player().pause();
+  core->pause();
   return true;
 }
 
 bool resumePlayerFor(PlayerAvmCore* core) {
   if (!debuggerAttached(core)) return false;
-  core->player().resume();
+  core->resume();
   return true;
 }
 
@@ -59,10 +59,10 @@ PlayerAvmCore* SystemClass::playerCore() const { return PlayerAvmCore::of(core()
 void SystemClass::setClipboard(String* text) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   top->checkNullArgument(text ? text->asAtom() : kNullStringAtom, "text");
-  CorePlayer& player = playerCore()->player();
-  player::SecurityContext* context = player.effectiveContext();
+  PlayerAvmCore& avm = *playerCore();
+  player::SecurityContext* context = avm.state().effectiveContext;
   const bool privileged = context && context->isApplicationOrRuntimeDomain();
-  if (!privileged && !player.securityContexts().host().userActionInProgress())
+  if (!privileged && !avm.securityContexts().host().userActionInProgress())
     throwPlayerClassError(top, abc::player::cls::IllegalOperationError, kCertainActionsSuchThoseError);
   const Utf8StringCopy copy(text);
   std::string utf8(copy.c_str(), size_t(copy.length()));
@@ -88,9 +88,9 @@ double SystemClass::privateMemory() {
   return double(gc::processPrivatePages()) * double(gc::systemPageSize());
 }
 
-AotBool SystemClass::useCodePage() { return playerCore()->player().useCodePage(); }
+AotBool SystemClass::useCodePage() { return playerCore()->useCodePage(); }
 
-void SystemClass::setUseCodePage(AotBool value) { playerCore()->player().setUseCodePage(value != 0); }
+void SystemClass::setUseCodePage(AotBool value) { playerCore()->setUseCodePage(value != 0); }
 
 String* SystemClass::vmVersion() { return core()->newStringFromLatin1(kVmVersionText); }
 

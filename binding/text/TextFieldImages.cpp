@@ -44,7 +44,7 @@ namespace {
 
 player::DisplayList* listOf(player::SObject* node, PlayerAvmCore* core) {
   player::DisplayList* list = node ? node->getDisplayList() : nullptr;
-  return list ? list : core->player().displayList();
+  return list ? list : core->state().displayList;
 }
 
 // The PlumoString as a String, or null when empty.

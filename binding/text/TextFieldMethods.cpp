@@ -237,7 +237,7 @@ ScriptObject* TextFieldObject::getImageReference(String* id) {
   for (player::SObject* child = coreObject()->firstChild(); child; child = child->nextSibling()) {
     DisplayObject* object = DisplayObject::ofNode(child);
     if (!object) continue;
-    String* name = seams().nameString(playerCore()->player(), core(), child->name());
+    String* name = seams().nameString(*playerCore(), child->name());
     if (name && name->equals(id)) return object;
   }
   return nullptr;

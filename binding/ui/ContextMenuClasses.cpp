@@ -9,7 +9,6 @@
 #include "library/player/playerAbc/ui/ContextMenus.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
-#include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
 #include "player/security/SecurityContext.h"
 #include "vm/core/traits/Traits.h"
@@ -45,7 +44,7 @@ ContextMenuObject::~ContextMenuObject() {
 }
 
 ScriptObject* ContextMenuItemObject::contextMenuOwner() {
-  player::SObject* node = PlayerAvmCore::of(core())->player().contextMenuNode();
+  player::SObject* node = PlayerAvmCore::of(core())->contextMenuNode();
   if (!node) return nullptr;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   // The platform's selection runs no script: the parent getter checks its
@@ -67,14 +66,14 @@ ScriptObject* ContextMenuItemObject::contextMenuOwner() {
 
 bool ContextMenuItemObject::platformSelect() {
   if (!selectionMayRun()) return false;
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
+  PlayerAvmCore& avm = *PlayerAvmCore::of(core());
   return guarded([&] {
     dispatchSelect();
     ScriptObject* owner = contextMenuOwner();
     String* type = core()->internLatin1("menuItemSelect");
     EventPropagationPath path(gc());
     if (!checkListenersOnPath(type->asAtom(), false, &path)) return false;
-    auto* mouseTarget = static_cast<ScriptObject*>(player.contextMenuMouseTarget());
+    auto* mouseTarget = static_cast<ScriptObject*>(avm.contextMenuMouseTarget());
     EventObject* event =
         constructEventById<"Sbboo">(p::cls::ContextMenuEvent, type, false, false, mouseTarget, owner);
     bool prevented = false;

@@ -2,8 +2,8 @@
 #include "binding/ui/KeyboardClasses.h"
 
 #include "binding/core/PlayerAvmCore.h"
+#include "player/core/PlumoKey.h"
 #include "binding/core/PlayerToplevel.h"
-#include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
@@ -21,16 +21,16 @@ constexpr const char* kNoKeyboard = "none";
 
 }  // namespace
 
-CorePlayer& KeyboardClass::player() const { return PlayerAvmCore::of(core())->player(); }
+PlayerAvmCore& KeyboardClass::playerCore() const { return *PlayerAvmCore::of(core()); }
 
-AotBool KeyboardClass::capsLock() { return player().isKeyToggled(kCapsLockKeyCode, kKeyToggledSelector); }
+AotBool KeyboardClass::capsLock() { return playerCore().isKeyToggled(kCapsLockKeyCode, kKeyToggledSelector); }
 
-AotBool KeyboardClass::numLock() { return player().isKeyToggled(kNumLockKeyCode, kKeyToggledSelector); }
+AotBool KeyboardClass::numLock() { return playerCore().isKeyToggled(kNumLockKeyCode, kKeyToggledSelector); }
 
-AotBool KeyboardClass::hasVirtualKeyboard() { return player().hasVirtualKeyboard(); }
+AotBool KeyboardClass::hasVirtualKeyboard() { return playerCore().hasVirtualKeyboard(); }
 
 String* KeyboardClass::physicalKeyboardType() {
-  const uint32_t kinds = player().physicalKeyboardKinds();
+  const uint32_t kinds = playerCore().physicalKeyboardKinds();
   const char* name = kNoKeyboard;
   for (const auto& kind : kKeyboardKinds) {
     if (kinds & kind.bit) {
@@ -43,15 +43,13 @@ String* KeyboardClass::physicalKeyboardType() {
 
 AotBool KeyboardClass::isAccessible() {
   player::SecurityContext* running = static_cast<PlayerToplevel*>(toplevel())->currentSecurityContext();
-  const player::SecurityContext* key = player().lastKey().m_securityContext;
+  const player::SecurityContext* key = playerCore().lastKey().m_securityContext;
   if (!key) return true;
   if (!running) return false;
   return running->canAccess(key, 1);
 }
 
-void KeyboardEventObject::updateAfterEvent() {
-  PlayerAvmCore::of(core())->player().requestUpdateAfterEvent();
-}
+void KeyboardEventObject::updateAfterEvent() { PlayerAvmCore::of(core())->requestUpdateAfterEvent(); }
 
 ScriptObject* KeyboardEventClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   return ScriptObject::createSized<KeyboardEventObject>(ivtable, ivtable, prototype);

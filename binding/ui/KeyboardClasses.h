@@ -18,10 +18,9 @@
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
 
-class CorePlayer;
-
 namespace velmora {
 
+class PlayerAvmCore;
 class String;
 
 // The key codes of the lock keys the toggle query is asked about.
@@ -46,7 +45,7 @@ class KeyboardClass final : public StaticClassClosure {
   AotBool isAccessible();
 
  private:
-  CorePlayer& player() const;
+  PlayerAvmCore& playerCore() const;
 };
 
 class KeyboardEventObject final : public EventObject {

@@ -7,9 +7,11 @@
 #include "gc/collector/GC.h"
 #include "library/player/playerAbc/display/NativeMenus.h"
 #include "library/player/playerAbc/events/Event.h"
+#include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerConstantStrings.h"
 #include "binding/core/PlayerToplevel.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlatformMenus.h"
+#include "player/core/PlayerRequests.h"
 #include "vm/core/strings/String.h"
 
 namespace velmora {
@@ -20,7 +22,7 @@ namespace p = abc::player;
 
 constexpr uint32_t kFirstWrapperCapacity = 8;
 
-CorePlayer& playerOf(ScriptObject* object) { return PlayerAvmCore::of(object->core())->player(); }
+PlayerAvmCore& coreOf(ScriptObject* object) { return *PlayerAvmCore::of(object->core()); }
 
 // Whether events may reach script: the core lives and has a player that
 // neither quits nor shuts down.
@@ -55,7 +57,7 @@ MenuObject::~MenuObject() {
 }
 
 player::Menu* MenuObject::platformMenu() {
-  if (!m_platformMenu) setPlatformMenu(playerOf(this).menus().newMenu(gc()));
+  if (!m_platformMenu) setPlatformMenu(coreOf(this).menus().newMenu(gc()));
   return m_platformMenu;
 }
 
@@ -158,7 +160,7 @@ MenuItemObject::~MenuItemObject() {
 player::MenuItem* MenuItemObject::platformItem() {
   if (m_platformItem) return m_platformItem;
   auto* manager = new (gc()) MenuItemEventManagerNimbo(this);
-  setPlatformItem(playerOf(this).menus().newMenuItem(gc(), manager, m_isSeparator));
+  setPlatformItem(coreOf(this).menus().newMenuItem(gc(), manager, m_isSeparator));
   return m_platformItem;
 }
 
@@ -186,9 +188,9 @@ MenuObject* MenuItemObject::menu() {
 bool MenuItemObject::gateOpen() const { return const_cast<MenuItemObject*>(this)->canDispatchEvents(); }
 
 bool MenuItemObject::selectionMayRun() {
-  CorePlayer& player = playerOf(this);
-  if (player.isMemoryAborted()) {
-    player.destroyAfterMemoryAbort();
+  PlayerAvmCore& avm = coreOf(this);
+  if (avm.isMemoryAborted()) {
+    avm.destroyAfterMemoryAbort();
     return false;
   }
   return gateOpen();
@@ -253,16 +255,16 @@ void MenuItemEventManagerNimbo::setScriptItem(gc::RCObject* item) { gc::writeBar
 void MenuItemEventManagerNimbo::itemSelected(bool userInitiated) {
   auto* item = static_cast<MenuItemObject*>(m_item);
   if (!item) return;
-  CorePlayer& player = playerOf(item);
+  PlayerAvmCore& avm = coreOf(item);
   // An aborted player is deleted by the select: nothing touches it after.
-  if (!userInitiated || player.isMemoryAborted()) {
+  if (!userInitiated || avm.isMemoryAborted()) {
     item->platformSelect();
     return;
   }
-  const bool before = player.requests().handlingUserEvent();
-  player.requests().setHandlingUserEvent(true);
+  const bool before = avm.requests().handlingUserEvent();
+  avm.requests().setHandlingUserEvent(true);
   item->platformSelect();
-  player.requests().setHandlingUserEvent(before);
+  avm.requests().setHandlingUserEvent(before);
 }
 
 // ---- the class objects ----

@@ -24,8 +24,6 @@
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
 
-class CorePlayer;
-
 namespace velmora {
 
 class MenuItemObject;

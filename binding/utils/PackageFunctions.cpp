@@ -9,7 +9,6 @@
 
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "library/player/playerAbc/system/PackageFunctions.h"
-#include "player/core/CorePlayer.h"
 #include "platform/threads/TimeServices.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
@@ -114,9 +113,9 @@ void Methods::profile(MethodEnv* env, ScriptObject*, AotBool on) {
 // profiler turns them on or off, always in an opaque colour.
 void Methods::showRedrawRegions(MethodEnv* env, ScriptObject*, AotBool on, uint32_t color) {
   if (!env->core()->profiler()) return;
-  CorePlayer& player = static_cast<PlayerAvmCore*>(env->core())->player();
-  player.setRedrawRegionColor(0xFF000000u | color);
-  player.showRedrawRegions(on);
+  PlayerAvmCore& avm = *static_cast<PlayerAvmCore*>(env->core());
+  avm.setRedrawRegionColor(0xFF000000u | color);
+  avm.showRedrawRegions(on);
 }
 
 // The authoring tool's command channel does not exist in a player.
@@ -133,14 +132,14 @@ void Methods::OWEndCommand(MethodEnv* env, ScriptObject* self, AotBool, String* 
 // The escapes read the player's use-code-page flag and its effective movie
 // version on every call: a script may switch the flag at any time.
 String* Methods::escapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {
-  const CorePlayer& player = static_cast<PlayerAvmCore*>(env->core())->player();
-  const bool ensureUtf8 = multiByteEnsuresUtf8(player.useCodePage(), player.effectiveMovieVersion());
+  const PlayerAvmCore& avm = *static_cast<PlayerAvmCore*>(env->core());
+  const bool ensureUtf8 = multiByteEnsuresUtf8(avm.useCodePage(), avm.effectiveMovieVersion());
   return env->core()->newStringFromLatin1(escapeMultiByteText(utf8Of(value), ensureUtf8));
 }
 
 String* Methods::unescapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {
-  const CorePlayer& player = static_cast<PlayerAvmCore*>(env->core())->player();
-  const MultiByteCodePage codePage = multiByteCodePage(player.useCodePage(), player.effectiveMovieVersion());
+  const PlayerAvmCore& avm = *static_cast<PlayerAvmCore*>(env->core());
+  const MultiByteCodePage codePage = multiByteCodePage(avm.useCodePage(), avm.effectiveMovieVersion());
   return env->core()->newStringFromUtf8WithLength(unescapeMultiByteText(utf8Of(value), codePage));
 }
 

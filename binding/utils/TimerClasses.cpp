@@ -14,7 +14,6 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/UncaughtErrorReport.h"
-#include "player/core/CorePlayer.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
@@ -103,16 +102,16 @@ void TimerObject::start(double delay, ScriptObject* closure) {
 }
 
 bool TimerObject::schedule() {
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
-  player::IntervalMgr* manager = player.intervals().intervalManager();
-  player::IntervalPlayer* clock = player.intervals().intervalPlayer();
+  PlayerAvmCore& avm = *PlayerAvmCore::of(core());
+  player::IntervalMgr* manager = avm.intervals().intervalManager();
+  player::IntervalPlayer* clock = avm.intervals().intervalPlayer();
   if (!manager || !clock) return false;
   auto* interval = new VelmoraInterval(manager, clock, double(m_delay), m_owner, m_securityContext, this);
   m_interval = interval;
   double cookie = 0;
   bool added = false;
   {
-    platform::CriticalSectionScope lock(player.playerLock());
+    platform::CriticalSectionScope lock(avm.playerLock());
     // A refused interval is deleted at once; its destructor clears m_interval.
     added = manager->addInterval(interval, &cookie);
   }
@@ -138,7 +137,7 @@ void TimerObject::timerDispatch() {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   dispatchSimpleEvent(p::cls::TimerEvent, core()->internLatin1("timer"), false, false);
   // A timer is no display object: the player's main display list renders.
-  playerCore->player().renderAfterEventIfRequested(nullptr);
+  playerCore->renderAfterEventIfRequested(nullptr);
 }
 
 ScriptObject* TimerClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
@@ -148,7 +147,7 @@ ScriptObject* TimerClass::createInstance(VTable* ivtable, ScriptObject* prototyp
 
 // ---- the event ----
 
-void TimerEventObject::updateAfterEvent() { PlayerAvmCore::of(core())->player().requestUpdateAfterEvent(); }
+void TimerEventObject::updateAfterEvent() { PlayerAvmCore::of(core())->requestUpdateAfterEvent(); }
 
 ScriptObject* TimerEventClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   return ScriptObject::createSized<TimerEventObject>(ivtable, ivtable, prototype);
@@ -169,7 +168,7 @@ void offerWaitingTimers(PlayerAvmCore& core) {
 }
 
 void releaseTimerIntervals(PlayerAvmCore& core) {
-  player::IntervalMgr* manager = core.player().intervals().intervalManager();
+  player::IntervalMgr* manager = core.intervals().intervalManager();
   if (!manager) return;
   manager->intervals().forEachValue(
       [](uintptr_t value, void*) {

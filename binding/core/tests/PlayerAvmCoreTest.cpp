@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "gc/roots/GCRoot.h"
 #include "gc/roots/GCWeakRef.h"
@@ -103,6 +105,30 @@ TEST_F(PlayerAvmCoreTest, IsMadeOnFirstNeedWithThePlayerLibraryLoaded) {
   EXPECT_EQ(c.messageLanguage(), 0);
   EXPECT_FALSE(c.tornDown());
   EXPECT_TRUE(c.standIns().empty());
+}
+
+// The parts the core hands out are the player's own, not stand-ins, and
+// the core's questions of the player reach it.
+TEST_F(PlayerAvmCoreTest, HandsOutThePlayersOwnParts) {
+  PlayerAvmCore& c = core();
+  const std::pair<const void*, const void*> parts[] = {
+      {&c.intervals(), &player->intervals()}, {&c.intervals(), &services.intervals},
+      {&c.windows(), &player->windows()},     {&c.menus(), &player->menus()},
+      {&c.listeners(), &player->listeners()}, {&c.playerLock(), &player->playerLock()},
+      {&c.pointer(), &player->pointer()},     {&c.stageSettings(), &player->stage()},
+      {&c.requests(), &player->requests()},   {&c.securityContexts(), &player->securityContexts()},
+      {&c.clock(), &player->clock()},         {&c.state(), &player->state()},
+  };
+  for (size_t i = 0; i < std::size(parts); ++i) EXPECT_EQ(parts[i].first, parts[i].second) << "part " << i;
+
+  c.setUseCodePage(true);
+  EXPECT_TRUE(player->useCodePage());
+  c.setDisableAVM1Loading(true);
+  EXPECT_TRUE(player->disableAVM1Loading());
+  EXPECT_FALSE(player->updateAfterEventRequested());
+  c.requestUpdateAfterEvent();
+  EXPECT_TRUE(player->updateAfterEventRequested());
+  EXPECT_TRUE(c.updateAfterEventRequested());
 }
 
 TEST_F(PlayerAvmCoreTest, DebuggingOffMakesNoDebuggerNoSamplerAndNoProfiler) {

@@ -72,10 +72,10 @@ struct FakeDisplaySeams : DisplayScriptSeams {
     if (found == names.end()) found = names.insert(names.end(), name);
     return player::NameAtom(found - names.begin()) * 8 + 5;
   }
-  player::NameAtom nameAtom(CorePlayer&, String* name) override { return atomOf(text(name)); }
-  String* nameString(CorePlayer&, AvmCore* core, player::NameAtom name) override {
+  player::NameAtom nameAtom(PlayerAvmCore&, String* name) override { return atomOf(text(name)); }
+  String* nameString(PlayerAvmCore& core, player::NameAtom name) override {
     if ((name & 7) != 5) return nullptr;
-    return core->newStringFromUtf8Z(names.at(name / 8).c_str());
+    return core.newStringFromUtf8Z(names.at(name / 8).c_str());
   }
   bool readClassicFlag(player::SObject* object, const char* name, bool defaultValue) override {
     auto found = flags.find({object, name});

@@ -37,7 +37,7 @@ struct RecordingServices : SecurityServices {
     for (const auto& argument : call.arguments) request.texts.push_back(argument ? *argument : "(none)");
     requests.push_back(request);
   }
-  void showSettings(CorePlayer&, int32_t panel) override { panels.push_back(panel); }
+  void showSettings(PlayerAvmCore&, int32_t panel) override { panels.push_back(panel); }
   Atom copyBridgeValue(Atom value, Toplevel* giving, Toplevel* receiving) override {
     crossings.emplace_back(giving, receiving);
     return SecurityServices::copyBridgeValue(value, giving, receiving);
