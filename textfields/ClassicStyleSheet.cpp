@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "classic/calls/ClassicCalls.h"
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
-#include "classic/natives/ClassicDisplay.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "textfields/ClassicTextSide.h"

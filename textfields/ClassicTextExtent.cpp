@@ -7,11 +7,11 @@
 #include <string>
 
 #include "classic/calls/ClassicCalls.h"
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
-#include "classic/natives/ClassicDisplay.h"
 #include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"

@@ -11,11 +11,11 @@
 
 #include "classic/calls/ClassicCalls.h"
 #include "classic/calls/FilterScriptArrays.h"
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
-#include "classic/natives/ClassicDisplay.h"
 #include "player/display/DisplayRoles.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/display/DisplayList.h"

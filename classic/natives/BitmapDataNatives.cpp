@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classic/calls/FilterScriptArrays.h"
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/ColorTransformNatives.h"
 #include "classic/natives/DisplayArguments.h"
@@ -21,7 +22,6 @@
 #include "classic/paths/TargetPaths.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
-#include "classic/natives/ClassicDisplay.h"
 #include "player/core/DisplayProperties.h"
 #include "player/display/BitmapDraw.h"
 #include "player/display/DisplayList.h"

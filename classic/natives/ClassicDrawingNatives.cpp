@@ -13,12 +13,12 @@
 #include <cmath>
 #include <string>
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/DisplayArguments.h"
 #include "classic/natives/DisplayLookups.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
-#include "classic/natives/ClassicDisplay.h"
 #include "player/core/DisplayProperties.h"
 #include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"

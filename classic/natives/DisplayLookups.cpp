@@ -3,12 +3,12 @@
 // clips and point conversions.
 #include "classic/natives/DisplayLookups.h"
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/ScriptProperty.h"
-#include "classic/natives/ClassicDisplay.h"
 #include "player/core/DisplayProperties.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayRoles.h"

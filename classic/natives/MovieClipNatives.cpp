@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/DisplayLookups.h"
@@ -25,7 +26,6 @@
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptObject.h"
 #include "player/display/DrawState.h"
-#include "classic/natives/ClassicDisplay.h"
 #include "player/core/DisplayProperties.h"
 #include "player/core/FrameClock.h"
 #include "player/core/PointerInput.h"

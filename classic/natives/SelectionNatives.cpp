@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <string>
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ClassicWindowHost.h"
 #include "classic/natives/DisplayLookups.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/paths/TargetPaths.h"
-#include "classic/natives/ClassicDisplay.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"

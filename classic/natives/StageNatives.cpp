@@ -12,11 +12,11 @@
 #include <cmath>
 #include <string>
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ClassicWindowHost.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
-#include "classic/natives/ClassicDisplay.h"
 #include "player/core/StageSettings.h"
 #include "player/core/StageView.h"
 #include "player/display/DisplayList.h"

@@ -5,10 +5,10 @@
 // takes the node out of its timeline's control.
 #include "classic/natives/TransformNatives.h"
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/ColorTransformNatives.h"
 #include "classic/values/ScriptObject.h"
-#include "classic/natives/ClassicDisplay.h"
 #include "player/display/SObject.h"
 
 namespace classic {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/DisplayLookups.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/natives/StreamNatives.h"
@@ -15,7 +16,6 @@
 #include "media/video/VideoDecompressor.h"
 #include "net/media/stream/NetStream.h"
 #include "net/media/stream/StreamConsumers.h"
-#include "classic/natives/ClassicDisplay.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/movie/EmbeddedVideo.h"
