@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "classic/calls/ClassicCalls.h"
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
-#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "textfields/ClassicTextSide.h"
@@ -89,7 +89,7 @@ void classicStyleSheetNative(ClassicNativeCall& call, ClassicTextSide& side) {
       if (call.isConstructing) self->setKind(ClassicStyleSheetImpl::kStyleSheetKind);
       return;
     case 100: {
-      player::DisplayList* list = side.player() ? side.player()->displayList() : nullptr;
+      player::DisplayList* list = side.display() ? side.display()->displayList() : nullptr;
       if (player::SObject* root = list ? list->root() : nullptr) restyleFieldsUsingStyleSheet(root, self);
       return;
     }

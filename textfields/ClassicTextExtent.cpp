@@ -7,11 +7,12 @@
 #include <string>
 
 #include "classic/calls/ClassicCalls.h"
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
-#include "player/core/CorePlayer.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/FontDefinitions.h"
@@ -56,13 +57,13 @@ class TextExtentField {
 TextExtentMetrics measureDetached(ClassicNativeCall& call, ClassicTextSide& side, const ECharFormat& format,
                                   const std::string& text) {
   TextExtentMetrics out;
-  CorePlayer* player = side.player();
+  const classic::ClassicDisplay* display = side.display();
   RichEditHost* host = side.fieldHost();
-  if (!player || !host) return out;
+  if (!display || !host) return out;
   player::ScriptPlayer* movie = call.timeline ? call.timeline->movie() : nullptr;
-  if (!movie) movie = player->rootPlayer();
+  if (!movie) movie = display->rootMovie();
   if (!movie) return out;
-  RichEdit* field = RichEdit::createMeasuring(player->collector(), host, movie, format);
+  RichEdit* field = RichEdit::createMeasuring(display->collector, host, movie, format);
   if (!field) return out;
   field->setText(text, false);
   out.width = field->textWidth();
@@ -73,8 +74,8 @@ TextExtentMetrics measureDetached(ClassicNativeCall& call, ClassicTextSide& side
 // Whether the format's font is one of the root movie's embedded fonts:
 // an exported character of that name, or a font character of the name and
 // style with outlines.
-bool usesEmbeddedFont(CorePlayer& player, const ECharFormat& format) {
-  player::ScriptPlayer* root = player.rootPlayer();
+bool usesEmbeddedFont(const classic::ClassicDisplay& display, const ECharFormat& format) {
+  player::ScriptPlayer* root = display.rootMovie();
   const char* name = format.fontNameUtf8.c_str();
   if (!root || !name || !*name) return false;
   if (root->findExportedCharacter(name)) return true;
@@ -88,20 +89,20 @@ TextExtentMetrics measurePlaced(ClassicNativeCall& call, const TextFormatRecord&
                                 ClassicTextSide& side, const ECharFormat& format, const std::string& text,
                                 int32_t width, int32_t version) {
   TextExtentMetrics out;
-  if (!side.player()) return out;
-  CorePlayer& player = *side.player();
+  if (!side.display()) return out;
+  const classic::ClassicDisplay& display = *side.display();
   player::ScriptThread* timeline = call.timeline;
-  player::SObject* parent = timeline ? player.movies().timelineObject(timeline) : nullptr;
-  player::DisplayList* list = player.displayList();
+  player::SObject* parent = timeline ? display.movies.timelineObject(timeline) : nullptr;
+  player::DisplayList* list = display.displayList();
   if (!parent || !list) return out;
   const int32_t box = std::max(width, 0);
   const int32_t boxWidth = box != 0 ? box : 1;
   TextExtentField scope(*list, parent);
-  player::SObject* placed =
-      placeScriptField(player, timeline, parent, kTextExtentDepth, player.makeNameAtom("tempMetrics"), false);
+  player::SObject* placed = placeScriptField(display, timeline, parent, kTextExtentDepth,
+                                             display.naming.makeNameAtom("tempMetrics"), false);
   RichEdit* field = placed ? placed->props().textEditor : nullptr;
   if (!field) return out;
-  if (usesEmbeddedFont(player, format)) field->addFlags(kEditUseOutlines);
+  if (usesEmbeddedFont(display, format)) field->addFlags(kEditUseOutlines);
   field->applyAutoSize();
   field->setBounds({0, classic::truncateSaturated(double(boxWidth) * 20), 0, kMeasureBoxHeight});
   field->invalidateLayout();

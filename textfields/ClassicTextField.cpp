@@ -11,11 +11,13 @@
 
 #include "classic/calls/ClassicCalls.h"
 #include "classic/calls/FilterScriptArrays.h"
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
-#include "player/core/CorePlayer.h"
+#include "player/display/DisplayRoles.h"
+#include "player/runtime/ZVGlobals.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -497,7 +499,7 @@ void runMethod(const FieldCall& f, int32_t index) {
     case 103: {
       const int32_t depth = f.display->depth();
       const int32_t limit = f.runningVersion() >= 9 ? kRemovableLimitVersion9 : kRemovableLimitVersion8;
-      player::DisplayList* list = f.side.player()->displayList();
+      player::DisplayList* list = f.side.display()->displayList();
       if (list && depth > kScriptFieldDepthBase - 1 && depth < limit)
         list->removeObjectAtDepth(f.display->parent(), depth);
       return;
@@ -528,9 +530,10 @@ void runMethod(const FieldCall& f, int32_t index) {
 // The movie whose dictionary holds the script-made fields' character: the
 // timeline's, or for a movie of version 6 and below the root movie unless
 // that is an ActionScript 3 movie.
-player::ScriptPlayer* scriptFieldMovie(CorePlayer& player, player::ScriptThread* timeline) {
+player::ScriptPlayer* scriptFieldMovie(const classic::ClassicDisplay& display,
+                                       player::ScriptThread* timeline) {
   player::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
-  player::ScriptPlayer* root = player.rootPlayer();
+  player::ScriptPlayer* root = display.rootMovie();
   if (movie && movie->movieVersion() <= 6 && root && !root->isActionScript3) movie = root;
   return movie ? movie : root;
 }
@@ -542,8 +545,10 @@ void answerFontNames(ClassicNativeCall& call, ClassicTextSide& side) {
   ScriptObject* array = natives.newArray();
   if (!array) return;
   ScriptAtom::setObject(call.result, array, natives.services());
-  CorePlayer* player = side.player();
-  if (player && player->deviceFontsRestricted(natives.services().currentSecurityContext())) return;
+  const classic::ClassicDisplay* display = side.display();
+  if (display && display->globals &&
+      display->globals->fontFlagForNonApplicationContent(natives.services().currentSecurityContext()))
+    return;
   int32_t k = 0;
   for (const std::string& name : side.deviceFontNames()) {
     ScriptAtom value;
@@ -566,10 +571,11 @@ player::CharacterDefinition* scriptFieldCharacter(player::ScriptPlayer* movie) {
   return made;
 }
 
-player::SObject* placeScriptField(CorePlayer& player, player::ScriptThread* timeline, player::SObject* parent,
-                                  int32_t depth, uintptr_t name, bool parentClipDepth) {
-  player::DisplayList* list = player.displayList();
-  player::CharacterDefinition* character = scriptFieldCharacter(scriptFieldMovie(player, timeline));
+player::SObject* placeScriptField(const classic::ClassicDisplay& display, player::ScriptThread* timeline,
+                                  player::SObject* parent, int32_t depth, uintptr_t name,
+                                  bool parentClipDepth) {
+  player::DisplayList* list = display.displayList();
+  player::CharacterDefinition* character = scriptFieldCharacter(scriptFieldMovie(display, timeline));
   if (!list || !parent || !character) return nullptr;
   player::PlaceObjectRecord record;
   record.character = character;
@@ -586,10 +592,10 @@ player::SObject* placeScriptField(CorePlayer& player, player::ScriptThread* time
 }
 
 void createClassicTextField(ClassicNativeCall& call, ClassicTextSide& side) {
-  if (!side.player()) return;
-  CorePlayer& player = *side.player();
+  if (!side.display()) return;
+  const classic::ClassicDisplay& display = *side.display();
   player::ScriptThread* timeline = ScriptAtom::toScriptThread(call.thisValue);
-  player::SObject* clip = timeline ? player.movies().timelineObject(timeline) : nullptr;
+  player::SObject* clip = timeline ? display.movies.timelineObject(timeline) : nullptr;
   if (!clip || call.argc < 6) return;
   ClassicCalls& calls = call.player->calls();
   classic::NativeText nameText(calls.atomToNewText(call.arg(0)));
@@ -597,8 +603,8 @@ void createClassicTextField(ClassicNativeCall& call, ClassicTextSide& side) {
   int32_t values[5];
   for (int32_t i = 0; i < 5; ++i) values[i] = classic::nativeInteger(calls, call.arg(i + 1));
   const int32_t depth = values[0], x = values[1], y = values[2], width = values[3], height = values[4];
-  player::SObject* made = placeScriptField(player, timeline, clip, depth + kScriptFieldDepthBase,
-                                           player.makeNameAtom(nameText.text), true);
+  player::SObject* made = placeScriptField(display, timeline, clip, depth + kScriptFieldDepthBase,
+                                           display.naming.makeNameAtom(nameText.text), true);
   RichEdit* field = made ? made->props().textEditor : nullptr;
   if (!field) return;
   field->addFlags(kEditReadOnly);
@@ -643,7 +649,7 @@ void classicTextFieldNative(ClassicNativeCall& call, ClassicTextSide& side) {
   FieldCall f{call, side};
   f.object = object;
   f.timeline = object->kind() == kTextFieldKind ? object->getScriptThread() : nullptr;
-  f.display = f.timeline && side.player() ? side.player()->movies().timelineObject(f.timeline) : nullptr;
+  f.display = f.timeline && side.display() ? side.display()->movies.timelineObject(f.timeline) : nullptr;
   f.field = f.display ? f.display->props().textEditor : nullptr;
   if (!f.field) return;
   int32_t v = 0;

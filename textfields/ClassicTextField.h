@@ -12,11 +12,10 @@
 
 #include <cstdint>
 
-class CorePlayer;
-
 namespace classic {
+struct ClassicDisplay;
 struct ClassicNativeCall;
-}
+}  // namespace classic
 namespace player {
 struct CharacterDefinition;
 class ScriptPlayer;
@@ -47,7 +46,8 @@ player::CharacterDefinition* scriptFieldCharacter(player::ScriptPlayer* movie);
 // (whatever stood there removed first), named, with the parent's clip
 // depth when asked; the movie of the character is the timeline's (its
 // root's below version 7). Null when it could not be placed.
-player::SObject* placeScriptField(CorePlayer& player, player::ScriptThread* timeline, player::SObject* parent,
-                                  int32_t depth, uintptr_t name, bool parentClipDepth);
+player::SObject* placeScriptField(const classic::ClassicDisplay& display, player::ScriptThread* timeline,
+                                  player::SObject* parent, int32_t depth, uintptr_t name,
+                                  bool parentClipDepth);
 
 }  // namespace text

@@ -8,7 +8,9 @@
 #include "classic/values/ClassicPlayerNames.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
-#include "player/core/CorePlayer.h"
+#include "platform/threads/PlatformCriticalSection.h"
+#include "player/core/FrameClock.h"
+#include "player/core/ScriptRunState.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityContext.h"
 
@@ -33,15 +35,17 @@ class HostLock {
 // --- the CorePlayer host ---
 
 double CorePlayerIntervalHost::rootFrameInterval() {
-  return m_player.movies().frameInterval(m_player.rootPlayer());
+  return m_parts.run.movies().frameInterval(m_parts.run.state().rootMovie);
 }
-int32_t CorePlayerIntervalHost::milliseconds() { return m_player.clock().milliseconds(); }
-player::ScriptThread* CorePlayerIntervalHost::rootTimeline() { return m_player.rootPlayer(); }
-const void* CorePlayerIntervalHost::currentScriptMovie() { return m_player.executingMovie(); }
-bool CorePlayerIntervalHost::playerClosing() { return m_player.shuttingDown() || m_player.quitRequested(); }
-void CorePlayerIntervalHost::debuggerCheckpoint(int32_t reason) { m_player.debuggerCheckpoint(reason); }
-void CorePlayerIntervalHost::enterLock() { platform::enterCriticalSection(m_player.playerLock()); }
-void CorePlayerIntervalHost::leaveLock() { platform::leaveCriticalSection(m_player.playerLock()); }
+int32_t CorePlayerIntervalHost::milliseconds() { return m_parts.clock.milliseconds(); }
+player::ScriptThread* CorePlayerIntervalHost::rootTimeline() { return m_parts.run.state().rootMovie; }
+const void* CorePlayerIntervalHost::currentScriptMovie() { return m_parts.run.executingMovie(); }
+bool CorePlayerIntervalHost::playerClosing() { return m_parts.run.closing(); }
+void CorePlayerIntervalHost::debuggerCheckpoint(int32_t reason) {
+  m_parts.profiler.debuggerCheckpoint(reason);
+}
+void CorePlayerIntervalHost::enterLock() { platform::enterCriticalSection(m_parts.lock); }
+void CorePlayerIntervalHost::leaveLock() { platform::leaveCriticalSection(m_parts.lock); }
 
 // --- one interval ---
 
@@ -132,9 +136,9 @@ ClassicIntervals::~ClassicIntervals() {
   delete m_ownHost;
 }
 
-void ClassicIntervals::create(CorePlayer& player) {
+void ClassicIntervals::attachPlayer(const IntervalPlayerParts& parts) {
   if (m_host != &m_nullHost) return;
-  m_ownHost = new CorePlayerIntervalHost(player);
+  m_ownHost = new CorePlayerIntervalHost(parts);
   m_host = m_ownHost;
 }
 

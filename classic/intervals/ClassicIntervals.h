@@ -21,7 +21,14 @@
 #include "player/core/PlayerServices.h"
 #include "player/movie/IntervalTiming.h"
 
-class CorePlayer;
+namespace platform {
+class PlatformCriticalSection;
+}
+
+namespace player {
+class FrameClock;
+class ScriptRunState;
+}  // namespace player
 
 namespace classic {
 
@@ -54,12 +61,23 @@ class ClassicIntervalHost {
   virtual void leaveLock() {}
 };
 
-// The host of a CorePlayer: its root movie's frame interval, clock, root
-// timeline, executing movie, teardown and quit flags, debugger and lock. It has no timer clamp, script hold
-// or update request.
+// The parts of a CorePlayer its intervals read: the running script's state
+// (the root and executing movies, the movies' frame intervals, the
+// teardown and quit flags), the frame clock, the profiler service (the
+// debugger's checkpoint) and the player's lock.
+struct IntervalPlayerParts {
+  player::ScriptRunState& run;
+  player::FrameClock& clock;
+  player::PlayerProfiler& profiler;
+  platform::PlatformCriticalSection& lock;
+};
+
+// The host of a CorePlayer's parts: its root movie's frame interval,
+// clock, root timeline, executing movie, teardown and quit flags, debugger
+// and lock. It has no timer clamp, script hold or update request.
 class CorePlayerIntervalHost : public ClassicIntervalHost {
  public:
-  explicit CorePlayerIntervalHost(CorePlayer& player) : m_player(player) {}
+  explicit CorePlayerIntervalHost(const IntervalPlayerParts& parts) : m_parts(parts) {}
   double rootFrameInterval() override;
   int32_t milliseconds() override;
   player::ScriptThread* rootTimeline() override;
@@ -70,7 +88,7 @@ class CorePlayerIntervalHost : public ClassicIntervalHost {
   void leaveLock() override;
 
  private:
-  CorePlayer& m_player;
+  IntervalPlayerParts m_parts;
 };
 
 class ClassicIntervals;
@@ -114,12 +132,16 @@ class ClassicInterval : public player::IntervalMgr::Interval {
 // The player's interval service: its manager and the classic natives' way in.
 class ClassicIntervals : public player::PlayerIntervals, public player::IntervalPlayer {
  public:
-  // The host is made from the player by create when not given.
+  // The host is made from the player's parts by attachPlayer when not
+  // given.
   ClassicIntervals(ClassicCalls& calls, ClassicIntervalHost* host = nullptr);
   ~ClassicIntervals() override;
 
+  // The intervals' host made of the player's parts (nothing when a host was
+  // given or made already); release drops it.
+  void attachPlayer(const IntervalPlayerParts& parts);
+
   // --- player::PlayerIntervals ---
-  void create(CorePlayer& player) override;
   void release() override;
   void clearAll() override { m_manager.clearAll(); }
   void doShortIntervals() override { m_manager.doShortIntervals(); }

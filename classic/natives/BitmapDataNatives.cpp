@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classic/calls/FilterScriptArrays.h"
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/ColorTransformNatives.h"
 #include "classic/natives/DisplayArguments.h"
@@ -21,7 +22,7 @@
 #include "classic/paths/TargetPaths.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/DisplayProperties.h"
 #include "player/display/BitmapDraw.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayObjectDraw.h"
@@ -50,10 +51,11 @@ constexpr int32_t kNoSource = -2, kSourceWithoutContent = -3, kNoSourceRect = -4
 constexpr int32_t kMaxPerlinOctaves = 30;
 constexpr int32_t kCreateFromLibrary = 40;
 
-// The movie version of the running code: the display player's, else the
+// The movie version of the running code: the display's, else the
 // raster player's.
 int32_t runningMovieVersion(ClassicNatives& natives, render::RasterPlayer* raster) {
-  if (CorePlayer* display = natives.host().displayPlayer()) return display->effectiveMovieVersion();
+  if (const ClassicDisplay* display = natives.host().display())
+    return display->properties.effectiveMovieVersion();
   return raster ? raster->effectiveMovieVersion() : 0;
 }
 
@@ -374,7 +376,7 @@ void notifyDebuggerOfRefusedDraw(player::DrawAccessPolicy& policy, const player:
 void bitmapDraw(const BitmapCall& b) {
   b.setInteger(0);
   render::BitmapDataCore* source = bitmapSourceOfValue(b.call, b.call->arg(0), false);
-  CorePlayer* display = b.natives().host().displayPlayer();
+  const ClassicDisplay* display = b.natives().host().display();
   const int32_t factor = display ? player::displayListAntialiasFactor(display->displayList()) : 2;
   player::BitmapDrawParams params;
   player::colorTransformSetIdentity(&params.colourTransform);
@@ -629,7 +631,7 @@ void constructBitmapData(ClassicNativeCall* call, ScriptObject* self) {
 }  // namespace
 
 render::RasterPlayer* ClassicNativeHost::rasterPlayer() {
-  CorePlayer* display = displayPlayer();
+  const ClassicDisplay* display = this->display();
   player::DisplayList* list = display ? display->displayList() : nullptr;
   return list ? list->m_raster.player() : nullptr;
 }

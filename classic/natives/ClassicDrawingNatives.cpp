@@ -13,12 +13,13 @@
 #include <cmath>
 #include <string>
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/DisplayArguments.h"
 #include "classic/natives/DisplayLookups.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/DisplayProperties.h"
 #include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"
 #include "render/bitmap/BitmapDataCore.h"
@@ -47,9 +48,9 @@ constexpr int32_t kStopsVersion8 = 16;
 constexpr int32_t kStopsVersion7 = 8;
 constexpr double kDrawingTwipsPerPixel = 20.0;
 
-// What one call works on: the display player and the receiver's node.
+// What one call works on: the player's display parts and the receiver's node.
 struct DrawingTarget {
-  CorePlayer* player = nullptr;
+  const ClassicDisplay* display = nullptr;
   player::SObject* node = nullptr;
 };
 
@@ -57,8 +58,8 @@ DrawingTarget drawingTargetOf(ClassicNativeCall* call) {
   DrawingTarget t;
   player::ScriptThread* timeline = ScriptAtom::toScriptThread(call->thisValue);
   if (!timeline) return t;
-  t.player = call->player->host().displayPlayer();
-  t.node = t.player ? t.player->movies().timelineObject(timeline) : nullptr;
+  t.display = call->player->host().display();
+  t.node = t.display ? t.display->movies.timelineObject(timeline) : nullptr;
   return t;
 }
 
@@ -72,7 +73,7 @@ player::GraphicsCommandList* commandListOf(ClassicNativeCall* call) {
   return node->props().graphics;
 }
 
-bool version8(const DrawingTarget& t) { return t.player->effectiveMovieVersion() > 7; }
+bool version8(const DrawingTarget& t) { return t.display->properties.effectiveMovieVersion() > 7; }
 
 double argNumber(ClassicNativeCall* call, int32_t i) {
   return nativeNumber(call->player->calls(), call->arg(i));
@@ -129,7 +130,7 @@ void beginFill(ClassicNativeCall* call, bool v8) {
 void beginBitmapFill(ClassicNativeCall* call, const DrawingTarget& t) {
   if (call->argc < 1 || !bitmapSourceOfValue(call, call->arg(0), false)) return;
   player::MATRIX identity, matrix;
-  player::matrixSetIdentity(&identity, t.player);
+  player::matrixSetIdentity(&identity, &t.display->properties);
   matrix = identity;
   player::MATRIX read;
   if (call->argc > 1 && call->player->calls().readMatrix(call->arg(1), &read)) {
@@ -264,9 +265,9 @@ void gradientStyle(ClassicNativeCall* call, const DrawingTarget& t, uint8_t line
   GradientStopTables stops;
   readGradientStops(call, colours, alphas, ratios, count, v8, &stops);
   player::MATRIX identity, matrix;
-  player::matrixSetIdentity(&identity, t.player);
-  if (!gradientMatrixFromObject(*call->player, matrixObject, t.player->isVersion8OrLater(), identity,
-                                &matrix))
+  player::matrixSetIdentity(&identity, &t.display->properties);
+  if (!gradientMatrixFromObject(*call->player, matrixObject, t.display->properties.isVersion8OrLater(),
+                                identity, &matrix))
     return;
   const size_t n = size_t(stops.count);
   if (player::GraphicsCommandList* list = commandListOf(call))

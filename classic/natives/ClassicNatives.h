@@ -43,6 +43,7 @@ class ScriptThread;
 
 namespace classic {
 
+struct ClassicDisplay;
 class ClassicIntervals;
 class ClassicLocalConnections;
 class ClassicMediaConnections;
@@ -192,11 +193,11 @@ class ClassicNativeHost {
   // The classic checker's answer for outbound scripting: the player's
   // sandbox decision for the context (ExternalInterfaceNatives.cpp).
   virtual bool outboundScriptingAllowed(CorePlayer* player, player::SecurityContext* context);
-  // The player whose display lists the movie-clip and button natives (ids
-  // 900 and 105) and the display lookups (DisplayLookups.h) work on, and
-  // the target paths that find its clips by text; null: none, and those
-  // natives do nothing.
-  virtual CorePlayer* displayPlayer() { return nullptr; }
+  // The parts of the player whose display lists the movie-clip and button
+  // natives (ids 900 and 105) and the display lookups (DisplayLookups.h)
+  // work on (ClassicDisplay.h), and the target paths that find its clips by
+  // text; null: none, and those natives do nothing.
+  virtual const ClassicDisplay* display() { return nullptr; }
   virtual TargetPaths* targetPaths() { return nullptr; }
   // The raster player that makes the pixels of the bitmap-data natives
   // (id 1100, BitmapDataNatives.cpp): the display player's list's by
@@ -366,7 +367,7 @@ void netStreamPropertyAccessor(ScriptObject* function, void* record);
 // through ClassicNativeHost::localConnections.
 void localConnectionNatives(ClassicNativeCall* call);
 // The movie-clip natives of id 900 (MovieClipNatives.cpp), through
-// ClassicNativeHost::displayPlayer.
+// ClassicNativeHost::display.
 void movieClipNatives(ClassicNativeCall* call);
 // The button natives of id 105 (ButtonNatives.cpp); the "tabIndex"
 // accessors of a button object come back to them with their index as the

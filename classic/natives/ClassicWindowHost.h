@@ -125,7 +125,7 @@ void redrawRegionNative(ClassicNativeCall* call);
 // id 666 (StageNatives.cpp): 1-12 scale mode, align, stage size, context
 // menu and display state; 100-106 the full-screen source rectangle, the
 // full-screen size and the presentation capability. It works on the
-// display player's (ClassicNativeHost::displayPlayer) list and view.
+// display's (ClassicNativeHost::display) list and view.
 void classicStageNative(ClassicNativeCall* call);
 // id 1066 (ClipboardNatives.cpp): 0 setClipboard, for trusted callers.
 void classicClipboardNative(ClassicNativeCall* call);

@@ -3,13 +3,15 @@
 // clips and point conversions.
 #include "classic/natives/DisplayLookups.h"
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/ScriptProperty.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/DisplayProperties.h"
 #include "player/display/CharacterDefinition.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/ScriptBitmapPart.h"
@@ -58,7 +60,7 @@ int64_t displayDepthOf(ClassicNativeCall* call, const ScriptAtom& value) {
 
 }  // namespace
 
-CorePlayer* displayPlayerOf(const ClassicNativeCall* call) { return call->player->host().displayPlayer(); }
+const ClassicDisplay* displayOf(const ClassicNativeCall* call) { return call->player->host().display(); }
 
 TargetPaths* targetPathsOf(const ClassicNativeCall* call) { return call->player->host().targetPaths(); }
 
@@ -78,8 +80,8 @@ player::ScriptThread* findTimelineOfValue(ClassicNativeCall* call, const ScriptA
 }
 
 player::SObject* displayNodeOf(const ClassicNativeCall* call, player::ScriptThread* timeline) {
-  CorePlayer* player = displayPlayerOf(call);
-  return player && timeline ? player->movies().timelineObject(timeline) : nullptr;
+  const ClassicDisplay* display = displayOf(call);
+  return display && timeline ? display->movies.timelineObject(timeline) : nullptr;
 }
 
 player::SObject* displayNodeOfValue(ClassicNativeCall* call, const ScriptAtom& value) {
@@ -115,18 +117,19 @@ int32_t readBitmapSourceArgs(ClassicNativeCall* call, render::BitmapDataCore** s
   return kBitmapSourceOk;
 }
 
-void ownSpaceBounds(CorePlayer* player, player::SObject* node, bool edgeBounds, player::SRECT* out) {
+void ownSpaceBounds(const ClassicDisplay& display, player::SObject* node, bool edgeBounds,
+                    player::SRECT* out) {
   const player::MATRIX saved = node->matrix();
   player::MATRIX identity;
-  player::matrixSetIdentity(&identity, player);
+  player::matrixSetIdentity(&identity, &display.properties);
   node->setMatrixPlain(identity);
   node->getBounds(out, false, edgeBounds);
   node->setMatrixPlain(saved);
 }
 
 void clipBoundsInSpace(ClassicNativeCall* call, bool edgeBounds) {
-  CorePlayer* player = displayPlayerOf(call);
-  if (!player) return;
+  const ClassicDisplay* display = displayOf(call);
+  if (!display) return;
   player::ScriptThread* clip = findTimelineOfValue(call, call->thisValue);
   player::ScriptThread* target = call->argc > 0 ? findTimelineOfValue(call, call->arg(0)) : clip;
   player::SObject* node = displayNodeOf(call, clip);
@@ -134,7 +137,7 @@ void clipBoundsInSpace(ClassicNativeCall* call, bool edgeBounds) {
   if (!node || !targetNode) return;
 
   player::SRECT bounds;
-  ownSpaceBounds(player, node, edgeBounds, &bounds);
+  ownSpaceBounds(*display, node, edgeBounds, &bounds);
 
   if (target != clip) {
     player::SRECT moved;
@@ -142,8 +145,8 @@ void clipBoundsInSpace(ClassicNativeCall* call, bool edgeBounds) {
     for (int corner = 0; corner < 4; ++corner) {
       player::SPOINT point;
       player::rectGetPoint(bounds, corner, &point);
-      player->localToGlobal(node, &point, false);
-      player->globalToLocal(targetNode, &point, false);
+      display->properties.localToGlobal(node, &point, false);
+      display->properties.globalToLocal(targetNode, &point, false);
       player::rectIncludePoint(point, &moved);
     }
     bounds = moved;
@@ -160,15 +163,14 @@ void clipBoundsInSpace(ClassicNativeCall* call, bool edgeBounds) {
 player::SObject* placeScriptClip(ClassicNativeCall* call, player::SObject* parentNode,
                                  player::PlaceObjectRecord& record, const ScriptAtom& name,
                                  const ScriptAtom* initial) {
-  CorePlayer* player = displayPlayerOf(call);
+  const ClassicDisplay* display = displayOf(call);
   player::DisplayList* list = parentNode ? parentNode->getDisplayList() : nullptr;
-  if (!player || !list) return nullptr;
+  if (!display || !list) return nullptr;
   ClassicCalls& calls = call->player->calls();
   ClassicPlayerServices& services = servicesOf(call);
   // Display nodes carry the player's own name atoms.
   NativeText nameText(calls.atomToNewText(name));
-  record.name =
-      static_cast<player::InstanceNaming*>(player)->makeNameAtom(nameText.text ? nameText.text : "");
+  record.name = display->naming.makeNameAtom(nameText.text ? nameText.text : "");
   // The initial properties are held across their stores, which may run
   // script.
   HeldAtom held;
@@ -195,8 +197,8 @@ player::SObject* placeScriptClip(ClassicNativeCall* call, player::SObject* paren
 }
 
 player::SObject* placeChildClip(ClassicNativeCall* call, int32_t mode, player::ScriptThread* parent) {
-  CorePlayer* player = displayPlayerOf(call);
-  if (!player || call->argc < (mode == kEmptyChildClip ? 2 : 3)) return nullptr;
+  const ClassicDisplay* display = displayOf(call);
+  if (!display || call->argc < (mode == kEmptyChildClip ? 2 : 3)) return nullptr;
   ClassicCalls& calls = call->player->calls();
   const int32_t first = mode == kEmptyChildClip ? 0 : 1;
   NativeText symbol(mode == kExportedChildClip ? calls.atomToNewText(call->arg(0)) : nullptr);
@@ -217,7 +219,7 @@ player::SObject* placeChildClip(ClassicNativeCall* call, int32_t mode, player::S
     character = parent->movie() ? parent->movie()->findExportedCharacter(symbol.text) : nullptr;
     // An import whose source never arrived has no character to show: the
     // attachment is refused rather than placed as corrupt movie data.
-    if (character && player->effectiveMovieVersion() > 5)
+    if (character && display->properties.effectiveMovieVersion() > 5)
       for (int32_t steps = 0; character && character->kind == player::kUnresolvedImport && steps < 64;
            ++steps)
         character = reinterpret_cast<player::CharacterDefinition*>(const_cast<uint8_t*>(character->data));
@@ -226,7 +228,7 @@ player::SObject* placeChildClip(ClassicNativeCall* call, int32_t mode, player::S
   if (!character) return nullptr;
 
   player::PlaceObjectRecord record;
-  player::matrixSetIdentity(&record.matrix, player);
+  player::matrixSetIdentity(&record.matrix, &display->properties);
   record.character = character;
   record.depth = int32_t(depth);
   record.flags = player::kPlaceHasCharacter | player::kPlaceHasName | player::kPlaceByScript;
@@ -240,8 +242,8 @@ player::SObject* placeChildClip(ClassicNativeCall* call, int32_t mode, player::S
 }
 
 void convertClipPoint(ClassicNativeCall* call, bool toLocal) {
-  CorePlayer* player = displayPlayerOf(call);
-  if (!player || call->argc != 1) return;
+  const ClassicDisplay* display = displayOf(call);
+  if (!display || call->argc != 1) return;
   player::ScriptThread* clip = findTimelineOfValue(call, call->thisValue);
   if (!clip) return;
   ScriptObject* point = call->player->calls().toObject(call->arg(0));
@@ -257,8 +259,8 @@ void convertClipPoint(ClassicNativeCall* call, bool toLocal) {
                        truncateSaturated(y->valueAtom().numberValue() * kTwipsPerPixel)};
   player::SObject* node = displayNodeOf(call, clip);
   if (!node) return;
-  if (toLocal) player->globalToLocal(node, &twips, false);
-  else player->localToGlobal(node, &twips, false);
+  if (toLocal) display->properties.globalToLocal(node, &twips, false);
+  else display->properties.localToGlobal(node, &twips, false);
   ClassicPlayerServices& services = servicesOf(call);
   ScriptAtom::setNumberBarriered(x->valueAtom(), twips.x / kTwipsPerPixel, services);
   ScriptAtom::setNumberBarriered(y->valueAtom(), twips.y / kTwipsPerPixel, services);

@@ -17,8 +17,6 @@
 #include "classic/natives/ClassicNatives.h"
 #include "render/geometry/Geometry.h"
 
-class CorePlayer;
-
 namespace player {
 struct PlaceObjectRecord;
 class SObject;
@@ -38,9 +36,9 @@ class TargetPaths;
 inline constexpr int64_t kScriptDepthOffset = 16384;
 inline constexpr int64_t kMaxScriptDisplayDepth = 2130706428;
 
-// The player and target paths the display natives work on (the host's);
-// null without them, and those natives do nothing.
-CorePlayer* displayPlayerOf(const ClassicNativeCall* call);
+// The player's display parts and the target paths the display natives
+// work on (the host's); null without them, and those natives do nothing.
+const ClassicDisplay* displayOf(const ClassicNativeCall* call);
 TargetPaths* targetPathsOf(const ClassicNativeCall* call);
 
 // The timeline the path text names from the calling timeline, when the
@@ -76,8 +74,9 @@ enum BitmapSourceStatus : int32_t {
 int32_t readBitmapSourceArgs(ClassicNativeCall* call, render::BitmapDataCore** source, player::SRECT* rect,
                              player::SPOINT* point);
 // The bounds of the node's content and children before its own transform
-// (its own space), in twips.
-void ownSpaceBounds(CorePlayer* player, player::SObject* node, bool edgeBounds, player::SRECT* out);
+// (its own space), in twips, under the display's version rules.
+void ownSpaceBounds(const ClassicDisplay& display, player::SObject* node, bool edgeBounds,
+                    player::SRECT* out);
 // The result becomes an object with "xMin", "xMax", "yMin", "yMax" (pixels):
 // the receiver's bounds in its own space, or in the space of the clip of
 // argument 0. edgeBounds is handed to the node's bounds computation.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/DisplayLookups.h"
@@ -25,7 +26,9 @@
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptObject.h"
 #include "player/display/DrawState.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/DisplayProperties.h"
+#include "player/core/FrameClock.h"
+#include "player/core/PointerInput.h"
 #include "player/core/FrameClock.h"
 #include "player/display/DisplayList.h"
 #include "player/display/CharacterDefinition.h"
@@ -47,7 +50,7 @@ constexpr uint32_t kRootLockFlag = player::kStartFlag80;
 // and its display node (or none).
 struct ClipCall {
   ClassicNativeCall* call;
-  CorePlayer* player;
+  const ClassicDisplay* display;
   player::ScriptThread* clip;
   player::SObject* node;
 
@@ -123,7 +126,7 @@ void setMaskClip(ClipCall& c) {
   TargetPaths* paths = targetPathsOf(c.call);
   player::ScriptThread* found =
       paths && text.text
-          ? paths->findTargetObject(timelineObjectOf(c.call, c.player->rootPlayer()), text.text, nullptr)
+          ? paths->findTargetObject(timelineObjectOf(c.call, c.display->rootMovie()), text.text, nullptr)
           : nullptr;
   player::SObject* maskNode = displayNodeOf(c.call, found);
   if (maskNode) player::SObject::setMask(c.node, maskNode);
@@ -198,7 +201,7 @@ void attachBitmapData(ClipCall& c) {
   part->smoothing = smoothing;
 
   player::PlaceObjectRecord record;
-  player::matrixSetIdentity(&record.matrix, c.player);
+  player::matrixSetIdentity(&record.matrix, &c.display->properties);
   record.character = character;
   record.depth = int32_t(depth);
   record.flags = player::kPlaceHasCharacter | player::kPlaceHasName | player::kPlaceByScript;
@@ -217,7 +220,7 @@ void attachBitmapData(ClipCall& c) {
 }
 
 void removeClip(ClipCall& c) {
-  const int64_t limit = c.player->effectiveMovieVersion() > 8 ? 2130706416 : 1064960;
+  const int64_t limit = c.display->properties.effectiveMovieVersion() > 8 ? 2130706416 : 1064960;
   const int64_t depth = c.node->depth();
   player::SObject* parent = c.node->parent();
   player::DisplayList* list = c.node->getDisplayList();
@@ -231,8 +234,8 @@ void removeClip(ClipCall& c) {
 // The node's bounds on the stage, in twips.
 player::SRECT stageBounds(ClipCall& c, player::SObject* node) {
   player::SRECT box;
-  ownSpaceBounds(c.player, node, false, &box);
-  c.player->localRectToGlobal(node, &box, false);
+  ownSpaceBounds(*c.display, node, false, &box);
+  c.display->properties.localRectToGlobal(node, &box, false);
   return box;
 }
 
@@ -244,9 +247,9 @@ void hitTest(ClipCall& c) {
     const bool shape = c.argc() >= 3 && c.calls().atomToBoolean(c.arg(2));
     player::SPOINT point{truncateSaturated(nativeNumber(c.calls(), c.arg(0)) * 20.0),
                          truncateSaturated(nativeNumber(c.calls(), c.arg(1)) * 20.0)};
-    player::SObject* root = displayNodeOf(c.call, c.player->rootPlayer());
+    player::SObject* root = displayNodeOf(c.call, c.display->rootMovie());
     if (!shape) {
-      if (root) c.player->localToGlobal(root, &point, false);
+      if (root) c.display->properties.localToGlobal(root, &point, false);
       const player::SRECT box = stageBounds(c, node);
       ScriptAtom::setBoolean(c.call->result,
                              !player::rectIsEmpty(box) && player::rectContainsPoint(box, point));
@@ -257,7 +260,7 @@ void hitTest(ClipCall& c) {
     player::DisplayList* list = node->getDisplayList();
     if (!list) return;
     list->refreshRenderState();
-    if (root) c.player->localToGlobal(root, &point, true);
+    if (root) c.display->properties.localToGlobal(root, &point, true);
     list->m_raster.scaleToSubpixels(&point);
     player::DrawState state;
     if (!node->parentDrawState(&state, &point)) return;
@@ -350,7 +353,7 @@ void attachStreamAudio(ClipCall& c) {
   if (c.argc() < 1) return;
   StreamAudioLists& lists = c.call->player->streamAudioLists();
   StreamTimelineAudio* current = lists.find(c.clip->streamAudioSource);
-  const uint32_t now = uint32_t(c.player->clock().timeSource().milliseconds());
+  const uint32_t now = uint32_t(c.display->clock.timeSource().milliseconds());
   if (c.arg(0).kind() == kAtomObject) {
     ScriptObject* object = c.calls().toObject(c.arg(0));
     StreamTimelineAudio* wanted = classicStreamTimelineAudio(object);
@@ -373,7 +376,7 @@ void startDrag(ClipCall& c) {
   int32_t bounds[4] = {};
   if (constrained)
     for (int32_t i = 0; i < 4; ++i) bounds[i] = c.argc() > i + 1 ? nativeInteger(c.calls(), c.arg(i + 1)) : 0;
-  c.player->pointer().startDrag(c.clip, lockCenter, constrained, bounds[0], bounds[1], bounds[2], bounds[3]);
+  c.display->pointer.startDrag(c.clip, lockCenter, constrained, bounds[0], bounds[1], bounds[2], bounds[3]);
 }
 
 // --- root lock ---
@@ -510,7 +513,7 @@ const MethodRow kMethods[] = {
     {18, kNeedsClip, duplicateClip},
     {19, kNeedsNode, removeClip},
     {20, kNeedsClip, startDrag},
-    {21, kNeedsNothing, [](ClipCall& c) { c.player->pointer().stopDrag(); }},
+    {21, kNeedsNothing, [](ClipCall& c) { c.display->pointer.stopDrag(); }},
     {22, kNeedsNode, nextFreeDepth},
     {23, kNeedsNode, clipAtDepth},
     {24, kNeedsNothing, swfVersion},
@@ -542,13 +545,13 @@ const MethodRow kMethods[] = {
 }  // namespace
 
 void movieClipNatives(ClassicNativeCall* call) {
-  CorePlayer* player = displayPlayerOf(call);
-  if (!player) return;
+  const ClassicDisplay* display = displayOf(call);
+  if (!display) return;
   const MethodRow* row = nullptr;
   for (const MethodRow& r : kMethods)
     if (r.index == call->methodIndex) row = &r;
   if (!row) return;
-  ClipCall c{call, player, ScriptAtom::toScriptThread(call->thisValue), nullptr};
+  ClipCall c{call, display, ScriptAtom::toScriptThread(call->thisValue), nullptr};
   c.node = displayNodeOf(call, c.clip);
   if (row->needs == kNeedsClip && !c.clip) return;
   if (row->needs == kNeedsNode && !c.node) return;

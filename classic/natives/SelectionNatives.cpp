@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <string>
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ClassicWindowHost.h"
 #include "classic/natives/DisplayLookups.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/paths/TargetPaths.h"
-#include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -43,8 +43,8 @@ constexpr int32_t kClipFocusVersion = 6;
 constexpr uint8_t kFocusStateEditing = 1, kFocusStateMovedByScript = 2;
 
 player::DisplayList* selectionWindow(ClassicNativeCall* call) {
-  CorePlayer* player = call->player->host().displayPlayer();
-  return player && call->timeline ? player->displayList() : nullptr;
+  const ClassicDisplay* display = call->player->host().display();
+  return display && call->timeline ? display->displayList() : nullptr;
 }
 
 bool isSpriteNode(const player::SObject* node) {

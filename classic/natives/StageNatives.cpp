@@ -12,11 +12,12 @@
 #include <cmath>
 #include <string>
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ClassicWindowHost.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/StageSettings.h"
 #include "player/core/StageView.h"
 #include "player/display/DisplayList.h"
 #include "player/runtime/ZVGlobals.h"
@@ -40,7 +41,7 @@ constexpr player::SRECT kNoSourceRect{player::kEmptyCoord, player::kEmptyCoord, 
 
 struct StageCall {
   ClassicNativeCall* call;
-  CorePlayer& player;
+  const ClassicDisplay& display;
   player::DisplayList& window;
   player::StageView* view;
 
@@ -54,7 +55,7 @@ struct StageCall {
   void storeStageBits(uint32_t mask, uint32_t bits) {
     if ((window.m_scaleModeAndAlign & mask) == bits) return;
     window.m_scaleModeAndAlign = (window.m_scaleModeAndAlign & ~mask) | bits;
-    player.layoutStage(&window);
+    display.layoutStage(&window);
   }
   bool fullScreen() { return view && view->isFullScreen(); }
 };
@@ -84,7 +85,7 @@ int32_t stagePixels(StageCall& s, bool height) {
 }
 
 void readSourceRect(StageCall& s) {
-  const player::SRECT& r = s.player.stage().fullScreenSourceRect();
+  const player::SRECT& r = s.display.stage.fullScreenSourceRect();
   if (r.xmin == player::kEmptyCoord) {
     ScriptAtom::setNull(s.call->result);
     return;
@@ -102,18 +103,18 @@ void writeSourceRect(StageCall& s) {
   if (!s.call->player->calls().readRect(s.call->arg(0), &rect) || rect.xmin > rect.xmax ||
       rect.ymin > rect.ymax)
     rect = kNoSourceRect;
-  const player::SRECT before = s.player.stage().fullScreenSourceRect();
-  s.player.stage().setFullScreenSourceRect(rect);
+  const player::SRECT before = s.display.stage.fullScreenSourceRect();
+  s.display.stage.setFullScreenSourceRect(rect);
   const bool changed = before.xmin != rect.xmin || before.xmax != rect.xmax || before.ymin != rect.ymin ||
                        before.ymax != rect.ymax;
-  if (changed && s.fullScreen()) s.player.layoutStage(&s.window);
+  if (changed && s.fullScreen()) s.display.layoutStage(&s.window);
 }
 
 // Full screen for the running code: the player allows it, and the
 // platform globals do not hold it back from the code's context.
 bool fullScreenPermitted(StageCall& s) {
-  if (!s.player.stage().allowFullScreen()) return false;
-  player::ZVGlobals* globals = s.player.globals();
+  if (!s.display.stage.allowFullScreen()) return false;
+  player::ZVGlobals* globals = s.display.globals;
   return !globals || !globals->fullScreenFlagForNonApplicationContent(s.services().currentSecurityContext());
 }
 
@@ -139,10 +140,10 @@ void writeContextMenu(StageCall& s) {
 }  // namespace
 
 void classicStageNative(ClassicNativeCall* call) {
-  CorePlayer* player = call->player->host().displayPlayer();
-  player::DisplayList* window = player ? player->displayList() : nullptr;
+  const ClassicDisplay* display = call->player->host().display();
+  player::DisplayList* window = display ? display->displayList() : nullptr;
   if (!window) return;
-  StageCall s{call, *player, *window, player->stageView(window)};
+  StageCall s{call, *display, *window, display->stageView(window)};
   ClassicCalls& calls = call->player->calls();
   const bool hasArgument = call->argc > 0;
   switch (call->methodIndex) {

@@ -5,10 +5,10 @@
 // takes the node out of its timeline's control.
 #include "classic/natives/TransformNatives.h"
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/ColorTransformNatives.h"
 #include "classic/values/ScriptObject.h"
-#include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
 
 namespace classic {
@@ -94,8 +94,8 @@ player::SObject* transformClipNode(ClassicNatives& natives, const ScriptAtom& va
 }
 
 player::SObject* timelineDisplayNode(ClassicNatives& natives, player::ScriptThread* timeline) {
-  CorePlayer* display = natives.host().displayPlayer();
-  return display && timeline ? display->movies().timelineObject(timeline) : nullptr;
+  const ClassicDisplay* display = natives.host().display();
+  return display && timeline ? display->movies.timelineObject(timeline) : nullptr;
 }
 
 void transformNatives(ClassicNativeCall* call) {

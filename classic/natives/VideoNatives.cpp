@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/DisplayLookups.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/natives/StreamNatives.h"
@@ -15,7 +16,6 @@
 #include "media/video/VideoDecompressor.h"
 #include "net/media/stream/NetStream.h"
 #include "net/media/stream/StreamConsumers.h"
-#include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/movie/EmbeddedVideo.h"
@@ -52,13 +52,13 @@ constexpr uint32_t kStreamAttachedFlag = 0x400;
 constexpr uintptr_t kClassicVideoRegistration = 667;
 
 // The node of a timeline on the player's list; null without either.
-player::SObject* videoNodeOf(CorePlayer* player, player::ScriptThread* timeline) {
-  return player && timeline ? player->movies().timelineObject(timeline) : nullptr;
+player::SObject* videoNodeOf(player::PlayerMovies* movies, player::ScriptThread* timeline) {
+  return movies && timeline ? movies->timelineObject(timeline) : nullptr;
 }
 
 class ClassicVideoView final : public net::StreamVideoConsumer, public media::VideoFrameTarget {
  public:
-  ClassicVideoView(CorePlayer* player, player::ScriptThread* timeline) : m_player(player) {
+  ClassicVideoView(player::PlayerMovies& movies, player::ScriptThread* timeline) : m_movies(&movies) {
     m_timeline.clearSlot = &m_clearSlot;
     m_timeline.attach(timeline);
   }
@@ -127,9 +127,10 @@ class ClassicVideoView final : public net::StreamVideoConsumer, public media::Vi
   void resetSurfaceState() override {}
 
  private:
-  player::SObject* node_() { return videoNodeOf(m_player, m_timeline.thread()); }
+  player::SObject* node_() { return videoNodeOf(m_movies, m_timeline.thread()); }
 
-  CorePlayer* m_player;
+  // The movies service of the player whose timeline the view shows.
+  player::PlayerMovies* m_movies;
   player::ThreadRef m_timeline;
   int32_t m_clearSlot = 0;
   net::NetStream* m_stream = nullptr;
@@ -212,8 +213,8 @@ void videoNatives(ClassicNativeCall* call) {
   ScriptAtom::setObject(held.atom, self, call->player->services());
   if (call->methodIndex == kVideoConstruct) {
     if (!call->isConstructing) return;
-    if (CorePlayer* player = call->player->host().displayPlayer())
-      self->replaceNativeData(kVideoObjectKind, new ClassicVideoView(player, timeline),
+    if (const ClassicDisplay* display = call->player->host().display())
+      self->replaceNativeData(kVideoObjectKind, new ClassicVideoView(display->movies, timeline),
                               ClassicVideoView::release);
     self->setKind(kVideoObjectKind);
     if (const ClassicNativeEntry* entry = findClassicNative(kVideoClassId))

@@ -1,7 +1,9 @@
 // The target paths' view of a CorePlayer (see the header).
 #include "classic/paths/CorePlayerPathHost.h"
 
-#include "player/core/CorePlayer.h"
+#include "player/core/DisplayProperties.h"
+#include "player/core/FrameClock.h"
+#include "player/core/ScriptRunState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -9,7 +11,7 @@
 namespace classic {
 
 player::SObject* CorePlayerPathHost::displayObjectOf(player::ScriptThread* timeline) {
-  return timeline ? m_player.movies().timelineObject(timeline) : nullptr;
+  return timeline ? m_run.movies().timelineObject(timeline) : nullptr;
 }
 player::ScriptThread* CorePlayerPathHost::timelineOf(player::SObject* object) {
   return object ? object->timeline() : nullptr;
@@ -33,52 +35,52 @@ bool CorePlayerPathHost::lockRoot(player::SObject* object) {
 }
 
 player::SObject* CorePlayerPathHost::levelRoot(int32_t level) {
-  player::PlayerMovies& movies = m_player.movies();
-  for (player::ScriptPlayer* movie = m_player.rootPlayer(); movie; movie = movies.nextLevel(movie))
+  player::PlayerMovies& movies = m_run.movies();
+  for (player::ScriptPlayer* movie = m_run.state().rootMovie; movie; movie = movies.nextLevel(movie))
     if (movies.levelNumber(movie) == level) return movies.timelineObject(movie);
   return nullptr;
 }
 
 int32_t CorePlayerPathHost::levelNumberOf(player::SObject* root) {
   player::ScriptThread* timeline = timelineOf(root);
-  player::ScriptPlayer* movie = timeline ? m_player.movies().rootTimelineMovie(timeline) : nullptr;
-  return movie ? m_player.movies().levelNumber(movie) : 0;
+  player::ScriptPlayer* movie = timeline ? m_run.movies().rootTimelineMovie(timeline) : nullptr;
+  return movie ? m_run.movies().levelNumber(movie) : 0;
 }
 
 player::SObject* CorePlayerPathHost::stageRoot() {
-  player::DisplayList* list = m_player.displayList();
+  player::DisplayList* list = m_run.state().displayList;
   return list ? list->root() : nullptr;
 }
 
 player::SObject* CorePlayerPathHost::rootMovieObject() {
-  player::ScriptPlayer* root = m_player.rootPlayer();
-  return root ? m_player.movies().timelineObject(root) : nullptr;
+  player::ScriptPlayer* root = m_run.state().rootMovie;
+  return root ? m_run.movies().timelineObject(root) : nullptr;
 }
 
-bool CorePlayerPathHost::levelAccessRestricted() { return m_player.levelAccessRestricted(nullptr); }
+bool CorePlayerPathHost::levelAccessRestricted() { return m_run.levelAccessRestricted(nullptr); }
 
 player::ScriptThread* CorePlayerPathHost::currentTimeline() {
-  player::ScriptPlayer* movie = m_player.executingMovie();
-  return movie ? movie : m_player.rootPlayer();
+  player::ScriptPlayer* movie = m_run.executingMovie();
+  return movie ? movie : m_run.state().rootMovie;
 }
 
 void CorePlayerPathHost::setDisplayProperty(player::ScriptThread* timeline, int32_t index, double value) {
-  m_player.setTimelineProperty(timeline, index, value);
+  m_properties.setTimelineProperty(timeline, index, value);
 }
 
-void CorePlayerPathHost::setQuality(const char* name) { m_player.clock().setQualityByName(name); }
+void CorePlayerPathHost::setQuality(const char* name) { m_clock.setQualityByName(name); }
 
 double CorePlayerPathHost::displayProperty(player::ScriptThread* timeline, int32_t index) {
-  return m_player.getDisplayProperty(displayObjectOf(timeline), index);
+  return m_properties.getDisplayProperty(displayObjectOf(timeline), index);
 }
 
 const char* CorePlayerPathHost::movieUrlOf(player::ScriptThread* timeline) {
   // The root movie is no level the movies' service made, but its timeline
   // is level 0's all the same.
   if (!timeline) return nullptr;
-  player::ScriptPlayer* root = m_player.rootPlayer();
-  player::ScriptPlayer* movie = timeline == root ? root : m_player.movies().rootTimelineMovie(timeline);
-  return movie ? m_player.movies().url(movie) : nullptr;
+  player::ScriptPlayer* root = m_run.state().rootMovie;
+  player::ScriptPlayer* movie = timeline == root ? root : m_run.movies().rootTimelineMovie(timeline);
+  return movie ? m_run.movies().url(movie) : nullptr;
 }
 
 }  // namespace classic

@@ -1,4 +1,6 @@
-// CorePlayerPathHost: the target paths' view of a CorePlayer: its display
+// CorePlayerPathHost: the target paths' view of a CorePlayer, through the
+// parts it is made with (the running script's state, the display
+// properties and the frame clock): its display
 // objects (the tree links, names, character kinds and the lock-root flag,
 // bit 7 of the flags), its level list, the main display list's stage root,
 // its level restriction, its display-property and quality setters, the
@@ -13,13 +15,19 @@
 
 #include "classic/paths/TargetPaths.h"
 
-class CorePlayer;
+namespace player {
+class DisplayProperties;
+class FrameClock;
+class ScriptRunState;
+}  // namespace player
 
 namespace classic {
 
 class CorePlayerPathHost : public TargetPathHost {
  public:
-  explicit CorePlayerPathHost(CorePlayer& player) : m_player(player) {}
+  CorePlayerPathHost(player::ScriptRunState& run, player::DisplayProperties& properties,
+                     player::FrameClock& clock)
+      : m_run(run), m_properties(properties), m_clock(clock) {}
 
   player::SObject* displayObjectOf(player::ScriptThread* timeline) override;
   player::ScriptThread* timelineOf(player::SObject* object) override;
@@ -41,7 +49,9 @@ class CorePlayerPathHost : public TargetPathHost {
   const char* movieUrlOf(player::ScriptThread* timeline) override;
 
  private:
-  CorePlayer& m_player;
+  player::ScriptRunState& m_run;
+  player::DisplayProperties& m_properties;
+  player::FrameClock& m_clock;
 };
 
 }  // namespace classic

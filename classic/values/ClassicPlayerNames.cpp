@@ -10,7 +10,8 @@
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
 #include "gc/alloc/SystemMemory.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/DisplayProperties.h"
+#include "player/core/ScriptRunState.h"
 #include "player/display/ActionList.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
@@ -96,13 +97,13 @@ void ClassicPlayerNames::makeTimelineObject(player::ScriptThread* thread) {
 }
 
 player::SecurityContext* ClassicPlayerNames::currentSecurityContext() {
-  return m_player ? m_player->currentContext() : nullptr;
+  return m_player.run ? m_player.run->state().currentContext : nullptr;
 }
 
 bool ClassicPlayerNames::canAccessObject(gc::RCObject* object, int32_t mode) {
-  if (mode == 2 || !m_player) return true;
-  player::PlayerMovies& movies = m_player->movies();
-  const int32_t contextVersion = m_player->actionContextVersion();
+  if (mode == 2 || !m_player.run) return true;
+  player::PlayerMovies& movies = m_player.run->movies();
+  const int32_t contextVersion = m_player.versions->actionContextVersion();
   if (contextVersion > 0 && contextVersion < 6) {
     if (!object || movies.movieVersion(movies.movieOfOwner(object)) <= 5) return true;
   } else if (!object) {
@@ -113,13 +114,13 @@ bool ClassicPlayerNames::canAccessObject(gc::RCObject* object, int32_t mode) {
     player::ScriptThread* timeline = script->getScriptThread();
     if (timeline && timeline == timeline->movie()) return true;
   }
-  player::SecurityContext* current = m_player->currentContext();
+  player::SecurityContext* current = m_player.run->state().currentContext;
   if (!current) return true;
   return current->canAccess(script ? script->securityContext() : nullptr, 1);
 }
 
 bool ClassicPlayerNames::mayReach(ScriptObject* object, int32_t mode) {
-  player::SecurityContext* current = m_player ? m_player->currentContext() : nullptr;
+  player::SecurityContext* current = m_player.run ? m_player.run->state().currentContext : nullptr;
   player::SecurityContext* own = object->securityContext();
   if (current && own && (current == own || current->accessGroup() == own->accessGroup())) return true;
   return canAccessObject(object, mode);
@@ -130,26 +131,26 @@ bool ClassicPlayerNames::objectReachable(gc::RCObject* object, int32_t mode) {
   return script ? mayReach(script, mode) : canAccessObject(object, mode);
 }
 
-bool ClassicPlayerNames::exactNames() { return m_player && m_player->usesVersion7Rules(); }
-int32_t ClassicPlayerNames::codeVersion() { return m_player ? m_player->effectiveMovieVersion() : 10; }
-int32_t ClassicPlayerNames::activeVersion() {
-  return m_player ? m_player->movies().movieVersion(m_player->activeMovie()) : 10;
+bool ClassicPlayerNames::exactNames() { return m_player.run && m_player.run->usesVersion7Rules(); }
+int32_t ClassicPlayerNames::codeVersion() {
+  return m_player.run ? m_player.versions->effectiveMovieVersion() : 10;
 }
-bool ClassicPlayerNames::quitRequested() { return m_player && m_player->quitRequested(); }
+int32_t ClassicPlayerNames::activeVersion() {
+  return m_player.run ? m_player.run->movies().movieVersion(m_player.run->activeMovie()) : 10;
+}
+bool ClassicPlayerNames::quitRequested() { return m_player.run && m_player.run->quitRequested(); }
 void ClassicPlayerNames::requestQuit() {
-  if (m_player) m_player->requestQuit();
+  if (m_player.run) m_player.run->requestQuit();
 }
 void ClassicPlayerNames::markHandlerMaskStale() {
-  if (m_player) m_player->markHandlerFlagsStale();
+  if (m_player.run) m_player.run->markHandlerFlagsStale();
 }
-bool ClassicPlayerNames::handlerMaskStale() { return m_player && m_player->handlerFlagsStale(); }
-bool ClassicPlayerNames::buildingGlobals() { return m_player && m_player->buildingGlobals(); }
+bool ClassicPlayerNames::handlerMaskStale() { return m_player.run && m_player.run->handlerFlagsStale(); }
+bool ClassicPlayerNames::buildingGlobals() { return m_player.run && m_player.run->buildingGlobals(); }
 
 int32_t ClassicPlayerNames::eventIndexOfName(const ScriptAtom& name) {
-  if (!m_player) return -1;
-  uintptr_t names[kClipEventNameCount];
-  for (size_t i = 0; i < kClipEventNameCount; ++i) names[i] = m_player->clipEventName(int32_t(i));
-  return clipEventIndexOfName(names, name);
+  if (!m_player.run || m_player.clipEventNames.size() < kClipEventNameCount) return -1;
+  return clipEventIndexOfName(m_player.clipEventNames.first<kClipEventNameCount>(), name);
 }
 
 void ClassicPlayerNames::indexName(ScriptAtom& out, int32_t n) {
@@ -161,7 +162,7 @@ void ClassicPlayerNames::abortScripts() {
 }
 
 int32_t ClassicPlayerNames::runningContextVersion() {
-  return m_player ? m_player->actionContextVersion() : 0;
+  return m_player.run ? m_player.versions->actionContextVersion() : 0;
 }
 
 // The check changes neither of the player's current contexts, so none is

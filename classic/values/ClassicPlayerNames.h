@@ -10,11 +10,13 @@
 // Invariant: it is made before the player (which interns its names while it
 // is constructed) and outlives it; the empty string is held through a root,
 // every other name only weakly by the table. The player it serves is
-// attached before that player runs any script; until then the access check
-// and the version rules use no player (version 0, nothing refused).
+// attached (as its parts, ClassicPlayerParts) before that player runs any
+// script; until then the access check and the version rules use no player
+// (version 0, nothing refused).
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "classic/values/ActionScriptStack.h"
 #include "classic/values/ClassicSeams.h"
@@ -24,11 +26,24 @@
 #include "player/core/PlayerServices.h"
 #include "player/util/TextHooks.h"
 
-class CorePlayer;
+namespace player {
+class DisplayProperties;
+class ScriptRunState;
+}  // namespace player
 
 namespace classic {
 
 class ScriptObject;
+
+// The parts of a player that its classic names read: the running script's
+// state (its contexts, movies, flags and the version-7 rules), the version
+// rules of its display and the player's clip-event handler names. run and
+// versions are set together, or neither (no player).
+struct ClassicPlayerParts {
+  player::ScriptRunState* run = nullptr;
+  const player::DisplayProperties* versions = nullptr;
+  std::span<const player::NameAtom> clipEventNames;
+};
 
 class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlayerServices {
  public:
@@ -39,8 +54,9 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   ClassicPlayerNames(const ClassicPlayerNames&) = delete;
   ClassicPlayerNames& operator=(const ClassicPlayerNames&) = delete;
 
-  // The player whose versions, contexts and movies the checks read.
-  void attachPlayer(CorePlayer* player) { m_player = player; }
+  // The player whose versions, contexts and movies the checks read; empty
+  // parts detach it.
+  void attachPlayer(const ClassicPlayerParts& parts) { m_player = parts; }
 
   // --- player::PlayerClassicNames ---
   player::NameAtom makeNameAtomForVersion(const char* text, int32_t version) override;
@@ -126,7 +142,7 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
 
   gc::GC* m_gc;
   const player::TextHooks& m_text;
-  CorePlayer* m_player = nullptr;
+  ClassicPlayerParts m_player;
   StringRep16* m_empty = nullptr;
   gc::GCRoot m_emptyRoot;
   ClassicNameTable m_table;

@@ -67,7 +67,9 @@ namespace host {
 class ClassicRequestSide::PathHost final : public classic::CorePlayerPathHost {
  public:
   PathHost(CorePlayer& player, classic::ClassicPlayerNames& names, NameTextOf nameText)
-      : CorePlayerPathHost(player), m_names(names), m_nameText(std::move(nameText)) {}
+      : CorePlayerPathHost(player.scriptRun(), player.displayProperties(), player.clock()),
+        m_names(names),
+        m_nameText(std::move(nameText)) {}
 
   uintptr_t nameOf(player::SObject* object) override {
     const std::string* text = object && m_nameText ? m_nameText(object->name()) : nullptr;
@@ -185,7 +187,7 @@ class ClassicSideNames final : public classic::ClassicPlayerNames {
  public:
   ClassicSideNames(CorePlayer& player, ClassicRequestSide::NameTextOf nameText)
       : ClassicPlayerNames(player.collector()), m_player(player), m_nameText(std::move(nameText)) {
-    attachPlayer(&player);
+    attachPlayer({&player.scriptRun(), &player.displayProperties(), player.clipEventNames()});
   }
 
   int32_t eventIndexOfName(const classic::ScriptAtom& name) override {
@@ -248,7 +250,12 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
  public:
   NativeHost(CorePlayer& player, classic::ClassicIntervals& intervals,
              classic::ClassicPlayerServices& services)
-      : m_player(player), m_intervals(intervals), m_text(player), m_window(player), m_drawAccess(services) {}
+      : m_player(player),
+        m_display(classicDisplayOf(player)),
+        m_intervals(intervals),
+        m_text(player),
+        m_window(player),
+        m_drawAccess(services) {}
 
   // No class scripts run here: the geometry and bitmap-data classes the
   // natives make their objects of are the natives' own, and so are the
@@ -282,7 +289,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   void setXMLSockets(classic::ClassicXMLSockets* sockets) { m_xmlSockets = sockets; }
   // The movie-clip and button natives work on the player's display list
   // while the side's paths live.
-  CorePlayer* displayPlayer() override { return m_paths ? &m_player : nullptr; }
+  const classic::ClassicDisplay* display() override { return m_paths ? &m_display : nullptr; }
   classic::TargetPaths* targetPaths() override { return m_paths; }
   void setPaths(classic::TargetPaths* paths) { m_paths = paths; }
 
@@ -373,6 +380,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   }
 
   CorePlayer& m_player;
+  const classic::ClassicDisplay m_display;
   classic::ClassicIntervals& m_intervals;
   classic::ClassicMediaConnections* m_media = nullptr;
   classic::ClassicMediaStreams* m_streams = nullptr;
@@ -743,7 +751,7 @@ void ClassicRequestSide::release() {
   // collector is there, and no check reads the destroyed player.
   classic::ActionScriptStack& stack = m_names->stack();
   while (stack.size() > 0) stack.pop();
-  m_names->attachPlayer(nullptr);
+  m_names->attachPlayer({});
 }
 
 void ClassicRequestSide::setTextFields(HostTextFields* fields) {

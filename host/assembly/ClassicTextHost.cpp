@@ -6,6 +6,16 @@
 
 namespace host {
 
+classic::ClassicDisplay classicDisplayOf(CorePlayer& player) {
+  return classic::ClassicDisplay{player.state(),    player.movies(), player.displayProperties(),
+                                 player.displays(), player.stage(),  player.pointer(),
+                                 player.clock(),    player,          player.globals(),
+                                 player.collector()};
+}
+
+ClassicTextHost::ClassicTextHost(CorePlayer& player)
+    : m_player(player), m_display(classicDisplayOf(player)) {}
+
 int32_t ClassicTextHost::effectiveMovieVersion() { return m_player.effectiveMovieVersion(); }
 
 text::RichEditHost* ClassicTextHost::fieldHost() { return m_fields; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "classic/natives/ClassicDisplay.h"
 #include "textfields/ClassicTextSide.h"
 
 class CorePlayer;
@@ -17,21 +18,26 @@ namespace host {
 
 class HostTextFields;
 
+// The display parts of the player, as the classic natives and text fields
+// are handed them.
+classic::ClassicDisplay classicDisplayOf(CorePlayer& player);
+
 class ClassicTextHost final : public text::ClassicTextSide {
  public:
-  explicit ClassicTextHost(CorePlayer& player) : m_player(player) {}
+  explicit ClassicTextHost(CorePlayer& player);
 
   // The host's fields and their font service, which live as long as the
   // player; null: no fields (nothing measures) and no device fonts.
   void setTextFields(HostTextFields* fields) { m_fields = fields; }
 
   int32_t effectiveMovieVersion() override;
-  CorePlayer* player() override { return &m_player; }
+  const classic::ClassicDisplay* display() override { return &m_display; }
   text::RichEditHost* fieldHost() override;
   std::vector<std::string> deviceFontNames() override;
 
  private:
   CorePlayer& m_player;
+  const classic::ClassicDisplay m_display;
   HostTextFields* m_fields = nullptr;
 };
 

@@ -24,7 +24,9 @@ class HostIntervals final : public player::PlayerIntervals {
   // The classic side's intervals (null: none any more, the player gone).
   void setClassicIntervals(classic::ClassicIntervals* intervals) {
     m_classic = intervals;
-    if (m_classic && m_player) m_classic->create(*m_player);
+    if (m_classic && m_player)
+      m_classic->attachPlayer(
+          {m_player->scriptRun(), m_player->clock(), m_player->profilerService(), m_player->playerLock()});
   }
   void clearAll() override {
     if (m_classic) m_classic->clearAll();

@@ -91,7 +91,8 @@ classic::ClassicPlayerServices* HostTextSeams::classicServices(velmora::PlayerAv
   if (m_shared) return m_shared;
   if (!m_names) {
     m_names = std::make_unique<classic::ClassicPlayerNames>(core.gc());
-    m_names->attachPlayer(&core.player());
+    CorePlayer& player = core.player();
+    m_names->attachPlayer({&player.scriptRun(), &player.displayProperties(), player.clipEventNames()});
   }
   return m_names.get();
 }

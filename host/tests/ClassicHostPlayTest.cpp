@@ -13,6 +13,7 @@
 #include "classic/calls/ClassicCalls.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ClassicWindowHost.h"
+#include "host/assembly/ClassicTextHost.h"
 #include "host/display/TextEditController.h"
 #include "host/tests/BoxSprite.h"
 #include "tools/moviewriter/FontTags.h"
@@ -248,10 +249,12 @@ class RecordingNatives {
 
  private:
   struct Host final : classic::ClassicNativeHost {
-    Host(CorePlayer& p, classic::ClassicWindowHost& w) : player(p), window(w) {}
-    CorePlayer* displayPlayer() override { return &player; }
+    Host(CorePlayer& p, classic::ClassicWindowHost& w)
+        : player(p), parts(host::classicDisplayOf(p)), window(w) {}
+    const classic::ClassicDisplay* display() override { return &parts; }
     classic::ClassicWindowHost* windowHost() override { return &window; }
     CorePlayer& player;
+    const classic::ClassicDisplay parts;
     classic::ClassicWindowHost& window;
   };
   classic::ClassicCalls& m_calls;

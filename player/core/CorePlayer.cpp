@@ -324,9 +324,7 @@ void CorePlayer::destroyAfterMemoryAbort() {
   gc::heapLeaveScope(&record);
 }
 
-int32_t CorePlayer::effectiveMovieVersion() const {
-  return player::effectiveMovieVersion(m_state, m_movies, m_classic);
-}
+int32_t CorePlayer::effectiveMovieVersion() const { return m_displayProperties.effectiveMovieVersion(); }
 
 int32_t CorePlayer::rootMovieVersion() const {
   return m_state.rootMovie ? m_movies.movieVersion(m_state.rootMovie) : 0;
@@ -342,19 +340,14 @@ void CorePlayer::destroyMarigel() {
 
 bool CorePlayer::marigelExists() const { return m_glob && m_glob->marigelExists(); }
 
-bool CorePlayer::isVersion8OrLater() const {
-  if (m_state.actionContext && m_classic.actionContextVersion(m_state.actionContext) > 7) return true;
-  return m_movies.isVersion8OrLater(m_state.rootMovie);
-}
+bool CorePlayer::isVersion8OrLater() const { return m_displayProperties.isVersion8OrLater(); }
 
-int32_t CorePlayer::actionContextVersion() const {
-  return m_state.actionContext ? m_classic.actionContextVersion(m_state.actionContext) : 0;
-}
+int32_t CorePlayer::actionContextVersion() const { return m_displayProperties.actionContextVersion(); }
 
-bool CorePlayer::usesVersion7Rules() const { return m_movies.movieVersion(m_activeMovie) >= 7; }
+bool CorePlayer::usesVersion7Rules() const { return m_scriptRun.usesVersion7Rules(); }
 
 NameAtom CorePlayer::makeNameAtom(const char* text) {
-  return m_classic.makeNameAtomForVersion(text, m_movies.movieVersion(m_activeMovie));
+  return m_classic.makeNameAtomForVersion(text, m_movies.movieVersion(m_scriptRun.activeMovie()));
 }
 
 NameAtom CorePlayer::makeNameAtomForVersion(const char* text, int32_t version) {
@@ -412,20 +405,14 @@ int32_t CorePlayer::findLevelObject(NameAtom name, uintptr_t* out) {
   return 0;
 }
 
-bool CorePlayer::levelAccessRestricted(SecurityContext* context) const {
-  if (!context) context = m_state.effectiveContext;
-  if (!context) context = m_movies.movieScriptContext(m_activeMovie);
-  return context && context->levelAccessRestricted();
-}
-
 ScriptPlayer* CorePlayer::findMovieContaining(const ActionBlock* code) const {
-  if (!code || code->address == 0 || m_buildingGlobals || code->belongsToNoMovie) return nullptr;
+  if (!code || code->address == 0 || m_scriptRun.buildingGlobals() || code->belongsToNoMovie) return nullptr;
   auto holds = [&](ScriptPlayer* movie) {
     if (!movie) return false;
     MovieBytes bytes = m_movies.bytes(movie);
     return bytes.start < code->address && code->address < bytes.start + bytes.length;
   };
-  if (holds(m_activeMovie)) return m_activeMovie;
+  if (ScriptPlayer* active = m_scriptRun.activeMovie(); holds(active)) return active;
   if (ScriptPlayer* owner = m_movies.movieOfOwner(code->owner); holds(owner)) return owner;
   for (ScriptPlayer* level = m_requests.pendingLevels(); level; level = m_movies.nextLevel(level)) {
     if (holds(level)) return level;
@@ -520,24 +507,24 @@ void CorePlayer::GCInterface::beforeReapObject(void* object) {
 
 void StrictModeManager::save() {
   PlayerMovies& movies = m_corePlayer->m_movies;
-  m_saveActiveActionScriptPlayerHandle = movies.acquireHandle(m_corePlayer->m_activeMovie);
-  m_saveExecutingActionScriptPlayerHandle = movies.acquireHandle(m_corePlayer->m_executingMovie);
+  m_saveActiveActionScriptPlayerHandle = movies.acquireHandle(m_corePlayer->m_scriptRun.activeMovie());
+  m_saveExecutingActionScriptPlayerHandle = movies.acquireHandle(m_corePlayer->m_scriptRun.executingMovie());
   m_enteredFlag = true;
 }
 
 void StrictModeManager::enter(CorePlayer* player, ScriptPlayer* movie) {
   m_corePlayer = player;
   save();
-  player->m_activeMovie = movie;
-  player->m_executingMovie = movie;
+  player->m_scriptRun.setActiveMovie(movie);
+  player->m_scriptRun.setExecutingMovie(movie);
 }
 
 void StrictModeManager::enterForCode(CorePlayer* player, ScriptPlayer* movie, const ActionBlock* code) {
   if (m_enteredFlag) return;
   m_corePlayer = player;
   save();
-  player->m_executingMovie = player->findMovieContaining(code);
-  player->m_activeMovie = movie;
+  player->m_scriptRun.setExecutingMovie(player->findMovieContaining(code));
+  player->m_scriptRun.setActiveMovie(movie);
 }
 
 void StrictModeManager::leave() {
@@ -547,12 +534,12 @@ void StrictModeManager::leave() {
   PlayerMovies& movies = player->m_movies;
   if (ScriptPlayerHandle* active = m_saveActiveActionScriptPlayerHandle) {
     ScriptPlayer* movie = movies.handleMovie(active);
-    player->m_activeMovie = movie ? movie : player->m_state.rootMovie;
+    player->m_scriptRun.setActiveMovie(movie ? movie : player->m_state.rootMovie);
     movies.releaseHandle(active);
     m_saveActiveActionScriptPlayerHandle = nullptr;
   }
   if (ScriptPlayerHandle* executing = m_saveExecutingActionScriptPlayerHandle) {
-    player->m_executingMovie = movies.handleMovie(executing);
+    player->m_scriptRun.setExecutingMovie(movies.handleMovie(executing));
     movies.releaseHandle(executing);
     m_saveExecutingActionScriptPlayerHandle = nullptr;
   }

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
 #include "player/core/Capabilities.h"
+#include "player/core/DisplayProperties.h"
 #include "player/core/FileDialogs.h"
 #include "player/core/FrameClock.h"
 #include "player/core/ListenerLists.h"
@@ -44,6 +46,7 @@
 #include "player/core/PlayerRequests.h"
 #include "player/core/ExternalCallbacks.h"
 #include "player/core/PolicyFileManager.h"
+#include "player/core/ScriptRunState.h"
 #include "player/core/StageCoordinates.h"
 #include "player/core/StageSettings.h"
 #include "player/display/DisplayRoles.h"
@@ -151,7 +154,7 @@ class CorePlayer : public gc::GCRoot,
   bool checkQuitRequest() override;
   bool checkFrameDue(bool timed);
   bool playFrames();
-  void setQuitRequested(bool flag) { m_quitRequested = flag; }
+  void setQuitRequested(bool flag) { m_scriptRun.setQuitRequested(flag); }
 
   // The frame clock: the frame schedule, render timing, the adaptive rate,
   // quality and the clock thread (FrameClock.h).
@@ -169,7 +172,7 @@ class CorePlayer : public gc::GCRoot,
   bool isDebuggerSuspended() const { return false; }
   player::PlayerDebugger& debugger() { return m_debugger; }
   player::Profiler& profiler() { return m_profile; }
-  void requestQuit() { m_quitRequested = true; }
+  void requestQuit() { m_scriptRun.requestQuit(); }
 
   // Sends clip events to every timeline, newest first. While input is
   // restricted, timelines without a privileged context miss the mouse and
@@ -239,7 +242,9 @@ class CorePlayer : public gc::GCRoot,
   int32_t findLevelObject(player::NameAtom name, uintptr_t* out);
   // The level-restriction byte of the context, else of the second current
   // context, else of the active movie's script object; false without one.
-  bool levelAccessRestricted(player::SecurityContext* context) const;
+  bool levelAccessRestricted(player::SecurityContext* context) const {
+    return m_scriptRun.levelAccessRestricted(context);
+  }
   player::SecurityContext* currentContext() const { return m_state.currentContext; }
   player::SecurityContext* effectiveContext() const { return m_state.effectiveContext; }
   // --- security contexts (player/security) ---
@@ -254,10 +259,13 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerScriptCore& scriptCore() const { return m_scriptCore; }
   player::PlayerMediaConnections& mediaConnections() const { return m_media; }
   // The flags the classic variable store reads and sets.
-  bool quitRequested() const { return m_quitRequested; }
-  bool buildingGlobals() const { return m_buildingGlobals; }
-  void markHandlerFlagsStale() { m_handlerFlagsStale = true; }
-  bool handlerFlagsStale() const { return m_handlerFlagsStale; }
+  bool quitRequested() const { return m_scriptRun.quitRequested(); }
+  bool buildingGlobals() const { return m_scriptRun.buildingGlobals(); }
+  void markHandlerFlagsStale() { m_scriptRun.markHandlerFlagsStale(); }
+  bool handlerFlagsStale() const { return m_scriptRun.handlerFlagsStale(); }
+  // The part that holds them and the active and executing movies
+  // (ScriptRunState.h).
+  player::ScriptRunState& scriptRun() { return m_scriptRun; }
 
   // The movie whose loaded bytes hold a code block (both ends excluded).
   player::ScriptPlayer* findMovieContaining(const player::ActionBlock* code) const;
@@ -270,19 +278,28 @@ class CorePlayer : public gc::GCRoot,
   int32_t specialPropertyIndex(const char* name) const;
 
   // Coordinates between a display object's space and the stage (twips), or
-  // the device with toDevice / fromDevice (StageCoordinates.h).
+  // the device with toDevice / fromDevice (StageCoordinates.h). The part
+  // that answers them also holds the version rules and the classic display
+  // properties (DisplayProperties.h).
+  player::DisplayProperties& displayProperties() { return m_displayProperties; }
   void localToGlobal(player::SObject* object, player::SPOINT* point, bool toDevice) {
-    player::localToGlobal(this, object, point, toDevice);
+    m_displayProperties.localToGlobal(object, point, toDevice);
   }
   void globalToLocal(player::SObject* object, player::SPOINT* point, bool fromDevice) {
-    m_chainInverse.globalToLocal(this, object, point, fromDevice);
+    m_displayProperties.globalToLocal(object, point, fromDevice);
   }
-  player::MATRIX matrixToStage(player::SObject* object) const { return player::matrixToStage(this, object); }
+  player::MATRIX matrixToStage(player::SObject* object) const {
+    return m_displayProperties.matrixToStage(object);
+  }
   // The object's bounds on the stage (or the device); empty stays empty.
-  void localRectToGlobal(player::SObject* object, player::SRECT* rect, bool toDevice);
+  void localRectToGlobal(player::SObject* object, player::SRECT* rect, bool toDevice) {
+    m_displayProperties.localRectToGlobal(object, rect, toDevice);
+  }
   // The classic display property of an index as a number (0 for every
   // index without an object).
-  double getDisplayProperty(player::SObject* object, int32_t index);
+  double getDisplayProperty(player::SObject* object, int32_t index) {
+    return m_displayProperties.getDisplayProperty(object, index);
+  }
 
   // --- pointer input and dragging (PointerInput.h) ---
   player::PointerInput& pointer() { return m_pointer; }
@@ -341,6 +358,8 @@ class CorePlayer : public gc::GCRoot,
   // Ends a pause: the clock and the player's sounds run again.
   void resume();
   void debuggerCheckpoint(int32_t reason) { m_profiler.debuggerCheckpoint(reason); }
+  // The profiler service itself, for the parts that keep it.
+  player::PlayerProfiler& profilerService() { return m_profiler; }
   bool playing() const { return m_state.playing; }
   bool paused() const { return m_state.paused; }
   // System.useCodePage: classic text of the movies is taken in the
@@ -370,6 +389,8 @@ class CorePlayer : public gc::GCRoot,
   // (StageSettings.cpp) ----
   // The stage operations of the list's host view, or null.
   player::StageView* stageView(player::DisplayList* list) { return m_displays.stageView(list); }
+  // The display lists' service itself, for the parts that keep it.
+  player::PlayerDisplayLists& displays() { return m_displays; }
   // Lays the list's stage out again after one of its settings changed.
   void layoutStage(player::DisplayList* list) { m_displays.updateStageLayout(list, 2); }
   // The root movie's frame rate. Setting it stops the frame timing,
@@ -391,13 +412,17 @@ class CorePlayer : public gc::GCRoot,
   player::SObject* contextMenuNode() const;
   gc::RCObject* contextMenuMouseTarget() const { return m_contextMenuMouseTarget; }
   void setContextMenuRecord(player::SObject* node, gc::RCObject* mouseTarget);
-  int32_t soundBufferTime() const { return m_soundBufferTime; }
-  void setSoundBufferTime(int32_t value) { m_soundBufferTime = value; }
+  int32_t soundBufferTime() const { return m_displayProperties.soundBufferTime(); }
+  void setSoundBufferTime(int32_t value) { m_displayProperties.setSoundBufferTime(value); }
   // A classic display property by its number ("_x" 0 to "_soundbuftime"
   // 18); other numbers and a null object change nothing.
-  void setDisplayProperty(player::SObject* object, int32_t property, double value);
+  void setDisplayProperty(player::SObject* object, int32_t property, double value) {
+    m_displayProperties.setDisplayProperty(object, property, value);
+  }
   // The same on a timeline's display object; nothing for NaN.
-  void setTimelineProperty(player::ScriptThread* timeline, int32_t property, double value);
+  void setTimelineProperty(player::ScriptThread* timeline, int32_t property, double value) {
+    m_displayProperties.setTimelineProperty(timeline, property, value);
+  }
 
   void setCurrentContext(player::SecurityContext* context);
   void setCurrentContext2(player::SecurityContext* context);
@@ -502,8 +527,8 @@ class CorePlayer : public gc::GCRoot,
   // The player's critical section (interval creation runs under it).
   platform::PlatformCriticalSection& playerLock() { return m_lock; }
   player::ScriptPlayer* rootPlayer() const { return m_state.rootMovie; }
-  player::ScriptPlayer* activeMovie() const { return m_activeMovie; }
-  player::ScriptPlayer* executingMovie() const { return m_executingMovie; }
+  player::ScriptPlayer* activeMovie() const { return m_scriptRun.activeMovie(); }
+  player::ScriptPlayer* executingMovie() const { return m_scriptRun.executingMovie(); }
   player::DisplayList* displayList() const { return m_state.displayList; }
   // The facts the parts read (PlayerState.h), for those that hold no part
   // of their own.
@@ -513,6 +538,7 @@ class CorePlayer : public gc::GCRoot,
   uint32_t collectionStamp() const { return m_collectionStamp; }
   player::NameAtom nameAtom(int32_t slot) const { return m_nameAtoms[slot]; }
   player::NameAtom clipEventName(int32_t bit) const { return m_clipEventNames[bit]; }
+  std::span<const player::NameAtom> clipEventNames() const { return m_clipEventNames; }
 
   // --- the player's services (SettingsManager.h, CrossDomainCache.h,
   // Capabilities.h, PlayerReset.cpp, PlayerOperations.cpp) ---
@@ -664,7 +690,8 @@ class CorePlayer : public gc::GCRoot,
   player::PointerInput m_pointer{
       player::PointerInputSeams{m_clock, m_movies, m_classic, m_scriptCore, m_events}, m_state, *this,
       m_lastMousePos, m_gc};
-  bool m_buildingGlobals = false;
+  // The active and executing movies, the quit request and the script flags.
+  player::ScriptRunState m_scriptRun{m_movies, m_state};
 
   // The table of contexts and domains, the report-violations and
   // local-file-notice bytes, and the byte that lets copy contexts count as
@@ -693,7 +720,6 @@ class CorePlayer : public gc::GCRoot,
   // Event lists, finished sounds and playback (EventLists.cpp).
   player::ListenerLists m_listeners{m_gc, m_events};
   player::FinishedSound* m_finishedSounds = nullptr;  // guarded by m_lock
-  int32_t m_soundBufferTime = 5;
 
   player::VarHashTable* m_propertyNames = nullptr;
   bool m_useCodePage = false;
@@ -702,13 +728,9 @@ class CorePlayer : public gc::GCRoot,
   gc::RCObject* m_contextMenuMouseTarget = nullptr;
   PlumoKey m_lastKey;
   bool m_shutDown = false;  // shutdown ran
-  bool m_handlerFlagsStale = false;
-  bool m_quitRequested = false;
   bool m_quitCommandSent = false;
   bool m_inputRestricted = false;
   bool m_viewRefreshPending = false;
-  player::ScriptPlayer* m_activeMovie = nullptr;
-  player::ScriptPlayer* m_executingMovie = nullptr;
   StrictModeManager m_strictModeManager;
   player::NameAtom m_nameAtoms[kNameAtomCount] = {};
   player::NameAtom m_booleanNames[2] = {};
@@ -786,11 +808,6 @@ class CorePlayer : public gc::GCRoot,
   void callLoadInits();
   void afterFrames();
   void recheckMouse();
-  // The display-property setter's steps (DisplayProperties.cpp).
-  void setClassicScale(player::SObject* object, bool yAxis, double value);
-  void setClassicRotation(player::SObject* object, double value);
-  void setVisibility(player::SObject* object, double value);
-  void afterGeometryChange(player::SObject* object);
   // Every display list of the player, in the manager's order.
   template <class Fn>
   void forEachDisplayList(Fn&& fn);
@@ -800,8 +817,11 @@ class CorePlayer : public gc::GCRoot,
   player::FileReferenceService* m_fileReferenceManager = nullptr;
   player::FileChooser* m_fileChooser = nullptr;
   player::FileChoice m_fileChoice;
-  // The inverse of the chain that globalToLocal walked last.
-  player::ChainInverseCache m_chainInverse;
+  // The version rules, coordinates and classic display properties.
+  player::DisplayProperties m_displayProperties{
+      player::DisplayPropertiesSeams{m_movies, m_classic, m_frameClock, m_lastMousePos, m_apiVersion,
+                                     m_scriptRun},
+      m_state};
 
   // The null services that stand in for the seams not given.
   player::PlayerClock m_nullClock;

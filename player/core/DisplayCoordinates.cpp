@@ -1,5 +1,6 @@
-// The player's coordinate conversions between display objects and the
-// stage, and the classic display properties read by index (GetProperty).
+// The display part's version rules, its coordinate conversions between
+// display objects and the stage, and the classic display properties read by
+// index (GetProperty).
 //
 // Invariant: the walks stop before the root object of the object's display
 // list and never write a matrix, except that a classic scale or rotation
@@ -10,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "player/core/CorePlayer.h"
+#include "player/core/DisplayProperties.h"
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -19,6 +20,7 @@
 #include "render/raster/RasterContext.h"
 
 using player::DisplayList;
+using player::DisplayProperties;
 using player::MATRIX;
 using player::SObject;
 using player::SPOINT;
@@ -35,7 +37,7 @@ int32_t fixedOfFloat(double value) {
 
 // The column (a, b) or (c, d) of the object's matrix as 16.16 values, the
 // matrix first brought to the version's form.
-SPOINT matrixColumn(CorePlayer* player, SObject* object, bool second) {
+SPOINT matrixColumn(const DisplayProperties* player, SObject* object, bool second) {
   const bool toFloat = player->isVersion8OrLater();
   object->convertMatrixForm(toFloat);
   const MATRIX& m = object->matrix();
@@ -48,9 +50,18 @@ constexpr int32_t kLengthCap = 21474836;  // L × 100 stays within 32 bits
 
 }  // namespace
 
-void CorePlayer::localRectToGlobal(SObject* object, SRECT* rect, bool toDevice) {
+int32_t DisplayProperties::actionContextVersion() const {
+  return m_state.actionContext ? m_seams.classic.actionContextVersion(m_state.actionContext) : 0;
+}
+
+bool DisplayProperties::isVersion8OrLater() const {
+  if (m_state.actionContext && m_seams.classic.actionContextVersion(m_state.actionContext) > 7) return true;
+  return m_seams.movies.isVersion8OrLater(m_state.rootMovie);
+}
+
+void DisplayProperties::localRectToGlobal(SObject* object, SRECT* rect, bool toDevice) {
   DisplayList* list = object->getDisplayList();
-  if (m_apiVersion >= 668) {
+  if (m_seams.apiVersion >= 668) {
     render::RasterContext* context = object->rasterContext();
     const int32_t f = context && context->m_antialiasFactor > 0 ? context->m_antialiasFactor : 1;
     object->getBounds(rect, true, false);
@@ -77,7 +88,7 @@ void CorePlayer::localRectToGlobal(SObject* object, SRECT* rect, bool toDevice) 
   object->setMatrixPlain(saved);
 }
 
-double CorePlayer::getDisplayProperty(SObject* object, int32_t index) {
+double DisplayProperties::getDisplayProperty(SObject* object, int32_t index) {
   if (!object) return 0.0;
   const bool derived = m_state.actionContext && m_state.actionContext->matrixDerivedProperties;
   const MATRIX& m = object->matrix();
@@ -127,7 +138,7 @@ double CorePlayer::getDisplayProperty(SObject* object, int32_t index) {
     case 21: {
       // The pointer's last point is a stage point in twips, as the view
       // hands it on and as the hit tests read it.
-      SPOINT mouse = m_lastMousePos;
+      SPOINT mouse = m_seams.lastMousePosition;
       globalToLocal(object, &mouse, false);
       return (index == 20 ? mouse.x : mouse.y) / 20.0;
     }

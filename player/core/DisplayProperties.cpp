@@ -7,10 +7,13 @@
 // scale and rotation from the matrix) the matrix itself is rescaled or
 // rotated, in the version's form: float from version 8, 16.16 before; a
 // change within 1/4096 of a unit leaves the matrix untouched.
+#include "player/core/DisplayProperties.h"
+
 #include <cmath>
 
 #include "gc/roots/GCWeakRef.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/FrameClock.h"
+#include "player/core/ScriptRunState.h"
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -18,6 +21,7 @@
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"
 
+using player::DisplayProperties;
 using player::MATRIX;
 using player::SObject;
 using player::SPOINT;
@@ -63,7 +67,7 @@ void setScaledCoefficient(MATRIX* m, int32_t MATRIX::*field, int32_t length, int
 int32_t fixedDegrees(double degrees) { return player::truncateToInt(std::fmod(degrees, 360.0) * 65536.0); }
 
 // The object's matrix brought to the version's form.
-MATRIX versionMatrix(CorePlayer* player, SObject* object) {
+MATRIX versionMatrix(const DisplayProperties* player, SObject* object) {
   MATRIX m = object->matrix();
   const bool toFloat = player->isVersion8OrLater();
   if (toFloat && !player::matrixIsFloat(m)) player::matrixToFloat(&m);
@@ -73,7 +77,7 @@ MATRIX versionMatrix(CorePlayer* player, SObject* object) {
 
 }  // namespace
 
-void CorePlayer::setDisplayProperty(SObject* object, int32_t property, double value) {
+void DisplayProperties::setDisplayProperty(SObject* object, int32_t property, double value) {
   if (!object) return;
   const bool classicMatrix = m_state.actionContext && m_state.actionContext->matrixDerivedProperties;
   player::DisplayList* list = object->getDisplayList();
@@ -142,7 +146,7 @@ void CorePlayer::setDisplayProperty(SObject* object, int32_t property, double va
     case kHighQuality: {
       const int32_t quality = value != 0 ? 1 : 0;
       const bool best = value > 1.5;
-      m_frameClock.setClassicQuality(quality, best, list);
+      m_seams.clock.setClassicQuality(quality, best, list);
       return;
     }
     case kFocusRect:
@@ -160,14 +164,14 @@ void CorePlayer::setDisplayProperty(SObject* object, int32_t property, double va
   afterGeometryChange(object);
 }
 
-void CorePlayer::afterGeometryChange(SObject* object) {
+void DisplayProperties::afterGeometryChange(SObject* object) {
   object->setFlags(player::kNotTimelineControlled);
   player::DisplayList* list = object->getDisplayList();
-  if (!list || m_state.shuttingDown || m_quitRequested) return;
+  if (!list || m_seams.run.closing()) return;
   list->refreshFocusRectFor(object);
 }
 
-void CorePlayer::setClassicScale(SObject* object, bool yAxis, double value) {
+void DisplayProperties::setClassicScale(SObject* object, bool yAxis, double value) {
   const int32_t target = player::truncateToInt(value / 100.0 * 65536.0);
   MATRIX m = versionMatrix(this, object);
   // The x scale is the length of (a, b) at the angle atan2(b, a); the y
@@ -191,7 +195,7 @@ void CorePlayer::setClassicScale(SObject* object, bool yAxis, double value) {
   object->invalidate(player::kChanged);
 }
 
-void CorePlayer::setClassicRotation(SObject* object, double value) {
+void DisplayProperties::setClassicRotation(SObject* object, double value) {
   const MATRIX old = versionMatrix(this, object);
   const int32_t a = fixedCoefficient(old, &MATRIX::a), b = fixedCoefficient(old, &MATRIX::b);
   const int32_t c = fixedCoefficient(old, &MATRIX::c), d = fixedCoefficient(old, &MATRIX::d);
@@ -214,7 +218,7 @@ void CorePlayer::setClassicRotation(SObject* object, double value) {
   object->invalidate(player::kChanged);
 }
 
-void CorePlayer::setVisibility(SObject* object, double value) {
+void DisplayProperties::setVisibility(SObject* object, double value) {
   const bool visible = value != 0;  // NaN shows the object
   if (visible == object->hasFlag(player::kVisible)) return;
   gc::GCWeakRef* alive = gc::GC::getWeakRef(object);
@@ -228,7 +232,7 @@ void CorePlayer::setVisibility(SObject* object, double value) {
   if (alive->get()) object->invalidate(player::kChanged);
 }
 
-void CorePlayer::setTimelineProperty(player::ScriptThread* timeline, int32_t property, double value) {
+void DisplayProperties::setTimelineProperty(player::ScriptThread* timeline, int32_t property, double value) {
   if (!timeline || std::isnan(value)) return;
-  if (SObject* object = m_movies.timelineObject(timeline)) setDisplayProperty(object, property, value);
+  if (SObject* object = m_seams.movies.timelineObject(timeline)) setDisplayProperty(object, property, value);
 }

@@ -30,7 +30,7 @@ void CorePlayer::resetPlayer() {
   gc::heapEnter([&] {
     gc::GCScope scope(m_gc);
     SavedFlag resetting(m_resetting, true);
-    const bool closing = m_state.shuttingDown || m_quitRequested;
+    const bool closing = m_scriptRun.closing();
 
     m_debugger.onReset();
     {
@@ -98,12 +98,13 @@ void CorePlayer::unloadAllLevels() {
   m_debugger.onMovieReset();
   m_requests.forgetPendingLevels();
   m_state.rootMovie = nullptr;
-  m_activeMovie = nullptr;
-  m_executingMovie = nullptr;
+  m_scriptRun.setActiveMovie(nullptr);
+  m_scriptRun.setExecutingMovie(nullptr);
   m_timelines.clear();
-  if (!m_state.shuttingDown && !m_quitRequested) {
+  if (!m_scriptRun.closing()) {
     m_state.rootMovie = m_movies.createRootMovie(*this);
-    m_activeMovie = m_executingMovie = m_state.rootMovie;
+    m_scriptRun.setActiveMovie(m_state.rootMovie);
+    m_scriptRun.setExecutingMovie(m_state.rootMovie);
   }
   m_currentWindow = nullptr;
 }
@@ -112,13 +113,13 @@ void CorePlayer::unloadAllLevels() {
 // player resets. True while the request stands; while the script core
 // shuts down only the flag is answered.
 bool CorePlayer::checkQuitRequest() {
-  if (m_scriptCore.exists() && m_scriptCore.shuttingDown()) return m_quitRequested;
-  if (!m_quitRequested) return false;
+  if (m_scriptCore.exists() && m_scriptCore.shuttingDown()) return m_scriptRun.quitRequested();
+  if (!m_scriptRun.quitRequested()) return false;
   if (m_quitCommandSent) return true;
   m_quitCommandSent = true;
   handleFSCommand("FSCommand:quit", nullptr);
   resetPlayer();
-  return m_quitRequested;
+  return m_scriptRun.quitRequested();
 }
 
 void CorePlayer::openRootMovie(const char* url) {

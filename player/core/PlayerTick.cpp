@@ -167,8 +167,8 @@ bool CorePlayer::playFrames() {
 
   while (m_frameClock.takeDueFrame()) {
     stepTimelines();
-    if (m_handlerFlagsStale) {
-      m_handlerFlagsStale = false;
+    if (m_scriptRun.handlerFlagsStale()) {
+      m_scriptRun.setHandlerFlagsStale(false);
       NewScriptThreadListIterator it(&m_timelines);
       while (ListedScriptThread* timeline = it.next()) m_movies.recomputeHandlerFlags(timeline);
     }
@@ -181,7 +181,8 @@ bool CorePlayer::playFrames() {
     m_classic.moveDeferredActions();
     m_classic.runDeferredCalls();
     auto profileStep = [&](int32_t kind) {
-      if (profilesFrames() && !m_buildingGlobals) m_profiler.writeRecord(kind, m_clock.microseconds());
+      if (profilesFrames() && !m_scriptRun.buildingGlobals())
+        m_profiler.writeRecord(kind, m_clock.microseconds());
     };
     profileStep(41);
     if (m_scriptCore.exists()) m_scriptCore.executeQueuedScripts();

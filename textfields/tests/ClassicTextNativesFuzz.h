@@ -21,7 +21,7 @@ namespace text::test {
 
 struct PlayerlessTextSide final : ClassicTextSide {
   int32_t effectiveMovieVersion() override { return version; }
-  CorePlayer* player() override { return nullptr; }
+  const classic::ClassicDisplay* display() override { return nullptr; }
   RichEditHost* fieldHost() override { return nullptr; }
   std::vector<std::string> deviceFontNames() override { return {"Fuzz Sans"}; }
   int32_t version = 8;

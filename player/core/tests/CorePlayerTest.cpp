@@ -272,7 +272,7 @@ TEST_F(CorePlayerTest, FindMovieContaining) {
   }
   EXPECT_EQ(player->findMovieContaining(nullptr), nullptr);
   ActionBlock block{1200, false, &owner};
-  player->m_buildingGlobals = true;
+  player->m_scriptRun.setBuildingGlobals(true);
   EXPECT_EQ(player->findMovieContaining(&block), nullptr);
 }
 

@@ -381,18 +381,16 @@ class TestPlayer : public CorePlayer {
   }
 
   using CorePlayer::m_apiVersion;
-  using CorePlayer::m_buildingGlobals;
   using CorePlayer::m_callDepth;
   using CorePlayer::m_freeMemoryPending;
-  using CorePlayer::m_handlerFlagsStale;
   using CorePlayer::m_lastMousePos;
   using CorePlayer::m_loadInitList;
   using CorePlayer::m_mouseButtonDown;
   using CorePlayer::m_mouseDisplayList;
   using CorePlayer::m_mouseState;
   using CorePlayer::m_pendingSettingsRequest;
-  using CorePlayer::m_quitRequested;
   using CorePlayer::m_resetting;
+  using CorePlayer::m_scriptRun;
   using CorePlayer::m_state;
   using CorePlayer::m_streamTimelines;
   using CorePlayer::m_timelines;

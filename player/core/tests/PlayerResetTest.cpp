@@ -61,7 +61,7 @@ TEST_F(PlayerResetTest, ClosingResetLeavesTheStageAlone) {
   for (const char* closing : {"shutting down", "quitting"}) {
     startedPlayer();
     if (std::string(closing) == "quitting") {
-      player->m_quitRequested = true;
+      player->m_scriptRun.setQuitRequested(true);
     } else {
       player->m_state.shuttingDown = true;
     }

@@ -188,10 +188,10 @@ TEST_F(PlayerTickTest, ServicesRunInTheirOrder) {
 
   services.displays.hasView = true;
   player->m_nextFrameTime = 1000.0;
-  player->m_handlerFlagsStale = true;
+  player->m_scriptRun.setHandlerFlagsStale(true);
   tickAt(1000);
   EXPECT_EQ(journal, played);
-  EXPECT_FALSE(player->m_handlerFlagsStale);
+  EXPECT_FALSE(player->m_scriptRun.handlerFlagsStale());
   journal.clear();
   player->m_clockThreadMode = true;  // the frame clock's thread waits for the tick's end
   tickAt(1010);                      // the next frame is due at 1040
@@ -268,7 +268,7 @@ TEST_F(PlayerTickTest, ProfilerRecords) {
   for (const auto& c : cases) {
     player->setCurrentContext(c.privileged ? security().privileged() : security().remote());
     services.profiler.on = c.on;
-    player->m_buildingGlobals = c.buildingGlobals;
+    player->m_scriptRun.setBuildingGlobals(c.buildingGlobals);
     player->m_nextFrameTime = c.next;
     journal.clear();
     tickAt(1000);
