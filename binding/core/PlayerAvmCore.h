@@ -66,8 +66,11 @@ class WindowPlatform;
 struct PlumoKey;
 
 namespace player {
+class CrossDomainCache;
 class DisplayList;
 class ListenerLists;
+class EmbeddingSettings;
+class PlayerFileDialogs;
 class Profiler;
 class SettingsManager;
 class StageView;
@@ -360,9 +363,35 @@ class PlayerAvmCore final : public AvmCore {
   player::PlayerMenus& menus() const { return m_menus; }
   player::ListenerLists& listeners() const { return m_listeners; }
   platform::PlatformCriticalSection& playerLock() const { return m_playerLock; }
+  // The embedding's script-access and networking settings, and the cache
+  // of the signed libraries the player keeps.
+  player::EmbeddingSettings& embedding() const { return m_embedding; }
+  player::CrossDomainCache& crossDomainCache() const { return m_crossDomainCache; }
+  // The file-reference manager's slot and the file dialogs.
+  player::PlayerFileDialogs& fileDialogs() const { return m_fileDialogs; }
   // The movie version whose rules apply now: the running classic action
   // context's, else the root movie's.
   int32_t effectiveMovieVersion() const;
+  // What the binding asks of the player itself, for state no part holds
+  // (answered by the player, PlayerAvmCore.cpp).
+  // The host's API version setting (CorePlayer::apiVersionSetting).
+  int32_t apiVersionSetting() const;
+  // System.useCodePage: classic text is taken in the system's code page.
+  bool useCodePage() const;
+  // The root movie's security context.
+  player::SecurityContext* rootSecurityContext() const;
+  // The sound buffer time in seconds that SoundMixer reads and sets.
+  int32_t soundBufferTime() const;
+  void setSoundBufferTime(int32_t seconds);
+  // The text resolved for a requester (CorePlayer::resolveUrl).
+  void resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
+                  bool againstBase);
+  // A movie's references from outside its display objects go (its
+  // interval timers, activation registrations and connections); its sounds
+  // in the mix stop.
+  void removeMovieReferences(player::ScriptPlayer* movie);
+  void stopMovieSounds(player::ScriptPlayer* movie);
+
   bool debuggingEnabled() const { return m_debuggingEnabled; }
   bool tornDown() const { return m_tornDown; }
   std::string preferredLanguages() { return m_operations.preferredLanguages(*this); }
@@ -772,6 +801,9 @@ class PlayerAvmCore final : public AvmCore {
   player::PlayerMenus& m_menus;
   player::ListenerLists& m_listeners;
   platform::PlatformCriticalSection& m_playerLock;
+  player::EmbeddingSettings& m_embedding;
+  player::CrossDomainCache& m_crossDomainCache;
+  player::PlayerFileDialogs& m_fileDialogs;
   PlayerCoreOperations& m_operations;
   bool m_debuggingEnabled;
   bool m_tornDown = false;

@@ -5,7 +5,6 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
-#include "player/core/CorePlayer.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
@@ -164,7 +163,7 @@ void ByteArrayObject::uncompress(String* algorithm) { m_file.uncompress(rawAlgor
 // block's own tests) reads UTF-8.
 String* ByteArrayObject::bytesToString() {
   auto* player = dynamic_cast<PlayerAvmCore*>(core());
-  return m_file.toText(player && player->player().useCodePage());
+  return m_file.toText(player && player->useCodePage());
 }
 
 }  // namespace velmora

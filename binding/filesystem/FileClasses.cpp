@@ -19,7 +19,7 @@
 #include "binding/net/FileFilterClasses.h"
 #include "binding/net/FileReference.h"
 #include "binding/net/FileReferenceManager.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerFileDialogs.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/services/CoreFileManager.h"
 #include "vm/builtins/ArrayClass.h"
@@ -63,10 +63,10 @@ size_t utf8OffsetOfUnits(std::string_view text, size_t units) {
 
 // ---- the class ----
 
-CoreFileManager* FileClass::fileManagerOf(CorePlayer& player) {
-  if (auto* manager = static_cast<FileReferenceManager*>(player.fileReferenceManager()))
+CoreFileManager* FileClass::fileManagerOf(PlayerAvmCore& core) {
+  if (auto* manager = static_cast<FileReferenceManager*>(core.fileDialogs().fileReferenceManager()))
     if (CoreFileManager* files = manager->host().fileManager()) return files;
-  player::ZVGlobals* globals = player.globals();
+  player::ZVGlobals* globals = core.globals();
   return globals ? globals->fileManager() : nullptr;
 }
 
@@ -116,7 +116,7 @@ Atom FileClass::checkUpdateFor(ScriptObject* file) {
 
 String* FileClass::urlFromPath(String* path) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  CoreFileManager* files = fileManagerOf(PlayerAvmCore::of(core())->player());
+  CoreFileManager* files = fileManagerOf(*PlayerAvmCore::of(core()));
   PlumoFileString text(toUtf8String(path).c_str());
   std::string url;
   if (!path || !files || !files->fileUrlOfPath(text, url))
@@ -126,7 +126,7 @@ String* FileClass::urlFromPath(String* path) {
 
 String* FileClass::pathFromUrl(String* url) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  CoreFileManager* files = fileManagerOf(PlayerAvmCore::of(core())->player());
+  CoreFileManager* files = fileManagerOf(*PlayerAvmCore::of(core()));
   PlumoFileString path;
   const std::string text = toUtf8String(url);
   if (!url || !files || !files->pathOfFileUrl(text.c_str(), path))
@@ -149,7 +149,7 @@ String* FileClass::initSystemCharset() {
 }
 
 String* FileClass::folder(bool (CoreFileManager::*query)(PlumoFileString&)) {
-  CoreFileManager* files = fileManagerOf(PlayerAvmCore::of(core())->player());
+  CoreFileManager* files = fileManagerOf(*PlayerAvmCore::of(core()));
   PlumoFileString path;
   if (!files || !(files->*query)(path) || !path.utf8())
     throwIllegal(static_cast<PlayerToplevel*>(toplevel()), kFeatureAvailableTimeError);
@@ -198,7 +198,7 @@ ArrayObject* FileClass::getRootDirectories() {
   requireCapability(FilePrivilege::kRead);
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   ArrayObject* roots = top->arrayClass()->newArray();
-  CoreFileManager* files = fileManagerOf(PlayerAvmCore::of(core())->player());
+  CoreFileManager* files = fileManagerOf(*PlayerAvmCore::of(core()));
   player::FileEntry entry;
   player::IFileIterator* listing = files ? files->volumeListing(entry) : nullptr;
   if (!listing) return roots;
@@ -226,7 +226,7 @@ FileObject::~FileObject() {
 
 CoreFileManager& FileObject::files() {
   CoreFileManager* manager = record() ? record()->host().fileManager() : nullptr;
-  if (!manager) manager = FileClass::fileManagerOf(PlayerAvmCore::of(core())->player());
+  if (!manager) manager = FileClass::fileManagerOf(*PlayerAvmCore::of(core()));
   if (!manager) throwIllegalOperation(kFeatureAvailableTimeError);
   return *manager;
 }
@@ -433,10 +433,10 @@ void FileObject::browse(String* title, ArrayObject* typeFilter, FilePrivilege pr
   PlayerToplevel* top = playerToplevel();
   requirePrivilege(privilege);
   if (!title) top->checkNullArgument(kNullObjectAtom, "title");
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
-  auto* existing = static_cast<FileReferenceManager*>(player.fileReferenceManager());
+  player::PlayerFileDialogs& dialogs = PlayerAvmCore::of(core())->fileDialogs();
+  auto* existing = static_cast<FileReferenceManager*>(dialogs.fileReferenceManager());
   if (existing && existing->currentBrowse()) throwIllegal(top, kFileBrowsingSessionPerformedError);
-  FileReferenceManager* manager = FileReferenceManager::of(player);
+  FileReferenceManager* manager = FileReferenceManager::of(dialogs);
   if (!manager || !record()) throwIllegal(top, kFeatureAvailableTimeError);
   std::vector<player::FileFilterEntry> filters;
   if (typeFilter && typeFilter->getLength() > 0) filters = parseFileFilterArray(top, typeFilter);

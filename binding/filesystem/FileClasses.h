@@ -22,12 +22,12 @@
 #include "vm/abc/aot/convention/AotTypes.h"
 
 class CoreFileManager;
-class CorePlayer;
 
 namespace velmora {
 
 class FileBackgroundWork;
 class FileObject;
+class PlayerAvmCore;
 
 class FileClass final : public FileReferenceClass {
  public:
@@ -59,7 +59,7 @@ class FileClass final : public FileReferenceClass {
 
   // The file manager the natives use: the file-reference host's, else the
   // globals'; null when the player has neither.
-  static CoreFileManager* fileManagerOf(CorePlayer& player);
+  static CoreFileManager* fileManagerOf(PlayerAvmCore& core);
   // Asks the running code's permission for the privilege.
   void requireCapability(FilePrivilege privilege);
 

@@ -10,8 +10,6 @@
 #include "player/runtime/ZVGlobals.h"
 #include "vm/core/objects/ClassClosure.h"
 
-class CorePlayer;
-
 namespace velmora {
 
 namespace {
@@ -19,8 +17,6 @@ namespace {
 FileReferenceObject* referenceOf(ScriptObject* file) { return dynamic_cast<FileReferenceObject*>(file); }
 
 }  // namespace
-
-CorePlayer& PlayerFileStreamHost::player() const { return PlayerAvmCore::of(m_type.core())->player(); }
 
 bool PlayerFileStreamHost::filePath(ScriptObject* file, player::PlumoFileString& path) {
   auto* object = dynamic_cast<FileObject*>(file);
@@ -33,7 +29,7 @@ void PlayerFileStreamHost::checkFileSystemCapability() {
   auto* top = static_cast<PlayerToplevel*>(m_type.toplevel());
   static_cast<FileClass*>(top->getClassById(abc::player::cls::File))->requireCapability(FilePrivilege::kFile);
   player::ZVGlobals* globals = PlayerAvmCore::of(m_type.core())->globals();
-  if (!globals || !globals->messageQueue() || !FileClass::fileManagerOf(player()))
+  if (!globals || !globals->messageQueue() || !FileClass::fileManagerOf(*PlayerAvmCore::of(m_type.core())))
     throwPlayerClassError(top, kIllegalOperationErrorClass, kFunctionsCalledIncorrectSequenceError);
 }
 
@@ -49,7 +45,9 @@ void PlayerFileStreamHost::checkWriteAccess(ScriptObject* file) {
   if (FileReferenceObject* reference = referenceOf(file)) reference->checkWritePrivilege();
 }
 
-CoreFileManager& PlayerFileStreamHost::fileManager() { return *FileClass::fileManagerOf(player()); }
+CoreFileManager& PlayerFileStreamHost::fileManager() {
+  return *FileClass::fileManagerOf(*PlayerAvmCore::of(m_type.core()));
+}
 
 platform::FileManagerFactory& PlayerFileStreamHost::workerFileManagers() {
   return PlayerAvmCore::of(m_type.core())->globals()->fileManagers();

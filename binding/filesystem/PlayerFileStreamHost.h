@@ -34,8 +34,6 @@ class PlayerFileStreamHost final : public FileStreamHost {
   player::ListedPlayer* listedPlayer() override;
 
  private:
-  CorePlayer& player() const;
-
   ClassClosure& m_type;
 };
 

@@ -27,7 +27,8 @@
 #include "binding/loading/LoaderContextValues.h"
 #include "binding/net/PlayerRequestHost.h"
 #include "binding/net/URLRequestClasses.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerRequests.h"
+#include "player/core/PlayerState.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -39,6 +40,7 @@
 #include "player/runtime/ASyncManager.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"
+#include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityUrl.h"
 #include "render/bitmap/BitmapDataCore.h"
 #include "textfields/RichEdit.h"
@@ -104,7 +106,7 @@ class ContentTimelineSeam final : public player::MovieDisplaySeam {
     player::SObject* node = root();
     if (!node) return nullptr;
     player::DisplayList* own = node->getDisplayList();
-    return own ? own : m_core.player().displayList();
+    return own ? own : m_core.state().displayList;
   }
 
   PlayerAvmCore& m_core;
@@ -456,7 +458,7 @@ void LoaderObject::load(ScriptObject* requestObject, AotBool checkPolicyFile, Sc
   m_loaderContext = caller;
   // The content's own context comes with its URL; until the player's
   // table gives one it is the URL's context, never the caller's.
-  m_contentContext = player->player().securityContexts().getContextForUrl(url.c_str(), 0);
+  m_contentContext = player->securityContexts().getContextForUrl(url.c_str(), 0);
   beginLoad(true, domain, url);
   gc::writeBarrierRC(&m_url, utf8(url));
 
@@ -480,10 +482,10 @@ void LoaderObject::load(ScriptObject* requestObject, AotBool checkPolicyFile, Sc
   // The stream waits for the policy check and is queued whatever its
   // verdict: the stream's own pre-check and the movie's rules decide later.
   PlayerRequestHost* named = &host == &fallback ? nullptr : &host;
-  CorePlayer* corePlayer = &player->player();
-  host.checkRequest(caller, url, false, false, [named, corePlayer, id](bool) {
+  ::player::PlayerRequests* requests = &player->requests();
+  host.checkRequest(caller, url, false, false, [named, requests, id](bool) {
     if (named) named->queueStream(id);
-    else corePlayer->requests().urlStreamQueue().append(id);
+    else requests->urlStreamQueue().append(id);
   });
 }
 
@@ -577,16 +579,16 @@ void LoaderObject::setUncaughtErrorEvents(ScriptObject* value) {
 
 // ---- the content movie's reports ----
 
-int32_t LoaderObject::effectiveMovieVersion() { return playerCore()->player().effectiveMovieVersion(); }
+int32_t LoaderObject::effectiveMovieVersion() { return playerCore()->effectiveMovieVersion(); }
 
 int32_t LoaderObject::runningMovieVersion() {
   PlayerCodeContext* running = playerToplevel()->currentCodeContext();
-  const int32_t version = running ? playerCore()->player().movies().movieVersion(running->movie) : 0;
+  const int32_t version = running ? playerCore()->movies().movieVersion(running->movie) : 0;
   // Movies the player does not list (none known) count at its own version.
   return version > 0 ? version : effectiveMovieVersion();
 }
 
-bool LoaderObject::playerQuitting() { return playerCore()->player().shuttingDown(); }
+bool LoaderObject::playerQuitting() { return playerCore()->state().shuttingDown; }
 
 void LoaderObject::movieProgress(uint32_t generation, int32_t length) {
   if (!currentMovie(generation) || length <= 0) return;
@@ -625,7 +627,7 @@ void LoaderObject::movieFirstFrame(uint32_t generation) {
   m_movie->heldByContent = true;
   if (!m_keepOutOfChildList && coreObject() && shown->coreObject()) {
     player::DisplayList* list = coreObject()->getDisplayList();
-    if (!list) list = playerCore()->player().displayList();
+    if (!list) list = playerCore()->state().displayList;
     if (list) list->insertChildAt(coreObject(), shown->coreObject(), 0, true);
   }
   if (currentMovie(generation)) m_lifecycle.onInit(generation);
@@ -848,7 +850,7 @@ namespace {
 // whose listeners a movie's code registered (null when the loader is not
 // on the stage) and the message queue of the asynchronous work (null: none).
 struct StopWalk {
-  CorePlayer& player;
+  PlayerAvmCore& core;
   EventDispatcherObject* stage;
   player::ASyncManager* queue;
 };
@@ -858,8 +860,8 @@ struct StopWalk {
 // its sounds in the mix, the stage listeners its code registered and its
 // pending asynchronous work (streams and sockets).
 void stopMovie(const StopWalk& walk, player::ScriptPlayer* movie) {
-  walk.player.removeMovieReferences(movie);
-  walk.player.stopMovieSounds(movie);
+  walk.core.removeMovieReferences(movie);
+  walk.core.stopMovieSounds(movie);
   if (walk.stage) walk.stage->removeListenersOfMovie(movie);
   if (walk.queue) walk.queue->closeTargetsOfMovie(movie, true);
 }
@@ -899,17 +901,17 @@ void LoaderObject::removeContent(bool stopContent, bool requestCollection) {
   dispatchUnload();
   player::SObject* node = shown->coreObject();
   if (stopContent && node) {
-    CorePlayer& player = playerCore()->player();
-    player::ZVGlobals* globals = player.globals();
+    PlayerAvmCore& core = *playerCore();
+    player::ZVGlobals* globals = core.globals();
     // The stage answers while the loader is on it.
-    const StopWalk walk{player, dynamic_cast<EventDispatcherObject*>(stage()),
+    const StopWalk walk{core, dynamic_cast<EventDispatcherObject*>(stage()),
                         globals ? globals->messageQueue() : nullptr};
     stopSubtree(walk, node, nullptr);
   }
   if (stopContent && requestCollection) gc()->setCollectionPending(true);
   if (node && coreObject() && node->parent() == coreObject()) {
     player::DisplayList* list = coreObject()->getDisplayList();
-    if (!list) list = playerCore()->player().displayList();
+    if (!list) list = playerCore()->state().displayList;
     if (list) list->removeObject(node, true);
     // The child array is made current now: the next insertion appends to
     // it as it stands.

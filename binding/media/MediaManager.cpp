@@ -3,7 +3,6 @@
 #include "binding/media/MediaManager.h"
 
 #include "gc/barriers/WriteBarrier.h"
-#include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "vm/core/objects/ScriptObject.h"
 
@@ -30,11 +29,11 @@ void MediaManagerOperation::handleMessage(CompletionMessage& message) {
 MediaManagerOperation* MediaManager::createOperation() {
   player::ASyncManager* queue = messageQueue();
   if (!queue) return nullptr;
-  return new MediaManagerOperation(m_player.collector(), *queue, &m_player);
+  return new MediaManagerOperation(m_parts.gc, *queue, &m_parts.listed);
 }
 
 player::ASyncManager* MediaManager::messageQueue() const {
-  return m_player.globals() ? m_player.globals()->messageQueue() : nullptr;
+  return m_parts.globals ? m_parts.globals->messageQueue() : nullptr;
 }
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "gc/roots/GCRoot.h"
+#include "player/core/PlayerParts.h"
 #include "player/runtime/ASyncManager.h"
 
 class CorePlayer;
@@ -67,7 +68,7 @@ class MediaManagerOperation : public gc::GCRoot, public player::NetworkASync {
 
 class MediaManager {
  public:
-  explicit MediaManager(CorePlayer& player) : m_player(player) {}
+  explicit MediaManager(const player::PlayerParts& parts) : m_parts(parts) {}
   virtual ~MediaManager() = default;
   MediaManager(const MediaManager&) = delete;
   MediaManager& operator=(const MediaManager&) = delete;
@@ -78,12 +79,13 @@ class MediaManager {
   virtual bool supportsAddBitmapData() { return false; }
 
  protected:
-  CorePlayer& player() const { return m_player; }
+  CorePlayer& player() const { return m_parts.player; }
+  const player::PlayerParts& parts() const { return m_parts; }
   // The player's message queue, or null.
   player::ASyncManager* messageQueue() const;
 
  private:
-  CorePlayer& m_player;
+  player::PlayerParts m_parts;
 };
 
 }  // namespace velmora

@@ -14,7 +14,6 @@
 #include "binding/media/SoundTransformClasses.h"
 #include "library/player/playerAbc/system/MediaClasses.h"
 #include "media/mix/CoreSoundMix.h"
-#include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 
 namespace velmora {
@@ -99,15 +98,15 @@ void SoundMixerClass::requireStageOwner() {
   AvmCore* c = core();
   top->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationCallerError,
                          securityContextUrl(c, caller),
-                         securityContextUrl(c, PlayerAvmCore::of(c)->player().rootSecurityContext()));
+                         securityContextUrl(c, PlayerAvmCore::of(c)->rootSecurityContext()));
 }
 
-int32_t SoundMixerClass::bufferTime() { return PlayerAvmCore::of(core())->player().soundBufferTime(); }
+int32_t SoundMixerClass::bufferTime() { return PlayerAvmCore::of(core())->soundBufferTime(); }
 
 void SoundMixerClass::setBufferTime(int32_t value) {
   static_cast<PlayerToplevel*>(toplevel())->checkNonNegative(value, "bufferTime");
   requireStageOwner();
-  PlayerAvmCore::of(core())->player().setSoundBufferTime(value);
+  PlayerAvmCore::of(core())->setSoundBufferTime(value);
 }
 
 ScriptObject* SoundMixerClass::soundTransform() {

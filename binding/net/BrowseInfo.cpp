@@ -10,7 +10,7 @@
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/net/FileReference.h"
 #include "binding/net/FileReferenceManager.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerFileDialogs.h"
 #include "player/security/SecurityScopes.h"
 
 namespace velmora {
@@ -33,8 +33,11 @@ void reportTo(FileReference* file, int32_t code, int32_t detail) {
 }
 }  // namespace
 
-BrowseInfo::BrowseInfo(CorePlayer& player, player::SecurityContext* context)
-    : gc::GCRoot(player.collector(), nullptr, 0), m_player(player), m_context(context) {
+BrowseInfo::BrowseInfo(const player::PlayerParts& parts, player::SecurityContext* context)
+    : gc::GCRoot(parts.gc, nullptr, 0),
+      m_player(parts.player),
+      m_dialogs(parts.fileDialogs),
+      m_context(context) {
   platform::initPlatformThread(&m_thread, kThreadKind);
 }
 
@@ -46,7 +49,7 @@ BrowseInfo::~BrowseInfo() {
 void BrowseInfo::start() {
   setState(kShown);
   showDialog();
-  if (m_player.dialogsRunOnThread() &&
+  if (m_dialogs.dialogsRunOnThread() &&
       platform::startPlatformThread(&m_thread, &BrowseInfo::threadBody, this, 0) == 0)
     return;
   waitForDialog();
@@ -55,7 +58,7 @@ void BrowseInfo::start() {
 void BrowseInfo::threadBody(void* self) { static_cast<BrowseInfo*>(self)->waitForDialog(); }
 
 bool BrowseInfo::readSelection(bool multiple, std::vector<std::string>& paths) {
-  if (!m_player.openDialogResult(kOpenDialogKind, paths, m_context, multiple) || paths.empty()) {
+  if (!m_dialogs.openDialogResult(kOpenDialogKind, paths, m_context, multiple) || paths.empty()) {
     setState(kCancelled);
     return false;
   }
@@ -70,19 +73,19 @@ std::vector<player::FileFilterEntry> BrowseInfo::terminated(std::vector<player::
 
 // ---- open dialogs ----
 
-OpenDialogBrowse::OpenDialogBrowse(CorePlayer& player, player::SecurityContext* context, bool multiple,
-                                   std::vector<player::FileFilterEntry> filters)
-    : BrowseInfo(player, context), m_multiple(multiple), m_filters(terminated(std::move(filters))) {}
+OpenDialogBrowse::OpenDialogBrowse(const player::PlayerParts& parts, player::SecurityContext* context,
+                                   bool multiple, std::vector<player::FileFilterEntry> filters)
+    : BrowseInfo(parts, context), m_multiple(multiple), m_filters(terminated(std::move(filters))) {}
 
 void OpenDialogBrowse::showDialog() {
-  m_player.showOpenDialog(kOpenDialogKind, m_multiple, m_context, m_filters.data(), initialPathOrNull(),
-                          titleOrNull());
+  m_dialogs.showOpenDialog(kOpenDialogKind, m_multiple, m_context, m_filters.data(), initialPathOrNull(),
+                           titleOrNull());
 }
 
-void OpenDialogBrowse::waitForDialog() { setState(m_player.waitOpenDialog() ? kAnswered : kCancelled); }
+void OpenDialogBrowse::waitForDialog() { setState(m_dialogs.waitOpenDialog() ? kAnswered : kCancelled); }
 
 SingleFileBrowse::SingleFileBrowse(FileReference* file, std::vector<player::FileFilterEntry> filters)
-    : OpenDialogBrowse(file->manager()->player(), file->context(), false, std::move(filters)), m_file(file) {}
+    : OpenDialogBrowse(file->manager()->parts(), file->context(), false, std::move(filters)), m_file(file) {}
 
 void SingleFileBrowse::takeResult() {
   std::vector<std::string> paths;
@@ -118,7 +121,7 @@ MultipleSelectionBrowsePlus::MultipleSelectionBrowsePlus(FileReferenceManager& m
                                                          player::SecurityContext* context,
                                                          player::ScriptPlayer* movie,
                                                          std::vector<player::FileFilterEntry> filters)
-    : MultipleSelectionBrowse(manager.player(), context, std::move(filters)),
+    : MultipleSelectionBrowse(manager.parts(), context, std::move(filters)),
       m_manager(manager),
       m_list(list ? gc::GC::getWeakRef(list) : nullptr),
       m_movie(movie) {
@@ -152,11 +155,11 @@ void MultipleSelectionBrowsePlus::notify(int32_t code, int32_t) {
 
 // ---- several files of a classic FileReferenceList ----
 
-MultipleSelectionBrowseClassic::MultipleSelectionBrowseClassic(CorePlayer& player,
+MultipleSelectionBrowseClassic::MultipleSelectionBrowseClassic(const player::PlayerParts& parts,
                                                                std::unique_ptr<player::ClassicFileList> list,
                                                                player::SecurityContext* context,
                                                                std::vector<player::FileFilterEntry> filters)
-    : MultipleSelectionBrowse(player, context, std::move(filters)), m_list(std::move(list)) {
+    : MultipleSelectionBrowse(parts, context, std::move(filters)), m_list(std::move(list)) {
   if (m_list) m_list->setPinned(true);
 }
 
@@ -184,16 +187,16 @@ void MultipleSelectionBrowseClassic::notify(int32_t code, int32_t) {
 // ---- save ----
 
 SaveFileBrowse::SaveFileBrowse(FileReference* file, const player::PlumoString& defaultName)
-    : BrowseInfo(file->manager()->player(), file->context()), m_file(file), m_defaultName(defaultName) {}
+    : BrowseInfo(file->manager()->parts(), file->context()), m_file(file), m_defaultName(defaultName) {}
 
 void SaveFileBrowse::showDialog() {
-  m_player.showSaveDialog(m_context, m_defaultName, initialPathOrNull(), titleOrNull());
+  m_dialogs.showSaveDialog(m_context, m_defaultName, initialPathOrNull(), titleOrNull());
 }
 
-void SaveFileBrowse::waitForDialog() { setState(m_player.waitSaveDialog() ? kAnswered : kSaveCancelled); }
+void SaveFileBrowse::waitForDialog() { setState(m_dialogs.waitSaveDialog() ? kAnswered : kSaveCancelled); }
 
 void SaveFileBrowse::takeResult() {
-  m_saveTarget.reset(m_player.openSaveTarget(this));
+  m_saveTarget.reset(m_dialogs.openSaveTarget(this));
   const char* path = m_saveTarget ? m_saveTarget->path.utf8() : nullptr;
   if (!path) {
     setState(kSaveCancelled);
@@ -226,10 +229,10 @@ void DownloadFileBrowse::takeResult() {
 // ---- directory ----
 
 DirectoryBrowse::DirectoryBrowse(FileReference* file)
-    : BrowseInfo(file->manager()->player(), file->context()), m_file(file) {}
+    : BrowseInfo(file->manager()->parts(), file->context()), m_file(file) {}
 
 void DirectoryBrowse::waitForDialog() {
-  setState(m_player.showDirectoryDialog(titleOrNull(), nullptr, m_directory) ? kAnswered : kCancelled);
+  setState(m_dialogs.showDirectoryDialog(titleOrNull(), nullptr, m_directory) ? kAnswered : kCancelled);
 }
 
 void DirectoryBrowse::takeResult() {

@@ -29,8 +29,10 @@ namespace gc {
 class GCWeakRef;
 }
 namespace player {
+class PlayerFileDialogs;
 class ScriptPlayer;
 class SecurityContext;
+struct PlayerParts;
 }  // namespace player
 
 namespace velmora {
@@ -55,7 +57,7 @@ class BrowseInfo : public gc::GCRoot {
   static constexpr uint32_t kThreadKind = 117;
   static constexpr int32_t kOpenDialogKind = 2;
 
-  BrowseInfo(CorePlayer& player, player::SecurityContext* context);
+  BrowseInfo(const player::PlayerParts& parts, player::SecurityContext* context);
   ~BrowseInfo() override;
   BrowseInfo(const BrowseInfo&) = delete;
   BrowseInfo& operator=(const BrowseInfo&) = delete;
@@ -93,7 +95,9 @@ class BrowseInfo : public gc::GCRoot {
   // The filters as the dialog takes them: ended by an empty entry.
   static std::vector<player::FileFilterEntry> terminated(std::vector<player::FileFilterEntry> filters);
 
+  // The player as the security scopes name it, and its dialogs.
   CorePlayer& m_player;
+  player::PlayerFileDialogs& m_dialogs;
   player::SecurityContext* m_context;
 
  private:
@@ -110,7 +114,7 @@ class BrowseInfo : public gc::GCRoot {
 // multiple selection.
 class OpenDialogBrowse : public BrowseInfo {
  public:
-  OpenDialogBrowse(CorePlayer& player, player::SecurityContext* context, bool multiple,
+  OpenDialogBrowse(const player::PlayerParts& parts, player::SecurityContext* context, bool multiple,
                    std::vector<player::FileFilterEntry> filters);
   void showDialog() override;
   void waitForDialog() override;
@@ -139,9 +143,9 @@ class SingleFileBrowse : public OpenDialogBrowse {
 // chosen paths, in order, each pinned until the browse goes.
 class MultipleSelectionBrowse : public OpenDialogBrowse {
  public:
-  MultipleSelectionBrowse(CorePlayer& player, player::SecurityContext* context,
+  MultipleSelectionBrowse(const player::PlayerParts& parts, player::SecurityContext* context,
                           std::vector<player::FileFilterEntry> filters)
-      : OpenDialogBrowse(player, context, true, std::move(filters)) {}
+      : OpenDialogBrowse(parts, context, true, std::move(filters)) {}
   ~MultipleSelectionBrowse() override;
   uint32_t fileCount() override { return uint32_t(m_entries.size()); }
   FileReference* fileReferenceAt(uint32_t index) override;
@@ -179,7 +183,8 @@ class MultipleSelectionBrowsePlus : public MultipleSelectionBrowse {
 // and the list's "onSelect" or "onCancel" handler hears the outcome.
 class MultipleSelectionBrowseClassic : public MultipleSelectionBrowse {
  public:
-  MultipleSelectionBrowseClassic(CorePlayer& player, std::unique_ptr<player::ClassicFileList> list,
+  MultipleSelectionBrowseClassic(const player::PlayerParts& parts,
+                                 std::unique_ptr<player::ClassicFileList> list,
                                  player::SecurityContext* context,
                                  std::vector<player::FileFilterEntry> filters);
   ~MultipleSelectionBrowseClassic() override;

@@ -7,7 +7,9 @@
 #include "binding/net/FileReference.h"
 #include "binding/net/FileReferenceClasses.h"
 #include "binding/net/FileReferenceManager.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/EmbeddingSettings.h"
+#include "player/core/PlayerRequests.h"
+#include "player/core/PlayerState.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
@@ -23,7 +25,7 @@ FileReference* recordOf(uintptr_t record) { return reinterpret_cast<FileReferenc
 }  // namespace
 
 uintptr_t ClassicFileReferenceService::createRecord(gc::RCObject* object) {
-  FileReferenceManager* manager = FileReferenceManager::of(m_player);
+  FileReferenceManager* manager = FileReferenceManager::of(m_parts.fileDialogs);
   if (!manager || !object || !m_objects) return 0;
   std::unique_ptr<player::ClassicFileObject> classic = m_objects(object);
   if (!classic) return 0;
@@ -45,12 +47,12 @@ void ClassicFileReferenceService::releaseRecord(uintptr_t number) {
 
 player::ClassicFileSettings ClassicFileReferenceService::settings(uintptr_t number) {
   FileReference* record = recordOf(number);
-  player::SecurityContext* caller = m_player.currentContext();
+  player::SecurityContext* caller = m_parts.state.currentContext;
   // The lists name the content of the object's own context.
   player::ClassicFileObject* classic = record ? record->classicObject() : nullptr;
   player::SecurityContext* owner = classic && classic->alive() ? classic->securityContext() : caller;
   const char* ownerUrl = owner ? owner->urlText() : nullptr;
-  player::ZVGlobals* globals = m_player.globals();
+  player::ZVGlobals* globals = m_parts.globals;
   player::ClassicFileSettings out;
   if (globals) {
     out.disabled = globals->flagForNonApplicationContent(caller);
@@ -59,11 +61,11 @@ player::ClassicFileSettings ClassicFileReferenceService::settings(uintptr_t numb
     out.downloadsBlocked = globals->downloadFlagForNonApplicationContent(caller) &&
                            !callerListed(globals->downloadCallers, ownerUrl);
   }
-  out.networkingNone = m_player.allowNetworking() == 2;
+  out.networkingNone = m_parts.embedding.allowNetworking() == 2;
   // Player state and the platform's waiver only: nothing a movie sets.
   out.userAction = (caller && caller->isApplicationOrRuntimeDomain()) ||
-                   m_player.requests().handlingUserEvent() || m_player.requests().userRequestRunning() ||
-                   m_player.securityContexts().host().userActionInProgress() ||
+                   m_parts.requests.handlingUserEvent() || m_parts.requests.userRequestRunning() ||
+                   m_parts.securityContexts.host().userActionInProgress() ||
                    (globals && globals->waiveUserAction);
   return out;
 }
@@ -78,7 +80,7 @@ bool ClassicFileReferenceService::browse(uintptr_t number,
 
 bool ClassicFileReferenceService::browseMultiple(gc::RCObject* list,
                                                  const std::vector<player::FileFilterEntry>* filters) {
-  FileReferenceManager* manager = FileReferenceManager::of(m_player);
+  FileReferenceManager* manager = FileReferenceManager::of(m_parts.fileDialogs);
   if (!manager || !list || !m_lists) return false;
   return manager->browseMultipleClassic(m_lists(list),
                                         filters ? *filters : std::vector<player::FileFilterEntry>());
@@ -93,16 +95,16 @@ bool ClassicFileReferenceService::upload(uintptr_t number, const std::string& ur
                                          const std::string& fieldName, bool testUpload) {
   FileReference* record = recordOf(number);
   if (!record) return false;
-  player::SecurityContext* caller = m_player.currentContext();
+  player::SecurityContext* caller = m_parts.state.currentContext;
   net::UrlResolution resolved;
-  if (!url.empty()) m_player.resolveUrl(resolved, url.c_str(), caller, false);
+  if (!url.empty()) m_parts.requestsPlatform.resolveUrl(resolved, url.c_str(), caller, false);
   if (url.empty() || resolved.m_protocol != net::kProtocolHttp) {
     record->report(FileReference::kUploadFailed, FileReference::kDetailIo);
     return false;
   }
   const std::string urlText = resolved.m_url.c_str() ? resolved.m_url.c_str() : "";
-  const int32_t kind = player::classifyUrlProtocol(m_player.securityContexts(), urlText.c_str(), caller,
-                                                   &m_player, player::kRequestData, false);
+  const int32_t kind = player::classifyUrlProtocol(m_parts.securityContexts, urlText.c_str(), caller,
+                                                   &m_parts.player, player::kRequestData, false);
   if (kind != player::kUrlAllowed) {
     record->report(FileReference::kUploadFailed, FileReference::kDetailSecurity);
     return false;
@@ -124,9 +126,9 @@ bool ClassicFileReferenceService::download(uintptr_t number, const std::string& 
   FileReferenceManager* manager = record ? record->manager() : nullptr;
   if (!manager) return false;
   if (name && !FileReference::checkDownloadFileName(*name)) return false;
-  player::SecurityContext* caller = m_player.currentContext();
-  const int32_t kind = player::classifyUrlProtocol(m_player.securityContexts(), url.c_str(), caller,
-                                                   &m_player, player::kRequestData, false);
+  player::SecurityContext* caller = m_parts.state.currentContext;
+  const int32_t kind = player::classifyUrlProtocol(m_parts.securityContexts, url.c_str(), caller,
+                                                   &m_parts.player, player::kRequestData, false);
   record->bindSecurityContext();
   if (kind != player::kUrlAllowed) {
     record->setUrlText(url);

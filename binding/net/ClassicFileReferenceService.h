@@ -15,8 +15,7 @@
 #include <memory>
 
 #include "player/core/ClassicFileReferences.h"
-
-class CorePlayer;
+#include "player/core/PlayerParts.h"
 
 namespace velmora {
 
@@ -29,8 +28,8 @@ class ClassicFileReferenceService final : public player::ClassicFileReferences {
   // The multiple browse's view of the FileReferenceList object.
   using ListFactory = std::function<std::unique_ptr<player::ClassicFileList>(gc::RCObject*)>;
 
-  ClassicFileReferenceService(CorePlayer& player, ObjectFactory objects, ListFactory lists)
-      : m_player(player), m_objects(std::move(objects)), m_lists(std::move(lists)) {}
+  ClassicFileReferenceService(const player::PlayerParts& parts, ObjectFactory objects, ListFactory lists)
+      : m_parts(parts), m_objects(std::move(objects)), m_lists(std::move(lists)) {}
 
   uintptr_t createRecord(gc::RCObject* object) override;
   void releaseRecord(uintptr_t record) override;
@@ -46,7 +45,7 @@ class ClassicFileReferenceService final : public player::ClassicFileReferences {
   void setPostData(uintptr_t record, const std::string& text) override;
 
  private:
-  CorePlayer& m_player;
+  player::PlayerParts m_parts;
   ObjectFactory m_objects;
   ListFactory m_lists;
 };

@@ -21,7 +21,6 @@
 #include "binding/net/FileReferenceClasses.h"
 #include "binding/net/FileReferenceManager.h"
 #include "player/core/ClassicFileReferences.h"
-#include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
 #include "vm/core/strings/String.h"
@@ -62,7 +61,7 @@ FileReference* FileReferenceHost::newListEntry(FileReferenceManager& /*manager*/
 }
 
 FileReference::FileReference(FileReferenceManager& manager, EventDispatcherObject* object)
-    : gc::GCRoot(manager.player().collector(), &m_slots, sizeof m_slots),
+    : gc::GCRoot(manager.parts().gc, &m_slots, sizeof m_slots),
       m_manager(&manager),
       m_host(manager.host()),
       m_player(manager.player()),

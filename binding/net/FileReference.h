@@ -3,7 +3,7 @@
 // chosen file, the one operation that may run on it, the load and save
 // workers, and the reports that turn every outcome into the object's
 // events. FileReferenceHost is what the records and their manager need of
-// the player beyond CorePlayer.
+// the player beyond its parts (PlayerParts.h).
 //
 // Invariants: the record is a collector root over its counted slots (the
 // pinned object, the save hold, the load and save arrays) and the weak

@@ -19,7 +19,8 @@
 #include "binding/net/FileReference.h"
 #include "binding/net/FileReferenceManager.h"
 #include "binding/net/URLRequestClasses.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/EmbeddingSettings.h"
+#include "player/core/PlayerRequests.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
@@ -41,8 +42,8 @@ String* utf8(AvmCore* core, const char* text) { return core->newStringFromUtf8Z(
   PlayerAvmCore::of(top->core())->throwPlayerError(top->getClassById(p::cls::IllegalOperationError), id);
 }
 
-FileReferenceManager* existingManager(CorePlayer& player) {
-  return static_cast<FileReferenceManager*>(player.fileReferenceManager());
+FileReferenceManager* existingManager(PlayerAvmCore& core) {
+  return static_cast<FileReferenceManager*>(core.fileDialogs().fileReferenceManager());
 }
 
 int32_t callerVersion(PlayerToplevel* top) { return top->currentSecurityContext()->version(); }
@@ -63,17 +64,16 @@ bool callerListed(const std::vector<std::string>& list, const char* url) {
 
 void admitFileOperation(PlayerToplevel* top, const FileAdmission& admission) {
   PlayerAvmCore* core = PlayerAvmCore::of(top->core());
-  CorePlayer& player = core->player();
   player::SecurityContext* caller = top->currentSecurityContext();
-  player::ZVGlobals* globals = player.globals();
+  player::ZVGlobals* globals = core->globals();
   const uint32_t checks = admission.checks;
   const bool trusted = caller && caller->isApplicationOrRuntimeDomain();
 
-  if ((checks & kAdmitNetworking) && player.allowNetworking() == 2) {
+  if ((checks & kAdmitNetworking) && core->embedding().allowNetworking() == 2) {
     PlayerErrorArguments arguments{};
     arguments[0] = utf8(core, caller ? caller->urlText() : "");
     arguments[1] = utf8(core, admission.operation);
-    arguments[2] = utf8(core, player.allowNetworkingName());
+    arguments[2] = utf8(core, core->embedding().allowNetworkingName());
     core->throwPlayerError(top->securityErrorClass(), kSecuritySandboxViolationCallError, arguments);
   }
   if ((checks & kAdmitTransferSwitch) && globals && globals->flagForNonApplicationContent(caller))
@@ -87,13 +87,13 @@ void admitFileOperation(PlayerToplevel* top, const FileAdmission& admission) {
     throwIllegal(top, kSettingOwsCfgFileError);
   if (checks & kAdmitUserInteraction) {
     // Player state and the platform's waiver only: nothing a movie sets.
-    const bool userAction = player.requests().handlingUserEvent() || player.requests().userRequestRunning() ||
-                            player.securityContexts().host().userActionInProgress();
+    const bool userAction = core->requests().handlingUserEvent() || core->requests().userRequestRunning() ||
+                            core->securityContexts().host().userActionInProgress();
     if (!trusted && !userAction && !(globals && globals->waiveUserAction))
       throwIllegal(top, kCertainActionsSuchThoseError);
   }
   if (checks & kAdmitNoDialog) {
-    FileReferenceManager* manager = existingManager(player);
+    FileReferenceManager* manager = existingManager(*core);
     if (manager && manager->currentBrowse()) throwIllegal(top, kFileBrowsingSessionPerformedError);
   }
   if ((checks & kAdmitBusyMark) && admission.record &&
@@ -110,7 +110,7 @@ ScriptObject* FileReferenceClass::createInstance(VTable* ivtable, ScriptObject* 
 
 FileReferenceObject::FileReferenceObject(VTable* ivtable, ScriptObject* prototype)
     : EventDispatcherObject(ivtable, prototype) {
-  m_manager = FileReferenceManager::of(PlayerAvmCore::of(core())->player());
+  m_manager = FileReferenceManager::of(PlayerAvmCore::of(core())->fileDialogs());
   if (!m_manager) return;
   m_record = m_manager->createFileReference(this);
   m_record->setOwnedByObject(true);
@@ -204,9 +204,9 @@ void FileReferenceObject::download(ScriptObject* request, String* defaultFileNam
         refuseAfterMark(kFileReferenceDownloadFileNameError);
     }
     player::SecurityContext* caller = top->currentSecurityContext();
-    CorePlayer& player = PlayerAvmCore::of(core())->player();
-    const int32_t kind = player::classifyUrlProtocol(player.securityContexts(), urlText.c_str(), caller,
-                                                     &player, player::kRequestData, false);
+    PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+    const int32_t kind = player::classifyUrlProtocol(playerCore->securityContexts(), urlText.c_str(), caller,
+                                                     &playerCore->player(), player::kRequestData, false);
     if (kind != player::kUrlAllowed) {
       top->throwSecurityRefusal(kind, utf8(core(), "FileReference.download"), utf8(core(), caller->urlText()),
                                 utf8(core(), urlText.c_str()));
@@ -335,7 +335,7 @@ AotBool FileReferenceListObject::browse(ArrayObject* typeFilter) {
   gc::writeBarrierRC(&m_fileList, top->arrayClass()->newArray(0));
   std::vector<player::FileFilterEntry> filters;
   if (typeFilter && typeFilter->getLength() > 0) filters = parseFileFilterArray(top, typeFilter);
-  FileReferenceManager* manager = FileReferenceManager::of(PlayerAvmCore::of(core())->player());
+  FileReferenceManager* manager = FileReferenceManager::of(PlayerAvmCore::of(core())->fileDialogs());
   if (!manager) return false;
   captureCaller();
   return manager->browseMultiple(this, std::move(filters));

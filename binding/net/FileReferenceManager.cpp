@@ -10,7 +10,7 @@
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/net/BrowseInfo.h"
 #include "binding/net/FileReference.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerState.h"
 #include "player/security/SecurityContext.h"
 #include "player/services/CoreFileManager.h"
 
@@ -37,8 +37,8 @@ bool contains(FileReference* head, FileReference* file) {
 
 }  // namespace
 
-FileReferenceManager::FileReferenceManager(CorePlayer& player, FileReferenceHost& host)
-    : m_player(player), m_host(host) {}
+FileReferenceManager::FileReferenceManager(const player::PlayerParts& parts, FileReferenceHost& host)
+    : m_parts(parts), m_host(host) {}
 
 FileReferenceManager::~FileReferenceManager() {
   m_browse.reset();
@@ -53,8 +53,8 @@ FileReferenceManager::~FileReferenceManager() {
   }
 }
 
-FileReferenceManager* FileReferenceManager::of(CorePlayer& player) {
-  return static_cast<FileReferenceManager*>(player.ensureFileReferenceManager());
+FileReferenceManager* FileReferenceManager::of(player::PlayerFileDialogs& dialogs) {
+  return static_cast<FileReferenceManager*>(dialogs.ensureFileReferenceManager());
 }
 
 void FileReferenceManager::install(std::unique_ptr<BrowseInfo> browse) {
@@ -77,8 +77,8 @@ bool FileReferenceManager::browse(FileReference* file, std::vector<player::FileF
 bool FileReferenceManager::browseMultipleClassic(std::unique_ptr<player::ClassicFileList> list,
                                                  std::vector<player::FileFilterEntry> filters) {
   if (m_browse || !list) return false;
-  install(std::make_unique<MultipleSelectionBrowseClassic>(m_player, std::move(list),
-                                                           m_player.currentContext(), std::move(filters)));
+  install(std::make_unique<MultipleSelectionBrowseClassic>(m_parts, std::move(list),
+                                                           m_parts.state.currentContext, std::move(filters)));
   return true;
 }
 
@@ -199,16 +199,16 @@ void FileReferenceManager::deactivate(FileReference* file) {
   unlink(m_active, file, &FileReference::nextActive);
 }
 
-void FileReferenceManager::serviceOf(CorePlayer& player) {
-  if (player::FileReferenceService* manager = player.fileReferenceManager()) manager->service();
+void FileReferenceManager::serviceOf(player::PlayerFileDialogs& dialogs) {
+  if (player::FileReferenceService* manager = dialogs.fileReferenceManager()) manager->service();
 }
 
 void FileReferenceConnections::serviceFileReferences() {
-  if (m_player) FileReferenceManager::serviceOf(*m_player);
+  if (m_dialogs) FileReferenceManager::serviceOf(*m_dialogs);
 }
 
 void FileReferenceConnections::destroyLocalConnections() {
-  if (m_player) m_player->destroyFileReferenceManager();
+  if (m_dialogs) m_dialogs->destroyFileReferenceManager();
 }
 
 void FileReferenceManager::service() {

@@ -16,9 +16,9 @@
 
 #include "player/core/ClassicFileReferences.h"
 #include "player/core/FileDialogs.h"
+#include "player/core/PlayerFileDialogs.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerServices.h"
-
-class CorePlayer;
 
 namespace velmora {
 
@@ -29,14 +29,14 @@ class FileReferenceHost;
 
 class FileReferenceManager : public player::FileReferenceService {
  public:
-  FileReferenceManager(CorePlayer& player, FileReferenceHost& host);
+  FileReferenceManager(const player::PlayerParts& parts, FileReferenceHost& host);
   ~FileReferenceManager() override;
   FileReferenceManager(const FileReferenceManager&) = delete;
   FileReferenceManager& operator=(const FileReferenceManager&) = delete;
 
   // The manager of the player, made on first use; null when the platform
   // makes none.
-  static FileReferenceManager* of(CorePlayer& player);
+  static FileReferenceManager* of(player::PlayerFileDialogs& dialogs);
 
   // The browse that picks the record's file; false when a browse exists or
   // for a null record.
@@ -75,9 +75,10 @@ class FileReferenceManager : public player::FileReferenceService {
   void service() override;
   // The step of the player's tick: the manager's service, when the player
   // has a manager (none is made for it).
-  static void serviceOf(CorePlayer& player);
+  static void serviceOf(player::PlayerFileDialogs& dialogs);
 
-  CorePlayer& player() const { return m_player; }
+  CorePlayer& player() const { return m_parts.player; }
+  const player::PlayerParts& parts() const { return m_parts; }
   FileReferenceHost& host() const { return m_host; }
   BrowseInfo* currentBrowse() const { return m_browse.get(); }
   FileReference* files() const { return m_files; }
@@ -93,7 +94,7 @@ class FileReferenceManager : public player::FileReferenceService {
   void serviceBrowse();
   void serviceActive();
 
-  CorePlayer& m_player;
+  player::PlayerParts m_parts;
   FileReferenceHost& m_host;
   std::unique_ptr<BrowseInfo> m_browse;
   FileReference* m_files = nullptr;
@@ -104,15 +105,16 @@ class FileReferenceManager : public player::FileReferenceService {
 // The player's media-connection service as far as file references go: the
 // tick's step services the player's manager, and the reset's destruction
 // of the managers takes it away. The subsystem that serves the player's
-// connections derives from it; the player is attached once it is made.
+// connections derives from it; the player's file dialogs, which hold its
+// manager, are attached once the player is made.
 class FileReferenceConnections : public player::PlayerMediaConnections {
  public:
-  void attach(CorePlayer* player) { m_player = player; }
+  void attach(player::PlayerFileDialogs* dialogs) { m_dialogs = dialogs; }
   void serviceFileReferences() override;
   void destroyLocalConnections() override;
 
  private:
-  CorePlayer* m_player = nullptr;
+  player::PlayerFileDialogs* m_dialogs = nullptr;
 };
 
 }  // namespace velmora

@@ -15,7 +15,8 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/net/PlayerRequestHost.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/EmbeddingSettings.h"
+#include "player/core/UrlRequests.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
 #include "vm/abc/MethodEnv.h"
@@ -111,7 +112,7 @@ void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request
   PlayerRequestHost& host = PlayerRequestHost::of(core, fallback);
   SecurityContext* caller = top->currentSecurityContext();
   if (!request) top->checkNullArgument(kNullObjectAtom, "request");
-  if (player.allowNetworking() != 0) {
+  if (core->embedding().allowNetworking() != 0) {
     top->throwSecurityRefusal(::player::kUrlNetworkingOff, latin1(top, "navigateToURL"),
                               callerUrl(top, caller), nullptr);
   }
@@ -135,7 +136,7 @@ void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request
     top->throwErrorOfClass(ErrorClass::kSecurityError, kRejectingURLBecauseAsfunctionError,
                            utf8(top, fields.url));
   }
-  const char* scriptAccess = player.allowScriptAccessName();
+  const char* scriptAccess = core->embedding().allowScriptAccessName();
   if (::player::isScriptingUrl(fields.url.c_str())) {
     if (!host.mayScriptHost(caller, false)) {
       core->throwPlayerError(

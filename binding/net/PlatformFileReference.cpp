@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "binding/net/FileReferenceClasses.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/OwnLoadStreams.h"
 #include "player/core/PlayerLoadStreams.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
@@ -22,7 +22,7 @@ const char* PlatformFileReference::fileType() {
 }
 
 CoreFileManager* PlayerFileReferenceHost::fileManager() {
-  return m_player.globals() ? m_player.globals()->fileManager() : nullptr;
+  return m_parts.globals ? m_parts.globals->fileManager() : nullptr;
 }
 
 void PlayerFileReferenceHost::appendToFileList(EventDispatcherObject* list, EventDispatcherObject* file) {
@@ -30,25 +30,26 @@ void PlayerFileReferenceHost::appendToFileList(EventDispatcherObject* list, Even
 }
 
 platform::curl::HostURLConnection* PlayerFileReferenceHost::uploadConnection() {
-  return &m_player.ownLoadStreams().connection();
+  return &m_parts.loadStreams.get().connection();
 }
 
-void decideUploadForPlayer(CorePlayer& player, FileReference& record, std::function<void(bool)> verdict) {
+void decideUploadForPlayer(const player::PlayerParts& parts, FileReference& record,
+                           std::function<void(bool)> verdict) {
   player::SecurityContext* requester = record.context();
   const char* url = record.uploadRequest().url.m_url.c_str();
   if (!requester || !url || !*url) return verdict(false);
   // The exact domain of the code decides; the record is sent only on a grant.
   auto* decision = new player::SecurityCallbackData(
-      &player, requester,
+      &parts.player, requester,
       [verdict = std::move(verdict)](player::SecurityCallbackData*, bool allowed) { verdict(allowed); },
       requester->urlText(), url, requester->effectiveUrlText(), url,
       player::SecurityCallbackData::kDomainExact, true, false);
-  player::checkUrlStreamSecurity(player.securityContexts(), decision);
+  player::checkUrlStreamSecurity(parts.securityContexts, decision);
 }
 
-PlatformFileReferenceManager::PlatformFileReferenceManager(CorePlayer& player, FileReferenceHost& host,
-                                                           ErrorAlert alert)
-    : FileReferenceManager(player, host), m_alert(std::move(alert)) {}
+PlatformFileReferenceManager::PlatformFileReferenceManager(const player::PlayerParts& parts,
+                                                           FileReferenceHost& host, ErrorAlert alert)
+    : FileReferenceManager(parts, host), m_alert(std::move(alert)) {}
 
 int32_t PlatformFileReferenceManager::download(FileReference*, const char*, const char*) {
   if (m_alert) m_alert("Download Error", "File downloads not supported.", false);

@@ -28,7 +28,8 @@ class PlatformFileReference : public OSXFileReference {
 // exact domain is allowed, another needs a policy file that grants it. A
 // record without a context is refused. The verdict comes now or later on
 // the main thread.
-void decideUploadForPlayer(CorePlayer& player, FileReference& record, std::function<void(bool)> verdict);
+void decideUploadForPlayer(const player::PlayerParts& parts, FileReference& record,
+                           std::function<void(bool)> verdict);
 
 // The records' host over a player: the globals' file manager for sizes, a
 // factory of the workers' own managers (the application container's), the
@@ -36,19 +37,19 @@ void decideUploadForPlayer(CorePlayer& player, FileReference& record, std::funct
 // decision for uploads and its network connection to send them on.
 class PlayerFileReferenceHost final : public FileReferenceHost {
  public:
-  PlayerFileReferenceHost(CorePlayer& player, platform::FileManagerFactory& workerFiles)
-      : m_player(player), m_workerFiles(workerFiles) {}
+  PlayerFileReferenceHost(const player::PlayerParts& parts, platform::FileManagerFactory& workerFiles)
+      : m_parts(parts), m_workerFiles(workerFiles) {}
   CoreFileManager* fileManager() override;
   platform::FileManagerFactory& workerFileManagers() override { return m_workerFiles; }
   // The entry's object joins the FileReferenceList object's fileList.
   void appendToFileList(EventDispatcherObject* list, EventDispatcherObject* file) override;
   platform::curl::HostURLConnection* uploadConnection() override;
   void decideUpload(FileReference& record, std::function<void(bool)> verdict) override {
-    decideUploadForPlayer(m_player, record, std::move(verdict));
+    decideUploadForPlayer(m_parts, record, std::move(verdict));
   }
 
  private:
-  CorePlayer& m_player;
+  player::PlayerParts m_parts;
   platform::FileManagerFactory& m_workerFiles;
 };
 
@@ -57,7 +58,8 @@ using ErrorAlert = std::function<void(const char* title, const char* message, bo
 
 class PlatformFileReferenceManager : public FileReferenceManager {
  public:
-  PlatformFileReferenceManager(CorePlayer& player, FileReferenceHost& host, ErrorAlert alert = {});
+  PlatformFileReferenceManager(const player::PlayerParts& parts, FileReferenceHost& host,
+                               ErrorAlert alert = {});
   // Shows "Download Error" and answers 0: no browse, no event.
   int32_t download(FileReference* file, const char* url, const char* defaultName) override;
 

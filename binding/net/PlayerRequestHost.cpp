@@ -8,8 +8,9 @@
 #include "player/runtime/ASyncManager.h"
 #include "binding/net/URLRequestClasses.h"
 #include "binding/net/URLStreamBase.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/OwnLoadStreams.h"
 #include "player/core/PlayerLoadStreams.h"
+#include "player/core/PlayerRequests.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
@@ -58,27 +59,27 @@ ScriptRequestFields PlayerRequestHost::readRequest(PlayerToplevel*, ScriptObject
 
 int32_t PlayerRequestHost::classifyUrl(player::SecurityContext* caller, const std::string& url,
                                        int32_t requestKind, bool) {
-  return player::classifyUrlProtocol(m_player.securityContexts(), url.c_str(), caller, &m_player, requestKind,
-                                     false);
+  return player::classifyUrlProtocol(m_parts.securityContexts, url.c_str(), caller, &m_parts.player,
+                                     requestKind, false);
 }
 
 bool PlayerRequestHost::mayNavigateTo(player::SecurityContext* caller, const std::string& url) {
-  return m_player.mayNavigateTo(url.c_str(), caller, false);
+  return m_parts.requestsPlatform.mayNavigateTo(url.c_str(), caller, false);
 }
 
 bool PlayerRequestHost::mayScriptHost(player::SecurityContext* caller, bool ownWindow) {
-  return player::checkSandboxAccess(&m_player, caller, ownWindow);
+  return player::checkSandboxAccess(&m_parts.player, caller, ownWindow);
 }
 
 std::string PlayerRequestHost::hostPageUrl() {
   std::string url;
-  if (m_player.getHostPageUrl(&url, nullptr, 0) != 0 || url.empty()) return "<unknown>";
+  if (m_parts.requestsPlatform.getHostPageUrl(&url, nullptr, 0) != 0 || url.empty()) return "<unknown>";
   return url;
 }
 
 bool PlayerRequestHost::startRequest(std::unique_ptr<player::URLRequest> request) {
   if (!request->url || std::strlen(request->url) > kLongestUrl) return false;
-  m_player.requests().urlRequests().append(request.release());
+  m_parts.requests.urlRequests().append(request.release());
   return true;
 }
 
@@ -87,11 +88,11 @@ void PlayerRequestHost::checkRequest(player::SecurityContext* caller, const std:
                                      std::function<void(bool)> verdict) {
   const char* callerUrl = caller ? caller->urlText() : "";
   auto* record = new player::SecurityCallbackData(
-      &m_player, caller,
+      &m_parts.player, caller,
       [verdict = std::move(verdict)](player::SecurityCallbackData*, bool allowed) { verdict(allowed); },
       callerUrl, url.c_str(), callerUrl, url.c_str(), player::SecurityCallbackData::kDomainExact,
       bodyNeedsCheck, hasHeaders);
-  player::checkUrlStreamSecurity(m_player.securityContexts(), record);
+  player::checkUrlStreamSecurity(m_parts.securityContexts, record);
 }
 
 int32_t PlayerRequestHost::openSendStream(PlayerAvmCore& core, player::SecurityContext* caller,
@@ -107,12 +108,10 @@ int32_t PlayerRequestHost::openSendStream(PlayerAvmCore& core, player::SecurityC
   return stream->closed() ? 0 : stream->targetId();
 }
 
-void PlayerRequestHost::queueStream(int32_t targetId) {
-  m_player.requests().urlStreamQueue().append(targetId);
-}
+void PlayerRequestHost::queueStream(int32_t targetId) { m_parts.requests.urlStreamQueue().append(targetId); }
 
 void PlayerRequestHost::discardStream(int32_t targetId) {
-  player::ASyncManager* queue = m_player.globals() ? m_player.globals()->messageQueue() : nullptr;
+  player::ASyncManager* queue = m_parts.globals ? m_parts.globals->messageQueue() : nullptr;
   player::NetworkASync* target = queue ? queue->findTarget(targetId) : nullptr;
   if (player::URLStream* stream = target ? target->asURLStream() : nullptr) stream->close();
 }
@@ -122,12 +121,12 @@ DataStreamRoad::DataStreamRoad(DataStreamRoad&&) noexcept = default;
 DataStreamRoad::~DataStreamRoad() = default;
 
 DataStreamRoad PlayerRequestHost::dataStreamRoad(PlayerAvmCore&) {
-  player::ASyncManager* queue = m_player.globals() ? m_player.globals()->messageQueue() : nullptr;
+  player::ASyncManager* queue = m_parts.globals ? m_parts.globals->messageQueue() : nullptr;
   if (!queue) return {};
-  player::PlayerLoadStreams& streams = m_player.ownLoadStreams();
+  player::PlayerLoadStreams& streams = m_parts.loadStreams.get();
   DataStreamRoad road;
   road.manager = queue;
-  road.player = &m_player;
+  road.player = &m_parts.listed;
   road.host = &streams.host();
   road.transfer = streams.newTransfer();
   return road;

@@ -17,9 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "player/core/PlayerParts.h"
 #include "player/core/UrlRequests.h"
-
-class CorePlayer;
 
 namespace net {
 class URLStreamHost;
@@ -67,7 +66,7 @@ class PlayerRequestHost {
   // The longest URL the request path takes.
   static constexpr size_t kLongestUrl = 8191;
 
-  explicit PlayerRequestHost(CorePlayer& player) : m_player(player) {}
+  explicit PlayerRequestHost(const player::PlayerParts& parts) : m_parts(parts) {}
   virtual ~PlayerRequestHost() = default;
   PlayerRequestHost(const PlayerRequestHost&) = delete;
   PlayerRequestHost& operator=(const PlayerRequestHost&) = delete;
@@ -114,10 +113,10 @@ class PlayerRequestHost {
   // message queue).
   virtual DataStreamRoad dataStreamRoad(PlayerAvmCore& core);
 
-  CorePlayer& player() const { return m_player; }
+  CorePlayer& player() const { return m_parts.player; }
 
  protected:
-  CorePlayer& m_player;
+  player::PlayerParts m_parts;
 };
 
 }  // namespace velmora

@@ -22,7 +22,7 @@
 #include "classic/sharedobjects/SharedObjectConnection.h"
 #include "library/player/playerAbc/net/SharedObject.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/EmbeddingSettings.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
 #include "vm/builtins/ArrayClass.h"
@@ -46,8 +46,6 @@ constexpr uint32_t kAmf0 = 0;
 constexpr uint32_t kAmf3 = 3;
 constexpr uint8_t kAmf0ObjectEnd = 9;
 
-CorePlayer& playerOf(AvmCore* core) { return PlayerAvmCore::of(core)->player(); }
-
 String* textOf(AvmCore* core, const char* text) { return core->newStringFromUtf8Z(text ? text : ""); }
 
 // The player error of that class and id with up to two texts.
@@ -63,14 +61,14 @@ String* textOf(AvmCore* core, const char* text) { return core->newStringFromUtf8
 // SecurityError #2146 naming the running code, the operation and the
 // permission when the player's networking permission is "none".
 void refuseWithoutNetworking(PlayerToplevel* top, const char* operation) {
-  CorePlayer& player = playerOf(top->core());
-  if (player.allowNetworking() != 2) return;
   PlayerAvmCore* core = PlayerAvmCore::of(top->core());
+  const player::EmbeddingSettings& embedding = core->embedding();
+  if (embedding.allowNetworking() != 2) return;
   player::SecurityContext* caller = top->currentSecurityContext();
   PlayerErrorArguments arguments{};
   arguments[0] = textOf(core, caller ? caller->urlText() : "");
   arguments[1] = textOf(core, operation);
-  arguments[2] = textOf(core, player.allowNetworkingName());
+  arguments[2] = textOf(core, embedding.allowNetworkingName());
   core->throwPlayerError(top->securityErrorClass(), kSecuritySandboxViolationCallError, arguments);
 }
 
@@ -81,7 +79,7 @@ void refuseWithoutNetworking(PlayerToplevel* top, const char* operation) {
 void callClassicNative(PlayerToplevel* top, int32_t index, const ScriptAtom& first, const Atom* args,
                        int32_t count, ScriptAtom& out) {
   ScriptAtom::setUndefined(out);
-  ClassicPeerCalls* side = classicPeerCallsOf(playerOf(top->core()).requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(top->core())->requests());
   classic::ScriptObject* function = side ? side->nativeFunction(kSharedObjectNatives, index) : nullptr;
   if (!function) return;
   classic::HeldAtom held;
@@ -119,9 +117,9 @@ ScriptObject* SharedObjectClass::find(int32_t createIndex, const char* operation
                                       int32_t count) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   refuseWithoutNetworking(top, operation);
-  CorePlayer& player = playerOf(core());
-  player::SecurityContextScope scope(&player, top->currentSecurityContext());
-  ClassicPeerCalls* side = classicPeerCallsOf(player.requests());
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  player::SecurityContextScope scope(&playerCore->player(), top->currentSecurityContext());
+  ClassicPeerCalls* side = classicPeerCallsOf(playerCore->requests());
   if (!side) throwError(top, top->errorClass(), kCreateSharedObjectError);
   ScriptObject* made =
       PlayerAvmCore::of(core())->constructNative(top, top->getClassById(p::cls::SharedObject));
@@ -163,9 +161,9 @@ ScriptObject* SharedObjectClass::getRemote(String* name, String* remotePath, Ato
 int32_t SharedObjectClass::classicHandler(const char* name, String* url) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   top->checkNullArgument(url ? url->asAtom() : kNullStringAtom, "url");
-  CorePlayer& player = playerOf(core());
-  player::SecurityContextScope scope(&player, top->currentSecurityContext());
-  ClassicPeerCalls* side = classicPeerCallsOf(player.requests());
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  player::SecurityContextScope scope(&playerCore->player(), top->currentSecurityContext());
+  ClassicPeerCalls* side = classicPeerCallsOf(playerCore->requests());
   classic::ScriptObject* global = side ? side->globalObject() : nullptr;
   classic::HeldAtom holder, result;
   if (global && side->variableNamed(global, "SharedObject", holder.atom) &&

@@ -17,7 +17,7 @@
 #include "library/player/playerAbc/events/Event.h"
 #include "library/player/playerAbc/events/ProgressEvents.h"
 #include "library/player/playerAbc/net/Sockets.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/EmbeddingSettings.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
@@ -105,17 +105,16 @@ void SocketObject::forgetConnection(bool failureOccurred) {
 void SocketObject::internalConnect(String* host, int32_t port) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  CorePlayer& player = playerCore->player();
   player::SecurityContext* caller = top->currentSecurityContext();
   gc::GC::writeBarrier(gc(), this, &m_securityContext, caller);
   m_callerMovie = reinterpret_cast<uintptr_t>(top->currentScriptPlayer()) ^ kHiddenMovie;
   releaseConnection();
 
-  if (player.allowNetworking() == 2) {
+  if (playerCore->embedding().allowNetworking() == 2) {
     PlayerErrorArguments arguments{};
     arguments[0] = utf8(core(), caller ? caller->urlText() : "");
     arguments[1] = core()->concatOrNull(vtable->traits->name(), core()->newStringFromLatin1(".connect"));
-    arguments[2] = utf8(core(), player.allowNetworkingName());
+    arguments[2] = utf8(core(), playerCore->embedding().allowNetworkingName());
     playerCore->throwPlayerError(top->securityErrorClass(), kNetworkingRefusedError, arguments);
   }
   if (uint32_t(port) >= 65536u) top->throwErrorOfClass(ErrorClass::kSecurityError, kInvalidPortError);
@@ -134,8 +133,8 @@ void SocketObject::internalConnect(String* host, int32_t port) {
 
 Socket* SocketObject::makeConnection(const std::string& hostText, int port, int descriptor) {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  CorePlayer& player = playerCore->player();
-  player::ASyncManager* queue = player.globals() ? player.globals()->messageQueue() : nullptr;
+  player::ListedPlayer& player = playerCore->listed();
+  player::ASyncManager* queue = playerCore->globals() ? playerCore->globals()->messageQueue() : nullptr;
   net::SocketHost* host = playerCore->operations().socketHost(*playerCore);
   if (!queue || !host) return nullptr;
   Socket* socket = descriptor < 0 ? makeSocketConnection(this, *queue, &player, *host, hostText, port)
@@ -174,11 +173,11 @@ void SocketObject::adoptConnection(int descriptor) {
 void SocketObject::requestConnect(const std::string& hostText, int port, bool retry) {
   Socket* socket = m_socket;
   if (!socket || !socket->impl() || socket->impl()->closed()) return;
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   player::SecurityContext* caller = m_securityContext;
   const std::string hostAndPort = hostText + ":" + std::to_string(port);
   const std::string socketUrl = "xmlsocket://" + hostAndPort;
-  player::ASyncManager* queue = player.globals()->messageQueue();
+  player::ASyncManager* queue = playerCore->globals()->messageQueue();
   const int32_t targetId = socket->impl()->targetId();
   // The verdict finds the connection again by its target: a connection
   // gone meanwhile drops it.
@@ -191,14 +190,14 @@ void SocketObject::requestConnect(const std::string& hostText, int port, bool re
     impl->owner()->onSecurityDecision(allowed, &record->socketAddress(), record->addressState());
   };
   auto* record = new player::SecurityCallbackData(
-      &player, caller, completion, caller ? caller->urlText() : "", socketUrl.c_str(),
+      &playerCore->player(), caller, completion, caller ? caller->urlText() : "", socketUrl.c_str(),
       caller ? caller->effectiveUrlText() : "", hostAndPort.c_str(),
       player::SecurityCallbackData::kDomainExact, false, false);
   record->setAddressState(retry ? player::SecurityCallbackData::kAddressRetry
                                 : player::SecurityCallbackData::kAddressNone);
   record->setPort(port);
 
-  const std::vector<std::string>& allowedHosts = player.globals()->socketHosts;
+  const std::vector<std::string>& allowedHosts = playerCore->globals()->socketHosts;
   const bool listed = std::any_of(allowedHosts.begin(), allowedHosts.end(), [&](const std::string& entry) {
     return equalsIgnoringAsciiCase(entry, hostText);
   });
@@ -212,7 +211,7 @@ void SocketObject::requestConnect(const std::string& hostText, int port, bool re
     }
     return;
   }
-  player::checkUrlStreamSecurity(player.securityContexts(), record);
+  player::checkUrlStreamSecurity(playerCore->securityContexts(), record);
 }
 
 // ---- the natives ----
@@ -247,7 +246,7 @@ AotBool SocketObject::wasCalledByAppContent(String* token) {
   if (!caller || !caller->isApplicationSandbox()) return false;
   if (!token || token->length() == 0) return true;
   if (toUtf8String(token) != kAppContentToken) return false;
-  return PlayerAvmCore::of(core())->player().apiVersionSetting() > kApiLevelBeforeAppContentToken;
+  return PlayerAvmCore::of(core())->apiVersionSetting() > kApiLevelBeforeAppContentToken;
 }
 
 String* SocketObject::endian() { return DataIOBase::endianName(toplevel(), m_endian); }

@@ -18,7 +18,6 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/net/URLRequestDefaultsClass.h"
 #include "binding/system/CapabilitiesClasses.h"
-#include "player/core/CorePlayer.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/objects/MethodClosure.h"
 #include "vm/core/errors/ErrorRaising.h"
@@ -279,7 +278,7 @@ net::UrlResolution URLRequestObject::resolveUrl() {
   net::UrlResolution resolved;
   // Joined to the requester's URL, so a relative URL names a place of the
   // code's own site rather than reaching a transfer as it was written.
-  PlayerAvmCore::of(core())->player().resolveUrl(resolved, text.c_str(), requester, true);
+  PlayerAvmCore::of(core())->resolveUrl(resolved, text.c_str(), requester, true);
   return resolved;
 }
 

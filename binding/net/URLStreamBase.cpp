@@ -6,7 +6,6 @@
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
-#include "player/core/CorePlayer.h"
 #include "player/core/CrossDomainCache.h"
 #include "player/security/SecurityContext.h"
 #include "vm/core/strings/String.h"
@@ -44,7 +43,7 @@ void URLStreamBase::load(URLRequestObject* request, int32_t securityKind,
     uint8_t digest[player::CrossDomainCache::kDigestBytes];
     std::copy(m_digest->begin(), m_digest->end(), digest);
     const char* host = open.location.comparisonHost().c_str() ? open.location.comparisonHost().c_str() : "";
-    const std::string path = core->player().crossDomainCache().lookup(digest, host);
+    const std::string path = core->crossDomainCache().lookup(digest, host);
     if (!path.empty()) {
       requestedUrl = open.location.m_url.c_str() ? open.location.m_url.c_str() : "";
       open.location.resolvePath(path.c_str(), 1, false);

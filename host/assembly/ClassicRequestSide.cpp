@@ -457,6 +457,8 @@ class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnecti
                                            player::ScriptThread* timeline) override {
     net::StreamEnvironment environment;
     environment.player = &m_player;
+    environment.globals = m_player.globals();
+    environment.settings = &m_player.settingsManager();
     environment.securityContext = object ? object->securityContext() : nullptr;
     player::ScriptPlayer* movie = timeline ? timeline->movie() : m_player.rootPlayer();
     if (movie) environment.movieVersion = movie->movieVersion();

@@ -534,7 +534,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   services.stageViewDidLoad(p.host, p.host);
   p.host->setTextEditor(services.stageSurface(), services.textEditController());
   p.host->setDestroyHook([this] { releasePlayer(); });
-  p.connections.attach(p.host);
+  p.connections.attach(&p.host->fileDialogs());
   p.host->startNetworkTimer();
   return true;
 }

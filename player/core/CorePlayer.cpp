@@ -242,12 +242,6 @@ void CorePlayer::internNames() {
   m_booleanNames[1] = m_nameAtoms[kTrueSlot];
 }
 
-void CorePlayer::destroyFileReferenceManager() {
-  // Taken out first, so a record that asks for the manager while it goes
-  // finds none.
-  delete std::exchange(m_fileReferenceManager, nullptr);
-}
-
 void CorePlayer::deleteServices() {
   destroyFileReferenceManager();
   delete m_crossDomainCache;
@@ -444,16 +438,6 @@ void CorePlayer::setCurrentContext(SecurityContext* context) {
 
 void CorePlayer::setCurrentContext2(SecurityContext* context) {
   if (context != m_state.effectiveContext) m_state.effectiveContext = context;
-}
-
-const char* CorePlayer::allowScriptAccessName() const {
-  static constexpr const char* kNames[] = {"", "always", "never", "sameDomain"};
-  return m_allowScriptAccess >= 0 && m_allowScriptAccess < 4 ? kNames[m_allowScriptAccess] : "";
-}
-
-const char* CorePlayer::allowNetworkingName() const {
-  static constexpr const char* kNames[] = {"all", "internal", "none"};
-  return m_allowNetworking >= 0 && m_allowNetworking < 3 ? kNames[m_allowNetworking] : "all";
 }
 
 bool CorePlayer::checkBitmapSize(int32_t width, int32_t height) const {

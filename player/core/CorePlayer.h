@@ -31,9 +31,10 @@
 #include "platform/threads/PlatformThread.h"
 #include "player/core/Capabilities.h"
 #include "player/core/DisplayProperties.h"
-#include "player/core/FileDialogs.h"
+#include "player/core/PlayerFileDialogs.h"
 #include "player/core/FrameClock.h"
 #include "player/core/ListenerLists.h"
+#include "player/core/OwnLoadStreams.h"
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlatformMenus.h"
 #include "player/core/PlumoKey.h"
@@ -44,6 +45,7 @@
 #include "player/core/SoundActivity.h"
 #include "player/core/PointerInput.h"
 #include "player/core/PlayerRequests.h"
+#include "player/core/EmbeddingSettings.h"
 #include "player/core/ExternalCallbacks.h"
 #include "player/core/PolicyFileManager.h"
 #include "player/core/ScriptRunState.h"
@@ -315,6 +317,7 @@ class CorePlayer : public gc::GCRoot,
   // queue or of the script core; the script streams take their host and
   // transfers from it, whatever maker the queue uses.
   player::PlayerLoadStreams& ownLoadStreams();
+  player::OwnLoadStreams& ownLoadStreamsPart() { return m_ownLoadStreams; }
   // The roads of the application's own URLs, which the platform player
   // fills: the embedded movie of "app:/initialContent" and the folders of
   // "app:/" and "app-storage:/". The base fills none, so those URLs fail.
@@ -426,13 +429,14 @@ class CorePlayer : public gc::GCRoot,
 
   void setCurrentContext(player::SecurityContext* context);
   void setCurrentContext2(player::SecurityContext* context);
-  const char* allowScriptAccessName() const;
-  int32_t allowNetworking() const override { return m_allowNetworking; }
-  // The embedding's settings: 0 unset, 1 always, 2 never, 3 sameDomain;
-  // networking 0 all, 1 internal, 2 none.
-  void setAllowScriptAccess(int32_t value) { m_allowScriptAccess = value; }
-  void setAllowNetworking(int32_t value) { m_allowNetworking = value; }
-  const char* allowNetworkingName() const;
+  // The embedding's settings (EmbeddingSettings.h): script access 0 unset,
+  // 1 always, 2 never, 3 sameDomain; networking 0 all, 1 internal, 2 none.
+  player::EmbeddingSettings& embedding() { return m_embedding; }
+  const char* allowScriptAccessName() const { return m_embedding.allowScriptAccessName(); }
+  int32_t allowNetworking() const override { return m_embedding.allowNetworking(); }
+  void setAllowScriptAccess(int32_t value) { m_embedding.setAllowScriptAccess(value); }
+  void setAllowNetworking(int32_t value) { m_embedding.setAllowNetworking(value); }
+  const char* allowNetworkingName() const { return m_embedding.allowNetworkingName(); }
 
   void ensureColorProfile();
   int32_t colorProfileState();
@@ -487,39 +491,43 @@ class CorePlayer : public gc::GCRoot,
   void destroyMarigel();
   bool marigelExists() const;
 
-  // --- file references and their dialogs (FileDialogs.cpp) ---
+  // --- file references and their dialogs (PlayerFileDialogs.h) ---
+  player::PlayerFileDialogs& fileDialogs() { return m_fileDialogs; }
   // The player's file-reference manager, made by makeFileReferenceManager
   // when the player has none yet (null when the platform makes none).
-  player::FileReferenceService* ensureFileReferenceManager();
-  player::FileReferenceService* fileReferenceManager() const { return m_fileReferenceManager; }
+  player::FileReferenceService* ensureFileReferenceManager() {
+    return m_fileDialogs.ensureFileReferenceManager();
+  }
+  player::FileReferenceService* fileReferenceManager() const { return m_fileDialogs.fileReferenceManager(); }
   // The platform player's factory of the manager, called with the player
   // as the manager's owner.
   virtual player::FileReferenceService* makeFileReferenceManager() { return nullptr; }
   // The reset's step: the manager and every record it still owns go.
-  void destroyFileReferenceManager();
-  // The chooser that answers the dialogs (null: every dialog ends as a
-  // cancel); the caller keeps it alive while the player lives.
-  void setFileChooser(player::FileChooser* chooser) { m_fileChooser = chooser; }
-  // The platform's dialogs. Without a chooser, or with none of its answers
-  // queued, they give the phone's answers: open, save and directory
-  // dialogs all end as a cancel. Open dialogs are kind 2.
-  virtual bool dialogsRunOnThread() { return false; }
-  virtual bool showOpenDialog(int32_t kind, bool multiple, player::SecurityContext* context,
-                              const player::FileFilterEntry* filters, const player::PlumoString* initialPath,
-                              const player::PlumoString* title);
-  virtual bool showDirectoryDialog(const player::PlumoString* title, const void* parameters,
-                                   player::PlumoFileString& chosen);
-  virtual bool waitOpenDialog() { return true; }
-  // The paths chosen in the open dialog; false when the dialog gave no
-  // value (the phone's answer).
-  virtual bool openDialogResult(int32_t kind, std::vector<std::string>& paths,
-                                player::SecurityContext* context, bool multiple);
-  virtual bool showSaveDialog(player::SecurityContext* context, const player::PlumoString& defaultName,
-                              const player::PlumoString* initialPath, const player::PlumoString* title);
-  virtual bool waitSaveDialog();
-  // A new target of the closed save dialog, owned by the caller; null when
-  // none was chosen.
-  virtual player::SaveTarget* openSaveTarget(const void* browse);
+  void destroyFileReferenceManager() { m_fileDialogs.destroyFileReferenceManager(); }
+  // The chooser that answers the dialogs, and the dialogs
+  // (PlayerFileDialogs.h).
+  void setFileChooser(player::FileChooser* chooser) { m_fileDialogs.setFileChooser(chooser); }
+  bool dialogsRunOnThread() const { return m_fileDialogs.dialogsRunOnThread(); }
+  bool showOpenDialog(int32_t kind, bool multiple, player::SecurityContext* context,
+                      const player::FileFilterEntry* filters, const player::PlumoString* initialPath,
+                      const player::PlumoString* title) {
+    return m_fileDialogs.showOpenDialog(kind, multiple, context, filters, initialPath, title);
+  }
+  bool showDirectoryDialog(const player::PlumoString* title, const void* parameters,
+                           player::PlumoFileString& chosen) {
+    return m_fileDialogs.showDirectoryDialog(title, parameters, chosen);
+  }
+  bool waitOpenDialog() const { return m_fileDialogs.waitOpenDialog(); }
+  bool openDialogResult(int32_t kind, std::vector<std::string>& paths, player::SecurityContext* context,
+                        bool multiple) {
+    return m_fileDialogs.openDialogResult(kind, paths, context, multiple);
+  }
+  bool showSaveDialog(player::SecurityContext* context, const player::PlumoString& defaultName,
+                      const player::PlumoString* initialPath, const player::PlumoString* title) {
+    return m_fileDialogs.showSaveDialog(context, defaultName, initialPath, title);
+  }
+  bool waitSaveDialog() const { return m_fileDialogs.waitSaveDialog(); }
+  player::SaveTarget* openSaveTarget(const void* browse) { return m_fileDialogs.openSaveTarget(browse); }
 
   // Read by the platform and tests.
   player::ZVGlobals* globals() const { return m_glob; }
@@ -589,7 +597,7 @@ class CorePlayer : public gc::GCRoot,
   void showRedrawRegions(bool on);
   bool showsRedrawRegions() const { return m_showRedrawRegions; }
   // The resolved URL against the navigation prefixes of the context's sandbox kind.
-  bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable);
+  bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable) override;
   // The text resolved against the root movie's URL (alone without one).
   void resolveUrlWithBase(net::UrlResolution& out, const char* text);
   // The text resolved for a requester: against its effective URL, or
@@ -600,7 +608,7 @@ class CorePlayer : public gc::GCRoot,
   player::ScriptPlayer* findLoadedMovie(const char* url, player::SecurityContext* requester);
   // The hosting page's URL: status 0 with the text and its host context,
   // 1 no page, others unknown (no context).
-  int32_t getHostPageUrl(std::string* url, player::SecurityContext** hostContext, int32_t which);
+  int32_t getHostPageUrl(std::string* url, player::SecurityContext** hostContext, int32_t which) override;
   // Whether a movie of another site may use local shared objects.
   bool allowsForeignLocalStorage();
   bool deviceFontsRestricted(player::SecurityContext* context) const;
@@ -743,8 +751,7 @@ class CorePlayer : public gc::GCRoot,
   player::ScriptThreadList m_streamTimelines;
   player::ScriptThreadList m_loadInitList;
 
-  int32_t m_allowScriptAccess = 0;  // 0 unset, 1 always, 2 never, 3 sameDomain
-  int32_t m_allowNetworking = 0;    // 0 all, 1 internal, 2 none
+  player::EmbeddingSettings m_embedding;
   // The stage's window settings, the mouse and multitouch.
   player::StageSettings m_stage{*this};
   player::SoundActivity m_soundActivity;
@@ -782,7 +789,7 @@ class CorePlayer : public gc::GCRoot,
       m_glob,
       m_gc,
       this};
-  std::unique_ptr<player::PlayerLoadStreams> m_ownLoadStreams;
+  player::OwnLoadStreams m_ownLoadStreams{*this};
 
  private:
   void construct();
@@ -812,11 +819,8 @@ class CorePlayer : public gc::GCRoot,
   template <class Fn>
   void forEachDisplayList(Fn&& fn);
 
-  // The file-reference manager and the dialogs' chooser with the answer
-  // the dialog shown last took from it.
-  player::FileReferenceService* m_fileReferenceManager = nullptr;
-  player::FileChooser* m_fileChooser = nullptr;
-  player::FileChoice m_fileChoice;
+  // The file-reference manager and the dialogs.
+  player::PlayerFileDialogs m_fileDialogs{[this] { return makeFileReferenceManager(); }};
   // The version rules, coordinates and classic display properties.
   player::DisplayProperties m_displayProperties{
       player::DisplayPropertiesSeams{m_movies, m_classic, m_frameClock, m_lastMousePos, m_apiVersion,

@@ -1,6 +1,7 @@
 // The player's load streams and script-stream transfers over the platform
 // transfers.
 #include "player/core/PlayerLoadStreams.h"
+#include "player/core/OwnLoadStreams.h"
 
 #include "player/url/PlatformTransfer.h"
 #include "player/url/PlatformURLStream.h"
@@ -13,6 +14,15 @@ namespace player {
 PlayerLoadStreams::PlayerLoadStreams(CorePlayer& player) : m_player(player), m_host(player) {}
 
 PlayerLoadStreams::~PlayerLoadStreams() = default;
+
+OwnLoadStreams::OwnLoadStreams(CorePlayer& player) : m_player(player) {}
+
+OwnLoadStreams::~OwnLoadStreams() = default;
+
+PlayerLoadStreams& OwnLoadStreams::get() {
+  if (!m_streams) m_streams = std::make_unique<PlayerLoadStreams>(m_player);
+  return *m_streams;
+}
 
 platform::curl::HostURLConnection& PlayerLoadStreams::connection() {
   if (!m_connection) m_connection = std::make_unique<platform::curl::HostURLConnection>();

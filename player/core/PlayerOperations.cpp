@@ -246,10 +246,7 @@ void PlayerNetwork::processPendingUrlRequests(CorePlayer& player, bool discard) 
   player.requests().processPendingUrlRequests(discard);
 }
 
-PlayerLoadStreams& CorePlayer::ownLoadStreams() {
-  if (!m_ownLoadStreams) m_ownLoadStreams = std::make_unique<PlayerLoadStreams>(*this);
-  return *m_ownLoadStreams;
-}
+PlayerLoadStreams& CorePlayer::ownLoadStreams() { return m_ownLoadStreams.get(); }
 
 LoadStreamFactory* CorePlayer::playerLoadStreams() { return &ownLoadStreams(); }
 

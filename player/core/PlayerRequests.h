@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "base/RandomState.h"
@@ -85,6 +86,12 @@ class RequestsPlatform {
   virtual int32_t allowNetworking() const { return 0; }
   // The text resolved for a requester (see CorePlayer::resolveUrl).
   virtual void resolveUrl(net::UrlResolution&, const char*, SecurityContext*, bool /*againstBase*/) {}
+  // Whether the context's sandbox admits navigating to the URL, and the
+  // hosting page's URL (status 0 with it, 1 no page): see CorePlayer.
+  virtual bool mayNavigateTo(const char* /*url*/, SecurityContext*, bool /*secondTable*/) { return false; }
+  virtual int32_t getHostPageUrl(std::string* /*url*/, SecurityContext** /*hostContext*/, int32_t /*which*/) {
+    return 1;
+  }
   // The security table's answers: the player's user-interface context, the
   // protocol class of a request's URL (1 lets it go on), whether the
   // requester may run a scripting URL, the URL-stream decision of a data

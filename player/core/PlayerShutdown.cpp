@@ -55,7 +55,7 @@ void CorePlayer::shutdown() {
   // The request queue's and the script core's streams report to the
   // player's own stream host: they close, and go with removePlayer, before
   // the script core whose objects they serve and before the host.
-  if (queue && m_ownLoadStreams) queue->closePlayerStreams(this);
+  if (queue && m_ownLoadStreams.made()) queue->closePlayerStreams(this);
   if (queue) queue->removePlayer(this);
   {
     platform::CriticalSectionScope media(m_frameClock.mediaLock());

@@ -601,7 +601,7 @@ TEST_F(FileReferenceFactoryTest, ThePlayersManagerComesFromItsFactoryOnceAndGoes
     player = made;
   });
   FileReferenceConnections connections;
-  connections.attach(made);
+  connections.attach(&made->fileDialogs());
   inCore([&] {
     connections.serviceFileReferences();
     EXPECT_EQ(made->made, 0) << "the tick makes no manager";

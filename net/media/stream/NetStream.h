@@ -63,6 +63,8 @@ class StreamSoundPlayer;
 
 namespace player {
 class SecurityContext;
+class SettingsManager;
+class ZVGlobals;
 }  // namespace player
 
 namespace net {
@@ -231,6 +233,11 @@ class StreamFileAccess {
 // The player's parts a stream uses.
 struct StreamEnvironment {
   CorePlayer* player = nullptr;
+  // The player's globals (the diagnostic log of the stream's summary line)
+  // and its settings manager (the host's stream hook of the group gate);
+  // null: no summary line, no gate.
+  player::ZVGlobals* globals = nullptr;
+  player::SettingsManager* settings = nullptr;
   // The creating code's context.
   player::SecurityContext* securityContext = nullptr;
   // The sound mix's lock, taken before the playback buffer's (null: none).

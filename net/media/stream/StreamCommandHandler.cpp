@@ -11,7 +11,6 @@
 #include "media/messages/TCBuffer.h"
 #include "net/media/stream/NetStream.h"
 #include "net/media/stream/StreamMethods.h"
-#include "player/core/CorePlayer.h"
 #include "player/core/SettingsManager.h"
 #include "vm/core/values/AtomConversions.h"
 
@@ -98,7 +97,7 @@ bool NetStream::groupSpecifierValid() {
 
 bool NetStream::rejectedByGroupGate() {
   if (!m_connection || !groupSpecifierValid()) return false;
-  return m_player && m_player->settingsManager().hostStreamHook(0, 1, nullptr) != 0;
+  return m_environment.settings && m_environment.settings->hostStreamHook(0, 1, nullptr) != 0;
 }
 
 void NetStream::sendDataMessage(bool amf3, const std::function<void(TCBuffer&)>& write) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "player/core/CorePlayer.h"
+#include "player/core/OwnLoadStreams.h"
 #include "player/core/PlayerLoadStreams.h"
 #include "player/core/PlayerURLStreamHost.h"
 #include "player/runtime/ZVGlobals.h"
@@ -95,13 +95,13 @@ bool StreamDownloadURLStream::onRedirect(const char* newUrl) {
 // --- The player's own road ---
 
 StreamDownloadRoad PlayerStreamDownloads::downloadRoad() {
-  player::ASyncManager* queue = m_player.globals() ? m_player.globals()->messageQueue() : nullptr;
+  player::ASyncManager* queue = m_parts.globals ? m_parts.globals->messageQueue() : nullptr;
   if (!queue) return {};
-  player::PlayerLoadStreams& streams = m_player.ownLoadStreams();
+  player::PlayerLoadStreams& streams = m_parts.loadStreams.get();
   StreamDownloadRoad road;
-  road.gc = m_player.collector();
+  road.gc = m_parts.gc;
   road.manager = queue;
-  road.player = &m_player;
+  road.player = &m_parts.listed;
   road.host = &streams.host();
   road.transfer = streams.newTransfer();
   return road;
@@ -112,9 +112,9 @@ void PlayerStreamDownloads::checkPolicyFile(player::SecurityContext* requester, 
   const char* requesterUrl = requester ? requester->urlText() : "";
   const char* target = url.m_url.textOrEmpty();
   auto* record = new player::SecurityCallbackData(
-      &m_player, requester, [done = std::move(done)](player::SecurityCallbackData*, bool) { done(); },
+      &m_parts.player, requester, [done = std::move(done)](player::SecurityCallbackData*, bool) { done(); },
       requesterUrl, target, requesterUrl, target, player::SecurityCallbackData::kDomainExact, false, false);
-  player::checkUrlStreamSecurity(m_player.securityContexts(), record);
+  player::checkUrlStreamSecurity(m_parts.securityContexts, record);
 }
 
 }  // namespace net

@@ -18,9 +18,8 @@
 #include <memory>
 #include <span>
 
+#include "player/core/PlayerParts.h"
 #include "player/url/PlatformURLStream.h"
-
-class CorePlayer;
 
 namespace net {
 
@@ -106,13 +105,13 @@ class StreamDownloadURLStream final : public PlatformURLStream {
 // policy files.
 class PlayerStreamDownloads final : public StreamDownloads {
  public:
-  explicit PlayerStreamDownloads(CorePlayer& player) : m_player(player) {}
+  explicit PlayerStreamDownloads(const player::PlayerParts& parts) : m_parts(parts) {}
   StreamDownloadRoad downloadRoad() override;
   void checkPolicyFile(player::SecurityContext* requester, const UrlResolution& url,
                        std::function<void()> done) override;
 
  private:
-  CorePlayer& m_player;
+  player::PlayerParts m_parts;
 };
 
 }  // namespace net

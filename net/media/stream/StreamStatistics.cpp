@@ -15,7 +15,6 @@
 #include "net/media/stream/StreamStatistics.h"
 
 #include "net/media/stream/NetStream.h"
-#include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 
 namespace net {
@@ -319,7 +318,7 @@ std::string StreamStatistics::summaryLine() {
 }
 
 void StreamStatistics::logSummary() {
-  player::ZVGlobals* globals = m_stream.player() ? m_stream.player()->globals() : nullptr;
+  player::ZVGlobals* globals = m_stream.environment().globals;
   if (!globals || !globals->diagnosticCategoryEnabled(kSummaryCategory)) return;
   const std::string line = summaryLine();
   if (!line.empty()) globals->diagnosticLog(kSummaryCategory, "%s", line.c_str());
