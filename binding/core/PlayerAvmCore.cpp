@@ -162,27 +162,6 @@ int32_t PlayerAvmCore::effectiveMovieVersion() const {
   return player::effectiveMovieVersion(m_state, m_playerMovies, m_classicNames);
 }
 
-int32_t PlayerAvmCore::apiVersionSetting() const { return m_player.apiVersionSetting(); }
-
-bool PlayerAvmCore::useCodePage() const { return m_player.useCodePage(); }
-
-player::SecurityContext* PlayerAvmCore::rootSecurityContext() const { return m_player.rootSecurityContext(); }
-
-int32_t PlayerAvmCore::soundBufferTime() const { return m_player.soundBufferTime(); }
-
-void PlayerAvmCore::setSoundBufferTime(int32_t seconds) { m_player.setSoundBufferTime(seconds); }
-
-void PlayerAvmCore::resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
-                               bool againstBase) {
-  m_player.resolveUrl(out, text, requester, againstBase);
-}
-
-void PlayerAvmCore::removeMovieReferences(player::ScriptPlayer* movie) {
-  m_player.removeMovieReferences(movie);
-}
-
-void PlayerAvmCore::stopMovieSounds(player::ScriptPlayer* movie) { m_player.stopMovieSounds(movie); }
-
 PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCoreOperations& operations)
     : AvmCore(player.collector()),
       m_player(player),

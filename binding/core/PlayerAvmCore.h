@@ -372,25 +372,6 @@ class PlayerAvmCore final : public AvmCore {
   // The movie version whose rules apply now: the running classic action
   // context's, else the root movie's.
   int32_t effectiveMovieVersion() const;
-  // What the binding asks of the player itself, for state no part holds
-  // (answered by the player, PlayerAvmCore.cpp).
-  // The host's API version setting (CorePlayer::apiVersionSetting).
-  int32_t apiVersionSetting() const;
-  // System.useCodePage: classic text is taken in the system's code page.
-  bool useCodePage() const;
-  // The root movie's security context.
-  player::SecurityContext* rootSecurityContext() const;
-  // The sound buffer time in seconds that SoundMixer reads and sets.
-  int32_t soundBufferTime() const;
-  void setSoundBufferTime(int32_t seconds);
-  // The text resolved for a requester (CorePlayer::resolveUrl).
-  void resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
-                  bool againstBase);
-  // A movie's references from outside its display objects go (its
-  // interval timers, activation registrations and connections); its sounds
-  // in the mix stop.
-  void removeMovieReferences(player::ScriptPlayer* movie);
-  void stopMovieSounds(player::ScriptPlayer* movie);
 
   bool debuggingEnabled() const { return m_debuggingEnabled; }
   bool tornDown() const { return m_tornDown; }
@@ -714,6 +695,18 @@ class PlayerAvmCore final : public AvmCore {
   player::SettingsManager& settingsManager();
   bool disableAVM1Loading() const;
   void setDisableAVM1Loading(bool value);
+  // The host's API version setting; the sound buffer time in seconds
+  // that SoundMixer reads and sets; a URL resolved for a requester.
+  int32_t apiVersionSetting() const;
+  int32_t soundBufferTime() const;
+  void setSoundBufferTime(int32_t seconds);
+  void resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
+                  bool againstBase);
+  // A movie's references from outside its display objects go (its
+  // interval timers, activation registrations and connections); its sounds
+  // in the mix stop.
+  void removeMovieReferences(player::ScriptPlayer* movie);
+  void stopMovieSounds(player::ScriptPlayer* movie);
 
   // ---- virtual operations of the machine ----
   Debugger* createDebugger(int32_t traceLevel) override;

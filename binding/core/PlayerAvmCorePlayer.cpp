@@ -118,4 +118,21 @@ bool PlayerAvmCore::disableAVM1Loading() const { return m_player.disableAVM1Load
 
 void PlayerAvmCore::setDisableAVM1Loading(bool value) { m_player.setDisableAVM1Loading(value); }
 
+int32_t PlayerAvmCore::apiVersionSetting() const { return m_player.apiVersionSetting(); }
+
+int32_t PlayerAvmCore::soundBufferTime() const { return m_player.soundBufferTime(); }
+
+void PlayerAvmCore::setSoundBufferTime(int32_t seconds) { m_player.setSoundBufferTime(seconds); }
+
+void PlayerAvmCore::resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
+                               bool againstBase) {
+  m_player.resolveUrl(out, text, requester, againstBase);
+}
+
+void PlayerAvmCore::removeMovieReferences(player::ScriptPlayer* movie) {
+  m_player.removeMovieReferences(movie);
+}
+
+void PlayerAvmCore::stopMovieSounds(player::ScriptPlayer* movie) { m_player.stopMovieSounds(movie); }
+
 }  // namespace velmora
