@@ -10,7 +10,7 @@
 using player::FileChoice;
 
 player::FileReferenceService* CorePlayer::ensureFileReferenceManager() {
-  if (!m_fileReferenceManager) m_fileReferenceManager = makeFileReferenceManager();
+  if (!m_fileReferenceManager) m_fileReferenceManager = m_platform.makeFileReferenceManager();
   return m_fileReferenceManager;
 }
 
