@@ -438,7 +438,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // The platform player comes from the globals' constructPlayer, which
   // makes it inside a heap entry of its own.
   ZVPlayer* made = nullptr;
-  p.platform->setPlayerMaker([&](player::ZVGlobals& globals, gc::GC* collector) -> CorePlayer* {
+  p.platform->setPlayerMaker([&](player::ZVGlobals& globals, gc::GC* collector) -> player::ListedPlayer* {
     made = new ZVPlayer(&globals, collector, seams, p.coreOperations, platform);
     return &made->player();
   });
