@@ -83,7 +83,8 @@ class StoppedClockMessageWake final : public player::ASyncHost {
  private:
   void drain() {
     ZVPlayer* host = m_assembly ? m_assembly->player() : nullptr;
-    player::ASyncManager* queue = host && host->globals() ? host->globals()->messageQueue() : nullptr;
+    player::ZVGlobals* globals = host ? host->player().globals() : nullptr;
+    player::ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
     if (!queue) return;
     gc::heapEnter([&] { player::ServiceASyncOnMainThread(*queue, m_serviceWake).doService(0); });
   }
@@ -235,13 +236,13 @@ bool HeadlessHostPlayer::tick() {
     // A stopped clock asks for no tick: the pass alone runs (and drains
     // what workers sent meanwhile).
     p.loop.runPass();
-    const bool ticked = !host->playing() || host->answerTickRequest();
+    const bool ticked = !host->player().playing() || host->answerTickRequest();
     p.assembly->serviceSound();
     return ticked;
   }
   p.virtualClock.advance(p.assembly->frameInterval());
   p.loop.runPass();
-  host->playTick(true);
+  host->player().playTick(true);
   p.assembly->serviceSound();
   return true;
 }
@@ -388,7 +389,7 @@ void HeadlessHostPlayer::setApplicationDelegate(shell::ZVAppController* delegate
 
 void HeadlessHostPlayer::usePlayer(const std::function<void(CorePlayer&)>& use) {
   withInput([&](ZVPlayer& host, player::DisplayList*) {
-    use(host);
+    use(host.player());
     return true;
   });
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "classic/intervals/ClassicIntervals.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerServices.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include "host/shell/PlatformConfiguration.h"
 #include "media/mix/PlatformSoundMix.h"
 #include "platform/sockets/SystemProxySettings.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerServices.h"
 #include "player/runtime/ZVGlobals.h"
 #include "services/files/ZVFileManager.h"
 #include "textfields/Marigel.h"
@@ -27,7 +27,7 @@ class HostPlatform : public player::ZVGlobalsPlatform,
                      public platform::FileManagerFactory,
                      public player::ASyncHost {
  public:
-  using PlayerMaker = std::function<CorePlayer*(player::ZVGlobals&, gc::GC*)>;
+  using PlayerMaker = std::function<player::ListedPlayer*(player::ZVGlobals&, gc::GC*)>;
 
   // The proxy settings outlive every transport that looks one up; the
   // platform's set-up reads them once.
@@ -45,7 +45,7 @@ class HostPlatform : public player::ZVGlobalsPlatform,
   void platformSetUp(player::ZVGlobals& globals) override;
   void platformTearDown(player::ZVGlobals& globals) override;
   player::CoreFileManager* createTemporaryFileManager() override { return m_files.createFileManager(); }
-  CorePlayer* constructPlayer(player::ZVGlobals& globals, gc::GC* collector, bool) override {
+  player::ListedPlayer* constructPlayer(player::ZVGlobals& globals, gc::GC* collector, bool) override {
     return m_makePlayer ? m_makePlayer(globals, collector) : nullptr;
   }
   player::CoreFileManager* createFileManager() override { return m_files.createFileManager(); }

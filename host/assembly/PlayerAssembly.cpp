@@ -255,8 +255,8 @@ void PlayerAssembly::releasePlayer() {
   }
   // An aborted player is destroyed inside the heap it exhausted, which
   // refuses any other entry; its destroy comes back here through the hook.
-  if (p.host->isMemoryAborted()) {
-    p.host->destroyAfterMemoryAbort();
+  if (p.host->player().isMemoryAborted()) {
+    p.host->player().destroyAfterMemoryAbort();
     return;
   }
   ZVPlayer* host = std::exchange(p.host, nullptr);
@@ -437,37 +437,40 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   platform.afterTick = [this] { serviceSound(); };
   // The platform player comes from the globals' constructPlayer, which
   // makes it inside a heap entry of its own.
-  p.platform->setPlayerMaker([&](player::ZVGlobals& globals, gc::GC* collector) -> CorePlayer* {
-    return new ZVPlayer(&globals, collector, seams, p.coreOperations, platform);
+  ZVPlayer* made = nullptr;
+  p.platform->setPlayerMaker([&](player::ZVGlobals& globals, gc::GC* collector) -> player::ListedPlayer* {
+    made = new ZVPlayer(&globals, collector, seams, p.coreOperations, platform);
+    return &made->player();
   });
   // The first player sets the globals up, their sensor side with them.
   p.platform->setAccelerometerMutedByUser(p.options.accelerometerMutedByUser);
-  p.host = static_cast<ZVPlayer*>(static_cast<CorePlayer*>(p.globals->createPlayer(p.collector, false)));
+  p.host = p.globals->createPlayer(p.collector, false) ? made : nullptr;
   p.platform->setPlayerMaker(nullptr);
   if (!p.host) {
     *error = "no player";
     return false;
   }
+  CorePlayer& core = p.host->player();
   if (shell::GLESContext* gl = p.host->glContext()) {
-    p.gpuLog.player = p.host;
+    p.gpuLog.player = &core;
     p.gpuLog.globals = p.globals.get();
     services.setHardwareEngine(gl, p.driver.info ? p.driver.info : &p.glInfo, &p.gpuLog);
   }
   p.coreOperations.sockets = p.host->socketHost();
   p.securityNames.storageName = p.options.files.storageName;
-  p.host->securityContexts().setHost(&p.securityNames);
+  core.securityContexts().setHost(&p.securityNames);
   gc::heapEnter([&] {
     // An application's descriptor also gives the compatibility level that
     // URL streams compare with (the namespace's version, not lowered by the
     // movie); other content keeps the player's, which is above every code.
     if (p.options.applicationNamespace)
-      p.host->requests().setCompatibilityLevel(shell::apiVersionOfNamespace(*p.options.applicationNamespace));
-    p.host->setApiVersionSetting(rootApiVersion(
+      core.requests().setCompatibilityLevel(shell::apiVersionOfNamespace(*p.options.applicationNamespace));
+    core.setApiVersionSetting(rootApiVersion(
         p.options.applicationNamespace ? shell::apiVersionOfNamespace(*p.options.applicationNamespace)
-                                       : p.host->apiVersionSetting(),
+                                       : core.apiVersionSetting(),
         p.side->rootVersion));
     gc::GCScope scope(p.collector);
-    p.classic = std::make_unique<ClassicRequestSide>(*p.host, &SpriteTimelines::nameText, &p.connections,
+    p.classic = std::make_unique<ClassicRequestSide>(core, &SpriteTimelines::nameText, &p.connections,
                                                      p.host->socketHost(), p.driver.localAreas);
     p.classic->setStreamParts({p.sound.mix(), &p.sound, p.platform.get(), &p.sound});
     p.classic->setMovieContext([&queues = services.display.queues()] { return queues.movieContext(); });
@@ -484,8 +487,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.side->restartRoot = [&p, &timelines = services.display.timelines()] {
     timelines.renewMovieRoot();
     p.host->startRoot(&p.root);
-    if (p.frameClockRuns) p.host->startPlayback();
-    p.host->layoutStage(p.host->displayList());
+    if (p.frameClockRuns) p.host->player().startPlayback();
+    p.host->player().layoutStage(p.host->player().displayList());
   };
   // The movie's code reaches the script core from the first frame on.
   p.scriptCore.target = &p.host->scripts();
@@ -506,14 +509,14 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   services.display.setFontEngineLock(&p.textServices->lock());
   // The root's settled security context, kept from the push, is the one
   // the host plays it under: the player gives it to the stage.
-  p.side->corePlayer = p.host;
-  p.sound.playerSound().setCorePlayer(p.host);
-  p.side->giveScriptLimits(*p.host);
+  p.side->corePlayer = &core;
+  p.sound.playerSound().setCorePlayer(&core);
+  p.side->giveScriptLimits(core);
   if (player::ScriptPlayer* settled = std::exchange(p.side->settledMovie, nullptr))
-    gc::heapEnter([&] { p.host->movieSecurityContextSettled(settled, site.context); });
+    gc::heapEnter([&] { core.movieSecurityContextSettled(settled, site.context); });
   // The drained input goes to the shown list under the movie's context;
   // the network timer runs from the load on.
-  p.host->setDriverScriptEvents(p.options.scriptEvents != nullptr);
+  p.host->viewInput().setListensForAll(p.options.scriptEvents != nullptr);
   p.host->setInputTarget(services.list(), services.display.queues().movieContext(),
                          services.view(services.list()));
   // A root loaded into level 0 plays under a context of its own URL: the
@@ -522,7 +525,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.side->remakeRootContext = [host = p.host, services = &services, site = &site,
                                movie = &movie]() -> player::SecurityContext* {
     classic::ClassicWorkQueues& queues = services->display.queues();
-    if (!queues.makeMovieContext(host->securityContexts(), host->collector(), movie)) return nullptr;
+    if (!queues.makeMovieContext(host->player().securityContexts(), host->player().collector(), movie))
+      return nullptr;
     site->context = queues.movieContext();
     host->setInputTarget(services->list(), site->context, services->view(services->list()));
     return site->context;
@@ -534,7 +538,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   services.stageViewDidLoad(p.host, p.host);
   p.host->setTextEditor(services.stageSurface(), services.textEditController());
   p.host->setDestroyHook([this] { releasePlayer(); });
-  p.connections.attach(&p.host->fileDialogs());
+  p.connections.attach(&core.fileDialogs());
   p.host->startNetworkTimer();
   return true;
 }
@@ -562,7 +566,7 @@ bool PlayerAssembly::startFrameClock() {
   if (!host) return false;
   p.frameClockRuns = true;
   bool started = false;
-  gc::heapEnter([&] { started = host->startFrameClock(); });
+  gc::heapEnter([&] { started = host->player().clock().start(); });
   return started;
 }
 
@@ -595,7 +599,7 @@ player::SecurityContext* PlayerAssembly::movieContext() const {
 
 bool PlayerAssembly::quit() const {
   const Parts& p = *m_parts;
-  return (p.side && p.side->quit) || (p.host && p.host->quitCommand) || p.released ||
+  return (p.side && p.side->quit) || (p.host && p.host->quitCommand()) || p.released ||
          (p.collector && p.collector->heapGone()) || p.exited ||
          (p.driver.teardown && p.driver.teardown->done());
 }

@@ -1,11 +1,11 @@
 // The platform player: construction, the input queue, the host commands,
-// the capabilities, the frame timer and the shutdown (see the header).
+// the capabilities, the frame timer, the native editor's field side and the
+// shutdown (see the header).
 #include "host/assembly/ZVPlayer.h"
 
 #include <sys/utsname.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -13,16 +13,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "binding/desktop/ApplicationClasses.h"
-#include "binding/display/InteractiveObjectClasses.h"
 #include "host/display/EditFieldWriteBack.h"
 #include "host/fonts/TextFieldDevice.h"
 #include "host/shell/CoreEntry.h"
 #include "host/shell/GLESContext.h"
 #include "host/shell/ZVPlayerTimerGlue.h"
-#include "player/core/PlayerState.h"
 #include "player/util/SystemClipboard.h"
 #include "textfields/EParaFormat.h"
 #include "textfields/RichEdit.h"
@@ -61,14 +58,15 @@ struct ZVPlayer::InputQueue {
   std::unique_ptr<shell::GLESContext> glContext;
 };
 
-ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams,
+ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const CorePlayer::Seams& seams,
                    velmora::PlayerCoreOperations& operations, const Platform& platform)
-    : CorePlayer(globals, collector, seams),
-      PlayerViewInput(static_cast<CorePlayer&>(*this)),
-      m_scripts(*this, operations),
+    : gc::GCRoot(collector),
       m_platform(platform),
-      m_fileHost(*this, *platform.files),
-      m_input(std::make_unique<InputQueue>()) {
+      m_input(std::make_unique<InputQueue>()),
+      m_player(*this, globals, collector, seams),
+      m_scripts(m_player, operations),
+      m_fileHost(m_player, *platform.files),
+      m_viewInput(m_player, m_scripts) {
   // The hardware engine when asked and its context can be made, else the
   // software one.
   if (m_platform.renderingEngineType == kGLEngine) {
@@ -81,9 +79,9 @@ ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& s
   }
   if (m_platform.loop)
     m_glue = std::make_unique<shell::ZVPlayerTimerGlue>(*m_platform.loop, *this,
-                                                        [this] { return clock().milliseconds(); });
+                                                        [this] { return m_player.clock().milliseconds(); });
   if (player::ASyncManager* queue = globals->messageQueue())
-    m_sockets = std::make_unique<HostSockets>(*this, *queue);
+    m_sockets = std::make_unique<HostSockets>(m_player, *queue);
 }
 
 shell::GLESContext* ZVPlayer::glContext() const { return m_input->glContext.get(); }
@@ -95,7 +93,7 @@ ZVPlayer::~ZVPlayer() {
 
 void ZVPlayer::shutdown() {
   if (m_glue) m_glue->killTimers();
-  policyFileManager().m_pNetworkDetector = nullptr;
+  m_player.policyFileManager().m_pNetworkDetector = nullptr;
   m_networkDetector.reset();
   if (!m_shutDown) {
     m_shutDown = true;
@@ -103,12 +101,12 @@ void ZVPlayer::shutdown() {
     std::lock_guard<std::mutex> hold(m_input->lock);
     m_input->events.clear();
   }
-  CorePlayer::shutdown();
+  m_player.shutdown();
 }
 
 bool ZVPlayer::startPlatformTimer(int32_t, int32_t) {
   if (!m_platform.frameTimer) return false;
-  m_platform.frameTimer->startPlayerTimer(shell::frameTimerMilliseconds(clock().frameInterval()));
+  m_platform.frameTimer->startPlayerTimer(shell::frameTimerMilliseconds(m_player.clock().frameInterval()));
   return true;
 }
 
@@ -123,7 +121,7 @@ bool ZVPlayer::startNetworkTimer() {
     m_networkDetector = std::make_unique<net::PlatformNetworkDetector>(*this);
     if (m_networkDetector->start() != 0) m_networkDetector.reset();
     // The socket policy files count the device's addresses as local.
-    policyFileManager().m_pNetworkDetector = m_networkDetector.get();
+    m_player.policyFileManager().m_pNetworkDetector = m_networkDetector.get();
   }
   return m_glue->startNetworkTimer();
 }
@@ -140,7 +138,7 @@ void ZVPlayer::onNetworkAddressChange() {
     if (auto* application = dynamic_cast<velmora::ApplicationObject*>(core->nativeApplication()))
       application->networkChanged();
   }
-  if (m_networkDetector) mediaConnections().networkChanged(*m_networkDetector);
+  if (m_networkDetector) m_player.mediaConnections().networkChanged(*m_networkDetector);
 }
 
 void ZVPlayer::stopNetworkTimer() {
@@ -149,7 +147,7 @@ void ZVPlayer::stopNetworkTimer() {
 
 void ZVPlayer::setActiveFromPlatform(bool active) {
   m_active = active;
-  setApplicationActive(active);
+  m_player.setApplicationActive(active);
 }
 
 void ZVPlayer::postMouseEvent(InputKind kind, float x, float y) {
@@ -171,7 +169,7 @@ void ZVPlayer::postKeyEvent(const KeyRecord& key) {
 }
 
 void ZVPlayer::postTouchEvent(const player::TouchEventInfo& touch) {
-  if (stage().inputMode() != 1) return;
+  if (m_player.stage().inputMode() != 1) return;
   InputEvent event;
   event.kind = kTouchPoint;
   event.touch = touch;
@@ -180,7 +178,7 @@ void ZVPlayer::postTouchEvent(const player::TouchEventInfo& touch) {
 }
 
 void ZVPlayer::postGestureEvent(const player::GestureInfo& gesture) {
-  if (stage().inputMode() != 2) return;
+  if (m_player.stage().inputMode() != 2) return;
   InputEvent event;
   event.kind = kGesture;
   event.gesture = gesture;
@@ -236,10 +234,6 @@ int32_t ZVPlayer::drainInputEvents() {
   return taken;
 }
 
-bool ZVPlayer::enterCore(const std::function<void()>& work) {
-  return shell::enterCore(this, work) == shell::CoreEntryResult::kCompleted;
-}
-
 bool ZVPlayer::deliverKey(const KeyRecord& key) {
   if (!m_inputView) return false;
   const PlumoKey record = plumoKeyOf(key);
@@ -250,152 +244,18 @@ bool ZVPlayer::deliverKey(const KeyRecord& key) {
   return changed || pressed;
 }
 
-bool ZVPlayer::dispatchKeyboardEvent(bool down, int32_t keyCode, int32_t charCode, uint32_t keyLocation,
-                                     bool* prevented) {
-  velmora::PlayerAvmCore* core = m_scripts.existingCore();
-  if (!core || !inputList()) return false;
-  player::SObject* focus = inputList()->focusObject();
-  gc::RCObject* target = focus && focus->getScriptObject() ? focus->getScriptObject() : core->stage();
-  auto* dispatcher = dynamic_cast<velmora::EventDispatcherObject*>(target);
-  if (!dispatcher) return false;
-  bool dispatched = false;
-  // A key is the user's action while it is dispatched.
-  const player::SavedFlag userEvent = requests().userEventScope(true);
-  const bool cancelled =
-      dispatcher->dispatchKeyboardEvent(core->internLatin1(down ? "keyDown" : "keyUp"), true, down,
-                                        uint32_t(charCode), uint32_t(keyCode), keyLocation, &dispatched);
-  if (prevented) *prevented = cancelled;
-  renderAfterEventIfRequested(inputList());
-  return dispatched;
-}
-
-void ZVPlayer::takeKeyRecord(const PlumoKey& key) {
-  PlumoKey record = key;
-  record.m_securityContext = m_inputContext;
-  recordKey(record);
-}
-
-void ZVPlayer::afterButtonTracking() {
-  debuggerCheckpoint(0);
-  requests().processPendingUrlRequests(false);
-}
-
-namespace {
-
-// The classic buttons and the sprites acting as buttons of a subtree, in
-// tree order.
-void collectButtons(player::SObject* object, std::vector<gc::GCWeakRef*>& out) {
-  for (; object; object = object->nextSibling()) {
-    if (object->kind() == player::kButtonCharacter || object->actsAsButton())
-      out.push_back(gc::GC::getWeakRef(object));
-    collectButtons(object->firstChild(), out);
-  }
-}
-
-}  // namespace
-
-bool ZVPlayer::runButtonKeyPress(int32_t keyValue) {
-  if (!inputList() || !inputList()->root()) return false;
-  // Queueing runs no script, but the buttons are held weakly all the same.
-  std::vector<gc::GCWeakRef*> buttons;
-  collectButtons(inputList()->root(), buttons);
-  bool queued = false;
-  for (gc::GCWeakRef* button : buttons)
-    if (auto* object = static_cast<player::SObject*>(button->get()))
-      queued |= inputList()->queueButtonKeyPress(object, keyValue);
-  return queued;
-}
-
-namespace {
-
-// A stage point in the field's own twips, and the field's engine.
-text::RichEdit* fieldAt(CorePlayer& player, player::SObject* field, player::SPOINT* point) {
-  text::RichEdit* editor = field ? field->props().textEditor : nullptr;
-  if (editor) player.globalToLocal(field, point, false);
-  return editor;
-}
-
-}  // namespace
-
-bool ZVPlayer::textFieldMouse(player::SObject* field, player::SPOINT point, int32_t kind,
-                              int32_t clickCount) {
-  text::RichEdit* editor = fieldAt(*this, field, &point);
-  if (!editor) return false;
-  // A move drags the selection only while the mouse is down.
-  if (kind == kFieldMove && !m_mouseIsDown) return false;
-  return editor->mouseEvent(point.x, point.y, kind, clickCount);
-}
-
-uint32_t ZVPlayer::textFieldAt(player::SObject* field, player::SPOINT point) {
-  text::RichEdit* editor = fieldAt(*this, field, &point);
-  if (!editor) return 0;
-  uint32_t under = 0;
-  if (!editor->findLinkAtPoint(point.x, point.y, nullptr).empty()) under |= kFieldLink;
-  if (editor->images().first() && editor->imageAtPoint(point)) under |= kFieldImage;
-  if (!editor->isSelectable()) under |= kFieldUnselectable;
-  return under;
-}
-
-// A special key carries the player's key number, which is the engine's
-// command key; any other key is a typed character.
-bool ZVPlayer::textFieldKey(player::SObject* field, const PlumoKey& key, bool* textChanged) {
-  *textChanged = false;
-  text::RichEdit* editor = field ? field->props().textEditor : nullptr;
-  if (!editor) return false;
-  text::KeyEventRecord record;
-  record.code = key.keyValue;
-  record.isKeyCode = key.isSpecial ? 1 : 0;
-  record.shift = key.isShifted;
-  record.control = key.isCtrled;
-  record.option = key.isAlt;
-  record.command = key.isCmd;
-  const std::string before = editor->getTextBytes(0, INT32_MAX);
-  const bool handled = editor->keyDown(record);
-  // The key's own script (a text input listener) may have taken the field.
-  if ((editor = field->props().textEditor)) *textChanged = editor->getTextBytes(0, INT32_MAX) != before;
-  return handled;
-}
-
-void ZVPlayer::textFieldChanged(player::SObject* field, bool textChanged) {
-  text::RichEdit* editor = field ? field->props().textEditor : nullptr;
-  if (!editor) return;
-  if (textChanged) editor->writeEditedVariable();
-  editor->host()->dispatchTextChange(field);
-  // The native editor over the field takes what the key made of it.
-  if (textChanged && m_textEditor) m_textEditor->fieldTextChanged();
-}
-
-bool ZVPlayer::dispatchTextEvent(player::SObject* target, int32_t character) {
-  auto* object = dynamic_cast<velmora::InteractiveObject*>(target ? target->getScriptObject() : nullptr);
-  if (!object || character <= 0 || character > 0xFFFF) return false;
-  const char16_t unit = char16_t(character);
-  object->insertText(std::u16string_view(&unit, 1));
-  return true;
-}
-
-bool ZVPlayer::dispatchStageOrientation(bool changing, const char* before, const char* after) {
-  velmora::PlayerAvmCore* core = m_scripts.existingCore();
-  if (!core) return false;
-  auto* stage = dynamic_cast<velmora::EventDispatcherObject*>(core->stage());
-  if (!stage) return false;
-  const bool prevented = stage->dispatchStageOrientationEvent(
-      core->internLatin1(changing ? "orientationChanging" : "orientationChange"), false, changing,
-      core->internLatin1(before), core->internLatin1(after));
-  return changing && prevented;
-}
-
 // A memory-aborted player is destroyed by the entry and nothing is
 // dispatched: the answer is a local, so nothing of the player is read after.
 bool ZVPlayer::dispatchOrientationChanging(const char* before, const char* after) {
   bool prevented = false;
   coreplayer::View* view = m_inputView;
-  shell::enterCore(this, [&] { prevented = view && view->dispatchOrientationChanging(before, after); });
+  shell::enterCore(&m_player, [&] { prevented = view && view->dispatchOrientationChanging(before, after); });
   return prevented;
 }
 
 void ZVPlayer::dispatchOrientationChange(const char* before, const char* after) {
   coreplayer::View* view = m_inputView;
-  shell::enterCore(this, [&] {
+  shell::enterCore(&m_player, [&] {
     if (view) view->dispatchOrientationChange(before, after);
   });
 }
@@ -464,7 +324,7 @@ EditFieldAccess::Field ZVPlayer::focusedField() {
   const int32_t start = field->selection().start(), end = field->selection().end();
   out.selection = {uint32_t(std::max(0, std::min(start, end))), uint32_t(std::abs(end - start))};
   player::SRECT global{};
-  if (player::SObject* object = field->displayObject()) localRectToGlobal(object, &global, false);
+  if (player::SObject* object = field->displayObject()) m_player.localRectToGlobal(object, &global, false);
   out.rect = globalRect(global);
   const text::EParaFormat* paragraph = field->paraFormatAt(0);
   const float scaleX = m_editorSurface ? m_editorSurface->transform().scaleX() : 1.0f;
@@ -477,30 +337,21 @@ ViewRect ZVPlayer::globalRect(const player::SRECT& bounds) {
   const ViewPoint scale = m_editorSurface ? ViewPoint{m_editorSurface->transform().scaleX(),
                                                       m_editorSurface->transform().scaleY()}
                                           : ViewPoint{1, 1};
-  return editFieldRect(bounds, apiVersionSetting(), scale);
-}
-
-// A "textInput" text event (bubbling, cancelable) with the text to the
-// node's script object; whether a listener prevented it.
-bool ZVPlayer::dispatchTextInput(player::SObject* target, std::string_view utf8) {
-  velmora::PlayerAvmCore* core = m_scripts.existingCore();
-  auto* object = dynamic_cast<velmora::EventDispatcherObject*>(target ? target->getScriptObject() : nullptr);
-  if (!core || !object) return false;
-  return object->dispatchTextEvent(core->internLatin1("textInput"), true, true,
-                                   core->newStringFromUtf8WithLength(utf8));
+  return editFieldRect(bounds, m_player.apiVersionSetting(), scale);
 }
 
 bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore, bool textInput) {
-  const shell::CoreEntryResult result = shell::enterCore(this, [&] {
+  const shell::CoreEntryResult result = shell::enterCore(&m_player, [&] {
     player::DisplayList* list = inputList();
     text::RichEdit* field = textFocusEditor(list);
     if (!field) {
-      if (textInput && list && effectiveMovieVersion() >= 10) dispatchTextInput(list->focusObject(), utf8);
+      if (textInput && list && m_player.effectiveMovieVersion() >= 10)
+        m_viewInput.dispatchTextInput(list->focusObject(), utf8);
       return;
     }
     // The event goes before the field is touched, so a prevented one
     // leaves the field's text (and its formats) as they were.
-    if (textInput && dispatchTextInput(field->displayObject(), utf8)) {
+    if (textInput && m_viewInput.dispatchTextInput(field->displayObject(), utf8)) {
       if (restore.location != kNotFound) selectFieldRange(*field, restore);
       if (player::SObject* object = field->displayObject()) object->invalidate(player::kChanged);
       return;
@@ -517,7 +368,7 @@ bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore
 }
 
 void ZVPlayer::setFieldSelection(TextRange selection) {
-  shell::enterCore(this, [&] {
+  shell::enterCore(&m_player, [&] {
     if (text::RichEdit* field = textFocusEditor(inputList())) selectFieldRange(*field, selection);
   });
 }
@@ -535,7 +386,7 @@ void redrawField(text::RichEdit* field) {
 // the field draws none of its own then. The flag is taken off the field it
 // was set on, which the focus may have left by then.
 void ZVPlayer::setEditorShown(bool shown) {
-  shell::enterCore(this, [&] {
+  shell::enterCore(&m_player, [&] {
     auto* shownOver = static_cast<text::RichEdit*>(m_editorShownOver ? m_editorShownOver->get() : nullptr);
     text::RichEdit* field = shown ? textFocusEditor(inputList()) : nullptr;
     if (shownOver && shownOver != field) {
@@ -551,7 +402,7 @@ void ZVPlayer::setEditorShown(bool shown) {
 void ZVPlayer::returnKey() {
   coreplayer::View* view = m_inputView;
   player::DisplayList* list = inputList();
-  shell::enterCore(this, [&] {
+  shell::enterCore(&m_player, [&] {
     if (!view || !list || !list->textFocus()) return;
     PlumoKey key{};
     key.keyValue = 13;
@@ -564,50 +415,22 @@ void ZVPlayer::returnKey() {
   });
 }
 
-bool ZVPlayer::navigateFocus(const PlumoKey& key) {
-  if (!inputList()) return false;
-  // Enter or Space presses the focused button; on anything else they go on.
-  const bool enter = key.keyValue == 13 || key.scanValue == 13;
-  const bool space = key.keyValue == 32 || key.scanValue == 32;
-  if ((enter || space) && inputList()->activateFocus()) return true;
-  // Tab by its key code or as the special key 18; the arrows by their key
-  // codes or as the special keys.
-  const int32_t code = key.scanValue;
-  if (code == 9 || (key.isSpecial && key.keyValue == 18)) {
-    inputList()->tabFocus(key.isShifted, nullptr);
-    return true;
-  }
-  struct Arrow {
-    int32_t keyCode, special, direction;
-  };
-  static constexpr Arrow kArrows[] = {{38, 14, player::DisplayList::kUp},
-                                      {40, 15, player::DisplayList::kDown},
-                                      {39, 2, player::DisplayList::kRight},
-                                      {37, 1, player::DisplayList::kLeft}};
-  for (const Arrow& arrow : kArrows) {
-    if (code == arrow.keyCode || (key.isSpecial && key.keyValue == arrow.special)) {
-      inputList()->moveFocusInDirection(arrow.direction);
-      return true;
-    }
-  }
-  return false;
-}
-
 void ZVPlayer::handleFSCommand(const char* command, const char* argument) {
   const shell::HostCommandAction action = shell::parseHostCommand(command, argument);
   m_lastCommandHandled = action.command != shell::HostCommand::kNotACommand &&
                          action.command != shell::HostCommand::kQuit &&
                          action.command != shell::HostCommand::kExec;
-  if (action.command == shell::HostCommand::kQuit) quitCommand = true;
-  if (action.command == shell::HostCommand::kShowMenu && displayList())
-    displayList()->m_showDefaultContextMenu = action.flag ? 1 : 0;
+  if (action.command == shell::HostCommand::kQuit) m_viewInput.setQuitCommand();
+  if (action.command == shell::HostCommand::kShowMenu && m_player.displayList())
+    m_player.displayList()->m_showDefaultContextMenu = action.flag ? 1 : 0;
 }
 
 player::DeviceCapabilities ZVPlayer::deviceCapabilities() {
   player::DeviceCapabilities device;
   device.screenWidth = m_platform.screen->width;
   device.screenHeight = m_platform.screen->height;
-  device.manufacturer = movies().movieVersion(rootPlayer()) > 8 ? "Vantric iPhone OS" : "Orlenwave iPhone OS";
+  device.manufacturer =
+      m_player.movies().movieVersion(m_player.rootPlayer()) > 8 ? "Vantric iPhone OS" : "Orlenwave iPhone OS";
   utsname system{};
   if (uname(&system) == 0) device.os = std::string(system.sysname) + " " + system.release;
   return device;

@@ -1,13 +1,14 @@
 // The platform player of the assembled player (made by the platform
-// globals' constructPlayer): the core player with its script core host; its
-// input queue, which any thread posts mouse, key, touch and gesture events
-// to and the frame tick drains; the host commands, the device capabilities,
-// navigation by the launcher's rule, the rendering engine, the activation
-// from the platform; the frame timer it asks of the application controller
-// (or, without one, the frame clock's tick requests that a driver's loop
-// answers); the view's side of pointer, key, touch and gesture input; and
-// the field side of the native text editor (the focused field read for it,
-// its text written back, Return handed to the view).
+// globals' constructPlayer): the platform of the core player it holds, and
+// the script core host made with it; its input queue, which any thread
+// posts mouse, key, touch and gesture events to and the frame tick drains;
+// the host commands, the device capabilities, navigation by the launcher's
+// rule, the rendering engine, the activation from the platform; the frame
+// timer it asks of the application controller (or, without one, the frame
+// clock's tick requests that a driver's loop answers); the view's input
+// (the player's side with the host's audiences, HostViewInput.h); and the
+// field side of the native text editor (the focused field read for it, its
+// text written back, Return handed to the view).
 //
 // Invariant: the queue changes only under its lock, and delivery runs
 // unlocked inside the caller's core entry, so events posted while a drain
@@ -23,10 +24,11 @@
 #include <mutex>
 
 #include "binding/core/PlayerAvmCore.h"
-#include "binding/events/EventDispatcherClasses.h"
 #include "binding/net/PlatformFileReference.h"
+#include "gc/roots/GCRoot.h"
 #include "platform/sockets/NetworkDetector.h"
 #include "host/assembly/HostSockets.h"
+#include "host/assembly/HostViewInput.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "host/display/TextEditController.h"
 #include "host/display/ZVStageView.h"
@@ -36,7 +38,7 @@
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/UrlLauncher.h"
 #include "player/core/CorePlayer.h"
-#include "player/core/PlayerViewInput.h"
+#include "player/core/PlayerPlatform.h"
 #include "player/core/View.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -56,13 +58,16 @@ namespace host {
 // The root timeline in the player's play-order list.
 struct RootTimeline : player::ListedScriptThread {};
 
-// The platform player of the host. Its script core host, made with it, is
-// its own member: the player shuts down (the core torn down with it) before
-// the member goes.
-class ZVPlayer : public CorePlayer,
+// The platform player of the host: the platform of the core player it
+// holds, made before the player and gone after it. It is a root of its
+// collector over its own memory (the player among it), so it is made with
+// new inside a heap entry. Its script core host, made with the player, is
+// its own member: the player shuts down (the core torn down with it)
+// before the member goes.
+class ZVPlayer : public gc::GCRoot,
+                 public player::PlayerPlatform,
                  public shell::PlatformPlayer,
                  public net::NetworkChangeListener,
-                 public player::PlayerViewInput,
                  public OrientationEvents,
                  public EditFieldAccess {
  public:
@@ -92,15 +97,20 @@ class ZVPlayer : public CorePlayer,
   // Input queue kinds.
   enum InputKind : int32_t { kMouseDown, kMouseUp, kMouseMove, kKey, kTouchPoint, kGesture };
 
-  ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams,
+  ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const CorePlayer::Seams& seams,
            velmora::PlayerCoreOperations& operations, const Platform& platform);
   ~ZVPlayer() override;
+  // The core player it holds.
+  CorePlayer& player() { return m_player; }
+  const CorePlayer& player() const { return m_player; }
   velmora::PlayerScriptCoreHost& scripts() { return m_scripts; }
+  // The view's input: the player's side and the host's audiences.
+  HostViewInput& viewInput() { return m_viewInput; }
   // What the player's sockets ask of it; null without the globals' queue.
   net::SocketHost* socketHost() { return m_sockets ? &m_sockets->socketHost() : nullptr; }
 
   // ---- PlatformPlayer ----
-  CorePlayer& corePlayer() override { return *this; }
+  CorePlayer& corePlayer() override { return m_player; }
   int32_t drainInputEvents() override;
   void setActiveFromPlatform(bool active) override;
   bool isActive() const override { return m_active; }
@@ -108,17 +118,16 @@ class ZVPlayer : public CorePlayer,
   // The list and the security context the drained input goes to (set by
   // the assembly once the list exists).
   void setInputTarget(player::DisplayList* list, player::SecurityContext* context, coreplayer::View* view) {
-    setInputList(list);
-    m_inputContext = context;
+    m_viewInput.setInputList(list, context);
     m_inputView = view;
-    if (view) view->setInput(this);
+    if (view) view->setInput(&m_viewInput);
   }
   coreplayer::View* inputView() const { return m_inputView; }
   // The stage view the native text editor is placed on, and the editor
   // (none: no editor), set by the assembly once both exist.
   void setTextEditor(const ZVStageView* stageView, TextEditController* editor) {
     m_editorSurface = stageView;
-    m_textEditor = editor;
+    m_viewInput.setTextEditor(editor);
   }
   // A queued key as the view takes it: key down and the key-press step, or
   // key up.
@@ -143,7 +152,9 @@ class ZVPlayer : public CorePlayer,
   shell::ZVPlayerTimerGlue* timerGlue() const { return m_glue.get(); }
   // The run loop of the player's timers (none without one).
   shell::RunLoop* runLoop() const { return m_platform.loop; }
-  void shutdown() override;
+  // The platform's part of the close (its timers, the network detector,
+  // the queued input), then the player's.
+  void shutdown();
   // The player's one network detector (none before the network timer
   // starts, or where the system gives no address notices).
   net::PlatformNetworkDetector* networkDetector() const { return m_networkDetector.get(); }
@@ -159,14 +170,17 @@ class ZVPlayer : public CorePlayer,
   // deleting it (none: destroy deletes it); the owner clears it and calls
   // destroy again to delete.
   void setDestroyHook(std::function<void()> hook) { m_destroyHook = std::move(hook); }
-  void destroy() override {
+  void destroy() {
     if (std::function<void()> hook = std::exchange(m_destroyHook, nullptr)) {
       hook();
       return;
     }
     delete this;
   }
+  // The player's end is this platform's (after a memory abort).
+  void destroyPlayer(CorePlayer&) override { destroy(); }
 
+  // ---- PlayerPlatform ----
   // The frame timer is the controller's when there is one; the clock
   // thread stands in otherwise.
   bool clockThreadSupported() override { return !m_platform.frameTimer; }
@@ -202,67 +216,22 @@ class ZVPlayer : public CorePlayer,
   // File references and File paths: the records' workers take their file
   // managers from the platform, over the application's container.
   player::FileReferenceService* makeFileReferenceManager() override {
-    return new velmora::PlatformFileReferenceManager(*this, m_fileHost);
+    return new velmora::PlatformFileReferenceManager(m_player, m_fileHost);
   }
   void fillApplicationRoads(net::PlatformURLRoads& roads) override {
     roads.embeddedMovie = m_platform.applicationRoads.embeddedMovie;
     roads.applicationFolder = m_platform.applicationRoads.applicationFolder;
     roads.storageFolder = m_platform.applicationRoads.storageFolder;
   }
-  // The host commands: quit ends the run here, showmenu sets the display
-  // list's context-menu flag from its argument; nothing starts a process.
+  // The host commands: quit ends the run here (the view's input drops
+  // what comes after), showmenu sets the display list's context-menu flag
+  // from its argument; nothing starts a process.
   void handleFSCommand(const char* command, const char* argument) override;
   // The table's answer of the last command: handled (quit and exec are not).
   bool lastCommandHandled() const { return m_lastCommandHandled; }
+  // The quit command came.
+  bool quitCommand() const { return m_viewInput.quitCommand(); }
 
-  // The view's input side that only the platform player answers (the
-  // player's own, PlayerViewInput, dispatches the pointer): the gates, the
-  // audiences and the mouse state, at stage points in twips.
-  bool quitPending() override { return quitRequested() || quitCommand; }
-  // The core entry of a mouse down or up (CoreEntry.h).
-  bool enterCore(const std::function<void()>& work) override;
-  // The key event goes to the focused object's script object, or the
-  // stage's while nothing has the focus; the update a listener asked for
-  // is drawn on the list the key went to.
-  bool dispatchKeyboardEvent(bool down, int32_t keyCode, int32_t charCode, uint32_t keyLocation,
-                             bool* prevented) override;
-  bool runButtonKeyPress(int32_t keyValue) override;
-  bool navigateFocus(const PlumoKey& key) override;
-  void setMouseButtonDown(bool down) override { m_mouseButtonDown = down; }
-  bool mouseButtonDown() override { return m_mouseButtonDown; }
-  void setMouseIsDown(bool down) override { m_mouseIsDown = down; }
-  bool mouseIsDown() override { return m_mouseIsDown; }
-  // With script events of the driver's own, every touch and gesture is
-  // listened for.
-  void setDriverScriptEvents(bool present) { m_driverScriptEvents = present; }
-  bool listensForTouch(const player::DisplayList& list) override {
-    return m_driverScriptEvents || ViewInput::listensForTouch(list);
-  }
-  bool listensForGestures(const player::DisplayList& list) override {
-    return m_driverScriptEvents || ViewInput::listensForGestures(list);
-  }
-  void setLastMousePosition(player::SPOINT point) override {
-    m_lastMousePos = point;
-    m_mouseDisplayList = inputList();
-  }
-  int32_t buttonState() override { return m_mouseState; }
-  void setButtonState(int32_t state) override { m_mouseState = state; }
-  void setUserAction(bool on) override { m_userAction = on; }
-  bool userAction() const { return m_userAction; }
-  void takeKeyRecord(const PlumoKey& key) override;
-  // The focused field's engine at the point in the field's own twips.
-  bool textFieldMouse(player::SObject* field, player::SPOINT point, int32_t kind,
-                      int32_t clickCount) override;
-  uint32_t textFieldAt(player::SObject* field, player::SPOINT point) override;
-  // The fields are the input's movie's: refused while input is restricted
-  // and that movie's context is not privileged.
-  bool refusesFieldPress(player::SObject*) override { return inputRefusedTo(m_inputContext); }
-  bool textFieldKey(player::SObject* field, const PlumoKey& key, bool* textChanged) override;
-  void textFieldChanged(player::SObject* field, bool textChanged) override;
-  // A "textInput" text event to the object's script object.
-  bool dispatchTextEvent(player::SObject* target, int32_t character) override;
-  // The orientation events on the script core's stage.
-  bool dispatchStageOrientation(bool changing, const char* before, const char* after) override;
   // ---- OrientationEvents (the root view controller's), each in a core
   // entry of its own on the input view ----
   bool dispatchOrientationChanging(const char* before, const char* after) override;
@@ -276,20 +245,9 @@ class ZVPlayer : public CorePlayer,
   void setFieldSelection(TextRange selection) override;
   void setEditorShown(bool shown) override;
   void returnKey() override;
-  // A cancelable "textInput" event with the text to the node's script
-  // object; whether it was prevented (false without one).
-  bool dispatchTextInput(player::SObject* target, std::string_view utf8);
-  // Mouse.cursor's kinds (1 arrow, 2 button, 3 hand, 4 ibeam) are the
-  // view's (arrow, hand, pan, I-beam) by number.
-  int32_t cursorOverride() override { return stage().cursorKind(); }
-  bool mouseHidden() override { return stage().mouseHidden(); }
-  void afterButtonTracking() override;
-  bool pointerButtonDown() const { return m_mouseButtonDown; }
+  bool pointerButtonDown() const { return m_player.mouseButtonDown(); }
 
-  void startRoot(RootTimeline* timeline) {
-    m_state.rootStarted = true;
-    m_timelines.add(timeline);
-  }
+  void startRoot(RootTimeline* timeline) { m_player.startRoot(timeline); }
   // Runs the next tick the clock thread asks for; false when none came
   // within a second (the clock is stuck).
   bool answerTickRequest() {
@@ -297,7 +255,7 @@ class ZVPlayer : public CorePlayer,
       std::unique_lock<std::mutex> lock(m_mutex);
       if (!m_changed.wait_for(lock, std::chrono::seconds(1), [&] { return m_asked > m_done; })) return false;
     }
-    playTick(true);
+    m_player.playTick(true);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_done = m_asked;
     m_changed.notify_all();
@@ -309,45 +267,44 @@ class ZVPlayer : public CorePlayer,
       m_stopping = true;
       m_changed.notify_all();
     }
-    endClockThread();
+    m_player.clock().endThread();
   }
 
-  bool quitCommand = false;
-
  private:
+  struct InputEvent;
+  struct InputQueue;
+  player::DisplayList* inputList() const { return m_viewInput.inputList(); }
+
+  // What the player calls from its constructor to its destructor, made
+  // before it.
   std::mutex m_mutex;
   std::condition_variable m_changed;
   uint64_t m_asked = 0;
   uint64_t m_done = 0;
   bool m_stopping = false;
-  struct InputEvent;
-  struct InputQueue;
-
-  velmora::PlayerScriptCoreHost m_scripts;
   Platform m_platform;
-  velmora::PlayerFileReferenceHost m_fileHost;
   std::unique_ptr<InputQueue> m_input;
-  player::SecurityContext* m_inputContext = nullptr;
   coreplayer::View* m_inputView = nullptr;
+  int32_t m_renderingEngine = kSoftwareEngine;
+  bool m_active = true;
+  bool m_lastCommandHandled = false;
+  bool m_shutDown = false;
+
+  CorePlayer m_player;
+  velmora::PlayerScriptCoreHost m_scripts;
+  velmora::PlayerFileReferenceHost m_fileHost;
+  HostViewInput m_viewInput;
   const ZVStageView* m_editorSurface = nullptr;
   // The field the native editor is shown over (its own text not drawn),
-  // weakly; the player's memory is a root of its collector, so the
+  // weakly; this object's memory is a root of its collector, so the
   // reference lives while it is held here.
   gc::GCWeakRef* m_editorShownOver = nullptr;
-  TextEditController* m_textEditor = nullptr;
-  bool m_mouseIsDown = false;
-  bool m_userAction = false;
-  bool m_driverScriptEvents = false;
   std::unique_ptr<shell::ZVPlayerTimerGlue> m_glue;
   std::unique_ptr<net::PlatformNetworkDetector> m_networkDetector;
   // The sockets' host and the socket policy files' fetcher (none without
   // the globals' message queue).
   std::unique_ptr<HostSockets> m_sockets;
   std::function<void()> m_destroyHook;
-  int32_t m_renderingEngine = kSoftwareEngine;
-  bool m_active = true;
-  bool m_lastCommandHandled = false;
-  bool m_shutDown = false;
 };
 
 }  // namespace host

@@ -53,8 +53,8 @@ bool readFile(const std::string& path, std::vector<uint8_t>* bytes) {
 
 // The application object of the player's core, when the core and the
 // object exist.
-velmora::ApplicationObject* applicationOf(CorePlayer& player, velmora::PlayerAvmCore** core) {
-  *core = static_cast<host::ZVPlayer&>(player).scripts().existingCore();
+velmora::ApplicationObject* applicationOf(host::ZVPlayer& player, velmora::PlayerAvmCore** core) {
+  *core = player.scripts().existingCore();
   return *core ? dynamic_cast<velmora::ApplicationObject*>((*core)->nativeApplication()) : nullptr;
 }
 
@@ -62,7 +62,7 @@ velmora::ApplicationObject* applicationOf(CorePlayer& player, velmora::PlayerAvm
 // script dispatchEvent, with the code context it was made in current;
 // false when a script error escaped (it is reported). True when there is
 // no application object to hear it.
-bool dispatchToApplication(CorePlayer& player,
+bool dispatchToApplication(host::ZVPlayer& player,
                            const std::function<velmora::ScriptObject*(velmora::ApplicationObject&,
                                                                       velmora::PlayerToplevel&)>& make) {
   velmora::PlayerAvmCore* core = nullptr;
@@ -238,14 +238,15 @@ bool Runtime::usePlayer(const std::function<void(CorePlayer&)>& fn) {
 bool Runtime::dispatchStatusEvent(const std::string& type, bool bubbles, bool cancelable,
                                   const std::string& code, const std::string& level) {
   bool completed = true;
-  usePlayer([&](CorePlayer& player) {
-    completed = dispatchToApplication(player, [&](velmora::ApplicationObject&, velmora::PlayerToplevel& top) {
-      velmora::AvmCore* core = top.core();
-      return static_cast<velmora::ScriptObject*>(top.constructWithSignature<"SbbSS">(
-          top.getClassById(velmora::abc::player::cls::StatusEvent), core->newStringFromUtf8Z(type.c_str()),
-          bubbles, cancelable, core->newStringFromUtf8Z(code.c_str()),
-          core->newStringFromUtf8Z(level.c_str())));
-    });
+  usePlayer([&](CorePlayer&) {
+    completed = dispatchToApplication(
+        *hostPlayer().hostPlayer(), [&](velmora::ApplicationObject&, velmora::PlayerToplevel& top) {
+          velmora::AvmCore* core = top.core();
+          return static_cast<velmora::ScriptObject*>(top.constructWithSignature<"SbbSS">(
+              top.getClassById(velmora::abc::player::cls::StatusEvent),
+              core->newStringFromUtf8Z(type.c_str()), bubbles, cancelable,
+              core->newStringFromUtf8Z(code.c_str()), core->newStringFromUtf8Z(level.c_str())));
+        });
   });
   return completed;
 }
@@ -253,16 +254,17 @@ bool Runtime::dispatchStatusEvent(const std::string& type, bool bubbles, bool ca
 bool Runtime::dispatchInvokeEvent(const std::string& currentDirectory,
                                   const std::vector<std::string>& arguments, const std::string& reason) {
   bool completed = true;
-  usePlayer([&](CorePlayer& player) {
-    completed = dispatchToApplication(player, [&](velmora::ApplicationObject&, velmora::PlayerToplevel& top) {
-      velmora::AvmCore* core = top.core();
-      velmora::ArrayObject* list = top.arrayClass()->newArray(uint32_t(arguments.size()));
-      for (const std::string& argument : arguments) {
-        const velmora::Atom value = core->newStringFromUtf8Z(argument.c_str())->asAtom();
-        list->push(&value, 1);
-      }
-      return createInvokeEvent(top, "invoke", false, false, newFile(top, currentDirectory), list, reason);
-    });
+  usePlayer([&](CorePlayer&) {
+    completed = dispatchToApplication(
+        *hostPlayer().hostPlayer(), [&](velmora::ApplicationObject&, velmora::PlayerToplevel& top) {
+          velmora::AvmCore* core = top.core();
+          velmora::ArrayObject* list = top.arrayClass()->newArray(uint32_t(arguments.size()));
+          for (const std::string& argument : arguments) {
+            const velmora::Atom value = core->newStringFromUtf8Z(argument.c_str())->asAtom();
+            list->push(&value, 1);
+          }
+          return createInvokeEvent(top, "invoke", false, false, newFile(top, currentDirectory), list, reason);
+        });
   });
   return completed;
 }
@@ -303,9 +305,9 @@ void Runtime::closeForSystemExit() {
 
 bool Runtime::dispatchExitingEvent(bool cancelable) {
   bool cancelled = false;
-  usePlayer([&](CorePlayer& player) {
+  usePlayer([&](CorePlayer&) {
     velmora::PlayerAvmCore* core = nullptr;
-    velmora::ApplicationObject* application = applicationOf(player, &core);
+    velmora::ApplicationObject* application = applicationOf(*hostPlayer().hostPlayer(), &core);
     if (!application) return;
     cancelled = application->dispatchSimpleEvent(velmora::abc::player::cls::Event,
                                                  core->internLatin1("exiting"), false, cancelable);

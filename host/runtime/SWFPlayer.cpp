@@ -16,7 +16,10 @@ MacSWFPlayer::MacSWFPlayer(bool debuggerMode, const MoviePlayerOptions& options,
 
 MacSWFPlayer::~MacSWFPlayer() { shutdownPlayer(); }
 
-CorePlayer* MacSWFPlayer::getPlayer() { return m_hostPlayer ? m_hostPlayer->hostPlayer() : nullptr; }
+CorePlayer* MacSWFPlayer::getPlayer() {
+  host::ZVPlayer* player = m_hostPlayer ? m_hostPlayer->hostPlayer() : nullptr;
+  return player ? &player->player() : nullptr;
+}
 
 player::ZVGlobals* MacSWFPlayer::getGlobals() {
   CorePlayer* player = getPlayer();

@@ -71,7 +71,7 @@ int32_t largestChannelDifference(const Frame& a, const Frame& b) {
 // The rendering engine the played movie's player ended up with.
 int32_t engineOf(player::test::HeadlessPlayer& player) {
   int32_t engine = 0;
-  player.usePlayer([&](CorePlayer& core) { engine = static_cast<host::ZVPlayer&>(core).renderingEngine(); });
+  player.usePlayer([&](CorePlayer&) { engine = player.hostPlayer()->renderingEngine(); });
   return engine;
 }
 

@@ -26,7 +26,7 @@ std::vector<uint32_t> HeadlessPlayer::redrawnFrame() {
 }
 
 bool HeadlessPlayer::makeScriptWorldBeforePlay() {
-  gc::GC* collector = hostPlayer() ? hostPlayer()->collector() : nullptr;
+  gc::GC* collector = hostPlayer() ? hostPlayer()->player().collector() : nullptr;
   if (!collector) return false;
   static bool worldStressed = false;
   const uint32_t stress = collector->stressInterval();

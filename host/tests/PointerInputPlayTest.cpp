@@ -184,7 +184,7 @@ TEST(PointerInputPlay, MouseDownAndUpAreCoreEntriesOfTheirOwn) {
   host::ZVPlayer* player = played.hostPlayer();
   coreplayer::View* view = player->inputView();
   ASSERT_NE(view, nullptr);
-  gc::GC* collector = player->collector();
+  gc::GC* collector = player->player().collector();
   Lines inside;
   journal.listener = [&](const char* type) {
     inside.push_back(std::string(type) + (gc::heapCurrentEntryRecord() ? " heap" : "") +
@@ -208,7 +208,7 @@ TEST(PointerInputPlay, MouseDownAndUpAreCoreEntriesOfTheirOwn) {
   };
   EXPECT_TRUE(view->onMouseDown(kOverB.x, kOverB.y, -1));
   EXPECT_EQ(journal.take(), (Lines{"mouseDown 1.2 #-1", "mouseUp 1.2", "click 1.2"}));
-  EXPECT_FALSE(player->mouseIsDown()) << "the nested release ended the press";
+  EXPECT_FALSE(player->viewInput().mouseIsDown()) << "the nested release ended the press";
   EXPECT_FALSE(view->onMouseUp(kOverB.x, kOverB.y, -1));
   EXPECT_EQ(journal.take(), Lines{});
 }

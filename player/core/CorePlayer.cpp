@@ -130,8 +130,13 @@ void freeText(char*& text) {
 
 }  // namespace
 
-CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
-    : gc::GCRoot(gc),
+void player::PlayerPlatform::destroyPlayer(CorePlayer& player) { delete &player; }
+
+// The root covers the player's own object, wherever it lives (the platform
+// that holds it may be made around it).
+CorePlayer::CorePlayer(PlayerPlatform& platform, ZVGlobals* globals, gc::GC* gc, const Seams& seams)
+    : gc::GCRoot(gc, this, sizeof(CorePlayer)),
+      m_platform(platform),
       m_clock(seams.clock ? *seams.clock : m_nullClock),
       m_movies(seams.movies ? *seams.movies : m_nullMovies),
       m_timelineFrames(seams.timelineFrames ? *seams.timelineFrames : m_nullTimelineFrames),
@@ -455,7 +460,7 @@ void CorePlayer::ensureColorProfile() {
     return;
   }
   void* profile = nullptr;
-  int32_t answer = queryColorProfile(&profile);
+  int32_t answer = m_platform.queryColorProfile(&profile);
   // Profiles are the platform's records; none is held here yet.
   m_colorProfileState = answer == 0 || answer == 1 || !profile ? 1 : answer;
   m_colorProfile = m_colorProfileState == 1 ? nullptr : profile;

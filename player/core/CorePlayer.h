@@ -1,12 +1,12 @@
 // CorePlayer: the player object, one per running movie environment, and the
 // small records that live with it (the active-movie scope StrictModeManager
-// and the collector callback GCInterface). The platform player derives from
-// it; the tick (playTick and the steps it calls) drives it on the main
-// thread.
+// and the collector callback GCInterface). It is made with the platform
+// that holds it (PlayerPlatform.h), which it calls for what only the
+// platform does; the tick (playTick and the steps it calls) drives it on
+// the main thread.
 //
-// The player is a root of its collector over its own memory, so it must be
-// made with new (the root's fixed-size allocator) inside a heap entry, and
-// an out-of-memory callback of the heap. Invariants: ticks never nest;
+// The player is a root of its collector over its own memory and an
+// out-of-memory callback of the heap; it is made inside a heap entry. Invariants: ticks never nest;
 // every scope a tick opens (heap entry, collector, message-queue suspension,
 // m_inTick, held locks) is an RAII guard, so the out-of-memory abort that
 // lands in the tick leaves them all; after that abort the player is deleted
@@ -41,6 +41,7 @@
 #include "player/window/WindowPlatform.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
+#include "player/core/PlayerPlatform.h"
 #include "player/core/PlayerState.h"
 #include "player/core/SoundActivity.h"
 #include "player/core/PointerInput.h"
@@ -127,8 +128,6 @@ class CorePlayer : public gc::GCRoot,
                    public player::PlayerVersion,
                    public player::ListedPlayer,
                    public player::InstanceNaming,
-                   public player::FrameClockPlatform,
-                   public player::StagePlatform,
                    public player::RequestsPlatform {
  public:
   class GCInterface;
@@ -137,7 +136,9 @@ class CorePlayer : public gc::GCRoot,
 
   static constexpr double kNever = player::FrameClock::kNever;
 
-  CorePlayer(player::ZVGlobals* globals, gc::GC* gc, const Seams& seams = Seams());
+  // The platform is made first and outlives the player.
+  CorePlayer(player::PlayerPlatform& platform, player::ZVGlobals* globals, gc::GC* gc,
+             const Seams& seams = Seams());
   ~CorePlayer() override;
 
   // The heap's memory status (0 release what you can, 1 normal, 2 soft
@@ -318,10 +319,8 @@ class CorePlayer : public gc::GCRoot,
   // transfers from it, whatever maker the queue uses.
   player::PlayerLoadStreams& ownLoadStreams();
   player::OwnLoadStreams& ownLoadStreamsPart() { return m_ownLoadStreams; }
-  // The roads of the application's own URLs, which the platform player
-  // fills: the embedded movie of "app:/initialContent" and the folders of
-  // "app:/" and "app-storage:/". The base fills none, so those URLs fail.
-  virtual void fillApplicationRoads(net::PlatformURLRoads&) {}
+  // The platform that holds the player.
+  player::PlayerPlatform& platform() { return m_platform; }
   // The user-interface context of the player (its settings pages).
   player::SecurityContext* playerUIContext() override { return m_securityContexts.getPlayerUIContext(); }
   player::SecurityContext* existingPlayerUIContext() const override {
@@ -374,6 +373,22 @@ class CorePlayer : public gc::GCRoot,
   bool handlingPaste() const { return m_handlingPaste; }
   void setHandlingPaste(bool value) { m_handlingPaste = value; }
   player::SPOINT lastMousePosition() const { return m_lastMousePos; }
+  // The mouse state the view's input keeps (PlayerViewInput): the button
+  // byte, the button state (-1 outside the stage, 1 at a point on it), and
+  // the last position with the list it was on.
+  bool mouseButtonDown() const { return m_mouseButtonDown; }
+  void setMouseButtonDown(bool down) { m_mouseButtonDown = down; }
+  int32_t buttonState() const { return m_mouseState; }
+  void setButtonState(int32_t state) { m_mouseState = state; }
+  void setLastMousePosition(player::SPOINT point, player::DisplayList* list) {
+    m_lastMousePos = point;
+    m_mouseDisplayList = list;
+  }
+  // The root timeline starts playing: it joins the play order.
+  void startRoot(player::ListedScriptThread* timeline) {
+    m_state.rootStarted = true;
+    m_timelines.add(timeline);
+  }
 
   // ---- keys ----
   // The last key record; recordKey replaces it (the player, a root, keeps
@@ -451,22 +466,22 @@ class CorePlayer : public gc::GCRoot,
   coreplayer::Window* currentWindow() override { return m_currentWindow; }
   virtual void setCurrentWindow(coreplayer::Window* window) { m_currentWindow = window; }
   virtual void idleTimerHook() {}
-  virtual void shutdown();
-  virtual void destroy() { delete this; }
+  // Closes the player down (once; its destructor runs it when nothing did).
+  void shutdown();
+  // The platform's end of the player (PlayerPlatform::destroyPlayer).
+  void destroy() { m_platform.destroyPlayer(*this); }
   // Called after an out-of-memory abort.
   virtual void abortHook() {}
   // The host's start-up variables for the root movie, and their release.
   virtual const char* startupVariablesText() { return nullptr; }
   virtual void releaseStartupVariablesText(const char*) {}
-  // The frame clock's requests and notices are FrameClockPlatform's.
-  // Carries out one request in the platform (a browser window, mail).
-  void navigateToUrl(const player::URLRequest& request) override = 0;
-  virtual int32_t showSettingsInterface(coreplayer::View*) { return 0; }
+  // The frame clock's requests and notices, the requests that leave the
+  // player, the root movie's frame size, the host commands and the device's
+  // capabilities are the platform's.
+  void navigateToUrl(const player::URLRequest& request) override { m_platform.navigateToUrl(request); }
   virtual void queueSecurityPrompt(const char* text, const char* detail, bool flag);
-  virtual int32_t showSecurityPrompt(const char*, const char*, bool) { return 1; }
   virtual int32_t setTextInputArea(const player::SRECT&, const player::SRECT&) { return 0; }
-  // The root movie's frame size in whole pixels, once its header is read.
-  virtual void setContentSize(int32_t width, int32_t height) = 0;
+  void setContentSize(int32_t width, int32_t height) { m_platform.setContentSize(width, height); }
   // Called once per played frame.
   virtual void frameHook() {}
   // The player's own texts by id (the policy-file log's prefixes); the
@@ -475,14 +490,9 @@ class CorePlayer : public gc::GCRoot,
   virtual bool checkBitmapSize(int32_t width, int32_t height) const;
   virtual int32_t maxBitmapWidth() const;
   virtual int32_t maxBitmapHeight() const;
-  // Stores the platform's colour profile (null: none) and answers its state.
-  virtual int32_t queryColorProfile(void** profile) {
-    *profile = nullptr;
-    return 1;
+  void handleFSCommand(const char* command, const char* argument) {
+    m_platform.handleFSCommand(command, argument);
   }
-  // A host command ("FSCommand:quit", "FSCommand:showmenu") with its
-  // argument text (null: none), handed to the platform player.
-  virtual void handleFSCommand(const char* command, const char* argument) = 0;
 
   // The process glyph renderer the globals hold, made on first use for the
   // root movie's version (null without globals or when the platform makes
@@ -499,9 +509,6 @@ class CorePlayer : public gc::GCRoot,
     return m_fileDialogs.ensureFileReferenceManager();
   }
   player::FileReferenceService* fileReferenceManager() const { return m_fileDialogs.fileReferenceManager(); }
-  // The platform player's factory of the manager, called with the player
-  // as the manager's owner.
-  virtual player::FileReferenceService* makeFileReferenceManager() { return nullptr; }
   // The reset's step: the manager and every record it still owns go.
   void destroyFileReferenceManager() { m_fileDialogs.destroyFileReferenceManager(); }
   // The chooser that answers the dialogs, and the dialogs
@@ -631,9 +638,7 @@ class CorePlayer : public gc::GCRoot,
   void setPreloadSwfs(std::vector<std::string> paths) { m_preloadSwfs = std::move(paths); }
   void runPreloadSwfs();
   bool preloadingSwfs() const { return m_preloadingSwfs; }
-  // The platform's device part of the capabilities; the base reports a
-  // screen of 0 x 0 and the language "en".
-  virtual player::DeviceCapabilities deviceCapabilities() { return {}; }
+  player::DeviceCapabilities deviceCapabilities() { return m_platform.deviceCapabilities(); }
   // The decision object's answer on local storage for a movie of another site.
   virtual bool foreignStorageDecision(player::SecurityContext*) { return false; }
   // The view's platform queries; the base answers as a player without a view.
@@ -649,10 +654,11 @@ class CorePlayer : public gc::GCRoot,
   friend class StrictModeManager;
 
   // Ends the frame-clock thread (within 2000 ms). The clock thread calls the
-  // platform's operations once the clock has started, so a platform player
-  // ends it in its own destructor, before its part of the object is gone;
-  // later calls do nothing.
+  // platform's operations once the clock has started, so a platform ends it
+  // before its own part is gone; later calls do nothing.
   void endClockThread() { m_frameClock.endThread(); }
+
+  player::PlayerPlatform& m_platform;
 
   // What the parts read of the player (PlayerState.h): the player and the
   // platform player write it, and the frame clock sets playing.
@@ -713,7 +719,7 @@ class CorePlayer : public gc::GCRoot,
   player::FrameClock m_frameClock{
       player::FrameClockSeams{m_clock, m_movies, m_displays, m_intervals, m_media, m_scriptCore, m_profiler},
       m_state,
-      *this,
+      m_platform,
       m_glob,
       m_gc,
       m_debugger};
@@ -753,7 +759,7 @@ class CorePlayer : public gc::GCRoot,
 
   player::EmbeddingSettings m_embedding;
   // The stage's window settings, the mouse and multitouch.
-  player::StageSettings m_stage{*this};
+  player::StageSettings m_stage{m_platform};
   player::SoundActivity m_soundActivity;
 
   void* m_colorProfile = nullptr;
@@ -820,7 +826,7 @@ class CorePlayer : public gc::GCRoot,
   void forEachDisplayList(Fn&& fn);
 
   // The file-reference manager and the dialogs.
-  player::PlayerFileDialogs m_fileDialogs{[this] { return makeFileReferenceManager(); }};
+  player::PlayerFileDialogs m_fileDialogs{[this] { return m_platform.makeFileReferenceManager(); }};
   // The version rules, coordinates and classic display properties.
   player::DisplayProperties m_displayProperties{
       player::DisplayPropertiesSeams{m_movies, m_classic, m_frameClock, m_lastMousePos, m_apiVersion,

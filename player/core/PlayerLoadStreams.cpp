@@ -39,7 +39,7 @@ net::URLStream* PlayerLoadStreams::newLoadStream() {
 
 std::unique_ptr<net::URLTransfer> PlayerLoadStreams::newTransfer() {
   net::PlatformURLRoads roads;
-  m_player.fillApplicationRoads(roads);
+  m_player.platform().fillApplicationRoads(roads);
   ZVGlobals* globals = m_player.globals();
   roads.files = globals ? globals->fileManager() : nullptr;
   roads.connection = &connection();

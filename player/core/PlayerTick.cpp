@@ -98,11 +98,11 @@ bool CorePlayer::checkFrameDue(bool timed) {
   if (m_glob->platformReady) {
     if (m_pendingSettingsRequest) {
       m_pendingSettingsRequest = false;
-      showSettingsInterface(m_state.displayList ? m_displays.view(m_state.displayList) : nullptr);
+      m_platform.showSettingsInterface(m_state.displayList ? m_displays.view(m_state.displayList) : nullptr);
     }
     if (m_pendingSecurityPrompt) {
       m_pendingSecurityPrompt = false;
-      showSecurityPrompt(m_promptText, m_promptDetail, m_promptFlag);
+      m_platform.showSecurityPrompt(m_promptText, m_promptDetail, m_promptFlag);
       free(m_promptText);
       free(m_promptDetail);
       m_promptText = m_promptDetail = nullptr;

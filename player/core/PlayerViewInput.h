@@ -1,9 +1,12 @@
-// The player's side of a view's input: the audiences of the pointer that
-// the player owns (its clip events, the pointer's dispatch and drag on the
-// list the input goes to) and its pause as a gate. A platform player
-// derives from it and answers the audiences only it has (the quit command,
-// the key and text-field engines, focus navigation, orientation, the
-// mouse state it keeps).
+// The player's side of a view's input: the gates (the quit request or the
+// host's quit command, the pause), the mouse state the player keeps, the
+// audiences of the pointer that the player owns (its clip events, the
+// pointer's dispatch and drag on the list the input goes to), the key
+// record, the buttons' key press and the focus navigation of the list,
+// the cursor scripts chose and the follow-up of button tracking. A platform
+// derives from it and answers the audiences only it has (the core entry,
+// the key and text events of the script core, the text-field engines,
+// orientation).
 //
 // Invariant: the input list is the player's display list the view shows,
 // or null before the list exists; the player outlives this input.
@@ -20,22 +23,41 @@ class PlayerViewInput : public coreplayer::ViewInput {
  public:
   explicit PlayerViewInput(CorePlayer& player) : m_player(player) {}
 
-  // The list the drained input goes to.
-  void setInputList(DisplayList* list) { m_inputList = list; }
+  CorePlayer& player() const { return m_player; }
+  // The list the drained input goes to and the security context of its
+  // movie (null: none).
+  void setInputList(DisplayList* list, SecurityContext* context) {
+    m_inputList = list;
+    m_inputContext = context;
+  }
   DisplayList* inputList() const { return m_inputList; }
+  SecurityContext* inputContext() const { return m_inputContext; }
+  // The host's quit command came: the input is dropped from then on.
+  void setQuitCommand() { m_quitCommand = true; }
+  bool quitCommand() const { return m_quitCommand; }
+  // Every touch and gesture is listened for (a driver's own script events).
+  void setListensForAll(bool all) { m_listensForAll = all; }
+  bool userAction() const { return m_userAction; }
 
+  // ---- gates ----
   // An aborted player is destroyed here; nothing of it is touched after.
   bool coreAborted() override {
     if (!m_player.isMemoryAborted()) return false;
     m_player.destroyAfterMemoryAbort();
     return true;
   }
+  bool quitPending() override { return m_player.quitRequested() || m_quitCommand; }
   bool inputPaused() override { return m_player.paused(); }
   int32_t movieVersion() override { return m_player.movies().movieVersion(m_player.rootPlayer()); }
+
+  // ---- the player's audiences ----
   bool runClipEvents(uint32_t events, int32_t) override {
     m_player.broadcastClipEvent(events, false);
     return false;
   }
+  // The fields are the input's movie's: refused while input is restricted
+  // and that movie's context is not privileged.
+  bool refusesFieldPress(SObject*) override { return m_player.inputRefusedTo(m_inputContext); }
   // A button's press or release is the user's action while it is
   // dispatched (what needs one, a file dialog, may open); moves and
   // rollovers are not.
@@ -43,21 +65,61 @@ class PlayerViewInput : public coreplayer::ViewInput {
     const SavedFlag userEvent = m_player.requests().userEventScope(kind == 3 || kind == 4 || kind >= 6);
     return m_player.pointer().dispatchMouseEvent(m_inputList, kind, point.x, point.y, clickCount, nullptr);
   }
+  bool listensForTouch(const DisplayList& list) override {
+    return m_listensForAll || ViewInput::listensForTouch(list);
+  }
+  bool listensForGestures(const DisplayList& list) override {
+    return m_listensForAll || ViewInput::listensForGestures(list);
+  }
   bool dispatchTouch(const TouchEventInfo& touch) override {
     return m_player.pointer().dispatchTouchEvent(m_inputList, touch, nullptr);
   }
   bool dispatchGesture(const GestureInfo& gesture) override {
     return m_player.pointer().dispatchGestureEvent(m_inputList, gesture, nullptr);
   }
+  // Every classic button and sprite acting as a button of the input list
+  // queues the key press.
+  bool runButtonKeyPress(int32_t keyValue) override;
+  // Enter or Space on the focused button, Tab, and the arrows.
+  bool navigateFocus(const PlumoKey& key) override;
+
+  // ---- the mouse state, the player's ----
+  void setMouseButtonDown(bool down) override { m_player.setMouseButtonDown(down); }
+  bool mouseButtonDown() override { return m_player.mouseButtonDown(); }
+  void setMouseIsDown(bool down) override { m_mouseIsDown = down; }
+  bool mouseIsDown() override { return m_mouseIsDown; }
+  void setLastMousePosition(SPOINT point) override { m_player.setLastMousePosition(point, m_inputList); }
+  int32_t buttonState() override { return m_player.buttonState(); }
+  void setButtonState(int32_t state) override { m_player.setButtonState(state); }
+  // Mouse.cursor's kinds (1 arrow, 2 button, 3 hand, 4 ibeam) are the
+  // view's (arrow, hand, pan, I-beam) by number.
+  int32_t cursorOverride() override { return m_player.stage().cursorKind(); }
+  bool mouseHidden() override { return m_player.stage().mouseHidden(); }
+  void setUserAction(bool on) override { m_userAction = on; }
   bool hasDragTarget() override { return m_player.pointer().dragTarget() != nullptr; }
   void updateDrag(SPOINT point) override { m_player.pointer().dragTo(point); }
   void updateTouchDrag(int32_t touchId, SPOINT stagePoint) override {
     m_player.pointer().touchDragTo(touchId, stagePoint);
   }
+  // The key is the player's key record under the input movie's context.
+  void takeKeyRecord(const PlumoKey& key) override {
+    PlumoKey record = key;
+    record.m_securityContext = m_inputContext;
+    m_player.recordKey(record);
+  }
+  void afterButtonTracking() override {
+    m_player.debuggerCheckpoint(0);
+    m_player.requests().processPendingUrlRequests(false);
+  }
 
  private:
   CorePlayer& m_player;
   DisplayList* m_inputList = nullptr;
+  SecurityContext* m_inputContext = nullptr;
+  bool m_quitCommand = false;
+  bool m_listensForAll = false;
+  bool m_mouseIsDown = false;
+  bool m_userAction = false;
 };
 
 }  // namespace player

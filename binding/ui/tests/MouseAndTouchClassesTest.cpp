@@ -109,7 +109,7 @@ TEST_F(MouseAndTouchTest, InputModesOnThisPlatform) {
 }
 
 TEST_F(MouseAndTouchTest, AModeThePlatformRefusesEndsInNone) {
-  player->inputKinds = CorePlayer::kTouchInput;
+  player->inputKinds = player::StagePlatform::kTouchInput;
   run([&] {
     EXPECT_EQ(get(p::cls::Multitouch, "supportsGestureEvents"), kFalseAtom);
     EXPECT_EQ(setInputMode("touchPoint"), "");
@@ -135,7 +135,7 @@ TEST_F(MouseAndTouchTest, SupportedGesturesAreAFreshCopyEachTime) {
     static_cast<ObjectVectorObject*>(atomPtr(first))->setUintProperty(0, str("changed")->asAtom());
     EXPECT_EQ(texts(get(p::cls::Multitouch, "supportedGestures")), six) << "the player's list is its own";
     player->stage().setGestureList({});
-    player->inputKinds = CorePlayer::kTouchInput | CorePlayer::kGestureInput;
+    player->inputKinds = player::StagePlatform::kTouchInput | player::StagePlatform::kGestureInput;
     EXPECT_EQ(texts(get(p::cls::Multitouch, "supportedGestures")), six) << "an empty list is filled again";
   });
 }

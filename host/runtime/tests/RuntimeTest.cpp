@@ -123,7 +123,7 @@ TEST_F(RuntimeTest, StartMakesTheMoviePlayerAndTheRootContentThePlayer) {
   EXPECT_NE(core->globals(), nullptr);
   EXPECT_EQ(core->requests().compatibilityLevel(), 666);
   EXPECT_EQ(core->apiVersionSetting(), 666);
-  auto& host = static_cast<host::ZVPlayer&>(*core);
+  host::ZVPlayer& host = *runtime.hostPlayer().hostPlayer();
   EXPECT_EQ(host.scripts().existingCore(), nullptr) << "the root movie is made before the core";
   ASSERT_TRUE(runtime.hostPlayer().playFrame());
   EXPECT_NE(host.scripts().existingCore(), nullptr) << "the root movie's code made the core";
@@ -292,7 +292,7 @@ TEST_F(RuntimeTest, TheInvokeEventAndTheExitingEventOfTheApplicationObject) {
   ASSERT_TRUE(player.playFrame());
   gc::RCObject* held = nullptr;
   player.usePlayer([&](CorePlayer& core) {
-    velmora::PlayerAvmCore* scripts = static_cast<host::ZVPlayer&>(core).scripts().existingCore();
+    velmora::PlayerAvmCore* scripts = player.hostPlayer()->scripts().existingCore();
     ASSERT_NE(scripts, nullptr);
     auto* document = velmora::DisplayObject::ofNode(host::rootMovieNode(*core.displayList()));
     ASSERT_NE(document, nullptr);

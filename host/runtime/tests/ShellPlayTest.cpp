@@ -142,10 +142,11 @@ TEST(ShellPlayTest, AMoviePlaysToItsFirstFrameWithAPlayerTheGlobalsMade) {
   ASSERT_TRUE(play.playFrames(1));
   host::ZVPlayer* made = play.player();
   ASSERT_NE(made, nullptr);
-  player::ZVGlobals* globals = made->globals();
+  player::ZVGlobals* globals = made->player().globals();
   ASSERT_NE(globals, nullptr);
   const std::vector<player::ListedPlayer*>& listed = globals->players();
-  EXPECT_NE(std::find(listed.begin(), listed.end(), static_cast<player::ListedPlayer*>(made)), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), static_cast<player::ListedPlayer*>(&made->player())),
+            listed.end());
   EXPECT_EQ(made->renderingEngine(), host::ZVPlayer::kSoftwareEngine);
   ASSERT_NE(play.last, nullptr);
   EXPECT_EQ(play.last->width(), 100);
@@ -173,15 +174,15 @@ TEST(ShellPlayTest, ThePlatformPlayersQueueCommandsAndCapabilities) {
   made.postTouchEvent(touch);
   made.postGestureEvent(gesture);
   EXPECT_EQ(made.queuedInputEvents(), 0u);  // the input mode is none
-  made.stage().setInputMode(1);
+  made.player().stage().setInputMode(1);
   made.postTouchEvent(touch);
   made.postGestureEvent(gesture);
   EXPECT_EQ(made.queuedInputEvents(), 1u);
-  made.stage().setInputMode(2);
+  made.player().stage().setInputMode(2);
   made.postGestureEvent(gesture);
   made.postMouseEvent(host::ZVPlayer::kMouseMove, 10, 10);
   EXPECT_EQ(made.queuedInputEvents(), 3u);
-  made.stage().setInputMode(0);
+  made.player().stage().setInputMode(0);
   ASSERT_TRUE(play.playFrames(2));
   EXPECT_EQ(made.queuedInputEvents(), 0u);
 
@@ -211,19 +212,19 @@ TEST(ShellPlayTest, TheShowMenuCommandSetsTheContextMenuFlagFromItsArgument) {
   ShellPlay play(player::test::movingSquareMovie());
   ASSERT_TRUE(play.playFrames(1));
   host::ZVPlayer& made = *play.player();
-  ASSERT_NE(made.displayList(), nullptr);
-  host::HostClassicWindow window(made);
+  ASSERT_NE(made.player().displayList(), nullptr);
+  host::HostClassicWindow window(made.player());
   const struct {
     const char* argument;
     uint8_t flag;
   } rows[] = {{"false", 0}, {"true", 1}, {"0", 0}, {"1", 1}};
   for (const auto& row : rows) {
     window.hostCommand("FSCommand:showmenu", row.argument);
-    EXPECT_EQ(made.displayList()->m_showDefaultContextMenu, row.flag) << row.argument;
+    EXPECT_EQ(made.player().displayList()->m_showDefaultContextMenu, row.flag) << row.argument;
     EXPECT_TRUE(made.lastCommandHandled()) << row.argument;
   }
   made.handleFSCommand("FSCommand:SHOWMENU", "false");
-  EXPECT_EQ(made.displayList()->m_showDefaultContextMenu, 0);
+  EXPECT_EQ(made.player().displayList()->m_showDefaultContextMenu, 0);
 }
 
 TEST(ShellPlayTest, TheFrameTimerAndTheBudgetFollowTheRootMoviesRate) {

@@ -349,12 +349,13 @@ struct Services {
   PlayerDigests* digests = nullptr;               // a test's digests, set before the player is made
 };
 
-// Stands in for the platform player; the test reaches the members the
-// platform player would set.
-class TestPlayer : public CorePlayer {
+// Stands in for the platform player: the player is made with this object
+// as its platform (the platform base made first), and the test reaches the
+// members the platform player would set.
+class TestPlayer : public PlayerPlatform, public CorePlayer {
  public:
   TestPlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams, Journal& journal, int* destroyed)
-      : CorePlayer(globals, gc, seams), m_journal(journal), m_destroyed(destroyed) {}
+      : CorePlayer(*this, globals, gc, seams), m_journal(journal), m_destroyed(destroyed) {}
   ~TestPlayer() override;
   void handleFSCommand(const char* command, const char* argument) override;
   void requestTick() override;
