@@ -22,12 +22,7 @@ class HostIntervals final : public player::PlayerIntervals {
     m_player = nullptr;
   }
   // The classic side's intervals (null: none any more, the player gone).
-  void setClassicIntervals(classic::ClassicIntervals* intervals) {
-    m_classic = intervals;
-    if (m_classic && m_player)
-      m_classic->attachPlayer(
-          {m_player->scriptRun(), m_player->clock(), m_player->profilerService(), m_player->playerLock()});
-  }
+  void setClassicIntervals(classic::ClassicIntervals* intervals);
   void clearAll() override {
     if (m_classic) m_classic->clearAll();
   }
