@@ -8,7 +8,6 @@
 #include <string>
 
 #include "binding/core/PlayerAvmCore.h"
-#include "binding/display/DisplayObjectClasses.h"
 #include "binding/text/TextEditorSeams.h"
 #include "gc/roots/GCRoot.h"
 #include "host/assembly/ClassicFlags.h"
@@ -67,8 +66,7 @@ class HostCoreOperations final : public velmora::PlayerCoreOperations {
   velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
   void attachStage(velmora::PlayerAvmCore& core, velmora::ScriptObject* stage) override {
     PlayerCoreOperations::attachStage(core, stage);
-    auto* object = dynamic_cast<velmora::DisplayObject*>(stage);
-    if (object && stageNode && !stageNode->getScriptObject()) object->bindCoreObject(stageNode);
+    display.attachStageNode(stage, stageNode);
   }
 
   HostTextSeams text;
