@@ -166,8 +166,6 @@ void GCAlloc::detachBlock(GCBlock* block) {
 void GCAlloc::freeDetachedBlock(GCBlock* block) {
   GC* gc = m_gc;
   if (!m_bitsInBlock) gc->m_bitVectors.give(static_cast<int>(m_classIndex), block->bits);
-  // The page goes back to the heap whole, its free items no longer poisoned.
-  ASAN_UNPOISON_MEMORY_REGION(block, kBlockSize);
   gc->clearPageMap(block, 1);
   gc->m_pages.remove(1);
   heapFreePages(gc->m_heap, block, true);

@@ -17,6 +17,8 @@
 // before it is decommitted.
 #include "gc/heap/PageRun.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -124,7 +126,11 @@ void absorb(PageRun* run, PageRun* next) {
     PageRun* dirty = run->dirty ? run : next;
     PageRun* clean = run->dirty ? next : run;
     if (dirty->size <= clean->size) {
+      // Free pages are poisoned (address sanitizer): the heap's own clear
+      // is the one write they take.
+      ASAN_UNPOISON_MEMORY_REGION(dirty->base, bytesOf(dirty->size));
       std::memset(dirty->base, 0, bytesOf(dirty->size));
+      ASAN_POISON_MEMORY_REGION(dirty->base, bytesOf(dirty->size));
       dirty->dirty = false;
     }
   }
@@ -346,7 +352,11 @@ PageRun* recommit(GCHeap* heap, PageRun* run, uint32_t pages, bool& zero) {
   for (uint32_t i = 0; i < count; ++i) {
     PageRun* p = pieces[i];
     if (p->committed) continue;
-    if (!AddressArena::commit(p->base, bytesOf(p->size), true)) {
+    // Committing may touch the pages, which stay poisoned as free pages.
+    ASAN_UNPOISON_MEMORY_REGION(p->base, bytesOf(p->size));
+    const bool committed = AddressArena::commit(p->base, bytesOf(p->size), true);
+    ASAN_POISON_MEMORY_REGION(p->base, bytesOf(p->size));
+    if (!committed) {
       for (uint32_t j = 0; j < count; ++j) pushFree(heap, pieces[j]);
       return nullptr;
     }
@@ -686,7 +696,9 @@ bool heapExpand(GCHeap* heap, uint32_t wanted, bool toHugePage) {
   return true;
 }
 
-PageRun* allocBlock(GCHeap* heap, uint32_t pages, bool& zero) {
+namespace {
+
+PageRun* findBlock(GCHeap* heap, uint32_t pages, bool& zero) {
   PageRun* candidate = nullptr;
   bool recommitAllowed = heap->config.reserveAddressSpace;
   for (int i = freeListIndex(pages); i < kFreeListCount; ++i) {
@@ -702,7 +714,7 @@ PageRun* allocBlock(GCHeap* heap, uint32_t pages, bool& zero) {
   return candidate ? recommit(heap, candidate, pages, zero) : nullptr;
 }
 
-void freeBlock(GCHeap* heap, PageRun* run) {
+void joinFree(GCHeap* heap, PageRun* run) {
   run->dirty = true;
   PageRun* before = adjoiningPrevious(run);
   if (before && before->isFree() && before->committed) {
@@ -724,6 +736,23 @@ void freeBlock(GCHeap* heap, PageRun* run) {
     }
   }
   pushFree(heap, run);
+}
+
+}  // namespace
+
+PageRun* allocBlock(GCHeap* heap, uint32_t pages, bool& zero) {
+  PageRun* run = findBlock(heap, pages, zero);
+  if (run) ASAN_UNPOISON_MEMORY_REGION(run->base, bytesOf(run->size));
+  return run;
+}
+
+void freeBlock(GCHeap* heap, PageRun* run) {
+  // A free page is poisoned under the address sanitizer until a run that
+  // holds it is handed out again: a read or write through a pointer into
+  // memory given back (a whole-page fixed item, a large object, a block)
+  // fails at once.
+  ASAN_POISON_MEMORY_REGION(run->base, bytesOf(run->size));
+  joinFree(heap, run);
 }
 
 namespace {
@@ -808,6 +837,8 @@ void removeRegion(GCHeap* heap, HeapRegion* region) {
   }
   relinkAt(heap, first);
   unlinkRegion(heap, region);
+  // The address range may be mapped again by anyone: its pages go unpoisoned.
+  ASAN_UNPOISON_MEMORY_REGION(region->base, size_t(region->commitTop - region->base));
   heap->arena.release(region->base, size_t(region->reserveTop - region->base));
   if (heap->config.logHeap) {
     heapLog("unreserved region 0x%p - 0x%p (commitTop: %p)\n", region->base, region->reserveTop,

@@ -329,8 +329,9 @@ TEST_F(GCAllocTest, AFreeItemIsPoisonedUntilItIsHandedOutAgain) {
 }
 
 // Items that a new block threads onto its free list, and a block that goes
-// back to the heap: poisoned from the start, readable again on the heap's side.
-TEST_F(GCAllocTest, ANewBlockIsPoisonedAndAReleasedOneIsNot) {
+// back to the heap: poisoned from the start, and the released page poisoned
+// whole, its header and the item that was in use too.
+TEST_F(GCAllocTest, ANewBlockIsPoisonedAndAReleasedOneIsWhole) {
   if (!kFreeItemsPoisoned) GTEST_SKIP() << "only the address sanitizer's build poisons";
   GCScope scope(gc);
   GCAlloc* a = gc->allocator(kGCSetPlain, gcSizeClass(1312));
@@ -348,7 +349,9 @@ TEST_F(GCAllocTest, ANewBlockIsPoisonedAndAReleasedOneIsNot) {
   GC::freeObject(last);
   a->giveBackQuickList();
   ASSERT_EQ(a->m_numBlocks, 1) << "the new block went back to the heap";
-  EXPECT_EQ(firstPoisoned(block, kBlockSize), nullptr);
+  EXPECT_EQ(firstPoisoned(block, kBlockSize), static_cast<const void*>(block));
+  EXPECT_TRUE(isPoisoned(last));
+  EXPECT_TRUE(isPoisoned(reinterpret_cast<char*>(block) + kBlockSize - 1));
   for (void* p : items) GC::freeObject(p);
 }
 

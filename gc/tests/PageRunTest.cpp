@@ -3,6 +3,8 @@
 // checked against the allocator's invariants and the kernel's own view.
 #include "gc/heap/PageRun.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include "gc/tests/HeapFixture.h"
 
 namespace gc::test {
@@ -355,6 +357,9 @@ TEST_F(PageRunTest, FreshPagesStayCleanWhenASmallerUsedRunJoinsThem) {
     ASSERT_NE(p, nullptr);
     std::memset(p, 0xAB, size_t(row.pages) * kBlockSize);
     heapFreePages(heap, p);
+    // Free pages are poisoned under the address sanitizer: the test looks
+    // at these on purpose.
+    ASAN_UNPOISON_MEMORY_REGION(p, size_t(row.pages) * kBlockSize);
     PageRun* run = findPageRecord(heap, p);
     ASSERT_EQ(run->size, 62u);
     EXPECT_EQ(run->dirty, row.dirty) << row.pages;
