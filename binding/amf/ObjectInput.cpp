@@ -45,38 +45,21 @@ Atom ObjectInput::objectAt(uint32_t index) {
   return m_objects[index];
 }
 
-TraitsInfo* ObjectInput::traitsAt(uint32_t index) {
-  if (index >= m_traits.size()) throwRangeError();
-  return &m_traits[index];
-}
-
-void ObjectInput::addString(String* string) { m_strings.append(string->asAtom()); }
-
-void ObjectInput::addObject(Atom object) { m_objects.append(object); }
-
-void ObjectInput::keep(Atom value) { m_kept.append(value); }
-
 TraitsInfo& ObjectInput::addTraits() {
-  return m_traits.emplace_back(static_cast<PlayerToplevel*>(toplevel()));
+  return *m_traits.emplace_back(std::make_unique<TraitsInfo>(static_cast<PlayerToplevel*>(toplevel())));
 }
 
 void ObjectInput::setObjectProperty(ScriptObject* object, String* name, Atom value) {
   setObjectProperty(object, publicNamespace(), name, value);
 }
 
-Traits* ObjectInput::objectTraits() {
-  if (!m_objectTraits) m_objectTraits = top()->objectClass()->instanceVTable()->traits;
+Traits* ObjectInput::firstObjectTraits() {
+  m_objectTraits = top()->objectClass()->instanceVTable()->traits;
   return m_objectTraits;
 }
 
-namespace {
-
-bool isPlainPublic(Namespace* ns) { return ns->isPublic() && ns->uri() && ns->uri()->length() == 0; }
-
-}  // namespace
-
 void ObjectInput::setObjectProperty(ScriptObject* object, Namespace* ns, String* name, Atom value) {
-  if (isPlainPublic(ns) && object->traits() == objectTraits())
+  if (object->vtable->traits == objectTraits() && isPlainPublic(ns))
     return object->setAtomProperty(name->asAtom(), value);
   setObjectPropertyByLookup(object, ns, name, value);
 }
@@ -92,15 +75,6 @@ void ObjectInput::setObjectPropertyByLookup(ScriptObject* object, Namespace* ns,
 }
 
 // ---- member batches ----
-
-ObjectInput::MemberBatch::MemberBatch(ObjectInput& input, ScriptObject* object, Namespace* ns)
-    : m_input(input),
-      m_object(object),
-      m_ns(ns),
-      m_outer(input.m_innermostBatch),
-      m_holding(object->traits() == input.objectTraits() && isPlainPublic(ns)) {
-  input.m_innermostBatch = this;
-}
 
 void ObjectInput::MemberBatch::setAtOnce(String* name, Atom value) {
   if (m_holding) {

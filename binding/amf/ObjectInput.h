@@ -14,14 +14,17 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "binding/data/DataIO.h"
 #include "vm/core/objects/AtomHashtable.h"
+#include "vm/core/names/Namespace.h"
 #include "vm/core/objects/AtomList.h"
+#include "vm/core/objects/ScriptObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/TraitsBindings.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora {
 
@@ -86,7 +89,12 @@ class ObjectInput : public DataInput {
   // RangeError #2006 for an index not below the table's count.
   String* stringAt(uint32_t index);
   Atom objectAt(uint32_t index);
-  TraitsInfo* traitsAt(uint32_t index);
+  // Inline: objects of one class name their traits by reference, one ask
+  // an object.
+  TraitsInfo* traitsAt(uint32_t index) {
+    if (index >= m_traits.size()) throwRangeError();
+    return m_traits[index].get();
+  }
 
   // Stores the member through the public-namespace property set; a store
   // that throws (a sealed class without the member, a setter that throws)
@@ -115,7 +123,14 @@ class ObjectInput : public DataInput {
    public:
     // Every member goes in the namespace ns (the caller's public one, asked
     // once for the object).
-    MemberBatch(ObjectInput& input, ScriptObject* object, Namespace* ns);
+    MemberBatch(ObjectInput& input, ScriptObject* object, Namespace* ns)
+        : m_input(input),
+          m_object(object),
+          m_ns(ns),
+          m_outer(input.m_innermostBatch),
+          m_holding(object->vtable->traits == input.objectTraits() && isPlainPublic(ns)) {
+      input.m_innermostBatch = this;
+    }
     ~MemberBatch() { m_input.m_innermostBatch = m_outer; }
     MemberBatch(const MemberBatch&) = delete;
     MemberBatch& operator=(const MemberBatch&) = delete;
@@ -186,13 +201,18 @@ class ObjectInput : public DataInput {
     }
     return internStringAt(index);
   }
-  void addString(String* string);
-  void addObject(Atom object);
+  void addString(String* string) { m_strings.append(string->asAtom()); }
+  void addObject(Atom object) { m_objects.append(object); }
   // A new traits record, appended to the table; its strings and class are
   // held through keep().
   TraitsInfo& addTraits();
   // Holds a value for the reader's life.
-  void keep(Atom value);
+  void keep(Atom value) { m_kept.append(value); }
+  // A name in the unnamed public namespace: a plain Object's members in it
+  // are its dynamic table's.
+  static bool isPlainPublic(const Namespace* ns) {
+    return ns->isPublic() && ns->uri() && ns->uri()->length() == 0;
+  }
 
  private:
   PlayerToplevel* firstTop();
@@ -201,14 +221,16 @@ class ObjectInput : public DataInput {
   String* internStringAt(uint32_t index);
   // The instance traits of Object, asked once (the class holds them for the
   // top level's life).
-  Traits* objectTraits();
+  Traits* objectTraits() { return m_objectTraits ? m_objectTraits : firstObjectTraits(); }
+  Traits* firstObjectTraits();
 
   HeldAtoms m_strings;
   HeldAtoms m_objects;
   HeldAtoms m_kept;
   MemberBatch* m_innermostBatch = nullptr;
   AtomHashtableRunMemo m_memberRun;  // the last batch's keys and their layout
-  std::deque<TraitsInfo> m_traits;   // stable addresses while nested reads add more
+  // Each record apart: its address stays while nested reads add more.
+  std::vector<std::unique_ptr<TraitsInfo>> m_traits;
   PlayerToplevel* m_top = nullptr;
   Traits* m_objectTraits = nullptr;
 };

@@ -128,10 +128,7 @@ String* VelmoraObjectInput::readString() {
   return text;
 }
 
-String* VelmoraObjectInput::readName() {
-  const uint32_t header = readU29();
-  if (!(header & 1)) return internedStringAt(header >> 1);
-  const uint32_t length = header >> 1;
+String* VelmoraObjectInput::readNewName(uint32_t length) {
   AvmCore* core = top()->core();
   // The end of a member list: the core's empty string is interned already.
   if (length == 0) {

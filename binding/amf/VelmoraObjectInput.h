@@ -65,8 +65,15 @@ class VelmoraObjectInput : public ObjectInput {
   // resolved into `found` and answers false.
   bool readInlineHeader(uint32_t& header, Atom& found);
   // A member or class-description name: readString's string, interned,
-  // kept interned in the string table.
-  String* readName();
+  // kept interned in the string table. Inline: most names are references
+  // to names met before.
+  String* readName() {
+    const uint32_t header = readU29();
+    if (!(header & 1)) return internedStringAt(header >> 1);
+    return readNewName(header >> 1);
+  }
+  // readName past its reference form: the name of that length inline.
+  String* readNewName(uint32_t length);
   Atom readText(uint8_t marker);
   Atom readDate();
   Atom readArray();

@@ -6,6 +6,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/PlayerToplevel.h"
+#include "binding/display/DisplayObjectClasses.h"
 #include "binding/loading/LoaderClasses.h"
 #include "binding/net/NetStreamClasses.h"
 #include "player/display/CharacterDefinition.h"
@@ -123,6 +124,11 @@ bool DisplayScriptSeams::videoSampleAccess(ScriptObject* netStream) {
   auto* stream = dynamic_cast<NetStreamObject*>(netStream);
   net::NetStream* native = stream ? stream->nativeStream() : nullptr;
   return native && native->fields().videoSampleAccess;
+}
+
+void DisplayScriptSeams::attachStageNode(ScriptObject* stage, player::SObject* stageNode) {
+  auto* object = dynamic_cast<DisplayObject*>(stage);
+  if (object && stageNode && !stageNode->getScriptObject()) object->bindCoreObject(stageNode);
 }
 
 }  // namespace velmora

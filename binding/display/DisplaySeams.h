@@ -3,7 +3,8 @@
 // reader: the text of instance names and the interning of new ones, the
 // classic flags kept as variables of a timeline's classic script object,
 // the character records of the running movie, the loaded-content code of a
-// bitmap root, and the IME state of a display list's view. The base
+// bitmap root, the IME state of a display list's view, and the binding of
+// the core's Stage object to the list's root node. The base
 // answers with the player's own behaviour where the player offers it and
 // inertly where it does not yet; tests replace single operations.
 //
@@ -115,6 +116,12 @@ class DisplayScriptSeams {
   // Reads the client's public getter of the name into *result; false when
   // it has none.
   virtual bool readClientGetter(ScriptObject* client, const char* name, Atom* result);
+
+  // ---- the stage ----
+  // Binds the core's new Stage object to the display list's root node,
+  // unless the node already has a script object (nothing for an object
+  // that is no display object, or without a node).
+  void attachStageNode(ScriptObject* stage, player::SObject* stageNode);
 };
 
 // The names of the five SoundTransform values in the sound state's order.

@@ -26,9 +26,8 @@ player::SObject* nodeOf(ScriptObject* object) {
 
 }  // namespace
 
-PlayerAvmCore* ScriptObjectRole::liveCore() const {
-  PlayerAvmCore* core = m_scripts ? m_scripts->existingCore() : nullptr;
-  return core && !core->tornDown() ? core : nullptr;
+std::unique_ptr<ScriptObjectRoleSeam> makeScriptObjectRole(player::ScriptObjectHost* others) {
+  return std::make_unique<ScriptObjectRole>(others);
 }
 
 bool ScriptObjectRole::constructsChildren(player::SObject*) { return liveCore() != nullptr; }

@@ -14,29 +14,22 @@
 // inert defaults.
 //
 // Invariant: every answer reads the objects at the moment of the call;
-// nothing is kept but the script core host, set while the player lives.
+// nothing is kept but the script core host, set while the player lives
+// (ScriptObjectRoleSeam, through which the assembly wires the role).
 #pragma once
 
 #include <cstdint>
 
-#include "player/display/ScriptObjectHost.h"
+#include "binding/core/ScriptObjectRoleSeam.h"
 
 namespace velmora {
 
-class PlayerAvmCore;
-class PlayerScriptCoreHost;
-
-class ScriptObjectRole final : public player::ScriptObjectHost {
+class ScriptObjectRole final : public ScriptObjectRoleSeam {
  public:
   // others: what the script engines that the binding does not run answer
   // for their objects (none: the inert defaults).
   explicit ScriptObjectRole(player::ScriptObjectHost* others = nullptr)
       : m_others(others ? others : &m_inert) {}
-
-  // The player's script core host while the player lives (null: no core).
-  void setScripts(PlayerScriptCoreHost* scripts) { m_scripts = scripts; }
-  // The player's script core while it lives and is not torn down.
-  PlayerAvmCore* liveCore() const;
 
   bool constructsChildren(player::SObject* parent) override;
   void createScriptObjectFor(player::SObject* object) override;
@@ -59,17 +52,16 @@ class ScriptObjectRole final : public player::ScriptObjectHost {
   // and "removed" at the object, "addedToStage" and "removedFromStage" at
   // it and every display object below it. Nothing without a live core or
   // an object.
-  void dispatchDisplayEvent(player::SObject* object, const char* type, bool bubbles);
+  void dispatchDisplayEvent(player::SObject* object, const char* type, bool bubbles) override;
   // The focus role's FocusEvent to a display object of the binding, the
   // related object and the key code as given (the Shift key is the
   // player's); answers defaultPrevented, false when nothing was sent.
   bool dispatchFocusEvent(gc::RCObject* target, const char* type, bool bubbles, bool cancelable,
-                          gc::RCObject* related, int32_t keyCode);
+                          gc::RCObject* related, int32_t keyCode) override;
 
  private:
   player::ScriptObjectHost m_inert;
   player::ScriptObjectHost* m_others;
-  PlayerScriptCoreHost* m_scripts = nullptr;
 };
 
 }  // namespace velmora

@@ -253,6 +253,17 @@ ClassicNatives::~ClassicNatives() {
   if (m_calls.natives() == this) m_calls.setNatives(nullptr);
 }
 
+ClassicGlobalObjects& ClassicNatives::makeGlobals() {
+  if (!m_ownGlobals) m_ownGlobals = std::make_unique<ClassicGlobalObjects>(m_calls, *this);
+  m_globals = m_ownGlobals.get();
+  return *m_ownGlobals;
+}
+
+void ClassicNatives::dropGlobals() {
+  if (m_globals == m_ownGlobals.get()) m_globals = nullptr;
+  m_ownGlobals.reset();
+}
+
 void ClassicNatives::setInstanceOfGlobalClass(ScriptObject* object, const char* className, bool hidden) {
   if (m_globals) m_globals->setObjectClass(object, className, hidden);
 }

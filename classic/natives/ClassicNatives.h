@@ -226,6 +226,13 @@ class ClassicNatives final : public ClassicGlobalHost, public XMLHost {
 
   // The global objects whose classes the new functions get; null: none.
   void attachGlobals(ClassicGlobalObjects* globals) { m_globals = globals; }
+  // Makes the global objects these natives host, over their calls, and
+  // attaches them (made once); dropGlobals detaches and deletes them.
+  ClassicGlobalObjects& makeGlobals();
+  void dropGlobals();
+  // The running code's global object if it was made; null: none (or no
+  // global objects).
+  ScriptObject* existingGlobalObject() { return m_globals ? m_globals->getGlobalObject(false) : nullptr; }
   // The classic streams' timeline audio lists (StreamTimelineAudio.h).
   StreamAudioLists& streamAudioLists() { return *m_streamAudioLists; }
 
@@ -268,6 +275,7 @@ class ClassicNatives final : public ClassicGlobalHost, public XMLHost {
   ClassicCallSeams m_seams;
   ClassicNativeHost& m_host;
   ClassicGlobalObjects* m_globals = nullptr;
+  std::unique_ptr<ClassicGlobalObjects> m_ownGlobals;  // the ones makeGlobals made
   base::RandomState m_random;
   std::unique_ptr<StreamAudioLists> m_streamAudioLists;
   std::thread::id m_thread = std::this_thread::get_id();

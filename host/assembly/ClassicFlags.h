@@ -16,12 +16,20 @@
 
 #include "classic/values/ScriptAtom.h"
 #include "player/display/DisplayRoleTypes.h"
+#include "player/display/ObjectFlags.h"
 #include "player/display/SObject.h"
 
 namespace host {
 
-class ClassicFlags {
+class ClassicFlags final : public player::ObjectFlags {
  public:
+  uintptr_t writtenFlag(player::SObject* object, const char* name) override { return lookup(object, name); }
+  bool flagTruth(uintptr_t value, bool* truth) override {
+    if (!isFlag(value)) return false;
+    *truth = isTrue(value);
+    return true;
+  }
+  void forgetObject(player::SObject* object) override { forget(object); }
   void write(player::SObject* object, const char* name, bool value) { m_values[{object, name}] = value; }
   // The written flag as a classic Boolean, kNoName when none was written.
   uintptr_t lookup(player::SObject* object, const char* name) const {

@@ -19,7 +19,6 @@
 #include "host/assembly/HostLocalConnections.h"
 #include "host/assembly/HostSharedObjects.h"
 #include "classic/calls/ClassicCalls.h"
-#include "classic/globals/ClassicGlobalObjects.h"
 #include "classic/calls/ScriptConversions.h"
 #include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/ClassicGeometryClasses.h"
@@ -104,7 +103,7 @@ class ClassicRequestSide::ClassSeams final : public classic::ClassicVariableLook
                                              public classic::ClassicGlobals {
  public:
   explicit ClassSeams(CorePlayer& player) : m_player(player) {}
-  void setGlobals(classic::ClassicGlobalObjects* globals) { m_globals = globals; }
+  void setGlobals(classic::ClassicGlobals* globals) { m_globals = globals; }
   void setPaths(classic::TargetPaths* paths) { m_paths = paths; }
   void setMovieContext(ClassicRequestSide::MovieContext context) { m_movieContext = std::move(context); }
   classic::ClassicCallSeams seams() {
@@ -151,7 +150,7 @@ class ClassicRequestSide::ClassSeams final : public classic::ClassicVariableLook
 
   CorePlayer& m_player;
   ClassicRequestSide::MovieContext m_movieContext;
-  classic::ClassicGlobalObjects* m_globals = nullptr;
+  classic::ClassicGlobals* m_globals = nullptr;
   classic::TargetPaths* m_paths = nullptr;
 };
 
@@ -644,16 +643,15 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
   m_nativeHost = std::make_unique<NativeHost>(player, *m_intervals, m_calls->services());
   m_natives = std::make_unique<classic::ClassicNatives>(*m_calls, m_classSeams->seams(), *m_nativeHost);
   if (m_media) {
-    m_globals = std::make_unique<classic::ClassicGlobalObjects>(*m_calls, *m_natives);
-    m_natives->attachGlobals(m_globals.get());
-    m_classSeams->setGlobals(m_globals.get());
-    m_amf = std::make_unique<classic::ClassicAmfHost>(*m_calls, *m_globals, *m_globals);
+    auto& globals = m_natives->makeGlobals();
+    m_classSeams->setGlobals(&globals);
+    m_amf = std::make_unique<classic::ClassicAmfHost>(*m_calls, globals, globals);
     m_poster = std::make_unique<velmora::RequestQueuePoster>(player, player.requests(), m_calls->services());
     m_mediaHost = std::make_unique<MediaHost>(player, *m_media, *m_amf, *m_calls);
     m_nativeHost->setMediaConnections(m_mediaHost.get());
     m_nativeHost->setMediaStreams(m_mediaHost.get());
     m_media->setPoster(m_poster.get());
-    m_sharedObjects = std::make_unique<HostSharedObjects>(player, *m_names, *m_calls, *m_globals, *m_amf);
+    m_sharedObjects = std::make_unique<HostSharedObjects>(player, *m_names, *m_calls, *m_natives, *m_amf);
     m_nativeHost->setSharedObjects(m_sharedObjects.get());
     if (localAreas) {
       m_localConnections = std::make_unique<HostLocalConnections>(player, *localAreas, *m_amf);
@@ -673,7 +671,7 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
   m_nativeHost->setSounds(m_sounds.get());
   m_loads = std::make_unique<HostClassicLoads>(player, *m_paths);
   m_nativeHost->setLoads(m_loads.get());
-  m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls, m_globals.get());
+  m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls, m_natives->globals());
   player.requests().setRequestTargets(m_targets.get());
 }
 
@@ -740,9 +738,8 @@ void ClassicRequestSide::release() {
   if (m_nativeHost) m_nativeHost->setMediaConnections(nullptr);
   m_mediaHost.reset();
   m_amf.reset();
-  if (m_natives) m_natives->attachGlobals(nullptr);
   if (m_classSeams) m_classSeams->setGlobals(nullptr);
-  m_globals.reset();
+  if (m_natives) m_natives->dropGlobals();
   m_natives.reset();
   m_nativeHost.reset();
   m_intervals.reset();

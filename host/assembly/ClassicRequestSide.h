@@ -45,7 +45,6 @@ class CorePlayer;
 namespace classic {
 class ClassicAmfHost;
 class ClassicCalls;
-class ClassicGlobalObjects;
 class ClassicIntervals;
 class ClassicNativeHost;
 class ClassicNatives;
@@ -183,7 +182,6 @@ class ClassicRequestSide final : public FieldVariables {
   std::unique_ptr<NativeHost> m_nativeHost;
   std::unique_ptr<classic::ClassicNatives> m_natives;
   velmora::PlayerNetConnections* m_media;
-  std::unique_ptr<classic::ClassicGlobalObjects> m_globals;
   std::unique_ptr<classic::ClassicAmfHost> m_amf;
   std::unique_ptr<velmora::RequestQueuePoster> m_poster;
   std::unique_ptr<HostSharedObjects> m_sharedObjects;  // with the media connections' AMF host

@@ -21,16 +21,16 @@ namespace host {
 
 player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   m_player = &player;
-  display.corePlayer = &player;
+  display.setCorePlayer(&player);
   collector->setOwner(static_cast<player::DisplayRoles*>(&display));
-  display.rootMovie = movie;
+  display.setRootMovie(movie);
   display.textFields().setRootMovie(movie);
   display.textFields().setPlayer(&player);
   display.textFields().setQuitRequest([this] { side->setQuitRequest(); });
-  display.raster.ramps = &ramps;
-  display.raster.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
+  display.raster().ramps = &ramps;
+  display.raster().edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
   display.makeDefaultProps(collector);
-  m_list = std::make_unique<player::DisplayList>(&display.raster);
+  m_list = std::make_unique<player::DisplayList>(&display.raster());
   m_list->setPlayer(&display, collector);
   m_stage.kind = player::kStageCharacter;
   m_stage.id = player::kStageId;
@@ -79,7 +79,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
                                                render::kFormat32Premultiplied);
   m_viewClient = client.get();
   m_view->setViewClient(std::move(client));
-  display.view = m_view.get();
+  display.setView(m_view.get());
   display.textFields().setTextInputClient(m_viewClient);
   m_view->ensureDisplayContext(false);
   PLUMO_CHECK(m_view->displayContext());
@@ -134,14 +134,14 @@ void freeTreeEdges(player::SObject* object) {
 
 void HostServices::destroyDisplayList() {
   if (!m_list) return;
-  display.corePlayer = nullptr;
+  display.setCorePlayer(nullptr);
   display.timelines().forgetLevelNodes();
   display.setScripts(nullptr);
   display.timelines().attachList(nullptr, nullptr, nullptr);
   display.textFields().setPlayer(nullptr);
   m_player = nullptr;
   listSeam->detach();
-  display.view = nullptr;
+  display.setView(nullptr);
   display.textFields().setTextInputClient(nullptr);
   m_viewClient = nullptr;
   m_view.reset();

@@ -3,7 +3,7 @@
 
 #include "binding/net/SharedObjectClasses.h"
 #include "classic/calls/ClassicCalls.h"
-#include "classic/globals/ClassicGlobalObjects.h"
+#include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ConnectionNatives.h"
 #include "classic/sharedobjects/ConnectionSharedObjects.h"
 #include "classic/sharedobjects/SharedObject.h"
@@ -37,9 +37,9 @@ classic::MovieSandbox sandboxOf(int32_t type) {
 }  // namespace
 
 HostSharedObjects::HostSharedObjects(CorePlayer& player, classic::ClassicPlayerNames& names,
-                                     classic::ClassicCalls& calls, classic::ClassicGlobalObjects& globals,
+                                     classic::ClassicCalls& calls, classic::ClassicNatives& natives,
                                      classic::ClassicAmfHost& amf)
-    : m_player(player), m_names(names), m_calls(calls), m_globals(globals), m_amf(amf) {
+    : m_player(player), m_names(names), m_calls(calls), m_natives(natives), m_amf(amf) {
   if (player::ZVGlobals* zv = player.globals()) {
     m_factory = &zv->fileManagers();
     m_files = m_factory->createFileManager();
@@ -74,7 +74,7 @@ classic::AmfValueHost& HostSharedObjects::amfHost() { return m_amf; }
 void HostSharedObjects::newObject(classic::ScriptAtom& holder) {
   classic::ScriptObject* made = m_amf.newPlainObject();
   classic::ScriptAtom::setObject(holder, made, m_amf.services());
-  m_globals.setObjectClass(made, "Object", true);
+  m_natives.setInstanceOfGlobalClass(made, "Object", true);
 }
 
 double HostSharedObjects::now() { return double(m_player.clock().milliseconds()); }
@@ -85,7 +85,7 @@ double HostSharedObjects::frameInterval() { return m_player.clock().frameInterva
 bool HostSharedObjects::shuttingDown() { return m_player.isMemoryAborted(); }
 
 classic::ScriptObject* HostSharedObjects::sharedObjectClass() {
-  classic::ScriptObject* global = m_globals.getGlobalObject(false);
+  classic::ScriptObject* global = m_natives.existingGlobalObject();
   if (!global) return nullptr;
   classic::HeldAtom value;
   if (!m_calls.getVariableNamed(global, "SharedObject", value.atom, 0, nullptr)) return nullptr;

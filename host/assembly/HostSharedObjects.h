@@ -36,7 +36,7 @@ class FileManagerFactory;
 namespace classic {
 class ClassicAmfHost;
 class ClassicCalls;
-class ClassicGlobalObjects;
+class ClassicNatives;
 class ClassicPlayerNames;
 class ConnectionSharedObjects;
 }  // namespace classic
@@ -48,7 +48,7 @@ class HostSharedObjects final : public classic::SharedObjectHost,
                                 public classic::SharedArrayOwners {
  public:
   HostSharedObjects(CorePlayer& player, classic::ClassicPlayerNames& names, classic::ClassicCalls& calls,
-                    classic::ClassicGlobalObjects& globals, classic::ClassicAmfHost& amf);
+                    classic::ClassicNatives& natives, classic::ClassicAmfHost& amf);
   ~HostSharedObjects() override;
   HostSharedObjects(const HostSharedObjects&) = delete;
   HostSharedObjects& operator=(const HostSharedObjects&) = delete;
@@ -85,7 +85,7 @@ class HostSharedObjects final : public classic::SharedObjectHost,
   CorePlayer& m_player;
   classic::ClassicPlayerNames& m_names;
   classic::ClassicCalls& m_calls;
-  classic::ClassicGlobalObjects& m_globals;
+  classic::ClassicNatives& m_natives;
   classic::ClassicAmfHost& m_amf;
   // The globals' factory (the platform's, which outlives the globals) and
   // the manager it made, given back at the end.

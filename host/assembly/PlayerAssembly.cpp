@@ -295,7 +295,7 @@ void PlayerAssembly::forgetPlayer() {
   Parts& p = *m_parts;
   p.connections.attach(nullptr);
   p.services->playerGone();
-  p.services->display.corePlayer = nullptr;
+  p.services->display.setCorePlayer(nullptr);
   p.services->display.setScripts(nullptr);
   p.coreOperations.display.flags = nullptr;
   p.coreOperations.stageNode = nullptr;
@@ -407,10 +407,10 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   }
   // Static text of anti-aliasing mode 1 draws through the process glyph renderer.
   auto* glyphs = static_cast<text::Marigel*>(p.globals->getMarigel(movie.movieVersion()));
-  services.display.raster.glyphs = glyphs;
+  services.display.raster().glyphs = glyphs;
   p.movieDraw = std::make_unique<FieldDrawHost>(p.side.get(), glyphs, &services.display.textFields());
   p.movieDraw->setVideoFactory(&p.videoFactory);
-  services.display.draw = p.options.draw ? p.options.draw : p.movieDraw.get();
+  services.display.setDrawHost(p.options.draw ? p.options.draw : p.movieDraw.get());
   player::PlayerSeams seams;
   seams.clock = p.driver.clock;
   seams.movies = &services;
@@ -524,7 +524,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // take it from then on.
   p.side->remakeRootContext = [host = p.host, services = &services, site = &site,
                                movie = &movie]() -> player::SecurityContext* {
-    classic::ClassicWorkQueues& queues = services->display.queues();
+    player::WorkQueueRole& queues = services->display.queues();
     if (!queues.makeMovieContext(host->player().securityContexts(), host->player().collector(), movie))
       return nullptr;
     site->context = queues.movieContext();

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "host/display/ZVStandaloneViewController.h"
+#include "player/display/PlayerNeighbours.h"
 #include "services/files/ZVFileManager.h"
 
 namespace host {
@@ -85,20 +86,8 @@ class ZVStageView;
 class RuntimeCallout;
 
 // What the layers that the assembly does not run would answer for the
-// movie it plays: the script engines (the variables of a timeline's
-// classic object, a script object's button mode) and the sound output (the
-// mix that button sounds start on). The defaults answer as a player
-// without them: every variable undefined, no object in button mode, no mix.
-class PlayerNeighbours {
- public:
-  virtual ~PlayerNeighbours() = default;
-  // A variable of the timeline's classic object as a classic value
-  // (undefined, 2, when missing), and the truth of such a value.
-  virtual uintptr_t timelineVariable(player::ScriptThread* /*timeline*/, const char* /*name*/) { return 2; }
-  virtual bool valueIsTrue(uintptr_t /*value*/) { return false; }
-  virtual bool scriptButtonMode(gc::RCObject* /*object*/) { return false; }
-  virtual player::SoundStarter* soundMix() { return nullptr; }
-};
+// movie it plays (the player's neighbours).
+using PlayerNeighbours = player::PlayerNeighbours;
 
 // A key record: pressed or released, its key code, the character it
 // types (0 for none) and its location on the keyboard.

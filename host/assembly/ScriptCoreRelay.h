@@ -9,7 +9,6 @@
 
 #include "binding/assembly/PlayerBindingOperations.h"
 #include "binding/core/PlayerAvmCore.h"
-#include "binding/display/DisplayObjectClasses.h"
 #include "binding/text/TextEditorSeams.h"
 #include "gc/roots/GCRoot.h"
 #include "host/assembly/ClassicFlags.h"
@@ -68,8 +67,7 @@ class HostCoreOperations final : public velmora::PlayerBindingOperations {
   velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
   void attachStage(velmora::PlayerAvmCore& core, velmora::ScriptObject* stage) override {
     PlayerCoreOperations::attachStage(core, stage);
-    auto* object = dynamic_cast<velmora::DisplayObject*>(stage);
-    if (object && stageNode && !stageNode->getScriptObject()) object->bindCoreObject(stageNode);
+    display.attachStageNode(stage, stageNode);
   }
 
   HostTextSeams text;

@@ -16,7 +16,7 @@
 #include "host/tests/PlayedObjects.h"
 #include "player/cache/BitmapCache.h"
 #include "player/display/DisplayList.h"
-#include "player/display/ListTargetHost.h"
+#include "player/display/ListSurfaceRole.h"
 #include "player/display/SObject.h"
 #include "player/display/Surface.h"
 #include "render/raster/Canvas.h"
@@ -252,7 +252,7 @@ TEST(SurfacePlay, BitmapsAboveTheSizeLimitAreNotCached) {
     played.inspectStage([&](DisplayList& list) {
       SObject* object = childAt(host::rootMovieNode(list), 1);
       coreplayer::Surface* surface = object->props().surface;
-      auto* host = static_cast<ListTargetHost*>(object->host());
+      auto* host = static_cast<ListSurfaceRole*>(&object->host()->surfaceRole());
       ASSERT_EQ(surface->m_contentWidth, c.width) << c.name;
       ASSERT_EQ(surface->m_contentHeight, c.height) << c.name;
       EXPECT_EQ(surface->m_cacheValid != 0, c.cached) << c.name;

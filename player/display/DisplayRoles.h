@@ -1,13 +1,14 @@
 // What the display nodes ask of the rest of the player, as one record of
 // role pointers, the way PlayerSeams holds the player's services: each role
 // (PlayerHost.h, TimelineHost.h, ... RenderHost.h) is one concern that one
-// floor answers (textfields/ the text-field role, binding/ the script objects,
-// classic/ its work queues, the player and the host the rest), and a host
-// only wires them. A role that is not set is its inert default (nothing
-// happens, none, false), so a test sets only what it exercises. Beside the
-// pointers the record keeps the state that the display's passes share: the
-// default properties record, the instance counter, the focus state, the
-// render and draw nesting and a bitmap draw's projection.
+// object answers (textfields/ the text-field role, binding/ the script
+// objects, the player's role classes the rest: player/core's TreeRole,
+// FocusRole, ... and ListSurfaceRole), and a host only wires them. A role
+// that is not set is its inert default (nothing happens, none, false), so a
+// test sets only what it exercises. Beside the pointers the record keeps
+// the state that the display's passes share: the default properties record,
+// the instance counter, the focus state, the render and draw nesting and a
+// bitmap draw's projection.
 //
 // Invariant: the player sets its collector's owner to its DisplayRoles, so
 // that playerOfGCObject finds the roles of any node or record; a role

@@ -1,109 +1,59 @@
-// ListTargetHost: the display host of a player whose lists draw into
-// their root targets: real SubDisps with the
-// list's dirty list and raster context, the edges from one edge allocator,
-// the colour lists freed, and the drawing seams served by a DrawHost that the
-// owner sets (none: the inert one). Gradient fills take their ramps from the
-// table the owner sets (none: they paint solid). Cached surfaces count their
-// canvases in the host's bitmap cache; its console warnings are counted,
-// with the last message id.
+// ListTargetHost: the display host of a test or bench player whose lists
+// draw into their root targets: one object that plays every display role
+// (CombinedDisplayHost), its surface answers those of a ListSurfaceRole,
+// its drawing seams served by a DrawHost that the owner sets (none: the
+// inert one). A subclass overrides only what it exercises.
 //
-// Invariant: every root target it makes is released by its list; every
-// colour chain handed to freeColorChain is deleted. The bitmap cache lives
-// as long as the host, which outlives the collector and so every surface.
+// Invariant: the surface's bitmap cache lives as long as the host, which
+// outlives the collector and so every surface.
 #pragma once
 
-#include <utility>
-
-#include "player/cache/GradRampHashTable.h"
 #include "player/display/CombinedDisplayHost.h"
-#include "player/display/BitmapDraw.h"
-#include "player/display/DisplayList.h"
-#include "player/display/SubDisp.h"
-#include "player/cache/BitmapCache.h"
-#include "player/cache/BitmapCacheCounterItem.h"
-#include "player/display/DisplayContext.h"
-#include "player/util/PlayerChecks.h"
-#include "render/raster/RColor.h"
+#include "player/display/ListSurfaceRole.h"
 
 namespace player {
 
-class ListRasterPlayer final : public render::RasterPlayer {
- public:
-  bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return movieVersion; }
-  void requestQuit() override {}
-  gc::FixedAlloc* edgeAllocator() override { return edges; }
-  const render::GradientRamp* getGradientRamp(const render::GradientFillCache& record) override {
-    GradRampEntry* entry = ramps ? ramps->getGradientRamp(record) : nullptr;
-    return entry ? &entry->ramp : nullptr;
-  }
-  void releaseGradientRamp(const render::GradientFillCache& record) override {
-    if (ramps) ramps->releaseGradientRamp(record);
-  }
-  // Script-made bitmaps: the size rule of movieVersion, in-memory canvases
-  // counted in the host's bitmap cache.
-  bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
-    return width <= INT32_MAX && height <= INT32_MAX &&
-           player::isBitmapSizeAllowed(movieVersion, int32_t(width), int32_t(height));
-  }
-  render::Canvas* createBitmapCanvas(int32_t width, int32_t height, int32_t format, uint32_t) override {
-    return DisplayContext::createMemoryCanvas(width, height, format);
-  }
-  void registerCanvasMemory(render::Canvas* canvas, int32_t kind) override {
-    if (bitmaps) player::registerCanvasMemory(bitmaps, canvas, kind);
-  }
-  // The copies that bitmap-data cores make of library bitmaps and at other
-  // sizes: one bitmap-filled quad.
-  void drawBitmapCore(render::Canvas* canvas, render::SBitmapCore* bitmap, const MATRIX& matrix,
-                      const SRECT& clip, bool smoothing, int32_t antialiasFactor) override {
-    BitmapDrawParams params{matrix, {}, nullptr};
-    colorTransformSetIdentity(&params.colourTransform);
-    drawCoreIntoCanvas(this, canvas, bitmap, params, clip, smoothing, antialiasFactor);
-  }
-  // The text layer's renderer of density-fill glyphs (none: they paint nothing).
-  render::DensityGlyphRenderer* glyphRenderer() override { return glyphs; }
-  gc::FixedAlloc* edges = nullptr;
-  BitmapCache* bitmaps = nullptr;
-  render::DensityGlyphRenderer* glyphs = nullptr;
-  int32_t movieVersion = 10;
-  GradRampHashTable* ramps = nullptr;
-};
-
 class ListTargetHost : public CombinedDisplayHost {
  public:
-  ListTargetHost() { raster.bitmaps = &bitmaps; }
   render::RasterPlayer* rasterPlayer() override { return &raster; }
-  SubDisp* createRootTarget(DisplayList* list) override { return new SubDisp(&raster, list); }
-  DisplayList* displayListOf(SubDisp* target) override { return target->m_displayList; }
-  bool isRootTarget(DisplayList* list, SubDisp* target) override { return list->rootTarget() == target; }
-  render::RasterContext* targetRasterContext(SubDisp* target) override { return &target->rasterContext(); }
-  render::RasterContext* listRasterContext(DisplayList* list) override {
-    return list->m_bitmapDrawRaster ? list->m_bitmapDrawRaster : &list->m_raster;
+  SubDisp* createRootTarget(DisplayList* list) override { return m_surface.createRootTarget(list); }
+  DisplayList* displayListOf(SubDisp* target) override { return m_surface.displayListOf(target); }
+  bool isRootTarget(DisplayList* list, SubDisp* target) override {
+    return m_surface.isRootTarget(list, target);
   }
-  void markTreeChanged(DisplayList* list) override { list->markTreeChanged(); }
-  void retainTarget(SubDisp* target) override { target->addRef(); }
-  void releaseTarget(SubDisp* target) override { target->release(); }
-  void targetFullRect(SubDisp* target, SRECT* out) override { *out = target->m_fullRect; }
-  void addDirtyRect(SubDisp* target, const SRECT& r) override { target->addDirtyRect(r, true); }
-  void freeColorChain(DisplayList*, render::RColor* colors) override {
-    while (colors) delete std::exchange(colors, colors->next);
+  render::RasterContext* targetRasterContext(SubDisp* target) override {
+    return m_surface.targetRasterContext(target);
+  }
+  render::RasterContext* listRasterContext(DisplayList* list) override {
+    return m_surface.listRasterContext(list);
+  }
+  void markTreeChanged(DisplayList* list) override { m_surface.markTreeChanged(list); }
+  void retainTarget(SubDisp* target) override { m_surface.retainTarget(target); }
+  void releaseTarget(SubDisp* target) override { m_surface.releaseTarget(target); }
+  void targetFullRect(SubDisp* target, SRECT* out) override { m_surface.targetFullRect(target, out); }
+  void addDirtyRect(SubDisp* target, const SRECT& r) override { m_surface.addDirtyRect(target, r); }
+  void freeColorChain(DisplayList* list, render::RColor* colors) override {
+    m_surface.freeColorChain(list, colors);
   }
   DrawHost* drawHost() override { return draw; }
 
   BitmapCache* bitmapCache() override { return &bitmaps; }
   void markSurfacesInUse() override { surfacesUsed = true; }
   bool surfacesInUse() const override { return surfacesUsed; }
-  void consoleWarning(int32_t id, const char*, const char*) override {
-    ++warnings;
-    lastWarning = id;
+  void consoleWarning(int32_t id, const char* first, const char* second) override {
+    m_surface.consoleWarning(id, first, second);
   }
 
-  ListRasterPlayer raster;
+ private:
+  ListSurfaceRole m_surface;
+
+ public:
+  ListRasterPlayer& raster = m_surface.raster;
+  BitmapCache& bitmaps = m_surface.bitmaps;
   DrawHost* draw = nullptr;
-  BitmapCache bitmaps;
-  bool surfacesUsed = false;  // once set, stays set
-  int32_t warnings = 0;
-  int32_t lastWarning = 0;
+  bool& surfacesUsed = m_surface.surfacesUsed;  // once set, stays set
+  int32_t& warnings = m_surface.warnings;
+  int32_t& lastWarning = m_surface.lastWarning;
 };
 
 }  // namespace player

@@ -1,7 +1,8 @@
 // ScriptObjectHost: what display objects ask of their script objects (the player class
 // binding answers it): construction of a node's object, the class and mouse
 // flags, hit areas, listener counts, a script button's state objects, and
-// the timeline variables an unlinked child clears.
+// the timeline variables an unlinked child clears, and the tree's display
+// events and the focus events that reach the objects' listeners.
 // Every operation has an inert default (nothing happens, none, false), so a
 // host overrides only what it answers.
 #pragma once
@@ -60,6 +61,16 @@ class ScriptObjectHost {
   // down states, else its hit-test state; the count stored in out (none
   // without a script object or a hit-test state).
   virtual int32_t buttonStateObjects(SObject* /*button*/, bool /*localMode*/, SObject** /*out*/) { return 0; }
+
+  // The tree's display event ("added", "removedFromStage", ...) to the
+  // node's script object.
+  virtual void dispatchDisplayEvent(SObject* /*object*/, const char* /*type*/, bool /*bubbles*/) {}
+  // A FocusEvent to a script object, the related object and key code as
+  // given; answers defaultPrevented, false when nothing was sent.
+  virtual bool dispatchFocusEvent(gc::RCObject* /*target*/, const char* /*type*/, bool /*bubbles*/,
+                                  bool /*cancelable*/, gc::RCObject* /*related*/, int32_t /*keyCode*/) {
+    return false;
+  }
 };
 
 }  // namespace player

@@ -1,7 +1,7 @@
 // WorkQueueHost: what the display list's queued work asks of the classic side: the
 // security contexts that queued actions run under, the load and unload
 // handlers, fresh classic script objects and the player's construct, main
-// and front action lists. The classic floor answers it.
+// and front action lists. The one-movie player's WorkQueueRole answers it.
 // Every operation has an inert default (nothing happens, none, false), so a
 // host overrides only what it answers.
 #pragma once

@@ -1,4 +1,4 @@
-// ClassicWorkQueues: the display's work-queue role for a player that plays
+// WorkQueueRole: the display's work-queue role for a player that plays
 // one movie: the main action list that a timeline's classic work (button
 // actions, clip events) is queued on, and the one security context of the
 // played movie, which every timeline's work is queued under. The list lives
@@ -18,13 +18,11 @@
 #include "player/display/WorkQueueHost.h"
 
 namespace player {
+
 class ScriptPlayer;
 class SecurityContextTable;
-}  // namespace player
 
-namespace classic {
-
-class ClassicWorkQueues final : public player::WorkQueueHost {
+class WorkQueueRole final : public WorkQueueHost {
  public:
   // The main list on the collector.
   void makeMainList(gc::GC* collector);
@@ -34,20 +32,19 @@ class ClassicWorkQueues final : public player::WorkQueueHost {
   // context anew: the new content plays under its own. False when the
   // table refuses one (a local sandbox that another context of the URL
   // contradicts): the context stays as it was.
-  bool makeMovieContext(player::SecurityContextTable& contexts, gc::GC* collector,
-                        player::ScriptPlayer* movie);
+  bool makeMovieContext(SecurityContextTable& contexts, gc::GC* collector, ScriptPlayer* movie);
   // Lets both go, before the collector does.
   void drop();
 
-  player::ActionList* mainActionList() override { return m_mainList; }
-  player::SecurityContext* timelineSecurityContext(player::ScriptThread*) override { return m_context; }
-  player::SecurityContext* movieContext() const { return m_context; }
+  ActionList* mainActionList() override { return m_mainList; }
+  SecurityContext* timelineSecurityContext(ScriptThread*) override { return m_context; }
+  SecurityContext* movieContext() const { return m_context; }
 
  private:
-  player::SecurityContext* m_context = nullptr;
+  SecurityContext* m_context = nullptr;
   std::unique_ptr<gc::GCRoot> m_contextRoot;
-  player::ActionList* m_mainList = nullptr;
+  ActionList* m_mainList = nullptr;
   std::unique_ptr<gc::GCRoot> m_mainListRoot;
 };
 
-}  // namespace classic
+}  // namespace player
