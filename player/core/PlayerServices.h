@@ -258,7 +258,8 @@ class PlayerSoundMix {
   virtual StreamPosition streamPosition(ListedScriptThread*) { return {}; }
   // The pass over finished channels: every finished channel with a classic
   // sound object or a script channel object goes to its own player
-  // (CorePlayer::pushFinishedSound) with the reference the list then holds.
+  // (PlayerSoundLists::pushFinishedSound) with the reference the list then
+  // holds.
   virtual void passFinishedChannels(PlayerSoundLists&) {}
   // The channel's classic sound object while its handle still resolves
   // (0: none, or collected).
@@ -415,8 +416,6 @@ class PlayerNetwork {
   virtual void servicePolicyFiles() {}
 };
 
-// The play of the frames of the player's listed timelines: the tick asks
-// for one frame step of each (SpriteTimelines plays the assembled player's).
 // What one frame step of the timelines reads of the player: its movies,
 // its script core and its requests (the private level movies they made).
 struct TimelineFrameStep {
@@ -425,6 +424,8 @@ struct TimelineFrameStep {
   PlayerRequests& requests;
 };
 
+// The play of the frames of the player's listed timelines: the tick asks
+// for one frame step of each (SpriteTimelines plays the assembled player's).
 class TimelineFrames {
  public:
   virtual ~TimelineFrames() = default;
