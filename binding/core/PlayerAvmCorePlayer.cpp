@@ -3,6 +3,7 @@
 // them through the core and never include the player's header.
 #include "binding/core/PlayerAvmCore.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/EmbeddingSettings.h"
 #include "player/window/Window.h"
 
 namespace velmora {
@@ -110,7 +111,7 @@ player::DeviceCapabilities PlayerAvmCore::deviceCapabilities() { return m_player
 
 std::vector<player::CapabilityProperty> PlayerAvmCore::capabilities() { return m_player.capabilities(); }
 
-const char* PlayerAvmCore::allowScriptAccessName() const { return m_player.allowScriptAccessName(); }
+const char* PlayerAvmCore::allowScriptAccessName() const { return m_embedding.allowScriptAccessName(); }
 
 player::SettingsManager& PlayerAvmCore::settingsManager() { return m_player.settingsManager(); }
 

@@ -22,6 +22,7 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/SymbolClassTable.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/EmbeddingSettings.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/security/SecurityContext.h"
 #include "player/util/ListRemoval.h"
@@ -525,7 +526,7 @@ void PlayerToplevel::throwSecurityRefusal(int32_t code, String* methodName, Stri
         arguments[i] = url;
         break;
       case kNetworking:
-        arguments[i] = c->newStringFromLatin1(playerCore()->player().allowNetworkingName());
+        arguments[i] = c->newStringFromLatin1(playerCore()->embedding().allowNetworkingName());
         break;
       case kPort: {
         int32_t port = 0;

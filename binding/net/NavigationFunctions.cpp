@@ -149,7 +149,7 @@ void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request
                             latin1(top, scriptAccess), utf8(top, fields.url)});
   }
 
-  auto made = std::make_unique<::player::URLRequest>(player);
+  auto made = std::make_unique<::player::URLRequest>(core->requests());
   made->setUrl(fields.url.c_str());
   made->setTarget(windowName.c_str());
   if (fields.post) made->setPostData(fields.body.data(), int32_t(fields.body.size()));

@@ -30,7 +30,7 @@ uintptr_t RequestQueuePoster::post(const std::string& url, const std::vector<uin
   loader->setKind(kLoaderKind);
   loader->setSecurityContext(requester);
   const uintptr_t token = held.m_data;
-  auto* request = new player::URLRequest(m_player);
+  auto* request = new player::URLRequest(m_requests);
   request->setUrl(url.c_str());
   request->setPostData(body.data(), int32_t(body.size()));
   request->flags = kRemotingRequestKind;

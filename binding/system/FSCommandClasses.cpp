@@ -40,7 +40,7 @@ void FSCommandClass::_fscommand(String* command, String* args) {
   const std::string argument = args ? toUtf8String(args) : std::string();
   // A C text would end at the NUL and carry another command than the script's.
   if (text.find('\0') != std::string::npos || argument.find('\0') != std::string::npos) return;
-  auto request = std::make_unique<player::URLRequest>(avm->player());
+  auto request = std::make_unique<player::URLRequest>(avm->requests());
   request->setUrl(("FSCommand:" + text).c_str());
   if (args) request->setTarget(argument.c_str());
   request->securityContext = caller;

@@ -239,7 +239,7 @@ bool TextFieldImageHost::allowsNavigation(text::RichEdit* field, std::string_vie
 void TextFieldImageHost::navigate(text::RichEdit* field, std::string_view url, std::string_view target,
                                   bool trusted) {
   if (!m_player) return;
-  auto request = std::make_unique<player::URLRequest>(*m_player);
+  auto request = std::make_unique<player::URLRequest>(m_player->requests());
   request->setUrl(std::string(url).c_str());
   request->setTarget(std::string(target).c_str());
   request->securityContext = contentContext(field);

@@ -63,7 +63,7 @@ HostClassicLoads::HostClassicLoads(CorePlayer& player, classic::TargetPaths& pat
 HostClassicLoads::~HostClassicLoads() { *m_cell = nullptr; }
 
 void HostClassicLoads::submitDataRequest(classic::ClassicDataRequest& data) {
-  auto* request = new player::URLRequest(m_player);
+  auto* request = new player::URLRequest(m_player.requests());
   request->setUrl(data.url.c_str());
   if (data.window) request->setTarget(data.window->c_str());
   if (data.body)
@@ -175,7 +175,7 @@ void HostClassicLoads::startRequest(player::URLRequest* request, bool afterPolic
 }
 
 void HostClassicLoads::submitClipLoad(classic::ClassicClipLoad& load) {
-  auto* request = new player::URLRequest(m_player);
+  auto* request = new player::URLRequest(m_player.requests());
   request->setUrl(load.url.c_str());
   request->setTarget(load.requestTarget.c_str());
   request->flags = load.flags;
@@ -186,7 +186,7 @@ void HostClassicLoads::submitClipLoad(classic::ClassicClipLoad& load) {
 }
 
 void HostClassicLoads::submitUnload(const std::string& target, uint32_t flags) {
-  auto* request = new player::URLRequest(m_player);
+  auto* request = new player::URLRequest(m_player.requests());
   request->setUrl("");
   request->setTarget(target.c_str());
   request->flags = flags;

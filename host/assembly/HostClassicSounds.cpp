@@ -169,7 +169,7 @@ void HostClassicSounds::releasePrivateMovie(int32_t level) {
 
 player::URLRequest* HostClassicSounds::soundRequest(const char* url, classic::ScriptObject* sound,
                                                     uint32_t requestFlags, player::SecurityContext* context) {
-  auto* request = new player::URLRequest(m_player);
+  auto* request = new player::URLRequest(m_player.requests());
   request->setUrl(url);
   request->targetObject = classic::ScriptAtom::taggedWord(sound, classic::kAtomObject);
   request->flags = requestFlags;

@@ -98,10 +98,10 @@ void HostServices::resetContent(player::ScriptPlayer* level) {
   if (level == movie) display.timelines().renewMovieRoot();
 }
 
-void HostServices::unloadAllLevels(CorePlayer& player) {
+void HostServices::unloadAllLevels(player::ScriptPlayer* root) {
   for (player::ScriptPlayer* level = nextLevel(movie); level; level = nextLevel(level))
     display.timelines().removeLevelNode(level);
-  LevelMovies::unloadAllLevels(player);
+  LevelMovies::unloadAllLevels(root);
   // The root movie stays the player's root and waits for new content,
   // whose first frame starts the player's play again.
   if (side) side->started = false;

@@ -107,7 +107,7 @@ class HostServices : public player::LevelMovies,
   // A level's node leaves the stage before its movie changes or goes.
   void destroyMovie(player::ScriptPlayer* level) override;
   void resetContent(player::ScriptPlayer* level) override;
-  void unloadAllLevels(CorePlayer& player) override;
+  void unloadAllLevels(player::ScriptPlayer* root) override;
   // The player's reset: the old root content's nodes leave the stage.
   void removeAllChildren(player::DisplayList* list) override;
 

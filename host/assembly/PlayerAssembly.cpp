@@ -301,7 +301,7 @@ void PlayerAssembly::forgetPlayer() {
   p.coreOperations.stageNode = nullptr;
   p.coreOperations.sockets = nullptr;
   p.side->corePlayer = nullptr;
-  p.sound.playerSound().setCorePlayer(nullptr);
+  p.sound.playerSound().setSoundLists(nullptr);
 }
 
 AssemblyOptions& PlayerAssembly::options() { return m_parts->options; }
@@ -510,7 +510,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // The root's settled security context, kept from the push, is the one
   // the host plays it under: the player gives it to the stage.
   p.side->corePlayer = &core;
-  p.sound.playerSound().setCorePlayer(&core);
+  p.sound.playerSound().setSoundLists(&core.soundLists());
   p.side->giveScriptLimits(core);
   if (player::ScriptPlayer* settled = std::exchange(p.side->settledMovie, nullptr))
     gc::heapEnter([&] { core.movieSecurityContextSettled(settled, site.context); });

@@ -83,8 +83,9 @@ class SpriteTimelines : public player::DisplayRoles {
 
   // The player while it and the list live (null: none).
   void setCorePlayer(CorePlayer* player) {
-    m_tree.corePlayer = player;
-    m_focus.corePlayer = player;
+    m_tree.pointer = player ? &player->pointer() : nullptr;
+    m_focus.state = player ? &player->state() : nullptr;
+    m_focus.pointer = player ? &player->pointer() : nullptr;
     m_render.corePlayer = player;
   }
   // The list's view while it lives (null: none).

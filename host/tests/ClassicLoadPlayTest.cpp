@@ -705,7 +705,7 @@ TEST_P(ClassicLevelZeroLoad, AMovieLoadedIntoLevelZeroReplacesTheRootAndPlays) {
       break;
     case LevelZeroNaming::kRequest:
       played.usePlayer([&](CorePlayer& player) {
-        auto* request = new URLRequest(player);
+        auto* request = new URLRequest(player.requests());
         request->setUrl(url.c_str());
         request->setTarget("_level0");
         request->securityContext = requester;
@@ -817,7 +817,7 @@ class ClassicLevelZeroRealtime : public ClassicLoadPlay {
   // plays until the new root's first frame ran.
   bool loadIntoLevelZero(const std::string& url, const char* requesterUrl = nullptr) {
     played.usePlayer([&](CorePlayer& player) {
-      auto* request = new URLRequest(player);
+      auto* request = new URLRequest(player.requests());
       request->setUrl(url.c_str());
       request->setTarget("_level0");
       request->securityContext = requesterUrl ? contexts->make(requesterUrl) : contexts->remote();

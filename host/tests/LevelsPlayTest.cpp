@@ -209,7 +209,7 @@ TEST_F(LevelsPlay, EachLoaderKindMakesItsMovie) {
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(static_cast<int>(c.kind));
-      ScriptPlayer* movie = movies.newMovie(player, c.kind);
+      ScriptPlayer* movie = movies.newMovie(player.requests(), c.kind);
       ASSERT_NE(movie, nullptr);
       EXPECT_EQ(movie->isDebugInfoLoader(), c.debugInfo);
       EXPECT_EQ(movie->isStreamFileLoader(), c.streamFile);
@@ -236,7 +236,7 @@ TEST_F(LevelsPlay, AHandleOutlivesItsLevel) {
     EXPECT_EQ(movies.acquireHandle(nullptr), nullptr);
     // A debug-information loader keeps the handle it is given until its
     // load ends; its end lets go of it.
-    ScriptPlayer* loader = movies.newMovie(player, LoaderKind::kDebugInfo);
+    ScriptPlayer* loader = movies.newMovie(player.requests(), LoaderKind::kDebugInfo);
     movies.setOwnerHandle(loader, movies.acquireHandle(four));
     EXPECT_EQ(dynamic_cast<DebugInfoLoader*>(loader)->ownerHandle, handle);
     movies.streamDone(loader, false, 10);

@@ -524,9 +524,9 @@ TEST_F(SharedObjectScriptPlay, TheErrorTable) {
       EXPECT_EQ(thrown.id, row.id) << row.what;
     }
     // With the player's networking "none": SecurityError #2146.
-    s.player().setAllowNetworking(2);
+    s.player().embedding().setAllowNetworking(2);
     const ScriptAccess::Thrown refused = s.thrown([&] { getLocal(s, "refused"); });
-    s.player().setAllowNetworking(0);
+    s.player().embedding().setAllowNetworking(0);
     EXPECT_EQ(refused.errorClass, "SecurityError") << refused.message;
     EXPECT_EQ(refused.id, 2146);
     // A remote object reads its connection's encoding: none yet, so the

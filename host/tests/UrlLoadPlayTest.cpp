@@ -173,7 +173,7 @@ class UrlLoadPlay : public ::testing::Test {
   }
   void queueVariablesIntoBox() {
     played.usePlayer([&](CorePlayer& player) {
-      auto* request = new URLRequest(player);
+      auto* request = new URLRequest(player.requests());
       request->setUrl(server->url("/vars.txt").c_str());
       request->setTarget("box");
       request->flags = kRequestDataLoad | kRequestTargetIsClip;
@@ -388,7 +388,7 @@ TEST_F(ClassicNoticesPlay, AVariablesObjectHearsTheStatusThenNoData) {
     ASSERT_NE(object, 0u);
     static_cast<classic::ScriptObject*>(classic::ScriptAtom{object}.untaggedPointer())
         ->setKind(uint8_t(kVariablesObjectKind));
-    auto* request = new URLRequest(player);
+    auto* request = new URLRequest(player.requests());
     request->setUrl(server->url("/vars.txt").c_str());
     request->targetObject = object;
     request->flags = kRequestDataLoad;
@@ -425,7 +425,7 @@ TEST_F(ClassicNoticesPlay, ALoadHoldsItsTargetObjectWhileItRuns) {
         },
         &counts);
     before = countOf(counts.object);
-    auto* request = new URLRequest(player);
+    auto* request = new URLRequest(player.requests());
     request->setUrl(server->url("/vars.txt").c_str());
     request->targetObject = word;
     request->flags = kRequestDataLoad;

@@ -84,7 +84,7 @@ class UrlRequestsPlay : public ::testing::Test {
   // A request of the requester's context.
   void queue(const char* url, const char* target, uint32_t flags) {
     played.usePlayer([&](CorePlayer& player) {
-      auto* request = new URLRequest(player);
+      auto* request = new URLRequest(player.requests());
       request->setUrl(url);
       request->setTarget(target);
       request->flags = flags;

@@ -132,10 +132,14 @@ void freeText(char*& text) {
 
 void player::PlayerPlatform::destroyPlayer(CorePlayer& player) { delete &player; }
 
+player::PlayerSecurity* player::securityOf(CorePlayer* player) { return player; }
+const player::PlayerSecurity* player::securityOf(const CorePlayer* player) { return player; }
+
 // The root covers the player's own object, wherever it lives (the platform
 // that holds it may be made around it).
 CorePlayer::CorePlayer(PlayerPlatform& platform, ZVGlobals* globals, gc::GC* gc, const Seams& seams)
     : gc::GCRoot(gc, this, sizeof(CorePlayer)),
+      player::PlayerSecurity(m_state, m_securityContexts, m_policyFileManager, globals, gc),
       m_platform(platform),
       m_clock(seams.clock ? *seams.clock : m_nullClock),
       m_movies(seams.movies ? *seams.movies : m_nullMovies),
@@ -189,7 +193,15 @@ void CorePlayer::construct() {
     m_displays.attach(m_state.displayList, *this);
   }
   m_settings.create(*this);
-  m_policyFileManager.m_pCorePlayer = this;
+  m_policyFileManager.m_pPlayer = this;
+  m_policyFileManager.m_pRequests = &m_requests;
+  m_policyFileManager.m_pClock = &m_frameClock;
+  m_policyFileManager.m_pGlobals = m_glob;
+  m_policyFileManager.m_logLine = [this](int32_t level, int32_t id, bool toFile, const char* first,
+                                         const char* second, const char* third) {
+    logPolicyFileMessage(level, id, toFile, first, second, third);
+  };
+  m_policyFileManager.m_gc = m_gc;
   m_settingsManager = new SettingsManager(m_glob);
   m_crossDomainCache = new CrossDomainCache(
       CrossDomainCacheServices{m_glob->fileManager(), m_glob, m_settingsManager, &m_digests}, "AssetCache");
@@ -291,7 +303,7 @@ void CorePlayer::memoryStatusChange(int32_t, int32_t newStatus) {
   switch (newStatus) {
     case 3:
       m_glob->outOfMemory = true;
-      setQuitRequested(true);
+      m_scriptRun.setQuitRequested(true);
       abortHook();
       break;
     case 0:
@@ -435,14 +447,6 @@ int32_t CorePlayer::propertyIndex(const char* name) const {
 int32_t CorePlayer::specialPropertyIndex(const char* name) const {
   if (!name || name[0] != '_') return -1;
   return propertyIndex(name) - 1;
-}
-
-void CorePlayer::setCurrentContext(SecurityContext* context) {
-  if (context != m_state.currentContext) m_state.currentContext = context;
-}
-
-void CorePlayer::setCurrentContext2(SecurityContext* context) {
-  if (context != m_state.effectiveContext) m_state.effectiveContext = context;
 }
 
 bool CorePlayer::checkBitmapSize(int32_t width, int32_t height) const {

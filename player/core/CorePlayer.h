@@ -42,11 +42,11 @@
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
 #include "player/core/PlayerPlatform.h"
+#include "player/core/PlayerSoundLists.h"
 #include "player/core/PlayerState.h"
 #include "player/core/SoundActivity.h"
 #include "player/core/PointerInput.h"
 #include "player/core/PlayerRequests.h"
-#include "player/core/EmbeddingSettings.h"
 #include "player/core/ExternalCallbacks.h"
 #include "player/core/PolicyFileManager.h"
 #include "player/core/ScriptRunState.h"
@@ -55,6 +55,7 @@
 #include "player/display/DisplayRoles.h"
 #include "player/display/TimelineLists.h"
 #include "player/runtime/ListedPlayer.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/util/HashTable.h"
 #include "player/util/PlumoString.h"
@@ -84,6 +85,7 @@ struct StreamTarget;
 namespace player {
 class CrossDomainCache;
 class PlayerLoadStreams;
+struct URLStreamHostSeams;
 class StageView;
 class PlumoString;
 class SettingsManager;
@@ -128,7 +130,8 @@ class CorePlayer : public gc::GCRoot,
                    public player::PlayerVersion,
                    public player::ListedPlayer,
                    public player::InstanceNaming,
-                   public player::RequestsPlatform {
+                   public player::RequestsPlatform,
+                   public player::PlayerSecurity {
  public:
   class GCInterface;
 
@@ -157,7 +160,6 @@ class CorePlayer : public gc::GCRoot,
   bool checkQuitRequest() override;
   bool checkFrameDue(bool timed);
   bool playFrames();
-  void setQuitRequested(bool flag) { m_scriptRun.setQuitRequested(flag); }
 
   // The frame clock: the frame schedule, render timing, the adaptive rate,
   // quality and the clock thread (FrameClock.h).
@@ -248,26 +250,16 @@ class CorePlayer : public gc::GCRoot,
   bool levelAccessRestricted(player::SecurityContext* context) const {
     return m_scriptRun.levelAccessRestricted(context);
   }
-  player::SecurityContext* currentContext() const { return m_state.currentContext; }
-  player::SecurityContext* effectiveContext() const { return m_state.effectiveContext; }
-  // --- security contexts (player/security) ---
-  player::SecurityContextTable& securityContexts() { return m_securityContexts; }
-  uint8_t reportViolations() const { return m_reportViolations; }
-  void setReportViolations(uint8_t value) { m_reportViolations = value; }
-  uint8_t localFileNoticeAllowed() const { return m_localFileNotice; }
-  void setLocalFileNoticeAllowed(uint8_t value) { m_localFileNotice = value; }
-  bool copiesCountAsOrdinary() const { return m_copiesCountAsOrdinary != 0; }
-  void setCopiesCountAsOrdinary(bool value) { m_copiesCountAsOrdinary = value ? 1 : 0; }
+  // The security contexts, the security words, the embedding's settings
+  // and the URL resolution for a requester are PlayerSecurity's
+  // (player/security).
   player::PlayerMovies& movies() const { return m_movies; }
   player::PlayerScriptCore& scriptCore() const { return m_scriptCore; }
   player::PlayerMediaConnections& mediaConnections() const { return m_media; }
-  // The flags the classic variable store reads and sets.
-  bool quitRequested() const { return m_scriptRun.quitRequested(); }
-  bool buildingGlobals() const { return m_scriptRun.buildingGlobals(); }
-  void markHandlerFlagsStale() { m_scriptRun.markHandlerFlagsStale(); }
-  bool handlerFlagsStale() const { return m_scriptRun.handlerFlagsStale(); }
-  // The part that holds them and the active and executing movies
-  // (ScriptRunState.h).
+  // Whether the quit request stands (the requests ask it).
+  bool quitRequested() const override { return m_scriptRun.quitRequested(); }
+  // The part that holds it, the script flags the classic variable store
+  // reads and sets, and the active and executing movies (ScriptRunState.h).
   player::ScriptRunState& scriptRun() { return m_scriptRun; }
 
   // The movie whose loaded bytes hold a code block (both ends excluded).
@@ -290,9 +282,6 @@ class CorePlayer : public gc::GCRoot,
   }
   void globalToLocal(player::SObject* object, player::SPOINT* point, bool fromDevice) {
     m_displayProperties.globalToLocal(object, point, fromDevice);
-  }
-  player::MATRIX matrixToStage(player::SObject* object) const {
-    return m_displayProperties.matrixToStage(object);
   }
   // The object's bounds on the stage (or the device); empty stays empty.
   void localRectToGlobal(player::SObject* object, player::SRECT* rect, bool toDevice) {
@@ -319,6 +308,8 @@ class CorePlayer : public gc::GCRoot,
   // transfers from it, whatever maker the queue uses.
   player::PlayerLoadStreams& ownLoadStreams();
   player::OwnLoadStreams& ownLoadStreamsPart() { return m_ownLoadStreams; }
+  // What a URL stream host of this player reads and calls of it.
+  player::URLStreamHostSeams urlStreamHostSeams();
   // The platform that holds the player.
   player::PlayerPlatform& platform() { return m_platform; }
   // The user-interface context of the player (its settings pages).
@@ -340,20 +331,17 @@ class CorePlayer : public gc::GCRoot,
   virtual player::DisplayList* currentWindowDisplayList() { return m_state.displayList; }
   // A movie is unloaded: its listener entries, intervals and connections go.
   void removeMovieReferences(player::ScriptPlayer* movie);
-  // The finished sounds, a stack under m_lock that any thread running a
-  // mixer operation may push; the main thread pops and delivers outside
-  // the lock.
-  void pushFinishedSound(player::FinishedSound* channel);
-  player::FinishedSound* popFinishedSound();
+  // The stream timelines and the finished sounds (PlayerSoundLists.h).
+  player::PlayerSoundLists& soundLists() { return m_soundLists; }
+  void pushFinishedSound(player::FinishedSound* channel) { m_soundLists.pushFinishedSound(channel); }
+  player::FinishedSound* popFinishedSound() { return m_soundLists.popFinishedSound(); }
   // "onSoundComplete" and "soundComplete" for every finished sound, the last
   // pushed first.
   void deliverSoundCompletions();
   // The timelines whose streaming sound the frame clock follows.
-  void addStreamTimeline(player::ListedScriptThread* timeline) { m_streamTimelines.add(timeline); }
-  void removeStreamTimeline(player::ListedScriptThread* timeline) { m_streamTimelines.remove(timeline); }
+  void addStreamTimeline(player::ListedScriptThread* timeline) { m_soundLists.addStreamTimeline(timeline); }
   // The loads whose "onLoadInit" waits for their movie's first frame.
-  void addLoadInit(player::ListedScriptThread* load) { m_loadInitList.add(load); }
-  void removeLoadInit(player::ListedScriptThread* load) { m_loadInitList.remove(load); }
+  void addLoadInit(player::ListedScriptThread* load) { m_requests.loadInitList().add(load); }
   // The frame clock starts and the frame times begin now; false when the
   // clock could not start. Once playing, true at once.
   bool startPlayback();
@@ -437,21 +425,10 @@ class CorePlayer : public gc::GCRoot,
   void setDisplayProperty(player::SObject* object, int32_t property, double value) {
     m_displayProperties.setDisplayProperty(object, property, value);
   }
-  // The same on a timeline's display object; nothing for NaN.
-  void setTimelineProperty(player::ScriptThread* timeline, int32_t property, double value) {
-    m_displayProperties.setTimelineProperty(timeline, property, value);
-  }
 
-  void setCurrentContext(player::SecurityContext* context);
-  void setCurrentContext2(player::SecurityContext* context);
-  // The embedding's settings (EmbeddingSettings.h): script access 0 unset,
-  // 1 always, 2 never, 3 sameDomain; networking 0 all, 1 internal, 2 none.
-  player::EmbeddingSettings& embedding() { return m_embedding; }
-  const char* allowScriptAccessName() const { return m_embedding.allowScriptAccessName(); }
-  int32_t allowNetworking() const override { return m_embedding.allowNetworking(); }
-  void setAllowScriptAccess(int32_t value) { m_embedding.setAllowScriptAccess(value); }
-  void setAllowNetworking(int32_t value) { m_embedding.setAllowNetworking(value); }
-  const char* allowNetworkingName() const { return m_embedding.allowNetworkingName(); }
+  // The embedding's networking setting (EmbeddingSettings.h) as the
+  // requests read it.
+  int32_t allowNetworking() const override { return embedding().allowNetworking(); }
 
   void ensureColorProfile();
   int32_t colorProfileState();
@@ -514,7 +491,6 @@ class CorePlayer : public gc::GCRoot,
   // The chooser that answers the dialogs, and the dialogs
   // (PlayerFileDialogs.h).
   void setFileChooser(player::FileChooser* chooser) { m_fileDialogs.setFileChooser(chooser); }
-  bool dialogsRunOnThread() const { return m_fileDialogs.dialogsRunOnThread(); }
   bool showOpenDialog(int32_t kind, bool multiple, player::SecurityContext* context,
                       const player::FileFilterEntry* filters, const player::PlumoString* initialPath,
                       const player::PlumoString* title) {
@@ -538,7 +514,6 @@ class CorePlayer : public gc::GCRoot,
 
   // Read by the platform and tests.
   player::ZVGlobals* globals() const { return m_glob; }
-  gc::GC* collector() const { return m_gc; }
   // The player's critical section (interval creation runs under it).
   platform::PlatformCriticalSection& playerLock() { return m_lock; }
   player::ScriptPlayer* rootPlayer() const { return m_state.rootMovie; }
@@ -549,7 +524,6 @@ class CorePlayer : public gc::GCRoot,
   // of their own.
   const player::PlayerState& state() const { return m_state; }
   bool inTick() const { return m_inTick; }
-  bool shuttingDown() const { return m_state.shuttingDown; }
   uint32_t collectionStamp() const { return m_collectionStamp; }
   player::NameAtom nameAtom(int32_t slot) const { return m_nameAtoms[slot]; }
   player::NameAtom clipEventName(int32_t bit) const { return m_clipEventNames[bit]; }
@@ -557,9 +531,7 @@ class CorePlayer : public gc::GCRoot,
 
   // --- the player's services (SettingsManager.h, CrossDomainCache.h,
   // Capabilities.h, PlayerReset.cpp, PlayerOperations.cpp) ---
-  player::SettingsManager& settingsManager() { return *m_settingsManager; }
   player::CrossDomainCache& crossDomainCache() { return *m_crossDomainCache; }
-  player::PolicyFileManager& policyFileManager() { return m_policyFileManager; }
   // The callbacks scripts registered for the host, and the outbound calls.
   player::ExternalCallbacks& externalCallbacks() { return m_externalCallbacks; }
   // The movie loader's step once a movie's security context is settled:
@@ -605,21 +577,17 @@ class CorePlayer : public gc::GCRoot,
   bool showsRedrawRegions() const { return m_showRedrawRegions; }
   // The resolved URL against the navigation prefixes of the context's sandbox kind.
   bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable) override;
-  // The text resolved against the root movie's URL (alone without one).
-  void resolveUrlWithBase(net::UrlResolution& out, const char* text);
-  // The text resolved for a requester: against its effective URL, or
-  // (without one, or resolving against the root movie) the root movie's.
+  // The requests' URL resolution and host page are PlayerSecurity's.
   void resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
-                  bool againstBase) override;
-  // The level movie whose URL equals the resolved text ignoring case.
-  player::ScriptPlayer* findLoadedMovie(const char* url, player::SecurityContext* requester);
-  // The hosting page's URL: status 0 with the text and its host context,
-  // 1 no page, others unknown (no context).
-  int32_t getHostPageUrl(std::string* url, player::SecurityContext** hostContext, int32_t which) override;
+                  bool againstBase) override {
+    PlayerSecurity::resolveUrl(out, text, requester, againstBase);
+  }
+  int32_t getHostPageUrl(std::string* url, player::SecurityContext** hostContext, int32_t which) override {
+    return PlayerSecurity::getHostPageUrl(url, hostContext, which);
+  }
   // Whether a movie of another site may use local shared objects.
   bool allowsForeignLocalStorage();
   bool deviceFontsRestricted(player::SecurityContext* context) const;
-  player::SecurityContext* rootSecurityContext() const;
   // The classic-movie loading switch that Security.disableAVM1Loading sets;
   // the platform globals' override word, when not 0, decides instead.
   bool disableAVM1Loading() const { return m_disableAVM1Loading; }
@@ -707,13 +675,8 @@ class CorePlayer : public gc::GCRoot,
   // The active and executing movies, the quit request and the script flags.
   player::ScriptRunState m_scriptRun{m_movies, m_state};
 
-  // The table of contexts and domains, the report-violations and
-  // local-file-notice bytes, and the byte that lets copy contexts count as
-  // ordinary ones when a scope enters them.
-  player::SecurityContextTable m_securityContexts{m_glob, m_gc, this};
-  uint8_t m_reportViolations = 1;
-  uint8_t m_localFileNotice = 1;
-  uint8_t m_copiesCountAsOrdinary = 0;
+  // The table of contexts and domains (PlayerSecurity's).
+  player::SecurityContextTable m_securityContexts{m_glob, m_gc, this, &m_movies};
 
   // The frame schedule, render timing and the clock thread.
   player::FrameClock m_frameClock{
@@ -733,7 +696,7 @@ class CorePlayer : public gc::GCRoot,
 
   // Event lists, finished sounds and playback (EventLists.cpp).
   player::ListenerLists m_listeners{m_gc, m_events};
-  player::FinishedSound* m_finishedSounds = nullptr;  // guarded by m_lock
+  player::PlayerSoundLists m_soundLists{m_lock};
 
   player::VarHashTable* m_propertyNames = nullptr;
   bool m_useCodePage = false;
@@ -754,10 +717,7 @@ class CorePlayer : public gc::GCRoot,
   uint32_t m_collectionStamp = 0;
   int32_t m_apiVersion = 670;
   player::NewScriptThreadList m_timelines;
-  player::ScriptThreadList m_streamTimelines;
-  player::ScriptThreadList m_loadInitList;
 
-  player::EmbeddingSettings m_embedding;
   // The stage's window settings, the mouse and multitouch.
   player::StageSettings m_stage{m_platform};
   player::SoundActivity m_soundActivity;
@@ -772,7 +732,6 @@ class CorePlayer : public gc::GCRoot,
   bool m_destroyedAfterAbort = false;
 
   // The player's services (see their block above).
-  player::SettingsManager* m_settingsManager = nullptr;
   player::CrossDomainCache* m_crossDomainCache = nullptr;
   player::PolicyFileManager m_policyFileManager;
   player::ExternalCallbacks m_externalCallbacks{this};

@@ -3,10 +3,8 @@
 // unloaded movie's references, the finished sounds that the sound mix hands
 // over and their completion events, and the start and resume of playback.
 //
-// Invariant: no script runs while m_lock is held. The finished-sound stack
-// is pushed under the lock from whatever thread runs the mixer's pass and
-// popped under it on the main thread; each completion is delivered after
-// the lock is left.
+// Invariant: no script runs while m_lock is held; each completion is
+// delivered after the finished-sound stack (PlayerSoundLists) let go of it.
 #include "gc/heap/HeapEntry.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SampleFrame.h"
@@ -43,26 +41,9 @@ void CorePlayer::removeMovieReferences(player::ScriptPlayer* movie) {
   m_media.closeMovieConnections(movie);
 }
 
-void CorePlayer::pushFinishedSound(player::FinishedSound* channel) {
-  if (!channel) return;
-  platform::CriticalSectionScope lock(m_lock);
-  channel->nextFinished = m_finishedSounds;
-  m_finishedSounds = channel;
-}
-
-player::FinishedSound* CorePlayer::popFinishedSound() {
-  platform::CriticalSectionScope lock(m_lock);
-  player::FinishedSound* head = m_finishedSounds;
-  if (head) {
-    m_finishedSounds = head->nextFinished;
-    head->nextFinished = nullptr;
-  }
-  return head;
-}
-
 void CorePlayer::deliverSoundCompletions() {
-  if (m_soundMix.exists()) m_soundMix.passFinishedChannels(*this);
-  while (player::FinishedSound* channel = popFinishedSound()) {
+  if (m_soundMix.exists()) m_soundMix.passFinishedChannels(m_soundLists);
+  while (player::FinishedSound* channel = m_soundLists.popFinishedSound()) {
     if (uintptr_t sound = m_soundMix.classicSoundObject(channel)) {
       if (m_classic.callEventHandler(sound, "onSoundComplete")) {
         debuggerCheckpoint(1);
@@ -89,6 +70,6 @@ void CorePlayer::resume() {
   if (!m_state.paused) return;
   m_state.paused = false;
   m_frameClock.start();
-  if (m_soundMix.exists()) m_soundMix.resumeChannels(*this);
+  if (m_soundMix.exists()) m_soundMix.resumeChannels();
   m_glob->diagnosticLog(2, "Player resumed [%s]\r\n", rootMovieName());
 }

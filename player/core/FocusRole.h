@@ -6,7 +6,8 @@
 
 #include <utility>
 
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerState.h"
+#include "player/core/PointerInput.h"
 #include "player/core/View.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayRoles.h"
@@ -23,8 +24,8 @@ class FocusRole final : public FocusHost {
                           gc::RCObject* related, int32_t keyCode, bool, uintptr_t) override {
     return m_roles.scriptRole().dispatchFocusEvent(target, type, bubbles, cancelable, related, keyCode);
   }
-  bool paused() const override { return corePlayer && corePlayer->paused(); }
-  SPOINT mousePosition() override { return corePlayer ? corePlayer->lastMousePosition() : SPOINT{0, 0}; }
+  bool paused() const override { return state && state->paused; }
+  SPOINT mousePosition() override { return pointer ? pointer->lastMousePosition() : SPOINT{0, 0}; }
   bool hasView(DisplayList*) override { return true; }
   // Its client hears once that a field took the text focus (an editable
   // one binds the editor, which reads the field itself), and that the
@@ -48,7 +49,9 @@ class FocusRole final : public FocusHost {
     if (client && m_textInputShown) client->onEditTextSelectionChanged(false);
   }
 
-  CorePlayer* corePlayer = nullptr;  // while the player and the list live
+  // The player's state and pointer, while the player and the list live.
+  const PlayerState* state = nullptr;
+  const PointerInput* pointer = nullptr;
   coreplayer::View* view = nullptr;  // the list's view, while it lives
 
  private:

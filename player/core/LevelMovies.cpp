@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerRequests.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/movie/MovieLoaders.h"
@@ -32,16 +32,16 @@ void LevelMovies::destroyLevels() {
 }
 
 void LoaderEnds::deliverVariables(ScriptPlayer*, const char* text) {
-  if (player) player->requests().deliverLoadedVariables(text);
+  if (requests) requests->deliverLoadedVariables(text);
 }
 
 void LoaderEnds::deliverPolicyFile(ScriptPlayer*, const char* text, bool success) {
-  if (player) player->requests().deliverPolicyText(text, success);
+  if (requests) requests->deliverPolicyText(text, success);
 }
 
-ScriptPlayer* LevelMovies::newMovie(CorePlayer& player, LoaderKind kind) {
+ScriptPlayer* LevelMovies::newMovie(PlayerRequests& requests, LoaderKind kind) {
   ScriptPlayer* movie = nullptr;
-  m_loaderEnds.player = &player;
+  m_loaderEnds.requests = &requests;
   MovieSeams loaderSeams = m_seams;
   switch (kind) {
     case LoaderKind::kDebugInfo:
@@ -115,15 +115,15 @@ void LevelMovies::setMovieUrls(ScriptPlayer* movie, const net::UrlResolution& cu
   movie->urls[1] = base;
 }
 
-void LevelMovies::unloadAllLevels(CorePlayer& player) {
+void LevelMovies::unloadAllLevels(ScriptPlayer* root) {
   m_loadInits.clear();
-  if (ScriptPlayer* root = player.rootPlayer()) root->nextLevel = nullptr;
+  if (root) root->nextLevel = nullptr;
   destroyLevels();
 }
 
-void LevelMovies::handLoaderToMovie(CorePlayer& player, ScriptPlayer* movie,
+void LevelMovies::handLoaderToMovie(PlayerRequests& requests, ScriptPlayer* movie,
                                     std::unique_ptr<net::MovieClipLoader> loader) {
-  m_loadInits.hand(player, movie, std::move(loader));
+  m_loadInits.hand(requests, movie, std::move(loader));
 }
 
 ScriptPlayer* LevelMovies::rootTimelineMovie(ScriptThread* timeline) {

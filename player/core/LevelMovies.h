@@ -28,7 +28,7 @@ class LoaderEnds : public MovieScriptSeam, public MovieStreamSeam {
  public:
   void deliverVariables(ScriptPlayer*, const char* text) override;
   void deliverPolicyFile(ScriptPlayer*, const char* text, bool success) override;
-  CorePlayer* player = nullptr;
+  PlayerRequests* requests = nullptr;
 };
 
 class LevelMovies : public PlayerMovies {
@@ -38,7 +38,7 @@ class LevelMovies : public PlayerMovies {
   LevelMovies(const LevelMovies&) = delete;
   LevelMovies& operator=(const LevelMovies&) = delete;
 
-  ScriptPlayer* newMovie(CorePlayer&, LoaderKind kind) override;
+  ScriptPlayer* newMovie(PlayerRequests& requests, LoaderKind kind) override;
   void destroyMovie(ScriptPlayer* movie) override;
   bool hasContent(const ScriptPlayer* movie) override;
   void resetContent(ScriptPlayer* movie) override;
@@ -54,7 +54,7 @@ class LevelMovies : public PlayerMovies {
                     const net::UrlResolution& requested, const net::UrlResolution& base) override;
   // Destroys every level and pending level movie the service made; the root
   // movie stays its maker's, which gives the player its fresh root.
-  void unloadAllLevels(CorePlayer& player) override;
+  void unloadAllLevels(ScriptPlayer* root) override;
   // The movie of a level whose own timeline a removal names (null for any
   // other timeline, a clip movie's included).
   ScriptPlayer* rootTimelineMovie(ScriptThread* timeline) override;
@@ -84,7 +84,7 @@ class LevelMovies : public PlayerMovies {
 
   // A completed movie-clip load's record waits for the movie's first
   // frame; the frame step then calls its listener's "onLoadInit".
-  void handLoaderToMovie(CorePlayer& player, ScriptPlayer* movie,
+  void handLoaderToMovie(PlayerRequests& requests, ScriptPlayer* movie,
                          std::unique_ptr<net::MovieClipLoader> loader) override;
   bool loadInitReady(ListedScriptThread* entry) override { return m_loadInits.ready(entry); }
   void callLoadInit(ListedScriptThread* entry) override { m_loadInits.call(entry); }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "player/core/CorePlayer.h"
 #include "player/core/PlayerRequests.h"
 #include "player/movie/ScriptPlayer.h"
 
@@ -24,20 +23,21 @@ LoadInits::Entry* LoadInits::find(const ListedScriptThread* entry) const {
   return nullptr;
 }
 
-void LoadInits::hand(CorePlayer& player, ScriptPlayer* movie, std::unique_ptr<net::MovieClipLoader> loader) {
+void LoadInits::hand(PlayerRequests& requests, ScriptPlayer* movie,
+                     std::unique_ptr<net::MovieClipLoader> loader) {
   if (!movie || !loader) return;
   // An earlier record the movie still holds is discarded.
   std::erase_if(m_entries, [&](const std::unique_ptr<Entry>& e) {
     if (e->movie->movie != movie) return false;
-    player.removeLoadInit(e.get());
+    requests.loadInitList().remove(e.get());
     return true;
   });
   auto entry = std::make_unique<Entry>();
-  entry->player = &player;
+  entry->requests = &requests;
   entry->movie = movie->getHandle();
   entry->movie->addRef();
   entry->loader = std::move(loader);
-  player.addLoadInit(entry.get());
+  requests.loadInitList().add(entry.get());
   m_entries.push_back(std::move(entry));
 }
 
@@ -59,7 +59,7 @@ void LoadInits::call(ListedScriptThread* listed) {
   });
   ScriptPlayer* movie = entry->movie->movie;
   if (!movie) return;
-  RequestTargets& targets = entry->player->requests().requestTargets();
+  RequestTargets& targets = entry->requests->requestTargets();
   std::string path;
   ScriptThread* target = nullptr;
   if (!entry->loader->copyTargetPath(path).empty()) target = targets.findTargetClip(path.c_str(), nullptr);
@@ -67,7 +67,7 @@ void LoadInits::call(ListedScriptThread* listed) {
 }
 
 void LoadInits::clear() {
-  for (const auto& entry : m_entries) entry->player->removeLoadInit(entry.get());
+  for (const auto& entry : m_entries) entry->requests->loadInitList().remove(entry.get());
   m_entries.clear();
 }
 

@@ -18,10 +18,9 @@
 #include "player/display/TimelineLists.h"
 #include "player/url/MovieClipLoader.h"
 
-class CorePlayer;
-
 namespace player {
 
+class PlayerRequests;
 class ScriptPlayer;
 struct ScriptPlayerHandle;
 
@@ -32,7 +31,8 @@ class LoadInits {
   LoadInits(const LoadInits&) = delete;
   LoadInits& operator=(const LoadInits&) = delete;
 
-  void hand(CorePlayer& player, ScriptPlayer* movie, std::unique_ptr<net::MovieClipLoader> loader);
+  // The entry joins the requests' load-init list.
+  void hand(PlayerRequests& requests, ScriptPlayer* movie, std::unique_ptr<net::MovieClipLoader> loader);
   // Entries not made here are never ready.
   bool ready(ListedScriptThread* entry) const;
   // The entry, already out of the player's list, is called and goes.
@@ -43,7 +43,7 @@ class LoadInits {
 
  private:
   struct Entry : ListedScriptThread {
-    CorePlayer* player = nullptr;
+    PlayerRequests* requests = nullptr;
     ScriptPlayerHandle* movie = nullptr;  // counted
     std::unique_ptr<net::MovieClipLoader> loader;
     ~Entry();

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "gc/collector/GCObject.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerSoundLists.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 
@@ -42,17 +42,17 @@ void MixPlayerSound::detach() {
   m_finished.clear();
 }
 
-void MixPlayerSound::setCorePlayer(CorePlayer* player) {
-  m_corePlayer = player;
-  if (!player) return;
-  for (const auto& record : m_records) player->addStreamTimeline(record.get());
+void MixPlayerSound::setSoundLists(PlayerSoundLists* lists) {
+  m_soundLists = lists;
+  if (!lists) return;
+  for (const auto& record : m_records) lists->addStreamTimeline(record.get());
 }
 
 void MixPlayerSound::addStreamTimeline(ScriptThread* timeline) {
   if (!timeline || streamRecord(timeline)) return;
   auto record = std::make_unique<StreamRecord>();
   record->timeline = timeline;
-  if (m_corePlayer) m_corePlayer->addStreamTimeline(record.get());
+  if (m_soundLists) m_soundLists->addStreamTimeline(record.get());
   m_records.push_back(std::move(record));
 }
 
@@ -60,7 +60,7 @@ void MixPlayerSound::removeStreamTimeline(ScriptThread* timeline) {
   auto found = std::find_if(m_records.begin(), m_records.end(),
                             [&](const auto& record) { return record->timeline == timeline; });
   if (found == m_records.end()) return;
-  if (m_corePlayer) m_corePlayer->removeStreamTimeline(found->get());
+  if (m_soundLists) m_soundLists->removeStreamTimeline(found->get());
   m_records.erase(found);
 }
 
@@ -137,12 +137,12 @@ void MixPlayerSound::queueFinished(media::CSoundChannel* channel) {
   m_finished.push_back(std::move(record));
 }
 
-void MixPlayerSound::passFinishedChannels(CorePlayer& player) {
+void MixPlayerSound::passFinishedChannels(PlayerSoundLists& lists) {
   if (m_classicLinks) m_classicLinks->copySoundPositions();
   for (const auto& record : m_finished) {
     if (record->passed) continue;
     record->passed = true;
-    player.pushFinishedSound(record.get());
+    lists.pushFinishedSound(record.get());
   }
 }
 

@@ -34,10 +34,10 @@ class MixPlayerSound final : public PlayerSoundMix {
   // Also gives up the finished channels not yet raised (inside the heap
   // their script objects live on).
   void detach();
-  // The player whose stream list holds the records: they are listed in it
-  // now. Null forgets the player without touching it (its list goes with
-  // it); the records are kept.
-  void setCorePlayer(CorePlayer* player);
+  // The player's lists whose stream list holds the records: they are
+  // listed in it now. Null forgets the lists without touching them (they
+  // go with their player); the records are kept.
+  void setSoundLists(PlayerSoundLists* lists);
 
   // A timeline's stream channel started or stopped.
   void addStreamTimeline(ScriptThread* timeline);
@@ -51,7 +51,7 @@ class MixPlayerSound final : public PlayerSoundMix {
   void serviceChannels() override;
   StreamSoundState streamState(ListedScriptThread* record) override;
   StreamPosition streamPosition(ListedScriptThread* record) override;
-  void resumeChannels(CorePlayer&) override { resume(); }
+  void resumeChannels() override { resume(); }
   // The output opens again for the player's channels after a pause.
   void resume();
   void stopPlayerSounds() override;
@@ -60,7 +60,7 @@ class MixPlayerSound final : public PlayerSoundMix {
   // A channel the mix reaped finished, with the mix's reference, which is
   // the list's until the completion has been raised (main thread).
   void queueFinished(media::CSoundChannel* channel);
-  void passFinishedChannels(CorePlayer& player) override;
+  void passFinishedChannels(PlayerSoundLists& lists) override;
   uintptr_t classicSoundObject(FinishedSound* sound) override;
   gc::RCObject* scriptChannelObject(FinishedSound* sound) override;
   // The classic side's links of the Sounds that start event sounds (none:
@@ -93,7 +93,7 @@ class MixPlayerSound final : public PlayerSoundMix {
   const media::SoundMixPlayer& m_player;
   media::CoreSoundMix* m_mix = nullptr;
   MixMovieSound* m_movieSound = nullptr;
-  CorePlayer* m_corePlayer = nullptr;
+  PlayerSoundLists* m_soundLists = nullptr;
   ClassicSoundLinks* m_classicLinks = nullptr;
   std::vector<std::unique_ptr<StreamRecord>> m_records;
   std::vector<std::unique_ptr<FinishedChannel>> m_finished;

@@ -1,28 +1,21 @@
 // The player's load streams and script-stream transfers over the platform
 // transfers.
 #include "player/core/PlayerLoadStreams.h"
-#include "player/core/OwnLoadStreams.h"
 
 #include "player/url/PlatformTransfer.h"
 #include "player/url/PlatformURLStream.h"
 #include "platform/curl/HostURLConnection.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerPlatform.h"
+#include "player/core/PlayerRequests.h"
 #include "player/runtime/ZVGlobals.h"
 
 namespace player {
 
-PlayerLoadStreams::PlayerLoadStreams(CorePlayer& player) : m_player(player), m_host(player) {}
+PlayerLoadStreams::PlayerLoadStreams(const URLStreamHostSeams& seams, PlayerPlatform& application, gc::GC* gc,
+                                     ListedPlayer* owner)
+    : m_application(application), m_globals(seams.globals), m_gc(gc), m_owner(owner), m_host(seams) {}
 
 PlayerLoadStreams::~PlayerLoadStreams() = default;
-
-OwnLoadStreams::OwnLoadStreams(CorePlayer& player) : m_player(player) {}
-
-OwnLoadStreams::~OwnLoadStreams() = default;
-
-PlayerLoadStreams& OwnLoadStreams::get() {
-  if (!m_streams) m_streams = std::make_unique<PlayerLoadStreams>(m_player);
-  return *m_streams;
-}
 
 platform::curl::HostURLConnection& PlayerLoadStreams::connection() {
   if (!m_connection) m_connection = std::make_unique<platform::curl::HostURLConnection>();
@@ -30,18 +23,15 @@ platform::curl::HostURLConnection& PlayerLoadStreams::connection() {
 }
 
 net::URLStream* PlayerLoadStreams::newLoadStream() {
-  CorePlayer& player = m_player;
-  ZVGlobals* globals = player.globals();
-  ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
+  ASyncManager* queue = m_globals ? m_globals->messageQueue() : nullptr;
   if (!queue) return nullptr;
-  return new net::PlatformURLStream(player.gc, *queue, &player, m_host, newTransfer());
+  return new net::PlatformURLStream(m_gc, *queue, m_owner, m_host, newTransfer());
 }
 
 std::unique_ptr<net::URLTransfer> PlayerLoadStreams::newTransfer() {
   net::PlatformURLRoads roads;
-  m_player.platform().fillApplicationRoads(roads);
-  ZVGlobals* globals = m_player.globals();
-  roads.files = globals ? globals->fileManager() : nullptr;
+  m_application.fillApplicationRoads(roads);
+  roads.files = m_globals ? m_globals->fileManager() : nullptr;
   roads.connection = &connection();
   return net::makePlatformTransfer(roads);
 }

@@ -18,6 +18,10 @@
 #include "player/core/PlayerURLStreamHost.h"
 #include "player/core/UrlRequests.h"
 
+namespace gc {
+class GC;
+}
+
 namespace net {
 class URLTransfer;
 }
@@ -28,9 +32,16 @@ class HostURLConnection;
 
 namespace player {
 
+class ListedPlayer;
+class PlayerPlatform;
+
 class PlayerLoadStreams : public LoadStreamFactory {
  public:
-  explicit PlayerLoadStreams(CorePlayer& player);
+  // The streams run in the collector for their owner (the player's
+  // identity on the message queue); the application's roads come from the
+  // platform that holds the player (PlayerPlatform::fillApplicationRoads).
+  PlayerLoadStreams(const URLStreamHostSeams& seams, PlayerPlatform& application, gc::GC* gc,
+                    ListedPlayer* owner);
   ~PlayerLoadStreams() override;
   PlayerLoadStreams(const PlayerLoadStreams&) = delete;
   PlayerLoadStreams& operator=(const PlayerLoadStreams&) = delete;
@@ -50,7 +61,10 @@ class PlayerLoadStreams : public LoadStreamFactory {
   platform::curl::HostURLConnection& connection();
 
  private:
-  CorePlayer& m_player;
+  PlayerPlatform& m_application;
+  ZVGlobals* m_globals;
+  gc::GC* m_gc;
+  ListedPlayer* m_owner;
   PlayerURLStreamHost m_host;
   std::unique_ptr<platform::curl::HostURLConnection> m_connection;
 };

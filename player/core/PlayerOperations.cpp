@@ -12,6 +12,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "player/url/UrlResolution.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/OwnLoadStreams.h"
 #include "player/core/PlayerLoadStreams.h"
 #include "player/core/PlayerUtilities.h"
 #include "player/display/DisplayList.h"
@@ -143,17 +144,6 @@ void CorePlayer::showRedrawRegions(bool on) {
   if (!on) forEachDisplayList([&](DisplayList* list) { m_displays.invalidateStage(list); });
 }
 
-void CorePlayer::resolveUrlWithBase(net::UrlResolution& out, const char* text) {
-  const char* base = m_movies.url(m_state.rootMovie);
-  if (!base || !*base) {
-    out.resolve(text, nullptr, false);
-    return;
-  }
-  net::UrlResolution baseUrl;
-  baseUrl.resolve(base, nullptr, false);
-  out.resolve(text, &baseUrl, true);
-}
-
 bool CorePlayer::mayNavigateTo(const char* url, SecurityContext* context, bool secondTable) {
   if (!url || !context) return false;
   net::UrlResolution resolved;
@@ -175,10 +165,6 @@ bool CorePlayer::allowsForeignLocalStorage() {
 
 bool CorePlayer::deviceFontsRestricted(SecurityContext* context) const {
   return m_glob->fontFlagForNonApplicationContent(context);
-}
-
-SecurityContext* CorePlayer::rootSecurityContext() const {
-  return m_movies.movieScriptContext(m_state.rootMovie);
 }
 
 void CorePlayer::logDiagnosticMessage(const char* format, ...) {
@@ -246,11 +232,26 @@ void PlayerNetwork::processPendingUrlRequests(CorePlayer& player, bool discard) 
   player.requests().processPendingUrlRequests(discard);
 }
 
+URLStreamHostSeams CorePlayer::urlStreamHostSeams() {
+  return {*this, m_requests, *this, m_state, m_movies, m_media, m_classic, m_profiler, m_glob};
+}
+
+OwnLoadStreams::OwnLoadStreams(CorePlayer& player) : m_player(player) {}
+
+OwnLoadStreams::~OwnLoadStreams() = default;
+
+PlayerLoadStreams& OwnLoadStreams::get() {
+  if (!m_streams)
+    m_streams = std::make_unique<PlayerLoadStreams>(m_player.urlStreamHostSeams(), m_player.platform(),
+                                                    m_player.gc, &m_player);
+  return *m_streams;
+}
+
 PlayerLoadStreams& CorePlayer::ownLoadStreams() { return m_ownLoadStreams.get(); }
 
 LoadStreamFactory* CorePlayer::playerLoadStreams() { return &ownLoadStreams(); }
 
-ScriptPlayer* CorePlayer::newLoaderMovie(LoaderKind kind) { return m_movies.newMovie(*this, kind); }
+ScriptPlayer* CorePlayer::newLoaderMovie(LoaderKind kind) { return m_movies.newMovie(m_requests, kind); }
 
 NameAtom CorePlayer::versionVariableName() const { return m_nameAtoms[kVersionNameSlot]; }
 

@@ -71,6 +71,8 @@ class RequestsPlatform {
   virtual bool resetting() const { return false; }
   // The quit request, acted on once; true while it stands.
   virtual bool checkQuitRequest() { return false; }
+  // Whether the quit request stands, without acting on it.
+  virtual bool quitRequested() const { return false; }
   // The movies' maker with the player as the movies' owner.
   virtual ScriptPlayer* newLoaderMovie(LoaderKind) { return nullptr; }
   virtual coreplayer::Window* currentWindow() { return nullptr; }
@@ -216,6 +218,9 @@ class PlayerRequests {
     return SavedFlag(m_handlingUserEvent, m_handlingUserEvent || raise);
   }
   bool userRequestRunning() const { return m_userRequestRunning; }
+  // The loads whose "onLoadInit" waits for their movie's first frame (the
+  // movies' LoadInits fills it; the frame step calls the ready ones).
+  ScriptThreadList& loadInitList() { return m_loadInitList; }
 
   // --- requests, window names and loaders (PlayerRequests.cpp) ---
   // Hands one request straight to the platform (navigateToUrl); every text
@@ -248,6 +253,11 @@ class PlayerRequests {
   // the trust settings.
   RequestTrust& requestTrust() { return m_requestTrust; }
   bool privilegedFor(const SecurityContext* context) const;
+  // Whether the player's own requests (those of its user-interface
+  // context, when it was made) are privileged.
+  bool privilegedForPlayer() const { return privilegedFor(m_platform.existingPlayerUIContext()); }
+  // The collector the requests are rooted in.
+  gc::GC* collector() const { return m_gc; }
   // The compatibility level the host sets at start-up; a URL stream's open
   // keeps a text POST a POST only above 667.
   int32_t compatibilityLevel() const { return m_compatibilityLevel; }
@@ -296,6 +306,7 @@ class PlayerRequests {
   bool m_handlingUserEvent = false;
   bool m_userRequestRunning = false;
   ScriptPlayer* m_pendingLevels = nullptr;
+  ScriptThreadList m_loadInitList;
   // The stream the stream host is finishing (null: none).
   net::URLStream* m_finishingStream = nullptr;
 };

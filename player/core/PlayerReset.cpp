@@ -94,7 +94,7 @@ void CorePlayer::resetPlayer() {
 }
 
 void CorePlayer::unloadAllLevels() {
-  m_movies.unloadAllLevels(*this);
+  m_movies.unloadAllLevels(m_state.rootMovie);
   m_debugger.onMovieReset();
   m_requests.forgetPendingLevels();
   m_state.rootMovie = nullptr;
@@ -129,7 +129,7 @@ void CorePlayer::openRootMovie(const char* url) {
   if (!m_state.shuttingDown) m_displays.updateStageLayout(m_state.displayList, 2);
   resetPlayer();
   // A request is a root over its own fixed-allocator block: made with new.
-  const std::unique_ptr<URLRequest> request(new URLRequest(*this));
+  const std::unique_ptr<URLRequest> request(new URLRequest(m_requests));
   request->setUrl(location.m_url.textOrEmpty());
   request->setTarget("_level0");
   request->securityContext = playerUIContext();

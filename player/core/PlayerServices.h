@@ -58,6 +58,9 @@ class ScriptSoundObject;  // a sound load's script sound, known by identity
 class URLStream;
 class IntervalMgr;
 class IntervalPlayer;
+class PlayerRequests;
+class PlayerScriptCore;
+class PlayerSoundLists;
 enum class LoaderKind;
 
 // A classic name atom (the interned 16-bit string, tagged).
@@ -119,8 +122,9 @@ class PlayerMovies {
   virtual ScriptPlayer* handleMovie(ScriptPlayerHandle*) { return nullptr; }
   virtual void releaseHandle(ScriptPlayerHandle*) {}
   // Destroys every level movie and pending level movie of the player (one
-  // still loading is only reset); the player makes the fresh root after.
-  virtual void unloadAllLevels(CorePlayer&) {}
+  // still loading is only reset) after the root movie's; the player makes
+  // the fresh root after.
+  virtual void unloadAllLevels(ScriptPlayer* /*root*/) {}
   // The root movie's stage size in pixels (0 while its header is unknown),
   // its frame rate and whether it runs ActionScript 3.
   virtual int32_t stageWidth(const ScriptPlayer*) { return 0; }
@@ -146,7 +150,7 @@ class PlayerMovies {
   // A movie-clip loader's record, handed to the loaded movie when its load
   // completed: its "onLoadInit" waits in the player's list (the base drops
   // it).
-  virtual void handLoaderToMovie(CorePlayer&, ScriptPlayer*, std::unique_ptr<net::MovieClipLoader>) {}
+  virtual void handLoaderToMovie(PlayerRequests&, ScriptPlayer*, std::unique_ptr<net::MovieClipLoader>) {}
   // The timeline's clip-event dispatch; true when it reported work.
   virtual bool dispatchClipEvent(ListedScriptThread*, uint32_t /*events*/) { return false; }
   // The security context of the timeline's classic script object; null
@@ -165,7 +169,7 @@ class PlayerMovies {
   // pending level movie, kDataLoad a plain movie for a data load, kClipMovie
   // the movie of a clip, the other kinds their loaders. destroyMovie is its
   // destroy operation.
-  virtual ScriptPlayer* newMovie(CorePlayer&, LoaderKind) { return nullptr; }
+  virtual ScriptPlayer* newMovie(PlayerRequests&, LoaderKind) { return nullptr; }
   virtual void destroyMovie(ScriptPlayer*) {}
   virtual bool hasContent(const ScriptPlayer*) { return false; }
   virtual void resetContent(ScriptPlayer*) {}
@@ -254,8 +258,9 @@ class PlayerSoundMix {
   virtual StreamPosition streamPosition(ListedScriptThread*) { return {}; }
   // The pass over finished channels: every finished channel with a classic
   // sound object or a script channel object goes to its own player
-  // (CorePlayer::pushFinishedSound) with the reference the list then holds.
-  virtual void passFinishedChannels(CorePlayer&) {}
+  // (PlayerSoundLists::pushFinishedSound) with the reference the list then
+  // holds.
+  virtual void passFinishedChannels(PlayerSoundLists&) {}
   // The channel's classic sound object while its handle still resolves
   // (0: none, or collected).
   virtual uintptr_t classicSoundObject(FinishedSound*) { return 0; }
@@ -266,7 +271,7 @@ class PlayerSoundMix {
   // Drops the list's reference; the channel is deleted when none is left.
   virtual void releaseChannel(FinishedSound*) {}
   // Resumes the player's channels after a pause.
-  virtual void resumeChannels(CorePlayer&) {}
+  virtual void resumeChannels() {}
   // Stops every sound of the player, and the streaming sound of every timeline.
   virtual void stopPlayerSounds() {}
   // Marks every sound that the movie started stopped (a loaded movie's
@@ -411,12 +416,20 @@ class PlayerNetwork {
   virtual void servicePolicyFiles() {}
 };
 
+// What one frame step of the timelines reads of the player: its movies,
+// its script core and its requests (the private level movies they made).
+struct TimelineFrameStep {
+  PlayerMovies& movies;
+  PlayerScriptCore& scripts;
+  PlayerRequests& requests;
+};
+
 // The play of the frames of the player's listed timelines: the tick asks
 // for one frame step of each (SpriteTimelines plays the assembled player's).
 class TimelineFrames {
  public:
   virtual ~TimelineFrames() = default;
-  virtual void playFrame(CorePlayer&, ListedScriptThread*) {}
+  virtual void playFrame(const TimelineFrameStep&, ListedScriptThread*) {}
 };
 
 // The virtual machine's player core.

@@ -64,7 +64,7 @@ void CorePlayer::shutdown() {
   m_network.processPendingUrlRequests(*this, true);
   if (queue) queue->reapClosedTargets(this);
   if (m_propertyNames) m_propertyNames->removeAll();
-  m_movies.unloadAllLevels(*this);
+  m_movies.unloadAllLevels(m_state.rootMovie);
   forEachDisplayList([&](DisplayList* list) { m_displays.release(list); });
   m_state.displayLists->clear();
   m_state.displayLists = nullptr;

@@ -135,7 +135,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
   if (m_soundMix.exists() && !m_state.paused && m_soundMix.outputOpen()) {
     m_soundMix.serviceChannels();
     m_soundMix.serviceBuffer();
-    ScriptThreadListIterator it(&m_streamTimelines);
+    ScriptThreadListIterator it(&m_soundLists.streamTimelines());
     while (ListedScriptThread* timeline = it.next()) {
       StreamSoundState sound = m_soundMix.streamState(timeline);
       if (!soundRuns(sound) || sound.held || sound.samplesPerFrame == 0) continue;
@@ -206,7 +206,7 @@ void CorePlayer::stepTimelines() {
           continue;
       }
     }
-    m_timelineFrames.playFrame(*this, timeline);
+    m_timelineFrames.playFrame({m_movies, m_scriptCore, m_requests}, timeline);
   }
 }
 
@@ -233,10 +233,11 @@ void CorePlayer::broadcastClipEvent(uint32_t events, bool refresh) {
 }
 
 void CorePlayer::callLoadInits() {
-  ScriptThreadListIterator it(&m_loadInitList);
+  ScriptThreadList& loadInits = m_requests.loadInitList();
+  ScriptThreadListIterator it(&loadInits);
   while (ListedScriptThread* timeline = it.next()) {
     if (!m_movies.loadInitReady(timeline)) continue;
-    m_loadInitList.remove(timeline);
+    loadInits.remove(timeline);
     m_movies.callLoadInit(timeline);
   }
 }

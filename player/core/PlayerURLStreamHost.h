@@ -15,13 +15,37 @@
 
 #include "player/url/URLStream.h"
 
-class CorePlayer;
-
 namespace player {
+
+class PlayerClassicNames;
+class PlayerMediaConnections;
+class PlayerMovies;
+class PlayerProfiler;
+class PlayerRequests;
+class PlayerSecurity;
+class RequestsPlatform;
+class ZVGlobals;
+struct PlayerState;
+
+// What the host reads and calls of its player: the security words, URLs
+// and table, the requests and what they ask of the player above them (the
+// quit request, the current window), the facts of the PlayerState, and
+// the services the loads reach.
+struct URLStreamHostSeams {
+  PlayerSecurity& security;
+  PlayerRequests& requests;
+  RequestsPlatform& platform;
+  PlayerState& state;
+  PlayerMovies& movies;
+  PlayerMediaConnections& media;
+  PlayerClassicNames& classic;
+  PlayerProfiler& profiler;
+  ZVGlobals* globals;
+};
 
 class PlayerURLStreamHost : public net::URLStreamHost {
  public:
-  explicit PlayerURLStreamHost(CorePlayer& player) : m_player(player) {}
+  explicit PlayerURLStreamHost(const URLStreamHostSeams& seams) : m_seams(seams) {}
 
   bool quitRequested() const override;
   bool shuttingDown() const override;
@@ -86,7 +110,7 @@ class PlayerURLStreamHost : public net::URLStreamHost {
   void runInSecurityContext(SecurityContext* requester, const std::function<void()>& work) override;
 
  private:
-  CorePlayer& m_player;
+  URLStreamHostSeams m_seams;
 };
 
 }  // namespace player

@@ -1,10 +1,13 @@
-// The player's side of a view's input: the buttons' key press and the
-// focus navigation of the input list (see the header).
+// The player's side of a view's input: the gates, the mouse state and the
+// audiences over the player's pointer, requests and clip events, the
+// buttons' key press and the focus navigation of the input list (see the
+// header).
 #include "player/core/PlayerViewInput.h"
 
 #include <vector>
 
 #include "gc/collector/GC.h"
+#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 
@@ -22,6 +25,73 @@ void collectButtons(SObject* object, std::vector<gc::GCWeakRef*>& out) {
 }
 
 }  // namespace
+
+bool PlayerViewInput::coreAborted() {
+  if (!m_player.isMemoryAborted()) return false;
+  m_player.destroyAfterMemoryAbort();
+  return true;
+}
+
+bool PlayerViewInput::quitPending() { return m_player.quitRequested() || m_quitCommand; }
+
+bool PlayerViewInput::inputPaused() { return m_player.paused(); }
+
+int32_t PlayerViewInput::movieVersion() { return m_player.movies().movieVersion(m_player.rootPlayer()); }
+
+bool PlayerViewInput::runClipEvents(uint32_t events, int32_t) {
+  m_player.broadcastClipEvent(events, false);
+  return false;
+}
+
+bool PlayerViewInput::refusesFieldPress(SObject*) { return m_player.inputRefusedTo(m_inputContext); }
+
+bool PlayerViewInput::dispatchMouse(int32_t kind, SPOINT point, int32_t clickCount) {
+  const SavedFlag userEvent = m_player.requests().userEventScope(kind == 3 || kind == 4 || kind >= 6);
+  return m_player.pointer().dispatchMouseEvent(m_inputList, kind, point.x, point.y, clickCount, nullptr);
+}
+
+bool PlayerViewInput::dispatchTouch(const TouchEventInfo& touch) {
+  return m_player.pointer().dispatchTouchEvent(m_inputList, touch, nullptr);
+}
+
+bool PlayerViewInput::dispatchGesture(const GestureInfo& gesture) {
+  return m_player.pointer().dispatchGestureEvent(m_inputList, gesture, nullptr);
+}
+
+void PlayerViewInput::setMouseButtonDown(bool down) { m_player.setMouseButtonDown(down); }
+
+bool PlayerViewInput::mouseButtonDown() { return m_player.mouseButtonDown(); }
+
+void PlayerViewInput::setLastMousePosition(SPOINT point) {
+  m_player.setLastMousePosition(point, m_inputList);
+}
+
+int32_t PlayerViewInput::buttonState() { return m_player.buttonState(); }
+
+void PlayerViewInput::setButtonState(int32_t state) { m_player.setButtonState(state); }
+
+int32_t PlayerViewInput::cursorOverride() { return m_player.stage().cursorKind(); }
+
+bool PlayerViewInput::mouseHidden() { return m_player.stage().mouseHidden(); }
+
+bool PlayerViewInput::hasDragTarget() { return m_player.pointer().dragTarget() != nullptr; }
+
+void PlayerViewInput::updateDrag(SPOINT point) { m_player.pointer().dragTo(point); }
+
+void PlayerViewInput::updateTouchDrag(int32_t touchId, SPOINT stagePoint) {
+  m_player.pointer().touchDragTo(touchId, stagePoint);
+}
+
+void PlayerViewInput::takeKeyRecord(const PlumoKey& key) {
+  PlumoKey record = key;
+  record.m_securityContext = m_inputContext;
+  m_player.recordKey(record);
+}
+
+void PlayerViewInput::afterButtonTracking() {
+  m_player.debuggerCheckpoint(0);
+  m_player.requests().processPendingUrlRequests(false);
+}
 
 bool PlayerViewInput::runButtonKeyPress(int32_t keyValue) {
   if (!m_inputList || !m_inputList->root()) return false;

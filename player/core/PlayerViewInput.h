@@ -14,8 +14,9 @@
 
 #include <cstdint>
 
-#include "player/core/CorePlayer.h"
 #include "player/core/View.h"
+
+class CorePlayer;
 
 namespace player {
 
@@ -41,42 +42,28 @@ class PlayerViewInput : public coreplayer::ViewInput {
 
   // ---- gates ----
   // An aborted player is destroyed here; nothing of it is touched after.
-  bool coreAborted() override {
-    if (!m_player.isMemoryAborted()) return false;
-    m_player.destroyAfterMemoryAbort();
-    return true;
-  }
-  bool quitPending() override { return m_player.quitRequested() || m_quitCommand; }
-  bool inputPaused() override { return m_player.paused(); }
-  int32_t movieVersion() override { return m_player.movies().movieVersion(m_player.rootPlayer()); }
+  bool coreAborted() override;
+  bool quitPending() override;
+  bool inputPaused() override;
+  int32_t movieVersion() override;
 
   // ---- the player's audiences ----
-  bool runClipEvents(uint32_t events, int32_t) override {
-    m_player.broadcastClipEvent(events, false);
-    return false;
-  }
+  bool runClipEvents(uint32_t events, int32_t) override;
   // The fields are the input's movie's: refused while input is restricted
   // and that movie's context is not privileged.
-  bool refusesFieldPress(SObject*) override { return m_player.inputRefusedTo(m_inputContext); }
+  bool refusesFieldPress(SObject*) override;
   // A button's press or release is the user's action while it is
   // dispatched (what needs one, a file dialog, may open); moves and
   // rollovers are not.
-  bool dispatchMouse(int32_t kind, SPOINT point, int32_t clickCount) override {
-    const SavedFlag userEvent = m_player.requests().userEventScope(kind == 3 || kind == 4 || kind >= 6);
-    return m_player.pointer().dispatchMouseEvent(m_inputList, kind, point.x, point.y, clickCount, nullptr);
-  }
+  bool dispatchMouse(int32_t kind, SPOINT point, int32_t clickCount) override;
   bool listensForTouch(const DisplayList& list) override {
     return m_listensForAll || ViewInput::listensForTouch(list);
   }
   bool listensForGestures(const DisplayList& list) override {
     return m_listensForAll || ViewInput::listensForGestures(list);
   }
-  bool dispatchTouch(const TouchEventInfo& touch) override {
-    return m_player.pointer().dispatchTouchEvent(m_inputList, touch, nullptr);
-  }
-  bool dispatchGesture(const GestureInfo& gesture) override {
-    return m_player.pointer().dispatchGestureEvent(m_inputList, gesture, nullptr);
-  }
+  bool dispatchTouch(const TouchEventInfo& touch) override;
+  bool dispatchGesture(const GestureInfo& gesture) override;
   // Every classic button and sprite acting as a button of the input list
   // queues the key press.
   bool runButtonKeyPress(int32_t keyValue) override;
@@ -84,33 +71,24 @@ class PlayerViewInput : public coreplayer::ViewInput {
   bool navigateFocus(const PlumoKey& key) override;
 
   // ---- the mouse state, the player's ----
-  void setMouseButtonDown(bool down) override { m_player.setMouseButtonDown(down); }
-  bool mouseButtonDown() override { return m_player.mouseButtonDown(); }
+  void setMouseButtonDown(bool down) override;
+  bool mouseButtonDown() override;
   void setMouseIsDown(bool down) override { m_mouseIsDown = down; }
   bool mouseIsDown() override { return m_mouseIsDown; }
-  void setLastMousePosition(SPOINT point) override { m_player.setLastMousePosition(point, m_inputList); }
-  int32_t buttonState() override { return m_player.buttonState(); }
-  void setButtonState(int32_t state) override { m_player.setButtonState(state); }
+  void setLastMousePosition(SPOINT point) override;
+  int32_t buttonState() override;
+  void setButtonState(int32_t state) override;
   // Mouse.cursor's kinds (1 arrow, 2 button, 3 hand, 4 ibeam) are the
   // view's (arrow, hand, pan, I-beam) by number.
-  int32_t cursorOverride() override { return m_player.stage().cursorKind(); }
-  bool mouseHidden() override { return m_player.stage().mouseHidden(); }
+  int32_t cursorOverride() override;
+  bool mouseHidden() override;
   void setUserAction(bool on) override { m_userAction = on; }
-  bool hasDragTarget() override { return m_player.pointer().dragTarget() != nullptr; }
-  void updateDrag(SPOINT point) override { m_player.pointer().dragTo(point); }
-  void updateTouchDrag(int32_t touchId, SPOINT stagePoint) override {
-    m_player.pointer().touchDragTo(touchId, stagePoint);
-  }
+  bool hasDragTarget() override;
+  void updateDrag(SPOINT point) override;
+  void updateTouchDrag(int32_t touchId, SPOINT stagePoint) override;
   // The key is the player's key record under the input movie's context.
-  void takeKeyRecord(const PlumoKey& key) override {
-    PlumoKey record = key;
-    record.m_securityContext = m_inputContext;
-    m_player.recordKey(record);
-  }
-  void afterButtonTracking() override {
-    m_player.debuggerCheckpoint(0);
-    m_player.requests().processPendingUrlRequests(false);
-  }
+  void takeKeyRecord(const PlumoKey& key) override;
+  void afterButtonTracking() override;
 
  private:
   CorePlayer& m_player;

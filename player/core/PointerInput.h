@@ -57,6 +57,9 @@ class PointerInput {
   PointerInput(const PointerInput&) = delete;
   PointerInput& operator=(const PointerInput&) = delete;
 
+  // The player's last mouse position (stage twips).
+  SPOINT lastMousePosition() const { return m_lastMousePos; }
+
   // One mouse input of a display list at a stage point (twips): kind 1
   // move, 2 recheck after frames, 3 press, 4 release, 5 left the list, 6 and
   // 7 right, 8 and 9 middle press and release. clickCount -1: the player

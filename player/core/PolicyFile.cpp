@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "player/url/UrlResolution.h"
-#include "player/core/CorePlayer.h"
 #include "player/core/PolicyFileManager.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityDomain.h"
@@ -194,9 +193,8 @@ bool PolicyFile::crossDomainContentType(std::string_view type) {
 
 PolicyFile::PolicyFile(PolicyFileManager* manager, SecurityDomain* domain, const char* url, bool socket,
                        gc::GC* collector)
-    : GCRoot(collector ? collector : manager->m_pCorePlayer->collector()),
+    : GCRoot(collector ? collector : manager->m_gc),
       m_pManager(manager),
-      m_pCorePlayer(manager ? manager->m_pCorePlayer : nullptr),
       m_pDomain(domain),
       m_url(url ? url : ""),
       m_bSocket(socket) {

@@ -24,8 +24,6 @@ namespace gc {
 class GC;
 }
 
-class CorePlayer;
-
 namespace player {
 
 struct PolicyFileManager;
@@ -169,7 +167,6 @@ class PolicyFile : public gc::GCRoot {
   static int32_t prefixVerdict(const char* text);
 
   PolicyFileManager* m_pManager;
-  CorePlayer* m_pCorePlayer;
   SecurityDomain* m_pDomain;
   std::string m_scope;
   std::string m_url;

@@ -12,10 +12,12 @@
 #include "platform/sockets/PlatformSocketAddress.h"
 #include "player/url/HttpHeaders.h"
 #include "player/url/UrlResolution.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/FrameClock.h"
+#include "player/core/PlayerRequests.h"
 #include "player/core/PolicyFile.h"
 #include "player/core/UrlRequests.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
@@ -59,24 +61,23 @@ net::PlatformSocketAddress withPort(const net::PlatformSocketAddress& address, i
 }  // namespace
 
 void PolicyFileFetcher::fetchUrlFile(PolicyFileManager& manager, PolicyFile& file) {
-  CorePlayer* player = manager.m_pCorePlayer;
-  if (!player) return;
-  auto* request = new URLRequest(*player);
+  PlayerSecurity* player = manager.m_pPlayer;
+  PlayerRequests* requests = manager.m_pRequests;
+  if (!player || !requests) return;
+  auto* request = new URLRequest(*requests);
   request->setUrl(file.m_url.c_str());
   request->flags = kRequestPolicyFile;
   request->securityContext = player->securityContexts().getPlayerUIContext();
-  player->requests().urlRequests().append(request);
+  requests->urlRequests().append(request);
 }
 
 void PolicyFileFetcher::detachSocket(PolicyFile& file) { file.m_pSocket = nullptr; }
 
 PolicyFileManager::~PolicyFileManager() { clear(); }
 
-bool PolicyFileManager::shuttingDown() const { return m_pCorePlayer && m_pCorePlayer->shuttingDown(); }
+bool PolicyFileManager::shuttingDown() const { return m_pPlayer && m_pPlayer->shuttingDown(); }
 
-int32_t PolicyFileManager::now() const {
-  return m_pCorePlayer ? m_pCorePlayer->clock().milliseconds() & 0x7FFFFFFF : 0;
-}
+int32_t PolicyFileManager::now() const { return m_pClock ? m_pClock->milliseconds() & 0x7FFFFFFF : 0; }
 
 void PolicyFileManager::log(int32_t level, int32_t id, std::initializer_list<const char*> arguments) {
   const char* a[3] = {"", "", ""};
@@ -87,9 +88,9 @@ void PolicyFileManager::log(int32_t level, int32_t id, std::initializer_list<con
     if (n < 3) a[n++] = argument ? argument : "";
   }
   if (m_pLogSink) m_pLogSink->policyMessage(level, id, texts);
-  if (!m_pCorePlayer) return;
-  const bool toFile = m_pCorePlayer->globals() && m_pCorePlayer->globals()->policyFileLog;
-  m_pCorePlayer->logPolicyFileMessage(level, id, toFile, a[0], a[1], a[2]);
+  if (!m_logLine) return;
+  const bool toFile = m_pGlobals && m_pGlobals->policyFileLog;
+  m_logLine(level, id, toFile, a[0], a[1], a[2]);
 }
 
 bool PolicyFileManager::isLocalAddress(const net::PlatformSocketAddress& address) const {
@@ -241,8 +242,7 @@ PolicyFile* PolicyFileManager::findOrCreateMasterSocketPolicy(const std::string&
         (hasAddress && net::PlatformSocketAddress::sameHost(file->m_address, request->socketAddress())))
       return file;
   }
-  SecurityDomain* domain =
-      m_pCorePlayer->securityContexts().remoteDomainForUrl(("http://" + host + "/").c_str());
+  SecurityDomain* domain = m_pPlayer->securityContexts().remoteDomainForUrl(("http://" + host + "/").c_str());
   if (!domain) return nullptr;
   const std::string url = "xmlsocket://" + host + ":" + std::to_string(m_masterSocketPort);
   auto* file = new PolicyFile(this, domain, url.c_str(), true);
@@ -288,7 +288,7 @@ void PolicyFileManager::refuse(SecurityCallbackData* request, bool loadedFileRef
       log(kPolicyLogError, IDS_CONSOLE_REQUEST_DENIED_NO_POLICY, {target.c_str(), requester.c_str()});
     return SecurityCallbackData::complete(request, false);
   }
-  if (decideWithoutPolicy(m_pCorePlayer->securityContexts(), request) == 0 && !quiet)
+  if (decideWithoutPolicy(m_pPlayer->securityContexts(), request) == 0 && !quiet)
     log(kPolicyLogError, IDS_CONSOLE_REQUEST_DENIED_NO_POLICY, {target.c_str(), requester.c_str()});
 }
 
@@ -308,7 +308,7 @@ void PolicyFileManager::refuseSocket(SecurityCallbackData* request, bool loadedF
 
 void PolicyFileManager::checkRequest(SecurityCallbackData* request) {
   if (!request) return;
-  if (!m_pCorePlayer) return SecurityCallbackData::complete(request, false);
+  if (!m_pPlayer) return SecurityCallbackData::complete(request, false);
   const bool firstAttempt = request->isFirstAttempt();
   request->setFirstAttempt(false);
   const char* target = request->targetUrl().textOrEmpty();
@@ -331,7 +331,7 @@ void PolicyFileManager::checkRequest(SecurityCallbackData* request) {
   std::string host;
   int32_t port = 0;
   const bool socket = parseXmlSocketUrl(target, &host, &port);
-  SecurityContextTable& table = m_pCorePlayer->securityContexts();
+  SecurityContextTable& table = m_pPlayer->securityContexts();
   SecurityDomain* domain = table.remoteDomainForUrl(socket ? ("http://" + host + "/").c_str() : target);
   if (!domain) return SecurityCallbackData::complete(request, false);
 
@@ -426,7 +426,7 @@ void PolicyFileManager::checkRequest(SecurityCallbackData* request) {
 }
 
 void PolicyFileManager::loadPolicyFile(const char* url, SecurityContext* requester) {
-  if (!url || !m_pCorePlayer) return;
+  if (!url || !m_pPlayer) return;
   std::string host;
   int32_t port = 0;
   if (parseXmlSocketUrl(url, &host, &port)) {
@@ -441,10 +441,9 @@ void PolicyFileManager::loadPolicyFile(const char* url, SecurityContext* request
   for (PolicyFile* file = m_pFirstPolicy; file; file = file->m_pNext) {
     if (namesUrl(file, stripped)) return;
   }
-  SecurityContextTable& table = m_pCorePlayer->securityContexts();
+  SecurityContextTable& table = m_pPlayer->securityContexts();
   if (!hasNetworkPrefix(stripped.c_str())) return;
-  if (classifyUrlProtocol(table, stripped.c_str(), requester, m_pCorePlayer, kRequestData, false) !=
-      kUrlAllowed)
+  if (classifyUrlProtocol(table, stripped.c_str(), requester, m_pPlayer, kRequestData, false) != kUrlAllowed)
     return;
   SecurityDomain* domain = table.remoteDomainForUrl(stripped.c_str());
   if (!domain) return;
@@ -576,8 +575,7 @@ void PolicyFileManager::onPolicyFileLoaded(const char* requestedUrl, const char*
       PolicyFile* master = domain->masterPolicyFile();
       if (!master) {
         const std::string masterUrl = defaultPolicyUrl(final.c_str(), 0);
-        SecurityDomain* masterDomain =
-            m_pCorePlayer->securityContexts().remoteDomainForUrl(masterUrl.c_str());
+        SecurityDomain* masterDomain = m_pPlayer->securityContexts().remoteDomainForUrl(masterUrl.c_str());
         master = new PolicyFile(this, masterDomain ? masterDomain : domain, masterUrl.c_str(), false);
         add(master);
       }

@@ -14,11 +14,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
-class CorePlayer;
+namespace gc {
+class GC;
+}
 
 namespace net {
 class HttpHeaders;
@@ -28,9 +31,13 @@ class PlatformSocketAddress;
 
 namespace player {
 
+class FrameClock;
+class PlayerRequests;
+class PlayerSecurity;
 class PolicyFile;
 class SecurityCallbackData;
 class SecurityContext;
+class ZVGlobals;
 struct PolicyFileManager;
 
 // The port of a host's master socket policy file (the manager's setting
@@ -121,7 +128,20 @@ struct PolicyFileManager {
   // The millisecond clock masked to 31 bits.
   int32_t now() const;
 
-  CorePlayer* m_pCorePlayer = nullptr;
+  // The player the files serve, set once when it is made (null: a manager
+  // on its own, which decides nothing by policy, fetches nothing and logs
+  // only to its sink): its security words and table, its requests (the
+  // fetcher's queue), its frame clock, its globals (the policy-file log
+  // setting), its localized log line and its collector, in which the
+  // policy files are rooted.
+  using LogLine =
+      std::function<void(int32_t level, int32_t id, bool toFile, const char*, const char*, const char*)>;
+  PlayerSecurity* m_pPlayer = nullptr;
+  PlayerRequests* m_pRequests = nullptr;
+  FrameClock* m_pClock = nullptr;
+  ZVGlobals* m_pGlobals = nullptr;
+  LogLine m_logLine;
+  gc::GC* m_gc = nullptr;
   // Head of the player's singly linked list of cross-domain policy files.
   PolicyFile* m_pFirstPolicy = nullptr;
   // Head of the pending socket policy-file requests.

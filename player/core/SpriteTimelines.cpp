@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "player/core/CorePlayer.h"
 #include "player/core/PlayerRequests.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -165,20 +164,20 @@ SObject* SpriteTimelines::nodeOf(ScriptThread* timeline) const {
   return m_movieRoot && m_movieRoot->timeline() == timeline ? m_movieRoot : nullptr;
 }
 
-void SpriteTimelines::playFrame(CorePlayer& player, ListedScriptThread*) {
+void SpriteTimelines::playFrame(const TimelineFrameStep& step, ListedScriptThread*) {
   if (!m_rootMovie) return;
   // Every level after the root plays once its header made its node; the
   // root's frame interval paces them all.
-  PlayerMovies& movies = player.movies();
+  PlayerMovies& movies = step.movies;
   std::vector<ScriptPlayer*> levels;
   for (ScriptPlayer* level = movies.nextLevel(m_rootMovie); level; level = movies.nextLevel(level)) {
     if (levelNode(level) || placeLevelNode(*level)) levels.push_back(level);
   }
-  playTimelines(*m_rootMovie, levels, player.scriptCore());
+  playTimelines(*m_rootMovie, levels, step.scripts);
   // A streaming sound load's private movie plays its frames without a node
   // (its stream sound); the other private movies play none.
   std::vector<ScriptPlayer*> streams;
-  for (ScriptPlayer* load = player.requests().pendingLevels(); load; load = movies.nextLevel(load))
+  for (ScriptPlayer* load = step.requests.pendingLevels(); load; load = movies.nextLevel(load))
     if (load->requestFlags & kRequestStreamSound) streams.push_back(load);
   for (ScriptPlayer* load : streams) load->doFrame(1, false);
 }

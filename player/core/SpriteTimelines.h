@@ -83,7 +83,7 @@ class SpriteTimelines : public TimelineFrames {
   // runs script, the root movie's node waits for its script object (the
   // document's), and each timeline that entered another frame offers its
   // node's frame script to the script core's pass.
-  void playFrame(CorePlayer& player, ListedScriptThread* timeline) override;
+  void playFrame(const TimelineFrameStep& step, ListedScriptThread* timeline) override;
 
  private:
   // A level movie's node: the movie's own root character (kind 98).

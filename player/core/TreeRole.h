@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "player/core/CorePlayer.h"
+#include "player/core/PointerInput.h"
 #include "player/core/SpriteTimelines.h"
 #include "player/display/DisplayRoles.h"
 #include "player/display/ObjectFlags.h"
@@ -64,19 +64,19 @@ class TreeRole final : public TreeHost {
   // the atoms themselves.
   void forgetObject(SObject* object) override {
     if (flags) flags->forgetObject(object);
-    if (corePlayer) corePlayer->pointer().forgetObject(object);
+    if (pointer) pointer->forgetObject(object);
     const CharacterDefinition* character = object->character();
     const bool classic = character && character->movie && !character->movie->isActionScript3;
     if (object->hasFlag(kAutomaticName) && !classic) releaseGeneratedName(object->name());
   }
   void saveRollChain(SObject* removed) override {
-    if (corePlayer) corePlayer->pointer().saveRollChain(removed);
+    if (pointer) pointer->saveRollChain(removed);
   }
   void dispatchDisplayEvent(SObject* object, const char* type, bool bubbles) override {
     m_roles.scriptRole().dispatchDisplayEvent(object, type, bubbles);
   }
 
-  CorePlayer* corePlayer = nullptr;      // while the player and the list live
+  PointerInput* pointer = nullptr;       // the player's, while it and the list live
   SpriteTimelines* timelines = nullptr;  // the player's, which outlive every node
   ObjectFlags* flags = nullptr;          // none: no flags kept
 

@@ -6,7 +6,7 @@
 
 #include "gc/alloc/SystemMemory.h"
 
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerRequests.h"
 #include "player/runtime/ASyncManager.h"
 #include "player/url/MovieClipLoader.h"
 #include "player/util/TextHelpers.h"
@@ -17,9 +17,8 @@ namespace player {
 
 URLRequest::URLRequest(gc::GC* gc, bool privileged) : gc::GCRoot(gc), privileged(privileged) {}
 
-URLRequest::URLRequest(CorePlayer& player)
-    : URLRequest(player.collector(),
-                 player.requests().privilegedFor(player.securityContexts().existingPlayerUIContext())) {}
+URLRequest::URLRequest(PlayerRequests& requests)
+    : URLRequest(requests.collector(), requests.privilegedForPlayer()) {}
 
 URLRequest::~URLRequest() {
   delete clipLoader;

@@ -19,8 +19,6 @@
 
 #include "gc/roots/GCRoot.h"
 
-class CorePlayer;
-
 namespace net {
 class MovieClipLoader;
 class URLStream;
@@ -35,6 +33,7 @@ namespace player {
 
 class ASyncManager;
 class ListedPlayer;
+class PlayerRequests;
 class ScriptSoundObject;
 class ScriptThread;
 class SecurityContext;
@@ -85,9 +84,9 @@ enum class GetUrlOutcome { kRefused, kLeftToOthers, kNavigated, kUnloaded, kLoad
 struct URLRequest : gc::GCRoot {
   // Registered with the collector; every other member zero.
   URLRequest(gc::GC* gc, bool privileged);
-  // Registered with the player's collector; privileged from the player's
-  // user-interface context and its trust settings (PlayerRequests).
-  explicit URLRequest(CorePlayer& player);
+  // Registered with the requests' collector; privileged as the player's own
+  // requests are (its user-interface context and the trust settings).
+  explicit URLRequest(PlayerRequests& requests);
   ~URLRequest() override;
 
   // Owned copies of the texts and the data (null stays null).

@@ -41,6 +41,7 @@ class Viewport3D;
 struct SObjectProps;
 struct CharacterDefinition;
 class ScriptThread;
+class PlayerSecurity;
 class ScriptPlayer;
 class SecurityContext;
 struct ActionNode;

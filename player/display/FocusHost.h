@@ -52,7 +52,7 @@ class FocusHost {
 
   // The player whose security words the display's scopes change
   // (player/security/SecurityScopes.h); null: the scopes change nothing.
-  virtual CorePlayer* securityPlayer() { return nullptr; }
+  virtual PlayerSecurity* securityPlayer() { return nullptr; }
 
   // The window's view: present, told that text input may change, ending a
   // field's native text input, showing it (with the field's and the caret's

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "player/core/CorePlayer.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/core/SettingsManager.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCall.h"
@@ -125,7 +125,7 @@ int32_t SecurityContext::checkAccess(SecurityContext* target) {
   if (sandboxType() == kSandboxLocalWithNetwork && target->sandboxType() != kSandboxRemote)
     return kAccessLocalRefused;
   if (!m_table) return kAccessRefused;
-  return checkDynamicAccess(*m_table, m_table->corePlayer(), this, target->urlText());
+  return checkDynamicAccess(*m_table, m_table->player(), this, target->urlText());
 }
 
 bool SecurityContext::canAccessLenient(const SecurityContext* target) const {
@@ -134,13 +134,13 @@ bool SecurityContext::canAccessLenient(const SecurityContext* target) const {
 }
 
 bool SecurityContext::canAccessStageOwner() const {
-  const CorePlayer* player = m_table ? m_table->corePlayer() : nullptr;
+  const PlayerSecurity* player = m_table ? m_table->player() : nullptr;
   const SecurityContext* owner = player ? player->rootSecurityContext() : nullptr;
   return !owner || canAccessLenient(owner);
 }
 
 bool SecurityContext::canAccessRootMovie() const {
-  const CorePlayer* player = m_table ? m_table->corePlayer() : nullptr;
+  const PlayerSecurity* player = m_table ? m_table->player() : nullptr;
   const SecurityContext* root = player ? player->rootSecurityContext() : nullptr;
   if (!root) return true;
   if (root->m_isAS3 && !m_isAS3) return false;
@@ -229,7 +229,7 @@ void SecurityDomain::dropWaitingRecords() {
 // ---- reports and the local-file notice ----
 
 void SecurityContextTable::reportViolation(int32_t kind, const char* first, const char* second) {
-  if (m_corePlayer && !m_corePlayer->reportViolations()) return;
+  if (m_player && !m_player->reportViolations()) return;
   if (!m_host->debuggerAttached()) return;
   m_host->securityMessage(kind, first, second);
 }
@@ -249,7 +249,7 @@ void SecurityContextTable::reportLocalFileViolation(const char* accessorUrl, con
                                                     bool targetIsLocal, int32_t accessorVersion,
                                                     int32_t targetVersion) {
   if (m_localFileFailState != 0) return;
-  if (m_corePlayer && !m_corePlayer->localFileNoticeAllowed()) return;
+  if (m_player && !m_player->localFileNoticeAllowed()) return;
   const bool author = m_globClass && m_globClass->localSecurityAuthor;
   if (accessorVersion >= 8 || targetVersion >= 8) {
     if (!author) return;
@@ -278,8 +278,8 @@ void SecurityContextTable::reportLocalFileViolation(const char* accessorUrl, con
 }
 
 void SecurityContextTable::openLocalSecuritySettings(const char* path) {
-  if (m_corePlayer) {
-    SettingsManager& settings = m_corePlayer->settingsManager();
+  if (m_player) {
+    SettingsManager& settings = m_player->settingsManager();
     settings.setValue("localSecPath", SettingValue::string(path ? path : ""));
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     settings.setNumber("localSecPathTime",
@@ -294,7 +294,7 @@ void SecurityContextTable::openLocalSecuritySettings(const char* path) {
 // ---- allow operations ----
 
 void performSecurityCall(SecurityCall& call) {
-  CorePlayer* player = call.player;
+  PlayerSecurity* player = securityOf(call.player);
   call.result = SecurityCallResult{};
   switch (call.mode) {
     case kSecurityCallAllowDomain:

@@ -9,7 +9,9 @@
 
 #include "gc/collector/GC.h"
 #include "player/url/UrlResolution.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerServices.h"
+#include "player/core/PolicyFileManager.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
@@ -21,7 +23,7 @@ namespace player {
 
 namespace {
 
-gc::GC* collectorOf(CorePlayer* player, SecurityContext* requester) {
+gc::GC* collectorOf(PlayerSecurity* player, SecurityContext* requester) {
   if (requester) return gc::GC::gcOf(requester);
   return player ? player->collector() : nullptr;
 }
@@ -46,11 +48,11 @@ bool parsesAsSocketAddress(const char* text) {
   return end && *end == 0 && port >= 0 && host.length() > 0;
 }
 
-bool shuttingDown(const CorePlayer* player) { return player && player->shuttingDown(); }
+bool shuttingDown(const PlayerSecurity* player) { return player && player->shuttingDown(); }
 
 }  // namespace
 
-SecurityCallbackData::SecurityCallbackData(CorePlayer* player, SecurityContext* requester,
+SecurityCallbackData::SecurityCallbackData(PlayerSecurity* player, SecurityContext* requester,
                                            Completion completion, const char* requesterUrl,
                                            const char* targetUrl, const char* requesterText,
                                            const char* targetText, int32_t domainMode, bool flag0, bool flag1)
@@ -106,12 +108,12 @@ void SecurityCallbackData::assignText(PlumoString& out, const char* text) { assi
 // record without a player has no policy files and is refused.
 void SecurityHost::checkPolicyFiles(SecurityCallbackData* record) {
   if (!record) return;
-  if (CorePlayer* player = record->player()) return player->policyFileManager().checkRequest(record);
+  if (PlayerSecurity* player = record->player()) return player->policyFileManager().checkRequest(record);
   SecurityCallbackData::complete(record, false);
 }
 
 void SecurityHost::loadPolicyFile(const char* url, SecurityContext* context) {
-  if (CorePlayer* player = context && context->table() ? context->table()->corePlayer() : nullptr)
+  if (PlayerSecurity* player = context && context->table() ? context->table()->player() : nullptr)
     player->policyFileManager().loadPolicyFile(url, context);
 }
 
@@ -130,7 +132,7 @@ void checkUrlStreamSecurity(SecurityContextTable& table, SecurityCallbackData* r
 
   if (!strchr(record->targetText().textOrEmpty(), ':')) {
     net::UrlResolution resolved;
-    if (CorePlayer* player = record->player()) {
+    if (PlayerSecurity* player = record->player()) {
       player->resolveUrl(resolved, record->targetText().textOrEmpty(), requester, true);
     } else {
       net::UrlResolution base;
@@ -162,7 +164,7 @@ void checkUrlStreamSecurity(SecurityContextTable& table, SecurityCallbackData* r
   table.host().checkPolicyFiles(record);
 }
 
-int32_t checkDynamicAccess(SecurityContextTable& table, CorePlayer* player, SecurityContext* accessor,
+int32_t checkDynamicAccess(SecurityContextTable& table, PlayerSecurity* player, SecurityContext* accessor,
                            const char* targetUrl) {
   if (!accessor) return SecurityCallbackData::kRefused;
   int32_t result = SecurityCallbackData::kUndecided;

@@ -17,16 +17,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gc/roots/GCRoot.h"
 #include "platform/sockets/PlatformSocketAddress.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/util/PlumoString.h"
-
-class CorePlayer;
 
 namespace player {
 
+class PlayerSecurity;
 class SecurityContext;
 class SecurityContextTable;
 struct ScriptPlayerHandle;
@@ -47,9 +48,14 @@ class SecurityCallbackData : public gc::GCRoot {
   // Result words of a synchronous check.
   static constexpr int32_t kUndecided = 0, kGranted = 1, kPending = 3, kRefused = 4;
 
-  SecurityCallbackData(CorePlayer* player, SecurityContext* requester, Completion completion,
+  SecurityCallbackData(PlayerSecurity* player, SecurityContext* requester, Completion completion,
                        const char* requesterUrl, const char* targetUrl, const char* requesterText,
                        const char* targetText, int32_t domainMode, bool flag0, bool flag1);
+  SecurityCallbackData(CorePlayer* player, SecurityContext* requester, Completion completion,
+                       const char* requesterUrl, const char* targetUrl, const char* requesterText,
+                       const char* targetText, int32_t domainMode, bool flag0, bool flag1)
+      : SecurityCallbackData(securityOf(player), requester, std::move(completion), requesterUrl, targetUrl,
+                             requesterText, targetText, domainMode, flag0, flag1) {}
   ~SecurityCallbackData() override;
 
   // Unless the player is shutting down: a refusal goes to the debugger's
@@ -57,7 +63,7 @@ class SecurityCallbackData : public gc::GCRoot {
   // destroyed afterwards in every case.
   static void complete(SecurityCallbackData* record, bool verdict);
 
-  CorePlayer* player() const { return m_player; }
+  PlayerSecurity* player() const { return m_player; }
   SecurityContext* requester() const { return m_requester; }
   // Canonical URLs (default ports of http and https dropped).
   const PlumoString& requesterUrl() const { return m_requesterUrl; }
@@ -119,7 +125,7 @@ class SecurityCallbackData : public gc::GCRoot {
   void setNextWaiting(SecurityCallbackData* next) { m_nextWaiting = next; }
 
  private:
-  CorePlayer* m_player;
+  PlayerSecurity* m_player;
   SecurityContext* m_requester;
   Completion m_completion;
   PlumoString m_requesterUrl;
@@ -154,8 +160,12 @@ void checkUrlStreamSecurity(SecurityContextTable& table, SecurityCallbackData* r
 // The synchronous form of checkAccess on dynamic targets: 1 granted, 4
 // refused, 3 a policy file would be needed (the record is gone), 0 nothing
 // decided.
-int32_t checkDynamicAccess(SecurityContextTable& table, CorePlayer* player, SecurityContext* accessor,
+int32_t checkDynamicAccess(SecurityContextTable& table, PlayerSecurity* player, SecurityContext* accessor,
                            const char* targetUrl);
+inline int32_t checkDynamicAccess(SecurityContextTable& table, CorePlayer* player, SecurityContext* accessor,
+                                  const char* targetUrl) {
+  return checkDynamicAccess(table, securityOf(player), accessor, targetUrl);
+}
 // The user-answer path of the policy-file manager: 1 the record now waits,
 // 0 it was completed or dropped.
 int32_t requestCrossDomainPermission(SecurityContextTable& table, SecurityCallbackData* record);

@@ -2,7 +2,7 @@
 #include "player/security/SecurityContext.h"
 
 #include "gc/barriers/WriteBarrier.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerServices.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityDomain.h"
 
@@ -124,8 +124,8 @@ void SecurityContext::lockExactSettings() {
 }
 
 ScriptPlayer* SecurityContext::getScriptPlayer() const {
-  if (!m_movie || !m_table || !m_table->corePlayer()) return nullptr;
-  return m_table->corePlayer()->movies().handleMovie(m_movie);
+  if (!m_movie || !m_table || !m_table->movies()) return nullptr;
+  return m_table->movies()->handleMovie(m_movie);
 }
 
 void SecurityContext::setDisplayRoot(SObject* object) { gc::writeBarrier(&m_displayRoot, object); }

@@ -12,7 +12,7 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/containers/List.h"
 #include "player/util/PatternText.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerServices.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"
@@ -41,8 +41,13 @@ net::UrlResolution resolved(const char* url) {
 
 }  // namespace
 
-SecurityContextTable::SecurityContextTable(ZVGlobals* globals, gc::GC* collector, CorePlayer* player)
-    : m_globClass(globals), m_corePlayer(player), m_gc(collector), m_thread(std::this_thread::get_id()) {}
+SecurityContextTable::SecurityContextTable(ZVGlobals* globals, gc::GC* collector, PlayerSecurity* player,
+                                           PlayerMovies* movies)
+    : m_globClass(globals),
+      m_player(player),
+      m_movies(movies),
+      m_gc(collector),
+      m_thread(std::this_thread::get_id()) {}
 
 SecurityContextTable::~SecurityContextTable() { detachAll(); }
 
@@ -104,12 +109,12 @@ void SecurityContextTable::unlinkDomain(SecurityDomainListElt* elt) {
 
 void SecurityContextTable::attachMovie(SecurityContext* context, ScriptPlayer* movie) {
   releaseMovie(context);
-  if (movie && m_corePlayer) context->m_movie = m_corePlayer->movies().acquireHandle(movie);
+  if (movie && m_movies) context->m_movie = m_movies->acquireHandle(movie);
 }
 
 void SecurityContextTable::releaseMovie(SecurityContext* context) {
   ScriptPlayerHandle* handle = std::exchange(context->m_movie, nullptr);
-  if (handle && m_corePlayer) m_corePlayer->movies().releaseHandle(handle);
+  if (handle && m_movies) m_movies->releaseHandle(handle);
 }
 
 SecurityContext* SecurityContextTable::newContext(const net::UrlResolution& url, int32_t version, bool isAS3,
@@ -261,8 +266,7 @@ SecurityDomain* SecurityContextTable::findOrCreateDomain(const net::UrlResolutio
                                                          bool ownerRestricted, const void* owner) {
   checkThread();
   const char* text = url.m_url.c_str() ? url.m_url.c_str() : "";
-  const bool ownDomain =
-      loadingMovie && m_corePlayer && m_corePlayer->movies().asksOwnSecurityDomain(loadingMovie);
+  const bool ownDomain = loadingMovie && m_movies && m_movies->asksOwnSecurityDomain(loadingMovie);
   if (!ownDomain && (!ownerRestricted || owner)) {
     for (SecurityDomainListElt* elt = m_pFirstDomain; elt; elt = elt->next) {
       SecurityDomain* domain = elt->domain;
@@ -383,7 +387,7 @@ void SecurityContextTable::forgetDisplayObject(SObject* object) {
     SecurityContext* context = elt->context;
     if (context->m_displayRoot != object) continue;
     ScriptPlayer* movie = context->getScriptPlayer();
-    SObject* root = movie && m_corePlayer ? m_corePlayer->movies().timelineObject(movie) : nullptr;
+    SObject* root = movie && m_movies ? m_movies->timelineObject(movie) : nullptr;
     context->setDisplayRoot(root == object ? nullptr : root);
   }
 }

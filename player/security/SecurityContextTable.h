@@ -20,7 +20,6 @@
 namespace platform {
 class CompiledPattern;
 }
-class CorePlayer;
 
 namespace gc {
 class GC;
@@ -30,6 +29,8 @@ class RCObject;
 namespace player {
 
 class SObject;
+class PlayerMovies;
+class PlayerSecurity;
 class ScriptPlayer;
 class SecurityCallbackData;
 class SecurityContext;
@@ -121,7 +122,11 @@ class SecurityContextTable {
     bool skipSearch = false;
   };
 
-  SecurityContextTable(ZVGlobals* globals, gc::GC* collector, CorePlayer* player = nullptr);
+  // The movies service answers what the table asks of a context's movie
+  // (its handle, timeline object and security-domain request); without one,
+  // contexts hold no movie.
+  SecurityContextTable(ZVGlobals* globals, gc::GC* collector, PlayerSecurity* player = nullptr,
+                       PlayerMovies* movies = nullptr);
   ~SecurityContextTable();
   SecurityContextTable(const SecurityContextTable&) = delete;
   SecurityContextTable& operator=(const SecurityContextTable&) = delete;
@@ -130,7 +135,8 @@ class SecurityContextTable {
   void setHost(SecurityHost* host) { m_host = host ? host : &m_nullHost; }
   SecurityHost& host() const { return *m_host; }
   ZVGlobals* globals() const { return m_globClass; }
-  CorePlayer* corePlayer() const { return m_corePlayer; }
+  PlayerSecurity* player() const { return m_player; }
+  PlayerMovies* movies() const { return m_movies; }
 
   bool isPlayerUIUrl(const char* url) const;
   SecurityContext* getPlayerUIContext();
@@ -222,7 +228,8 @@ class SecurityContextTable {
   bool importPatternEnd(const char* url, int32_t* end);
 
   ZVGlobals* m_globClass;
-  CorePlayer* m_corePlayer;
+  PlayerSecurity* m_player;
+  PlayerMovies* m_movies;
   gc::GC* m_gc;
   SecurityContext* m_playerUIContext = nullptr;
   SecurityDomainListElt* m_pFirstDomain = nullptr;

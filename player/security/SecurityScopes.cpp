@@ -1,18 +1,21 @@
 // The scopes over the player's security words.
 #include "player/security/SecurityScopes.h"
 
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerServices.h"
+#include "player/security/PlayerSecurity.h"
+#include "player/security/SecurityContextTable.h"
 #include "player/display/DisplayRoles.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityDomain.h"
 
 namespace player {
 
-SecurityContextScope::SecurityContextScope(CorePlayer* player, SecurityContext* context) : m_player(player) {
+SecurityContextScope::SecurityContextScope(PlayerSecurity* player, SecurityContext* context)
+    : m_player(player) {
   enter(context);
 }
 
-SecurityContextScope::SecurityContextScope(CorePlayer* player, ListedScriptThread* timeline)
+SecurityContextScope::SecurityContextScope(PlayerSecurity* player, ListedScriptThread* timeline)
     : m_player(player) {
   if (player && timeline) enter(player->movies().scriptObjectContext(timeline));
 }
@@ -54,7 +57,7 @@ void SecurityContextScope::leave() {
   m_entered = false;
 }
 
-SecurityContextClearScope::SecurityContextClearScope(CorePlayer* player) : m_player(player) {
+SecurityContextClearScope::SecurityContextClearScope(PlayerSecurity* player) : m_player(player) {
   if (!m_player) return;
   m_savedCurrent = m_player->currentContext();
   m_player->setCurrentContext(nullptr);
@@ -67,21 +70,21 @@ SecurityContextClearScope::~SecurityContextClearScope() {
   if (m_player) m_player->setCurrentContext(m_savedCurrent);
 }
 
-SecurityReportScope::SecurityReportScope(CorePlayer* player, uint8_t value)
+SecurityReportScope::SecurityReportScope(PlayerSecurity* player, uint8_t value)
     : m_saved(player->reportViolations()), m_player(player) {
   m_player->setReportViolations(value);
 }
 
 SecurityReportScope::~SecurityReportScope() { m_player->setReportViolations(m_saved); }
 
-LocalFileNoticeScope::LocalFileNoticeScope(CorePlayer* player, uint8_t value)
+LocalFileNoticeScope::LocalFileNoticeScope(PlayerSecurity* player, uint8_t value)
     : m_saved(player->localFileNoticeAllowed()), m_player(player) {
   m_player->setLocalFileNoticeAllowed(value);
 }
 
 LocalFileNoticeScope::~LocalFileNoticeScope() { m_player->setLocalFileNoticeAllowed(m_saved); }
 
-PlayerUIScope::PlayerUIScope(CorePlayer* player)
+PlayerUIScope::PlayerUIScope(PlayerSecurity* player)
     : m_scope(player, player ? player->securityContexts().getPlayerUIContext() : nullptr) {}
 
 }  // namespace player

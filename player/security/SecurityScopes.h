@@ -11,10 +11,11 @@
 
 #include <cstdint>
 
-class CorePlayer;
+#include "player/security/PlayerSecurity.h"
 
 namespace player {
 
+class PlayerSecurity;
 class DisplayRoles;
 struct ListedScriptThread;
 class SecurityContext;
@@ -22,10 +23,15 @@ class SecurityContext;
 class SecurityContextScope {
  public:
   // Enters the context (nothing for null).
-  SecurityContextScope(CorePlayer* player, SecurityContext* context);
+  SecurityContextScope(PlayerSecurity* player, SecurityContext* context);
   // Enters the context of a timeline's classic script object (nothing when
   // the timeline or its object has none).
-  SecurityContextScope(CorePlayer* player, ListedScriptThread* timeline);
+  SecurityContextScope(PlayerSecurity* player, ListedScriptThread* timeline);
+  // The same for a player named by its declaration alone (securityOf).
+  SecurityContextScope(CorePlayer* player, SecurityContext* context)
+      : SecurityContextScope(securityOf(player), context) {}
+  SecurityContextScope(CorePlayer* player, ListedScriptThread* timeline)
+      : SecurityContextScope(securityOf(player), timeline) {}
   SecurityContextScope(DisplayRoles* host, SecurityContext* context);
   ~SecurityContextScope() { leave(); }
   SecurityContextScope(const SecurityContextScope&) = delete;
@@ -43,7 +49,7 @@ class SecurityContextScope {
   void markClearGrant() { m_clearGrant = true; }
 
  private:
-  CorePlayer* m_player;
+  PlayerSecurity* m_player;
   SecurityContext* m_savedCurrent = nullptr;
   SecurityContext* m_savedEffective = nullptr;
   bool m_entered = false;
@@ -53,48 +59,52 @@ class SecurityContextScope {
 // No current context for its lifetime (the effective one stays).
 class SecurityContextClearScope {
  public:
-  explicit SecurityContextClearScope(CorePlayer* player);
+  explicit SecurityContextClearScope(PlayerSecurity* player);
+  explicit SecurityContextClearScope(CorePlayer* player) : SecurityContextClearScope(securityOf(player)) {}
   explicit SecurityContextClearScope(DisplayRoles* host);
   ~SecurityContextClearScope();
   SecurityContextClearScope(const SecurityContextClearScope&) = delete;
   SecurityContextClearScope& operator=(const SecurityContextClearScope&) = delete;
 
  private:
-  CorePlayer* m_player;
+  PlayerSecurity* m_player;
   SecurityContext* m_savedCurrent = nullptr;
 };
 
 // The player's report-violations byte at a value for its lifetime.
 class SecurityReportScope {
  public:
-  SecurityReportScope(CorePlayer* player, uint8_t value);
+  SecurityReportScope(PlayerSecurity* player, uint8_t value);
+  SecurityReportScope(CorePlayer* player, uint8_t value) : SecurityReportScope(securityOf(player), value) {}
   ~SecurityReportScope();
   SecurityReportScope(const SecurityReportScope&) = delete;
   SecurityReportScope& operator=(const SecurityReportScope&) = delete;
 
  private:
   uint8_t m_saved;
-  CorePlayer* m_player;
+  PlayerSecurity* m_player;
 };
 
 // The player's local-file-notice byte at a value for its lifetime.
 class LocalFileNoticeScope {
  public:
-  LocalFileNoticeScope(CorePlayer* player, uint8_t value);
+  LocalFileNoticeScope(PlayerSecurity* player, uint8_t value);
+  LocalFileNoticeScope(CorePlayer* player, uint8_t value) : LocalFileNoticeScope(securityOf(player), value) {}
   ~LocalFileNoticeScope();
   LocalFileNoticeScope(const LocalFileNoticeScope&) = delete;
   LocalFileNoticeScope& operator=(const LocalFileNoticeScope&) = delete;
 
  private:
   uint8_t m_saved;
-  CorePlayer* m_player;
+  PlayerSecurity* m_player;
 };
 
 // The player-UI context entered for its lifetime (the settings cache runs
 // its reads and writes inside one).
 class PlayerUIScope {
  public:
-  explicit PlayerUIScope(CorePlayer* player);
+  explicit PlayerUIScope(PlayerSecurity* player);
+  explicit PlayerUIScope(CorePlayer* player) : PlayerUIScope(securityOf(player)) {}
   PlayerUIScope(const PlayerUIScope&) = delete;
   PlayerUIScope& operator=(const PlayerUIScope&) = delete;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "player/url/NetworkAddress.h"
-#include "player/core/CorePlayer.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
@@ -108,7 +108,7 @@ bool isScriptingUrl(const char* url) {
 bool isVolumeName(const char*) { return false; }
 
 int32_t classifyUrlProtocol(SecurityContextTable& table, const char* url, SecurityContext* requester,
-                            CorePlayer* player, int32_t requestKind, bool needsUserAction) {
+                            PlayerSecurity* player, int32_t requestKind, bool needsUserAction) {
   if (!url) return kUrlNotUsable;
   ZVGlobals* globals = table.globals();
   if (needsUserAction && !(requester && requester->getSecurityDomain(SecurityContext::kCurrentDomain) &&
@@ -118,7 +118,7 @@ int32_t classifyUrlProtocol(SecurityContextTable& table, const char* url, Securi
       return refuse(table, kUrlNeedsUserAction, url, requester, 0);
   }
   const bool privileged = requester && requester->isPrivileged();
-  if (!privileged && player && player->allowNetworking() == 2)
+  if (!privileged && player && player->embedding().allowNetworking() == 2)
     return refuse(table, kUrlNetworkingOff, url, requester, 0);
 
   const std::string scan = decodedSchemeText(url);
@@ -184,17 +184,17 @@ int32_t classifyUrlProtocol(SecurityContextTable& table, const char* url, Securi
   }
 }
 
-int32_t scriptAccessMode(const CorePlayer* player) {
-  const char* name = player ? player->allowScriptAccessName() : nullptr;
+int32_t scriptAccessMode(const PlayerSecurity* player) {
+  const char* name = player ? player->embedding().allowScriptAccessName() : nullptr;
   if (name && strcasecmp(name, "always") == 0) return kScriptAccessAlways;
   if (name && strcasecmp(name, "never") == 0) return kScriptAccessNever;
   return kScriptAccessSameDomain;
 }
 
-bool checkSandboxAccess(CorePlayer* player, SecurityContext* movie, bool relaxed) {
+bool checkSandboxAccess(PlayerSecurity* player, SecurityContext* movie, bool relaxed) {
   if (!movie || !player) return false;
   if (movie->isPrivileged()) return true;
-  if (player->allowNetworking() != 0) return false;
+  if (player->embedding().allowNetworking() != 0) return false;
   const int32_t mode = scriptAccessMode(player);
   if (mode == kScriptAccessNever) return false;
   const int32_t movieKind = movie->sandboxType();

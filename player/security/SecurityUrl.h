@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <string>
 
+#include "player/security/PlayerSecurity.h"
 #include "player/url/UrlResolution.h"
-
-class CorePlayer;
 
 namespace player {
 
+class PlayerSecurity;
 class SecurityContext;
 class SecurityContextTable;
 
@@ -68,12 +68,20 @@ bool isScriptingUrl(const char* url);
 bool isVolumeName(const char* text);
 
 int32_t classifyUrlProtocol(SecurityContextTable& table, const char* url, SecurityContext* requester,
-                            CorePlayer* player, int32_t requestKind, bool needsUserAction);
+                            PlayerSecurity* player, int32_t requestKind, bool needsUserAction);
+inline int32_t classifyUrlProtocol(SecurityContextTable& table, const char* url, SecurityContext* requester,
+                                   CorePlayer* player, int32_t requestKind, bool needsUserAction) {
+  return classifyUrlProtocol(table, url, requester, securityOf(player), requestKind, needsUserAction);
+}
 
 // May the movie script its host page? Relaxed: the matrix is not read.
-bool checkSandboxAccess(CorePlayer* player, SecurityContext* movie, bool relaxed);
+bool checkSandboxAccess(PlayerSecurity* player, SecurityContext* movie, bool relaxed);
+inline bool checkSandboxAccess(CorePlayer* player, SecurityContext* movie, bool relaxed) {
+  return checkSandboxAccess(securityOf(player), movie, relaxed);
+}
 // The player's allow-script-access setting as a matrix mode.
-int32_t scriptAccessMode(const CorePlayer* player);
+int32_t scriptAccessMode(const PlayerSecurity* player);
+inline int32_t scriptAccessMode(const CorePlayer* player) { return scriptAccessMode(securityOf(player)); }
 
 // Reduces a URL in place to its domain text: the host of a network URL
 // (or of a host-bearing path), without port, path or user information;

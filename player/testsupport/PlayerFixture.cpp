@@ -65,7 +65,7 @@ void Services::Movies::releaseHandle(ScriptPlayerHandle* handle) {
   --reinterpret_cast<FakeHandle*>(handle)->references;
 }
 
-void Services::Movies::unloadAllLevels(CorePlayer&) {
+void Services::Movies::unloadAllLevels(ScriptPlayer*) {
   note("unloadAllLevels");
   if (onUnloadAllLevels) onUnloadAllLevels();
 }
@@ -75,7 +75,7 @@ bool Services::Movies::preloadMovie(CorePlayer&, const char* url, const uint8_t*
   return true;
 }
 
-void Services::Frames::playFrame(CorePlayer&, ListedScriptThread* timeline) {
+void Services::Frames::playFrame(const TimelineFrameStep&, ListedScriptThread* timeline) {
   note("doFrame " + fake(timeline)->name);
 }
 
@@ -100,7 +100,7 @@ SecurityContext* Services::Movies::scriptObjectContext(ListedScriptThread* timel
   return fake(timeline)->context;
 }
 
-ScriptPlayer* Services::Movies::newMovie(CorePlayer&, LoaderKind kind) {
+ScriptPlayer* Services::Movies::newMovie(PlayerRequests&, LoaderKind kind) {
   if (refuseNewMovies) return nullptr;
   FakeMovie& movie = made.emplace_back();
   movie.name = "new" + std::to_string(int(kind)) + "#" + std::to_string(made.size());
@@ -272,9 +272,9 @@ StreamPosition Services::Sound::streamPosition(ListedScriptThread* timeline) {
   return fake(timeline)->position;
 }
 
-void Services::Sound::passFinishedChannels(CorePlayer&) { note("soundComplete"); }
+void Services::Sound::passFinishedChannels(PlayerSoundLists&) { note("soundComplete"); }
 
-void Services::Sound::resumeChannels(CorePlayer&) { note("resumeChannels"); }
+void Services::Sound::resumeChannels() { note("resumeChannels"); }
 
 void Services::Sound::stopPlayerSounds() { note("stopSounds"); }
 

@@ -366,11 +366,11 @@ TEST_F(FileReferenceClassesTest, AdmissionChecksRefuseInTheirOrder) {
     g.restrictions = {};
     g.uploadCallers.clear();
     g.downloadCallers.clear();
-    player->setAllowNetworking(0);
+    player->embedding().setAllowNetworking(0);
     securityHost.userAction = true;
     switch (c.on) {
       case kNetworkingNone:
-        player->setAllowNetworking(2);
+        player->embedding().setAllowNetworking(2);
         break;
       case kTransfer:
         g.restrictions.localFileRead = true;
@@ -1290,7 +1290,7 @@ TEST_F(ClassicFileReferenceTest, SizesAndDatesAreTheFilesAndTheBrowseCancelsAtTh
   EXPECT_EQ(manager->downloads, (std::vector<std::string>{"http://files.example/r.pdf (none)",
                                                           "http://files.example/r.pdf mine.pdf"}));
   // The settings read the player: networking "none", the user action.
-  player->setAllowNetworking(2);
+  player->embedding().setAllowNetworking(2);
   securityHost.userAction = false;
   asClassic(swf10, [&] {
     const player::ClassicFileSettings settings = service->settings(record);
@@ -1299,7 +1299,7 @@ TEST_F(ClassicFileReferenceTest, SizesAndDatesAreTheFilesAndTheBrowseCancelsAtTh
     EXPECT_FALSE(settings.disabled || settings.uploadsBlocked || settings.downloadsBlocked);
   });
   asClassic(application, [&] { EXPECT_TRUE(service->settings(record).userAction); });
-  player->setAllowNetworking(0);
+  player->embedding().setAllowNetworking(0);
 }
 
 TEST_F(FileReferenceClassesTest, ThePortableDownloadProposesANameAndThePlatformRefusesWithOneAlert) {

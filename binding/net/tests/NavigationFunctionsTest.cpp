@@ -126,10 +126,10 @@ TEST_F(NavigationFunctionsTest, RefusalsBeforeTheRequestIsMade) {
   EXPECT_EQ(refused(navigate("http://a.test/", nullptr)),
             "SecurityError 2193: 2193:navigateToURL|http://host1.example.com/movie.swf|http://a.test/");
   requests().navigationAllowed = true;
-  player->setAllowNetworking(1);
+  player->embedding().setAllowNetworking(1);
   EXPECT_EQ(refused(navigate("http://a.test/", nullptr)),
             "SecurityError 2146: 2146:http://host1.example.com/movie.swf|navigateToURL|internal");
-  player->setAllowNetworking(0);
+  player->embedding().setAllowNetworking(0);
   requests().refuseStart = true;
   EXPECT_EQ(refused(navigate("http://a.test/long", nullptr)), "IOError 2026: 2026:http://a.test/long||");
 }
@@ -209,7 +209,7 @@ TEST_F(PlayerRequestHostTest, TheRequestPathTakesUrlsUpTo8191Characters) {
   inCore([&] {
     PlayerRequestHost host(*player);
     for (size_t length : {size_t(8191), size_t(8192)}) {
-      auto request = std::make_unique<::player::URLRequest>(*player);
+      auto request = std::make_unique<::player::URLRequest>(player->requests());
       request->setUrl(("http://a.test/" + std::string(length - 14, 'x')).c_str());
       EXPECT_EQ(host.startRequest(std::move(request)), length == 8191) << length;
     }
@@ -230,9 +230,9 @@ TEST_F(PlayerRequestHostTest, ClassificationAndHostAccessAreThePlayersDecisions)
         << "scripting URLs are for navigation only";
     EXPECT_EQ(host.classifyUrl(remote, "http://a.test/", ::player::kRequestNavigation, false),
               ::player::kUrlAllowed);
-    player->setAllowNetworking(2);
+    player->embedding().setAllowNetworking(2);
     EXPECT_FALSE(host.mayScriptHost(remote, false)) << "no networking, no host scripting";
-    player->setAllowNetworking(0);
+    player->embedding().setAllowNetworking(0);
   });
 }
 

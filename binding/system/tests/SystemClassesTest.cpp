@@ -196,7 +196,7 @@ TEST_F(SystemClassesTest, FSCommandQueuesTheCommandAsARequest) {
 
 TEST_F(SystemClassesTest, FSCommandOutsideTheExemptListNeedsHostAccess) {
   requests().scriptingAllowed = false;
-  player->setAllowScriptAccess(3);
+  player->embedding().setAllowScriptAccess(3);
   player::SecurityContext* caller = nullptr;
   inCore([&] { caller = security().make("http://a.test/m.swf"); });
   for (const char* command : {"QUIT", "showmenu", "Exec"}) {

@@ -228,8 +228,8 @@ TEST_F(CorePlayerTest, SmallOperations) {
     EXPECT_EQ(CorePlayer::hashWideName(reinterpret_cast<const uint16_t*>(n.text.c_str())), n.hash);
   }
   makePlayer();
-  EXPECT_STREQ(player->allowScriptAccessName(), "");
-  EXPECT_STREQ(player->allowNetworkingName(), "all");
+  EXPECT_STREQ(player->embedding().allowScriptAccessName(), "");
+  EXPECT_STREQ(player->embedding().allowNetworkingName(), "all");
 }
 
 // A new player's policy-file record: no file, no socket request, a count of
@@ -237,7 +237,7 @@ TEST_F(CorePlayerTest, SmallOperations) {
 TEST_F(CorePlayerTest, PolicyFileRecordStartsEmpty) {
   makePlayer();
   const PolicyFileManager& policies = player->policyFileManager();
-  EXPECT_EQ(policies.m_pCorePlayer, player);
+  EXPECT_EQ(policies.m_pPlayer, player);
   EXPECT_EQ(policies.m_pFirstPolicy, nullptr);
   EXPECT_EQ(policies.m_pFirstSocketRequest, nullptr);
   EXPECT_EQ(policies.m_netConnectionsOutstanding, 0);

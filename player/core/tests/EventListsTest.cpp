@@ -50,9 +50,9 @@ struct Channel : FinishedSound {
 class ThreadMixer : public PlayerSoundMix {
  public:
   bool exists() override { return true; }
-  void passFinishedChannels(CorePlayer& player) override {
+  void passFinishedChannels(PlayerSoundLists& lists) override {
     std::thread mixer([&] {
-      for (Channel* channel : finished) player.pushFinishedSound(channel);
+      for (Channel* channel : finished) lists.pushFinishedSound(channel);
     });
     mixer.join();
     finished.clear();
@@ -70,7 +70,7 @@ class ThreadMixer : public PlayerSoundMix {
   void releaseChannel(FinishedSound* channel) override {
     journal.push_back("release " + std::to_string(static_cast<Channel*>(channel)->id));
   }
-  void resumeChannels(CorePlayer&) override { journal.push_back("resumeChannels"); }
+  void resumeChannels() override { journal.push_back("resumeChannels"); }
   std::vector<Channel*> finished;
   Lines journal;
 };

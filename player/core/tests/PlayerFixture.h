@@ -117,7 +117,7 @@ struct Services {
     ScriptPlayerHandle* acquireHandle(ScriptPlayer* movie) override;
     ScriptPlayer* handleMovie(ScriptPlayerHandle* handle) override;
     void releaseHandle(ScriptPlayerHandle* handle) override;
-    void unloadAllLevels(CorePlayer&) override;
+    void unloadAllLevels(ScriptPlayer*) override;
     bool preloadMovie(CorePlayer&, const char* url, const uint8_t* bytes, size_t length) override;
     int32_t currentFrame(ListedScriptThread* timeline) override;
     void recomputeHandlerFlags(ListedScriptThread* timeline) override;
@@ -128,7 +128,7 @@ struct Services {
 
     // Levels and loads: made movies are named by their kind's number and
     // their place among the made ones ("new3#1").
-    ScriptPlayer* newMovie(CorePlayer&, LoaderKind kind) override;
+    ScriptPlayer* newMovie(PlayerRequests&, LoaderKind kind) override;
     void destroyMovie(ScriptPlayer* movie) override;
     bool hasContent(const ScriptPlayer* movie) override;
     void resetContent(ScriptPlayer* movie) override;
@@ -223,8 +223,8 @@ struct Services {
     void serviceBuffer() override;
     StreamSoundState streamState(ListedScriptThread* timeline) override;
     StreamPosition streamPosition(ListedScriptThread* timeline) override;
-    void passFinishedChannels(CorePlayer&) override;
-    void resumeChannels(CorePlayer&) override;
+    void passFinishedChannels(PlayerSoundLists&) override;
+    void resumeChannels() override;
     void stopPlayerSounds() override;
     void stopMovieSounds(ScriptPlayer*) override;
     bool present = false;
@@ -315,7 +315,7 @@ struct Services {
   };
   struct Frames : TimelineFrames, Recorder {
     using Recorder::Recorder;
-    void playFrame(CorePlayer&, ListedScriptThread* timeline) override;
+    void playFrame(const TimelineFrameStep&, ListedScriptThread* timeline) override;
   };
   struct Render : PlayerRender, Recorder {
     using Recorder::Recorder;
@@ -385,7 +385,6 @@ class TestPlayer : public PlayerPlatform, public CorePlayer {
   using CorePlayer::m_callDepth;
   using CorePlayer::m_freeMemoryPending;
   using CorePlayer::m_lastMousePos;
-  using CorePlayer::m_loadInitList;
   using CorePlayer::m_mouseButtonDown;
   using CorePlayer::m_mouseDisplayList;
   using CorePlayer::m_mouseState;
@@ -393,7 +392,6 @@ class TestPlayer : public PlayerPlatform, public CorePlayer {
   using CorePlayer::m_resetting;
   using CorePlayer::m_scriptRun;
   using CorePlayer::m_state;
-  using CorePlayer::m_streamTimelines;
   using CorePlayer::m_timelines;
   // The requests' pending levels and window-name generator.
   ScriptPlayer*& m_pendingLevels = m_requests.m_pendingLevels;

@@ -20,7 +20,7 @@ class PlayerTickTest : public PlayerTest {
     FakeTimeline* timeline = timelines.back().get();
     inCore([&] {
       player->m_timelines.add(timeline);
-      if (stream) player->m_streamTimelines.add(timeline);
+      if (stream) player->addStreamTimeline(timeline);
     });
     return timeline;
   }
@@ -316,8 +316,8 @@ TEST_F(PlayerTickTest, LoadInitCallsOnceForReadyLoads) {
   startedPlayer();
   FakeTimeline ready("ready"), waiting("waiting");
   ready.loadInitReady = true;
-  player->m_loadInitList.add(&ready);
-  player->m_loadInitList.add(&waiting);
+  player->addLoadInit(&ready);
+  player->addLoadInit(&waiting);
   player->m_nextFrameTime = 1000.0;
   tickAt(1000);
   tickAt(1040);

@@ -49,7 +49,7 @@ class PlayerURLStreamHostTest : public PlayerTest {
     PlayerTest::SetUp();
     root.name = "root";
     startedPlayer();
-    host = std::make_unique<PlayerURLStreamHost>(*player);
+    host = std::make_unique<PlayerURLStreamHost>(player->urlStreamHostSeams());
     player->requests().setRequestTargets(&targets);
   }
   void TearDown() override {

@@ -59,7 +59,7 @@ class UrlRequestQueueTest : public PlayerTest {
   }
   // A request of the context (made inside the core, queued by the caller).
   URLRequest* request(const char* url, const char* target, SecurityContext* from, uint32_t flags = 0) {
-    auto* made = new URLRequest(*player);
+    auto* made = new URLRequest(player->requests());
     made->setUrl(url);
     made->setTarget(target);
     made->securityContext = from;

@@ -71,8 +71,8 @@ TEST_F(UrlRequestsTest, RequestsAreCarriedOutFirstInFirstOut) {
   URLRequest* a = nullptr;
   URLRequest* b = nullptr;
   inCore([&] {
-    a = new URLRequest(*player);
-    b = new URLRequest(*player);
+    a = new URLRequest(player->requests());
+    b = new URLRequest(player->requests());
   });
   a->setUrl("http://a.example/");
   b->setUrl("http://b.example/");
@@ -86,7 +86,7 @@ TEST_F(UrlRequestsTest, RequestsAreCarriedOutFirstInFirstOut) {
   queue.releaseInProcess();
   EXPECT_EQ(queue.m_requestsInProcess, nullptr);
   // What is left at the end goes with the player.
-  inCore([&] { queue.append(new URLRequest(*player)); });
+  inCore([&] { queue.append(new URLRequest(player->requests())); });
 }
 
 TEST_F(UrlRequestsTest, PlatformRequestsAreCopiedAndPrivilegedOnlyByTrust) {
@@ -109,7 +109,7 @@ TEST_F(UrlRequestsTest, PlatformRequestsAreCopiedAndPrivilegedOnlyByTrust) {
     EXPECT_EQ(journal,
               Journal{std::string("navigate mailto:a@example.com ") + (c.privileged ? " privileged" : "")});
     inCore([&] {
-      const std::unique_ptr<URLRequest> request(new URLRequest(*player));
+      const std::unique_ptr<URLRequest> request(new URLRequest(player->requests()));
       EXPECT_EQ(request->privileged, c.privileged);
     });
   }
@@ -123,7 +123,7 @@ TEST_F(UrlRequestsTest, PlatformRequestsAreCopiedAndPrivilegedOnlyByTrust) {
   inCore([&] { player->requests().openUrlInPlatform("http://example.com/", "_blank", body, 3, "X-A: 1"); });
   EXPECT_EQ(journal, Journal{"navigate http://example.com/ _blank"});
   inCore([&] {
-    const std::unique_ptr<URLRequest> request(new URLRequest(*player));
+    const std::unique_ptr<URLRequest> request(new URLRequest(player->requests()));
     EXPECT_TRUE(request->privileged);
   });
 }

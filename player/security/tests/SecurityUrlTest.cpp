@@ -239,7 +239,7 @@ TEST_F(SecurityUrlTest, Classification) {
   EXPECT_EQ(classifyUrlProtocol(table(), "http://b.example.com/", remote, player, kRequestData, true),
             kUrlAllowed);
 
-  player->setAllowNetworking(2);
+  player->embedding().setAllowNetworking(2);
   EXPECT_EQ(classifyUrlProtocol(table(), "http://b.example.com/", remote, player, kRequestData, false),
             kUrlNetworkingOff);
   EXPECT_EQ(classifyUrlProtocol(table(), "http://b.example.com/", security().privileged(), player,
@@ -262,7 +262,7 @@ TEST_F(SecurityUrlTest, OutboundMatrix) {
         // The notice shows once per player: each cell starts afresh.
         table().setLocalFileFailState(0);
         host.notices.clear();
-        player->setAllowScriptAccess(m == 0 ? 3 : 1);
+        player->embedding().setAllowScriptAccess(m == 0 ? 3 : 1);
         host.file = p == 1 ? 3 : 0;
         host.pageStatus = 0;
         host.pageUrl = pages[p];
@@ -286,7 +286,7 @@ TEST_F(SecurityUrlTest, OutboundMatrix) {
 }
 
 TEST_F(SecurityUrlTest, RemoteMovieInRemotePageComparesDomains) {
-  player->setAllowScriptAccess(3);
+  player->embedding().setAllowScriptAccess(3);
   host.pageStatus = 0;
   SecurityContext* movie = make("http://movie.example.com/m.swf", 9);
   for (const char* page : {"http://movie.example.com/p.html", "http://other.example.com/p.html",
@@ -297,14 +297,14 @@ TEST_F(SecurityUrlTest, RemoteMovieInRemotePageComparesDomains) {
               page == std::string("http://movie.example.com/p.html"))
         << page;
   }
-  player->setAllowScriptAccess(1);
+  player->embedding().setAllowScriptAccess(1);
   EXPECT_TRUE(checkSandboxAccess(player, movie, false));
-  player->setAllowScriptAccess(2);
+  player->embedding().setAllowScriptAccess(2);
   EXPECT_FALSE(checkSandboxAccess(player, movie, true));
-  player->setAllowScriptAccess(1);
+  player->embedding().setAllowScriptAccess(1);
   host.pageStatus = 1;
   EXPECT_TRUE(checkSandboxAccess(player, movie, false)) << "no page";
-  player->setAllowNetworking(1);
+  player->embedding().setAllowNetworking(1);
   EXPECT_FALSE(checkSandboxAccess(player, movie, true));
 }
 
