@@ -1,5 +1,6 @@
-// The player's side of a view's input: the buttons' key press and the
-// focus navigation of the input list (see the header).
+// The player's side of a view's input: a field's pointer and keys, the
+// buttons' key press and the focus navigation of the input list (see the
+// header).
 #include "player/core/PlayerViewInput.h"
 
 #include <vector>
@@ -21,7 +22,43 @@ void collectButtons(SObject* object, std::vector<gc::GCWeakRef*>& out) {
   }
 }
 
+// The field's editor (null: none), and the stage point in the field's
+// own twips.
+RichEdit* fieldEditorAt(CorePlayer& player, SObject* field, SPOINT* point) {
+  RichEdit* editor = field ? field->props().textEditor : nullptr;
+  if (editor) player.globalToLocal(field, point, false);
+  return editor;
+}
+
 }  // namespace
+
+bool PlayerViewInput::textFieldMouse(SObject* field, SPOINT point, int32_t kind, int32_t clickCount) {
+  RichEdit* editor = fieldEditorAt(m_player, field, &point);
+  if (!editor) return false;
+  // A move drags the selection only while the mouse is down.
+  if (kind == kFieldMove && !mouseIsDown()) return false;
+  return field->host()->fieldRole().editorMouse(editor, point, kind, clickCount);
+}
+
+uint32_t PlayerViewInput::textFieldAt(SObject* field, SPOINT point) {
+  RichEdit* editor = fieldEditorAt(m_player, field, &point);
+  if (!editor) return 0;
+  TextFieldHost& fields = field->host()->fieldRole();
+  uint32_t under = 0;
+  if (fields.editorLinkUnder(editor, point)) under |= kFieldLink;
+  if (fields.editorImageUnder(editor, point)) under |= kFieldImage;
+  if (!fields.editorSelectable(editor)) under |= kFieldUnselectable;
+  return under;
+}
+
+bool PlayerViewInput::textFieldKey(SObject* field, const PlumoKey& key, bool* textChanged) {
+  *textChanged = false;
+  return field && field->host()->fieldRole().editorKey(field, key, textChanged);
+}
+
+void PlayerViewInput::textFieldChanged(SObject* field, bool textChanged) {
+  if (field) field->host()->fieldRole().editorKeyDone(field, textChanged);
+}
 
 bool PlayerViewInput::runButtonKeyPress(int32_t keyValue) {
   if (!m_inputList || !m_inputList->root()) return false;
