@@ -288,7 +288,7 @@ void PlayerAssembly::releasePlayer() {
     }
   });
   p.scriptCore.target = nullptr;
-  p.coreEvents.buttonDown = nullptr;
+  p.coreEvents.input = nullptr;
   p.scripts.detach();
 }
 
@@ -493,7 +493,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   };
   // The movie's code reaches the script core from the first frame on.
   p.scriptCore.target = &p.host->scripts();
-  p.coreEvents.buttonDown = [host = p.host] { return host->pointerButtonDown(); };
+  p.coreEvents.input = &p.host->viewInput();
   p.host->scripts().setStubDescriptor(nullptr);
   for (const velmora::AotAbcDescriptor* block : p.options.stubDescriptors)
     p.host->scripts().addStubDescriptor(block);

@@ -245,7 +245,6 @@ class ZVPlayer : public gc::GCRoot,
   void setFieldSelection(TextRange selection) override;
   void setEditorShown(bool shown) override;
   void returnKey() override;
-  bool pointerButtonDown() const { return m_player.mouseButtonDown(); }
 
   void startRoot(RootTimeline* timeline) { m_player.startRoot(timeline); }
   // Runs the next tick the clock thread asks for; false when none came
