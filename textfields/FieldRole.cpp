@@ -1,6 +1,10 @@
 // The text-field role over the fields' engines.
 #include "textfields/FieldRole.h"
 
+#include <climits>
+#include <string>
+
+#include "player/core/PlumoKey.h"
 #include "player/display/SObject.h"
 #include "textfields/RichEdit.h"
 
@@ -40,6 +44,43 @@ bool FieldRole::editorCheckScroll(RichEdit* editor) { return editor->checkScroll
 void FieldRole::editorCaretBounds(player::SObject* field, player::SRECT* out) {
   player::rectSetEmpty(out);
   if (RichEdit* editor = field ? field->props().textEditor : nullptr) editor->caretStageBounds(out);
+}
+
+bool FieldRole::editorMouse(RichEdit* editor, player::SPOINT point, int32_t kind, int32_t clickCount) {
+  return editor->mouseEvent(point.x, point.y, kind, clickCount);
+}
+
+bool FieldRole::editorLinkUnder(RichEdit* editor, player::SPOINT point) {
+  return !editor->findLinkAtPoint(point.x, point.y, nullptr).empty();
+}
+
+bool FieldRole::editorImageUnder(RichEdit* editor, player::SPOINT point) {
+  return editor->images().first() && editor->imageAtPoint(point);
+}
+
+bool FieldRole::editorKey(player::SObject* field, const PlumoKey& key, bool* textChanged) {
+  *textChanged = false;
+  RichEdit* editor = field ? field->props().textEditor : nullptr;
+  if (!editor) return false;
+  KeyEventRecord record;
+  record.code = key.keyValue;
+  record.isKeyCode = key.isSpecial ? 1 : 0;
+  record.shift = key.isShifted;
+  record.control = key.isCtrled;
+  record.option = key.isAlt;
+  record.command = key.isCmd;
+  const std::string before = editor->getTextBytes(0, INT32_MAX);
+  const bool handled = editor->keyDown(record);
+  // The key's own script (a text input listener) may have taken the field.
+  if ((editor = field->props().textEditor)) *textChanged = editor->getTextBytes(0, INT32_MAX) != before;
+  return handled;
+}
+
+void FieldRole::editorKeyDone(player::SObject* field, bool textChanged) {
+  RichEdit* editor = field ? field->props().textEditor : nullptr;
+  if (!editor) return;
+  if (textChanged) editor->writeEditedVariable();
+  editor->host()->dispatchTextChange(field);
 }
 
 }  // namespace text

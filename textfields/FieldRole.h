@@ -2,8 +2,9 @@
 // engines: each edit-text node's RichEdit, made by the host's FieldMaker,
 // sizes the node's bounds, answers the focus and hit-test questions about
 // itself (read-only, style sheet, selectable, links under a point, inline
-// images, the caret on the stage), checks its scroll and drops its drawing
-// caches and its node when asked.
+// images, the caret on the stage), checks its scroll, drops its drawing
+// caches and its node when asked, and takes the pointer and the keys the
+// view's input hands it.
 //
 // Invariant: every editor the role is asked about is one its maker made;
 // the role keeps nothing of them.
@@ -43,6 +44,12 @@ class FieldRole final : public player::TextFieldHost {
   bool editorLinkAtPoint(RichEdit* editor, player::SPOINT pixels) override;
   bool editorCheckScroll(RichEdit* editor) override;
   void editorCaretBounds(player::SObject* field, player::SRECT* out) override;
+  // The view's pointer and keys on the field (points in its own twips).
+  bool editorMouse(RichEdit* editor, player::SPOINT point, int32_t kind, int32_t clickCount) override;
+  bool editorLinkUnder(RichEdit* editor, player::SPOINT point) override;
+  bool editorImageUnder(RichEdit* editor, player::SPOINT point) override;
+  bool editorKey(player::SObject* field, const PlumoKey& key, bool* textChanged) override;
+  void editorKeyDone(player::SObject* field, bool textChanged) override;
 
  private:
   FieldMaker& m_maker;

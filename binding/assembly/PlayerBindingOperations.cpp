@@ -5,6 +5,7 @@
 #include "binding/display/BitmapClasses.h"
 #include "binding/display/BitmapDataClasses.h"
 #include "binding/display/DisplayObjectClasses.h"
+#include "binding/display/InteractiveObjectClasses.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/events/UncaughtErrorFlow.h"
 #include "binding/loading/AVM1MovieClasses.h"
@@ -103,6 +104,33 @@ player::SecurityContext* PlayerBindingOperations::creationSecurityContext(Script
 
 player::SObject* PlayerBindingOperations::renderNode(ScriptObject* dispatcher) {
   return dispatcherOf(dispatcher)->renderNode();
+}
+
+bool PlayerBindingOperations::isEventDispatcher(ScriptObject* object) {
+  return dynamic_cast<EventDispatcherObject*>(object) != nullptr;
+}
+
+bool PlayerBindingOperations::dispatchKeyboardEvent(ScriptObject* dispatcher, String* type, bool cancelable,
+                                                    uint32_t charCode, uint32_t keyCode, uint32_t keyLocation,
+                                                    bool* dispatched) {
+  return dispatcherOf(dispatcher)
+      ->dispatchKeyboardEvent(type, true, cancelable, charCode, keyCode, keyLocation, dispatched);
+}
+
+bool PlayerBindingOperations::dispatchTextEvent(ScriptObject* dispatcher, String* type, String* text) {
+  return dispatcherOf(dispatcher)->dispatchTextEvent(type, true, true, text);
+}
+
+bool PlayerBindingOperations::dispatchStageOrientationEvent(ScriptObject* dispatcher, String* type,
+                                                            bool cancelable, String* before, String* after) {
+  return dispatcherOf(dispatcher)->dispatchStageOrientationEvent(type, false, cancelable, before, after);
+}
+
+bool PlayerBindingOperations::insertText(ScriptObject* object, std::u16string_view text) {
+  auto* interactive = dynamic_cast<InteractiveObject*>(object);
+  if (!interactive) return false;
+  interactive->insertText(text);
+  return true;
 }
 
 ClassAliases* PlayerBindingOperations::createClassAliases(PlayerAvmCore& core) {

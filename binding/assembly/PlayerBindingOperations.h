@@ -5,8 +5,9 @@
 // with the packages' own: the loaders' uncaught-error offer, the display
 // seams and frame scripts, the portable media manager, the insertion
 // observer, the timers and classic movies at teardown, the dispatchers'
-// events, the class aliases and the bitmap data of a Bitmap. Hosts and
-// tests derive from it and replace single operations.
+// events (the input's key, text and orientation events among them), the
+// class aliases and the bitmap data of a Bitmap. Hosts and tests derive
+// from it and replace single operations.
 //
 // Invariant: it outlives every core made with it and holds no script
 // object.
@@ -44,6 +45,13 @@ class PlayerBindingOperations : public PlayerCoreOperations {
   void registerPendingRenderListeners(ScriptObject* dispatcher, player::SObject* node) override;
   player::SecurityContext* creationSecurityContext(ScriptObject* dispatcher) override;
   player::SObject* renderNode(ScriptObject* dispatcher) override;
+  bool isEventDispatcher(ScriptObject* object) override;
+  bool dispatchKeyboardEvent(ScriptObject* dispatcher, String* type, bool cancelable, uint32_t charCode,
+                             uint32_t keyCode, uint32_t keyLocation, bool* dispatched) override;
+  bool dispatchTextEvent(ScriptObject* dispatcher, String* type, String* text) override;
+  bool dispatchStageOrientationEvent(ScriptObject* dispatcher, String* type, bool cancelable, String* before,
+                                     String* after) override;
+  bool insertText(ScriptObject* object, std::u16string_view text) override;
   ClassAliases* createClassAliases(PlayerAvmCore& core) override;
   Atom bitmapDataOf(Atom value) override;
   bool bitmapDataHasContent(ScriptObject* bitmapData) override;

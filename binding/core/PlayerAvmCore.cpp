@@ -21,6 +21,7 @@
 #include "binding/core/PlayerProfiler.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerAvmDebugger.h"
+#include "player/core/PlayerRequests.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/runtime/ZVGlobals.h"
@@ -401,6 +402,59 @@ void PlayerScriptCoreHost::destroy() {
   m_sampleFrames.clear();
   delete m_core;
   m_core = nullptr;
+}
+
+// ---- the input's script events ----
+// The events' classes lie above the core, so each dispatch goes through the
+// core's operations; what is the player's (the focus, the user's-action
+// scope, the update after the event) is done here.
+namespace {
+
+// The node's script object; null without a core, a node or an object.
+ScriptObject* nodeScriptObject(PlayerAvmCore* core, PlayerCoreOperations& operations, player::SObject* node) {
+  return core && node && node->getScriptObject() ? operations.scriptObjectOf(*core, node) : nullptr;
+}
+
+}  // namespace
+
+bool PlayerScriptCoreHost::dispatchKeyboardEvent(player::DisplayList* list, bool down, int32_t keyCode,
+                                                 int32_t charCode, uint32_t keyLocation, bool* prevented) {
+  if (!m_core || !list) return false;
+  ScriptObject* target = nodeScriptObject(m_core, m_operations, list->focusObject());
+  if (!target) target = m_core->stage();
+  if (!target || !m_operations.isEventDispatcher(target)) return false;
+  bool dispatched = false;
+  // A key is the user's action while it is dispatched.
+  const player::SavedFlag userEvent = m_player.requests().userEventScope(true);
+  const bool cancelled =
+      m_operations.dispatchKeyboardEvent(target, m_core->internLatin1(down ? "keyDown" : "keyUp"), down,
+                                         uint32_t(charCode), uint32_t(keyCode), keyLocation, &dispatched);
+  if (prevented) *prevented = cancelled;
+  m_player.renderAfterEventIfRequested(list);
+  return dispatched;
+}
+
+bool PlayerScriptCoreHost::dispatchTextEvent(player::SObject* target, int32_t character) {
+  ScriptObject* object = nodeScriptObject(m_core, m_operations, target);
+  if (!object || character <= 0 || character > 0xFFFF) return false;
+  const char16_t unit = char16_t(character);
+  return m_operations.insertText(object, std::u16string_view(&unit, 1));
+}
+
+bool PlayerScriptCoreHost::dispatchTextInput(player::SObject* target, std::string_view utf8) {
+  ScriptObject* object = nodeScriptObject(m_core, m_operations, target);
+  if (!object || !m_operations.isEventDispatcher(object)) return false;
+  return m_operations.dispatchTextEvent(object, m_core->internLatin1("textInput"),
+                                        m_core->newStringFromUtf8WithLength(utf8));
+}
+
+bool PlayerScriptCoreHost::dispatchStageOrientation(bool changing, const char* before, const char* after) {
+  ScriptObject* stage = m_core ? m_core->stage() : nullptr;
+  if (!stage || !m_operations.isEventDispatcher(stage)) return false;
+  const bool prevented = m_operations.dispatchStageOrientationEvent(
+      stage, m_core->internLatin1(changing ? "orientationChanging" : "orientationChange"), changing,
+      m_core->internLatin1(before), m_core->internLatin1(after));
+  return changing && prevented;
 }
 
 }  // namespace velmora

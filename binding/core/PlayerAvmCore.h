@@ -276,6 +276,21 @@ class PlayerCoreOperations {
   // The node under which the dispatcher's render listeners are registered
   // with its display list, or null.
   virtual player::SObject* renderNode(ScriptObject* dispatcher) = 0;
+  // The input's events (PlayerScriptCoreHost's): whether an object (a
+  // node's script object, the stage) is one of the binding's dispatchers;
+  // then a KeyboardEvent (bubbling; *dispatched: whether it went out), a
+  // TextEvent with the text (bubbling, cancelable) and a
+  // StageOrientationEvent (not bubbling) to a dispatcher, each returning
+  // whether a listener prevented its default; and an InteractiveObject's
+  // insertText (false: the object is none).
+  virtual bool isEventDispatcher(ScriptObject* object) = 0;
+  virtual bool dispatchKeyboardEvent(ScriptObject* dispatcher, String* type, bool cancelable,
+                                     uint32_t charCode, uint32_t keyCode, uint32_t keyLocation,
+                                     bool* dispatched) = 0;
+  virtual bool dispatchTextEvent(ScriptObject* dispatcher, String* type, String* text) = 0;
+  virtual bool dispatchStageOrientationEvent(ScriptObject* dispatcher, String* type, bool cancelable,
+                                             String* before, String* after) = 0;
+  virtual bool insertText(ScriptObject* object, std::u16string_view text) = 0;
   // A top level's class aliases (ClassAliases.h), made on its first need.
   virtual ClassAliases* createClassAliases(PlayerAvmCore& core) = 0;
   // A Bitmap object's bitmap data as a value (null without one), any other
@@ -883,7 +898,9 @@ class PlayerAvmCore final : public AvmCore {
 // on first need (debugging on, as a timeline asks for it), brackets sampled
 // work with call-stack entries of the registered labels, and tears the core
 // down with the player. Every display list it is given hears of its
-// insertions through the operations' insertion observer.
+// insertions through the operations' insertion observer. The view's key,
+// text and orientation events reach the script objects through the
+// operations' dispatch.
 class PlayerScriptCoreHost final : public player::PlayerScriptCore {
  public:
   PlayerScriptCoreHost(CorePlayer& player, PlayerCoreOperations& operations);
@@ -915,6 +932,12 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   // The shader jobs' poll, once jobs were ever started.
   void serviceBackgroundJobs() override;
   void destroy() override;
+  // The input's script events; none without a core.
+  bool dispatchKeyboardEvent(player::DisplayList* list, bool down, int32_t keyCode, int32_t charCode,
+                             uint32_t keyLocation, bool* prevented) override;
+  bool dispatchTextEvent(player::SObject* target, int32_t character) override;
+  bool dispatchTextInput(player::SObject* target, std::string_view utf8) override;
+  bool dispatchStageOrientation(bool changing, const char* before, const char* after) override;
 
  private:
   CorePlayer& m_player;

@@ -8,6 +8,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/display/InteractiveObjectClasses.h"
 #include "binding/events/EventDispatcherClasses.h"
+#include "player/core/View.h"
 #include "player/display/SObject.h"
 #include "vm/core/runtime/AvmCore.h"
 
@@ -31,7 +32,7 @@ bool ScriptEventRoad::dispatchMouseEventTo(gc::RCObject* target, const char* typ
   EventDispatcherObject* d = dispatcherOf(target);
   if (!d || !type) return false;
   return d->dispatchMouseEvent(typeOf(d, type), bubbles, cancelable, stageX, stageY, dispatcherOf(related),
-                               delta, clickCount, dispatched, buttonDown && buttonDown());
+                               delta, clickCount, dispatched, input && input->mouseButtonDown());
 }
 
 bool ScriptEventRoad::dispatchTouchEventTo(gc::RCObject* target, const char* type, bool bubbles,

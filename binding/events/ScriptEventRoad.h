@@ -3,16 +3,18 @@
 // gesture event, or a plain Event, that the player sends to a node's script
 // object goes out through that object's builder member, which asks whether
 // anybody listens before anything is built. The host hands one road to its
-// player's services, with the view's button state when it keeps one.
+// player's services, with the view's input when it has one.
 //
 // Invariant: an object that is no dispatcher of this side (a classic
 // movie's script object) gets nothing and reports nothing dispatched; the
 // road holds no object.
 #pragma once
 
-#include <functional>
-
 #include "player/core/PlayerServices.h"
+
+namespace coreplayer {
+class ViewInput;
+}
 
 namespace velmora {
 
@@ -32,9 +34,9 @@ class ScriptEventRoad final : public player::PlayerScriptEvents {
   bool doubleClickEnabled(gc::RCObject* object) override;
   void dispatchSimpleEvent(gc::RCObject* target, const char* type, bool bubbles, bool cancelable) override;
 
-  // Whether the view holds the pointer's button down, for a MouseEvent's
-  // buttonDown (none: always up).
-  std::function<bool()> buttonDown;
+  // The view's input, whose button state is a MouseEvent's buttonDown
+  // (none: always up); it outlives the road's use.
+  coreplayer::ViewInput* input = nullptr;
 };
 
 }  // namespace velmora

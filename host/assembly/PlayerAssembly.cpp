@@ -23,7 +23,7 @@
 #include "host/assembly/HostServices.h"
 #include "host/assembly/HostSound.h"
 #include "host/assembly/MovieSide.h"
-#include "host/assembly/ScriptCoreRelay.h"
+#include "host/assembly/HostCoreOperations.h"
 #include "host/display/OpenGLESDisplayContext.h"
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/PropertyList.h"
@@ -32,6 +32,7 @@
 #include "net/media/local/LocalConnectionSegments.h"
 #include "net/media/transport/HttpConnectProxy.h"
 #include "net/sockets/NetworkDigests.h"
+#include "player/core/ScriptCoreSlot.h"
 #include "player/movie/ScriptPlayer.h"
 #include "platform/audio/AudioOutput.h"
 #include "player/runtime/ZVGlobals.h"
@@ -161,7 +162,7 @@ struct PlayerAssembly::Parts {
   // The tick's service of the NetConnections and of the file references'
   // dialogs and transfers.
   velmora::PlayerNetConnections connections;
-  ScriptCoreRelay scriptCore;
+  player::ScriptCoreSlot scriptCore;
   HostSound sound;                    // the movie's sound seam: outlives the movie
   player::TimelineListSeam listSeam;  // the movie's display seam: outlives the movie
   player::MovieSeams movieSeams;
@@ -287,7 +288,7 @@ void PlayerAssembly::releasePlayer() {
     }
   });
   p.scriptCore.target = nullptr;
-  p.coreEvents.buttonDown = nullptr;
+  p.coreEvents.input = nullptr;
   p.scripts.detach();
 }
 
@@ -492,7 +493,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   };
   // The movie's code reaches the script core from the first frame on.
   p.scriptCore.target = &p.host->scripts();
-  p.coreEvents.buttonDown = [host = p.host] { return host->pointerButtonDown(); };
+  p.coreEvents.input = &p.host->viewInput();
   p.host->scripts().setStubDescriptor(nullptr);
   for (const velmora::AotAbcDescriptor* block : p.options.stubDescriptors)
     p.host->scripts().addStubDescriptor(block);

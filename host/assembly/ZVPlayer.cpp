@@ -66,7 +66,7 @@ ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const CorePlay
       m_player(*this, globals, collector, seams),
       m_scripts(m_player, operations),
       m_fileHost(m_player, *platform.files),
-      m_viewInput(m_player, m_scripts) {
+      m_viewInput(m_player) {
   // The hardware engine when asked and its context can be made, else the
   // software one.
   if (m_platform.renderingEngineType == kGLEngine) {
@@ -346,12 +346,12 @@ bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore
     text::RichEdit* field = textFocusEditor(list);
     if (!field) {
       if (textInput && list && m_player.effectiveMovieVersion() >= 10)
-        m_viewInput.dispatchTextInput(list->focusObject(), utf8);
+        m_player.scriptCore().dispatchTextInput(list->focusObject(), utf8);
       return;
     }
     // The event goes before the field is touched, so a prevented one
     // leaves the field's text (and its formats) as they were.
-    if (textInput && m_viewInput.dispatchTextInput(field->displayObject(), utf8)) {
+    if (textInput && m_player.scriptCore().dispatchTextInput(field->displayObject(), utf8)) {
       if (restore.location != kNotFound) selectFieldRange(*field, restore);
       if (player::SObject* object = field->displayObject()) object->invalidate(player::kChanged);
       return;

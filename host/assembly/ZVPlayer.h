@@ -6,7 +6,7 @@
 // rule, the rendering engine, the activation from the platform; the frame
 // timer it asks of the application controller (or, without one, the frame
 // clock's tick requests that a driver's loop answers); the view's input
-// (the player's side with the host's audiences, HostViewInput.h); and the
+// (the player's side with the host's core entry, HostViewInput.h); and the
 // field side of the native text editor (the focused field read for it, its
 // text written back, Return handed to the view).
 //
@@ -104,7 +104,7 @@ class ZVPlayer : public gc::GCRoot,
   CorePlayer& player() { return m_player; }
   const CorePlayer& player() const { return m_player; }
   velmora::PlayerScriptCoreHost& scripts() { return m_scripts; }
-  // The view's input: the player's side and the host's audiences.
+  // The view's input: the player's side and the host's core entry.
   HostViewInput& viewInput() { return m_viewInput; }
   // What the player's sockets ask of it; null without the globals' queue.
   net::SocketHost* socketHost() { return m_sockets ? &m_sockets->socketHost() : nullptr; }
@@ -245,7 +245,6 @@ class ZVPlayer : public gc::GCRoot,
   void setFieldSelection(TextRange selection) override;
   void setEditorShown(bool shown) override;
   void returnKey() override;
-  bool pointerButtonDown() const { return m_player.mouseButtonDown(); }
 
   void startRoot(RootTimeline* timeline) { m_player.startRoot(timeline); }
   // Runs the next tick the clock thread asks for; false when none came

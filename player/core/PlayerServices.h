@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "gc/containers/List.h"
 #include "player/display/TimelineLists.h"
@@ -432,7 +433,8 @@ class TimelineFrames {
   virtual void playFrame(const TimelineFrameStep&, ListedScriptThread*) {}
 };
 
-// The virtual machine's player core.
+// The virtual machine's player core: the frame's script work and the
+// input's script events (the view's input reaches them here).
 class PlayerScriptCore {
  public:
   virtual ~PlayerScriptCore() = default;
@@ -462,6 +464,29 @@ class PlayerScriptCore {
   virtual void suspend() {}
   virtual void resume() {}
   virtual void destroy() {}
+
+  // ---- the input's script events ----
+  // A KeyboardEvent "keyDown" (cancelable) or "keyUp" to the script object
+  // of the list's focus object, else the stage's, as the user's action;
+  // the update a listener asked for is drawn on the list after it.
+  // *prevented tells whether a listener prevented its default. Whether it
+  // went out.
+  virtual bool dispatchKeyboardEvent(DisplayList*, bool /*down*/, int32_t /*keyCode*/, int32_t /*charCode*/,
+                                     uint32_t /*keyLocation*/, bool* /*prevented*/) {
+    return false;
+  }
+  // The node's script object inserts one character (the input method's
+  // insertText, with its "textInput" event); whether it has one.
+  virtual bool dispatchTextEvent(SObject*, int32_t /*character*/) { return false; }
+  // A cancelable "textInput" event with the text to the node's script
+  // object; whether it was prevented (false without one).
+  virtual bool dispatchTextInput(SObject*, std::string_view /*utf8*/) { return false; }
+  // The stage's "orientationChanging" (cancelable) or "orientationChange"
+  // with the orientation names before and after; whether a listener
+  // prevented a cancelable one.
+  virtual bool dispatchStageOrientation(bool /*changing*/, const char* /*before*/, const char* /*after*/) {
+    return false;
+  }
 };
 
 // The classic layer: interned names, the action lists and the objects that

@@ -1,5 +1,6 @@
 // The player's side of a view's input: the gates, the mouse state and the
-// audiences over the player's pointer, requests and clip events, the
+// audiences over the player's pointer, requests and clip events, a field's
+// pointer and keys, the script core's key, text and orientation events, the
 // buttons' key press and the focus navigation of the input list (see the
 // header).
 #include "player/core/PlayerViewInput.h"
@@ -22,6 +23,14 @@ void collectButtons(SObject* object, std::vector<gc::GCWeakRef*>& out) {
       out.push_back(gc::GC::getWeakRef(object));
     collectButtons(object->firstChild(), out);
   }
+}
+
+// The field's editor (null: none), and the stage point in the field's
+// own twips.
+RichEdit* fieldEditorAt(CorePlayer& player, SObject* field, SPOINT* point) {
+  RichEdit* editor = field ? field->props().textEditor : nullptr;
+  if (editor) player.globalToLocal(field, point, false);
+  return editor;
 }
 
 }  // namespace
@@ -91,6 +100,48 @@ void PlayerViewInput::takeKeyRecord(const PlumoKey& key) {
 void PlayerViewInput::afterButtonTracking() {
   m_player.debuggerCheckpoint(0);
   m_player.requests().processPendingUrlRequests(false);
+}
+
+bool PlayerViewInput::dispatchKeyboardEvent(bool down, int32_t keyCode, int32_t charCode,
+                                            uint32_t keyLocation, bool* prevented) {
+  return m_player.scriptCore().dispatchKeyboardEvent(m_inputList, down, keyCode, charCode, keyLocation,
+                                                     prevented);
+}
+
+bool PlayerViewInput::dispatchTextEvent(SObject* target, int32_t character) {
+  return m_player.scriptCore().dispatchTextEvent(target, character);
+}
+
+bool PlayerViewInput::dispatchStageOrientation(bool changing, const char* before, const char* after) {
+  return m_player.scriptCore().dispatchStageOrientation(changing, before, after);
+}
+
+bool PlayerViewInput::textFieldMouse(SObject* field, SPOINT point, int32_t kind, int32_t clickCount) {
+  RichEdit* editor = fieldEditorAt(m_player, field, &point);
+  if (!editor) return false;
+  // A move drags the selection only while the mouse is down.
+  if (kind == kFieldMove && !mouseIsDown()) return false;
+  return field->host()->fieldRole().editorMouse(editor, point, kind, clickCount);
+}
+
+uint32_t PlayerViewInput::textFieldAt(SObject* field, SPOINT point) {
+  RichEdit* editor = fieldEditorAt(m_player, field, &point);
+  if (!editor) return 0;
+  TextFieldHost& fields = field->host()->fieldRole();
+  uint32_t under = 0;
+  if (fields.editorLinkUnder(editor, point)) under |= kFieldLink;
+  if (fields.editorImageUnder(editor, point)) under |= kFieldImage;
+  if (!fields.editorSelectable(editor)) under |= kFieldUnselectable;
+  return under;
+}
+
+bool PlayerViewInput::textFieldKey(SObject* field, const PlumoKey& key, bool* textChanged) {
+  *textChanged = false;
+  return field && field->host()->fieldRole().editorKey(field, key, textChanged);
+}
+
+void PlayerViewInput::textFieldChanged(SObject* field, bool textChanged) {
+  if (field) field->host()->fieldRole().editorKeyDone(field, textChanged);
 }
 
 bool PlayerViewInput::runButtonKeyPress(int32_t keyValue) {

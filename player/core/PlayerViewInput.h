@@ -3,10 +3,11 @@
 // audiences of the pointer that the player owns (its clip events, the
 // pointer's dispatch and drag on the list the input goes to), the key
 // record, the buttons' key press and the focus navigation of the list,
-// the cursor scripts chose and the follow-up of button tracking. A platform
-// derives from it and answers the audiences only it has (the core entry,
-// the key and text events of the script core, the text-field engines,
-// orientation).
+// the cursor scripts chose and the follow-up of button tracking; the key,
+// text and orientation events go to the player's script core, a field's
+// pointer and keys to the text-field role of its display. A platform
+// derives from it and answers what only it has (the core entry, its
+// native text editor).
 //
 // Invariant: the input list is the player's display list the view shows,
 // or null before the list exists; the player outlives this input.
@@ -64,6 +65,17 @@ class PlayerViewInput : public coreplayer::ViewInput {
   }
   bool dispatchTouch(const TouchEventInfo& touch) override;
   bool dispatchGesture(const GestureInfo& gesture) override;
+  // The script core's events, the key's to the input list.
+  bool dispatchKeyboardEvent(bool down, int32_t keyCode, int32_t charCode, uint32_t keyLocation,
+                             bool* prevented) override;
+  bool dispatchTextEvent(SObject* target, int32_t character) override;
+  bool dispatchStageOrientation(bool changing, const char* before, const char* after) override;
+  // The field's editor through its display's text-field role, the point in
+  // the field's own twips.
+  bool textFieldMouse(SObject* field, SPOINT point, int32_t kind, int32_t clickCount) override;
+  uint32_t textFieldAt(SObject* field, SPOINT point) override;
+  bool textFieldKey(SObject* field, const PlumoKey& key, bool* textChanged) override;
+  void textFieldChanged(SObject* field, bool textChanged) override;
   // Every classic button and sprite acting as a button of the input list
   // queues the key press.
   bool runButtonKeyPress(int32_t keyValue) override;

@@ -1,12 +1,15 @@
 // TextFieldHost: what display objects ask of their text-field editors (textfields'
 // RichEdit, opaque here): the editor made for a node, its flags, focus and
-// caret, links and images, scrolling, sizing and render data. The text-field
-// floor answers it.
+// caret, links and images, scrolling, sizing and render data, and the
+// pointer and the keys the view's input hands a field. The text-field floor
+// answers it.
 // Every operation has an inert default (nothing happens, none, false), so a
 // host overrides only what it answers.
 #pragma once
 
 #include "player/display/DisplayRoleTypes.h"
+
+struct PlumoKey;
 
 namespace player {
 
@@ -63,6 +66,28 @@ class TextFieldHost {
 
   // The editor's layout-pending byte is cleared.
   virtual void editorClearLayoutPending(RichEdit* /*editor*/) {}
+
+  // ---- the view's input on a field, at points in the field's own twips ----
+  // The pointer's press, move or release (ViewInput's kinds) with its
+  // click count; whether the editor took it (a release that followed a
+  // link).
+  virtual bool editorMouse(RichEdit* /*editor*/, SPOINT /*point*/, int32_t /*kind*/, int32_t /*clickCount*/) {
+    return false;
+  }
+  // Whether a link, or an inline image, lies under the point.
+  virtual bool editorLinkUnder(RichEdit* /*editor*/, SPOINT /*point*/) { return false; }
+  virtual bool editorImageUnder(RichEdit* /*editor*/, SPOINT /*point*/) { return false; }
+  // The focused field's editor takes a key: a special key carries the
+  // player's key number, which is the editor's command key; any other key
+  // is a typed character. *textChanged tells whether the field's text
+  // changed; whether the editor handled the key.
+  virtual bool editorKey(SObject* /*field*/, const PlumoKey& /*key*/, bool* textChanged) {
+    *textChanged = false;
+    return false;
+  }
+  // After a key: a changed text goes to the field's bound variable, then
+  // the field's "change" event goes out.
+  virtual void editorKeyDone(SObject* /*field*/, bool /*textChanged*/) {}
 };
 
 }  // namespace player

@@ -16,6 +16,7 @@
 #include "binding/events/ScriptEventRoad.h"
 #include "binding/events/UncaughtErrorFlow.h"
 #include "player/core/PlayerServices.h"
+#include "player/core/View.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/values/AtomConversions.h"
 
@@ -448,11 +449,14 @@ TEST_F(EventBuildersTest, ThePlayersPointerInputReachesTheBuildersThroughTheRoad
     ASSERT_EQ(chain.length(), 3u);
     EXPECT_EQ(chain[0]->get(), button->coreObject());
     EXPECT_EQ(chain[2]->get(), stageNode());
-    // The view's button state, once the host gives a query, is the event's buttonDown.
+    // The view's button state, once the host gives its input, is the event's buttonDown.
     heard.clear();
     hear(button, "mouseDown", [&](EventObject* e) { return "down " + get(e, "buttonDown"); });
     road.dispatchMouseEventTo(button, "mouseDown", true, false, 0, 0, nullptr, 0, 1, &sent);
-    road.buttonDown = [] { return true; };
+    struct HeldDown final : coreplayer::ViewInput {
+      bool mouseButtonDown() override { return true; }
+    } held;
+    road.input = &held;
     road.dispatchMouseEventTo(button, "mouseDown", true, false, 0, 0, nullptr, 0, 1, &sent);
     EXPECT_EQ(heard, (std::vector<std::string>{"down false", "down true"}));
     // A script object of another kind (a plain dispatcher stands in) gets nothing.

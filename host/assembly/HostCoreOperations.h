@@ -1,7 +1,6 @@
-// The player's script core as the assembled player is made with it: the
-// core's operations (the text classes' classic services, the display seams,
-// the Stage's node) and the relay that reaches the script core
-// host, which is made after the player.
+// The player's script core operations as the assembled player is made with
+// them: the text classes' classic services, the display seams, the Stage's
+// node and the application runtime's answers.
 #pragma once
 
 #include <memory>
@@ -78,56 +77,6 @@ class HostCoreOperations final : public velmora::PlayerBindingOperations {
   net::SocketHost* sockets = nullptr;    // the platform player's, while it lives
   velmora::SoundSeams* sound = nullptr;  // the assembly's sound, which outlives the core
   std::string albumFolder;               // CameraRoll's (empty: the user's pictures folder)
-};
-
-// The player's script core as the player is made with it: the script core
-// host needs the player it serves, so it is made after the player and
-// reached through this relay, which answers as no core until then.
-class ScriptCoreRelay final : public player::PlayerScriptCore {
- public:
-  bool exists() override { return target && target->exists(); }
-  bool shuttingDown() override { return target && target->shuttingDown(); }
-  bool hasSampler() override { return target && target->hasSampler(); }
-  void enterSampleFrame(const char* label) override {
-    if (target) target->enterSampleFrame(label);
-  }
-  void leaveSampleFrame() override {
-    if (target) target->leaveSampleFrame();
-  }
-  void dispatchEnterFrame(player::DisplayList* list) override {
-    if (target) target->dispatchEnterFrame(list);
-  }
-  void executeQueuedScripts() override {
-    if (target) target->executeQueuedScripts();
-  }
-  void serviceBackgroundJobs() override {
-    if (target) target->serviceBackgroundJobs();
-  }
-  bool movieHasScripts(player::ScriptPlayer* movie) override {
-    return target && target->movieHasScripts(movie);
-  }
-  void enqueueConstruction(player::SObject* node) override {
-    if (target) target->enqueueConstruction(node);
-  }
-  void enqueueFrameScripts(player::SObject* node) override {
-    if (target) target->enqueueFrameScripts(node);
-  }
-  void giveStageSecurityContext(player::DisplayList* list, player::SecurityContext* context) override {
-    if (target) target->giveStageSecurityContext(list, context);
-  }
-  void forgetNode(player::SObject* node) override {
-    if (target) target->forgetNode(node);
-  }
-  void suspend() override {
-    if (target) target->suspend();
-  }
-  void resume() override {
-    if (target) target->resume();
-  }
-  void destroy() override {
-    if (target) target->destroy();
-  }
-  velmora::PlayerScriptCoreHost* target = nullptr;
 };
 
 }  // namespace host
