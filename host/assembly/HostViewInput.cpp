@@ -2,14 +2,9 @@
 #include "host/assembly/HostViewInput.h"
 
 #include "host/display/TextEditController.h"
-#include "host/shell/CoreEntry.h"
 #include "player/display/SObject.h"
 
 namespace host {
-
-bool HostViewInput::enterCore(const std::function<void()>& work) {
-  return shell::enterCore(&player(), work) == shell::CoreEntryResult::kCompleted;
-}
 
 void HostViewInput::textFieldChanged(player::SObject* field, bool textChanged) {
   // A field without an engine took no key: the editor hears nothing.

@@ -17,7 +17,7 @@
 #include "binding/desktop/ApplicationClasses.h"
 #include "host/display/EditFieldWriteBack.h"
 #include "host/fonts/TextFieldDevice.h"
-#include "host/shell/CoreEntry.h"
+#include "player/core/CoreEntry.h"
 #include "host/shell/GLESContext.h"
 #include "host/shell/ZVPlayerTimerGlue.h"
 #include "player/util/SystemClipboard.h"
@@ -249,13 +249,13 @@ bool ZVPlayer::deliverKey(const KeyRecord& key) {
 bool ZVPlayer::dispatchOrientationChanging(const char* before, const char* after) {
   bool prevented = false;
   coreplayer::View* view = m_inputView;
-  shell::enterCore(&m_player, [&] { prevented = view && view->dispatchOrientationChanging(before, after); });
+  player::enterCore(&m_player, [&] { prevented = view && view->dispatchOrientationChanging(before, after); });
   return prevented;
 }
 
 void ZVPlayer::dispatchOrientationChange(const char* before, const char* after) {
   coreplayer::View* view = m_inputView;
-  shell::enterCore(&m_player, [&] {
+  player::enterCore(&m_player, [&] {
     if (view) view->dispatchOrientationChange(before, after);
   });
 }
@@ -341,7 +341,7 @@ ViewRect ZVPlayer::globalRect(const player::SRECT& bounds) {
 }
 
 bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore, bool textInput) {
-  const shell::CoreEntryResult result = shell::enterCore(&m_player, [&] {
+  const player::CoreEntryResult result = player::enterCore(&m_player, [&] {
     player::DisplayList* list = inputList();
     text::RichEdit* field = textFocusEditor(list);
     if (!field) {
@@ -364,11 +364,11 @@ bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore
     }
     if (restore.location != kNotFound) selectFieldRange(*field, restore);
   });
-  return result == shell::CoreEntryResult::kCompleted;
+  return result == player::CoreEntryResult::kCompleted;
 }
 
 void ZVPlayer::setFieldSelection(TextRange selection) {
-  shell::enterCore(&m_player, [&] {
+  player::enterCore(&m_player, [&] {
     if (text::RichEdit* field = textFocusEditor(inputList())) selectFieldRange(*field, selection);
   });
 }
@@ -386,7 +386,7 @@ void redrawField(text::RichEdit* field) {
 // the field draws none of its own then. The flag is taken off the field it
 // was set on, which the focus may have left by then.
 void ZVPlayer::setEditorShown(bool shown) {
-  shell::enterCore(&m_player, [&] {
+  player::enterCore(&m_player, [&] {
     auto* shownOver = static_cast<text::RichEdit*>(m_editorShownOver ? m_editorShownOver->get() : nullptr);
     text::RichEdit* field = shown ? textFocusEditor(inputList()) : nullptr;
     if (shownOver && shownOver != field) {
@@ -402,7 +402,7 @@ void ZVPlayer::setEditorShown(bool shown) {
 void ZVPlayer::returnKey() {
   coreplayer::View* view = m_inputView;
   player::DisplayList* list = inputList();
-  shell::enterCore(&m_player, [&] {
+  player::enterCore(&m_player, [&] {
     if (!view || !list || !list->textFocus()) return;
     PlumoKey key{};
     key.keyValue = 13;

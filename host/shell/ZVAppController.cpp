@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "gc/heap/HeapEntry.h"
-#include "host/shell/CoreEntry.h"
+#include "player/core/CoreEntry.h"
 #include "host/shell/LaunchContent.h"
 #include "net/sockets/PlatformSocket.h"
 #include "player/core/CorePlayer.h"
@@ -101,9 +101,9 @@ bool ZVAppController::applicationWillTerminate() {
   if (!m_autoExited && !teardown.done()) {
     m_autoExited = true;
     teardown.beginSystemExit();
-    const CoreEntryResult result =
-        enterCore(coreOf(m_runtime.platformPlayer()), [&] { m_runtime.closeForTermination(); });
-    if (result != CoreEntryResult::kCompleted) {
+    const player::CoreEntryResult result =
+        player::enterCore(coreOf(m_runtime.platformPlayer()), [&] { m_runtime.closeForTermination(); });
+    if (result != player::CoreEntryResult::kCompleted) {
       // The player is gone or its heap unusable: the loop ends, and the
       // process with it, without the teardown.
       m_loop.stop();
@@ -134,7 +134,7 @@ void ZVAppController::stopPlayerTimer() {
 void ZVAppController::playerTimerAction() {
   PlatformPlayer* player = m_runtime.platformPlayer();
   if (!player) return;
-  enterCore(&player->corePlayer(), [&] {
+  player::enterCore(&player->corePlayer(), [&] {
     player->drainInputEvents();
     CorePlayer& core = player->corePlayer();
     core.playTick(true);
@@ -166,7 +166,7 @@ void ZVAppController::processASyncMessages() {
   // A reduced core entry: the heap alone; each message enters its own
   // target's player. An unusable heap leaves the notice pending, so no
   // further drain is scheduled.
-  enterCore(nullptr, [&] {
+  player::enterCore(nullptr, [&] {
     PlatformPlayer* player = m_runtime.platformPlayer();
     if (player::ASyncManager* queue = m_runtime.messageQueue())
       queue->processMessagesUnlessSuspended(
@@ -176,7 +176,7 @@ void ZVAppController::processASyncMessages() {
 }
 
 void ZVAppController::drainLongBudget() {
-  enterCore(nullptr, [&] {
+  player::enterCore(nullptr, [&] {
     if (player::ASyncManager* queue = m_runtime.messageQueue())
       player::ServiceASyncOnMainThread(*queue, m_serviceWake).doService(0);
   });

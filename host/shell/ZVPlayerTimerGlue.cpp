@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "host/shell/CoreEntry.h"
+#include "player/core/CoreEntry.h"
 #include "net/sockets/PlatformSocket.h"
 #include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
@@ -44,12 +44,12 @@ void ZVPlayerTimerGlue::pollNetwork() {
 
 void ZVPlayerTimerGlue::doNetwork() {
   if (!m_networkTimer || m_didKillTimers) return;
-  enterCore(&m_player.corePlayer(), [&] { pollNetwork(); });
+  player::enterCore(&m_player.corePlayer(), [&] { pollNetwork(); });
 }
 
 void ZVPlayerTimerGlue::doPlay() {
   if (m_didKillTimers) return;
-  enterCore(&m_player.corePlayer(), [&] {
+  player::enterCore(&m_player.corePlayer(), [&] {
     const int32_t now = m_now();
     const int32_t sinceLast = now - m_lastDoPlayTimerStamp;
     m_player.drainInputEvents();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gc/collector/GC.h"
+#include "player/core/CoreEntry.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -34,6 +35,10 @@ RichEdit* fieldEditorAt(CorePlayer& player, SObject* field, SPOINT* point) {
 }
 
 }  // namespace
+
+bool PlayerViewInput::enterCore(const std::function<void()>& work) {
+  return player::enterCore(&m_player, work) == CoreEntryResult::kCompleted;
+}
 
 bool PlayerViewInput::coreAborted() {
   if (!m_player.isMemoryAborted()) return false;

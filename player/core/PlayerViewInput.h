@@ -43,6 +43,8 @@ class PlayerViewInput : public coreplayer::ViewInput {
 
   // ---- gates ----
   // An aborted player is destroyed here; nothing of it is touched after.
+  // A press or release runs inside a core entry of the player (CoreEntry.h).
+  bool enterCore(const std::function<void()>& work) override;
   bool coreAborted() override;
   bool quitPending() override;
   bool inputPaused() override;

@@ -14,7 +14,7 @@
 
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
-#include "host/shell/CoreEntry.h"
+#include "player/core/CoreEntry.h"
 
 namespace shell::test {
 namespace {
@@ -210,21 +210,21 @@ TEST(ZVAppControllerTest, TwoNoticesBeforeThePassScheduleOneDrain) {
 
 TEST(CoreEntryTest, TheEntrySkipsWithoutAHeapAndInItsAbortStateAndCatchesTheAbort) {
   int ran = 0;
-  EXPECT_EQ(enterCore(nullptr, [&] { ++ran; }), CoreEntryResult::kSkipped);
+  EXPECT_EQ(player::enterCore(nullptr, [&] { ++ran; }), player::CoreEntryResult::kSkipped);
   TestHeap heap;
   ASSERT_NE(heap.heap, nullptr);
-  EXPECT_EQ(enterCore(nullptr, [&] { ++ran; }), CoreEntryResult::kCompleted);
+  EXPECT_EQ(player::enterCore(nullptr, [&] { ++ran; }), player::CoreEntryResult::kCompleted);
   // An abort inside the work skips its rest, lands at the outermost entry
   // (through a nested one) and leaves the thread's record unlinked.
-  EXPECT_EQ(enterCore(nullptr,
-                      [&] {
-                        enterCore(nullptr, [&] { throw gc::HeapAbort{}; });
-                        ++ran;
-                      }),
-            CoreEntryResult::kAborted);
+  EXPECT_EQ(player::enterCore(nullptr,
+                              [&] {
+                                player::enterCore(nullptr, [&] { throw gc::HeapAbort{}; });
+                                ++ran;
+                              }),
+            player::CoreEntryResult::kAborted);
   EXPECT_EQ(gc::heapCurrentEntryRecord(), nullptr);
   heap.heap->status = gc::MemoryStatus::Abort;
-  EXPECT_EQ(enterCore(nullptr, [&] { ++ran; }), CoreEntryResult::kSkipped);
+  EXPECT_EQ(player::enterCore(nullptr, [&] { ++ran; }), player::CoreEntryResult::kSkipped);
   heap.heap->status = gc::MemoryStatus::Normal;
   EXPECT_EQ(ran, 1);  // the completed entry alone
 }

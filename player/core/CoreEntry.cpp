@@ -1,8 +1,8 @@
-#include "host/shell/CoreEntry.h"
+#include "player/core/CoreEntry.h"
 
 #include "player/core/CorePlayer.h"
 
-namespace shell {
+namespace player {
 
 CoreEntry::CoreEntry(CorePlayer* player) {
   if (player && player->isMemoryAborted()) {
@@ -15,4 +15,4 @@ CoreEntry::CoreEntry(CorePlayer* player) {
   m_entered = true;
 }
 
-}  // namespace shell
+}  // namespace player

@@ -1,10 +1,9 @@
 // The core entry: the one frame in which every call from the host (timers,
-// the application's callbacks, input, the message drain) reaches the player
-// core. In order: the player's abort check (an aborted player is destroyed
-// and the work skipped), the heap entry (gc/heap's HeapEntry: the entry lock
-// held only while the thread's record is linked; refused while the heap has
-// none or is in its abort state), the player's collector entered, the work;
-// then the leaves in reverse order, also when an exception unwinds.
+// the application's callbacks, input, the message drain) and every press
+// and release of the view reach the player core. In order: the player's abort check (an aborted player is
+// destroyed and the work skipped), the heap entry (gc/heap's HeapEntry: the entry lock held only while the
+// thread's record is linked; refused while the heap has none or is in its abort state), the player's
+// collector entered, the work; then the leaves in reverse order, also when an exception unwinds.
 //
 // Invariant: an out-of-memory abort inside the work lands at the outermost
 // entry of the thread and skips the rest of the work; nothing else is caught.
@@ -18,7 +17,7 @@
 
 class CorePlayer;
 
-namespace shell {
+namespace player {
 
 enum class CoreEntryResult {
   kCompleted,
@@ -62,4 +61,4 @@ CoreEntryResult enterCore(CorePlayer* player, Fn&& work) {
   return CoreEntryResult::kCompleted;
 }
 
-}  // namespace shell
+}  // namespace player
