@@ -160,7 +160,7 @@ ClassClosure* PlayerToplevel::classById(int32_t classId) {
   return cached ? cached : getClassById(uint32_t(classId));
 }
 
-bool PlayerToplevel::isInstanceOfClassId(Atom value, uint32_t id) {
+bool PlayerToplevel::isInstanceOfClassIdSlow(Atom value, uint32_t id) {
   Traits* itraits = instanceTraitsById(id);
   return itraits && atomIsType(value, itraits);
 }

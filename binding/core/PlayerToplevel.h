@@ -21,7 +21,10 @@
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 #include "vm/core/names/ApiVersions.h"
+#include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 
 namespace player {
 class ScriptPlayer;
@@ -95,7 +98,16 @@ class PlayerToplevel : public Toplevel {
   // The class object, resolved through its defining script and cached.
   ClassClosure* getClassById(uint32_t id);
   ClassClosure* classById(int32_t classId) override;
-  bool isInstanceOfClassId(Atom value, uint32_t id);
+  // Inline for an object of a class whose traits are cached: the flow
+  // asks it of objects several times an event. An object is of a player
+  // class by its traits' supertype display alone, as atomIsType answers for
+  // any class but Object (which every object is).
+  bool isInstanceOfClassId(Atom value, uint32_t id) {
+    Traits* itraits = id < kPlayerClassCount ? m_instanceTraitsById[id] : nullptr;
+    if (!itraits || !atomIsObject(value) || itraits->builtinType == kBuiltinObject)
+      return isInstanceOfClassIdSlow(value, id);
+    return static_cast<ScriptObject*>(atomPtr(value))->vtable->traits->isSubtypeOf(itraits);
+  }
 
   // ---- running code (SecurityError #2000 when no code runs) ----
   PlayerCodeContext* currentCodeContext() const;
@@ -235,6 +247,7 @@ class PlayerToplevel : public Toplevel {
   // ArgumentError #2005 with position 0 and the expected type's name.
   [[noreturn]] void throwWrongArgumentType(const char* typeName);
   ScriptObject* checkedInstance(Atom value, uint32_t id, const char* typeName);
+  bool isInstanceOfClassIdSlow(Atom value, uint32_t id);
   Atom readDefinition(ScriptMethodEnv* script, const Multiname& name);
 
   ClassClosure** m_classesById = nullptr;   // kPlayerClassCount entries, counted

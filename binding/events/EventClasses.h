@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "binding/core/PlayerClassClosure.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "player/movie/PlayerRecords.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/values/Atom.h"
@@ -57,8 +58,11 @@ class EventObject : public PlayerScriptObject {
   Atom typeAtom() const { return m_type; }
   ScriptObject* targetObject() const { return m_target; }
   ScriptObject* currentTargetObject() const { return m_currentTarget; }
-  void setTarget(ScriptObject* target);
-  void setCurrentTarget(ScriptObject* currentTarget);
+  // Inline: the flow sets the current target at every node that listens.
+  void setTarget(ScriptObject* target) { gc::writeBarrierRC(&m_target, target); }
+  void setCurrentTarget(ScriptObject* currentTarget) {
+    if (currentTarget != m_currentTarget) gc::writeBarrierRC(&m_currentTarget, currentTarget);
+  }
   void setEventPhase(EventPhase phase) { m_eventPhase = phase; }
   bool propagationStopped() const { return m_stopPropagation; }
   bool immediatePropagationStopped() const { return m_stopImmediatePropagation; }

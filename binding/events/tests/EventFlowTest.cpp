@@ -296,6 +296,45 @@ TEST_F(EventFlowTest, ListenersAddedOrRemovedDuringTheWalk) {
   });
 }
 
+// The list is not copied for a walk: a change while walks read it moves the
+// list to storage of its own. A flow nested in a listener changes the list
+// that the outer walk and its own are reading; each goes on over the nodes
+// it began with.
+TEST_F(EventFlowTest, AListChangedUnderNestedWalksLeavesEachWalkItsOwnNodes) {
+  run([&] {
+    test::RunningCode code(core, movie, nullptr, domainEnv);
+    NodeDispatcher* leaf = node();
+    ScriptObject* third = recorder("third");
+    ScriptObject* added = recorder("added");
+    int depth = 0;
+    bool changed = false;
+    listen(leaf, listener([&](EventObject*) {
+             calls.push_back(depth ? "inner first" : "first");
+             if (depth) return;
+             ++depth;
+             dispatch(leaf, event("ping", false));
+             --depth;
+           }));
+    listen(leaf, listener([&](EventObject*) {
+             calls.push_back(depth ? "inner second" : "second");
+             if (changed) return;
+             changed = true;
+             leaf->removeEventListener(str("ping"), third->asAtom(), false);
+             leaf->addEventListener(str("ping"), added->asAtom(), false, 0, false);
+             // A second change under the same walks.
+             leaf->removeEventListener(str("ping"), added->asAtom(), false);
+             leaf->addEventListener(str("ping"), added->asAtom(), false, 0, false);
+           }));
+    listen(leaf, third);
+    dispatch(leaf, event("ping", false));
+    EXPECT_EQ(calls, (Calls{"first", "inner first", "inner second", "third@2", "second", "third@2"}))
+        << "both walks call the removed node and neither the added one";
+    calls.clear();
+    dispatch(leaf, event("ping", false));
+    EXPECT_EQ(calls, (Calls{"first", "inner first", "inner second", "added@2", "second", "added@2"}));
+  });
+}
+
 // The limit is the player's maximum recursion depth: 256 until a movie's
 // script-limits tag sets another.
 TEST_F(EventFlowTest, NestedFlowsStopAtTheLimitWithOneErrorPerEpisode) {
