@@ -99,7 +99,7 @@ int64_t wallClockMilliseconds() {
 }  // namespace
 
 PlayerToplevel::PlayerToplevel(PlayerAvmCore* core, AbcEnv* abcEnv)
-    : Toplevel(core, abcEnv), m_symbolClassTables(core->gc()) {
+    : Toplevel(core, abcEnv), m_symbolClassTables(core->gc()), m_spareInstances(core->gc()) {
   gc::GC* gc = core->gc();
   m_movies.reserve(128);
   m_startTime = wallClockMilliseconds();

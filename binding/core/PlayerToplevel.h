@@ -18,6 +18,7 @@
 
 #include "gc/containers/List.h"
 #include "binding/core/SignatureArguments.h"
+#include "binding/core/SpareInstances.h"
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 #include "vm/core/names/ApiVersions.h"
@@ -108,6 +109,9 @@ class PlayerToplevel : public Toplevel {
       return isInstanceOfClassIdSlow(value, id);
     return static_cast<ScriptObject*>(atomPtr(value))->vtable->traits->isSubtypeOf(itraits);
   }
+  // The instances that native flows handed back for their classes to make
+  // anew (the event classes).
+  SpareInstances& spareInstances() { return m_spareInstances; }
 
   // ---- running code (SecurityError #2000 when no code runs) ----
   PlayerCodeContext* currentCodeContext() const;
@@ -260,6 +264,7 @@ class PlayerToplevel : public Toplevel {
   // Not collected: the movies are the player's.
   std::vector<player::ScriptPlayer*> m_movies;
   gc::PointerList<SymbolClassTable*> m_symbolClassTables;
+  SpareInstances m_spareInstances;
 };
 
 }  // namespace velmora

@@ -68,6 +68,10 @@ void TextEventObject::attachKeyRecord(const player::KeyEventRecord& record) {
 
 // ---- class objects ----
 
+void* takeSpareInstance(ClassClosure* classObject, VTable* ivtable) {
+  return static_cast<PlayerToplevel*>(classObject->toplevel())->spareInstances().take(ivtable);
+}
+
 // The last of Event's static type names closes the block of slots that
 // the class object's storage holds.
 static_assert(abc::player::slot::Event_static_LOCATION_CHANGE == EventClass::kStaticSlotCount);

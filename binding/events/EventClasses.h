@@ -97,12 +97,20 @@ class TextEventObject final : public EventObject {
   ScriptObject* m_secondReference = nullptr;  // counted; nothing sets it yet
 };
 
-// The class objects: each makes instances of its record.
+// The memory that the class object's top level keeps for the vtable
+// (SpareInstances), taken out of its slot; null when there is none.
+void* takeSpareInstance(ClassClosure* classObject, VTable* ivtable);
+
+// The class objects: each makes instances of its record, in the memory of
+// an event of the vtable that a native flow handed back when there is one
+// (every instance of the vtable was an Object this class made).
 template <class Object>
 class EventRecordClass : public PlayerClassClosure {
  public:
   explicit EventRecordClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override {
+    if (void* memory = takeSpareInstance(this, ivtable))
+      return ScriptObject::createSizedIn<Object>(memory, ivtable, prototype);
     return ScriptObject::createSized<Object>(ivtable, ivtable, prototype);
   }
 };

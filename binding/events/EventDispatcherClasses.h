@@ -207,8 +207,9 @@ class EventDispatcherObject : public PlayerScriptObject {
   // with the given target (null: this dispatcher); errors reported.
   void dispatchBroadcastEvent(String* type, ScriptObject* target = nullptr);
   // Frees an event whose count shows no counted holder (every holder of an
-  // event, native caches and weak tables included, counts its reference);
-  // whether it was freed.
+  // event, native caches and weak tables included, counts its reference):
+  // destroyed, its memory is kept for its class's next event when the
+  // class asks for it (SpareInstances), else freed; whether it was.
   static bool freeIfUnkept(EventObject* event);
 
   // ---- the members with steps of their own (EventBuilders.cpp) ----

@@ -165,7 +165,8 @@ bool EventDispatcherObject::freeIfUnkept(EventObject* event) {
   const uint32_t word = event->countWord();
   // Count word 1: counted, and no counted reference was ever kept.
   if ((word & gc::kRCCountMask) != 1 || (word & (gc::kRCPinned | gc::kRCSticky))) return false;
-  delete event;
+  // The next event of its class may be built in its memory.
+  if (!static_cast<PlayerToplevel*>(event->toplevel())->spareInstances().keep(event)) delete event;
   return true;
 }
 
