@@ -100,7 +100,7 @@ int64_t wallClockMilliseconds() {
 }  // namespace
 
 PlayerToplevel::PlayerToplevel(PlayerAvmCore* core, AbcEnv* abcEnv)
-    : Toplevel(core, abcEnv), m_symbolClassTables(core->gc()) {
+    : Toplevel(core, abcEnv), m_symbolClassTables(core->gc()), m_spareInstances(core->gc()) {
   gc::GC* gc = core->gc();
   m_movies.reserve(128);
   m_startTime = wallClockMilliseconds();
@@ -161,7 +161,7 @@ ClassClosure* PlayerToplevel::classById(int32_t classId) {
   return cached ? cached : getClassById(uint32_t(classId));
 }
 
-bool PlayerToplevel::isInstanceOfClassId(Atom value, uint32_t id) {
+bool PlayerToplevel::isInstanceOfClassIdSlow(Atom value, uint32_t id) {
   Traits* itraits = instanceTraitsById(id);
   return itraits && atomIsType(value, itraits);
 }

@@ -18,10 +18,14 @@
 
 #include "gc/containers/List.h"
 #include "binding/core/SignatureArguments.h"
+#include "binding/core/SpareInstances.h"
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 #include "vm/core/names/ApiVersions.h"
+#include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 
 namespace player {
 class ScriptPlayer;
@@ -95,7 +99,19 @@ class PlayerToplevel : public Toplevel {
   // The class object, resolved through its defining script and cached.
   ClassClosure* getClassById(uint32_t id);
   ClassClosure* classById(int32_t classId) override;
-  bool isInstanceOfClassId(Atom value, uint32_t id);
+  // Inline for an object of a class whose traits are cached: the flow
+  // asks it of objects several times an event. An object is of a player
+  // class by its traits' supertype display alone, as atomIsType answers for
+  // any class but Object (which every object is).
+  bool isInstanceOfClassId(Atom value, uint32_t id) {
+    Traits* itraits = id < kPlayerClassCount ? m_instanceTraitsById[id] : nullptr;
+    if (!itraits || !atomIsObject(value) || itraits->builtinType == kBuiltinObject)
+      return isInstanceOfClassIdSlow(value, id);
+    return static_cast<ScriptObject*>(atomPtr(value))->vtable->traits->isSubtypeOf(itraits);
+  }
+  // The instances that native flows handed back for their classes to make
+  // anew (the event classes).
+  SpareInstances& spareInstances() { return m_spareInstances; }
 
   // ---- running code (SecurityError #2000 when no code runs) ----
   PlayerCodeContext* currentCodeContext() const;
@@ -235,6 +251,7 @@ class PlayerToplevel : public Toplevel {
   // ArgumentError #2005 with position 0 and the expected type's name.
   [[noreturn]] void throwWrongArgumentType(const char* typeName);
   ScriptObject* checkedInstance(Atom value, uint32_t id, const char* typeName);
+  bool isInstanceOfClassIdSlow(Atom value, uint32_t id);
   Atom readDefinition(ScriptMethodEnv* script, const Multiname& name);
 
   ClassClosure** m_classesById = nullptr;   // kPlayerClassCount entries, counted
@@ -247,6 +264,7 @@ class PlayerToplevel : public Toplevel {
   // Not collected: the movies are the player's.
   std::vector<player::ScriptPlayer*> m_movies;
   gc::PointerList<SymbolClassTable*> m_symbolClassTables;
+  SpareInstances m_spareInstances;
 };
 
 }  // namespace velmora

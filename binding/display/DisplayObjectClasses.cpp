@@ -148,10 +148,19 @@ PlayerAvmCore* DisplayObject::playerCore() const { return PlayerAvmCore::of(core
 
 DisplayScriptSeams& DisplayObject::seams() const { return playerCore()->displaySeams(); }
 
-DisplayObject* DisplayObject::ofNode(player::SObject* node) {
+namespace {
+
+// ofNode without a call through the procedure table, for the walks that
+// ask it of every node of a path.
+[[gnu::always_inline]] inline DisplayObject* displayObjectOfNode(player::SObject* node) {
   gc::RCObject* object = node ? node->getScriptObject() : nullptr;
-  return object && object->familyKey() == &kFamily ? static_cast<DisplayObject*>(object) : nullptr;
+  return object && object->familyKey() == DisplayObject::family() ? static_cast<DisplayObject*>(object)
+                                                                  : nullptr;
 }
+
+}  // namespace
+
+DisplayObject* DisplayObject::ofNode(player::SObject* node) { return displayObjectOfNode(node); }
 
 DisplayObject* DisplayObject::rootOfMovie(PlayerAvmCore& core, player::ScriptPlayer* movie) {
   if (!movie) return nullptr;
@@ -287,7 +296,7 @@ ScriptObject* DisplayObject::stage() {
     if (node != stageNode) continue;
     // A root that carries the root movie's timeline holds the document
     // class's object, not the Stage: the stage is then the core's.
-    DisplayObject* rootObject = ofNode(stageNode);
+    DisplayObject* rootObject = displayObjectOfNode(stageNode);
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     if (rootObject && top->isInstanceOfClassId(rootObject->asAtom(), p::cls::Stage)) return rootObject;
     return playerCore()->stage();
@@ -387,13 +396,13 @@ void DisplayObject::buildPropagationPath(EventPropagationPath* path) {
   if (!limit) {
     limit = start;
     for (player::SObject* up = limit->parent(); up; up = up->parent()) {
-      DisplayObject* object = ofNode(up);
+      DisplayObject* object = displayObjectOfNode(up);
       if (!object || !mutuallyAccessible(corePlayer, object->securityContext(), context, 0)) break;
       limit = up;
     }
   }
   for (player::SObject* node = start; node; node = node->parent()) {
-    DisplayObject* object = ofNode(node);
+    DisplayObject* object = displayObjectOfNode(node);
     if (!object || !mutuallyAccessible(corePlayer, object->securityContext(), context, 1)) return;
     path->appendWeak(object->weakSelf());
     if (node != limit) continue;

@@ -226,6 +226,8 @@ class DisplayObject : public EventDispatcherObject {
   // counted object: the family key tells display objects apart).
   static DisplayObject* ofNode(player::SObject* node);
   const void* familyKey() const final { return &kFamily; }
+  // The family key every display object answers.
+  static const void* family() { return &kFamily; }
   // The object of the node a movie's main timeline plays on: the player's
   // answer, else for the root movie the stage's root; null without one.
   static DisplayObject* rootOfMovie(PlayerAvmCore& core, player::ScriptPlayer* movie);

@@ -162,11 +162,11 @@ void EventDispatcherObject::invokeUncaughtErrorListeners(EventObject* event) {
   // security filter; a listener's error is dropped.
   PriorityEntryWalk walk(this, capture);
   while (ListenerPriorityEntry* entry = walk.next()) {
-    ListenerNodeList* list = getListenerList(type, capture, entry->priority(), false, true);
+    ListenerNodeList* list = lookUp(entry, type);
     if (!list) continue;
-    const uint32_t count = list->count();
-    for (uint32_t n = 0; n < count; ++n) {
-      if (ScriptObject* listener = list->node(n)->liveListener()) {
+    const ListenerNodeList::Walk nodes(list);
+    for (uint32_t n = 0; n < nodes.count(); ++n) {
+      if (ScriptObject* listener = nodes[n]->liveListener()) {
         runProtected(
             core(),
             [&] {

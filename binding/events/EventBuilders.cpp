@@ -236,10 +236,11 @@ bool sendBuiltEvent(EventDispatcherObject* dispatcher, EventObject* event, Event
   return true;
 }
 
-// The pointer and key members' course around dispatchMadeEvent: under the
-// sampler entry of the label (none for null), the application's last input
-// time noted, then the event built and sent by build(path, prevented,
-// &sent); *dispatched set when one went out, and the update after the event.
+// The pointer and key members' course around dispatchMadeEvent, once they
+// found the gate open: under the sampler entry of the label (none for
+// null), the application's last input time noted, then the event built and
+// sent by build(path, prevented, &sent); *dispatched set when one went out,
+// and the update after the event.
 template <class Build>
 bool dispatchInputEvent(EventDispatcherObject* dispatcher, PlayerToplevel* top, const char* sampledLabel,
                         String* type, bool* dispatched, Build&& build) {
@@ -247,7 +248,7 @@ bool dispatchInputEvent(EventDispatcherObject* dispatcher, PlayerToplevel* top, 
   if (sampledLabel) sampled.emplace(dispatcher->core(), sampledLabel);
   noteUserInput(PlayerAvmCore::of(dispatcher->core()), top);
   bool sent = false;
-  const bool prevented = dispatcher->dispatchMadeEvent(
+  const bool prevented = dispatcher->dispatchMadeEventPastGate(
       type, [&](EventPropagationPath* path, bool* out) { build(path, out, &sent); });
   if (sent && dispatched) *dispatched = true;
   dispatcher->updateAfterEvent(false);

@@ -42,11 +42,6 @@ String* EventObject::type() const { return m_type ? static_cast<String*>(atomPtr
 Atom EventObject::target() const { return objectAtom(m_target); }
 Atom EventObject::currentTarget() const { return objectAtom(m_currentTarget); }
 
-void EventObject::setTarget(ScriptObject* target) { gc::writeBarrierRC(&m_target, target); }
-void EventObject::setCurrentTarget(ScriptObject* currentTarget) {
-  gc::writeBarrierRC(&m_currentTarget, currentTarget);
-}
-
 // ---- TextEvent ----
 
 static_assert(sizeof(player::KeyEventRecord) == 6 * sizeof(uint32_t), "a key record is six words");
@@ -72,6 +67,10 @@ void TextEventObject::attachKeyRecord(const player::KeyEventRecord& record) {
 }
 
 // ---- class objects ----
+
+void* takeSpareInstance(ClassClosure* classObject, VTable* ivtable) {
+  return static_cast<PlayerToplevel*>(classObject->toplevel())->spareInstances().take(ivtable);
+}
 
 // The last of Event's static type names closes the block of slots that
 // the class object's storage holds.

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "binding/core/PlayerClassClosure.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "player/movie/PlayerRecords.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/values/Atom.h"
@@ -57,8 +58,11 @@ class EventObject : public PlayerScriptObject {
   Atom typeAtom() const { return m_type; }
   ScriptObject* targetObject() const { return m_target; }
   ScriptObject* currentTargetObject() const { return m_currentTarget; }
-  void setTarget(ScriptObject* target);
-  void setCurrentTarget(ScriptObject* currentTarget);
+  // Inline: the flow sets the current target at every node that listens.
+  void setTarget(ScriptObject* target) { gc::writeBarrierRC(&m_target, target); }
+  void setCurrentTarget(ScriptObject* currentTarget) {
+    if (currentTarget != m_currentTarget) gc::writeBarrierRC(&m_currentTarget, currentTarget);
+  }
   void setEventPhase(EventPhase phase) { m_eventPhase = phase; }
   bool propagationStopped() const { return m_stopPropagation; }
   bool immediatePropagationStopped() const { return m_stopImmediatePropagation; }
@@ -93,12 +97,20 @@ class TextEventObject final : public EventObject {
   ScriptObject* m_secondReference = nullptr;  // counted; nothing sets it yet
 };
 
-// The class objects: each makes instances of its record.
+// The memory that the class object's top level keeps for the vtable
+// (SpareInstances), taken out of its slot; null when there is none.
+void* takeSpareInstance(ClassClosure* classObject, VTable* ivtable);
+
+// The class objects: each makes instances of its record, in the memory of
+// an event of the vtable that a native flow handed back when there is one
+// (every instance of the vtable was an Object this class made).
 template <class Object>
 class EventRecordClass : public PlayerClassClosure {
  public:
   explicit EventRecordClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override {
+    if (void* memory = takeSpareInstance(this, ivtable))
+      return ScriptObject::createSizedIn<Object>(memory, ivtable, prototype);
     return ScriptObject::createSized<Object>(ivtable, ivtable, prototype);
   }
 };

@@ -334,8 +334,9 @@ player::DisplayList* EventDispatcherObject::displayList() { return nullptr; }
 // ---- lookups ----
 
 ListenerNodeList* EventDispatcherObject::lookUp(ListenerPriorityEntry* entry, Atom type) {
-  const uint32_t stamp = collectionStamp();
   ListenerNodeList* list = entry->find(static_cast<String*>(atomPtr(type)));
+  if (!list && !m_allListeners) return nullptr;
+  const uint32_t stamp = collectionStamp();
   if (list) list->purgeDeadListeners(stamp);
   if (m_allListeners) m_allListeners->purgeDeadListeners(stamp);
   return list;

@@ -4,7 +4,7 @@
 // addEventListener, removeEventListener, hasEventListener, willTrigger and
 // the listeners getter, the rules for duplicates and priorities, the lazy
 // purge of collected weak listeners, and the removal of a movie's
-// listeners. The event flow walks these tables through getListenerList.
+// listeners. The event flow walks these tables through lookUp.
 //
 // Invariants: a listener is registered at most once per type and phase
 // (at its first priority); counts never go below zero, since only a found
@@ -183,6 +183,11 @@ class EventDispatcherObject : public PlayerScriptObject {
   template <class MakeAndDispatch>
   bool dispatchMadeEvent(String* type, MakeAndDispatch&& makeAndDispatch) {
     if (!canDispatchEvents()) return false;
+    return dispatchMadeEventPastGate(type, static_cast<MakeAndDispatch&&>(makeAndDispatch));
+  }
+  // The same course for a member that found the gate open already.
+  template <class MakeAndDispatch>
+  bool dispatchMadeEventPastGate(String* type, MakeAndDispatch&& makeAndDispatch) {
     EventPropagationPath path(gc());
     if (!checkListenersOnPath(type->asAtom(), false, &path)) return false;
     bool prevented = false;
@@ -202,8 +207,9 @@ class EventDispatcherObject : public PlayerScriptObject {
   // with the given target (null: this dispatcher); errors reported.
   void dispatchBroadcastEvent(String* type, ScriptObject* target = nullptr);
   // Frees an event whose count shows no counted holder (every holder of an
-  // event, native caches and weak tables included, counts its reference);
-  // whether it was freed.
+  // event, native caches and weak tables included, counts its reference):
+  // destroyed, its memory is kept for its class's next event when the
+  // class asks for it (SpareInstances), else freed; whether it was.
   static bool freeIfUnkept(EventObject* event);
 
   // ---- the members with steps of their own (EventBuilders.cpp) ----

@@ -1,9 +1,10 @@
 // The event flow of the dispatcher (see EventDispatcherClasses.h): the
 // gate, the path walk in three phases, the listener calls with their
 // error reports, the nesting limit and dispatchEventFunction. The path is
-// fixed before the flow and every list of two or more nodes is walked as a
-// snapshot whose count is read once, so listeners that add, remove or
-// move objects change neither the objects visited nor the nodes called.
+// fixed before the flow and every list is walked over the nodes it held
+// when its walk began (ListenerNodeList::Walk), so listeners that add,
+// remove or move objects change neither the objects visited nor the nodes
+// called, and no list is copied unless a listener changes it.
 #include <optional>
 #include <string>
 
@@ -164,7 +165,8 @@ bool EventDispatcherObject::freeIfUnkept(EventObject* event) {
   const uint32_t word = event->countWord();
   // Count word 1: counted, and no counted reference was ever kept.
   if ((word & gc::kRCCountMask) != 1 || (word & (gc::kRCPinned | gc::kRCSticky))) return false;
-  delete event;
+  // The next event of its class may be built in its memory.
+  if (!static_cast<PlayerToplevel*>(event->toplevel())->spareInstances().keep(event)) delete event;
   return true;
 }
 
@@ -196,11 +198,11 @@ void EventDispatcherObject::invokeListeners(EventObject* event, bool filtered) {
   while (ListenerPriorityEntry* entry = walk.next()) {
     const Atom type = event->typeAtom();
     if (!type) return;
-    ListenerNodeList* list = getListenerList(type, capture, entry->priority(), false, true);
+    ListenerNodeList* list = lookUp(entry, type);
     if (!list) continue;
-    const uint32_t count = list->count();
-    for (uint32_t n = 0; n < count; ++n) {
-      ListenerNode* node = list->node(n);
+    const ListenerNodeList::Walk nodes(list);
+    for (uint32_t n = 0; n < nodes.count(); ++n) {
+      ListenerNode* node = nodes[n];
       ScriptObject* target = event->targetObject();
       if (filtered && target != event->currentTargetObject()) {
         auto* dispatcherTarget = static_cast<EventDispatcherObject*>(target);
@@ -219,8 +221,10 @@ bool EventDispatcherObject::walkPath(EventObject* event, EventPropagationPath* p
   const uint32_t length = path->length();
   // An object without tables calls nobody and sets no stop flag: it only
   // becomes the current target, which matters once a listener runs or the
-  // walk ends, so it is made current then.
+  // bubbling walk ends, so it is made current then (after the capture
+  // walk the target becomes current at once).
   EventDispatcherObject* passed = nullptr;
+  PlayerToplevel* top = playerToplevel();
   for (uint32_t k = 1; k < length; ++k) {
     const uint32_t n = outwards ? k : length - k;
     auto* object = static_cast<EventDispatcherObject*>(path->at(n));
@@ -231,10 +235,10 @@ bool EventDispatcherObject::walkPath(EventObject* event, EventPropagationPath* p
     }
     passed = nullptr;
     event->setCurrentTarget(object);
-    object->invokeListeners(event, playerToplevel()->isInstanceOfClassId(object->asAtom(), p::cls::Stage));
+    object->invokeListeners(event, top->isInstanceOfClassId(object->asAtom(), p::cls::Stage));
     if (event->propagationStopped() || event->immediatePropagationStopped()) return false;
   }
-  if (passed) event->setCurrentTarget(passed);
+  if (passed && outwards) event->setCurrentTarget(passed);
   return true;
 }
 

@@ -120,18 +120,21 @@ void ListenerNodeList::append(ListenerNode* node) {
 void ListenerNodeList::removeAt(uint32_t index) {
   ListenerNode* removed = node(index);
   if (m_index) indexRemove(removed);
+  ensureOwnStorage();
   const uint32_t last = count() - 1;
   for (uint32_t i = index; i < last; ++i) m_nodes.set(i, m_nodes[i + 1]);
   m_nodes.set(last, nullptr);
   m_nodes.truncate(last);
 }
 
-void ListenerNodeList::purgeDeadListeners(uint32_t stamp) {
-  if (m_purgeStamp == stamp) return;
+void ListenerNodeList::purgeDead(uint32_t stamp) {
   m_purgeStamp = stamp;
-  uint32_t kept = 0;
   const uint32_t total = count();
-  for (uint32_t i = 0; i < total; ++i) {
+  uint32_t kept = 0;
+  while (kept < total && node(kept)->liveListener()) ++kept;
+  if (kept == total) return;
+  ensureOwnStorage();
+  for (uint32_t i = kept; i < total; ++i) {
     ListenerNode* n = node(i);
     if (!n->liveListener()) {
       if (m_index) indexRemove(n);
@@ -163,12 +166,6 @@ void ListenerNodeList::indexRemove(ListenerNode* node) {
 }
 
 // ---- ListenerPriorityEntry ----
-
-ListenerNodeList* ListenerPriorityEntry::find(const String* type) const {
-  for (uint32_t i = 0; i < m_lists.length(); ++i)
-    if (m_lists[i]->type() == type) return m_lists[i];
-  return nullptr;
-}
 
 ListenerNodeList* ListenerPriorityEntry::add(String* type) {
   gc::GC* gc = gc::GC::gcOf(this);

@@ -66,6 +66,32 @@ class ListenerNode final : public gc::GCFinalizedTracedObject {
 
 class ListenerNodeList final : public gc::GCFinalizedTracedObject {
  public:
+  // The nodes of the list as they were when the walk began, for the flow
+  // that calls their listeners: a change to the list while any walk runs
+  // first moves the list to new storage (ensureOwnStorage), so the walk
+  // goes on over the storage it began with, where a node removed meanwhile
+  // is still found and one added meanwhile is not. No copy is made while
+  // no listener changes the list.
+  class Walk {
+   public:
+    explicit Walk(ListenerNodeList* list)
+        : m_list(list), m_nodes(list->m_nodes.data()), m_count(list->count()) {
+      ++list->m_walks;
+    }
+    ~Walk() { --m_list->m_walks; }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+    uint32_t count() const { return m_count; }
+    ListenerNode* operator[](uint32_t index) const { return m_nodes[index]; }
+
+   private:
+    ListenerNodeList* m_list;
+    // The storage is a collected block that only this reference on the
+    // stack may keep alive once the list has moved on.
+    ListenerNode* const* m_nodes;
+    uint32_t m_count;
+  };
+
   // Nodes above this many get the side index at the next duplicate test.
   static constexpr uint32_t kLinearSearchLimit = 49;
   static constexpr size_t kIndexBuckets = 127;
@@ -91,7 +117,9 @@ class ListenerNodeList final : public gc::GCFinalizedTracedObject {
   // down, order kept.
   void removeAt(uint32_t index);
   // Removes the nodes whose live listener is gone, at most once a stamp.
-  void purgeDeadListeners(uint32_t stamp);
+  void purgeDeadListeners(uint32_t stamp) {
+    if (m_purgeStamp != stamp) purgeDead(stamp);
+  }
   // A new list of the same nodes in the same order, stored nowhere.
   ListenerNodeList* snapshot() const;
 
@@ -99,11 +127,19 @@ class ListenerNodeList final : public gc::GCFinalizedTracedObject {
   using SideIndex = std::unordered_multimap<uintptr_t, ListenerNode*>;
   void indexInsert(ListenerNode* node);
   void indexRemove(ListenerNode* node);
+  void purgeDead(uint32_t stamp);
+  // Before a change that moves or clears stored nodes: while a walk reads
+  // the storage, the list goes on in a copy of its own. Appending needs
+  // none: it writes past every walk's count.
+  void ensureOwnStorage() {
+    if (m_walks) m_nodes.moveToNewStorage();
+  }
 
   String* m_type;  // counted, interned
   gc::PointerList<ListenerNode*> m_nodes;
   std::unique_ptr<SideIndex> m_index;
   uint32_t m_purgeStamp = 0;
+  uint32_t m_walks = 0;  // the walks that read the current storage
 };
 
 // The lists of every type at one priority.
@@ -112,8 +148,13 @@ class ListenerPriorityEntry final : public gc::GCTracedObject {
   ListenerPriorityEntry(gc::GC* gc, int32_t priority) : m_priority(priority), m_lists(gc, 4) {}
 
   int32_t priority() const { return m_priority; }
-  // The list of the interned type, or null.
-  ListenerNodeList* find(const String* type) const;
+  // The list of the interned type, or null. Inline: every listener call
+  // of the flow looks its list up.
+  ListenerNodeList* find(const String* type) const {
+    for (uint32_t i = 0; i < m_lists.length(); ++i)
+      if (m_lists[i]->type() == type) return m_lists[i];
+    return nullptr;
+  }
   ListenerNodeList* add(String* type);
   uint32_t listCount() const { return m_lists.length(); }
   ListenerNodeList* listAt(uint32_t index) const { return m_lists[index]; }

@@ -175,6 +175,9 @@ class GC final : public OOMCallback, public HeapCollector {
   bool isReferenceCounted(const void* address) const;
   // Makes the destructor of an allocated object run when it is collected.
   static void markFinalizable(const void* object);
+  // The reverse: memory whose object was destroyed in place and that is
+  // kept for another object is freed without a destructor if collected.
+  static void unmarkFinalizable(const void* object);
 
   // The page map and the managed range.
   [[nodiscard]] bool setPageMap(const void* address, uint32_t pages, GCPageKind kind, bool mayFail = false);
@@ -343,6 +346,8 @@ class GC final : public OOMCallback, public HeapCollector {
   // Weak references: one per object, made on first request.
   static GCWeakRef* getWeakRef(const void* object);
   void clearWeakRef(const void* object);
+  // Whether the object has a weak reference (its weak-reference bit).
+  static bool hasWeakRef(const void* object);
   GCWeakRef* emptyWeakRef() const { return m_emptyWeakRef; }
   const PointerTable& weakRefTable() const { return m_weakRefs; }
 
@@ -566,6 +571,10 @@ inline void GC::setObjectBits(const void* object, uint32_t smallBits, uint32_t l
 
 inline void GC::markFinalizable(const void* object) {
   setObjectBits(object, kGCFinalizeBit, kGCLargeFinalize, true);
+}
+
+inline void GC::unmarkFinalizable(const void* object) {
+  setObjectBits(object, kGCFinalizeBit, kGCLargeFinalize, false);
 }
 
 // Enters a collector for the lifetime of the object. While an exception

@@ -73,6 +73,17 @@ class List {
     m_capacity = count;
   }
 
+  // Copies the elements to new collected storage of the same capacity and
+  // leaves the old storage unchanged to whoever still reads it; the
+  // collector frees it once nothing refers to it. Collected storage only.
+  void moveToNewStorage() {
+    if (!m_gc || !m_capacity) return;
+    T* fresh = static_cast<T*>(m_gc->alloc(size_t(m_capacity) * sizeof(T), Storage));
+    if (m_length) std::memcpy(fresh, m_data, size_t(m_length) * sizeof(T));
+    m_gc->writeBarrierTrapAddress(this);
+    m_data = fresh;
+  }
+
   // Inserts value before index; an index at or past the length appends.
   // A full list grows first: to 128 from nothing, doubled below 16, else by
   // half.

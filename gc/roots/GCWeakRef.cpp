@@ -28,6 +28,13 @@ GCWeakRef* GC::getWeakRef(const void* object) {
   return ref;
 }
 
+bool GC::hasWeakRef(const void* object) {
+  if ((reinterpret_cast<uintptr_t>(object) & (kBlockSize - 1)) == kGCLargeHeaderSize)
+    return GCLargeAlloc::blockOf(object)->flags & kGCLargeWeakRef;
+  GCBlock* b = GCAlloc::blockOf(object);
+  return GCAlloc::bitsAt(b, static_cast<GCAlloc*>(b->header.alloc)->itemIndex(b, object)) & kGCWeakRefBit;
+}
+
 void GC::clearWeakRef(const void* object) {
   auto key = reinterpret_cast<uintptr_t>(object);
   uintptr_t* found = m_weakRefs.find(key);

@@ -6,6 +6,7 @@
 #include "player/core/StageCoordinates.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -103,10 +104,10 @@ void globalToLocal(const PlayerVersion* version, SObject* object, SPOINT* point,
 
 namespace {
 
-bool sameMatrix(const MATRIX& x, const MATRIX& y) {
-  return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty &&
-         x.form == y.form;
-}
+// Seven words without padding: equal words are equal matrices, compared
+// at once rather than field by field (the cache test runs every event).
+static_assert(sizeof(MATRIX) == 7 * sizeof(int32_t));
+bool sameMatrix(const MATRIX& x, const MATRIX& y) { return std::memcmp(&x, &y, sizeof(MATRIX)) == 0; }
 
 }  // namespace
 

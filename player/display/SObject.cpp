@@ -178,14 +178,6 @@ DisplayList* SObject::getDisplayList() const {
   return m_targetSurface ? host()->surfaceRole().displayListOf(m_targetSurface) : nullptr;
 }
 
-gc::RCObject* SObject::getScriptObject() const {
-  if (hasFlag(kWeakScriptObject)) {
-    auto* weak = static_cast<gc::GCWeakRef*>(m_scriptObject);
-    return weak ? static_cast<gc::RCObject*>(weak->get()) : nullptr;
-  }
-  return static_cast<gc::RCObject*>(m_scriptObject);
-}
-
 void SObject::setScriptObject(gc::RCObject* object) {
   if (hasFlag(kWeakScriptObject)) {
     // The weak reference is not counted: a plain clear drops it.

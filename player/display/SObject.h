@@ -223,7 +223,12 @@ class SObject : public gc::GCFinalizedTracedObject {
   // --- services ---
   DisplayRoles* host() const { return playerOfGCObject(this); }
   DisplayList* getDisplayList() const;
-  gc::RCObject* getScriptObject() const;
+  // Inline: the event path asks it of every node on the way.
+  gc::RCObject* getScriptObject() const {
+    if (!hasFlag(kWeakScriptObject)) return static_cast<gc::RCObject*>(m_scriptObject);
+    auto* weak = static_cast<gc::GCWeakRef*>(m_scriptObject);
+    return weak ? static_cast<gc::RCObject*>(weak->get()) : nullptr;
+  }
   void setScriptObject(gc::RCObject* object);
   // Makes the node's script link weak: a classic movie's root may then be
   // collected while nothing else holds its script object.
@@ -333,8 +338,12 @@ class SObject : public gc::GCFinalizedTracedObject {
   void invalidateRectThroughSurfaces(const SRECT& rect);
   // The cacheAsBitmapMatrix copy while cacheAsBitmap is on without 3D.
   const CacheAsBitmapMatrix* cacheAsBitmapMatrixActive() const;
-  // The surface holds 3D state and an active state bit (0x3E).
-  bool has3DTransform() const;
+  // The surface holds 3D state and an active state bit (0x3E). Inline:
+  // the coordinate walks ask it of every node up the chain.
+  bool has3DTransform() const {
+    const coreplayer::Surface* surface = m_props->surface;
+    return surface && surface->m_surface3D && (surface->m_state.flags & kSurfaceActiveBits);
+  }
   // The pre-render entry of an object with a cacheAsBitmapMatrix: its
   // registered byte cleared, the bounds pass and the change walk run on it
   // under the device matrix and the state, and its cache rendered.

@@ -1,9 +1,9 @@
-// The 3D queries of a display node: whether it has a 3D transform, its
-// nearest 3D ancestor, the perspective projection it is seen through (its
-// own, an ancestor's or the stage's, made on demand), its 4x4 transform
-// into that projection's eye space, the pixel-to-device matrix of its
-// list, the projected bounds of a subtree and the pass byte that splits a
-// 3D object's draw.
+// The 3D queries of a display node (whether it has a 3D transform at all
+// is inline in SObject.h): its nearest 3D ancestor, the perspective
+// projection it is seen through (its own, an ancestor's or the stage's,
+// made on demand), its 4x4 transform into that projection's eye space, the
+// pixel-to-device matrix of its list, the projected bounds of a subtree and
+// the pass byte that splits a 3D object's draw.
 //
 // Invariant: eye space is device sub-pixels of the stage with the
 // projection centre at x = y = 0 and the stage plane at z = focalLength;
@@ -36,11 +36,6 @@ SRECT projectRect(const Matrix3D& m, const SRECT& r, const Viewport3D& viewport)
 }
 
 }  // namespace
-
-bool SObject::has3DTransform() const {
-  const coreplayer::Surface* surface = m_props->surface;
-  return surface && surface->m_surface3D && (surface->m_state.flags & kSurfaceActiveBits);
-}
 
 int32_t SObject::pass3D() const {
   if (!has3DTransform()) return -1;

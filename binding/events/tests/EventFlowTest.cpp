@@ -296,6 +296,45 @@ TEST_F(EventFlowTest, ListenersAddedOrRemovedDuringTheWalk) {
   });
 }
 
+// The list is not copied for a walk: a change while walks read it moves the
+// list to storage of its own. A flow nested in a listener changes the list
+// that the outer walk and its own are reading; each goes on over the nodes
+// it began with.
+TEST_F(EventFlowTest, AListChangedUnderNestedWalksLeavesEachWalkItsOwnNodes) {
+  run([&] {
+    test::RunningCode code(core, movie, nullptr, domainEnv);
+    NodeDispatcher* leaf = node();
+    ScriptObject* third = recorder("third");
+    ScriptObject* added = recorder("added");
+    int depth = 0;
+    bool changed = false;
+    listen(leaf, listener([&](EventObject*) {
+             calls.push_back(depth ? "inner first" : "first");
+             if (depth) return;
+             ++depth;
+             dispatch(leaf, event("ping", false));
+             --depth;
+           }));
+    listen(leaf, listener([&](EventObject*) {
+             calls.push_back(depth ? "inner second" : "second");
+             if (changed) return;
+             changed = true;
+             leaf->removeEventListener(str("ping"), third->asAtom(), false);
+             leaf->addEventListener(str("ping"), added->asAtom(), false, 0, false);
+             // A second change under the same walks.
+             leaf->removeEventListener(str("ping"), added->asAtom(), false);
+             leaf->addEventListener(str("ping"), added->asAtom(), false, 0, false);
+           }));
+    listen(leaf, third);
+    dispatch(leaf, event("ping", false));
+    EXPECT_EQ(calls, (Calls{"first", "inner first", "inner second", "third@2", "second", "third@2"}))
+        << "both walks call the removed node and neither the added one";
+    calls.clear();
+    dispatch(leaf, event("ping", false));
+    EXPECT_EQ(calls, (Calls{"first", "inner first", "inner second", "added@2", "second", "added@2"}));
+  });
+}
+
 // The limit is the player's maximum recursion depth: 256 until a movie's
 // script-limits tag sets another.
 TEST_F(EventFlowTest, NestedFlowsStopAtTheLimitWithOneErrorPerEpisode) {
@@ -410,6 +449,62 @@ TEST_F(EventFlowTest, BuildersMakeEventsOnlyForAReachableListenerAndFreeTheUnkep
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->targetObject(), d);
     EXPECT_EQ(calls.size(), 2u);
+  });
+}
+
+// An event that no listener kept is destroyed at once and its class builds
+// its next event in the same memory: that event is new in all but its
+// address, and the memory holds no reference meanwhile. An event that a
+// listener keeps, or takes a weak reference to, is never built over.
+TEST_F(EventFlowTest, TheNextEventIsBuiltInTheMemoryOfOneThatNobodyKept) {
+  run([&] {
+    test::RunningCode code(core, movie, firstSite.securityContext(), domainEnv);
+    EventDispatcherObject* d = plain();
+    auto count = [&] { return d->countWord() & gc::kRCCountMask; };
+    struct Seen {
+      EventObject* event;
+      uint32_t phase;
+      bool stopped, prevented;
+      ScriptObject *target, *currentTarget;
+    };
+    std::vector<Seen> seen;
+    int round = 0;
+    EventObject* kept = nullptr;
+    gc::GCWeakRef* watched = nullptr;
+    listen(d, listener([&](EventObject* e) {
+             seen.push_back({e, e->eventPhase(), e->immediatePropagationStopped(),
+                             e->isDefaultPrevented() != 0, e->targetObject(), e->currentTargetObject()});
+             e->preventDefault();
+             e->stopImmediatePropagation();
+             if (round == 2) kept = pin(e);
+             if (round == 4) watched = gc::GC::getWeakRef(e);
+           }));
+    const uint32_t before = count();
+    for (round = 0; round < 6; ++round) {
+      EXPECT_TRUE(d->dispatchSimpleEvent(p::cls::Event, str("ping"), false, true)) << "round " << round;
+      if (round == 4) {
+        EXPECT_EQ(watched->get(), nullptr) << "an event with a weak reference is freed";
+      }
+      EXPECT_EQ(count(), before + (round >= 2 ? 2 : 0))
+          << "round " << round << ": only the kept event holds its target and current target";
+    }
+    ASSERT_EQ(seen.size(), 6u);
+    for (int r = 0; r < 6; ++r) {
+      EXPECT_EQ(seen[r].phase, kAtTarget) << "round " << r;
+      EXPECT_FALSE(seen[r].stopped) << "round " << r;
+      EXPECT_FALSE(seen[r].prevented) << "round " << r;
+      EXPECT_EQ(seen[r].target, d) << "round " << r;
+      EXPECT_EQ(seen[r].currentTarget, d) << "round " << r;
+    }
+    EXPECT_EQ(seen[1].event, seen[0].event) << "built in the memory of the first";
+    EXPECT_EQ(seen[2].event, seen[0].event);
+    EXPECT_NE(seen[3].event, kept) << "the kept event's memory is its own";
+    EXPECT_EQ(seen[4].event, seen[3].event);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->isDefaultPrevented() && kept->immediatePropagationStopped())
+        << "the kept event keeps what its listener set";
+    EXPECT_EQ(kept->targetObject(), d);
+    EXPECT_EQ(kept->typeAtom(), str("ping")->asAtom());
   });
 }
 

@@ -28,7 +28,9 @@ void unlink(ExceptionFrame* frame, bool restoreCallStack) {
     core->unwindingScript = false;
   }
   core->currentMethodFrame = frame->savedMethodFrame;
-  core->gc()->freeStackMemory(frame->stackMark);
+  // Most regions take no stack memory: the mark is still the top.
+  gc::GC* gc = core->gc();
+  if (gc->stackMemoryTop() != frame->stackMark) gc->freeStackMemory(frame->stackMark);
   frame->core = nullptr;
 }
 

@@ -60,6 +60,13 @@ class ScriptObject : public VelmoraScriptableObject {
   // A constructor threw: see abandonConstruction.
   static void operator delete(void* p, gc::GC*, size_t) { abandonConstruction(p); }
   static void operator delete(void* p) { gc::GC::freeObject(p); }
+  // Construction in kept memory (createSizedIn); a constructor that
+  // throws leaves it as abandonConstruction does.
+  struct KeptMemory {
+    void* memory;
+  };
+  static void* operator new(size_t, KeptMemory kept) { return kept.memory; }
+  static void operator delete(void* p, KeptMemory) { abandonConstruction(p); }
   // A plain object of the instance vtable's traits.
   static ScriptObject* createPlain(VTable* ivtable, ScriptObject* delegate);
   // The bytes to allocate behind a native part of nativeSize so that the
@@ -83,6 +90,17 @@ class ScriptObject : public VelmoraScriptableObject {
   template <class T, class... Args>
   static T* createSized(VTable* vtable, Args&&... args) {
     T* made = new (gc::GC::gcOf(vtable), extraSizeFor(vtable, sizeof(T))) T(static_cast<Args&&>(args)...);
+    if constexpr (requires { made->completeConstruction(); }) made->completeConstruction();
+    return made;
+  }
+  // createSized in memory that held an instance of T for the same vtable
+  // and was kept since, destroyed, zeroed and not finalizable
+  // (SpareInstances): made finalizable again, as the allocation makes it,
+  // it holds a new object in all but its address.
+  template <class T, class... Args>
+  static T* createSizedIn(void* memory, Args&&... args) {
+    gc::GC::markFinalizable(memory);
+    T* made = new (KeptMemory{memory}) T(static_cast<Args&&>(args)...);
     if constexpr (requires { made->completeConstruction(); }) made->completeConstruction();
     return made;
   }
