@@ -448,6 +448,23 @@ bool PlayerScriptCoreHost::dispatchTextInput(player::SObject* target, std::strin
                                         m_core->newStringFromUtf8WithLength(utf8));
 }
 
+void PlayerScriptCoreHost::dispatchRenderEvents(player::DisplayList& list) {
+  const uint32_t count = list.renderRequestCount();
+  if (count == 0) return;
+  // The contexts stay reachable through this list while listeners run.
+  gc::PointerList<player::SecurityContext*> held(m_player.collector());
+  std::vector<player::SecurityContext*> requests;
+  for (uint32_t i = 0; i < count; ++i) {
+    held.add(list.renderRequest(i));
+    requests.push_back(list.renderRequest(i));
+  }
+  list.clearRenderRequests();
+  if (m_core) {
+    m_core->broadcastRender(&list, requests);
+    m_core->broadcastStageRender(&list);
+  }
+}
+
 bool PlayerScriptCoreHost::dispatchStageOrientation(bool changing, const char* before, const char* after) {
   ScriptObject* stage = m_core ? m_core->stage() : nullptr;
   if (!stage || !m_operations.isEventDispatcher(stage)) return false;

@@ -938,6 +938,12 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   bool dispatchTextEvent(player::SObject* target, int32_t character) override;
   bool dispatchTextInput(player::SObject* target, std::string_view utf8) override;
   bool dispatchStageOrientation(bool changing, const char* before, const char* after) override;
+  // The stage's render event before a redraw: the requests that the
+  // stage's invalidate recorded are taken (a request made by a render
+  // listener waits for the next redraw), then "render" goes to the
+  // listeners on the stage that those contexts may reach; without a core
+  // the requests are only taken.
+  void dispatchRenderEvents(player::DisplayList& list) override;
 
  private:
   CorePlayer& m_player;

@@ -262,23 +262,6 @@ void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT* dir
   frames->presentFrame(canvas, dirty, count);
 }
 
-void HostServices::dispatchRenderEvents(player::DisplayList& list) {
-  const uint32_t count = list.renderRequestCount();
-  if (count == 0) return;
-  // The contexts stay reachable through this list while listeners run.
-  gc::PointerList<player::SecurityContext*> held(collector);
-  std::vector<player::SecurityContext*> requests;
-  for (uint32_t i = 0; i < count; ++i) {
-    held.add(list.renderRequest(i));
-    requests.push_back(list.renderRequest(i));
-  }
-  list.clearRenderRequests();
-  if (velmora::PlayerAvmCore* core = display.scriptCore()) {
-    core->broadcastRender(&list, requests);
-    core->broadcastStageRender(&list);
-  }
-}
-
 void HostServices::inspectList(const std::function<void(player::DisplayList&)>& use) {
   if (!m_list) return;
   // Cleared however use ends: an out-of-memory abort unwinds through it.

@@ -138,11 +138,6 @@ class HostServices : public player::LevelMovies,
   // The stage view's surface: a frame it shows goes to the driver's sink,
   // unless the list is lent for inspection.
   void presentFrame(render::Canvas& canvas, const player::SRECT* dirty, int32_t count) override;
-  // The stage's render event before each redraw: the requests that the
-  // stage's invalidate recorded are taken (a request made by a render
-  // listener waits for the next redraw), then "render" goes to the
-  // listeners on the stage that those contexts may reach.
-  void dispatchRenderEvents(player::DisplayList& list) override;
   // The root view's layout: the player's content size becomes width x
   // height (the stage view's bounds follow), then the list's stage fits
   // into it.

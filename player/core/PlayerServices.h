@@ -454,6 +454,9 @@ class PlayerScriptCore {
   // Finishes the background jobs whose results are ready (the shader
   // jobs), on the main thread, once per frame pass.
   virtual void serviceBackgroundJobs() {}
+  // The stage's "render" event for the list's pending requests (the list
+  // has at least one); the requests are taken.
+  virtual void dispatchRenderEvents(DisplayList&) {}
   // The root movie's security context, settled: the stage's script object
   // on the list (if any) takes it.
   virtual void giveStageSecurityContext(DisplayList*, SecurityContext*) {}

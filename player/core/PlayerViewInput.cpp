@@ -121,6 +121,10 @@ bool PlayerViewInput::dispatchStageOrientation(bool changing, const char* before
   return m_player.scriptCore().dispatchStageOrientation(changing, before, after);
 }
 
+void PlayerViewInput::dispatchRenderEvents(DisplayList& list) {
+  m_player.scriptCore().dispatchRenderEvents(list);
+}
+
 bool PlayerViewInput::textFieldMouse(SObject* field, SPOINT point, int32_t kind, int32_t clickCount) {
   RichEdit* editor = fieldEditorAt(m_player, field, &point);
   if (!editor) return false;

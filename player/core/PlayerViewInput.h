@@ -72,6 +72,7 @@ class PlayerViewInput : public coreplayer::ViewInput {
                              bool* prevented) override;
   bool dispatchTextEvent(SObject* target, int32_t character) override;
   bool dispatchStageOrientation(bool changing, const char* before, const char* after) override;
+  void dispatchRenderEvents(DisplayList& list) override;
   // The field's editor through its display's text-field role, the point in
   // the field's own twips.
   bool textFieldMouse(SObject* field, SPOINT point, int32_t kind, int32_t clickCount) override;

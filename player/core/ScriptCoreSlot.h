@@ -9,6 +9,7 @@
 #pragma once
 
 #include "player/core/PlayerServices.h"
+#include "player/display/DisplayList.h"
 
 namespace player {
 
@@ -25,6 +26,11 @@ class ScriptCoreSlot final : public PlayerScriptCore {
   }
   void dispatchEnterFrame(DisplayList* list) override {
     if (target) target->dispatchEnterFrame(list);
+  }
+  // Without a core the list's render requests are only taken.
+  void dispatchRenderEvents(DisplayList& list) override {
+    if (target) target->dispatchRenderEvents(list);
+    else list.clearRenderRequests();
   }
   void executeQueuedScripts() override {
     if (target) target->executeQueuedScripts();

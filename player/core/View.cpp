@@ -226,7 +226,7 @@ void View::updateScreen() {
   if (!m_client->skipNextUpdate()) {
     m_list->clearViewRects();
     // The render listeners' changes are drawn by this same update.
-    if (m_list->renderRequestCount() != 0) m_player->dispatchRenderEvents(*m_list);
+    if (m_list->renderRequestCount() != 0) m_input->dispatchRenderEvents(*m_list);
     player::SRECT rects[4];
     const int32_t count = m_list->collectDirtyRects(rects);
     if (count > 0) {

@@ -61,9 +61,6 @@ class ViewPlayer {
   virtual bool safeFullScreen() { return false; }
   // The main screen in whole pixels (the full-screen canvas size).
   virtual player::CanvasSize screenSize() { return {}; }
-  // The stage's "render" event for the list's pending requests (the list
-  // has at least one); the requests are taken.
-  virtual void dispatchRenderEvents(player::DisplayList&) {}
   // The window's stage layout after a new or resized display context.
   virtual void updateStageLayout(player::DisplayList&) {}
   // The window's stage layout after a pan drag moved the list's pan
@@ -281,6 +278,10 @@ class ViewInput {
   virtual bool dispatchStageOrientation(bool /*changing*/, const char* /*before*/, const char* /*after*/) {
     return false;
   }
+  // The stage's "render" event for the list's pending requests, before an
+  // update collects what changed (the list has at least one); the requests
+  // are taken.
+  virtual void dispatchRenderEvents(player::DisplayList&) {}
 
   // ---- player state ----
   // The player's mouse-position hook, told of every move first.

@@ -105,11 +105,9 @@ class TestClient final : public ViewClient {
   std::vector<bool> oldMovieModes;
 };
 
-struct TestPlayer final : ViewPlayer {
-  int32_t windowMode() override { return mode; }
-  bool safeFullScreen() override { return safe; }
-  player::CanvasSize screenSize() override { return {320, 480}; }
-  uint32_t renderSuppressionCount() override { return suppressed; }
+// The input's render events: each takes the list's requests and runs the
+// listener's change once.
+struct RenderInput final : ViewInput {
   void dispatchRenderEvents(player::DisplayList& list) override {
     ++renderEvents;
     list.clearRenderRequests();
@@ -117,6 +115,13 @@ struct TestPlayer final : ViewPlayer {
   }
   std::function<void()> onRender;
   int32_t renderEvents = 0;
+};
+
+struct TestPlayer final : ViewPlayer {
+  int32_t windowMode() override { return mode; }
+  bool safeFullScreen() override { return safe; }
+  player::CanvasSize screenSize() override { return {320, 480}; }
+  uint32_t renderSuppressionCount() override { return suppressed; }
   int32_t mode = 0;
   bool safe = false;
   uint32_t suppressed = 0;
@@ -326,17 +331,20 @@ TEST_F(ViewTest, TheStageOrientationGoesThroughTheClientByName) {
 // collects and draws what they changed. Without a request no event goes.
 TEST_F(ViewTest, TheRenderEventRunsBeforeTheUpdateCollectsWhatChanged) {
   makeView();
+  RenderInput input;
+  view->setInput(&input);
   view->updateScreen();
   view->updateScreen();
-  EXPECT_EQ(viewPlayer.renderEvents, 0) << "nothing asked for one";
-  viewPlayer.onRender = [&] { add(player::kShapeCharacter, {0, 200, 0, 200}, 40, 40); };
+  EXPECT_EQ(input.renderEvents, 0) << "nothing asked for one";
+  input.onRender = [&] { add(player::kShapeCharacter, {0, 200, 0, 200}, 40, 40); };
   list.requestRender(nullptr);
   log.requested.clear();
   view->updateScreen();
-  EXPECT_EQ(viewPlayer.renderEvents, 1);
+  EXPECT_EQ(input.renderEvents, 1);
   EXPECT_EQ(log.requested.size(), 1u) << "the listener's shape is drawn by this update";
   view->updateScreen();
-  EXPECT_EQ(viewPlayer.renderEvents, 1) << "the request was taken";
+  EXPECT_EQ(input.renderEvents, 1) << "the request was taken";
+  view->setInput(nullptr);
 }
 
 TEST_F(ViewTest, ASuppressedRenderDrawsNothing) {
