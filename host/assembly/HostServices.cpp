@@ -2,11 +2,8 @@
 #include "host/assembly/HostServices.h"
 
 #include <string>
-#include <vector>
 
 #include "base/Check.h"
-#include "binding/core/PlayerAvmCore.h"
-#include "gc/containers/List.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
 #include "player/core/ClipPlacements.h"
