@@ -26,6 +26,7 @@
 #include "classic/natives/ClassicSoundRecord.h"
 #include "classic/natives/ConnectionNatives.h"
 #include "classic/natives/NetGroupNatives.h"
+#include "classic/natives/PlayerClassicSide.h"
 #include "classic/natives/StreamNatives.h"
 #include "classic/natives/XMLScriptSocket.h"
 #include "classic/paths/ClassicRequestTargets.h"
@@ -761,17 +762,12 @@ void ClassicRequestSide::setTextEditor(TextEditController* editor) {
   if (m_nativeHost) m_nativeHost->setTextEditor(editor);
 }
 
-void ClassicRequestSide::runDeferredCalls() {
-  if (m_calls) m_calls->runDeferredCalls();
-  if (m_xmlSockets) m_xmlSockets->sweep();
+classic::ClassicFrameParts ClassicRequestSide::frameParts() const {
+  return {m_paths.get(), m_calls.get(), m_xmlSockets.get(), m_targets.get(), m_names.get()};
 }
 
 bool ClassicRequestSide::callTimelineHandler(player::ScriptThread* timeline, const char* name) {
   return m_targets && m_targets->callTimelineHandler(timeline, name);
-}
-
-bool ClassicRequestSide::callEventHandler(uintptr_t object, const char* name) {
-  return m_targets && m_targets->callNamedHandler(object, name);
 }
 
 void ClassicRequestSide::detachMedia() {

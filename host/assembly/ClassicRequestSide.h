@@ -45,6 +45,7 @@ class CorePlayer;
 namespace classic {
 class ClassicAmfHost;
 class ClassicCalls;
+struct ClassicFrameParts;
 class ClassicIntervals;
 class ClassicNativeHost;
 class ClassicNatives;
@@ -115,12 +116,9 @@ class ClassicRequestSide final : public FieldVariables {
   // The native text editor whose input method the classic input-method
   // natives reach (null: none); it outlives its setting.
   void setTextEditor(TextEditController* editor);
-  // Runs the deferred classic calls the frame queued (none while the
-  // calls are held), then the XML sockets' deadline sweep.
-  void runDeferredCalls();
-  // The classic object's own handler of that name with no arguments (the
-  // player's sound completions); false when none ran.
-  bool callEventHandler(uintptr_t object, const char* name);
+  // The parts the player's frame passes reach (PlayerClassicSide): the
+  // paths, the calls, the XML sockets, the request targets and the names.
+  classic::ClassicFrameParts frameParts() const;
   // What the streams of classic code play through: the process's sound
   // mix with the player as it sees it, and the file managers of a file's
   // reader thread (the assembly's, which outlive the side).

@@ -3,12 +3,10 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
-#include "classic/paths/TargetPaths.h"
-#include "classic/values/ClassicPlayerNames.h"
+#include "classic/natives/PlayerClassicSide.h"
 #include "host/assembly/ClassicRequestSide.h"
 #include "host/assembly/MovieSide.h"
 #include "host/assembly/SpriteTimelines.h"
@@ -25,7 +23,6 @@
 #include "player/core/TimelineListSeam.h"
 #include "player/core/View.h"
 #include "player/window/ScreenManager.h"
-#include "textfields/Utf16Text.h"
 
 namespace host {
 
@@ -37,7 +34,6 @@ namespace host {
 // the clip's node on the list.
 class HostServices : public player::LevelMovies,
                      public player::PlayerDisplayLists,
-                     public player::PlayerClassicNames,
                      public FrameSink,
                      public coreplayer::ViewPlayer,
                      public StageLayoutTarget,
@@ -63,47 +59,6 @@ class HostServices : public player::LevelMovies,
   player::SObject* timelineObject(player::ScriptThread* timeline) override {
     return display.timelines().nodeOf(timeline);
   }
-  bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) override {
-    return display.targetPath(timeline, separator, out);
-  }
-  // Names are the display host's atoms: a timeline's instance names and
-  // the names script reads and gives are one set.
-  player::NameAtom makeNameAtomForVersion(const char* text, int32_t) override {
-    return display.nameAtom(text);
-  }
-  player::NameAtom stringNameAtom(const velmora::String* name, bool) override {
-    if (!name) return player::kNoName;
-    const velmora::Utf8StringCopy utf8(const_cast<velmora::String*>(name));
-    return display.nameAtom(utf8.c_str());
-  }
-  const char16_t* nameText(player::NameAtom atom) override {
-    const std::string* text = display.keptNameText(atom);
-    if (!text) return nullptr;
-    auto [units, made] = m_nameUnits.try_emplace(text);
-    if (made) units->second = text::utf16FromUtf8(text->data(), int32_t(text->size()));
-    return units->second.units ? units->second.units.get() : u"";
-  }
-
-  // The variables stored since the last frame reach the fields bound to
-  // them.
-  void flushBoundTextFields() override {
-    if (classicSide) classicSide->paths().flushBoundTextFields();
-  }
-  void runDeferredCalls() override {
-    if (classicSide) classicSide->runDeferredCalls();
-  }
-  bool callEventHandler(uintptr_t object, const char* name) override {
-    return classicSide && classicSide->callEventHandler(object, name);
-  }
-  // The frame's and the reset's shared-object passes reach the store
-  // through the classic names it is attached to.
-  void flushSharedObjects() override {
-    if (classicSide) classicSide->names().flushSharedObjects();
-  }
-  void deleteSharedObjects() override {
-    if (classicSide) classicSide->names().deleteSharedObjects();
-  }
-
   // A level's node leaves the stage before its movie changes or goes.
   void destroyMovie(player::ScriptPlayer* level) override;
   void resetContent(player::ScriptPlayer* level) override;
@@ -128,12 +83,6 @@ class HostServices : public player::LevelMovies,
   // The next redraw paints the whole stage again.
   void invalidateStage(player::DisplayList* list) override { list->invalidateStage(); }
   player::StageView* stageView(player::DisplayList*) override { return m_view.get(); }
-  // The frame loop's re-check of a still mouse: the classic buttons' states
-  // are the view's; the player sends the over and out events.
-  void dispatchMouseEvent(int32_t kind, player::SPOINT at) override {
-    if (m_player && m_list)
-      m_player->pointer().dispatchMouseEvent(m_list.get(), kind, at.x, at.y, 0, nullptr);
-  }
   player::DisplayList* list() const { return m_list.get(); }
   // The stage view's surface: a frame it shows goes to the driver's sink,
   // unless the list is lent for inspection.
@@ -188,8 +137,11 @@ class HostServices : public player::LevelMovies,
   player::TimelineListSeam* listSeam = nullptr;  // the movies' display seam, which outlives the list
   gc::GC* collector = nullptr;
   gc::GCHeap* heap = nullptr;
-  player::GradRampHashTable ramps;            // outlives the list's fills
-  SpriteTimelines display;                    // its draw host builds the objects' edges
+  player::GradRampHashTable ramps;  // outlives the list's fills
+  SpriteTimelines display;          // its draw host builds the objects' edges
+  // The player's classic names and frame passes, over the display's names
+  // and timelines; the classic side's parts attached while it lives.
+  classic::PlayerClassicSide classicNames{display.tree(), display.timelines()};
   ClassicRequestSide* classicSide = nullptr;  // the player's classic side, while it lives
   int32_t width = 0, height = 0;              // the root movie's frame in pixels (a new root's once fitted)
   int32_t quality = 2;                     // the stage's quality level: anti-aliased at factor 1 << quality
@@ -231,7 +183,6 @@ class HostServices : public player::LevelMovies,
   player::SRECT m_fittedFrame{}, m_fittedView{};
   std::unique_ptr<coreplayer::View> m_view;
   bool m_inspecting = false;
-  std::map<const std::string*, text::Utf16Text> m_nameUnits;  // the names' 16-bit texts, made on first read
 };
 
 }  // namespace host

@@ -267,6 +267,7 @@ void PlayerAssembly::releasePlayer() {
   gc::heapEnter([&] {
     p.services->display.textFields().setVariables(nullptr);
     p.services->classicSide = nullptr;
+    p.services->classicNames.detach();
     if (p.classic) p.classic->detach();
     // The globals delete their mix when their last player goes.
     p.services->display.setSoundStarter(nullptr);
@@ -417,7 +418,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   seams.movies = &services;
   seams.timelineFrames = &services.display.timelines();
   seams.displayLists = &services;
-  seams.classicNames = &services;
+  seams.classicNames = &services.classicNames;
   seams.scriptEvents = p.options.scriptEvents ? p.options.scriptEvents : &p.coreEvents;
   seams.scriptCore = &p.scriptCore;
   seams.intervals = &p.intervals;
@@ -477,6 +478,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     p.classic->setMovieContext([&queues = services.display.queues()] { return queues.movieContext(); });
     p.coreOperations.text.shareNames(&p.classic->names());
     p.services->classicSide = p.classic.get();
+    p.services->classicNames.attach(p.classic->frameParts());
     p.intervals.setClassicIntervals(&p.classic->intervals());
     p.services->display.textFields().setVariables(p.classic.get());
     p.classic->setTextFields(&p.services->display.textFields());

@@ -102,26 +102,9 @@ class SpriteTimelines : public player::DisplayRoles {
   player::ListRasterPlayer& raster() { return m_surface.raster; }
 
   // The instance names are the tree role's.
-  uintptr_t nameAtom(const char* text) { return m_tree.nameAtom(text); }
+  player::TreeRole& tree() { return m_tree; }
   static const std::string* nameText(uintptr_t atom) { return player::TreeRole::nameText(atom); }
-  const std::string* keptNameText(uintptr_t atom) { return m_tree.keptNameText(atom); }
   size_t nameCount() const { return m_tree.nameCount(); }
-
-  // The slash path of a timeline: the names from below the root movie's
-  // node down ("?" for an unnamed node), "/" for the root timeline.
-  bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) const {
-    std::vector<const std::string*> names;
-    for (player::SObject* node = nodeOf(timeline);
-         node && node != movieRoot() && node->kind() != player::kStageCharacter; node = node->parent()) {
-      names.push_back(nameText(node->name()));
-    }
-    *out = names.empty() ? std::string(1, separator) : std::string();
-    for (auto name = names.rbegin(); name != names.rend(); ++name) {
-      *out += separator;
-      *out += *name ? **name : std::string("?");
-    }
-    return true;
-  }
 
   // The fields' engines, made by the fields host, answer the text-field
   // role; the binding's display objects and the script core the

@@ -300,10 +300,9 @@ class PlayerDisplayLists {
   // layout update that a quality or stage change asks for.
   virtual bool viewTakesStageRect(DisplayList*) { return false; }
   virtual void updateStageLayout(DisplayList*, int32_t /*reason*/) {}
-  // The view's button states at the pointer, then the player's mouse event
-  // of that kind (2: re-check).
+  // The view's button states at the pointer, before the player's re-check
+  // of a still mouse sends the over and out events.
   virtual void recheckButtonStates(DisplayList*, SPOINT) {}
-  virtual void dispatchMouseEvent(int32_t /*kind*/, SPOINT) {}
   // The reset's steps: the root's rotation 0 and scales 100; every child of
   // the root removed and destroyed, innermost first; the list's own state
   // back at its initial values; its per-window listener lists emptied; the

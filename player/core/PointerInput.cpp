@@ -111,8 +111,9 @@ SObject* PointerInput::hitTestStagePoint(DisplayList* list, SPOINT point) {
   return list->hitTest(pixel.x, pixel.y, 0);
 }
 
+// Nothing is under the pointer of a list that has no stage node yet.
 PointerInput::PointerHit PointerInput::hitAt(DisplayList* list, int32_t x, int32_t y) {
-  SObject* hit = hitTestStagePoint(list, {x, y});
+  SObject* hit = list->root() ? hitTestStagePoint(list, {x, y}) : nullptr;
   PointerHit found;
   found.staticText = standsForStaticText(hit);
   SObject* target = hit ? hit : list->root();

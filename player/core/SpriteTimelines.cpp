@@ -5,6 +5,7 @@
 #include <string>
 
 #include "player/core/PlayerRequests.h"
+#include "player/core/TreeRole.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/TreeHost.h"
@@ -162,6 +163,20 @@ SObject* SpriteTimelines::nodeOf(ScriptThread* timeline) const {
   auto level = m_levelNodes.find(timeline);
   if (level != m_levelNodes.end()) return level->second;
   return m_movieRoot && m_movieRoot->timeline() == timeline ? m_movieRoot : nullptr;
+}
+
+std::string SpriteTimelines::targetPath(ScriptThread* timeline, char separator) const {
+  std::vector<const std::string*> names;
+  for (SObject* node = nodeOf(timeline); node && node != m_movieRoot && node->kind() != kStageCharacter;
+       node = node->parent()) {
+    names.push_back(TreeRole::nameText(node->name()));
+  }
+  std::string path = names.empty() ? std::string(1, separator) : std::string();
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    path += separator;
+    path += *name ? **name : std::string("?");
+  }
+  return path;
 }
 
 void SpriteTimelines::playFrame(const TimelineFrameStep& step, ListedScriptThread*) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -75,6 +76,10 @@ class SpriteTimelines : public TimelineFrames {
   // The node a timeline drives and places under: its sprite's, a level's
   // own node, or the root movie's node for the root timeline.
   SObject* nodeOf(ScriptThread* timeline) const;
+  // The path of a timeline written with the separator: the instance names
+  // from below the root movie's node down ("?" for an unnamed node), the
+  // separator alone for the root timeline.
+  std::string targetPath(ScriptThread* timeline, char separator) const;
 
   // The frame (the root timeline given): the root frame, then one frame of
   // each level movie (in the levels' order, the newest first) that has its

@@ -218,10 +218,6 @@ void Services::Displays::updateStageLayout(DisplayList*, int32_t reason) {
 
 void Services::Displays::recheckButtonStates(DisplayList*, SPOINT) { note("recheckButtonStates"); }
 
-void Services::Displays::dispatchMouseEvent(int32_t kind, SPOINT) {
-  note("mouseEvent " + std::to_string(kind));
-}
-
 void Services::Displays::resetRootTransform(DisplayList*) { note("rootTransform"); }
 
 void Services::Displays::removeAllChildren(DisplayList*) {

@@ -174,7 +174,6 @@ struct Services {
     void purgeCaches(DisplayList*) override;
     void updateStageLayout(DisplayList*, int32_t reason) override;
     void recheckButtonStates(DisplayList*, SPOINT) override;
-    void dispatchMouseEvent(int32_t kind, SPOINT) override;
     void resetRootTransform(DisplayList*) override;
     void removeAllChildren(DisplayList*) override;
     void resetListState(DisplayList*) override;

@@ -339,6 +339,9 @@ TEST_F(PlayerTickTest, MouseRecheckAfterTheFrames) {
       {true, 1, true, true, 0, false}, {true, 1, false, false, 0, false}, {true, 1, false, true, 1, false},
   };
   startedPlayer();
+  // The pointer's re-check opens the script core's "[mouseEvent]" sample
+  // frame, which the core's fake notes.
+  services.script.present = true;
   int32_t now = 1000;
   for (const auto& c : cases) {
     services.displays.hasView = c.view;
@@ -350,11 +353,8 @@ TEST_F(PlayerTickTest, MouseRecheckAfterTheFrames) {
     journal.clear();
     tickAt(now);
     now += 40;
-    EXPECT_EQ(entries("recheck").size() + entries("mouseEvent").size(), c.rechecked ? 2u : 0u)
+    EXPECT_EQ(entries("recheck").size() + entries("enter [mouseEvent]").size(), c.rechecked ? 2u : 0u)
         << c.view << c.state << c.buttonDown << c.mouseList << c.focus;
-    if (c.rechecked) {
-      EXPECT_EQ(entries("mouseEvent"), Journal{"mouseEvent 2"});
-    }
   }
 }
 

@@ -1,0 +1,72 @@
+// PlayerClassicSide: the classic layer as the player asks it
+// (player::PlayerClassicNames). A name is the display tree's instance name
+// of the same text, so the names a timeline places and the names script
+// reads and gives are one set; a timeline's classic target path is its
+// path in the tree. The frame's classic passes (the variables stored since
+// the last frame reaching their bound fields, the deferred calls with the
+// XML sockets' deadline sweep, the shared objects' flush and deletion) and
+// a classic object's event handler go to the classic parts attached while
+// they live; without them each pass does nothing.
+//
+// Invariant: the tree and the timelines outlive it; the parts are attached
+// once they are made and detached before they go.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "player/core/PlayerServices.h"
+
+namespace player {
+class SpriteTimelines;
+class TreeRole;
+}  // namespace player
+
+namespace classic {
+
+class ClassicCalls;
+class ClassicPlayerNames;
+class ClassicRequestTargets;
+class ClassicXMLSockets;
+class TargetPaths;
+
+struct ClassicFrameParts {
+  TargetPaths* paths = nullptr;
+  ClassicCalls* calls = nullptr;
+  ClassicXMLSockets* sockets = nullptr;
+  ClassicRequestTargets* targets = nullptr;
+  ClassicPlayerNames* names = nullptr;  // holds the shared objects
+};
+
+class PlayerClassicSide final : public player::PlayerClassicNames {
+ public:
+  PlayerClassicSide(player::TreeRole& tree, const player::SpriteTimelines& timelines)
+      : m_tree(tree), m_timelines(timelines) {}
+  PlayerClassicSide(const PlayerClassicSide&) = delete;
+  PlayerClassicSide& operator=(const PlayerClassicSide&) = delete;
+
+  void attach(const ClassicFrameParts& parts) { m_parts = parts; }
+  void detach() { m_parts = {}; }
+
+  player::NameAtom makeNameAtomForVersion(const char* text, int32_t version) override;
+  player::NameAtom stringNameAtom(const velmora::String* name, bool oldRules) override;
+  // The 16-bit text, made on the name's first read and kept while the
+  // name is (the tree keeps every name whose text was read).
+  const char16_t* nameText(player::NameAtom name) override;
+  bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) override;
+
+  void flushBoundTextFields() override;
+  void runDeferredCalls() override;
+  bool callEventHandler(uintptr_t object, const char* name) override;
+  void flushSharedObjects() override;
+  void deleteSharedObjects() override;
+
+ private:
+  player::TreeRole& m_tree;
+  const player::SpriteTimelines& m_timelines;
+  ClassicFrameParts m_parts;
+  std::map<const std::string*, std::u16string> m_units;
+};
+
+}  // namespace classic
