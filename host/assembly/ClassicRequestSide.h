@@ -107,7 +107,7 @@ class ClassicRequestSide final : public FieldVariables {
   classic::ClassicPlayerNames& names() { return *m_names; }
   classic::TargetPaths& paths() { return *m_paths; }
   // The classic intervals, the player's interval service's (through
-  // HostIntervals), which the interval natives make.
+  // ClassicIntervalService), which the interval natives make.
   classic::ClassicIntervals& intervals() { return *m_intervals; }
   // The host's fields, which the classic text natives measure with and
   // whose device fonts the TextField's font list reads (null: none); they

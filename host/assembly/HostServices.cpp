@@ -20,8 +20,8 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   m_player = &player;
   display.setCorePlayer(&player);
   collector->setOwner(static_cast<player::DisplayRoles*>(&display));
-  display.setRootMovie(movie);
-  display.textFields().setRootMovie(movie);
+  display.setRootMovie(rootMovie);
+  display.textFields().setRootMovie(rootMovie);
   display.textFields().setPlayer(&player);
   display.textFields().setQuitRequest([this] { side->setQuitRequest(); });
   display.raster().ramps = &ramps;
@@ -35,11 +35,11 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   stageNode->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
   // The stage holds the root movie's node, level 0, at depth 0; the root
   // timeline's placements stand under it (their classic work targets it).
-  display.timelines().attachList(m_list.get(), stageNode, movie);
+  display.timelines().attachList(m_list.get(), stageNode, rootMovie);
   player::SObject* movieRoot = display.timelines().placeRootMovie();
   PLUMO_CHECK(movieRoot);
   display.queues().makeMainList(collector);
-  display.queues().makeMovieContext(player.securityContexts(), collector, movie);
+  display.queues().makeMovieContext(player.securityContexts(), collector, rootMovie);
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
                              player::kShowAll);
   m_list->setBackgroundColor(0xff000000u | listSeam->background(), -1);
@@ -92,11 +92,11 @@ void HostServices::destroyMovie(player::ScriptPlayer* level) {
 void HostServices::resetContent(player::ScriptPlayer* level) {
   display.timelines().removeLevelNode(level);
   LevelMovies::resetContent(level);
-  if (level == movie) display.timelines().renewMovieRoot();
+  if (level == rootMovie) display.timelines().renewMovieRoot();
 }
 
 void HostServices::unloadAllLevels(player::ScriptPlayer* root) {
-  for (player::ScriptPlayer* level = nextLevel(movie); level; level = nextLevel(level))
+  for (player::ScriptPlayer* level = nextLevel(rootMovie); level; level = nextLevel(level))
     display.timelines().removeLevelNode(level);
   LevelMovies::unloadAllLevels(root);
   // The root movie stays the player's root and waits for new content,
@@ -230,9 +230,9 @@ void HostServices::updateStageLayout(player::DisplayList* list, int32_t) {
   // rectangle when the list has one.
   player::SRECT frame{0, width * 20, 0, height * 20};
   int32_t frameWidth = 0, frameHeight = 0;
-  if (movie && movie->stageSizePixels(&frameWidth, &frameHeight) &&
+  if (rootMovie && rootMovie->stageSizePixels(&frameWidth, &frameHeight) &&
       player::isStageSizeAllowed(frameWidth, frameHeight)) {
-    frame = movie->frameRect;
+    frame = rootMovie->frameRect;
     width = frameWidth;
     height = frameHeight;
   }

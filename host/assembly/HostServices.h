@@ -44,18 +44,6 @@ class HostServices : public player::LevelMovies,
                const coreplayer::DeviceScreenProfile& screen)
       : LevelMovies(seams), display(seams, neighbours), m_screen(screen) {}
   ~HostServices() override { destroyDisplayList(); }
-  player::ScriptPlayer* createRootMovie(CorePlayer&) override { return movie; }
-  double frameInterval(const player::ScriptPlayer* m) override { return m ? m->frameInterval : 0.0; }
-  double frameRate(const player::ScriptPlayer* m) override { return m ? m->frameRate : 0.0; }
-  // A script's new rate (Stage.frameRate): the virtual clock's step follows it.
-  void setFrameRate(player::ScriptPlayer* m, double rate, double intervalMs) override {
-    if (!m) return;
-    m->frameRate = rate;
-    m->frameInterval = intervalMs;
-  }
-  int32_t movieVersion(const player::ScriptPlayer* m) override { return m ? m->version : 0; }
-  bool isVersion8OrLater(const player::ScriptPlayer* m) override { return movieVersion(m) >= 8; }
-  int32_t currentFrame(player::ListedScriptThread*) override { return movie->currentFrame; }
   player::SObject* timelineObject(player::ScriptThread* timeline) override {
     return display.timelines().nodeOf(timeline);
   }
@@ -132,7 +120,6 @@ class HostServices : public player::LevelMovies,
   // (before the GL context goes); gl, info and log outlive the context.
   void setHardwareEngine(shell::GLESContext* gl, const shell::PlistValue* info, GpuDiagnosticLog* log);
 
-  player::ScriptPlayer* movie = nullptr;
   MovieSide* side = nullptr;
   player::TimelineListSeam* listSeam = nullptr;  // the movies' display seam, which outlives the list
   gc::GC* collector = nullptr;

@@ -10,6 +10,7 @@
 
 #include "binding/events/ScriptEventRoad.h"
 #include "binding/net/PlayerNetConnections.h"
+#include "classic/intervals/ClassicIntervalService.h"
 #include "host/assembly/RtmfpConfiguration.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
@@ -17,7 +18,6 @@
 #include "host/assembly/ClassicRequestSide.h"
 #include "host/assembly/MovieScripts.h"
 #include "host/assembly/HostTextFields.h"
-#include "host/assembly/HostIntervals.h"
 #include "host/assembly/HostPlatform.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/assembly/HostServices.h"
@@ -158,7 +158,7 @@ struct PlayerAssembly::Parts {
   std::unique_ptr<MovieSide> side;
   MovieScripts scripts;  // the movie's code seam: outlives the movie
   HostCoreOperations coreOperations;
-  HostIntervals intervals;  // outlives the player, which releases it
+  classic::ClassicIntervalService intervals;  // outlives the player, which releases it
   // The tick's service of the NetConnections and of the file references'
   // dialogs and transfers.
   velmora::PlayerNetConnections connections;
@@ -358,7 +358,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
 
   p.services = std::make_unique<HostServices>(p.movieSeams, p.options.neighbours, *p.driver.screen);
   HostServices& services = *p.services;
-  services.movie = &movie;
+  services.rootMovie = &movie;
   services.side = p.side.get();
   services.listSeam = &p.listSeam;
   services.width = width;

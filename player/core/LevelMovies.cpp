@@ -95,6 +95,20 @@ void LevelMovies::setNextLevel(ScriptPlayer* movie, ScriptPlayer* next) {
   if (movie) movie->nextLevel = next;
 }
 
+double LevelMovies::frameInterval(const ScriptPlayer* movie) { return movie ? movie->frameInterval : 0.0; }
+
+double LevelMovies::frameRate(const ScriptPlayer* movie) { return movie ? movie->frameRate : 0.0; }
+
+void LevelMovies::setFrameRate(ScriptPlayer* movie, double rate, double intervalMs) {
+  if (!movie) return;
+  movie->frameRate = rate;
+  movie->frameInterval = intervalMs;
+}
+
+int32_t LevelMovies::movieVersion(const ScriptPlayer* movie) { return movie ? movie->version : 0; }
+
+int32_t LevelMovies::currentFrame(ListedScriptThread*) { return rootMovie->currentFrame; }
+
 int32_t LevelMovies::levelNumber(const ScriptPlayer* movie) { return movie ? movie->depth : 0; }
 
 void LevelMovies::setLevelNumber(ScriptPlayer* movie, int32_t level) {

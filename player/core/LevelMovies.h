@@ -38,6 +38,18 @@ class LevelMovies : public PlayerMovies {
   LevelMovies(const LevelMovies&) = delete;
   LevelMovies& operator=(const LevelMovies&) = delete;
 
+  // The maker's root movie, which the player takes as its root.
+  ScriptPlayer* createRootMovie(CorePlayer&) override { return rootMovie; }
+  // A movie's own frame interval, rate (a script's new rate moves the
+  // virtual clock's step with it) and version byte.
+  double frameInterval(const ScriptPlayer* movie) override;
+  double frameRate(const ScriptPlayer* movie) override;
+  void setFrameRate(ScriptPlayer* movie, double rate, double intervalMs) override;
+  int32_t movieVersion(const ScriptPlayer* movie) override;
+  bool isVersion8OrLater(const ScriptPlayer* movie) override { return movieVersion(movie) >= 8; }
+  // The frame a streaming sound's timeline stands at: the root movie's,
+  // whose timeline plays the streams.
+  int32_t currentFrame(ListedScriptThread*) override;
   ScriptPlayer* newMovie(PlayerRequests& requests, LoaderKind kind) override;
   void destroyMovie(ScriptPlayer* movie) override;
   bool hasContent(const ScriptPlayer* movie) override;
@@ -99,6 +111,8 @@ class LevelMovies : public PlayerMovies {
 
   // Whether the service made the movie and still owns it.
   bool ownsMovie(const ScriptPlayer* movie) const { return m_levels.count(movie) != 0; }
+
+  ScriptPlayer* rootMovie = nullptr;  // the maker's, made before the player
 
  private:
   void destroyLevels();

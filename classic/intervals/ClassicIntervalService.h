@@ -1,10 +1,11 @@
-// The assembled player's interval service.
+// ClassicIntervalService: the player's interval service over the classic
+// side's intervals.
 #pragma once
 
 #include "classic/intervals/ClassicIntervals.h"
 #include "player/core/PlayerServices.h"
 
-namespace host {
+namespace classic {
 
 // The player's interval service: the classic side's intervals (one
 // interval manager on the player's clock, the virtual one unless realtime),
@@ -12,7 +13,7 @@ namespace host {
 // player's tick runs the due intervals. The player is made before its
 // classic side, so the service forwards to the classic side's intervals
 // once they are given, and has none until then (no script runs before).
-class HostIntervals final : public player::PlayerIntervals {
+class ClassicIntervalService final : public player::PlayerIntervals {
  public:
   void create(CorePlayer& player) override { m_player = &player; }
   // The player's shutdown: every interval goes, the classic side's calls
@@ -22,7 +23,7 @@ class HostIntervals final : public player::PlayerIntervals {
     m_player = nullptr;
   }
   // The classic side's intervals (null: none any more, the player gone).
-  void setClassicIntervals(classic::ClassicIntervals* intervals);
+  void setClassicIntervals(ClassicIntervals* intervals);
   void clearAll() override {
     if (m_classic) m_classic->clearAll();
   }
@@ -45,7 +46,7 @@ class HostIntervals final : public player::PlayerIntervals {
 
  private:
   CorePlayer* m_player = nullptr;
-  classic::ClassicIntervals* m_classic = nullptr;
+  ClassicIntervals* m_classic = nullptr;
 };
 
-}  // namespace host
+}  // namespace classic
