@@ -304,7 +304,9 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   void styleSheetCall(classic::ClassicNativeCall& call) override {
     text::classicStyleSheetNative(call, m_text);
   }
-  void setTextFields(HostTextFields* fields) { m_text.setTextFields(fields); }
+  void setTextFields(velmora::PlayerTextFields* fields, HostFieldDevices* devices) {
+    m_text.setTextFields(fields, devices);
+  }
   void setTextEditor(TextEditController* editor) { m_window.setTextEditor(editor); }
   void textFormatCall(classic::ClassicNativeCall& call) override {
     text::classicTextFormatNative(call, m_text);
@@ -754,8 +756,8 @@ void ClassicRequestSide::release() {
   m_names->attachPlayer({});
 }
 
-void ClassicRequestSide::setTextFields(HostTextFields* fields) {
-  if (m_nativeHost) m_nativeHost->setTextFields(fields);
+void ClassicRequestSide::setTextFields(velmora::PlayerTextFields* fields, HostFieldDevices* devices) {
+  if (m_nativeHost) m_nativeHost->setTextFields(fields, devices);
 }
 
 void ClassicRequestSide::setTextEditor(TextEditController* editor) {

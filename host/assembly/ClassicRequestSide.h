@@ -39,7 +39,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "host/assembly/HostTextFields.h"
+#include "binding/assembly/PlayerTextFields.h"
 
 class CorePlayer;
 namespace classic {
@@ -85,10 +85,10 @@ class HostClassicSounds;
 class HostLocalConnections;
 class HostSharedObjects;
 class HostSound;
-class HostTextFields;
+class HostFieldDevices;
 class TextEditController;
 
-class ClassicRequestSide final : public FieldVariables {
+class ClassicRequestSide final : public velmora::FieldVariables {
  public:
   // The text of one of the host's name atoms (null: unnamed).
   using NameTextOf = std::function<const std::string*(uintptr_t atom)>;
@@ -112,7 +112,7 @@ class ClassicRequestSide final : public FieldVariables {
   // The host's fields, which the classic text natives measure with and
   // whose device fonts the TextField's font list reads (null: none); they
   // outlive the side.
-  void setTextFields(HostTextFields* fields);
+  void setTextFields(velmora::PlayerTextFields* fields, HostFieldDevices* devices);
   // The native text editor whose input method the classic input-method
   // natives reach (null: none); it outlives its setting.
   void setTextEditor(TextEditController* editor);

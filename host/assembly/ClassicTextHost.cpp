@@ -1,7 +1,7 @@
 // The assembled player's side of the classic text natives (see the header).
 #include "host/assembly/ClassicTextHost.h"
 
-#include "host/assembly/HostTextFields.h"
+#include "host/assembly/HostFieldDevices.h"
 #include "player/core/CorePlayer.h"
 
 namespace host {
@@ -21,7 +21,7 @@ int32_t ClassicTextHost::effectiveMovieVersion() { return m_player.effectiveMovi
 text::RichEditHost* ClassicTextHost::fieldHost() { return m_fields; }
 
 std::vector<std::string> ClassicTextHost::deviceFontNames() {
-  return m_fields ? m_fields->fonts().familyNames() : std::vector<std::string>{};
+  return m_devices ? m_devices->fonts().familyNames() : std::vector<std::string>{};
 }
 
 }  // namespace host

@@ -16,7 +16,7 @@ class CorePlayer;
 
 namespace host {
 
-class HostTextFields;
+class HostFieldDevices;
 
 // The display parts of the player, as the classic natives and text fields
 // are handed them.
@@ -26,9 +26,13 @@ class ClassicTextHost final : public text::ClassicTextSide {
  public:
   explicit ClassicTextHost(CorePlayer& player);
 
-  // The host's fields and their font service, which live as long as the
-  // player; null: no fields (nothing measures) and no device fonts.
-  void setTextFields(HostTextFields* fields) { m_fields = fields; }
+  // The player's fields and the host's devices with their font service,
+  // which live as long as the player; null: no fields (nothing measures)
+  // and no device fonts.
+  void setTextFields(text::RichEditHost* fields, HostFieldDevices* devices) {
+    m_fields = fields;
+    m_devices = devices;
+  }
 
   int32_t effectiveMovieVersion() override;
   const classic::ClassicDisplay* display() override { return &m_display; }
@@ -38,7 +42,8 @@ class ClassicTextHost final : public text::ClassicTextSide {
  private:
   CorePlayer& m_player;
   const classic::ClassicDisplay m_display;
-  HostTextFields* m_fields = nullptr;
+  text::RichEditHost* m_fields = nullptr;
+  HostFieldDevices* m_devices = nullptr;
 };
 
 }  // namespace host

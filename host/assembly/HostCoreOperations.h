@@ -6,32 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "binding/assembly/ClassicFlagSeams.h"
 #include "binding/assembly/PlayerBindingOperations.h"
+#include "binding/assembly/PlayerTextFields.h"
 #include "binding/core/PlayerAvmCore.h"
-#include "binding/text/TextEditorSeams.h"
 #include "gc/roots/GCRoot.h"
-#include "host/assembly/ClassicFlags.h"
 #include "host/assembly/HostMediaManager.h"
-#include "host/assembly/HostTextFields.h"
 #include "host/assembly/RuntimeCallout.h"
 
 namespace host {
-
-// The display seams of the assembled player: the text-editor queries of
-// the fields' engines, and the classic flags script writes, kept in the
-// display host's store (none: they are dropped, as the base drops them).
-class HostDisplaySeams final : public velmora::TextEditorSeams {
- public:
-  bool readClassicFlag(player::SObject* object, const char* name, bool defaultValue) override {
-    const uintptr_t written = flags ? flags->lookup(object, name) : player::kNoName;
-    if (written != player::kNoName) return ClassicFlags::isTrue(written);
-    return TextEditorSeams::readClassicFlag(object, name, defaultValue);
-  }
-  void writeClassicFlag(player::SObject* object, const char* name, bool value) override {
-    if (flags) flags->write(object, name, value);
-  }
-  ClassicFlags* flags = nullptr;
-};
 
 // The player core's operations with the text classes' classic services
 // and the display seams whose text-editor queries ask the fields' engines.
@@ -69,9 +52,9 @@ class HostCoreOperations final : public velmora::PlayerBindingOperations {
     display.attachStageNode(stage, stageNode);
   }
 
-  HostTextSeams text;
+  velmora::PlayerTextSeams text;
   velmora::TextFontSeams* fonts = nullptr;  // the text fields' device fonts; none: no device fonts
-  HostDisplaySeams display;
+  velmora::ClassicFlagSeams display;
   player::SObject* stageNode = nullptr;  // the list's root while the list lives
   RuntimeCallout* runtime = nullptr;     // none: the base's answers
   net::SocketHost* sockets = nullptr;    // the platform player's, while it lives

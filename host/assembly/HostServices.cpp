@@ -172,7 +172,7 @@ void HostServices::stageViewDidLoad(OrientationEvents* events, EditFieldAccess* 
     updateEditorBounds();
     m_viewClient->setTextEdit(m_textEditor.get());
     if (classicSide) classicSide->setTextEditor(m_textEditor.get());
-    m_editorView = std::make_unique<NativeEditorView>(*m_textEditor, display.textFields().makeHostDevice());
+    m_editorView = std::make_unique<NativeEditorView>(*m_textEditor, display.fieldDevices().makeHostDevice());
     m_stageView->setOverlay(m_editorView.get());
   }
   m_stageView->didLoad();

@@ -17,7 +17,6 @@
 #include "gc/heap/HeapEntry.h"
 #include "host/assembly/ClassicRequestSide.h"
 #include "host/assembly/MovieScripts.h"
-#include "host/assembly/HostTextFields.h"
 #include "host/assembly/HostPlatform.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/assembly/HostServices.h"
@@ -225,7 +224,7 @@ PlayerAssembly::~PlayerAssembly() {
 void PlayerAssembly::releaseTextServices(bool heapGone) {
   Parts& p = *m_parts;
   if (!p.textServices) return;
-  p.services->display.textFields().setTextServices(nullptr);
+  p.services->display.fieldDevices().setTextServices(nullptr);
   p.coreOperations.text.shareCoreServices(nullptr);
   // Services made on a heap that is gone went with it: nothing of theirs
   // may be touched, so the slot is left as it is.
@@ -382,14 +381,14 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   services.collector = p.collector;
   services.heap = p.heap;
   // The text fields' device fonts are the layout core's platform fonts.
-  p.textServices = std::make_unique<cts::CoreServicesSlot>(p.heap, services.display.textFields().fonts());
+  p.textServices = std::make_unique<cts::CoreServicesSlot>(p.heap, services.display.fieldDevices().fonts());
   p.fallbackRecord.engine = &p.scripts.fontEngine();
   p.textServices->setListener(&p.fallbackRecord);
-  services.display.textFields().setTextServices(p.textServices.get());
+  services.display.fieldDevices().setTextServices(p.textServices.get());
   // The text blocks compose their lines in the same slot.
   p.coreOperations.text.shareCoreServices(p.textServices.get());
   // The font natives list the same device fonts and reach the same slot.
-  p.coreOperations.fonts = &services.display.textFields();
+  p.coreOperations.fonts = &services.display.fieldDevices();
   if (!p.options.files.container) p.scratch.emplace();
   p.platform = std::make_unique<HostPlatform>(
       *p.driver.clock, p.driver.wake,
@@ -410,7 +409,11 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // Static text of anti-aliasing mode 1 draws through the process glyph renderer.
   auto* glyphs = static_cast<text::Marigel*>(p.globals->getMarigel(movie.movieVersion()));
   services.display.raster().glyphs = glyphs;
-  p.movieDraw = std::make_unique<FieldDrawHost>(p.side.get(), glyphs, &services.display.textFields());
+  p.movieDraw =
+      std::make_unique<velmora::FieldDrawHost>(p.side.get(), glyphs, &services.display.textFields(),
+                                               [](render::Canvas* canvas) -> player::IGPUCompositing* {
+                                                 return OpenGLESCanvas::compositingCanvas(canvas);
+                                               });
   p.movieDraw->setVideoFactory(&p.videoFactory);
   services.display.setDrawHost(p.options.draw ? p.options.draw : p.movieDraw.get());
   player::PlayerSeams seams;
@@ -481,7 +484,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     p.services->classicNames.attach(p.classic->frameParts());
     p.intervals.setClassicIntervals(&p.classic->intervals());
     p.services->display.textFields().setVariables(p.classic.get());
-    p.classic->setTextFields(&p.services->display.textFields());
+    p.classic->setTextFields(&p.services->display.textFields(), &p.services->display.fieldDevices());
     p.host->startRoot(&p.root);
   });
   // A root loaded into level 0 starts at its first frame: the frame clock

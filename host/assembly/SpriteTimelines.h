@@ -2,9 +2,10 @@
 // record: each role is a class of the player's (player/core's TreeRole,
 // FocusRole, ... and player/display's ListSurfaceRole) or of the floor that
 // answers it (textfields/ the text-field role, binding/ the script objects,
-// classic/ the work queues); this class only holds and wires them and hands
-// them what is the host's: the neighbours, the classic flags, the fields'
-// engines, the layout core's lock and the list's view.
+// classic/ the work queues and the classic flags' store, binding/ the
+// fields' engine client); this class only holds and wires them and hands
+// them what is the host's: the neighbours, the fields' devices on the
+// host's fonts, the layout core's lock and the list's view.
 //
 // Invariant: the roles outlive the collector that holds the nodes (their
 // finalizers still ask them); the timelines of the placed sprites are the
@@ -19,8 +20,8 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/ScriptObjectRoleSeam.h"
 #include "binding/text/TextLineClasses.h"
-#include "host/assembly/ClassicFlags.h"
-#include "host/assembly/HostTextFields.h"
+#include "classic/values/ClassicFlags.h"
+#include "host/assembly/HostFieldDevices.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "player/core/ContentRole.h"
 #include "player/core/CorePlayer.h"
@@ -110,9 +111,10 @@ class SpriteTimelines : public player::DisplayRoles {
   // role; the binding's display objects and the script core the
   // script-object role (a neighbour's objects as the neighbours say); the
   // classic work queues are the one movie's.
-  HostTextFields& textFields() { return m_fields; }
+  velmora::PlayerTextFields& textFields() { return m_fields; }
+  HostFieldDevices& fieldDevices() { return m_devices; }
   // The classic flags script wrote, which the hit role's object flags answer.
-  ClassicFlags& classicFlags() { return m_classicFlags; }
+  classic::ClassicFlags& classicFlags() { return m_classicFlags; }
   player::WorkQueueRole& queues() { return m_queues; }
   // The player's script core host while the player lives (null: none).
   void setScripts(velmora::PlayerScriptCoreHost* scripts) { m_scriptRole->setScripts(scripts); }
@@ -129,7 +131,7 @@ class SpriteTimelines : public player::DisplayRoles {
   const player::MovieSeams& m_seams;
   player::PlayerNeighbours m_noNeighbours;
   player::PlayerNeighbours* m_neighbours;
-  ClassicFlags m_classicFlags;
+  classic::ClassicFlags m_classicFlags;
   player::ListSurfaceRole m_surface;
   player::PlayerRole m_player{m_surface, *m_neighbours};
   player::TimelineRole m_timeline;
@@ -142,7 +144,8 @@ class SpriteTimelines : public player::DisplayRoles {
   std::unique_ptr<velmora::ScriptObjectRoleSeam> m_scriptRole =
       velmora::makeScriptObjectRole(&m_neighbourScripts);
   player::WorkQueueRole m_queues;
-  HostTextFields m_fields{&m_surface.raster, &m_surface.bitmaps};
+  HostFieldDevices m_devices;
+  velmora::PlayerTextFields m_fields{&m_surface.raster, &m_surface.bitmaps, m_devices};
   text::FieldRole m_fieldRole{m_fields};
   // Last: its timelines go first, while the roles they may ask still live.
   player::SpriteTimelines m_timelines{m_seams, m_tree};

@@ -28,7 +28,7 @@
 #include "classic/calls/ScriptConversions.h"
 #include "classic/paths/TargetPaths.h"
 #include "gc/alloc/SystemMemory.h"
-#include "host/assembly/HostTextFields.h"
+#include "host/assembly/HostFieldDevices.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/fonts/TextFieldDevice.h"
 #include "host/fonts/tests/GlyphReference.h"
@@ -275,7 +275,7 @@ TEST(TextPlay, APlayedFieldLaysOutWithTheFontOfTheTextServicesCache) {
 // families fc-list names first for each font, each once, sorted, none
 // hidden; and their slot is the one the assembly gives the fields.
 TEST(TextPlay, TheFontNativesListTheFamiliesFcListNames) {
-  host::HostTextFields fields(nullptr, nullptr);
+  host::HostFieldDevices fields;
   velmora::TextFontSeams& seams = fields;
   std::vector<std::string> expected = base::test::runToolLines("fc-list -f '%{family[0]}\\n'");
   std::sort(expected.begin(), expected.end());

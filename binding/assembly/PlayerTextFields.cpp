@@ -1,49 +1,37 @@
-// The assembled player's text fields (see HostTextFields.h).
-#include "host/assembly/HostTextFields.h"
+// The player's text fields (see PlayerTextFields.h).
+#include "binding/assembly/PlayerTextFields.h"
 
-#include "classic/values/ClassicPlayerNames.h"
-#include "host/display/OpenGLESCanvas.h"
-#include "host/fonts/TextFieldDevice.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/text/TextLineClasses.h"
-#include "player/core/CorePlayer.h"
+#include "classic/values/ClassicPlayerNames.h"
 #include "player/cache/BitmapCache.h"
+#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
-#include "player/display/DisplayRoles.h"
 #include "player/display/SObject.h"
-#include "player/util/LocaleIdParts.h"
+#include "textfields/ECharFormat.h"
+#include "textfields/EDevice.h"
 #include "textfields/Marigel.h"
 #include "textfields/RichEdit.h"
 
-namespace host {
+namespace velmora {
 
-text::RichEdit* HostTextFields::makeEditor(player::SObject* object) {
+text::RichEdit* PlayerTextFields::makeEditor(player::SObject* object) {
   text::RichEdit* field = text::RichEdit::create(object, this);
   // The construction's read: a field of the movie shows its initial text.
   if (field) field->updateFromVariable();
   return field;
 }
 
-std::unique_ptr<text::EDevice> HostTextFields::makeDevice() { return makeHostDevice(); }
+std::unique_ptr<text::EDevice> PlayerTextFields::makeDevice() { return m_devices.makeDevice(); }
 
-std::unique_ptr<ZVEDevice> HostTextFields::makeHostDevice() {
-  auto device = std::make_unique<ZVEDevice>(&m_fonts, m_textServices, &m_raiser);
-  // The fallback fonts follow the user's first preferred language.
-  if (!m_fallbackLocale) {
-    player::PlumoString languages;
-    platform::preferredLanguagesList(languages, platform::LanguageSettings());
-    m_fallbackLocale = fallbackLocaleOf(languages.c_str() ? languages.c_str() : "");
-  }
-  device->fallbackLocale = *m_fallbackLocale;
-  return device;
-}
+std::unique_ptr<text::ECharFormat> PlayerTextFields::makeCharFormat() { return m_devices.makeCharFormat(); }
 
-bool HostTextFields::isFocusedTextField(text::RichEdit* field) {
+bool PlayerTextFields::isFocusedTextField(text::RichEdit* field) {
   player::DisplayList* list = m_player ? m_player->displayList() : nullptr;
   return field && list && field->displayObject() && list->textFocus() == field->displayObject();
 }
 
-player::SRECT HostTextFields::toStage(text::RichEdit* field, const player::SRECT& rect) {
+player::SRECT PlayerTextFields::toStage(text::RichEdit* field, const player::SRECT& rect) {
   player::SObject* object = field ? field->displayObject() : nullptr;
   if (!m_player || !object) return rect;
   // The display object's stage bounds, as the editor placed the field.
@@ -52,11 +40,7 @@ player::SRECT HostTextFields::toStage(text::RichEdit* field, const player::SRECT
   return stage;
 }
 
-std::unique_ptr<text::ECharFormat> HostTextFields::makeCharFormat() {
-  return std::make_unique<ZVECharFormat>();
-}
-
-player::ScriptThread* HostTextFields::fieldTimeline(player::SObject* object) {
+player::ScriptThread* PlayerTextFields::fieldTimeline(player::SObject* object) {
   // A field's own timeline holds only its TextField object: the field
   // lives on the timeline of the clip it is placed in.
   if (object && object->kind() == player::kEditTextCharacter) object = object->parent();
@@ -66,28 +50,30 @@ player::ScriptThread* HostTextFields::fieldTimeline(player::SObject* object) {
   return nullptr;
 }
 
-bool HostTextFields::isScriptLayer(player::SObject* object) { return object && object->runsActionScript3(); }
+bool PlayerTextFields::isScriptLayer(player::SObject* object) {
+  return object && object->runsActionScript3();
+}
 
-bool HostTextFields::resolveVariablePath(player::SObject* object, const char* name,
-                                         player::PlumoString* path) {
+bool PlayerTextFields::resolveVariablePath(player::SObject* object, const char* name,
+                                           player::PlumoString* path) {
   if (!m_variables || !object || isScriptLayer(object)) return false;
   player::ScriptThread* timeline = fieldTimeline(object);
   return timeline && m_variables->resolveVariablePath(timeline, name, path);
 }
 
-void HostTextFields::callChangedHandler(text::RichEdit* field) {
+void PlayerTextFields::callChangedHandler(text::RichEdit* field) {
   player::ScriptThread* timeline = m_variables ? fieldTimeline(field->displayObject()) : nullptr;
   if (!timeline) return;
   const std::string name = std::string(field->binding().variableName().c_str()) + "_changed";
   if (m_variables->callTimelineHandler(timeline, name.c_str()) && m_player) m_player->debuggerCheckpoint(1);
 }
 
-render::BitmapCacheList* HostTextFields::bitmapCache() { return m_cache; }
+render::BitmapCacheList* PlayerTextFields::bitmapCache() { return m_cache; }
 
-HostTextSeams::HostTextSeams() = default;
-HostTextSeams::~HostTextSeams() = default;
+PlayerTextSeams::PlayerTextSeams() = default;
+PlayerTextSeams::~PlayerTextSeams() = default;
 
-classic::ClassicPlayerServices* HostTextSeams::classicServices(velmora::PlayerAvmCore& core) {
+classic::ClassicPlayerServices* PlayerTextSeams::classicServices(PlayerAvmCore& core) {
   if (m_shared) return m_shared;
   if (!m_names) {
     m_names = std::make_unique<classic::ClassicPlayerNames>(core.gc());
@@ -97,33 +83,34 @@ classic::ClassicPlayerServices* HostTextSeams::classicServices(velmora::PlayerAv
   return m_names.get();
 }
 
-player::ScriptPlayer* HostTextSeams::playerWideMovie(velmora::PlayerAvmCore& core) {
+player::ScriptPlayer* PlayerTextSeams::playerWideMovie(PlayerAvmCore& core) {
   return core.player().rootPlayer();
 }
 
-void HostTextSeams::release() {
+void PlayerTextSeams::release() {
   m_shared = nullptr;
   m_names.reset();
 }
 
-FieldDrawHost::FieldDrawHost(player::MoviePlayerSeam* player, text::Marigel* glyphs, HostTextFields* fields)
-    : MovieDrawHost(player, glyphs), m_glyphs(glyphs), m_fields(fields) {}
+FieldDrawHost::FieldDrawHost(player::MoviePlayerSeam* player, text::Marigel* glyphs, PlayerTextFields* fields,
+                             CompositingOf compositing)
+    : MovieDrawHost(player, glyphs), m_glyphs(glyphs), m_fields(fields), m_compositing(compositing) {}
 
 FieldDrawHost::~FieldDrawHost() = default;
 
 player::IGPUCompositing* FieldDrawHost::gpuCompositing(render::Canvas* canvas) {
-  return OpenGLESCanvas::compositingCanvas(canvas);
+  return m_compositing ? m_compositing(canvas) : nullptr;
 }
 
 bool FieldDrawHost::textLineBounds(player::SObject* object, player::SRECT* out) {
-  const velmora::TextSObject* line = velmora::TextLineObject::nodeDrawingOf(object);
+  const TextSObject* line = TextLineObject::nodeDrawingOf(object);
   if (!line) return false;
   *out = line->drawBounds();
   return true;
 }
 
 void FieldDrawHost::buildTextLineOutlines(player::SObject* object, const player::DrawState& state) {
-  velmora::TextSObject* line = velmora::TextLineObject::nodeDrawingOf(object);
+  TextSObject* line = TextLineObject::nodeDrawingOf(object);
   if (!line) return;
   if (m_fields && !m_lineDevice) m_lineDevice = m_fields->makeDevice();
   line->buildOutlines(object, state, m_lineDevice.get(), m_fields ? m_fields->rasterPlayer() : nullptr);
@@ -132,7 +119,7 @@ void FieldDrawHost::buildTextLineOutlines(player::SObject* object, const player:
 void FieldDrawHost::drawTextLine(player::SObject* object, render::RasterContext* context,
                                  player::DrawState& state, render::RColor* clipColor,
                                  player::DeviceTextTarget*) {
-  velmora::TextSObject* line = velmora::TextLineObject::nodeDrawingOf(object);
+  TextSObject* line = TextLineObject::nodeDrawingOf(object);
   if (!line || !m_fields) return;
   if (!m_lineDevice) m_lineDevice = m_fields->makeDevice();
   line->draw(context, state, clipColor, *m_lineDevice, *m_fields);
@@ -159,4 +146,4 @@ void FieldDrawHost::buildEditTextEdges(player::SObject* object, const player::Dr
   if (field->takeOutlineLists(state.colorTransform, &edges, &fills)) object->setEdges(edges, fills);
 }
 
-}  // namespace host
+}  // namespace velmora

@@ -1,7 +1,7 @@
 // The classic flags that script writes on display objects ("tabEnabled",
 // "tabChildren", a button's "enabled" ...). Elsewhere they are variables of
-// a timeline's classic script object; the assembled player makes no such
-// objects, so the written values are kept here, by node and name, where
+// a timeline's classic script object; a player that makes no such objects
+// keeps the written values here, by node and name, where
 // the binding's reads find them, and so do the display's own (through the
 // hit role's object flags), for every node, with a timeline or without.
 //
@@ -19,7 +19,7 @@
 #include "player/display/ObjectFlags.h"
 #include "player/display/SObject.h"
 
-namespace host {
+namespace classic {
 
 class ClassicFlags final : public player::ObjectFlags {
  public:
@@ -35,11 +35,11 @@ class ClassicFlags final : public player::ObjectFlags {
   uintptr_t lookup(player::SObject* object, const char* name) const {
     const auto found = m_values.find({object, name});
     if (found == m_values.end()) return player::kNoName;
-    return found->second ? classic::kAtomTrue : classic::kAtomFalse;
+    return found->second ? kAtomTrue : kAtomFalse;
   }
   // Whether a value is one of the Booleans lookup answers, and its truth.
-  static bool isFlag(uintptr_t value) { return value == classic::kAtomTrue || value == classic::kAtomFalse; }
-  static bool isTrue(uintptr_t value) { return value == classic::kAtomTrue; }
+  static bool isFlag(uintptr_t value) { return value == kAtomTrue || value == kAtomFalse; }
+  static bool isTrue(uintptr_t value) { return value == kAtomTrue; }
   void forget(player::SObject* object) {
     auto from = m_values.lower_bound({object, std::string()});
     while (from != m_values.end() && from->first.first == object) from = m_values.erase(from);
@@ -49,4 +49,4 @@ class ClassicFlags final : public player::ObjectFlags {
   std::map<std::pair<player::SObject*, std::string>, bool> m_values;
 };
 
-}  // namespace host
+}  // namespace classic

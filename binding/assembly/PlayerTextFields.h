@@ -1,49 +1,58 @@
-// The assembled player's text fields: the engine-client side of every field
-// the display list makes (text::RichEditHost, its script half from the
-// text classes), on the host's device fonts, and the draw host that paints
-// the fields of a frame. A device-font field measures and draws with the
-// host's text-field device (host/fonts); it is drawn into its temporary
-// canvas, counted in the display list's bitmap cache, and composited as one
-// quad. An embedded-font field is drawn as shapes of its font's outlines.
+// The player's text fields: the engine-client side of every field the
+// display list makes (text::RichEditHost, its script half from the text
+// classes), the text classes' classic services, and the draw host that
+// paints the fields of a frame. What is the platform's, the devices that
+// measure and draw a device-font field on its fonts and their character
+// formats, comes through FieldDevices; the classic variables bound fields
+// read and write come through FieldVariables.
 //
-// Invariant: the fields host outlives the collector that holds the fields
-// (their devices hold faces of its font service, and finalized fields
-// still call it); the host player destroys it after the collector.
+// Invariant: the fields outlive the collector that holds the fields'
+// engines (finalized fields still call them), and the devices outlive the
+// fields.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
-#include "host/fonts/DeviceFontService.h"
 #include "binding/text/TextFieldClasses.h"
 #include "binding/text/TextFieldImages.h"
-#include "binding/text/TextFontSeams.h"
 #include "binding/text/TextScriptSeams.h"
 #include "player/core/View.h"
 #include "player/movie/MovieDrawHost.h"
-#include "text/engine/services/CoreServices.h"
 #include "textfields/FieldRole.h"
 
+class CorePlayer;
+
 namespace text {
+class ECharFormat;
+class EDevice;
 class Marigel;
-}
+}  // namespace text
 
 namespace classic {
 class ClassicPlayerNames;
 }
+
 namespace player {
 class BitmapCache;
 }  // namespace player
 
-namespace host {
+namespace velmora {
 
-class ZVEDevice;
+// The platform's side of the fields: a device on its fonts for each field
+// (and for each text line drawn), and the fields' character formats.
+class FieldDevices {
+ public:
+  virtual std::unique_ptr<text::EDevice> makeDevice() = 0;
+  virtual std::unique_ptr<text::ECharFormat> makeCharFormat() = 0;
 
-// The classic variables that bound fields read and write: the host's
+ protected:
+  ~FieldDevices() = default;
+};
+
+// The classic variables that bound fields read and write: the player's
 // classic side. Without one no field binds a variable.
 class FieldVariables {
  public:
@@ -63,18 +72,15 @@ class FieldVariables {
   ~FieldVariables() = default;
 };
 
-class HostTextFields final : public velmora::TextFieldScriptEvents,
-                             public text::FieldMaker,
-                             public velmora::TextFontSeams {
+class PlayerTextFields final : public TextFieldScriptEvents, public text::FieldMaker {
  public:
   // raster: the display list's rasterizer side; cache: its bitmap cache.
-  HostTextFields(render::RasterPlayer* raster, player::BitmapCache* cache)
-      : m_raster(raster), m_cache(cache) {
+  PlayerTextFields(render::RasterPlayer* raster, player::BitmapCache* cache, FieldDevices& devices)
+      : m_raster(raster), m_cache(cache), m_devices(devices) {
     setClipboard(&m_clipboard);
   }
-  ~HostTextFields() = default;
 
-  // The movie whose fields these are (the one the host plays), and the
+  // The movie whose fields these are (the one the player plays), and the
   // player's quit request (none: a quit asks nothing).
   void setRootMovie(player::ScriptPlayer* movie) { m_rootMovie = movie; }
   void setQuitRequest(std::function<void()> quit) { m_quit = std::move(quit); }
@@ -84,8 +90,6 @@ class HostTextFields final : public velmora::TextFieldScriptEvents,
 
   // --- text::RichEditHost ---
   std::unique_ptr<text::EDevice> makeDevice() override;
-  // A device as the fields get one (the native editor's view draws with one).
-  std::unique_ptr<ZVEDevice> makeHostDevice();
   std::unique_ptr<text::ECharFormat> makeCharFormat() override;
   render::RasterPlayer* rasterPlayer() override { return m_raster; }
   // The timeline of the node or of its nearest ancestor that has one.
@@ -96,7 +100,7 @@ class HostTextFields final : public velmora::TextFieldScriptEvents,
   }
   // The script layer is the fields of a movie that runs ActionScript 3.
   bool isScriptLayer(player::SObject* object) override;
-  // A classic field binds its variable through the host's classic side
+  // A classic field binds its variable through the player's classic side
   // (fields of ActionScript 3 movies bind none).
   void setVariables(FieldVariables* variables) { m_variables = variables; }
   bool resolveVariablePath(player::SObject* object, const char* name, player::PlumoString* path) override;
@@ -136,38 +140,16 @@ class HostTextFields final : public velmora::TextFieldScriptEvents,
     if (m_textInputClient) m_textInputClient->onEditTextGlobalBoundsChanged(stageRect, false);
   }
 
-  DeviceFontService& fonts() { return m_fonts; }
-  // The layout core's services the fields' devices look their fonts up in
-  // (none: straight through the font service); the slot outlives every
-  // device made after this call.
-  void setTextServices(cts::CoreServicesSlot* slot) { m_textServices = slot; }
-
-  // --- velmora::TextFontSeams: the font natives' device fonts ---
-  // The font service's families (fontconfig's, sorted).
-  std::vector<std::string> deviceFontNames() override { return m_fonts.familyNames(); }
-  cts::CoreServicesSlot* coreServicesSlot() override { return m_textServices; }
-  cts::CoreServices* coreServices() override {
-    return m_textServices ? cts::CoreServices::get(*m_textServices, m_raiser) : nullptr;
-  }
-  // The host's own clipboard of the fields' copy and paste (the headless
-  // host has no system clipboard to share).
-  velmora::FieldClipboard& clipboard() { return m_clipboard; }
+  // The player's own clipboard of the fields' copy and paste (a player
+  // without a system clipboard to share keeps its own).
+  FieldClipboard& clipboard() { return m_clipboard; }
 
  private:
-  // A failure to make the text services is no field's error: the devices
-  // then open their fonts directly.
-  struct QuietRaiser final : cts::LayoutErrorRaiser {
-    void raiseError(int32_t) override {}
-  };
-
-  DeviceFontService m_fonts;
-  cts::CoreServicesSlot* m_textServices = nullptr;
-  std::optional<std::string> m_fallbackLocale;  // the devices', found once
-  QuietRaiser m_raiser;
-  velmora::FieldClipboard m_clipboard;
-  velmora::TextFieldImageHost m_images;
+  FieldClipboard m_clipboard;
+  TextFieldImageHost m_images;
   render::RasterPlayer* m_raster;
   player::BitmapCache* m_cache;
+  FieldDevices& m_devices;
   std::function<void()> m_quit;
   player::ScriptPlayer* m_rootMovie = nullptr;
   FieldVariables* m_variables = nullptr;
@@ -175,17 +157,17 @@ class HostTextFields final : public velmora::TextFieldScriptEvents,
   coreplayer::ViewClient* m_textInputClient = nullptr;
 };
 
-// The text classes' classic services here: the player's classic names
-// when the host shares them, else one record on the player's collector,
-// made on first use; and the root movie for the
-// player-wide renderer settings. The names go while the collector lives.
-class HostTextSeams final : public velmora::TextScriptSeams {
+// The text classes' classic services: the player's classic names when it
+// shares them, else one record on the player's collector, made on first
+// use; and the root movie for the player-wide renderer settings. The names
+// go while the collector lives.
+class PlayerTextSeams final : public TextScriptSeams {
  public:
-  HostTextSeams();
-  ~HostTextSeams() override;
-  classic::ClassicPlayerServices* classicServices(velmora::PlayerAvmCore& core) override;
-  player::ScriptPlayer* playerWideMovie(velmora::PlayerAvmCore& core) override;
-  cts::CoreServicesSlot* textCoreServices(velmora::PlayerAvmCore&) override { return m_coreServices; }
+  PlayerTextSeams();
+  ~PlayerTextSeams() override;
+  classic::ClassicPlayerServices* classicServices(PlayerAvmCore& core) override;
+  player::ScriptPlayer* playerWideMovie(PlayerAvmCore& core) override;
+  cts::CoreServicesSlot* textCoreServices(PlayerAvmCore&) override { return m_coreServices; }
   // The layout core's services slot the text blocks compose in (null: none,
   // and line creation refuses).
   void shareCoreServices(cts::CoreServicesSlot* slot) { m_coreServices = slot; }
@@ -209,13 +191,18 @@ class HostTextSeams final : public velmora::TextScriptSeams {
 // into the line's temporary canvas, counted in the fields' bitmap cache.
 class FieldDrawHost final : public player::MovieDrawHost {
  public:
+  // The canvas's own compositing, when it composes on the GPU (null: none).
+  using CompositingOf = player::IGPUCompositing* (*)(render::Canvas*);
+
   // glyphs (none: every glyph an outline) draws static text and the
   // embedded-font fields that may use it; fields (none: text lines draw
-  // nothing) makes the lines' device and canvases.
-  FieldDrawHost(player::MoviePlayerSeam* player, text::Marigel* glyphs, HostTextFields* fields = nullptr);
+  // nothing) makes the lines' device and canvases; compositing (none: no
+  // canvas composes for itself) answers gpuCompositing.
+  FieldDrawHost(player::MoviePlayerSeam* player, text::Marigel* glyphs, PlayerTextFields* fields = nullptr,
+                CompositingOf compositing = nullptr);
   ~FieldDrawHost() override;
-  // A GL canvas that composes answers for itself: the display tree's
-  // children draw on it directly and its blend layers blend on the GPU.
+  // A canvas that composes answers for itself: the display tree's children
+  // draw on it directly and its blend layers blend on the GPU.
   player::IGPUCompositing* gpuCompositing(render::Canvas* canvas) override;
   void drawEditText(player::SObject* object, render::RasterContext* context, player::DrawState& state,
                     render::RColor* clipColor, player::DeviceTextTarget* text) override;
@@ -227,8 +214,9 @@ class FieldDrawHost final : public player::MovieDrawHost {
 
  private:
   text::Marigel* m_glyphs;
-  HostTextFields* m_fields;
+  PlayerTextFields* m_fields;
+  CompositingOf m_compositing;
   std::unique_ptr<text::EDevice> m_lineDevice;  // made on the first line drawn
 };
 
-}  // namespace host
+}  // namespace velmora
