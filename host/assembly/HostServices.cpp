@@ -6,7 +6,6 @@
 #include "base/Check.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
-#include "player/core/ClipPlacements.h"
 #include "player/core/PlayerRequests.h"
 #include "player/display/DisplayList.h"
 #include "render/geometry/Geometry.h"
@@ -82,36 +81,6 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   PLUMO_CHECK(m_view->displayContext());
   listSeam->attach(*m_list, movieRoot, display, display.timelines());
   return m_list.get();
-}
-
-void HostServices::destroyMovie(player::ScriptPlayer* level) {
-  display.timelines().removeLevelNode(level);
-  LevelMovies::destroyMovie(level);
-}
-
-void HostServices::resetContent(player::ScriptPlayer* level) {
-  display.timelines().removeLevelNode(level);
-  LevelMovies::resetContent(level);
-  if (level == rootMovie) display.timelines().renewMovieRoot();
-}
-
-void HostServices::unloadAllLevels(player::ScriptPlayer* root) {
-  for (player::ScriptPlayer* level = nextLevel(rootMovie); level; level = nextLevel(level))
-    display.timelines().removeLevelNode(level);
-  LevelMovies::unloadAllLevels(root);
-  // The root movie stays the player's root and waits for new content,
-  // whose first frame starts the player's play again.
-  if (side) side->started = false;
-}
-
-void HostServices::removeAllChildren(player::DisplayList* list) {
-  // The root movie's node stays (the root movie is the player's for good);
-  // what its old content placed under it goes.
-  player::SObject* root = display.movieRoot();
-  if (!list || list != m_list.get() || !root) return;
-  while (player::SObject* child = root->firstChild()) {
-    if (!m_list->removeObjectAtDepth(root, child->depth())) break;
-  }
 }
 
 // Frees the edges and colours of every object of the tree: the colours point

@@ -8,7 +8,6 @@
 
 #include "classic/natives/PlayerClassicSide.h"
 #include "host/assembly/ClassicRequestSide.h"
-#include "host/assembly/MovieSide.h"
 #include "host/assembly/SpriteTimelines.h"
 #include "host/display/TextEditController.h"
 #include "host/fonts/NativeEditorView.h"
@@ -18,22 +17,20 @@
 #include "host/display/ZVViewClient.h"
 #include "host/shell/ZVUtilities.h"
 #include "player/cache/GradRampHashTable.h"
-#include "player/core/ClipPlacements.h"
-#include "player/core/LevelMovies.h"
+#include "player/core/TimelineLevels.h"
 #include "player/core/TimelineListSeam.h"
 #include "player/core/View.h"
 #include "player/window/ScreenManager.h"
 
 namespace host {
 
-// The movies and the display list as the player calls them. The list draws
-// through the display host into the 2D display context (the GPU one with
-// the hardware engine), whose
-// presentations are the rendered frames. Levels and loads are real movies
-// (LevelMovies); a clip's removal and a movie loaded into a clip replace
-// the clip's node on the list.
-class HostServices : public player::LevelMovies,
-                     public player::PlayerDisplayLists,
+// The movies and the display list as the player calls them: the levels,
+// loads and list operations are the player's (TimelineLevels); this makes
+// the list with its view, stage view and root view controller, fits the
+// stage into the view, and takes the frames the view presents. The list
+// draws through the display host into the 2D display context (the GPU one
+// with the hardware engine), whose presentations are the rendered frames.
+class HostServices : public player::TimelineLevels,
                      public FrameSink,
                      public coreplayer::ViewPlayer,
                      public StageLayoutTarget,
@@ -42,36 +39,14 @@ class HostServices : public player::LevelMovies,
   // screen: the device screen the view reports.
   HostServices(const player::MovieSeams& seams, PlayerNeighbours* neighbours,
                const coreplayer::DeviceScreenProfile& screen)
-      : LevelMovies(seams), display(seams, neighbours), m_screen(screen) {}
+      : TimelineLevels(seams), display(seams, neighbours), m_screen(screen) {
+    timelines = &display.timelines();
+  }
   ~HostServices() override { destroyDisplayList(); }
-  player::SObject* timelineObject(player::ScriptThread* timeline) override {
-    return display.timelines().nodeOf(timeline);
-  }
-  // A level's node leaves the stage before its movie changes or goes.
-  void destroyMovie(player::ScriptPlayer* level) override;
-  void resetContent(player::ScriptPlayer* level) override;
-  void unloadAllLevels(player::ScriptPlayer* root) override;
-  // The player's reset: the old root content's nodes leave the stage.
-  void removeAllChildren(player::DisplayList* list) override;
-
-  void removeClip(player::ScriptThread*, player::SObject* object, bool placeholder,
-                  bool passObject) override {
-    if (m_list) player::removeClipObject(*m_list, object, placeholder, passObject);
-  }
-  bool placeLoadedMovie(player::ScriptThread*, player::SObject* object,
-                        player::ScriptPlayer* loaded) override {
-    player::SObject* placed = m_list ? player::placeMovieInClip(*m_list, object, loaded) : nullptr;
-    if (placed) display.timelines().adoptTimeline(loaded, placed);
-    return placed != nullptr;
-  }
-
   player::DisplayList* createDisplayList(CorePlayer&) override;
   // The list's view: present, never skipped.
   coreplayer::View* view(player::DisplayList*) override { return m_view.get(); }
-  // The next redraw paints the whole stage again.
-  void invalidateStage(player::DisplayList* list) override { list->invalidateStage(); }
   player::StageView* stageView(player::DisplayList*) override { return m_view.get(); }
-  player::DisplayList* list() const { return m_list.get(); }
   // The stage view's surface: a frame it shows goes to the driver's sink,
   // unless the list is lent for inspection.
   void presentFrame(render::Canvas& canvas, const player::SRECT* dirty, int32_t count) override;
@@ -120,7 +95,6 @@ class HostServices : public player::LevelMovies,
   // (before the GL context goes); gl, info and log outlive the context.
   void setHardwareEngine(shell::GLESContext* gl, const shell::PlistValue* info, GpuDiagnosticLog* log);
 
-  MovieSide* side = nullptr;
   player::TimelineListSeam* listSeam = nullptr;  // the movies' display seam, which outlives the list
   gc::GC* collector = nullptr;
   gc::GCHeap* heap = nullptr;
@@ -145,7 +119,6 @@ class HostServices : public player::LevelMovies,
   const coreplayer::DeviceScreenProfile& m_screen;
   player::CharacterDefinition m_stage{};
   CorePlayer* m_player = nullptr;
-  std::unique_ptr<player::DisplayList> m_list;
   // The stage view's notices: its did-load reaches the root view
   // controller; the root view's will- and did-rotate reach the editor.
   void post(std::string_view name) override;

@@ -21,7 +21,6 @@
 #include "host/assembly/ZVPlayer.h"
 #include "host/assembly/HostServices.h"
 #include "host/assembly/HostSound.h"
-#include "host/assembly/MovieSide.h"
 #include "host/assembly/HostCoreOperations.h"
 #include "host/display/OpenGLESDisplayContext.h"
 #include "host/shell/PlatformScreenManager.h"
@@ -31,6 +30,7 @@
 #include "net/media/local/LocalConnectionSegments.h"
 #include "net/media/transport/HttpConnectProxy.h"
 #include "net/sockets/NetworkDigests.h"
+#include "player/core/MovieSide.h"
 #include "player/core/ScriptCoreSlot.h"
 #include "player/movie/ScriptPlayer.h"
 #include "platform/audio/AudioOutput.h"
@@ -154,7 +154,7 @@ struct PlayerAssembly::Parts {
   net::SystemProxySettings proxySettings;
   net::HttpConnectProxy connectProxy{proxySettings, true};
   ApplicationSecurityNames securityNames;  // outlives the player's security contexts
-  std::unique_ptr<MovieSide> side;
+  std::unique_ptr<player::MovieSide> side;
   MovieScripts scripts;  // the movie's code seam: outlives the movie
   HostCoreOperations coreOperations;
   classic::ClassicIntervalService intervals;  // outlives the player, which releases it
@@ -322,7 +322,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     return false;
   }
   p.bytes.assign(bytes.begin(), bytes.end());
-  p.side = std::make_unique<MovieSide>(*p.driver.clock);
+  p.side = std::make_unique<player::MovieSide>(*p.driver.clock);
   p.side->maxRootVersion = p.options.maxRootVersion;
   p.movieSeams.player = p.side.get();
   p.movieSeams.display = &p.listSeam;

@@ -21,6 +21,8 @@ class CorePlayer;
 
 namespace player {
 
+class SecurityContext;
+
 class PlayerViewInput : public coreplayer::ViewInput {
  public:
   explicit PlayerViewInput(CorePlayer& player) : m_player(player) {}

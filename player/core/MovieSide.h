@@ -1,5 +1,5 @@
-// The movie's side of the assembled player: what the root movie asks of
-// its player before and after it is made.
+// MovieSide: what the movies ask of their player (MoviePlayerSeam
+// and MovieSecuritySeam), before the player is made and while it lives.
 #pragma once
 
 #include <cstdint>
@@ -12,22 +12,22 @@
 #include "player/movie/MovieServices.h"
 #include "player/movie/ScriptPlayer.h"
 
-namespace host {
+namespace player {
 
 // What the movie asks of its player (its display list is the player's
 // TimelineListSeam).
-class MovieSide : public player::MoviePlayerSeam, public player::MovieSecuritySeam {
+class MovieSide : public MoviePlayerSeam, public MovieSecuritySeam {
  public:
-  explicit MovieSide(player::PlayerClock& clock) : m_clock(clock) {}
+  explicit MovieSide(PlayerClock& clock) : m_clock(clock) {}
   bool isQuitting() const override { return quit; }
   void setQuitRequest() override { quit = true; }
-  player::ScriptPlayer* rootMovie() const override { return root; }
+  ScriptPlayer* rootMovie() const override { return root; }
   bool rootStarted() const override { return started; }
   int32_t& debuggerMode() override { return m_debuggerMode; }
   uint32_t milliseconds() const override { return static_cast<uint32_t>(m_clock.milliseconds()); }
   // The first root starts when load is done with it; a root loaded after
   // a player reset (a load into level 0) restarts the player's play here.
-  void rootFirstFrameReady(player::ScriptPlayer*) override {
+  void rootFirstFrameReady(ScriptPlayer*) override {
     started = true;
     if (restartRoot) restartRoot();
   }
@@ -49,7 +49,7 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieSecuritySe
   // the movie is pushed, before the player (and its heap) exist: it is
   // kept, and load hands it over once the player is made. Later notices
   // go to the player at once.
-  void securityContextSettled(player::ScriptPlayer* movie, player::SecurityContext* context) override {
+  void securityContextSettled(ScriptPlayer* movie, SecurityContext* context) override {
     if (corePlayer) {
       corePlayer->movieSecurityContextSettled(movie, context);
       return;
@@ -61,12 +61,12 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieSecuritySe
   // level 0 later finds or makes its own from its URL and FileAttributes,
   // never keeping the rights of the content it replaced, and the table's
   // refusal refuses the load. Other movies keep what they have.
-  bool setUpSecurity(player::ScriptPlayer* movie) override {
+  bool setUpSecurity(ScriptPlayer* movie) override {
     if (!corePlayer || movie != root || !remakeRootContext) return true;
     m_rootContext = remakeRootContext();
     return m_rootContext != nullptr;
   }
-  player::SecurityContext* scriptObjectContext(player::ScriptPlayer* movie) override {
+  SecurityContext* scriptObjectContext(ScriptPlayer* movie) override {
     return movie == root ? m_rootContext : nullptr;
   }
   // A script-limits tag: the player takes the limits at once, or when it
@@ -85,36 +85,36 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieSecuritySe
     if (scriptTimeout) player.setScriptTimeout(uint32_t(*scriptTimeout));
   }
   // A timeline's stream sound starts or stops: the frame clock follows it.
-  void addStreamTimeline(player::ScriptThread* timeline) override {
+  void addStreamTimeline(ScriptThread* timeline) override {
     if (streamSound) streamSound->addStreamTimeline(timeline);
   }
-  void removeStreamTimeline(player::ScriptThread* timeline) override {
+  void removeStreamTimeline(ScriptThread* timeline) override {
     if (streamSound) streamSound->removeStreamTimeline(timeline);
   }
   // The host callbacks a going timeline's scripts added go with it.
-  void timelineEnding(player::ScriptThread* timeline) override {
+  void timelineEnding(ScriptThread* timeline) override {
     if (corePlayer) corePlayer->externalCallbacks().removeExternalCallbacksOfTimeline(timeline);
   }
 
-  player::ScriptPlayer* root = nullptr;
-  CorePlayer* corePlayer = nullptr;               // while the player lives
-  player::MixPlayerSound* streamSound = nullptr;  // outlives the movie
-  player::ScriptPlayer* settledMovie = nullptr;   // a notice that came before the player
-  int32_t rootVersion = 0;                        // the root header's, once read
-  std::optional<int32_t> maxRootVersion;          // none: the reader's own limit
-  std::optional<int32_t> maxRecursionDepth;       // a script-limits tag's, once read
-  std::optional<int32_t> scriptTimeout;           // milliseconds, likewise
+  ScriptPlayer* root = nullptr;
+  CorePlayer* corePlayer = nullptr;          // while the player lives
+  MixPlayerSound* streamSound = nullptr;     // outlives the movie
+  ScriptPlayer* settledMovie = nullptr;      // a notice that came before the player
+  int32_t rootVersion = 0;                   // the root header's, once read
+  std::optional<int32_t> maxRootVersion;     // none: the reader's own limit
+  std::optional<int32_t> maxRecursionDepth;  // a script-limits tag's, once read
+  std::optional<int32_t> scriptTimeout;      // milliseconds, likewise
   bool quit = false;
   bool started = false;
   std::function<void()> restartRoot;  // set once the player plays the first root
   // Makes the root's security context anew and answers it, or null when
   // refused (set likewise).
-  std::function<player::SecurityContext*()> remakeRootContext;
+  std::function<SecurityContext*()> remakeRootContext;
 
  private:
-  player::PlayerClock& m_clock;
+  PlayerClock& m_clock;
   int32_t m_debuggerMode = 0;
-  player::SecurityContext* m_rootContext = nullptr;  // a later root's, rooted by the work queues
+  SecurityContext* m_rootContext = nullptr;  // a later root's, rooted by the work queues
 };
 
-}  // namespace host
+}  // namespace player
