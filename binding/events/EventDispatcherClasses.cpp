@@ -158,7 +158,7 @@ bool EventDispatcherObject::addEventListener(String* type, Atom listener, bool u
 
   gc::GC* collector = gc();
   if (!m_tables) gc::writeBarrier(&m_tables, new (collector) EventListenerTables(collector));
-  ListenerNodeList* list = getListenerList(typeAtom, useCapture, priority, true, false);
+  ListenerNodeList* list = getListenerList(typeAtom, useCapture, priority, true);
 
   auto* node = new (collector) ListenerNode(movie, securityContext);
   const Atom held = useWeakReference ? makeWeakListener(top, listener) : listener;
@@ -343,7 +343,7 @@ ListenerNodeList* EventDispatcherObject::lookUp(ListenerPriorityEntry* entry, At
 }
 
 ListenerNodeList* EventDispatcherObject::getListenerList(Atom type, bool capture, int32_t priority,
-                                                         bool create, bool snapshot) {
+                                                         bool create) {
   if (!m_tables) return nullptr;
   ListenerPhaseList& phase = m_tables->phase(capture);
   if (phase.capacity() == 0) {
@@ -364,7 +364,7 @@ ListenerNodeList* EventDispatcherObject::getListenerList(Atom type, bool capture
     if (!create) return nullptr;
     list = entry->add(static_cast<String*>(atomPtr(type)));
   }
-  return snapshot && list->count() > 1 ? list->snapshot() : list;
+  return list;
 }
 
 ListenerNodeList* EventDispatcherObject::findRegistration(Atom type, bool capture, Atom listener,

@@ -342,9 +342,8 @@ class EventDispatcherObject : public PlayerScriptObject {
   // the core, no creation context, or none prevented its default.
   bool offerUnhandledErrorEvent(EventObject* event);
   // The list of the interned type in one phase at one priority; with
-  // create, the phase list, entry and list are made as needed; with
-  // snapshot, a list of two or more nodes comes back as a private copy.
-  ListenerNodeList* getListenerList(Atom type, bool capture, int32_t priority, bool create, bool snapshot);
+  // create, the phase list, entry and list are made as needed.
+  ListenerNodeList* getListenerList(Atom type, bool capture, int32_t priority, bool create);
   // The list holding a node of the listener for the type and phase, its
   // index in *index; an entry at the given priority is skipped when
   // skipPriority is set. Null when none.

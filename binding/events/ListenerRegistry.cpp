@@ -147,13 +147,6 @@ void ListenerNodeList::purgeDead(uint32_t stamp) {
   m_nodes.truncate(kept);
 }
 
-ListenerNodeList* ListenerNodeList::snapshot() const {
-  gc::GC* gc = gc::GC::gcOf(this);
-  auto* copy = new (gc) ListenerNodeList(gc, m_type, count());
-  for (uint32_t i = 0; i < count(); ++i) copy->m_nodes.add(node(i));
-  return copy;
-}
-
 void ListenerNodeList::indexInsert(ListenerNode* node) { m_index->emplace(node->indexHash(), node); }
 
 void ListenerNodeList::indexRemove(ListenerNode* node) {

@@ -120,8 +120,6 @@ class ListenerNodeList final : public gc::GCFinalizedTracedObject {
   void purgeDeadListeners(uint32_t stamp) {
     if (m_purgeStamp != stamp) purgeDead(stamp);
   }
-  // A new list of the same nodes in the same order, stored nowhere.
-  ListenerNodeList* snapshot() const;
 
  private:
   using SideIndex = std::unordered_multimap<uintptr_t, ListenerNode*>;

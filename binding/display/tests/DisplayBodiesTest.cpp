@@ -59,7 +59,7 @@ class DisplayBodiesTest : public WrittenMovieTest {
   std::string textOf(Atom value) { return atomIsNull(value) ? "(null)" : text(atomToString(core, value)); }
   ListenerNodeList* contextMenuListeners(ScriptObject* o, int32_t priority) {
     return static_cast<EventDispatcherObject*>(o)->getListenerList(
-        core->internLatin1("contextMenu")->asAtom(), false, priority, false, false);
+        core->internLatin1("contextMenu")->asAtom(), false, priority, false);
   }
   void collect() {
     gc::test::clobberStack();

@@ -106,21 +106,14 @@ TEST_F(EventDispatcherClassesTest, RegistrationTableKeepsOneNodePerListenerTypeA
 
     EXPECT_EQ(priorities(d, false), (std::vector<int32_t>{0, 3, 10}));
     EXPECT_EQ(priorities(d, true), (std::vector<int32_t>{0}));
-    EXPECT_EQ(heldIn(d->getListenerList(type("change"), false, 0, false, false)),
+    EXPECT_EQ(heldIn(d->getListenerList(type("change"), false, 0, false)),
               (std::vector<ScriptObject*>{f, g}));
-    EXPECT_EQ(d->getListenerList(type("change"), false, 5, false, false), nullptr) << "no entry at 5";
-    ListenerNodeList* snapshot = d->getListenerList(type("change"), false, 0, false, true);
-    EXPECT_NE(snapshot, d->getListenerList(type("change"), false, 0, false, false)) << "two nodes: a copy";
-    EXPECT_EQ(heldIn(snapshot), (std::vector<ScriptObject*>{f, g}));
-    EXPECT_EQ(d->getListenerList(type("change"), false, 10, false, true),
-              d->getListenerList(type("change"), false, 10, false, false))
-        << "one node: the list itself";
+    EXPECT_EQ(d->getListenerList(type("change"), false, 5, false), nullptr) << "no entry at 5";
 
     EXPECT_TRUE(d->removeEventListener(str("change"), a(f), false));
     EXPECT_FALSE(d->removeEventListener(str("change"), a(f), false)) << "removed once";
     EXPECT_TRUE(d->removeEventListener(str("change"), a(f), true)) << "the capture registration stays apart";
-    EXPECT_EQ(heldIn(d->getListenerList(type("change"), false, 0, false, false)),
-              (std::vector<ScriptObject*>{g}));
+    EXPECT_EQ(heldIn(d->getListenerList(type("change"), false, 0, false)), (std::vector<ScriptObject*>{g}));
     EXPECT_EQ(priorities(d, false), (std::vector<int32_t>{0, 3, 10})) << "entries are never removed";
     EXPECT_TRUE(d->hasListenersFor(type("change"), true));
     EXPECT_FALSE(d->hasListenersFor(type("complete"), true));
@@ -171,7 +164,7 @@ TEST_F(EventDispatcherClassesTest, LongListsBuildTheSideIndexAndKeepIt) {
     for (int i = 0; i < 52; ++i) functions.push_back(function());
     for (int i = 0; i < 50; ++i)
       ASSERT_TRUE(d->addEventListener(str("tick"), a(functions[i]), false, 0, i % 2 == 0));
-    ListenerNodeList* list = d->getListenerList(type("tick"), false, 0, false, false);
+    ListenerNodeList* list = d->getListenerList(type("tick"), false, 0, false);
     EXPECT_FALSE(list->hasSideIndex()) << "50 nodes: linear";
     EXPECT_TRUE(d->addEventListener(str("tick"), a(functions[50]), false, 0, false));
     EXPECT_FALSE(d->addEventListener(str("tick"), a(functions[50]), false, 0, false));
@@ -202,7 +195,7 @@ TEST_F(EventDispatcherClassesTest, WeakMethodsAreWrappedByMethodAndReceiver) {
     EventDispatcherObject* d = dispatcher();
     EventObject* receiver = pin(event());
     EXPECT_TRUE(d->addEventListener(str("change"), a(method(receiver)), false, 0, true));
-    ListenerNodeList* list = d->getListenerList(type("change"), false, 0, false, false);
+    ListenerNodeList* list = d->getListenerList(type("change"), false, 0, false);
     ASSERT_EQ(list->count(), 1u);
     ASSERT_TRUE(list->node(0)->isWeak());
     EXPECT_TRUE(list->node(0)->wrapper()->isMethodWrapper());
@@ -235,7 +228,7 @@ __attribute__((noinline)) void registerDoomed(EventDispatcherClassesTest* t, Eve
                       methodClosureByName(receiver, "stopPropagation")->asAtom(), false, 0, true);
   d->addEventListener(receiver->core()->internLatin1("change"), f->asAtom(), false, 0, true);
   ListenerNodeList* list =
-      d->getListenerList(receiver->core()->internLatin1("change")->asAtom(), false, 0, false, false);
+      d->getListenerList(receiver->core()->internLatin1("change")->asAtom(), false, 0, false);
   for (uint32_t i = 0; i < list->count(); ++i) wrappers.push_back(list->node(i)->wrapper());
 }
 
@@ -263,7 +256,7 @@ TEST_F(EventDispatcherClassesTest, CollectedWeakListenersAreSkippedAndPurged) {
       EXPECT_EQ(w->call(1, argv), kUndefinedAtom) << "a dead wrapper runs nothing";
     }
     EXPECT_EQ(static_cast<WeakMethodClosure*>(wrappers[1])->savedThis(), kUndefinedAtom);
-    ListenerNodeList* list = d->getListenerList(type("change"), false, 0, false, true);
+    ListenerNodeList* list = d->getListenerList(type("change"), false, 0, false);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(heldIn(list), (std::vector<ScriptObject*>{wrappers[0]})) << "the dead nodes were purged";
     EXPECT_EQ(list->purgeStamp(), player->collectionStamp());
@@ -399,10 +392,8 @@ TEST_F(EventDispatcherClassesTest, UnloadingAMovieRemovesOnlyItsListeners) {
       d->addEventListener(str("change"), a(g), false, 0, false);
     }
     d->removeListenersOfMovie(movie(0));
-    EXPECT_EQ(heldIn(d->getListenerList(type("change"), false, 0, false, false)),
-              (std::vector<ScriptObject*>{g}));
-    EXPECT_EQ(heldIn(d->getListenerList(type("change"), true, 0, false, false)),
-              (std::vector<ScriptObject*>{}));
+    EXPECT_EQ(heldIn(d->getListenerList(type("change"), false, 0, false)), (std::vector<ScriptObject*>{g}));
+    EXPECT_EQ(heldIn(d->getListenerList(type("change"), true, 0, false)), (std::vector<ScriptObject*>{}));
   });
 }
 
