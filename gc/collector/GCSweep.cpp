@@ -270,12 +270,14 @@ int64_t GC::stepBudget() const {
 }
 
 void GC::computeBudgetAfterStep() {
-  int64_t g = stepBudget();
+  // A step stopped at its work limit marked for a share of a budget only.
+  auto g = static_cast<int64_t>(double(stepBudget()) * m_stepShare);
+  m_stepShare = 1.0;
   if (m_budget.remaining < 0) {
     m_policy.allowance -= double(-m_budget.remaining);
     m_markDebt += -m_budget.remaining;
   }
-  // This step paid for one budget of the debt; while more is owed the next
+  // This step paid for its budget of the debt; while more is owed the next
   // allocation runs the next step (the budget it overdraws is not granted
   // again, so the allowance is not charged for it).
   m_markDebt = m_markDebt > g ? m_markDebt - g : 0;

@@ -428,6 +428,22 @@ class CellTest : public GCTest {
     gc->startCollection();
     gc->incrementalMark();
   }
+  // A complete 4-ary tree of count cells in array order under roots[0]:
+  // wide, so that a marking step has more work than its limit.
+  std::vector<Cell*> wideTree(size_t count) {
+    std::vector<Cell*> cells{cell()};
+    roots[0] = cells[0];
+    for (size_t i = 1; i < count; ++i) {
+      cells.push_back(cell());
+      writeBarrier(&cells[(i - 1) / 4]->slots[(i - 1) % 4], cells[i]);
+    }
+    return cells;
+  }
+  // Allocates until the policy runs the next marking step or marking ends.
+  void allocateToTheNextStep() {
+    int64_t steps = gc->statistics().markIncrements;
+    while (gc->marking() && gc->statistics().markIncrements == steps) (void)gc->alloc(8, 0);
+  }
   std::vector<char> dead;
   void* roots[16] = {};
   GCRoot* root = nullptr;
@@ -805,6 +821,97 @@ TEST_F(SweepTest, TheFirstCollectionsStepsUseTheMinimumRate) {
   EXPECT_EQ(gc->budget().granted, 13107);
   gc->finishIncrementalMark(false);
   EXPECT_FALSE(dead[0]);
+}
+
+// A step marks no more than a pause's share of what its slice buys at the
+// marking rate (the fake clock's slice would allow far more of a wide tree);
+// stopped there with work left, it grants that share of a step budget, so
+// the rest of its slice is marked by the steps that follow sooner.
+TEST_F(SweepTest, AStepStoppedAtItsWorkLimitGrantsItsShareOfABudget) {
+  GCScope scope(gc);
+  std::vector<Cell*> cells = wideTree(4000);
+  gc->startCollection();
+  allocateToTheNextStep();  // its slice runs out on the tree's narrow top
+  const GCPolicy& policy = gc->policy();
+  const GCStatistics& stats = gc->statistics();
+  int limited = 0;
+  // While the tree's frontier fills whole batches of items, every step
+  // reaches its limit long before its slice runs out.
+  while (gc->workStack().count() >= 100) {
+    auto limit = static_cast<uint64_t>(policy.pause * policy.R);
+    auto full = static_cast<int64_t>(policy.T * policy.R * (policy.L - 1.0) / (policy.L * policy.L0));
+    uint64_t before = stats.bytesMarked;
+    allocateToTheNextStep();
+    uint64_t marked = stats.bytesMarked - before;
+    if (gc->workStack().empty()) break;
+    EXPECT_GE(marked, limit);
+    EXPECT_LT(marked, 2 * limit) << "the limit is checked between batches of items";
+    EXPECT_EQ(gc->budget().granted, static_cast<int64_t>(double(full) * policy.pause / policy.T));
+    ++limited;
+  }
+  EXPECT_GT(limited, 3);
+  gc->collect(false);
+  for (Cell* c : cells) ASSERT_FALSE(dead[c->id]) << "cell " << c->id;
+}
+
+// A collection whose marking is split over many steps, with stores between
+// the steps that hide a white cell behind a marked one (its old parent's
+// slot cleared) and hang fresh cells from marked ones: the barriers keep
+// every cell reachable when the sweep ends, and the next collections free
+// exactly the rest.
+TEST_F(MarkingTest, AMarkSplitOverManyStepsKeepsWhatTheBarriersSaw) {
+  GCScope scope(gc);
+  std::vector<Cell*> cells = wideTree(4000);
+  std::mt19937 random(7);
+  // Reachable cells from the roots, with one parent slot of each (null
+  // for a root's cell).
+  auto reach = [&] {
+    std::vector<std::pair<Cell*, Cell**>> found;
+    std::vector<char> seen(dead.size(), 0);
+    for (void* r : roots) {
+      if (r && !seen[static_cast<Cell*>(r)->id]++) found.push_back({static_cast<Cell*>(r), nullptr});
+    }
+    for (size_t i = 0; i < found.size(); ++i) {
+      for (Cell*& s : found[i].first->slots) {
+        if (s && !seen[s->id]++) found.push_back({s, &s});
+      }
+    }
+    return found;
+  };
+  gc->startCollection();
+  int steps = 0, hidden = 0;
+  while (gc->marking()) {
+    allocateToTheNextStep();
+    ++steps;
+    auto found = reach();
+    std::vector<Cell*> black;
+    std::vector<std::pair<Cell*, Cell**>> white;
+    for (auto& f : found) {
+      if (GC::isMarked(f.first)) black.push_back(f.first);
+      else if (f.second) white.push_back(f);
+    }
+    if (black.empty() || white.empty()) continue;
+    for (int i = 0; i < 4; ++i) {
+      Cell* b = black[random() % black.size()];
+      auto [w, parentSlot] = white[random() % white.size()];
+      if (*parentSlot != w) continue;  // moved already this round
+      writeBarrier(&b->slots[random() % 4], w);
+      writeBarrier(parentSlot, nullptr);
+      writeBarrier(&black[random() % black.size()]->slots[random() % 4], cell());
+      ++hidden;
+    }
+  }
+  EXPECT_GT(steps, 5) << "the marking was split";
+  EXPECT_GT(hidden, 20);
+  while (gc->sweepInProgress()) (void)gc->alloc(8, 0);
+  std::vector<char> reachable(dead.size(), 0);
+  for (auto& f : reach()) {
+    reachable[f.first->id] = 1;
+    ASSERT_FALSE(dead[f.first->id]) << "cell " << f.first->id;
+  }
+  gc->collect(false);
+  gc->collect(false);
+  for (size_t id = 0; id < dead.size(); ++id) ASSERT_EQ(dead[id] != 0, !reachable[id]) << "cell " << id;
 }
 
 // Every clock reading is 1 ms later, so a step marks as much as its slice
