@@ -17,7 +17,23 @@
 namespace gc {
 namespace {
 constexpr int64_t kGreedyRemaining = -1073741823;  // every allocation runs the policy step
+
+// Sweeps the blocks that wait for their lazy sweep until the clock reaches
+// deadline; true when none waits.
+bool sweepWaitingBlocksUntil(GC* gc, uint64_t deadline) {
+  uint32_t swept = 0;
+  for (int set = 0; set < kGCSetCount; ++set) {
+    for (int c = 0; c < kGCClassCount; ++c) {
+      GCAlloc* a = gc->allocator(static_cast<GCAllocSet>(set), c);
+      while (GCBlock* b = a->m_needsSweep.first()) {
+        if (++swept % 8 == 0 && gc->clockNanos() >= deadline) return false;
+        a->sweepBlock(b);
+      }
+    }
+  }
+  return true;
 }
+}  // namespace
 
 void GC::setStressInterval(uint32_t n) {
   const bool wasOn = m_stressInterval;
@@ -73,6 +89,14 @@ void GC::allocationBudgetExhausted() {
     else incrementalMark();
     return;
   }
+  // Marking starts once no block waits for its lazy sweep (a waiting block's
+  // bits are the last collection's): they are swept a slice at a time first,
+  // the program running on a step budget between the slices.
+  if (!sweepWaitingBlocksUntil(this, clockNanos() + uint64_t(kSweepSliceMillis) * 1000000)) {
+    m_budget.granted = m_budget.remaining = stepBudget();
+    if (m_stressInterval) m_budget.remaining = 0;
+    return;
+  }
   // As a full collection does, an incremental one starts with a reap: the
   // counted garbage made since the last one (whole graphs behind a handful
   // of entries, which seldom fill the table) is freed before marking and
@@ -113,11 +137,7 @@ void GC::giveBackQuickLists() {
 
 void GC::sweepWaitingBlocks() {
   giveBackQuickLists();
-  for (auto& set : m_allocs) {
-    for (GCAlloc* a : set) {
-      while (GCBlock* b = a->m_needsSweep.first()) a->sweepBlock(b);
-    }
-  }
+  sweepWaitingBlocksUntil(this, UINT64_MAX);
 }
 
 bool GC::finalizeAllocators(uint64_t deadline) {

@@ -753,6 +753,42 @@ class PhaseLog : public GCSampler {
 // sweep, one after the other, and gives it moments to sample between the
 // step's scans; a lazy sweep is a sweep phase per step, none open between
 // the steps.
+// A collection that comes due while blocks wait for their lazy sweep first
+// sweeps them a slice at a time (the fake clock's slice ends after a few
+// blocks), the program allocating between the slices, and starts marking
+// once none waits; the blocks' survivors live through it.
+TEST_F(SweepTest, ACollectionDueWhileBlocksWaitSweepsThemInSlicesFirst) {
+  GCScope scope(gc);
+  GCAlloc* cells = gc->sizeClassAllocator(sizeof(Cell), kGCContainsPointers);
+  auto array = static_cast<Cell**>(gc->alloc(2000 * sizeof(Cell*), kGCContainsPointers | kGCZero));
+  roots[0] = array;
+  for (int i = 0; i < 2000; ++i) {
+    GC::writeBarrier(gc, array, &array[i], cell());
+    (void)cell();  // garbage beside every survivor
+  }
+  gc->collect(false);
+  ASSERT_FALSE(cells->m_needsSweep.empty());
+  auto waiting = [&] {
+    size_t n = 0;
+    for (GCBlock* b = cells->m_needsSweep.first(); b; b = cells->m_needsSweep.next(b)) ++n;
+    return n;
+  };
+  const GCStatistics& stats = gc->statistics();
+  uint64_t starts = stats.events[kGCEventStart].count;
+  std::vector<size_t> waitingAtSteps{waiting()};
+  while (stats.events[kGCEventStart].count == starts) {
+    (void)gc->alloc(kGCMaxSmallSize, 0);
+    if (waiting() != waitingAtSteps.back()) waitingAtSteps.push_back(waiting());
+  }
+  EXPECT_GT(waitingAtSteps.size(), 3u) << "swept in several slices";
+  EXPECT_EQ(waitingAtSteps.back(), 0u) << "marking starts once none waits";
+  gc->collect(false);
+  for (int i = 0; i < 2000; ++i) ASSERT_FALSE(dead[array[i]->id]) << "cell " << i;
+  size_t died = 0;
+  for (char d : dead) died += d;
+  EXPECT_EQ(died, 2000u);
+}
+
 TEST_F(SweepTest, TheSamplerSeesEachPhaseAndSamplesWhileMarking) {
   GCScope scope(gc);
   int deaths = 0;
