@@ -82,9 +82,11 @@ void GC::allocationBudgetExhausted() {
     // or as many barrier entries as a step moves) it first runs further
     // steps, so that the final marking drains little more than the roots
     // and the barriers add, unless allocation overran the allowance by the
-    // whole total.
+    // whole total. A charge that marking still pays for step by step (the
+    // debt) is no overrun: a large buffer allocated while a small heap is
+    // marked is marked for in bounded steps, not by draining the rest.
     bool queued = !m_workStack.empty() || m_barrierStack.count() >= kBarrierMoveThreshold;
-    bool workLeft = queued && m_policy.allowance > -m_markOverrun;
+    bool workLeft = queued && m_policy.allowance + double(m_markDebt) > -m_markOverrun;
     if (m_policy.allowance <= 0 && !workLeft) finishIncrementalMark(true, true);
     else incrementalMark();
     return;

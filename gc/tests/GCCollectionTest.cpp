@@ -1072,6 +1072,27 @@ TEST_F(SweepTest, MarkingOutOfAllowanceFinishesWhenItsWorkIsDone) {
   }
 }
 
+// A charge larger than the collection's whole total, while a chain is
+// being marked, is owed as debt that the following steps pay: marking goes
+// on in bounded steps, one at each allocation, instead of finishing at once
+// by draining the rest of the chain.
+TEST_F(SweepTest, AChargeBeyondTheTotalIsMarkedForInStepsNotDrained) {
+  GCScope scope(gc);
+  startMarkingAChain(2000);
+  const GCStatistics& stats = gc->statistics();
+  uint64_t finishes = stats.events[kGCEventFinishStart].count;
+  (void)gc->alloc(8u << 20, 0);
+  ASSERT_LT(gc->policy().allowance, -7.0 * 1048576) << "overrun by more than the 1 MB total";
+  for (int i = 0; i < 5; ++i) {
+    int64_t steps = stats.markIncrements;
+    (void)gc->alloc(8, 0);
+    EXPECT_EQ(stats.markIncrements, steps + 1) << "a step at allocation " << i;
+  }
+  EXPECT_EQ(stats.events[kGCEventFinishStart].count, finishes);
+  gc->collect(false);
+  for (size_t i = 0; i < dead.size(); ++i) ASSERT_FALSE(dead[i]) << "cell " << i;
+}
+
 TEST_F(SweepTest, ACostlyCollectionRaisesTheLoadFactorUpToTheCeiling) {
   GCScope scope(gc);
   // With the fake clock every phase takes the time between its readings:
