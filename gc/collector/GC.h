@@ -96,6 +96,7 @@ struct GCStatistics {
 struct GCPolicy {
   uint32_t minimumPages = 256;
   double T = 0.005;        // marking time slice, seconds
+  double pause = 0.001;    // a step marks at most pause x R bytes
   double R = 104857600.0;  // marking rate, bytes a second
   double L0 = 2.0;         // load factor
   double L = 2.0;          // current load factor
@@ -493,6 +494,9 @@ class GC final : public OOMCallback, public HeapCollector {
   // one step budget, so a large charge is marked for in bounded steps
   // rather than in one long step or a final marking that drains the rest.
   int64_t m_markDebt = 0;
+  // The share of a step budget that the last step marked for: 1, or
+  // pause / T when the step stopped at its work limit with work left.
+  double m_stepShare = 1.0;
   ZeroCountTable m_zct{this};
   GCMarkStack m_workStack;
   GCMarkStack m_barrierStack;

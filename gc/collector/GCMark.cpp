@@ -377,6 +377,12 @@ void GC::incrementalMark() {
   uint64_t start = clockNanos();
   uint64_t deadline = start + sliceMillis * 1000000;
   uint64_t objectsBefore = m_stats.objectsMarked, bytesBefore = m_stats.bytesMarked;
+  // The slice buys T x R bytes of marking; one step marks no more than a
+  // pause's share of that, and a step stopped there grants only that share
+  // of its budget, so the rest of the slice is marked by the steps of the
+  // allocations that follow instead of in one long pause.
+  auto workLimit = static_cast<uint64_t>(m_policy.pause * m_policy.R);
+  m_stepShare = 1.0;
   for (;;) {
     size_t n = m_workStack.count();
     if (n == 0) {
@@ -388,6 +394,10 @@ void GC::incrementalMark() {
     if (m_sampler) [[unlikely]]
       m_sampler->takeDueSample();
     if (clockNanos() >= deadline) break;
+    if (m_stats.bytesMarked - bytesBefore >= workLimit) {
+      if (!m_workStack.empty()) m_stepShare = m_policy.pause / m_policy.T;
+      break;
+    }
   }
   ++m_stats.markIncrements;
   policyEvent(kGCEventMarkEnd);

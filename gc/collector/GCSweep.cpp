@@ -17,7 +17,23 @@
 namespace gc {
 namespace {
 constexpr int64_t kGreedyRemaining = -1073741823;  // every allocation runs the policy step
+
+// Sweeps the blocks that wait for their lazy sweep until the clock reaches
+// deadline; true when none waits.
+bool sweepWaitingBlocksUntil(GC* gc, uint64_t deadline) {
+  uint32_t swept = 0;
+  for (int set = 0; set < kGCSetCount; ++set) {
+    for (int c = 0; c < kGCClassCount; ++c) {
+      GCAlloc* a = gc->allocator(static_cast<GCAllocSet>(set), c);
+      while (GCBlock* b = a->m_needsSweep.first()) {
+        if (++swept % 8 == 0 && gc->clockNanos() >= deadline) return false;
+        a->sweepBlock(b);
+      }
+    }
+  }
+  return true;
 }
+}  // namespace
 
 void GC::setStressInterval(uint32_t n) {
   const bool wasOn = m_stressInterval;
@@ -66,11 +82,21 @@ void GC::allocationBudgetExhausted() {
     // or as many barrier entries as a step moves) it first runs further
     // steps, so that the final marking drains little more than the roots
     // and the barriers add, unless allocation overran the allowance by the
-    // whole total.
+    // whole total. A charge that marking still pays for step by step (the
+    // debt) is no overrun: a large buffer allocated while a small heap is
+    // marked is marked for in bounded steps, not by draining the rest.
     bool queued = !m_workStack.empty() || m_barrierStack.count() >= kBarrierMoveThreshold;
-    bool workLeft = queued && m_policy.allowance > -m_markOverrun;
+    bool workLeft = queued && m_policy.allowance + double(m_markDebt) > -m_markOverrun;
     if (m_policy.allowance <= 0 && !workLeft) finishIncrementalMark(true, true);
     else incrementalMark();
+    return;
+  }
+  // Marking starts once no block waits for its lazy sweep (a waiting block's
+  // bits are the last collection's): they are swept a slice at a time first,
+  // the program running on a step budget between the slices.
+  if (!sweepWaitingBlocksUntil(this, clockNanos() + uint64_t(kSweepSliceMillis) * 1000000)) {
+    m_budget.granted = m_budget.remaining = stepBudget();
+    if (m_stressInterval) m_budget.remaining = 0;
     return;
   }
   // As a full collection does, an incremental one starts with a reap: the
@@ -113,11 +139,7 @@ void GC::giveBackQuickLists() {
 
 void GC::sweepWaitingBlocks() {
   giveBackQuickLists();
-  for (auto& set : m_allocs) {
-    for (GCAlloc* a : set) {
-      while (GCBlock* b = a->m_needsSweep.first()) a->sweepBlock(b);
-    }
-  }
+  sweepWaitingBlocksUntil(this, UINT64_MAX);
 }
 
 bool GC::finalizeAllocators(uint64_t deadline) {
@@ -270,12 +292,14 @@ int64_t GC::stepBudget() const {
 }
 
 void GC::computeBudgetAfterStep() {
-  int64_t g = stepBudget();
+  // A step stopped at its work limit marked for a share of a budget only.
+  auto g = static_cast<int64_t>(double(stepBudget()) * m_stepShare);
+  m_stepShare = 1.0;
   if (m_budget.remaining < 0) {
     m_policy.allowance -= double(-m_budget.remaining);
     m_markDebt += -m_budget.remaining;
   }
-  // This step paid for one budget of the debt; while more is owed the next
+  // This step paid for its budget of the debt; while more is owed the next
   // allocation runs the next step (the budget it overdraws is not granted
   // again, so the allowance is not charged for it).
   m_markDebt = m_markDebt > g ? m_markDebt - g : 0;

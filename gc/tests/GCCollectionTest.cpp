@@ -428,6 +428,22 @@ class CellTest : public GCTest {
     gc->startCollection();
     gc->incrementalMark();
   }
+  // A complete 4-ary tree of count cells in array order under roots[0]:
+  // wide, so that a marking step has more work than its limit.
+  std::vector<Cell*> wideTree(size_t count) {
+    std::vector<Cell*> cells{cell()};
+    roots[0] = cells[0];
+    for (size_t i = 1; i < count; ++i) {
+      cells.push_back(cell());
+      writeBarrier(&cells[(i - 1) / 4]->slots[(i - 1) % 4], cells[i]);
+    }
+    return cells;
+  }
+  // Allocates until the policy runs the next marking step or marking ends.
+  void allocateToTheNextStep() {
+    int64_t steps = gc->statistics().markIncrements;
+    while (gc->marking() && gc->statistics().markIncrements == steps) (void)gc->alloc(8, 0);
+  }
   std::vector<char> dead;
   void* roots[16] = {};
   GCRoot* root = nullptr;
@@ -737,6 +753,42 @@ class PhaseLog : public GCSampler {
 // sweep, one after the other, and gives it moments to sample between the
 // step's scans; a lazy sweep is a sweep phase per step, none open between
 // the steps.
+// A collection that comes due while blocks wait for their lazy sweep first
+// sweeps them a slice at a time (the fake clock's slice ends after a few
+// blocks), the program allocating between the slices, and starts marking
+// once none waits; the blocks' survivors live through it.
+TEST_F(SweepTest, ACollectionDueWhileBlocksWaitSweepsThemInSlicesFirst) {
+  GCScope scope(gc);
+  GCAlloc* cells = gc->sizeClassAllocator(sizeof(Cell), kGCContainsPointers);
+  auto array = static_cast<Cell**>(gc->alloc(2000 * sizeof(Cell*), kGCContainsPointers | kGCZero));
+  roots[0] = array;
+  for (int i = 0; i < 2000; ++i) {
+    GC::writeBarrier(gc, array, &array[i], cell());
+    (void)cell();  // garbage beside every survivor
+  }
+  gc->collect(false);
+  ASSERT_FALSE(cells->m_needsSweep.empty());
+  auto waiting = [&] {
+    size_t n = 0;
+    for (GCBlock* b = cells->m_needsSweep.first(); b; b = cells->m_needsSweep.next(b)) ++n;
+    return n;
+  };
+  const GCStatistics& stats = gc->statistics();
+  uint64_t starts = stats.events[kGCEventStart].count;
+  std::vector<size_t> waitingAtSteps{waiting()};
+  while (stats.events[kGCEventStart].count == starts) {
+    (void)gc->alloc(kGCMaxSmallSize, 0);
+    if (waiting() != waitingAtSteps.back()) waitingAtSteps.push_back(waiting());
+  }
+  EXPECT_GT(waitingAtSteps.size(), 3u) << "swept in several slices";
+  EXPECT_EQ(waitingAtSteps.back(), 0u) << "marking starts once none waits";
+  gc->collect(false);
+  for (int i = 0; i < 2000; ++i) ASSERT_FALSE(dead[array[i]->id]) << "cell " << i;
+  size_t died = 0;
+  for (char d : dead) died += d;
+  EXPECT_EQ(died, 2000u);
+}
+
 TEST_F(SweepTest, TheSamplerSeesEachPhaseAndSamplesWhileMarking) {
   GCScope scope(gc);
   int deaths = 0;
@@ -805,6 +857,97 @@ TEST_F(SweepTest, TheFirstCollectionsStepsUseTheMinimumRate) {
   EXPECT_EQ(gc->budget().granted, 13107);
   gc->finishIncrementalMark(false);
   EXPECT_FALSE(dead[0]);
+}
+
+// A step marks no more than a pause's share of what its slice buys at the
+// marking rate (the fake clock's slice would allow far more of a wide tree);
+// stopped there with work left, it grants that share of a step budget, so
+// the rest of its slice is marked by the steps that follow sooner.
+TEST_F(SweepTest, AStepStoppedAtItsWorkLimitGrantsItsShareOfABudget) {
+  GCScope scope(gc);
+  std::vector<Cell*> cells = wideTree(4000);
+  gc->startCollection();
+  allocateToTheNextStep();  // its slice runs out on the tree's narrow top
+  const GCPolicy& policy = gc->policy();
+  const GCStatistics& stats = gc->statistics();
+  int limited = 0;
+  // While the tree's frontier fills whole batches of items, every step
+  // reaches its limit long before its slice runs out.
+  while (gc->workStack().count() >= 100) {
+    auto limit = static_cast<uint64_t>(policy.pause * policy.R);
+    auto full = static_cast<int64_t>(policy.T * policy.R * (policy.L - 1.0) / (policy.L * policy.L0));
+    uint64_t before = stats.bytesMarked;
+    allocateToTheNextStep();
+    uint64_t marked = stats.bytesMarked - before;
+    if (gc->workStack().empty()) break;
+    EXPECT_GE(marked, limit);
+    EXPECT_LT(marked, 2 * limit) << "the limit is checked between batches of items";
+    EXPECT_EQ(gc->budget().granted, static_cast<int64_t>(double(full) * policy.pause / policy.T));
+    ++limited;
+  }
+  EXPECT_GT(limited, 3);
+  gc->collect(false);
+  for (Cell* c : cells) ASSERT_FALSE(dead[c->id]) << "cell " << c->id;
+}
+
+// A collection whose marking is split over many steps, with stores between
+// the steps that hide a white cell behind a marked one (its old parent's
+// slot cleared) and hang fresh cells from marked ones: the barriers keep
+// every cell reachable when the sweep ends, and the next collections free
+// exactly the rest.
+TEST_F(MarkingTest, AMarkSplitOverManyStepsKeepsWhatTheBarriersSaw) {
+  GCScope scope(gc);
+  std::vector<Cell*> cells = wideTree(4000);
+  std::mt19937 random(7);
+  // Reachable cells from the roots, with one parent slot of each (null
+  // for a root's cell).
+  auto reach = [&] {
+    std::vector<std::pair<Cell*, Cell**>> found;
+    std::vector<char> seen(dead.size(), 0);
+    for (void* r : roots) {
+      if (r && !seen[static_cast<Cell*>(r)->id]++) found.push_back({static_cast<Cell*>(r), nullptr});
+    }
+    for (size_t i = 0; i < found.size(); ++i) {
+      for (Cell*& s : found[i].first->slots) {
+        if (s && !seen[s->id]++) found.push_back({s, &s});
+      }
+    }
+    return found;
+  };
+  gc->startCollection();
+  int steps = 0, hidden = 0;
+  while (gc->marking()) {
+    allocateToTheNextStep();
+    ++steps;
+    auto found = reach();
+    std::vector<Cell*> black;
+    std::vector<std::pair<Cell*, Cell**>> white;
+    for (auto& f : found) {
+      if (GC::isMarked(f.first)) black.push_back(f.first);
+      else if (f.second) white.push_back(f);
+    }
+    if (black.empty() || white.empty()) continue;
+    for (int i = 0; i < 4; ++i) {
+      Cell* b = black[random() % black.size()];
+      auto [w, parentSlot] = white[random() % white.size()];
+      if (*parentSlot != w) continue;  // moved already this round
+      writeBarrier(&b->slots[random() % 4], w);
+      writeBarrier(parentSlot, nullptr);
+      writeBarrier(&black[random() % black.size()]->slots[random() % 4], cell());
+      ++hidden;
+    }
+  }
+  EXPECT_GT(steps, 5) << "the marking was split";
+  EXPECT_GT(hidden, 20);
+  while (gc->sweepInProgress()) (void)gc->alloc(8, 0);
+  std::vector<char> reachable(dead.size(), 0);
+  for (auto& f : reach()) {
+    reachable[f.first->id] = 1;
+    ASSERT_FALSE(dead[f.first->id]) << "cell " << f.first->id;
+  }
+  gc->collect(false);
+  gc->collect(false);
+  for (size_t id = 0; id < dead.size(); ++id) ASSERT_EQ(dead[id] != 0, !reachable[id]) << "cell " << id;
 }
 
 // Every clock reading is 1 ms later, so a step marks as much as its slice
@@ -927,6 +1070,27 @@ TEST_F(SweepTest, MarkingOutOfAllowanceFinishesWhenItsWorkIsDone) {
     gc->collect(false);
     for (size_t i = first; i < dead.size(); ++i) ASSERT_FALSE(dead[i]) << "cell " << i;
   }
+}
+
+// A charge larger than the collection's whole total, while a chain is
+// being marked, is owed as debt that the following steps pay: marking goes
+// on in bounded steps, one at each allocation, instead of finishing at once
+// by draining the rest of the chain.
+TEST_F(SweepTest, AChargeBeyondTheTotalIsMarkedForInStepsNotDrained) {
+  GCScope scope(gc);
+  startMarkingAChain(2000);
+  const GCStatistics& stats = gc->statistics();
+  uint64_t finishes = stats.events[kGCEventFinishStart].count;
+  (void)gc->alloc(8u << 20, 0);
+  ASSERT_LT(gc->policy().allowance, -7.0 * 1048576) << "overrun by more than the 1 MB total";
+  for (int i = 0; i < 5; ++i) {
+    int64_t steps = stats.markIncrements;
+    (void)gc->alloc(8, 0);
+    EXPECT_EQ(stats.markIncrements, steps + 1) << "a step at allocation " << i;
+  }
+  EXPECT_EQ(stats.events[kGCEventFinishStart].count, finishes);
+  gc->collect(false);
+  for (size_t i = 0; i < dead.size(); ++i) ASSERT_FALSE(dead[i]) << "cell " << i;
 }
 
 TEST_F(SweepTest, ACostlyCollectionRaisesTheLoadFactorUpToTheCeiling) {
