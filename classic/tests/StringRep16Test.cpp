@@ -1,5 +1,5 @@
-// The classic string: chains and their join, the reading tables, compares
-// across code pages, substrings and case changes.
+// The classic string: appends in place and the first read, the reading
+// tables, compares across code pages, substrings and case changes.
 #include <cmath>
 #include <random>
 #include <string>
@@ -27,16 +27,18 @@ class StringRep16Test : public test::ClassicTest {
   }
 };
 
-TEST_F(StringRep16Test, AppendsChainAndJoinOnFirstRead) {
-  StringRep16* cell = make(u"a");
+TEST_F(StringRep16Test, AppendsStayOpenUntilTheFirstRead) {
+  StringRep16* first = make(u"a");
+  StringRep16* cell = first;
   concatStringRep16(player, cell, make(u"b"));
   concatStringRep16(player, cell, make(u"c"));
   EXPECT_EQ(cell->length(), 3);
-  ASSERT_NE(cell->prefix(), nullptr);
-  ASSERT_NE(cell->prefix()->prefix(), nullptr);
-  EXPECT_EQ(cell->prefix()->prefix()->prefix(), nullptr);  // two nodes over the first letter
+  EXPECT_FALSE(first->open()) << "a made string is joined from the start";
+  EXPECT_TRUE(cell->open());
+  EXPECT_FALSE(cell->joined());
   EXPECT_EQ(text(cell), u"abc");
-  EXPECT_EQ(cell->prefix(), nullptr);
+  EXPECT_FALSE(cell->open());
+  EXPECT_TRUE(cell->joined());
   // Empty operands add no node.
   StringRep16* single = make(u"x");
   concatStringRep16(player, single, player.emptyString());
@@ -112,30 +114,90 @@ TEST_F(StringRep16Test, AppendsAfterAReadOrABranchLeaveEarlierStringsAsTheyRead)
   EXPECT_EQ(std::u16string(units), u"abc");
   EXPECT_EQ(text(longer), u"abcd");
   EXPECT_EQ(StringRep16::compareWithBuffer(read, u"abc", 0), 0);
-  // A run of appends keeps only its last three strings linked, so the
-  // strings before can be collected; the ones kept still read their texts.
-  StringRep16* run = make(u"r");
-  StringRep16* third = nullptr;
-  for (int i = 0; i < 100; ++i) {
-    if (i == 98) third = run;
-    concatStringRep16(player, run, make(u"n"));
-  }
-  ASSERT_NE(run->prefix(), nullptr);
-  ASSERT_NE(run->prefix()->prefix(), nullptr);
-  EXPECT_EQ(run->prefix()->prefix()->prefix(), nullptr);
-  EXPECT_EQ(run->prefix()->prefix(), third);
-  EXPECT_EQ(text(third), u"r" + std::u16string(98, u'n'));
-  EXPECT_EQ(text(run), u"r" + std::u16string(100, u'n'));
-  // A node read after a later append wrote past its end takes its own units.
+  // A string read after a later append wrote past its end takes its own units.
   StringRep16* first = make(u"x");
   concatStringRep16(player, first, make(u"y"));
   StringRep16* second = first;
   concatStringRep16(player, second, make(u"z"));
-  EXPECT_NE(first->prefix(), nullptr);
+  EXPECT_TRUE(first->open());
   EXPECT_EQ(text(first), u"xy");
-  EXPECT_EQ(first->prefix(), nullptr);
+  EXPECT_TRUE(first->joined());
   EXPECT_NE(first->buffer(), second->buffer());
   EXPECT_EQ(text(second), u"xyz");
+}
+
+// Scripted runs of appends, each done twice: as written, where appends of
+// characters go into the open string's buffer, and with a read of the string
+// before every append, which closes it so that every append copies. Every
+// string kept on the way reads the same text, length and code page both
+// ways, whatever was appended to it or to the strings sharing its buffer
+// afterwards. A script is a list of steps: a piece of text is appended; "K"
+// keeps the current string; "Bn" goes on from kept string n (a second
+// holder appending to it); "An" appends kept string n; "S" appends the
+// string to itself; "O" starts over from a code-page string.
+TEST_F(StringRep16Test, AppendsInPlaceReadAsCopyingAppendsDo) {
+  const std::vector<std::vector<std::u16string>> scripts = {
+      // Two holders of one string.
+      {u"a", u"b", u"c", u"K", u"d", u"K", u"B0", u"e", u"K", u"B1", u"f"},
+      // An older string appended to after a longer one was made.
+      {u"a", u"b", u"K", u"c", u"d", u"K", u"B0", u"x", u"K", u"B0", u"y"},
+      // Operands that share the left string's buffer.
+      {u"a", u"b", u"K", u"c", u"A0", u"K", u"d", u"A1"},
+      // The string after itself.
+      {u"a", u"b", u"S", u"c", u"K", u"S", u"d", u"B0", u"e"},
+      // Pieces and characters mixed.
+      {u"ab", u"c", u"de", u"f", u"K", u"gh", u"B0", u"i"},
+      // The result keeps the left string's code page.
+      {u"O", u"\u00E9", u"b", u"K", u"c", u"B0", u"\u0634"},
+      // Past the room of the first buffers.
+      {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j", u"k", u"l", u"m", u"n", u"K", u"o", u"p",
+       u"B0", u"q"},
+  };
+
+  struct Kept {
+    StringRep16* string;
+    std::u16string expected;
+    uint8_t codePage;
+  };
+  for (size_t n = 0; n < scripts.size(); ++n) {
+    for (bool readFirst : {false, true}) {
+      std::vector<Kept> kept;
+      StringRep16* cell = make(u"s");
+      std::u16string expected = u"s";
+      auto append = [&](StringRep16* other, const std::u16string& added) {
+        if (readFirst) (void)cell->buffer();
+        concatStringRep16(player, cell, other);
+        expected += added;
+      };
+      for (const std::u16string& step : scripts[n]) {
+        if (step == u"K") {
+          kept.push_back({cell, expected, cell->codePage()});
+        } else if (step[0] == u'B') {
+          const Kept& from = kept[size_t(step[1] - u'0')];
+          cell = from.string;
+          expected = from.expected;
+        } else if (step[0] == u'A') {
+          const Kept& other = kept[size_t(step[1] - u'0')];
+          append(other.string, other.expected);
+        } else if (step == u"S") {
+          append(cell, expected);
+        } else if (step == u"O") {
+          cell = make(u"o", 1);
+          expected = u"o";
+        } else {
+          append(make(step.c_str()), step);
+        }
+      }
+      kept.push_back({cell, expected, cell->codePage()});
+      for (size_t k = kept.size(); k-- > 0;) {
+        const Kept& one = kept[k];
+        EXPECT_EQ(one.string->length(), int64_t(one.expected.size())) << n << " " << readFirst << " " << k;
+        EXPECT_EQ(text(one.string), one.expected) << n << " " << readFirst << " " << k;
+        EXPECT_EQ(one.string->codePage(), one.codePage);
+        EXPECT_EQ(one.string->buffer()[one.string->length()], 0);
+      }
+    }
+  }
 }
 
 TEST_F(StringRep16Test, ReadingTables) {
@@ -367,23 +429,23 @@ TEST_F(VmStringTest, NewStringRep16FromString) {
   EXPECT_EQ(newStringRep16FromString(player, nullptr), player.empty);
 }
 
-// Back to the machine: the units copied, a chained string joined, the empty
+// Back to the machine: the units copied, an open string read, the empty
 // one and null giving the machine's empty string.
 TEST_F(VmStringTest, NewStringFromRep16CopiesTheUnits) {
   auto units = [](velmora::String* s) {
     velmora::Utf16StringCopy copy(s);
     return std::u16string(copy.c_str(), copy.length());
   };
-  StringRep16* chained = new (gc) StringRep16(u"caf\u00E9", -1, 0);
-  concatStringRep16(player, chained, new (gc) StringRep16(u" \u20AC", -1, 0));
-  ASSERT_NE(chained->prefix(), nullptr) << "still a chain before the read";
+  StringRep16* appended = new (gc) StringRep16(u"caf\u00E9", -1, 0);
+  concatStringRep16(player, appended, new (gc) StringRep16(u" \u20AC", -1, 0));
+  ASSERT_TRUE(appended->open()) << "not read before";
   const struct {
     StringRep16* text;
     std::u16string expected;
   } cases[] = {
       {new (gc) StringRep16(u"plain", -1, 0), u"plain"},
       {new (gc) StringRep16(u"\xD800x", -1, 0), u"\xD800x"},  // a lone surrogate stays a unit
-      {chained, u"caf\u00E9 \u20AC"},
+      {appended, u"caf\u00E9 \u20AC"},
       {player.emptyString(), u""},
   };
   for (const auto& c : cases) {

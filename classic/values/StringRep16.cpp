@@ -21,7 +21,7 @@
 
 namespace classic {
 
-static_assert(sizeof(StringRep16) == 64, "a string with its inline units fills one 64-byte item");
+static_assert(sizeof(StringRep16) == 32, "a string with its inline units fills one 32-byte item");
 
 namespace {
 
@@ -45,7 +45,7 @@ int64_t compareUnits(const char16_t* x, uint8_t xCodePage, const char16_t* y, ui
 
 }  // namespace
 
-StringRep16::StringRep16(const char16_t* units, int64_t maxLength, uint8_t codePage) : m_codePage(codePage) {
+void StringRep16::initUnits(const char16_t* units, int64_t maxLength) {
   int64_t length = 0;
   if (units)
     while (static_cast<uint64_t>(length) < static_cast<uint64_t>(maxLength) && units[length]) ++length;
@@ -56,25 +56,19 @@ StringRep16::StringRep16(StringRep16* source, int64_t start, int64_t count) : m_
   setUnits(source->buffer() + start, count);
 }
 
-StringRep16::StringRep16(StringRep16* prefix, char16_t* units, int64_t length, int32_t capacity)
-    : m_length(length), m_capacity(capacity), m_codePage(prefix->m_codePage) {
-  gc::writeBarrier(&m_prefix, prefix);
-  gc::writeBarrier(&m_units, units);
-}
-
-StringRep16::~StringRep16() {
-  if (m_utf8) gc::systemDelete(m_utf8);
-  m_utf8 = nullptr;
-  m_prefix = m_lowerTwin = nullptr;
-  m_units = nullptr;
-}
+StringRep16::StringRep16(char16_t* units, int64_t length, int32_t capacity, uint8_t codePage)
+    : m_units(units),
+      m_length(static_cast<int32_t>(length)),
+      m_capacity(capacity),
+      m_codePage(codePage),
+      m_open(true) {}
 
 void StringRep16::setUnits(const char16_t* units, int64_t count) {
   char16_t* copy = count == 1 ? m_inline : allocUnits(this, count);
   if (count == 1) copy[0] = units[0];
   else if (count) std::memcpy(copy, units, static_cast<size_t>(count) * sizeof(char16_t));
   copy[count] = 0;
-  m_length = count;
+  m_length = static_cast<int32_t>(count);
   m_capacity = static_cast<int32_t>(count);
   gc::writeBarrier(&m_units, copy);
 }
@@ -97,19 +91,34 @@ void StringRep16::makeLowercaseTwin(ClassicPlayerServices& player) {
 }
 
 void StringRep16::join() {
-  // A later append wrote past this node's end: its text takes its own units.
+  // A later append wrote past this string's end: its text takes its own units.
   if (m_units[m_length] != 0) setUnits(m_units, m_length);
-  if (m_prefix) gc::writeBarrier(&m_prefix, nullptr);
+  m_open = false;
 }
 
-StringRep16* StringRep16::appended(ClassicPlayerServices& player, StringRep16* left, StringRep16* right) {
-  const int64_t length = left->m_length + right->m_length;
+// A new string is unmarked, so the stores of its constructors need no
+// barrier: marking reaches it, and what it holds, once it is stored anywhere.
+[[gnu::always_inline]] inline StringRep16* StringRep16::appended(StringRep16* left, StringRep16* right) {
+  // A character after an open string with room that ends at its buffer's
+  // used end: the common step of a run of appends, one store and the header.
+  const int32_t at = left->m_length;
+  if (right->m_units == right->m_inline && left->m_open && at < left->m_capacity && left->m_units[at] == 0)
+      [[likely]] {
+    left->m_units[at] = right->m_inline[0];
+    left->m_units[at + 1] = 0;
+    return new (gc::GC::gcOf(left)) StringRep16(left->m_units, at + 1, left->m_capacity, left->m_codePage);
+  }
+  return appendedCopy(left, right);
+}
+
+StringRep16* StringRep16::appendedCopy(StringRep16* left, StringRep16* right) {
+  const int64_t length = int64_t(left->m_length) + right->m_length;
   if (length >= INT32_MAX) gc::abortTooLargeAllocation();
   // Joined first: right may be left itself, or share left's buffer.
   const char16_t* added = right->buffer();
   char16_t* units = left->m_units;
   int32_t capacity = left->m_capacity;
-  const bool inPlace = left->m_prefix && units[left->m_length] == 0 && length <= capacity;
+  const bool inPlace = left->m_open && units[left->m_length] == 0 && length <= capacity;
   if (!inPlace) {
     capacity = static_cast<int32_t>(std::min<int64_t>(length + length / 2 + 8, INT32_MAX - 1));
     units = allocUnits(left, capacity);
@@ -119,8 +128,8 @@ StringRep16* StringRep16::appended(ClassicPlayerServices& player, StringRep16* l
   if (right->m_length == 1) units[left->m_length] = added[0];
   else std::memcpy(units + left->m_length, added, static_cast<size_t>(right->m_length) * sizeof(char16_t));
   units[length] = 0;
-  if (StringRep16* before = left->m_prefix) gc::writeBarrier(&before->m_prefix, nullptr);
-  return new (player.gc()) StringRep16(left, units, length, capacity);
+  // The string's own collector: no call through the player for it.
+  return new (gc::GC::gcOf(left)) StringRep16(units, length, capacity, left->m_codePage);
 }
 
 double StringRep16::charCodeAt(int64_t index) {
@@ -131,15 +140,7 @@ double StringRep16::charCodeAt(int64_t index) {
 
 char* StringRep16::toUtf8Copy() {
   if (m_length == 0) return nullptr;
-  if (!m_utf8) {
-    m_utf8 = utf16ToUtf8Copy(buffer(), false);
-    if (m_utf8) gc::GC::markFinalizable(this);
-  }
-  if (!m_utf8) return nullptr;
-  size_t n = std::strlen(m_utf8);
-  char* copy = static_cast<char*>(gc::systemNew(n + 1));
-  std::memcpy(copy, m_utf8, n + 1);
-  return copy;
+  return utf16ToUtf8Copy(buffer(), false);
 }
 
 char* StringRep16::toEncodedCopy() {
@@ -217,13 +218,13 @@ bool StringRep16::substringEquals(int64_t start, int64_t end, StringRep16* other
   return std::memcmp(x, y, static_cast<size_t>(count) * sizeof(char16_t)) == 0;
 }
 
-void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other) {
+void concatStringRep16(ClassicPlayerServices&, StringRep16*& cell, StringRep16* other) {
   if (other->length() == 0) return;
   if (cell->length() == 0) {
     cell = other;
     return;
   }
-  cell = StringRep16::appended(player, cell, other);
+  cell = StringRep16::appended(cell, other);
 }
 
 int64_t unitsOfText(const char* text, size_t length, int version, char16_t* units) {

@@ -1,32 +1,33 @@
 // StringRep16, the classic layer's string: 16-bit units in the collector,
-// appended in place and joined on first read, with a cached UTF-8 form and a
-// code-page flag for text of movies of version 5 and below (one unit a byte,
-// or lead byte * 256 + trail byte).
+// appended in place and read as one buffer, with a code-page flag for text
+// of movies of version 5 and below (one unit a byte, or lead byte * 256 +
+// trail byte).
 //
-// Appending: the result of an append is a node that links to the string it
-// extends (its prefix) until its first read; building a node on a string
-// clears the link of that string's own prefix, so a run of appends keeps at
-// most its last three strings linked and the rest can be collected. A
-// node's units are all in one buffer with room to spare, which the next
-// append to the node fills in place (the new node shares the buffer) while
-// the node is still the last string written into it and unread; otherwise
-// the append copies into a new buffer half as large again. Appends are
-// amortized constant time, and reading a node only drops its link, unless a
-// later append has written past its end: then it takes its own units.
+// Appending: a string made by an append is open: its units are in a buffer
+// with room to spare, ended by a 0 unit at the buffer's used end. The next
+// append to an open string that still ends at the used end writes into the
+// same buffer and gives a new string of the longer length over it; the
+// string it extended keeps its own shorter length, so the buffers are shared
+// without any proof of sole ownership. Otherwise the append copies into a
+// new buffer half as large again. Appends are amortized constant time, and
+// the first read of an open string closes it, unless a later append has
+// written past its end: then it takes its own units first.
 //
-// Invariants: a string is joined when it has no prefix and its units end
-// with a 0 unit at its length; a joined string never changes again, so the
-// units that buffer() gives stay as they are. Only an unread node's buffer is
-// ever written past its length, and a string's units [0, length) never
-// change. A 0 inside the text ends it for every walk. Every empty result is
-// the player's one empty string. Lengths above INT32_MAX end in the heap's
-// too-large abort. A one-unit string's units are inside the string itself:
-// a pointer to them keeps nothing alive, so the string must stay reachable
-// while they are read.
+// Invariants: a string is joined (closed) when it is not open and its units
+// end with a 0 unit at its length; a joined string never changes again, so
+// the units that buffer() gives stay as they are. Only an open string's
+// buffer is ever written past its length, and a string's units [0, length)
+// never change. A 0 inside the text ends it for every walk. Every empty
+// result is the player's one empty string. Lengths above INT32_MAX end in
+// the heap's too-large abort. A one-unit string's units are inside the
+// string itself: a pointer to them keeps nothing alive, so the string must
+// stay reachable while they are read. A string owns nothing outside the
+// collector, so it has no destructor to run: the sweep frees it as memory.
 #pragma once
 
 #include <cstdint>
 
+#include "base/Check.h"
 #include "classic/values/ScriptAtom.h"
 #include "gc/collector/GCObject.h"
 
@@ -39,32 +40,36 @@ namespace classic {
 
 class WideTextBuffer;
 
-class StringRep16 : public gc::GCFinalizedTracedObject {
+class StringRep16 : public gc::GCTracedObject {
  public:
   // An empty string (the player makes its one empty string this way).
   StringRep16() : StringRep16(static_cast<const char16_t*>(nullptr), 0, 0) {}
   // At most maxLength units (compared unsigned: a negative maxLength takes
-  // the whole text) up to the text's 0; null text is empty.
-  StringRep16(const char16_t* units, int64_t maxLength, uint8_t codePage);
+  // the whole text) up to the text's 0; null text is empty. A character,
+  // the string made most often, is kept inline here without a call.
+  StringRep16(const char16_t* units, int64_t maxLength, uint8_t codePage) : m_codePage(codePage) {
+    if (units && maxLength != 0 && units[0] && (maxLength == 1 || !units[1])) [[likely]] {
+      m_inline[0] = units[0];
+      m_length = m_capacity = 1;
+      m_units = m_inline;  // a new string is unmarked: no barrier
+      return;
+    }
+    initUnits(units, maxLength);
+  }
   // `count` units of the joined source from `start`, in the source's code page.
   StringRep16(StringRep16* source, int64_t start, int64_t count);
-  ~StringRep16() override;
-
-  // A string is allocated without the collector's finalize bit and gets it
-  // when it first owns C text (its cached UTF-8): the sweep frees the many
-  // strings that own none, such as those of a run of appends, without a
-  // destructor call each. Deleting a string still runs its destructor.
-  static void* operator new(size_t size, gc::GC* gc) { return gc->alloc(size, gc::kGCContainsPointers); }
 
   const char16_t* buffer() {
     if (!joined()) join();
     return m_units;
   }
-  bool joined() const { return !m_prefix && m_units[m_length] == 0; }
+  bool joined() const { return !m_open && m_units[m_length] == 0; }
   void join();
   int64_t length() const { return m_length; }
   uint8_t codePage() const { return m_codePage; }
-  const StringRep16* prefix() const { return m_prefix; }
+  // Whether a later append may still extend the string's buffer in place
+  // (made by an append, not read since).
+  bool open() const { return m_open; }
   // For interned names, the interned name of the lower-case text (itself
   // when the text has no upper-case letter); null otherwise. Name tables
   // hash by it and match names ignoring case by comparing it.
@@ -78,10 +83,12 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   bool interned() const { return m_interned; }
   void markInterned() { m_interned = true; }
   // The integer of a name whose whole text is a decimal integer of the
-  // 32-bit range, attached when the name is interned.
+  // 32-bit range, attached when the name is interned (a read string, so
+  // never open: the value takes the place of the room an open string has).
   bool hasDecimalValue() const { return m_hasDecimalValue; }
   int32_t decimalValue() const { return m_decimalValue; }
   void attachDecimalValue(int32_t value) {
+    PLUMO_DCHECK(!m_open);
     m_decimalValue = value;
     m_hasDecimalValue = true;
   }
@@ -89,7 +96,7 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   // NaN for a negative index and (UTF-16 strings) past the end; 0 past the
   // end of a code-page string.
   double charCodeAt(int64_t index);
-  // New text, null for an empty string; the UTF-8 form is cached.
+  // New text, null for an empty string.
   char* toUtf8Copy();
   // New text, null for an empty string: code-page strings unpacked to their
   // bytes (a unit above 0xFF gives two, high first), others as toUtf8Copy.
@@ -121,26 +128,29 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
  private:
   friend void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other);
 
-  // A node: prefix followed by units up to length, in a buffer of capacity units.
-  StringRep16(StringRep16* prefix, char16_t* units, int64_t length, int32_t capacity);
-  // left followed by right (both non-empty), in place when left allows.
-  static StringRep16* appended(ClassicPlayerServices& player, StringRep16* left, StringRep16* right);
+  // An open string: units up to length, in a buffer of capacity units.
+  StringRep16(char16_t* units, int64_t length, int32_t capacity, uint8_t codePage);
+  // left followed by right (both non-empty), in place when left allows;
+  // appendedCopy is all but the one-character step.
+  static StringRep16* appended(StringRep16* left, StringRep16* right);
+  static StringRep16* appendedCopy(StringRep16* left, StringRep16* right);
+  void initUnits(const char16_t* units, int64_t maxLength);
   void setUnits(const char16_t* units, int64_t count);
   StringRep16* caseMapped(ClassicPlayerServices& player, bool upper);
 
-  StringRep16* m_prefix = nullptr;
-  char* m_utf8 = nullptr;
-  int64_t m_length = 0;
+  char16_t* m_units = nullptr;  // m_inline, or a buffer of its own or shared with other strings
   StringRep16* m_lowerTwin = nullptr;
-  char16_t* m_units = nullptr;  // m_inline, or a buffer of its own
-  int32_t m_capacity = 0;       // units the buffer holds before its last 0 unit
-  int32_t m_decimalValue = 0;
+  int32_t m_length = 0;
+  union {
+    int32_t m_capacity = 0;  // open: units the buffer holds before its last 0 unit
+    int32_t m_decimalValue;  // an interned name with hasDecimalValue
+  };
   uint8_t m_codePage = 0;
   bool m_interned = false;
   bool m_hasDecimalValue = false;
-  // A one-unit string (a character) keeps its unit and 0 here, in the
-  // object's own padding, so it is one allocation; other strings, the empty
-  // one included, have a units buffer of their own.
+  bool m_open = false;
+  // A one-unit string (a character) keeps its unit and 0 here, so it is one
+  // allocation; other strings, the empty one included, have a units buffer.
   char16_t m_inline[2] = {};
 };
 

@@ -5,12 +5,14 @@
 // list may hold and F (m_quickRoom) the room left, so F = A - items on the
 // quick list. Both start at one block's worth, drawn from the collector's
 // reserve; a free that uses the last room draws another block's worth, and
-// giving the quick list back returns what was drawn above one block.
+// giving the quick list back returns what was drawn above one block. The
+// fresh run of a new block is part of the quick list for this bookkeeping.
 #include "gc/alloc/GCAlloc.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "base/Check.h"
 #include "gc/barriers/ZeroCountTable.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
@@ -74,6 +76,7 @@ GCAlloc::GCAlloc(GC* gc, int classIndex, bool containsPointers, bool isRC)
 
 GCAlloc::~GCAlloc() {
   m_quickList = nullptr;
+  m_freshNext = m_freshEnd = nullptr;
   while (GCBlock* block = m_blocks.first()) releaseBlock(block);
 }
 
@@ -130,13 +133,8 @@ GCBlock* GCAlloc::makeBlock(bool mayFail) {
   block->flags = 0;
   // Nothing in a new block waits for a running sweep.
   block->polarity = gc->m_sweepEpoch;
-  // Thread every item into the free list in address order.
-  char* item = block->items;
-  for (uint32_t i = 1; i < m_itemsPerBlock; ++i, item += m_itemSize) {
-    *reinterpret_cast<void**>(item) = item + m_itemSize;
-  }
-  *reinterpret_cast<void**>(item) = nullptr;
-  block->freeList = block->items;
+  // No free list yet: allocSlow hands the items out as a fresh run.
+  block->freeList = nullptr;
   for (uint32_t i = 0; i < m_itemsPerBlock; ++i)
     poisonFreeItem(block->items + size_t(i) * m_itemSize, m_itemSize);
 
@@ -190,18 +188,35 @@ void* GCAlloc::allocSlow(int flags) {
   }
   GCBlock* block = m_freeBlocks.first();
   int32_t count = block->freeCount;
-  m_quickList = block->freeList;
+  if (block->freeList) {
+    m_quickList = block->freeList;
+  } else {
+    // A block with free items and no list is one that makeBlock made.
+    PLUMO_DCHECK(count == static_cast<int32_t>(m_itemsPerBlock) && m_freshNext == m_freshEnd);
+    m_freshNext = block->items;
+    m_freshEnd = block->items + size_t(count) * m_itemSize;
+  }
   block->freeList = nullptr;
   block->freeCount = 0;
   removeFromFreeList(block);
   m_quickRoom -= count;
   m_freeInBlocks -= count;
 
-  void* item = m_quickList;
-  m_quickList = freeLink(item);
-  handOut(item, flags);
+  void* item = takeQuickItem(flags);
   if (gc->m_sweeping && gc->m_greedy) giveBackQuickList();
   return item;
+}
+
+void* GCAlloc::takeQuickItem(int flags) {
+  if (void* item = m_quickList) {
+    m_quickList = freeLink(item);
+    handOut(item, flags);
+    return item;
+  }
+  char* fresh = m_freshNext;
+  m_freshNext = fresh + m_itemSize;
+  handOutFresh(fresh, flags);
+  return fresh;
 }
 
 void GCAlloc::drawAllowance() {
@@ -260,20 +275,29 @@ void GCAlloc::free(void* item) {
   pushOnQuickList(block, index, item);
 }
 
+void GCAlloc::giveBackItem(void* item) {
+  GCBlock* block = blockOf(item);
+  bool hadNone = block->freeCount == 0;
+  returnToBlock(block, itemIndex(block, item), item);
+  if (!(block->flags & kGCBlockNeedsSweep)) {
+    if (block->freeCount == m_itemsPerBlock) releaseBlock(block);
+    else if (hadNone) addToFreeList(block);
+  }
+}
+
 void GCAlloc::giveBackQuickList() {
   void* item = m_quickList;
   m_quickList = nullptr;
   while (item) {
     void* next = freeLink(item);
-    GCBlock* block = blockOf(item);
-    bool hadNone = block->freeCount == 0;
-    returnToBlock(block, itemIndex(block, item), item);
-    if (!(block->flags & kGCBlockNeedsSweep)) {
-      if (block->freeCount == m_itemsPerBlock) releaseBlock(block);
-      else if (hadNone) addToFreeList(block);
-    }
+    giveBackItem(item);
     item = next;
   }
+  // Then the fresh run's items, the same way.
+  char* fresh = m_freshNext;
+  char* end = m_freshEnd;
+  m_freshNext = m_freshEnd = nullptr;
+  for (; fresh != end; fresh += m_itemSize) giveBackItem(fresh);
   auto perBlock = static_cast<int32_t>(m_itemsPerBlock);
   if (m_quickAllowance > perBlock) {
     m_gc->returnToQuickReserve(static_cast<uint32_t>(m_quickAllowance - perBlock) * m_itemSize);

@@ -1,6 +1,9 @@
 // The collector's size-class allocators: 40 classes of 8 to 1968 bytes, each
 // carving 4096-byte heap pages (blocks) into equal items, with a quick list
-// that makes alloc-free-alloc cycles avoid block bookkeeping.
+// that makes alloc-free-alloc cycles avoid block bookkeeping. A new block's
+// items are handed out in address order from a fresh run, once the quick
+// list is empty, without being threaded onto a list first; the run counts
+// as part of the quick list.
 //
 // Block layout (64-bit): an 80-byte GCBlock header, then (only for pointer-
 // holding allocators, and only when it fits) the block's bit vector, and the
@@ -159,7 +162,7 @@ class GCAlloc final : public GCAllocBase {
 
   // The free-list link of a free item, and setting it: the only reads and
   // writes of a free item's memory (poisoned under the address sanitizer).
-  static void* freeLink(const void* item) {
+  [[gnu::always_inline]] static void* freeLink(const void* item) {
     ASAN_UNPOISON_MEMORY_REGION(item, sizeof(void*));
     void* next = *static_cast<void* const*>(item);
     ASAN_POISON_MEMORY_REGION(item, sizeof(void*));
@@ -171,12 +174,12 @@ class GCAlloc final : public GCAllocBase {
     ASAN_POISON_MEMORY_REGION(item, sizeof(void*));
   }
 
-  static GCBlock* blockOf(const void* item) {
+  [[gnu::always_inline]] static GCBlock* blockOf(const void* item) {
     return reinterpret_cast<GCBlock*>(reinterpret_cast<uintptr_t>(item) & ~uintptr_t(kBlockSize - 1));
   }
   // Index of the item that holds the address (at or after the first item),
   // by a multiply and a shift.
-  uint32_t itemIndex(const GCBlock* block, const void* address) const {
+  [[gnu::always_inline]] uint32_t itemIndex(const GCBlock* block, const void* address) const {
     auto offset = static_cast<uint32_t>(static_cast<const char*>(address) - block->items);
     return (offset * m_multiplier) >> m_shift;
   }
@@ -188,7 +191,7 @@ class GCAlloc final : public GCAllocBase {
   static uint32_t bitsAt(const GCBlock* block, uint32_t index) {
     return (block->bits[index >> 3] >> ((index & 7) * 4)) & 15;
   }
-  static void setBits(GCBlock* block, uint32_t index, uint32_t value) {
+  [[gnu::always_inline]] static void setBits(GCBlock* block, uint32_t index, uint32_t value) {
     uint32_t shift = (index & 7) * 4;
     uint32_t& word = block->bits[index >> 3];
     word = (word & ~(15u << shift)) | (value << shift);
@@ -205,6 +208,11 @@ class GCAlloc final : public GCAllocBase {
   base::IntrusiveList<GCBlock, &GCBlock::freeLink> m_freeBlocks;
   base::IntrusiveList<GCBlock, &GCBlock::freeLink> m_needsSweep;
   void* m_quickList = nullptr;
+  // The items of the last new block not handed out yet, [m_freshNext,
+  // m_freshEnd): free (state 3), zero and never linked. They are on the
+  // quick list as far as the allowance and the block's free count go.
+  char* m_freshNext = nullptr;
+  char* m_freshEnd = nullptr;
   int32_t m_quickRoom;       // F: room left on the quick list
   int32_t m_quickAllowance;  // A: items the quick list may hold
   uint32_t m_itemsPerBlock;
@@ -226,9 +234,17 @@ class GCAlloc final : public GCAllocBase {
   GCBudget* m_budget;
 
  private:
-  void handOut(void* item, int flags) {
+  [[gnu::always_inline]] void handOut(void* item, int flags) {
     ASAN_UNPOISON_MEMORY_REGION(item, m_itemSize);
     *static_cast<void**>(item) = nullptr;
+    setHandedOut(item, flags);
+  }
+  // The same for an item of the fresh run, which holds no link.
+  [[gnu::always_inline]] void handOutFresh(void* item, int flags) {
+    ASAN_UNPOISON_MEMORY_REGION(item, m_itemSize);
+    setHandedOut(item, flags);
+  }
+  [[gnu::always_inline]] void setHandedOut(void* item, int flags) {
     GCBlock* block = blockOf(item);
     setBits(block, itemIndex(block, item), (flags & kGCFinalize) ? kGCFinalizeBit : 0u);
     ++m_quickRoom;
@@ -251,6 +267,10 @@ class GCAlloc final : public GCAllocBase {
   void removeFromFreeList(GCBlock* block);
   void removeFromNeedsSweep(GCBlock* block);
   void returnToBlock(GCBlock* block, uint32_t index, void* item);
+  // Returns a free item of the quick list or the fresh run to its block.
+  void giveBackItem(void* item);
+  // The next item of the quick list, else of the fresh run (not both empty).
+  void* takeQuickItem(int flags);
   // The low bit of every nibble of bit-vector word w that describes an item.
   uint32_t validNibbles(uint32_t w) const {
     uint32_t items = m_itemsPerBlock - w * 8;
@@ -258,13 +278,21 @@ class GCAlloc final : public GCAllocBase {
   }
 };
 
-inline void* GCAlloc::alloc(int flags) {
+// Always inline (GC::alloc is, for the same reason).
+[[gnu::always_inline]] inline void* GCAlloc::alloc(int flags) {
   if ((m_budget->remaining -= m_itemSize) < 0) budgetExhausted();
-  void* item = m_quickList;
-  if (!item) return allocSlow(flags);
-  m_quickList = freeLink(item);
-  handOut(item, flags);
-  return item;
+  // Freed items first (the last one freed is handed out again), then the
+  // fresh run.
+  if (void* item = m_quickList) {
+    m_quickList = freeLink(item);
+    handOut(item, flags);
+    return item;
+  }
+  char* fresh = m_freshNext;
+  if (fresh == m_freshEnd) return allocSlow(flags);
+  m_freshNext = fresh + m_itemSize;
+  handOutFresh(fresh, flags);
+  return fresh;
 }
 
 }  // namespace gc

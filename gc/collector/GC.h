@@ -528,7 +528,10 @@ class GC final : public OOMCallback, public HeapCollector {
   char* m_stackMemoryTop = nullptr;
 };
 
-inline void* GC::alloc(size_t size, int flags) {
+// Always inline, as the barriers are: the compiler may otherwise keep one
+// copy of a library's own and call it through the procedure table, which
+// costs more than the fast path does.
+[[gnu::always_inline]] inline void* GC::alloc(size_t size, int flags) {
   if (m_sampler) [[unlikely]]
     return allocSampled(size, flags);
   if (size <= kGCMaxSmallSize) return sizeClassAllocator(size, flags)->alloc(flags);

@@ -78,7 +78,9 @@ class GCAllocatedAs : public Root {
  public:
   static constexpr int kGCAllocFlags = Flags;
 
-  static void* operator new(size_t size, GC* gc) { return gc->alloc(size, Flags); }
+  // Always inline, with GC::alloc: the size is then a constant, and the
+  // allocator of its class is found without the table.
+  [[gnu::always_inline]] static void* operator new(size_t size, GC* gc) { return gc->alloc(size, Flags); }
   static void* operator new(size_t size, GC* gc, GCTail tail) {
     return gc->allocExtra(size, tail.bytes, Flags | kGCZero);
   }

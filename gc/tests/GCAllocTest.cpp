@@ -417,6 +417,7 @@ TEST_F(GCAllocTest, GivingBackTheQuickListReturnsEmptyBlocks) {
   a->giveBackQuickList();
   EXPECT_EQ(a->m_numBlocks, 0);
   EXPECT_EQ(a->m_quickList, nullptr);
+  EXPECT_EQ(a->m_freshNext, a->m_freshEnd);
   EXPECT_EQ(heap->numAlloc, pagesWithBlocks - 4);
   for (void* p : items) EXPECT_EQ(gc->pageKind(p), kPageUnmanaged);
 }
@@ -463,7 +464,7 @@ TEST_F(GCAllocTest, QuickListAllowanceAndReserveFollowTheModel) {
     model[i].room += ipb(i);
   };
   auto quickLength = [](GCAlloc* a) {
-    int64_t n = 0;
+    int64_t n = (a->m_freshEnd - a->m_freshNext) / a->m_itemSize;  // the fresh run of a new block
     for (void* p = a->m_quickList; p; p = GCAlloc::freeLink(p)) ++n;
     return n;
   };
