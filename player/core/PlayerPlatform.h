@@ -30,7 +30,7 @@ struct PlatformURLRoads;
 namespace player {
 
 class FileReferenceService;
-class URLRequest;
+struct URLRequest;
 
 class PlayerPlatform : public FrameClockPlatform, public StagePlatform {
  public:
