@@ -28,11 +28,16 @@ class Multiname;
 // the core's overflow handler returns, raises "Stack overflow occurred."
 // (Error 1023) so that deep recursion never runs off the stack.
 void aotStackCheck(MethodEnv* env);
+// Whether the native stack is clear of the core's limit here, so that the
+// check would return at once.
+inline bool aotStackClear(const AvmCore* core) {
+  char probe;
+  return core->stackClear(reinterpret_cast<uintptr_t>(&probe));
+}
 // The same check with env's core at hand: inline while the stack is clear,
 // else aotStackCheck.
 inline void aotStackCheckWith(const AvmCore* core, MethodEnv* env) {
-  char probe;
-  if (core->stackClear(reinterpret_cast<uintptr_t>(&probe))) [[likely]]
+  if (aotStackClear(core)) [[likely]]
     return;
   aotStackCheck(env);
 }

@@ -369,12 +369,31 @@ constexpr bool aotSignatureFits(AotTypeSignature sig) {
   return fits && (index == int(kAotSignatureWordCodes) || (sig << (4 * index)) >> 28 == 0);
 }
 
+// A pointer to the slots of a value list that aotValues made, keeping in
+// its type the list's signature word and the values' C++ types. It converts
+// to the plain `const AotWord*` that the helpers take; an entry helper that
+// takes it as it is may call a compiled callee whose C++ type has exactly
+// these parameters without a call block (AotCallHelpers.h).
+template <AotTypeSignature Sig, class... A>
+struct AotTypedValues {
+  const AotWord* words;
+
+  operator const AotWord*() const { return words; }
+};
+
+// The slots of a value list for signature Sig, from typed C++ values: an
+// array whose data() is the typed pointer above.
+template <AotTypeSignature Sig, class... A>
+struct AotValueList : std::array<AotWord, sizeof...(A)> {
+  AotTypedValues<Sig, A...> data() const { return {std::array<AotWord, sizeof...(A)>::data()}; }
+};
+
 // The slots of a value list for signature Sig, from typed C++ values; a
 // value whose type does not fit its code fails to compile.
 template <AotTypeSignature Sig, class... A>
-std::array<AotWord, sizeof...(A)> aotValues(A... values) {
+AotValueList<Sig, A...> aotValues(A... values) {
   static_assert(aotSignatureFits<A...>(Sig), "the values do not match the type signature");
-  return {AotNativeValue<A>::toWord(values)...};
+  return {{AotNativeValue<A>::toWord(values)...}};
 }
 
 // Whether a compiled function's C++ type takes what a declared signature

@@ -145,7 +145,7 @@ Atom receiverAtom(MethodEnv* env, AotValueNativeT<F> receiver) {
   }
 }
 
-using aotcallsite::directCallKey;
+using aotcallsite::directCallShape;
 using aotcallsite::objectVTableOf;
 using aotcallsite::receiverWordOf;
 
@@ -159,17 +159,18 @@ AotValueNativeT<K> callDirect(const AotDirectCall& call, AotTypeSignature sig, c
 }
 
 // The direct call the entry keeps for a callee found on a receiver of the
-// VTable, with sig and key; made and kept when the call allows a plan,
-// else null.
+// VTable, with sig and the shape of the call; made and kept when the call
+// allows a plan, else null.
 template <Kind K>
 const AotDirectCall* directCallFor(AotNameEntry* entry, VTable* vtable, MethodEnv* callee,
-                                   AotTypeSignature sig, uint32_t key) {
-  if (entry->call.holdsFor(vtable, sig, key)) return &entry->call;
+                                   AotTypeSignature sig, uint64_t shape) {
+  if (entry->call.holdsFor(vtable, shape, 0)) return &entry->call;
   MethodSignatureRecord* ms = resolvedSignature(callee);
-  AotDirectCall made{vtable, callee, callee->method(), sig, key, {}};
-  const bool receiverOfCallee = (key & aotcallsite::kReceiverOfCalleeKey) != 0;
+  AotDirectCall made{vtable, callee, callee->method(), shape, {}};
+  const bool receiverOfCallee = ((shape >> 32) & aotcallsite::kReceiverOfCalleeKey) != 0;
   if (!aotMakeCallPlan(callee, expectedTraits<K>(callee->core(), ms), sig, receiverOfCallee, made.plan))
     return nullptr;
+  if (made.plan.plain) made.shape |= kAotPlainCallShape;
   aotNameKeepCall(callee, entry, made);
   return &entry->call;
 }
@@ -179,8 +180,8 @@ const AotDirectCall* directCallFor(AotNameEntry* entry, VTable* vtable, MethodEn
 template <Kind K>
 AotValueNativeT<K> invokeByName(AotNameEntry* entry, VTable* vtable, MethodEnv* callee, AotTypeSignature sig,
                                 const AotWord* values, AotWord receiverWord) {
-  const uint32_t key = directCallKey<K>(values, receiverWord);
-  if (const AotDirectCall* call = directCallFor<K>(entry, vtable, callee, sig, key))
+  const uint64_t shape = directCallShape<K>(sig, values, receiverWord);
+  if (const AotDirectCall* call = directCallFor<K>(entry, vtable, callee, sig, shape))
     return callDirect<K>(*call, sig, values);
   return invoke<K>(callee, sig, values);
 }
@@ -240,15 +241,15 @@ template <Kind K, Form F, class Sig>
 AotValueNativeT<K> callByNameSlow(MethodEnv* env, uint32_t index, AotValueNativeT<F> receiver, Sig sig,
                                   const AotWord* values) {
   if constexpr (std::is_same_v<Sig, AotTypeSignature>) {
-    if (const AotDirectCall* call = aotcallsite::siteCallOf<K, F>(env, index, receiver, sig, values))
+    if (const AotDirectCall* call = aotcallsite::siteCallOf<K, F>(env, index, receiver, sig, values, 0))
       return callDirect<K>(*call, sig, values);
     if (VTable* vtable = objectVTableOf<F>(receiver)) {
-      const uint32_t key = directCallKey<K>(values, receiverWordOf<F>(receiver));
+      const uint64_t shape = directCallShape<K>(sig, values, receiverWordOf<F>(receiver));
       AotNameEntry* entry = aotNameEntry(env, index);
       const Binding binding = aotNameBinding(env, entry, vtable);
       if (bindingKind(binding) == kBindMethod) {
         MethodEnv* callee = vtable->methodAt(bindingId(binding));
-        const AotDirectCall* call = directCallFor<K>(entry, vtable, callee, sig, key);
+        const AotDirectCall* call = directCallFor<K>(entry, vtable, callee, sig, shape);
         if (!call) return invoke<K>(callee, sig, values);
         aotKeepCallSite(env, index, *call);
         return callDirect<K>(*call, sig, values);
@@ -325,9 +326,16 @@ Atom aotCallValueAlt(MethodEnv* env, Atom f, AotTypeSignature sig, const AotWord
 // addresses (no length is counted at start-up).
 using namespace std::string_view_literals;
 #define AOT_ENTRY_ROW(fn, same) {#fn ""sv, reinterpret_cast<AotFunction>(&fn), #same ""sv},
-#define AOT_PROPERTY_ROWS(suffix, rk, rf, sf, same)             \
-  AOT_ENTRY_ROW(aotCallProperty##suffix, aotCallProperty##same) \
-  AOT_ENTRY_ROW(aotDispatchCall##suffix, aotDispatchCall##same)
+// An entry helper of a signature word is also a template over typed value
+// lists: the row takes the function of plain slots.
+#define AOT_ENTRY_HELPER(suffix, rk, rf, sf)                                                           \
+  static_cast<AotValueNativeT<AotValueKind::k##rk> (*)(                                                \
+      MethodEnv*, uint32_t, AotValueNativeT<AotValueKind::k##rf>, AOT_CALL_SIG_##sf, const AotWord*)>( \
+      &aotCallProperty##suffix)
+#define AOT_PROPERTY_ROWS(suffix, rk, rf, sf, same)                                                     \
+  {"aotCallProperty" #suffix ""sv, reinterpret_cast<AotFunction>(AOT_ENTRY_HELPER(suffix, rk, rf, sf)), \
+   "aotCallProperty" #same ""sv},                                                                       \
+      AOT_ENTRY_ROW(aotDispatchCall##suffix, aotDispatchCall##same)
 #define AOT_INVOKE_ROWS(suffix, rk, sf) AOT_ENTRY_ROW(aotInvoke##suffix, aotInvoke##suffix)
 #define AOT_STATIC_ROWS(suffix, rk, core, sf) AOT_ENTRY_ROW(aotCallStatic##suffix, aotCallStatic##suffix)
 
@@ -340,6 +348,7 @@ constinit const std::span<const AotCallEntryPoint> kAotCallEntryPoints(kCallEntr
 
 #undef AOT_ENTRY_ROW
 #undef AOT_PROPERTY_ROWS
+#undef AOT_ENTRY_HELPER
 #undef AOT_INVOKE_ROWS
 #undef AOT_STATIC_ROWS
 

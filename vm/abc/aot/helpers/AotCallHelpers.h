@@ -8,7 +8,10 @@
 // an object of the VTable its caller's call site kept a plain direct call
 // for (AotNameCache.h) is made where compiled code calls, the values going
 // into the callee's call block as they are; every other call goes to the
-// helper's out-of-line part, aotCallPropertySlow<suffix>.
+// helper's out-of-line part, aotCallPropertySlow<suffix>. Values that come
+// as aotValues made them (AotCompiledCalls.h) keep their C++ types, and a
+// plain call of a callee whose C++ type takes exactly those types is a C++
+// call of its function with the values: no block, no adapter.
 //
 // Invariant: a call whose name resolves to a method of the receiver's class
 // goes to the callee's invoke core with the caller's native values (no
@@ -24,13 +27,17 @@
 // this host.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "vm/abc/aot/helpers/AotNameCache.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
+#include "vm/abc/aot/convention/AotEntryAdapter.h"
 #include "vm/abc/aot/convention/AotTypeSignature.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/objects/ScriptObject.h"
@@ -112,13 +119,13 @@ inline AotWord receiverWordOf(AotValueNativeT<F> receiver) {
   return 0;
 }
 
-// The key of a direct call: the result kind, and the receiver rule when
-// value 0 is the receiver word itself.
+// The shape of a direct call (AotNameCache.h): sig, and the key: the result
+// kind, and the receiver rule when value 0 is the receiver word itself.
 inline constexpr uint32_t kReceiverOfCalleeKey = 0x100;
 template <AotValueKind K>
-inline uint32_t directCallKey(const AotWord* values, AotWord receiverWord) {
+inline uint64_t directCallShape(AotTypeSignature sig, const AotWord* values, AotWord receiverWord) {
   const bool receiverOfCallee = receiverWord != 0 && values[0] == receiverWord;
-  return uint32_t(K) | (receiverOfCallee ? kReceiverOfCalleeKey : 0);
+  return aotCallShape(sig, uint32_t(K) | (receiverOfCallee ? kReceiverOfCalleeKey : 0));
 }
 
 // A callee's word in the native form of a result kind, for every kind whose
@@ -152,50 +159,148 @@ template <AotValueKind K, AotValueKind F>
 inline constexpr bool kInlineCall = K != AotValueKind::kObject &&
                                     (F == AotValueKind::kObject || F == AotValueKind::kAtom);
 
-// The direct call the caller's site keeps for this call, or null.
+// The direct call the caller's site keeps for this call, or null; only a
+// plain one when plain is kAotPlainCallShape, any when 0. (An object's
+// VTable is never null, so a receiver that is an object has one.)
 template <AotValueKind K, AotValueKind F>
 inline const AotDirectCall* siteCallOf(MethodEnv* env, uint32_t index, AotValueNativeT<F> receiver,
-                                       AotTypeSignature sig, const AotWord* values) {
-  VTable* vtable = objectVTableOf<F>(receiver);
+                                       AotTypeSignature sig, const AotWord* values, uint64_t plain) {
+  if constexpr (F == AotValueKind::kObject) {
+    if (!receiver) [[unlikely]]
+      return nullptr;
+  } else if constexpr (F == AotValueKind::kAtom) {
+    if (!atomIsObject(receiver)) [[unlikely]]
+      return nullptr;
+  } else {
+    return nullptr;
+  }
   AotCallSites* sites = env->callSites();
-  if (!vtable || !sites) return nullptr;
+  if (!sites) [[unlikely]]
+    return nullptr;
   const AotCallSites::Site& site = sites->siteOf(index);
-  if (site.index != index ||
-      !site.call.holdsFor(vtable, sig, directCallKey<K>(values, receiverWordOf<F>(receiver))))
+  const uint64_t shape = directCallShape<K>(sig, values, receiverWordOf<F>(receiver));
+  if (site.index != index) [[unlikely]]
+    return nullptr;
+  if (!site.call.holdsFor(objectVTableOf<F>(receiver), shape, plain)) [[unlikely]]
     return nullptr;
   return &site.call;
 }
 
-// The plain call: the values as they are behind the callee's environment,
-// aotCallPlanned's stack check, the adapter (the count comes from sig,
-// which the plan was made for, so that a literal sig unrolls the copy).
+// The plain call's entry: block holds the callee's environment and the
+// values, filled by the caller; aotCallPlanned's stack check, the adapter.
+template <AotValueKind K>
+inline AotValueNativeT<K> enterPlain(const AotDirectCall& call, const AotWord* block) {
+  const AotMethodEntry entry = call.plan.entry;
+  aotStackCheckWith(call.plan.core, call.callee);
+  return resultOfWord<K>(entry.adapter(entry.function, block));
+}
+
+// The plain call: the values as they are behind the callee's environment
+// (the count comes from sig, which the plan was made for, so that a literal
+// sig unrolls the copy).
 template <AotValueKind K>
 inline AotValueNativeT<K> callPlain(const AotDirectCall& call, AotTypeSignature sig, const AotWord* values) {
-  MethodEnv* callee = call.callee;
   AotWord block[kAotSignatureWordCodes + 1];
-  block[0] = argumentSlotFromWord(reinterpret_cast<uintptr_t>(callee));
+  block[0] = argumentSlotFromWord(reinterpret_cast<uintptr_t>(call.callee));
   aotCopyPlannedValues(block, uint32_t(aotSignatureWordCount(sig)), values);
-  const AotMethodEntry entry = call.plan.entry;
-  aotStackCheckWith(call.plan.core, callee);
-  return resultOfWord<K>(entry.adapter(entry.function, block));
+  return enterPlain<K>(call, block);
+}
+
+// The C++ type of a compiled callee that a plain call of values of the
+// types A with a result of kind K may enter directly.
+template <AotValueKind K, class... A>
+using TypedCallee = AotValueNativeT<K>(MethodEnv*, A...);
+
+// Whether the plain call's callee has that C++ type: its adapter is the one
+// made for the type (one function per type, so the same address).
+template <AotValueKind K, class... A>
+inline bool takesTyped(const AotDirectCall& call) {
+  return call.plan.entry.adapter == aotEntryAdapter<TypedCallee<K, A...>>;
+}
+
+// The plain call of a callee that takes the values' C++ types, while the
+// stack is clear: the function called with the values themselves, no block
+// and no adapter; the result as the adapter's word would give it.
+template <AotValueKind K, class... A, size_t... I>
+inline AotValueNativeT<K> callTyped(const AotDirectCall& call,
+                                    const std::array<AotWord, sizeof...(A)>& values,
+                                    std::index_sequence<I...>) {
+  using Result = AotValueNativeT<K>;
+  const auto function = reinterpret_cast<TypedCallee<K, A...>*>(call.plan.entry.function);
+  if constexpr (K == AotValueKind::kVoid) {
+    function(call.callee, AotNativeValue<A>::fromWord(values[I])...);
+  } else {
+    const Result result = function(call.callee, AotNativeValue<A>::fromWord(values[I])...);
+    return resultOfWord<K>(AotNativeValue<Result>::toWord(result));
+  }
+}
+
+// The out-of-line part of an entry helper.
+template <AotValueKind K, AotValueKind F>
+using SlowCall = AotValueNativeT<K> (*)(MethodEnv*, uint32_t, AotValueNativeT<F>, AotTypeSignature,
+                                        const AotWord*);
+
+// An entry helper of a signature word: the plain call its call site keeps,
+// else slow.
+template <AotValueKind K, AotValueKind F>
+inline AotValueNativeT<K> callBySite(MethodEnv* env, uint32_t index, AotValueNativeT<F> receiver,
+                                     AotTypeSignature sig, const AotWord* values, SlowCall<K, F> slow) {
+  if constexpr (kInlineCall<K, F>) {
+    if (const AotDirectCall* call = siteCallOf<K, F>(env, index, receiver, sig, values, kAotPlainCallShape))
+      return callPlain<K>(*call, sig, values);
+  }
+  return slow(env, index, receiver, sig, values);
+}
+
+// The same for the typed list of Sig (A the values' C++ types): a callee
+// that takes those types is called with the values themselves while the
+// stack is clear (else the plain call checks it). The values are read from
+// the list once, and the out-of-line part gets a copy made where it is
+// called, so that the caller's list never has to be in memory and the
+// values stay in registers on the way to the callee; no call comes between
+// reading the call site and calling the callee, so nothing it read has to
+// be saved.
+template <AotValueKind K, AotValueKind F, AotTypeSignature Sig, class... A, size_t... I>
+inline AotValueNativeT<K> callBySiteTyped(MethodEnv* env, uint32_t index, AotValueNativeT<F> receiver,
+                                          AotTypeSignature sig, const AotWord* list, SlowCall<K, F> slow,
+                                          std::index_sequence<I...>) {
+  static_assert(sizeof...(A) != 0, "the values begin with the receiver");
+  if constexpr (!kInlineCall<K, F>) {
+    return slow(env, index, receiver, sig, list);
+  } else {
+    if (sig != Sig) return callBySite<K, F>(env, index, receiver, sig, list, slow);
+    const std::array<AotWord, sizeof...(A)> values{list[I]...};
+    const AotDirectCall* call =
+        siteCallOf<K, F>(env, index, receiver, sig, values.data(), kAotPlainCallShape);
+    if (!call) [[unlikely]] {
+      const AotWord words[] = {values[I]...};
+      return slow(env, index, receiver, sig, words);
+    }
+    if (takesTyped<K, A...>(*call) && aotStackClear(call->plan.core)) [[likely]]
+      return callTyped<K, A...>(*call, values, std::index_sequence_for<A...>{});
+    const AotWord block[] = {argumentSlotFromWord(reinterpret_cast<uintptr_t>(call->callee)), values[I]...};
+    return enterPlain<K>(*call, block);
+  }
 }
 
 }  // namespace aotcallsite
 
-#define AOT_DECLARE_CALL_PROPERTY_ENTRY_Word(suffix, rk, rf)                                                \
-  AotValueNativeT<AotValueKind::k##rk> aotCallPropertySlow##suffix(                                         \
-      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AotTypeSignature sig,  \
-      const AotWord* values);                                                                               \
-  inline AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                      \
-      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AotTypeSignature sig,  \
-      const AotWord* values) {                                                                              \
-    using aotcallsite::kInlineCall;                                                                         \
-    if constexpr (kInlineCall<AotValueKind::k##rk, AotValueKind::k##rf>) {                                  \
-      const AotDirectCall* call = aotcallsite::siteCallOf<AotValueKind::k##rk, AotValueKind::k##rf>(        \
-          env, index, receiver, sig, values);                                                               \
-      if (call && call->plan.plain) return aotcallsite::callPlain<AotValueKind::k##rk>(*call, sig, values); \
-    }                                                                                                       \
-    return aotCallPropertySlow##suffix(env, index, receiver, sig, values);                                  \
+#define AOT_DECLARE_CALL_PROPERTY_ENTRY_Word(suffix, rk, rf)                                               \
+  AotValueNativeT<AotValueKind::k##rk> aotCallPropertySlow##suffix(                                        \
+      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AotTypeSignature sig, \
+      const AotWord* values);                                                                              \
+  inline AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                     \
+      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AotTypeSignature sig, \
+      const AotWord* values) {                                                                             \
+    return aotcallsite::callBySite<AotValueKind::k##rk, AotValueKind::k##rf>(                              \
+        env, index, receiver, sig, values, &aotCallPropertySlow##suffix);                                  \
+  }                                                                                                        \
+  template <AotTypeSignature Sig, class... A>                                                              \
+  inline AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                     \
+      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AotTypeSignature sig, \
+      AotTypedValues<Sig, A...> values) {                                                                  \
+    return aotcallsite::callBySiteTyped<AotValueKind::k##rk, AotValueKind::k##rf, Sig, A...>(              \
+        env, index, receiver, sig, values, &aotCallPropertySlow##suffix, std::index_sequence_for<A...>{}); \
   }
 #define AOT_DECLARE_CALL_PROPERTY_ENTRY_Long(suffix, rk, rf)                                             \
   AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                          \

@@ -39,21 +39,33 @@ namespace velmora {
 
 class VTable;
 
+// The shape of a direct call, one word: the signature word, the key (the
+// result kind and the receiver rule the plan assumed) and, for a kept
+// call, whether its plan is plain, so that a plain call site is checked by
+// one comparison.
+inline constexpr uint64_t kAotPlainCallShape = uint64_t(1) << 63;
+constexpr uint64_t aotCallShape(AotTypeSignature sig, uint32_t key) { return uint64_t(key) << 32 | sig; }
+
 // The last direct call by a name: on a receiver of `vtable`, the callee and
-// the plan made for one signature and key (the result kind and the
-// receiver rule the plan assumed).
+// the plan made for one shape of call.
 struct AotDirectCall {
   VTable* vtable;  // null: none
   MethodEnv* callee;
   MethodInfo* method;  // the callee's
-  AotTypeSignature sig;
-  uint32_t key;
+  uint64_t shape;      // aotCallShape of the plan's sig and key, with kAotPlainCallShape for a plain plan
   AotCallPlan plan;
 
-  // Whether the call holds for a receiver of the VTable with sig and key.
-  bool holdsFor(const VTable* receiverVTable, AotTypeSignature callSig, uint32_t callKey) const {
-    return vtable == receiverVTable && sig == callSig && key == callKey &&
-           method->handler() == plan.entry.function;
+  // Whether the call holds for a receiver of the VTable with a call of the
+  // shape; as a plain call when plain is kAotPlainCallShape, as any when 0.
+  // (Each test on its own, as a hit is expected: the compiler's guess that
+  // two words differ would otherwise lay the call out as the rare path.)
+  bool holdsFor(const VTable* receiverVTable, uint64_t callShape, uint64_t plain) const {
+    const uint64_t kept = plain ? shape : shape & ~kAotPlainCallShape;
+    if (vtable != receiverVTable) [[unlikely]]
+      return false;
+    if (kept != (callShape | plain)) [[unlikely]]
+      return false;
+    return method->handler() == plan.entry.function;
   }
 };
 

@@ -5,8 +5,9 @@
 // lists in collector stack memory; the name cache (one name reached by
 // receivers of several types, signatures and result kinds in turn, dynamic
 // properties and getters read afresh, names kept as the pool parses them);
-// callstatic, callsuper and function values; and the list of entry points
-// with each twin against its original.
+// typed calls against the call block and the dispatch routine; callstatic,
+// callsuper and function values; and the list of entry points with each
+// twin against its original.
 #include "vm/abc/aot/tests/CallFixture.h"
 
 #include <functional>
@@ -294,6 +295,156 @@ TEST_F(AotCallHelpersTest, ACallThatItsCalleeReplacesKeepsItsOwnResult) {
                                                aotValues<0x17000000>(other, 2).data())),
               2.5);
   }
+}
+
+// The entry helper and the dispatch routine of a result kind, for calls on
+// object receivers; V is a typed value list or plain slots.
+template <AotValueKind K>
+struct CallOfKind;
+#define CALL_OF_KIND(suffix)                                                                             \
+  template <>                                                                                            \
+  struct CallOfKind<AotValueKind::k##suffix> {                                                           \
+    template <class V>                                                                                   \
+    static auto byName(MethodEnv* env, uint32_t name, ScriptObject* r, AotTypeSignature sig, V values) { \
+      return aotCallProperty##suffix(env, name, r, sig, values);                                         \
+    }                                                                                                    \
+    static auto dispatch(MethodEnv* env, const Multiname* name, ScriptObject* r, AotTypeSignature sig,   \
+                         const AotWord* values) {                                                        \
+      return aotDispatchCall##suffix(env, name, r, sig, values);                                         \
+    }                                                                                                    \
+  };
+CALL_OF_KIND(Void)
+CALL_OF_KIND(Atom)
+CALL_OF_KIND(String)
+CALL_OF_KIND(Number)
+CALL_OF_KIND(Int)
+CALL_OF_KIND(Uint)
+CALL_OF_KIND(Boolean)
+#undef CALL_OF_KIND
+
+// A call made as compiled code makes it, with the values as aotValues made
+// them, of a callee whose C++ type takes exactly those types goes to the
+// function without a call block (aotcallsite::callTyped). On every receiver
+// that reaches one call site in turn (an overriding subclass, a class whose
+// method of the name is another, a getter, a missing method) and for values
+// the callee's declared types coerce, the call gives what the same call
+// with the values as plain slots (the call block) and the dispatch routine
+// (no call site) give; the rows marked typed keep a call site whose callee
+// takes the typed path, which the second call on a receiver takes.
+TEST_F(AotCallHelpersTest, TypedCallsGiveWhatTheBlockAndTheDispatchGive) {
+  ScriptObject* d = hold(ScriptObject::createPlain(subVTable, nullptr));
+  ScriptObject* const receivers[] = {object, d, other};  // a C, a D, an E
+  enum Path { kTyped, kSlots, kDispatch };
+  auto show = [&](auto result) -> std::string {
+    using R = decltype(result);
+    if constexpr (std::is_same_v<R, String*>) return result ? Utf8StringCopy(result).c_str() : "null";
+    else return ::testing::PrintToString(result);
+  };
+  // The outcome of one call of name with result kind K and values of Sig.
+  auto call = [&]<AotValueKind K, AotTypeSignature Sig>(Path path, uint32_t name, ScriptObject* receiver,
+                                                        auto... args) -> std::string {
+    const auto typed = aotValues<Sig>(receiver, args...);
+    const AotWord* slots = typed.data();
+    const Multiname multiname = nameOf(name);
+    try {
+      auto run = [&] {
+        if (path == kTyped) return CallOfKind<K>::byName(caller, name, receiver, Sig, typed.data());
+        if (path == kSlots) return CallOfKind<K>::byName(caller, name, receiver, Sig, slots);
+        return CallOfKind<K>::dispatch(caller, &multiname, receiver, Sig, slots);
+      };
+      if constexpr (K == AotValueKind::kVoid) {
+        gCall.voidRan = false;
+        run();
+        return gCall.voidRan ? "ran" : "did not run";
+      } else {
+        return show(run());
+      }
+    } catch (const CallRaised& e) {
+      return "error " + std::to_string(e.id);
+    }
+  };
+  // Whether the caller's site for name keeps, for the receiver, a plain
+  // call whose callee takes the C++ types R(MethodEnv*, ScriptObject*, A...).
+  auto typedSite = [&]<AotValueKind K>(uint32_t name, ScriptObject* receiver, auto... args) {
+    const AotCallSites* sites = caller->callSites();
+    if (!sites) return false;
+    const AotCallSites::Site& site = sites->sites[name % AotCallSites::kSlots];
+    return site.index == name && site.call.vtable == receiver->vtable &&
+           (site.call.shape & kAotPlainCallShape) != 0 &&
+           aotcallsite::takesTyped<K, ScriptObject*, decltype(args)...>(site.call);
+  };
+  constexpr uint32_t kOnC = 1, kOnD = 2, kOnE = 4;
+  struct Row {
+    const char* what;
+    uint32_t typedOn;  // the receivers whose call takes the typed path
+    std::function<std::string(Path, ScriptObject*)> call;
+    std::function<bool(ScriptObject*)> typedSite;
+  };
+  String* text = core->internLatin1("abc");
+  const uint32_t echoInt = traitOf(kEchoInt), echoUint = traitOf(kEchoUint),
+                 echoNumber = traitOf(kEchoNumber), echoBoolean = traitOf(kEchoBoolean),
+                 echoString = traitOf(kEchoString), echoAny = traitOf(kEchoAny),
+                 noResult = traitOf(kNoResult), fnGetter = traitOf(kFnGetter), twoOpt = traitOf(kTwoOpt);
+  using K = AotValueKind;
+#define ROW(what, typedOn, kind, sig, name, ...)                                                           \
+  Row {                                                                                                    \
+    what, typedOn,                                                                                         \
+        [&](Path p, ScriptObject* r) {                                                                     \
+          return call.operator()<K::kind, sig>(p, name, r __VA_OPT__(, ) __VA_ARGS__);                     \
+        },                                                                                                 \
+        [&](ScriptObject* r) { return typedSite.operator()<K::kind>(name, r __VA_OPT__(, ) __VA_ARGS__); } \
+  }
+  const Row rows[] = {
+      // D overrides echoInt; E has none (ReferenceError 1069).
+      ROW("int", kOnC | kOnD, kInt, 0x17000000, echoInt, int32_t(-5)),
+      ROW("uint", kOnC | kOnD, kUint, 0x18000000, echoUint, 0xFFFFFFFFu),
+      ROW("Number", kOnC | kOnD, kNumber, 0x16000000, echoNumber, 2.5),
+      ROW("Boolean", kOnC | kOnD, kBoolean, 0x19000000, echoBoolean, AotBool(1)),
+      ROW("String", kOnC | kOnD, kString, 0x15000000, echoString, text),
+      ROW("*", kOnC | kOnD, kAtom, 0x1A000000, echoAny, makeIntAtom(4)),
+      ROW("void", kOnC | kOnD, kVoid, 0x10000000, noResult),
+      // An int where the callee takes a uint: the same word, another C++ type.
+      ROW("int as uint", 0, kUint, 0x17000000, echoUint, int32_t(-1)),
+      // Coerced on the way in: int to Number and to Boolean; on the way out:
+      // the int result as a Number.
+      ROW("int to Number", 0, kNumber, 0x17000000, echoNumber, int32_t(3)),
+      ROW("int to Boolean", 0, kBoolean, 0x17000000, echoBoolean, int32_t(5)),
+      ROW("int result as Number", 0, kNumber, 0x17000000, echoInt, int32_t(7)),
+      // C's getter of a function, E's method of the same name.
+      ROW("getter", kOnE, kInt, 0x17000000, fnGetter, int32_t(5)),
+      // The default of an optional parameter; too many values (1063).
+      ROW("optional", 0, kInt, 0x17000000, twoOpt, int32_t(1)),
+      ROW("count", 0, kInt, 0x17700000, echoInt, int32_t(1), int32_t(2)),
+  };
+#undef ROW
+  for (int round = 0; round < 3; ++round) {
+    for (const Row& row : rows) {
+      for (uint32_t i = 0; i < std::size(receivers); ++i) {
+        ScriptObject* receiver = receivers[i];
+        SCOPED_TRACE(std::string(row.what) + ", round " + std::to_string(round) + ", receiver " + "CDE"[i]);
+        // The first call keeps the site (the receiver before was another),
+        // the second is made by it.
+        const std::string first = row.call(kTyped, receiver);
+        const std::string typed = row.call(kTyped, receiver);
+        EXPECT_EQ(row.typedSite(receiver), ((row.typedOn >> i) & 1) != 0);
+        EXPECT_EQ(typed, first);
+        EXPECT_EQ(typed, row.call(kSlots, receiver));
+        EXPECT_EQ(typed, row.call(kDispatch, receiver));
+      }
+    }
+  }
+  // Past the stack limit, a call site that a typed call keeps raises Error
+  // 1023 before the callee runs, as the block path does.
+  auto noResultBy = [&](Path path) { return call.operator()<K::kVoid, 0x10000000>(path, noResult, object); };
+  ASSERT_EQ(noResultBy(kTyped), "ran");
+  ASSERT_TRUE(typedSite.operator()<K::kVoid>(noResult, object));
+  char here;
+  core->setStackLimit(reinterpret_cast<uintptr_t>(&here) + 64 * 1024);
+  for (Path path : {kTyped, kSlots}) {
+    EXPECT_EQ(noResultBy(path), "error 1023");
+    EXPECT_FALSE(gCall.voidRan);
+  }
+  core->setStackLimit(0);
 }
 
 TEST_F(AotCallHelpersTest, DynamicPropertiesAreLookedUpOnEveryCall) {
