@@ -81,12 +81,23 @@ int32_t countHighSurrogates(const char16_t* units, int32_t count) {
   int32_t highs = 0, i = 0;
 #if defined(__SSE2__)
   // Eight units a block: a lane whose top six bits are 110110 is a high
-  // surrogate, and sets two bits of the byte mask.
+  // surrogate and compares to all ones, which subtracts one from that
+  // lane's count. The counts are summed after at most 0x7FFF blocks, so
+  // none leaves the signed 16 bits the summing multiply reads (a popcount
+  // of the compare's mask would be a library call here, without a
+  // popcount instruction).
   const __m128i top = _mm_set1_epi16(short(0xFC00)), high = _mm_set1_epi16(short(0xD800));
-  for (; i + 8 <= count; i += 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, top), high));
-    highs += __builtin_popcount(unsigned(mask)) / 2;
+  while (i + 8 <= count) {
+    const int32_t blocks = std::min((count - i) / 8, 0x7FFF);
+    __m128i lanes = _mm_setzero_si128();
+    for (int32_t b = 0; b < blocks; ++b, i += 8) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+      lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(_mm_and_si128(block, top), high));
+    }
+    __m128i sums = _mm_madd_epi16(lanes, _mm_set1_epi16(1));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+    highs += _mm_cvtsi128_si32(sums);
   }
 #endif
   while (i + 4 <= count) {

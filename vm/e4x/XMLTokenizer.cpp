@@ -164,7 +164,8 @@ bool XMLToken::nextAttribute(uint32_t& index, String*& name, String*& value) con
   return true;
 }
 
-XMLTokenizer::XMLTokenizer(AvmCore* core, String* source) : m_core(core), m_names(core->gc()) {
+XMLTokenizer::XMLTokenizer(AvmCore* core, String* source)
+    : m_core(core), m_names(core->gc()), m_values(core->gc()) {
   const int32_t nul = source->is8Bit() ? findUnit(source->chars8(), 0, source->length(), 0)
                                        : findUnit(source->chars16(), 0, source->length(), 0);
   m_source = nul >= 0 ? source->substring(0, nul) : source;
@@ -313,7 +314,7 @@ int32_t XMLTokenizer::readElement(const Char* chars, XMLToken& token) {
     }
     int32_t attribute(int32_t nameStart, int32_t nameEnd, int32_t valueStart, int32_t valueEnd) {
       String* name = tokenizer.readName(chars, nameStart, nameEnd);
-      token.appendAttribute(name, tokenizer.decodeRange(chars, valueStart, valueEnd, false));
+      token.appendAttribute(name, tokenizer.readValue(chars, valueStart, valueEnd));
       return 0;
     }
     void empty() { token.m_empty = true; }
@@ -325,13 +326,29 @@ template <class Char>
 String* XMLTokenizer::readName(const Char* chars, int32_t start, int32_t end) {
   // The cache holds only names read without references, so a range equal
   // to one holds no "&" either.
-  uint32_t slot;
-  if (String* known = m_names.find(chars + start, end - start, slot)) return known;
+  uint32_t key;
+  if (String* known = m_names.find(chars + start, end - start, key)) return known;
   const int32_t ampersand = findUnit(chars, start, end, '&');
   if (ampersand >= 0) return decodeReferences(chars, start, end, ampersand, true);
   String* name = slice(start, end, true);
-  m_names.store(slot, name);
+  m_names.store(key, name);
   return name;
+}
+
+// Documents repeat their attribute values (a language, a currency, a
+// flag) far more than their texts: a value met again costs no new string.
+// As with names, only values read without references are kept, so a range
+// equal to one holds no "&" either.
+template <class Char>
+String* XMLTokenizer::readValue(const Char* chars, int32_t start, int32_t end) {
+  if (start >= end) return m_core->emptyString();
+  uint32_t key;
+  if (String* known = m_values.find(chars + start, end - start, key)) return known;
+  const int32_t ampersand = findUnit(chars, start, end, '&');
+  if (ampersand >= 0) return decodeReferences(chars, start, end, ampersand, false);
+  String* value = slice(start, end, false);
+  m_values.store(key, value);
+  return value;
 }
 
 template <class Char>

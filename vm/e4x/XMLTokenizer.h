@@ -10,15 +10,16 @@
 // forward between resets, and a character reference yields one code unit
 // below 65536 or is kept as written. Neither the tokenizer nor its token is
 // a collected object: both live on the native stack or in native memory and
-// hold one count of every string they keep; the names the tokenizer keeps
-// to find again (XMLNameCache) are a root of the collector besides.
+// hold one count of every string they keep; the names and attribute values
+// the tokenizer keeps to find again (XMLStringCache) are a root of the
+// collector besides.
 #pragma once
 
 #include <cstdint>
 
 #include "vm/core/values/Atom.h"
 #include "vm/core/objects/AtomList.h"
-#include "vm/e4x/XMLNameCache.h"
+#include "vm/e4x/XMLStringCache.h"
 
 namespace velmora {
 
@@ -153,6 +154,10 @@ class XMLTokenizer {
   // An element or attribute name over [start, end) (not empty), interned.
   template <class Char>
   String* readName(const Char* chars, int32_t start, int32_t end);
+  // An attribute value over [start, end), references decoded; one without
+  // references met before is the same string.
+  template <class Char>
+  String* readValue(const Char* chars, int32_t start, int32_t end);
   template <class Char>
   String* decodeRange(const Char* chars, int32_t start, int32_t end, bool intern);
   // decodeRange of a range whose first reference is at ampersand.
@@ -167,7 +172,8 @@ class XMLTokenizer {
   bool m_condenseWhitespace = false;
   bool m_trimText = false;
   int32_t m_internedTextLimit = 0;
-  XMLNameCache m_names;
+  XMLStringCache m_names;
+  XMLStringCache m_values;
 };
 
 }  // namespace velmora

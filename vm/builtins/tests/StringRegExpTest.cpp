@@ -674,6 +674,31 @@ TEST_F(StringRegExpTest, SurrogatePairsAndLoneSurrogatesKeepCharacterPositions) 
   }
 }
 
+// A match after a long run of pairs: the count of pairs before it is taken
+// in one step, over runs that end on and beside an eight-unit block and
+// runs long enough that a pair's lane counts past 32767 blocks.
+TEST_F(StringRegExpTest, CharacterPositionsAfterLongRunsOfPairs) {
+  const struct {
+    int32_t ascii;  // units before the pairs (shifts the pairs' lanes)
+    int32_t pairs;
+  } cases[] = {{0, 0}, {0, 1},      {1, 3},      {0, 4},      {1, 4},
+               {0, 5}, {1, 131068}, {0, 131072}, {1, 131073}, {0, 300000}};
+  for (const auto& c : cases) {
+    std::u16string units(size_t(c.ascii), u'a');
+    for (int32_t i = 0; i < c.pairs; ++i) units += u"\U0001F600";
+    units += u"X\U0001F600X";
+    RegExpObject* xs = local(u"X", "g");
+    String* subject = widthString(core, units, kWidth16);
+    const int32_t first = c.ascii + c.pairs;
+    for (int32_t at : {first, first + 2}) {
+      const Atom m = xs->exec(subject);
+      ASSERT_NE(m, kNullObjectAtom) << c.pairs;
+      EXPECT_EQ(atomIntValue(property(m, "index")), at) << c.ascii << " " << c.pairs;
+      EXPECT_EQ(xs->getLastIndex(), at + 1) << c.ascii << " " << c.pairs;
+    }
+  }
+}
+
 TEST_F(StringRegExpTest, LastIndexMovesTheWalkAnywhere) {
   // Characters: a 😀 X b X c (the pair counts once).
   String* subject = widthString(core, u"a\U0001F600XbXc", kWidth16);

@@ -210,6 +210,60 @@ TEST_F(XMLTokenizerTest, NamesSharingOrOverflowingTheNameCacheStayApart) {
   }
 }
 
+// Attribute values come with their references decoded and not interned
+// (the rows have no one-unit values, which are the core's own strings); a
+// value without references met again is the string made the first time
+// (sameAs: the index of that earlier value, -1: none asked), while values
+// that share a slot of the cache (same length, first, middle and last
+// units), values with references, a value that is also a name and more
+// values than the cache has slots each still read as their own text.
+TEST_F(XMLTokenizerTest, AttributeValuesMetAgainAreTheSameString) {
+  std::string many = "<m";
+  std::vector<std::string> manyValues;
+  std::vector<int> manySame;
+  for (int i = 0; i < 600; ++i) {
+    manyValues.push_back("v" + std::to_string(i % 300));
+    manySame.push_back(-1);
+    many += " a" + std::to_string(i) + "='" + manyValues.back() + "'";
+  }
+  const struct {
+    std::string text;
+    std::vector<std::string> values;
+    std::vector<int> sameAs;
+  } cases[] = {
+      {"<a x='fa' y='fa'/><b z='fa'>t</b>", {"fa", "fa", "fa"}, {-1, 0, 0}},
+      {"<a x='axbcd' y='aybcd' z='axbcd' w='aybcd'/>",
+       {"axbcd", "aybcd", "axbcd", "aybcd"},
+       {-1, -1, -1, -1}},
+      {"<a x='&lt;b' y='&lt;b' z='&#60;b' w='a&amp;b'/>", {"<b", "<b", "<b", "a&b"}, {-1, -1, -1, -1}},
+      {"<fa fa='fa'><fa fa='fa'/></fa>", {"fa", "fa"}, {-1, 0}},
+      {"<a x='' y='' z='12'/><a z='12'/>", {"", "", "12", "12"}, {-1, -1, -1, 2}},
+      {many + "/>", manyValues, manySame},
+  };
+  for (const auto& c : cases) {
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE(c.text.substr(0, 40) + (wide ? " 16-bit" : " 8-bit"));
+      XMLTokenizer tokenizer(core, source(c.text, wide));
+      XMLToken token(gc);
+      std::vector<String*> values;
+      while (tokenizer.next(token) == kXMLTokenRead) {
+        String *name, *value;
+        for (uint32_t i = 0; token.nextAttribute(i, name, value);) {
+          gc::rcIncrement(value);  // kept past the token
+          values.push_back(value);
+        }
+      }
+      ASSERT_EQ(values.size(), c.values.size());
+      for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(utf8(values[i]), c.values[i]) << i;
+        if (!c.values[i].empty()) EXPECT_FALSE(values[i]->isInterned()) << i;
+        if (c.sameAs[i] >= 0) EXPECT_EQ(values[i], values[size_t(c.sameAs[i])]) << i;
+      }
+      for (String* value : values) gc::rcDecrement(value);
+    }
+  }
+}
+
 // A name the cache holds and nothing else does (an end tag's, once the
 // token moves on) survives a full collection that scans no stack: the
 // cache's slots are a root.
