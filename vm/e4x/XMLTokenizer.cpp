@@ -165,7 +165,10 @@ bool XMLToken::nextAttribute(uint32_t& index, String*& name, String*& value) con
 }
 
 XMLTokenizer::XMLTokenizer(AvmCore* core, String* source)
-    : m_core(core), m_names(core->gc()), m_values(core->gc()) {
+    : m_core(core),
+      m_sourceRoot(core->gc(), &m_source, sizeof m_source),
+      m_names(core->gc()),
+      m_values(core->gc()) {
   const int32_t nul = source->is8Bit() ? findUnit(source->chars8(), 0, source->length(), 0)
                                        : findUnit(source->chars16(), 0, source->length(), 0);
   m_source = nul >= 0 ? source->substring(0, nul) : source;

@@ -10,9 +10,10 @@
 // forward between resets, and a character reference yields one code unit
 // below 65536 or is kept as written. Neither the tokenizer nor its token is
 // a collected object: both live on the native stack or in native memory and
-// hold one count of every string they keep; the names and attribute values
-// the tokenizer keeps to find again (XMLStringCache) are a root of the
-// collector besides.
+// hold one count of every string they keep; the tokenizer's source and the
+// names and attribute values it keeps to find again (XMLStringCache) are a
+// root of the collector besides, since a tokenizer in native memory (the
+// player's parser object's) is seen by no collection.
 #pragma once
 
 #include <cstdint>
@@ -166,7 +167,8 @@ class XMLTokenizer {
   String* slice(int32_t start, int32_t end, bool intern);
 
   AvmCore* m_core;
-  String* m_source;  // counted
+  String* m_source = nullptr;  // counted, and rooted by m_sourceRoot
+  gc::GCRoot m_sourceRoot;
   int32_t m_length;
   int32_t m_position = 0;
   bool m_condenseWhitespace = false;

@@ -376,10 +376,15 @@ __attribute__((noinline)) void loadMovieContexts(SecurityContextTable& table, Sc
   table.copyContext(context);
 }
 
-// A collector that collects.
+// A collector that collects, and only when the test says: the test counts
+// the contexts' holds on their movie before its own collection, which a
+// stressed collection in between would take.
 class SecurityCollectionTest : public SecurityTest {
  protected:
-  SecurityCollectionTest() { mode = gc::kGCModeFull; }
+  SecurityCollectionTest() {
+    mode = gc::kGCModeFull;
+    config.gcStressInterval = 0;
+  }
 };
 
 TEST_F(SecurityCollectionTest, DroppedContextsAndDomainsAreCollected) {

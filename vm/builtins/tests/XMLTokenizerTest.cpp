@@ -118,6 +118,9 @@ class XMLTokenizerTest : public CoreTest {
     XMLTokenizer tokenizer(core, text);
     tokenizer.reset(condense);
     tokenizer.setTrimText(trim);
+    return tokens(tokenizer);
+  }
+  std::string tokens(XMLTokenizer& tokenizer) {
     XMLToken token(gc);
     std::string out;
     for (int guard = 0; guard < 100; ++guard) {
@@ -285,6 +288,16 @@ TEST_F(CollectingXMLTokenizerTest, CachedNamesOutliveACollection) {
   ASSERT_EQ(tokenizer.next(token), kXMLTokenRead);
   EXPECT_EQ(token.text(), core->findInternedLatin1("/zq1"));
   EXPECT_EQ(utf8(token.text()), "/zq1");
+}
+
+// A tokenizer in native memory (the player's parser object keeps one) whose
+// source nothing else holds reads that source after a full collection that
+// scans no stack: its source is a root.
+TEST_F(CollectingXMLTokenizerTest, ItsSourceOutlivesACollection) {
+  auto tokenizer = std::make_unique<XMLTokenizer>(core, source("<zq2 k=\"v\"/>after", false));
+  gc::test::clobberStack();
+  gc->collect(false);
+  EXPECT_EQ(tokens(*tokenizer), "1:zq2{k=v}/|3:after|end");
 }
 
 // Under a limit, text tokens shorter than it come interned once trimmed
