@@ -9,7 +9,6 @@
 #include "vm/builtins/DateClass.h"
 #include "vm/builtins/DateObject.h"
 #include "vm/builtins/DateValues.h"
-#include "vm/builtins/ObjectClass.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
 
@@ -56,6 +55,8 @@ Atom ClassicObjectInput::readObjectBody(uint8_t marker) {
   PlayerToplevel* top = amf::playerToplevel(*this);
   amf::nestingCheck(top);
   ScriptObject* object;
+  Atom* room = nullptr;
+  uint32_t roomWords = 0;
   if (marker == kAmfEcmaArray) {
     const uint32_t count = readU32();
     ArrayObject* array = top->arrayClass()->newArray(0);
@@ -68,11 +69,11 @@ Atom ClassicObjectInput::readObjectBody(uint8_t marker) {
     object = top->constructWithSignature(amf::classForAlias(top, alias));
     if (!object) top->throwArgumentError(2004);
   } else {
-    object = createPlainInstance(top->objectClass());
+    object = newPlainObjectFor(top->objectClass(), &room, &roomWords);
   }
   addObject(object->asAtom());
   Namespace* ns = publicNamespace();
-  MemberBatch members(*this, object, ns);
+  MemberBatch members(*this, object, ns, room, roomWords);
   for (;;) {
     String* name = amf::readUtf8Name(*this, readU16());
     uint8_t valueMarker = 0;

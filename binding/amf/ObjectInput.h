@@ -21,6 +21,7 @@
 #include "vm/core/objects/AtomHashtable.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/objects/AtomList.h"
+#include "vm/core/objects/ClassClosure.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -28,7 +29,6 @@
 
 namespace velmora {
 
-class ClassClosure;
 class Namespace;
 class PlayerToplevel;
 
@@ -86,9 +86,16 @@ class ObjectInput : public DataInput {
  public:
   explicit ObjectInput(gc::GC* gc);
 
-  // RangeError #2006 for an index not below the table's count.
-  String* stringAt(uint32_t index);
-  Atom objectAt(uint32_t index);
+  // RangeError #2006 for an index not below the table's count. Inline:
+  // most strings and objects of a graph are references to ones met before.
+  String* stringAt(uint32_t index) {
+    if (index >= m_strings.length()) throwRangeError();
+    return static_cast<String*>(atomPtr(m_strings[index]));
+  }
+  Atom objectAt(uint32_t index) {
+    if (index >= m_objects.length()) throwRangeError();
+    return m_objects[index];
+  }
   // Inline: objects of one class name their traits by reference, one ask
   // an object.
   TraitsInfo* traitsAt(uint32_t index) {
@@ -119,26 +126,46 @@ class ObjectInput : public DataInput {
   // batch's members (storeHeldMembers). Batches nest with the objects; one
   // that ends by an error drops what it holds (the object never leaves the
   // failed read).
+  //
+  // An object whose first member names the first key of the run stored
+  // last (the objects of one shape a graph is made of) gets that run's
+  // final table array at once, and each member that follows the run goes
+  // to its place as it is read (atomHashtableOpenRun); the object takes
+  // the array when the run is complete. While runs complete, the next
+  // plain object is made with the array as room in its own allocation
+  // (newPlainObjectFor). The members are held as well, so a member off the
+  // run, a store of what is held before the run is complete, or an error
+  // gives the array up and the batch goes on as above.
   class MemberBatch {
    public:
     // Every member goes in the namespace ns (the caller's public one, asked
-    // once for the object).
-    MemberBatch(ObjectInput& input, ScriptObject* object, Namespace* ns)
+    // once for the object); room is the object's room for a table array of
+    // roomWords atoms, if it has one.
+    MemberBatch(ObjectInput& input, ScriptObject* object, Namespace* ns, Atom* room = nullptr,
+                uint32_t roomWords = 0)
         : m_input(input),
           m_object(object),
           m_ns(ns),
           m_outer(input.m_innermostBatch),
-          m_holding(object->vtable->traits == input.objectTraits() && isPlainPublic(ns)) {
+          m_holding(object->vtable->traits == input.objectTraits() && isPlainPublic(ns)),
+          m_room(room),
+          m_roomWords(roomWords) {
       input.m_innermostBatch = this;
     }
-    ~MemberBatch() { m_input.m_innermostBatch = m_outer; }
+    ~MemberBatch() {
+      if (m_run == kPlacing) stopPlacing();
+      m_input.m_innermostBatch = m_outer;
+    }
     MemberBatch(const MemberBatch&) = delete;
     MemberBatch& operator=(const MemberBatch&) = delete;
 
     // Holds the member while the batch holds and has room, else stores it.
     void set(String* name, Atom value) {
       if (!m_holding || m_count == kRoom) return setAtOnce(name, value);
-      m_pairs[2 * m_count] = name->asAtom();
+      const Atom key = name->asAtom();
+      if (m_run == kPlacing) place(key, value);
+      else if (m_count == 0 && m_run == kNotTried) startPlacing(key, value);
+      m_pairs[2 * m_count] = key;
       m_pairs[2 * m_count + 1] = value;
       ++m_count;
     }
@@ -147,19 +174,37 @@ class ObjectInput : public DataInput {
 
    private:
     friend class ObjectInput;
-    static constexpr uint32_t kRoom = 16;  // pairs
+    static constexpr uint32_t kRoom = AtomHashtableRunMemo::kMaxKeys;  // pairs
+    enum RunState : uint8_t { kNotTried, kPlacing, kDone };
 
     // The store of a member that is not held; a full batch first stores
     // what it holds and holds no more.
     void setAtOnce(String* name, Atom value);
+    // The member at the batch's count into the open run when it is the
+    // run's next key, else the run is given up.
+    void place(Atom key, Atom value) {
+      const AtomHashtableRunMemo& run = m_input.m_memberRun;
+      if (m_count < run.count && run.keys[m_count] == key)
+        return atomHashtablePlaceInRun(m_array, run, m_count, value);
+      stopPlacing();
+    }
+    // Opens the run for the first member when it is the run's first key.
+    void startPlacing(Atom key, Atom value);
+    // Gives the open run's table up (the held members stay held).
+    void stopPlacing();
 
     ObjectInput& m_input;
     ScriptObject* m_object;
     Namespace* m_ns;
     MemberBatch* m_outer;
     bool m_holding;
+    RunState m_run = kNotTried;
+    Atom* m_room;
+    uint32_t m_roomWords;
     uint32_t m_count = 0;
-    Atom m_pairs[2 * kRoom];  // {name, value}; finish makes the names keys
+    AtomHashtable* m_table = nullptr;  // the object's, while placing
+    Atom* m_array = nullptr;           // the run's table array (m_room or made), while placing
+    Atom m_pairs[2 * kRoom];           // {name, value}; finish makes the names keys
   };
   // Stores the members every open batch holds.
   void storeHeldMembers();
@@ -208,6 +253,22 @@ class ObjectInput : public DataInput {
   TraitsInfo& addTraits();
   // Holds a value for the reader's life.
   void keep(Atom value) { m_kept.append(value); }
+  // A new plain Object: what Object's construction makes, without the
+  // class's calls (its instance vtable is asked once).
+  ScriptObject* newPlainObject(ClassClosure* objectClass) {
+    VTable* vtable = m_objectVTable ? m_objectVTable : firstObjectVTable();
+    return ScriptObject::createPlain(vtable, objectClass->prototypePtr());
+  }
+  // The same with room for the table array of the run stored last while
+  // the plain objects read last completed that run (*room and *words; null
+  // and 0 otherwise), for the batch of its members.
+  ScriptObject* newPlainObjectFor(ClassClosure* objectClass, Atom** room, uint32_t* words) {
+    *room = nullptr;
+    *words = m_runsComplete ? m_memberRun.words : 0;
+    if (!*words) return newPlainObject(objectClass);
+    VTable* vtable = m_objectVTable ? m_objectVTable : firstObjectVTable();
+    return ScriptObject::createPlainWithRoom(vtable, objectClass->prototypePtr(), *words, room);
+  }
   // A name in the unnamed public namespace: a plain Object's members in it
   // are its dynamic table's.
   static bool isPlainPublic(const Namespace* ns) {
@@ -221,18 +282,22 @@ class ObjectInput : public DataInput {
   String* internStringAt(uint32_t index);
   // The instance traits of Object, asked once (the class holds them for the
   // top level's life).
-  Traits* objectTraits() { return m_objectTraits ? m_objectTraits : firstObjectTraits(); }
-  Traits* firstObjectTraits();
+  Traits* objectTraits() { return m_objectVTable ? m_objectVTable->traits : firstObjectVTable()->traits; }
+  VTable* firstObjectVTable();
 
   HeldAtoms m_strings;
   HeldAtoms m_objects;
   HeldAtoms m_kept;
   MemberBatch* m_innermostBatch = nullptr;
-  AtomHashtableRunMemo m_memberRun;  // the last batch's keys and their layout
+  // The keys and layout of the last run stored; not replaced while a batch
+  // places members by it (m_openRuns of them).
+  AtomHashtableRunMemo m_memberRun;
+  uint32_t m_openRuns = 0;
+  bool m_runsComplete = false;  // the last plain object's members completed the run
   // Each record apart: its address stays while nested reads add more.
   std::vector<std::unique_ptr<TraitsInfo>> m_traits;
   PlayerToplevel* m_top = nullptr;
-  Traits* m_objectTraits = nullptr;
+  VTable* m_objectVTable = nullptr;  // Object's instance vtable
 };
 
 }  // namespace velmora

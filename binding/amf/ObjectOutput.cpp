@@ -122,11 +122,34 @@ int32_t ObjectOutput::enterReference(Atom key, uint8_t tag) {
   return index;
 }
 
-int32_t ObjectOutput::enterString(String* interned) {
-  const Atom key = interned->asAtom();
-  const int32_t index = m_strings.findOrAdd(key);
-  if (index < 0) m_kept.append(key);
-  return index;
+int32_t ObjectOutput::enterString(String* text) {
+  const Atom key = text->asAtom();
+  const int32_t known = m_strings.find(key);
+  if (known >= 0) return known;
+  const uint32_t hash = text->hashCode();
+  const int32_t equal = m_texts.find(text, hash);
+  if (equal >= 0) return equal;
+  const int32_t index = m_strings.add(key);
+  m_texts.add(text, hash, index);
+  m_kept.append(key);
+  return -1;
+}
+
+void TextIndexTable::add(String* text, uint32_t hash, int32_t index) {
+  if (2 * (m_count + 1) > m_slots.size()) {
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(old.empty() ? 64 : old.size() * 2, Slot{nullptr, 0, 0});
+    for (const Slot& slot : old)
+      if (slot.text) place(slot);
+  }
+  ++m_count;
+  place(Slot{text, hash, index});
+}
+
+void TextIndexTable::place(const Slot& slot) {
+  size_t i = slot.hash & (m_slots.size() - 1);
+  while (m_slots[i].text) i = (i + 1) & (m_slots.size() - 1);
+  m_slots[i] = slot;
 }
 
 ObjectOutput::NativeKind ObjectOutput::nativeKindOfType(ScriptObject* object) {
@@ -182,7 +205,7 @@ uint32_t ObjectOutput::writeTableMembersAfter(const AtomHashtable& table, uint32
     if (trace) trace->add(i, key);
     ++written;
     if (isFunctionValue(value)) continue;
-    String* name = interned(atomIsString(key) ? static_cast<String*>(atomPtr(key)) : atomToString(core, key));
+    String* name = atomIsString(key) ? static_cast<String*>(atomPtr(key)) : atomToString(core, key);
     if (skipEmpty && name->length() == 0) continue;
     writeDynamicProperty(name, value);
   }
@@ -207,7 +230,7 @@ void ObjectOutput::writeDynamicMembers(ScriptObject* object, bool skipEmpty) {
     return;
   }
   auto writeMember = [&](Atom key, Atom value) {
-    String* name = interned(atomIsString(key) ? static_cast<String*>(atomPtr(key)) : atomToString(core, key));
+    String* name = atomIsString(key) ? static_cast<String*>(atomPtr(key)) : atomToString(core, key);
     if (skipEmpty && name->length() == 0) return;
     writeDynamicProperty(name, value);
   };

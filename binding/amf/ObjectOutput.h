@@ -77,6 +77,36 @@ class KeyIndexTable {
   uint32_t m_shift = 64;
 };
 
+// The indexes of a writer's strings by their characters, for the strings
+// that are not the same object as one written before: open addressing with
+// linear probing on the strings' hash codes in a power-of-two array kept at
+// most half full. It holds no reference: the writer keeps every string it
+// enters.
+class TextIndexTable {
+ public:
+  // The index of the string entered with the same characters, or -1.
+  int32_t find(const String* text, uint32_t hash) const {
+    if (m_slots.empty()) return -1;
+    for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+      const Slot& slot = m_slots[i];
+      if (!slot.text) return -1;
+      if (slot.hash == hash && slot.text->equals(text)) return slot.index;
+    }
+  }
+  // Enters a string that find does not know.
+  void add(String* text, uint32_t hash, int32_t index);
+
+ private:
+  struct Slot {
+    String* text;
+    uint32_t hash;
+    int32_t index;
+  };
+  void place(const Slot& slot);
+  std::vector<Slot> m_slots;
+  uint32_t m_count = 0;
+};
+
 class ObjectOutput : public DataOutput {
  public:
   explicit ObjectOutput(gc::GC* gc);
@@ -108,9 +138,16 @@ class ObjectOutput : public DataOutput {
   // The index of an object entered before, with the tag it was entered
   // with; else -1.
   int32_t knownReference(Atom key, uint8_t& tag) const { return m_objects.find(key, &tag); }
-  int32_t enterString(String* interned);
-  // The index of a string entered before, else -1.
-  int32_t stringIndex(String* interned) const { return m_strings.find(interned->asAtom()); }
+  // The index of the string entered before that has the same characters
+  // (the same string object is one probe); else -1, with the string
+  // entered as the next one and held.
+  int32_t enterString(String* text);
+  // The index of the string entered before that has the same characters,
+  // else -1 (nothing entered).
+  int32_t stringIndex(String* text) const {
+    const int32_t known = m_strings.find(text->asAtom());
+    return known >= 0 ? known : m_texts.find(text, text->hashCode());
+  }
   // The class description of the instance traits, built and entered on
   // first use; known is its index when it was there already, else -1.
   TraitsInfo& traitsFor(Traits* traits, int32_t& known);
@@ -146,9 +183,6 @@ class ObjectOutput : public DataOutput {
   // met told to trace when given; how many were met.
   uint32_t writeTableMembersAfter(const AtomHashtable& table, uint32_t after, bool skipEmpty,
                                   MemberTrace* trace);
-  // The text's interned string: the text itself when it is one (the names
-  // of a table's members are), without the core's call.
-  String* interned(String* text) { return text->isInterned() ? text : top()->core()->internString(text); }
   // TypeError #2007 naming "name" when the name is null.
   void checkName(String* name);
   // The native kind of the object. The type tests' answer is kept for the
@@ -184,7 +218,8 @@ class ObjectOutput : public DataOutput {
   static constexpr uint32_t kKnownKinds = 4;
 
   KeyIndexTable m_objects;
-  KeyIndexTable m_strings;
+  KeyIndexTable m_strings;  // by string object
+  TextIndexTable m_texts;   // by characters
   KeyIndexTable m_traitsIndex;
   std::deque<TraitsInfo> m_traitsList;
   // The traits traitsFor answered last and their index (a graph's objects

@@ -16,7 +16,6 @@
 #include "vm/builtins/DateClass.h"
 #include "vm/builtins/DateObject.h"
 #include "vm/builtins/DateValues.h"
-#include "vm/builtins/ObjectClass.h"
 #include "vm/builtins/VectorClass.h"
 #include "vm/builtins/VectorObject.h"
 #include "vm/core/names/Multiname.h"
@@ -118,10 +117,7 @@ uint32_t VelmoraObjectInput::readLongU29() {
   return decodeU29([&] { return nextByte(); });
 }
 
-String* VelmoraObjectInput::readString() {
-  const uint32_t header = readU29();
-  if (!(header & 1)) return stringAt(header >> 1);
-  const uint32_t length = header >> 1;
+String* VelmoraObjectInput::readNewString(uint32_t length) {
   if (length == 0) return top()->core()->emptyString();
   String* text = amf::readUtf8String(*this, length);
   addString(text);
@@ -133,7 +129,8 @@ String* VelmoraObjectInput::readNewName(uint32_t length) {
   // The end of a member list: the core's empty string is interned already.
   if (length == 0) {
     String* empty = core->emptyString();
-    return empty->isInterned() ? empty : core->internString(empty);
+    m_emptyName = empty->isInterned() ? empty : core->internString(empty);
+    return m_emptyName;
   }
   String* name = core->internString(amf::readUtf8String(*this, length));
   addString(name);
@@ -160,10 +157,7 @@ Atom VelmoraObjectInput::readText(uint8_t marker) {
   return atom;
 }
 
-Atom VelmoraObjectInput::readDate() {
-  uint32_t header;
-  Atom found;
-  if (!readInlineHeader(header, found)) return found;
+Atom VelmoraObjectInput::readNewDate() {
   const double time = timeClip(nextDouble());
   const Atom date = static_cast<DateClass*>(top()->dateClass())->newDate(time)->asAtom();
   addObject(date);
@@ -188,7 +182,12 @@ Atom VelmoraObjectInput::readArray() {
     const Atom value = readValue();
     setObjectProperty(array, ns, name, value);
   }
-  for (uint32_t i = 0; i < dense; ++i) array->setUintProperty(i, readValue());
+  // Array's own store (setUintProperty of an ArrayObject), without the
+  // virtual call: newArray makes an instance of Array itself.
+  for (uint32_t i = 0; i < dense; ++i) {
+    const Atom value = readValue();
+    array->storeElement(i, value);
+  }
   return array->asAtom();
 }
 
@@ -312,17 +311,17 @@ TraitsInfo* VelmoraObjectInput::readTraits(uint32_t header) {
   return &info;
 }
 
-Atom VelmoraObjectInput::readObject() {
-  const uint32_t header = readU29();
-  if (!(header & 1)) return objectAt(header >> 1);
+Atom VelmoraObjectInput::readNewObject(uint32_t header) {
   PlayerToplevel* top = this->top();
   amf::nestingCheck(top);
   TraitsInfo* info = (header & 2) ? readTraits(header) : traitsAt(header >> 2);
   // A registered class's constructor is script.
   if (info->classClosure != top->objectClass()) storeHeldMembers();
   ClassClosure* type = info->classClosure;
-  ScriptObject* object =
-      type == top->objectClass() ? createPlainInstance(type) : top->constructWithSignature(type);
+  Atom* room = nullptr;
+  uint32_t roomWords = 0;
+  ScriptObject* object = type == top->objectClass() ? newPlainObjectFor(type, &room, &roomWords)
+                                                    : top->constructWithSignature(type);
   if (!object) top->throwArgumentError(kParametersInvalidError);
   addObject(object->asAtom());
   if (info->externalMethod) {
@@ -330,7 +329,7 @@ Atom VelmoraObjectInput::readObject() {
     return object->asAtom();
   }
   Namespace* ns = publicNamespace();
-  MemberBatch members(*this, object, ns);
+  MemberBatch members(*this, object, ns, room, roomWords);
   for (String* name : info->names) members.set(name, readValue());
   if (info->isDynamic) {
     for (;;) {

@@ -42,8 +42,19 @@ class VelmoraObjectInput : public ObjectInput {
     }
     return readLongU29();
   }
-  String* readString();
-  Atom readObject();
+  // Inline, as readObject: most strings of a graph are references.
+  String* readString() {
+    const uint32_t header = readU29();
+    if (!(header & 1)) return stringAt(header >> 1);
+    return readNewString(header >> 1);
+  }
+  // Inline: after a graph's first objects most are references to objects
+  // met before.
+  Atom readObject() {
+    const uint32_t header = readU29();
+    if (!(header & 1)) return objectAt(header >> 1);
+    return readNewObject(header);
+  }
 
  private:
   // The stream's in-place file, asked of the shared base once: every
@@ -67,15 +78,27 @@ class VelmoraObjectInput : public ObjectInput {
   // A member or class-description name: readString's string, interned,
   // kept interned in the string table. Inline: most names are references
   // to names met before.
+  // The empty name ends every member list: it is kept once made.
   String* readName() {
     const uint32_t header = readU29();
     if (!(header & 1)) return internedStringAt(header >> 1);
+    if (header == 1 && m_emptyName) return m_emptyName;
     return readNewName(header >> 1);
   }
   // readName past its reference form: the name of that length inline.
   String* readNewName(uint32_t length);
+  // readObject past its reference form.
+  Atom readNewObject(uint32_t header);
+  // readString past its reference form: the string of that length.
+  String* readNewString(uint32_t length);
   Atom readText(uint8_t marker);
-  Atom readDate();
+  // Inline in its reference form (the dates a graph shares).
+  Atom readDate() {
+    const uint32_t header = readU29();
+    if (!(header & 1)) return objectAt(header >> 1);
+    return readNewDate();
+  }
+  Atom readNewDate();
   Atom readArray();
   Atom readByteArray();
   Atom readVector(uint8_t marker);
@@ -85,6 +108,7 @@ class VelmoraObjectInput : public ObjectInput {
 
   ByteArrayFile* m_file = nullptr;
   bool m_fileKnown = false;
+  String* m_emptyName = nullptr;  // interned; the core holds it
 };
 
 }  // namespace velmora

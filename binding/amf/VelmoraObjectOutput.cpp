@@ -114,14 +114,13 @@ void VelmoraObjectOutput::writeString(String* text, int32_t marker) {
     if (head) return writeMarkedU29(uint8_t(marker), 1);
     return writeU29(1);
   }
-  String* name = interned(text);
-  const int32_t index = enterString(name);
+  const int32_t index = enterString(text);
   if (index >= 0) {
     if (head) return writeMarkedU29(uint8_t(marker), uint64_t(index) << 1);
     return writeU29(uint64_t(index) << 1);
   }
   if (head) writeMarker(uint8_t(marker));
-  writeText(name);
+  writeText(text);
 }
 
 void VelmoraObjectOutput::writeText(String* text) {

@@ -65,7 +65,10 @@ class SpareInstances {
     Slot* slot = slotOf(spent->vtable);
     if (!slot || slot->memory) return false;
     const uint32_t bytes = gc::GC::objectSize(spent);
-    spent->~ScriptObject();
+    {
+      const gc::GC::DestroyingConstructed constructed(m_gc, spent);
+      spent->~ScriptObject();
+    }
     gc::GC::unmarkFinalizable(spent);
     std::memset(static_cast<void*>(spent), 0, bytes);
     gc::GC::writeBarrier(m_gc, m_slots, &slot->memory, spent);

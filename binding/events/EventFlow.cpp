@@ -166,7 +166,9 @@ bool EventDispatcherObject::freeIfUnkept(EventObject* event) {
   // Count word 1: counted, and no counted reference was ever kept.
   if ((word & gc::kRCCountMask) != 1 || (word & (gc::kRCPinned | gc::kRCSticky))) return false;
   // The next event of its class may be built in its memory.
-  if (!static_cast<PlayerToplevel*>(event->toplevel())->spareInstances().keep(event)) delete event;
+  if (static_cast<PlayerToplevel*>(event->toplevel())->spareInstances().keep(event)) return true;
+  const gc::GC::DestroyingConstructed constructed(event->gc(), event);
+  delete event;
   return true;
 }
 

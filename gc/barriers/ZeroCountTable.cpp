@@ -171,7 +171,11 @@ void ZeroCountTable::reapObject(RCObject* object, ReapStats& stats) {
   stats.bytes += GC::objectSize(object);
   ++stats.objects;
   for (GCCallback* c : m_gc->callbacks()) c->beforeReapObject(object);
-  object->~RCObject();  // virtual: the object's own destructor
+  {
+    // An object in the table was constructed in full.
+    const GC::DestroyingConstructed constructed(m_gc, object);
+    object->~RCObject();  // virtual: the object's own destructor
+  }
   GC::freeObject(object);
 }
 

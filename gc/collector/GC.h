@@ -222,6 +222,27 @@ class GC final : public OOMCallback, public HeapCollector {
   HeapBlockCounts heapBlockCounts() const;
   const GCBudget& budget() const { return m_budget; }
 
+  // The object whose destructor runs now on the word of the reap or of its
+  // owner that its construction ended, or null: a destructor that must
+  // know whether an exception unwinds its own constructor asks this first
+  // (the C++ run time's answer is a call through thread-local state).
+  const void* destroyingConstructed() const { return m_destroyingConstructed; }
+  // Names the object for the lifetime of the record (the destructor's
+  // call), restoring the one named before.
+  class DestroyingConstructed {
+   public:
+    DestroyingConstructed(GC* gc, const void* object) : m_gc(gc), m_outer(gc->m_destroyingConstructed) {
+      gc->m_destroyingConstructed = object;
+    }
+    ~DestroyingConstructed() { m_gc->m_destroyingConstructed = m_outer; }
+    DestroyingConstructed(const DestroyingConstructed&) = delete;
+    DestroyingConstructed& operator=(const DestroyingConstructed&) = delete;
+
+   private:
+    GC* m_gc;
+    const void* m_outer;
+  };
+
   // The policy step, run by allocation when the budget is overdrawn.
   void allocationBudgetExhausted();
   // Stress: with n not 0, every n-th allocation collects (full mode: a full
@@ -275,7 +296,12 @@ class GC final : public OOMCallback, public HeapCollector {
     if (m_marking && container) writeBarrierCheck(container);
   }
   // The barrier on the object that holds the address, when it is managed.
-  void writeBarrierTrapAddress(const void* address);
+  // Inline: outside marking (most of the time) it is the one test.
+  void writeBarrierTrapAddress(const void* address) {
+    if (m_marking) writeBarrierTrapAddressMarking(address);
+  }
+  // Its part while marking: the page map finds the object.
+  void writeBarrierTrapAddressMarking(const void* address);
   // Re-queues a marked container: inline for a small item, out of line
   // for a large object.
   void writeBarrierCheck(const void* container);
@@ -523,6 +549,7 @@ class GC final : public OOMCallback, public HeapCollector {
   base::IntrusiveList<GCRoot, &GCRoot::link> m_roots;
   base::IntrusiveList<GCCallback, &GCCallback::link> m_callbacks;
   GCSampler* m_sampler = nullptr;
+  const void* m_destroyingConstructed = nullptr;
   RCRootSegment* m_stackSegments = nullptr;
   StackSegment* m_stackSegment = nullptr;  // the current segment
   char* m_stackMemoryTop = nullptr;

@@ -53,10 +53,7 @@ void GC::writeBarrierCheckLarge(const void* container) {
   writeBarrierTrap(container);
 }
 
-void GC::writeBarrierTrapAddress(const void* address) {
-  if (!m_marking) return;
-  writeBarrierCheck(findBeginning(address));
-}
+void GC::writeBarrierTrapAddressMarking(const void* address) { writeBarrierCheck(findBeginning(address)); }
 
 void GC::writeBarrierTrap(const void* container) {
   if (m_sweeping) {

@@ -181,7 +181,7 @@ void ArrayObject::storeElement(uint32_t index, Atom value) {
     if (index == count) {
       appendDense(value);
       if (m_length <= count) m_length = count + 1;
-      absorbSparseTail();
+      if (m_lowSparseIndex != 0) absorbSparseTail();
       checkArray(this);
       return;
     }

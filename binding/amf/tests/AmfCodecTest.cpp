@@ -612,5 +612,95 @@ TEST_F(AmfCodecTest, NestedPlainObjectsKeepTheOrderOfTheirStores) {
   });
 }
 
+// Plain objects of one shape are read straight into the table the first of
+// them got (the run of their member names), from the third on in room made
+// with the object. Every way an object can leave that run, in both
+// encodings, after two objects of the shape and before a third: each object
+// read back enumerates as one built by storing its members in wire order,
+// so it writes the same bytes again.
+TEST_F(AmfCodecTest, ObjectsThatLeaveTheShapeOfTheOnesBeforeReadAsTheirStores) {
+  run([&] {
+    ClassClosure* reading = fixtureClass("LittleEndianReading");
+    ASSERT_NE(reading, nullptr);
+    top->classAliases()->registerAlias(domainEnv, str("le"), reading);
+    const std::vector<std::string> shape = {"k0", "k1", "k2", "k3", "k4"};
+    auto plain = [&](const std::vector<std::string>& names, int base) {
+      ScriptObject* o = object();
+      for (size_t i = 0; i < names.size(); ++i) set(o, names[i].c_str(), core->intToAtom(base + int(i)));
+      return o;
+    };
+    struct Variant {
+      const char* what;
+      std::vector<std::string> names;
+      int nestAt = -1;  // the member, in wire order, whose value nested makes
+      std::function<Atom()> nested = nullptr;
+      std::vector<std::string> before = {};  // the shape of the two objects before (none: shape)
+    };
+    std::vector<std::string> pastTheRoom = shape;
+    for (int i = 0; i < 14; ++i) pastTheRoom.push_back("x" + std::to_string(i));
+    const Variant variants[] = {
+        {"the same shape", shape},
+        {"another first name", {"z", "k1", "k2", "k3", "k4"}},
+        {"another third name", {"k0", "k1", "z", "k3", "k4"}},
+        {"fewer members", {"k0", "k1", "k2"}},
+        {"more members", {"k0", "k1", "k2", "k3", "k4", "k5", "k6"}},
+        {"more members than are held back", pastTheRoom},
+        {"an object of the shape inside", shape, 2, [&] { return plain(shape, 50)->asAtom(); }},
+        {"an object of another shape inside", shape, 2,
+         [&] {
+           return plain({"a", "b"}, 60)->asAtom();
+         }},
+        {"first an object of another shape with the same first name", shape, 0,
+         [&] {
+           return plain({"k0", "a"}, 70)->asAtom();
+         }},
+        // The room is made for the smaller run before; the member read
+        // first stores the larger run the object then follows.
+        {"first an object of the shape, after objects of a smaller one",
+         shape,
+         0,
+         [&] { return plain(shape, 80)->asAtom(); },
+         {"k0", "k1"}},
+        {"a registered class inside (script runs)", shape, 3,
+         [&] {
+           ScriptObject* external = top->constructWithSignature(reading);
+           set(external, "count", core->intToAtom(2));
+           set(external, "label", string("in"));
+           return external->asAtom();
+         }},
+    };
+    AmfByteInput stores(top, {});
+    Namespace* ns = core->callerPublicNamespace();
+    Traits* plainTraits = object()->traits();
+    std::function<Atom(Atom)> inWireOrder = [&](Atom value) {
+      if (!atomIsObject(value)) return value;
+      ScriptObject* from = objectOf(value);
+      if (from->traits() != plainTraits && from->traits() != top->arrayClass()->instanceVTable()->traits)
+        return value;
+      ScriptObject* copy = from->traits() == plainTraits ? object() : array({});
+      for (int32_t i = from->nextNameIndex(0); i; i = from->nextNameIndex(i))
+        stores.amf3().setObjectPropertyByLookup(copy, ns, atomToString(core, from->nextName(i)),
+                                                inWireOrder(from->nextValue(i)));
+      return copy->asAtom();
+    };
+    for (const Variant& v : variants) {
+      ScriptObject* odd = plain(v.names, 10);
+      // Members go out (and are read) in table order.
+      int32_t at = odd->nextNameIndex(0);
+      for (int k = 0; k < v.nestAt; ++k) at = odd->nextNameIndex(at);
+      if (v.nestAt >= 0) odd->setAtomProperty(odd->nextName(at), v.nested());
+      const std::vector<std::string>& before = v.before.empty() ? shape : v.before;
+      const Atom graph = array({plain(before, 0)->asAtom(), plain(before, 5)->asAtom(), odd->asAtom(),
+                                plain(shape, 20)->asAtom()})
+                             ->asAtom();
+      for (Encoding encoding : {kAmf0, kAmf3}) {
+        const Atom back = read(encoding, write(encoding, {graph}));
+        EXPECT_EQ(hex(write(encoding, {back})), hex(write(encoding, {inWireOrder(graph)})))
+            << v.what << (encoding == kAmf0 ? ", AMF0" : ", AMF3");
+      }
+    }
+  });
+}
+
 }  // namespace
 }  // namespace velmora::test

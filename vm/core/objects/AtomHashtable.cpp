@@ -60,8 +60,11 @@ void rehash(AtomHashtable& table, gc::GC* gc, uint32_t words) {
     ++live;
   }
   gc->writeBarrierOn(pairs);
+  const bool wasRoom = table.hasRoomArray();
   installArray(table, gc, pairs, words, live);
-  gc::GC::freeObject(oldPairs);
+  // The counts moved with the atoms; the owner's scan still reads its room.
+  if (wasRoom) std::fill_n(oldPairs, 2 * size_t(oldPairCount), Atom(0));
+  else gc::GC::freeObject(oldPairs);
 }
 
 // The positions that atomHashtableAddGrow gives a run of new pairs, worked
@@ -144,12 +147,6 @@ uint32_t pairNumber(const AtomHashtable& table, const Atom* pair) {
 
 }  // namespace
 
-void AtomHashtable::setArray(Atom* pairs, uint32_t words, uint32_t count) {
-  m_pairsAndFlags = reinterpret_cast<uintptr_t>(pairs) | (m_pairsAndFlags & kHasDontEnum);
-  const uint32_t code = words ? static_cast<uint32_t>(std::countr_zero(words)) + 1 : 0;
-  m_sizeAndCount = (code << kCodeShift) | count;
-}
-
 void AtomHashtable::destroy() {
   Atom* array = pairs();
   if (array) {
@@ -161,7 +158,7 @@ void AtomHashtable::destroy() {
       releaseAtomSlot(&array[i]);
       releaseAtomSlot(&array[i + 1]);
     }
-    gc::GC::freeObject(array);
+    if (!hasRoomArray()) gc::GC::freeObject(array);
   }
   m_pairsAndFlags = 0;
   m_sizeAndCount = 0;
@@ -214,35 +211,25 @@ bool atomHashtableAddGrow(AtomHashtable& table, Atom key, Atom value) {
 
 namespace {
 
-// Stores the pairs at the positions slots gives them (1 + the input pair,
-// 0 empty) in an array of `words` atoms, each atom through store.
-template <class Store>
-void placePairsAtSlots(Atom* array, const Atom* pairs, uint32_t words, const uint16_t* slots, Store store) {
-  for (uint32_t slot = 0; slot < words / 2; ++slot) {
-    if (!slots[slot]) continue;
-    const Atom* pair = pairs + 2 * (slots[slot] - 1);
-    store(&array[2 * slot], pair[0]);
-    store(&array[2 * slot + 1], pair[1]);
-  }
-}
-
 // Places the pairs in the table's own array when it has that size (it holds
 // nothing yet: filled with the barrier), else in a new one that replaces it
 // (filled with the counts alone, as a rehash does: installing it is the
-// barrier).
-void fillAtPositions(AtomHashtable& table, const Atom* pairs, uint32_t words, uint32_t live,
-                     const uint16_t* slots) {
+// barrier). place(array, store) stores every pair at its position, each
+// atom through store(slot, atom).
+template <class Place>
+void fillAtPositions(AtomHashtable& table, uint32_t words, uint32_t live, Place place) {
   gc::GC* gc = collectorOf(table);
   Atom* oldArray = table.pairs();
   if (words == table.capacityWords()) {
-    placePairsAtSlots(oldArray, pairs, words, slots,
-                      [&](Atom* slot, Atom value) { writeBarrierAtomInit(gc, oldArray, slot, value); });
+    place(oldArray, [&](Atom* slot, Atom value) { writeBarrierAtomInit(gc, oldArray, slot, value); });
     return table.setCount(live);
   }
   Atom* array = allocPairs(gc, words);
-  placePairsAtSlots(array, pairs, words, slots, atomInitFresh);
+  place(array, atomInitFresh);
+  // An empty room stays zero.
+  const bool wasRoom = table.hasRoomArray();
   installArray(table, gc, array, words, live);
-  if (oldArray) gc::GC::freeObject(oldArray);
+  if (oldArray && !wasRoom) gc::GC::freeObject(oldArray);
 }
 
 bool sameRun(const AtomHashtableRunMemo& memo, uint32_t startWords, uintptr_t ignore, const Atom* pairs,
@@ -258,8 +245,14 @@ void rememberRun(AtomHashtableRunMemo& memo, uint32_t startWords, uintptr_t igno
                  uint32_t count, const AddAllLayout& layout) {
   memo.count = 0;
   if (count > AtomHashtableRunMemo::kMaxKeys || layout.words() / 2 > AtomHashtableRunMemo::kMaxSlots) return;
-  for (uint32_t i = 0; i < count; ++i) memo.keys[i] = pairs[2 * i];
-  std::copy_n(layout.slots(), layout.words() / 2, memo.slots);
+  for (uint32_t i = 0; i < count; ++i) {
+    memo.keys[i] = pairs[2 * i];
+    memo.pairOf[i] = AtomHashtableRunMemo::kOverwritten;
+  }
+  const uint16_t* slots = layout.slots();
+  for (uint32_t slot = 0; slot < layout.words() / 2; ++slot) {
+    if (slots[slot]) memo.pairOf[slots[slot] - 1] = static_cast<uint8_t>(slot);
+  }
   memo.startWords = startWords;
   memo.ignore = ignore;
   memo.words = layout.words();
@@ -276,7 +269,15 @@ bool atomHashtableAddAll(AtomHashtable& table, const Atom* pairs, uint32_t count
   const uint32_t startWords = table.capacityWords();
   const uintptr_t ignore = table.hasDontEnum() ? 1 : 0;
   if (memo && count && sameRun(*memo, startWords, ignore, pairs, count)) {
-    fillAtPositions(table, pairs, memo->words, memo->live, memo->slots);
+    // The pairs by input order, each to the pair the memo gives it.
+    fillAtPositions(table, memo->words, memo->live, [&](Atom* array, auto store) {
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = memo->pairOf[i];
+        if (at == AtomHashtableRunMemo::kOverwritten) continue;
+        store(&array[2 * at], pairs[2 * i]);
+        store(&array[2 * at + 1], pairs[2 * i + 1]);
+      }
+    });
     return true;
   }
   AddAllLayout layout(pairs, startWords, ignore);
@@ -284,8 +285,33 @@ bool atomHashtableAddAll(AtomHashtable& table, const Atom* pairs, uint32_t count
     if (!layout.add(i)) return false;
   }
   if (memo) rememberRun(*memo, startWords, ignore, pairs, count, layout);
-  fillAtPositions(table, pairs, layout.words(), layout.count(), layout.slots());
+  // The pairs by array order, as the layout's slots name them.
+  fillAtPositions(table, layout.words(), layout.count(), [&](Atom* array, auto store) {
+    const uint16_t* slots = layout.slots();
+    for (uint32_t slot = 0; slot < layout.words() / 2; ++slot) {
+      if (!slots[slot]) continue;
+      const Atom* pair = pairs + 2 * (slots[slot] - 1);
+      store(&array[2 * slot], pair[0]);
+      store(&array[2 * slot + 1], pair[1]);
+    }
+  });
   return true;
+}
+
+Atom* atomHashtableOpenRun(const AtomHashtable& table, const AtomHashtableRunMemo& memo) {
+  const uint32_t words = atomHashtableRunWords(table, memo);
+  return words ? allocPairs(collectorOf(table), words) : nullptr;
+}
+
+void atomHashtableAbandonRun(Atom* array, const AtomHashtableRunMemo& memo, bool inRoom) {
+  // Only a pair with a key holds counts (the others are still 0); a
+  // released slot reads 0, so the room is zero again.
+  for (uint32_t i = 0; i < memo.words; i += 2) {
+    if (array[i] == kEmptyKey) continue;
+    releaseAtomSlot(&array[i]);
+    releaseAtomSlot(&array[i + 1]);
+  }
+  if (!inRoom) gc::GC::freeObject(array);
 }
 
 void atomHashtableRemoveAt(AtomHashtable& table, uint32_t i) {

@@ -5,6 +5,11 @@
 // and, through its subclasses, the weak tables). Also the slot assignment
 // helpers for counted values.
 //
+// The array is a collected allocation of its own, or (hasRoomArray) it lies
+// in room behind its owner's fields, in the owner's allocation: such an
+// array is never freed by itself, and a table that leaves it (a rehash)
+// zeroes it, since the owner's scan still reads it.
+//
 // Invariants: the array's capacity in atoms is a power of two of at most
 // 2^27; a key word of 0 marks an empty pair and a deleted pair holds 4 (the
 // undefined atom) in both words, so keys are never 0 or 4. Deleted pairs
@@ -15,6 +20,7 @@
 // atoms own their counts (atom write barrier); a rehash moves them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "gc/collector/GC.h"
@@ -26,9 +32,10 @@ namespace velmora {
 
 class AtomHashtable {
  public:
-  static constexpr uintptr_t kHasDontEnum = 1;  // bit 0 of the first word
-  static constexpr uintptr_t kHasDeleted = 2;   // bit 1 of the first word
-  static constexpr uintptr_t kFlagMask = 3;
+  static constexpr uintptr_t kHasDontEnum = 1;   // bit 0 of the first word
+  static constexpr uintptr_t kHasDeleted = 2;    // bit 1 of the first word
+  static constexpr uintptr_t kHasRoomArray = 4;  // bit 2 of the first word
+  static constexpr uintptr_t kFlagMask = 7;
   static constexpr uint32_t kCountMask = (1u << 27) - 1;  // second word, bits 26-0
   static constexpr uint32_t kCodeShift = 27;              // second word, bits 31-27
   static constexpr uint32_t kMaxWords = 1u << 27;         // capacity limit in atoms
@@ -45,19 +52,27 @@ class AtomHashtable {
   uint32_t count() const { return m_sizeAndCount & kCountMask; }
   bool hasDontEnum() const { return m_pairsAndFlags & kHasDontEnum; }
   bool hasDeleted() const { return m_pairsAndFlags & kHasDeleted; }
+  bool hasRoomArray() const { return m_pairsAndFlags & kHasRoomArray; }
   // Makes bit 0 of stored keys the don't-enumerate mark; set before the
   // first key is stored.
   void setHasDontEnum() { m_pairsAndFlags |= kHasDontEnum; }
 
-  // Releases every stored atom, frees the array and zeroes both words.
+  // Releases every stored atom, frees the array (one of its own) and
+  // zeroes both words.
   void destroy();
 
   // Used by the table operations only.
   void setHasDeleted() { m_pairsAndFlags |= kHasDeleted; }
   void setCount(uint32_t count) { m_sizeAndCount = (m_sizeAndCount & ~kCountMask) | count; }
   // Installs a new array of `words` atoms (a power of two) holding `count`
-  // pairs and clears hasDeleted. The caller applies the owner's barrier.
-  void setArray(Atom* pairs, uint32_t words, uint32_t count);
+  // pairs and clears hasDeleted; inRoom tells an array in the owner's room.
+  // The caller applies the owner's barrier.
+  void setArray(Atom* pairs, uint32_t words, uint32_t count, bool inRoom = false) {
+    m_pairsAndFlags =
+        reinterpret_cast<uintptr_t>(pairs) | (m_pairsAndFlags & kHasDontEnum) | (inRoom ? kHasRoomArray : 0);
+    const uint32_t code = words ? static_cast<uint32_t>(std::countr_zero(words)) + 1 : 0;
+    m_sizeAndCount = (code << kCodeShift) | count;
+  }
   uintptr_t* firstWord() { return &m_pairsAndFlags; }
 
  private:
@@ -118,17 +133,60 @@ constexpr uint32_t kAddAllMaxPairs = 192;
 // never followed, so the record holds no reference.
 struct AtomHashtableRunMemo {
   static constexpr uint32_t kMaxKeys = 16;
-  static constexpr uint32_t kMaxSlots = 64;
+  static constexpr uint32_t kMaxSlots = 64;  // pairs of the final array
+  static constexpr uint8_t kOverwritten = 0xFF;
   uint32_t count = 0;  // keys remembered; 0: none
   uint32_t startWords = 0;
   uintptr_t ignore = 0;
   uint32_t words = 0;  // the final capacity
   uint32_t live = 0;   // the final count
   Atom keys[kMaxKeys];
-  uint16_t slots[kMaxSlots];  // 1 + the input pair at each pair, 0 empty
+  // The pair of the final array that input pair i lands in, or kOverwritten
+  // when a later input pair has its key (the later value wins).
+  uint8_t pairOf[kMaxKeys];
 };
 [[nodiscard]] bool atomHashtableAddAll(AtomHashtable& table, const Atom* pairs, uint32_t count,
                                        AtomHashtableRunMemo* memo = nullptr);
+
+// A fresh table built pair by pair as the pairs are met, where a run of
+// the memo's keys is expected (the next member of an object of the shape
+// stored last). The run's final array is the owner's room
+// (atomHashtableRoomFor) or one that open makes; each pair met in the
+// memo's order goes straight to its place in it; close gives the table the
+// array with the count, abandon releases what was placed and frees the
+// array (one of its own). Until the run closes the table is left to no
+// other code. The stores take the counts only: the caller holds the array
+// and every value placed where the collector's stack scan finds them (a
+// made array is reached by nothing else, and a marking that ends meanwhile
+// finds the values there), and close applies the owner's barrier.
+// Whether the memo's run serves the table (which holds no array yet) and
+// how many atoms its final array has; 0 when it does not serve (another
+// start or mark, a key met twice, nothing remembered).
+inline uint32_t atomHashtableRunWords(const AtomHashtable& table, const AtomHashtableRunMemo& memo) {
+  const uintptr_t ignore = table.hasDontEnum() ? 1 : 0;
+  if (table.pairs() || memo.count == 0 || memo.live != memo.count || memo.startWords != 0 ||
+      memo.ignore != ignore)
+    return 0;
+  return memo.words;
+}
+// A made array for the run, or null when the memo does not serve.
+Atom* atomHashtableOpenRun(const AtomHashtable& table, const AtomHashtableRunMemo& memo);
+// Input pair i of the memo's run: its key (the memo's key i) and the value.
+inline void atomHashtablePlaceInRun(Atom* array, const AtomHashtableRunMemo& memo, uint32_t i, Atom value) {
+  Atom* pair = array + 2 * memo.pairOf[i];
+  atomInitFresh(&pair[0], memo.keys[i]);
+  atomInitFresh(&pair[1], value);
+}
+// Every key of the run was placed: the table takes the array, with the
+// barrier of the collected object that holds the table (its owner);
+// inRoom tells the owner's room.
+inline void atomHashtableCloseRun(AtomHashtable& table, const void* owner, Atom* array,
+                                  const AtomHashtableRunMemo& memo, bool inRoom) {
+  table.setArray(array, memo.words, memo.live, inRoom);
+  gc::GC::gcOf(owner)->writeBarrierOn(owner);
+}
+void atomHashtableAbandonRun(Atom* array, const AtomHashtableRunMemo& memo, bool inRoom);
+
 // The removed value (its count released), or undefined.
 Atom atomHashtableRemove(AtomHashtable& table, Atom key);
 // Present, and with hasDontEnum also not marked.

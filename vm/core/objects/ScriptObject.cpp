@@ -84,17 +84,22 @@ ScriptObject::~ScriptObject() {
   // stays: the placement delete rebuilds the object from it
   // (abandonConstruction). Otherwise it is cleared with the fields, so a
   // finalized object that marking still meets before the sweep zeroes it
-  // traces nothing.
+  // traces nothing. The reap and an owner that destroys an object it made
+  // tell that its construction ended (GC::destroyingConstructed).
   const Traits* t = vtable->traits;
-  const auto* from = std::uncaught_exceptions() > 0 ? reinterpret_cast<const char*>(&delegate)
-                                                    : reinterpret_cast<const char*>(&vtable);
+  const bool constructed = gc()->destroyingConstructed() == this;
+  const auto* from = !constructed && std::uncaught_exceptions() > 0 ? reinterpret_cast<const char*>(&delegate)
+                                                                    : reinterpret_cast<const char*>(&vtable);
   t->releaseInstanceSlots(this, size_t(from - reinterpret_cast<const char*>(this)));
 }
 
+namespace {
+// Never below a plain dynamic object, which an object whose constructor
+// throws becomes in place (abandonConstruction).
+constexpr size_t kPlainObjectSize = sizeof(ScriptObject) + sizeof(AtomHashtable);
+}  // namespace
+
 void* ScriptObject::operator new(size_t size, gc::GC* gc, size_t extraSize) {
-  // Never below a plain dynamic object, which an object whose constructor
-  // throws becomes in place (abandonConstruction).
-  constexpr size_t kPlainObjectSize = sizeof(ScriptObject) + sizeof(AtomHashtable);
   return gc->alloc(std::max(size + extraSize, kPlainObjectSize), kGCAllocFlags | gc::kGCZero);
 }
 
@@ -130,6 +135,19 @@ ScriptObject* ScriptObject::createPlain(VTable* ivtable, ScriptObject* delegate)
   // Room for the whole instance even when the traits claim a native part
   // that a plain object does not have, so no slot lies past the allocation.
   return createSized<ScriptObject>(ivtable, ivtable, delegate);
+}
+
+ScriptObject* ScriptObject::createPlainWithRoom(VTable* ivtable, ScriptObject* delegate, uint32_t words,
+                                                Atom** room) {
+  PLUMO_DCHECK(words <= 128);
+  // The fields as createPlain allocates them, 8-aligned, then the room.
+  const size_t fields =
+      (std::max(sizeof(ScriptObject) + extraSizeFor(ivtable, sizeof(ScriptObject)), kPlainObjectSize) + 7) &
+      ~size_t(7);
+  auto* made = new (gc::GC::gcOf(ivtable), fields - sizeof(ScriptObject) + size_t(words) * sizeof(Atom))
+      ScriptObject(ivtable, delegate);
+  *room = reinterpret_cast<Atom*>(reinterpret_cast<char*>(made) + fields);
+  return made;
 }
 
 // ---------------------------------------------------------------- fields

@@ -10,6 +10,8 @@
 // last, when the traits' hashTableOffset is not zero, the dynamic-property
 // table (an inline AtomHashtable, or with the external-table flag a pointer
 // to a HeapHashtable). The allocation is zero-filled, so slots start as zero.
+// A plain object may be allocated with room for its table's array behind
+// all of this (createPlainWithRoom).
 //
 // Invariants: `vtable` is never null and never changes; an object atom (tag
 // 1) points to a ScriptObject. Every key reaching a dynamic table is
@@ -69,6 +71,11 @@ class ScriptObject : public VelmoraScriptableObject {
   static void operator delete(void* p, KeptMemory) { abandonConstruction(p); }
   // A plain object of the instance vtable's traits.
   static ScriptObject* createPlain(VTable* ivtable, ScriptObject* delegate);
+  // The same with room for a table array of `words` atoms behind its
+  // fields, in its one allocation (*room: zeroed); the table takes it only
+  // when given it (atomHashtableCloseRun). At most 128 words.
+  static ScriptObject* createPlainWithRoom(VTable* ivtable, ScriptObject* delegate, uint32_t words,
+                                           Atom** room);
   // The bytes to allocate behind a native part of nativeSize so that the
   // whole instance the vtable's traits describe fits (their slots and
   // table, also when a subclass's traits are larger than the native part).

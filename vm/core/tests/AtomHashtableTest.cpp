@@ -3,6 +3,7 @@
 // and the slot assignment helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <random>
 #include <string>
@@ -255,6 +256,121 @@ TEST_F(AtomHashtableTest, AddAllLeavesTheLayoutOfAddsOneByOne) {
   }
 }
 
+// A run placed pair by pair from a memo gives the table AddGrow gives one
+// pair at a time, word for word, in an array of its own and in room behind
+// the table in its owner's block; a table in room grows into an array of
+// its own and leaves the room zero; a run given up leaves the table as it
+// was and the keys' counts as they were; and a memo that does not describe
+// the table's start, or names a key twice, serves no run.
+TEST_F(AtomHashtableTest, ARunPlacedPairByPairLaysOutAsAddsOneByOne) {
+  std::mt19937 random(511);
+  String* names[] = {own("k0"), own("k1"), own("k2"), own("k3"), own("k4"), own("k5")};
+  // A table at the start of a collected block with room for 128 atoms.
+  constexpr size_t kRoomWords = 128;
+  auto withRoom = [&](Atom** room) {
+    void* block = gc->alloc(sizeof(AtomHashtable) + kRoomWords * sizeof(Atom), gc::kGCContainsPointers);
+    *room = reinterpret_cast<Atom*>(static_cast<char*>(block) + sizeof(AtomHashtable));
+    return ::new (block) AtomHashtable;
+  };
+  for (bool inRoom : {false, true}) {
+    for (bool dontEnum : {false, true}) {
+      for (uint32_t count = 1; count <= AtomHashtableRunMemo::kMaxKeys; ++count) {
+        // Distinct keys, strings among them, in a seeded order.
+        std::vector<Atom> keys;
+        for (String* n : names) keys.push_back(n->asAtom());
+        for (int k = 0; keys.size() < 40; ++k) keys.push_back(intAtom(k * 3));
+        std::shuffle(keys.begin(), keys.end(), random);
+        keys.resize(count);
+        std::vector<Atom> pairs;
+        for (uint32_t i = 0; i < count; ++i) {
+          pairs.push_back(keys[i]);
+          pairs.push_back(intAtom(int(i)));
+        }
+        const std::string where =
+            "count " + std::to_string(count) + (dontEnum ? ", marks" : "") + (inRoom ? ", in room" : "");
+        Atom* room = nullptr;
+        auto fresh = [&] {
+          AtomHashtable* t = inRoom ? withRoom(&room) : embeddedTable();
+          if (dontEnum) t->setHasDontEnum();
+          return t;
+        };
+        // The run's array: the room, or one the open makes.
+        auto open = [&](AtomHashtable* t, const AtomHashtableRunMemo& memo) {
+          if (!inRoom) return atomHashtableOpenRun(*t, memo);
+          EXPECT_LE(atomHashtableRunWords(*t, memo), kRoomWords);
+          return atomHashtableRunWords(*t, memo) ? room : nullptr;
+        };
+        AtomHashtable* oneByOne = embeddedTable();
+        if (dontEnum) oneByOne->setHasDontEnum();
+        for (uint32_t i = 0; i < count; ++i)
+          ASSERT_TRUE(atomHashtableAddGrow(*oneByOne, pairs[2 * i], pairs[2 * i + 1]));
+        AtomHashtableRunMemo memo;
+        AtomHashtable* first = embeddedTable();
+        if (dontEnum) first->setHasDontEnum();
+        ASSERT_TRUE(atomHashtableAddAll(*first, pairs.data(), count, &memo));
+
+        AtomHashtable* placed = fresh();
+        Atom* array = open(placed, memo);
+        ASSERT_NE(array, nullptr) << where;
+        EXPECT_EQ(placed->pairs(), nullptr) << where << ": the array stays apart until the run closes";
+        for (uint32_t i = 0; i < count; ++i) atomHashtablePlaceInRun(array, memo, i, pairs[2 * i + 1]);
+        atomHashtableCloseRun(*placed, placed, array, memo, inRoom);
+        ASSERT_EQ(placed->capacityWords(), oneByOne->capacityWords()) << where;
+        EXPECT_EQ(placed->count(), oneByOne->count()) << where;
+        EXPECT_EQ(placed->hasDontEnum(), dontEnum) << where;
+        EXPECT_EQ(placed->hasRoomArray(), inRoom) << where;
+        for (uint32_t w = 0; w < oneByOne->capacityWords(); ++w)
+          ASSERT_EQ(placed->pairs()[w], oneByOne->pairs()[w]) << where << ", word " << w;
+        // Growth leaves the room for an array of its own.
+        const uint32_t words = placed->capacityWords();
+        for (int k = 0; placed->capacityWords() == words; ++k)
+          ASSERT_TRUE(atomHashtableAddGrow(*placed, intAtom(1000 + k), intAtom(k)));
+        EXPECT_FALSE(placed->hasRoomArray()) << where;
+        for (uint32_t i = 0; i < count; ++i)
+          EXPECT_EQ(atomHashtableGet(*placed, pairs[2 * i]), pairs[2 * i + 1]) << where << ", key " << i;
+        if (inRoom) {
+          for (uint32_t w = 0; w < words; ++w) ASSERT_EQ(room[w], 0u) << where << ", room word " << w;
+        }
+
+        // Given up half way: nothing in the table, no count left behind.
+        std::vector<uint32_t> counts;
+        for (String* n : names) counts.push_back(n->referenceCount());
+        AtomHashtable* givenUp = fresh();
+        array = open(givenUp, memo);
+        ASSERT_NE(array, nullptr) << where;
+        for (uint32_t i = 0; i < (count + 1) / 2; ++i)
+          atomHashtablePlaceInRun(array, memo, i, pairs[2 * i + 1]);
+        atomHashtableAbandonRun(array, memo, inRoom);
+        EXPECT_EQ(givenUp->pairs(), nullptr) << where;
+        for (size_t n = 0; n < std::size(names); ++n)
+          EXPECT_EQ(names[n]->referenceCount(), counts[n]) << where << ": " << n;
+        if (inRoom) {
+          for (size_t w = 0; w < kRoomWords; ++w) ASSERT_EQ(room[w], 0u) << where << ", room word " << w;
+        }
+
+        // Memos that do not serve.
+        AtomHashtable* otherMark = embeddedTable();
+        if (!dontEnum) otherMark->setHasDontEnum();
+        EXPECT_EQ(atomHashtableRunWords(*otherMark, memo), 0u) << where << ": another mark";
+        EXPECT_EQ(atomHashtableRunWords(*oneByOne, memo), 0u) << where << ": a table with an array";
+        for (AtomHashtable* t : {oneByOne, first, placed, givenUp, otherMark}) t->destroy();
+      }
+    }
+  }
+  // A memo of a run with a key twice, and one of a start with an array.
+  std::vector<Atom> twice = {intAtom(1), intAtom(10), intAtom(2), intAtom(20), intAtom(1), intAtom(30)};
+  AtomHashtableRunMemo memo;
+  AtomHashtable* first = embeddedTable();
+  ASSERT_TRUE(atomHashtableAddAll(*first, twice.data(), 3, &memo));
+  AtomHashtable* next = embeddedTable();
+  EXPECT_EQ(atomHashtableRunWords(*next, memo), 0u) << "a key met twice";
+  EXPECT_EQ(atomHashtableOpenRun(*next, memo), nullptr) << "a key met twice";
+  AtomHashtable* withArray = initialised(2);
+  ASSERT_TRUE(atomHashtableAddAll(*withArray, twice.data(), 2, &memo));
+  EXPECT_EQ(atomHashtableRunWords(*next, memo), 0u) << "a run remembered from an array";
+  for (AtomHashtable* t : {first, next, withArray}) t->destroy();
+}
+
 TEST_F(AtomHashtableTest, AddAllRefusesTablesWithPairsAndLongRuns) {
   std::vector<Atom> pairs;
   for (uint32_t i = 0; i <= kAddAllMaxPairs; ++i) {
@@ -327,6 +443,42 @@ TEST_F(AtomHashtableMarkingTest, AddAllIntoAScannedTableKeepsItsValues) {
     ASSERT_EQ(atomKind(value), kObjectType);
     EXPECT_EQ(static_cast<NotedValue*>(atomPtr(value))->countWord() & gc::kRCCountMask, 2u) << "one count";
   }
+  roots[0] = nullptr;
+}
+
+// A run closed into the room of an owner that marking has already scanned:
+// the close is the barrier that keeps the values, which nothing else
+// references (the marking ends without a stack scan).
+TEST_F(AtomHashtableMarkingTest, ARunClosedIntoAScannedOwnersRoomKeepsItsValues) {
+  struct RoomHolder : gc::GCFinalizedTracedObject {
+    AtomHashtable table;
+    Atom room[16] = {};
+  };
+  void* roots[1] = {};
+  gc::GCRoot root(gc, roots, sizeof roots);
+  auto holder = new (gc) RoomHolder;
+  roots[0] = holder;
+  std::vector<Atom> pairs;
+  for (int i = 0; i < 5; ++i) {
+    pairs.push_back(intAtom(i));
+    pairs.push_back(intAtom(i));
+  }
+  AtomHashtableRunMemo memo;
+  AtomHashtable* first = embeddedTable();
+  ASSERT_TRUE(atomHashtableAddAll(*first, pairs.data(), 5, &memo));
+  first->destroy();  // only the memo is wanted; the marking below sees no stack
+  ASSERT_EQ(atomHashtableRunWords(holder->table, memo), 16u);
+  gc->startCollection();
+  gc->drainWorkStack();
+  ASSERT_TRUE(gc::GC::isMarked(holder));
+  for (uint32_t i = 0; i < 5; ++i)
+    atomHashtablePlaceInRun(holder->room, memo, i, (new (gc) NotedValue(&dead))->atom());
+  atomHashtableCloseRun(holder->table, holder, holder->room, memo, true);
+  gc->finishIncrementalMark(false);
+  ASSERT_EQ(dead.size(), 5u);
+  for (size_t i = 0; i < dead.size(); ++i) EXPECT_FALSE(dead[i]) << "value " << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(atomKind(atomHashtableGet(holder->table, intAtom(i))), kObjectType);
+  holder->table.destroy();
   roots[0] = nullptr;
 }
 
