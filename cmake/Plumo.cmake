@@ -234,6 +234,12 @@ set(plumo_test_pch_headers
   <functional> <map> <memory> <optional> <sstream> <string> <unordered_map> <variant> <vector>)
 target_precompile_headers(plumo_test_pch PRIVATE ${plumo_test_pch_headers})
 
+# The test binaries' main: each run's temporary folder of its own, removed
+# when the run ends (base/tests/TestMain.cpp).
+add_library(plumo_test_main OBJECT ${PROJECT_SOURCE_DIR}/base/tests/TestMain.cpp)
+target_link_libraries(plumo_test_main PRIVATE GTest::gtest)
+plumo_test_body_options(plumo_test_main)
+
 # plumo_test_pch_of_fixtures(NAME FIXTURE_HEADERS... DEPS libs...)
 # A precompiled header for the test binaries of a folder whose batches
 # nearly all include the same fixture headers: the test header's own set and
@@ -341,7 +347,7 @@ plumo_pch_checksum(plumo_library_pch)
 function(plumo_test name)
   cmake_parse_arguments(ARG "TSAN;ROOTING;GENERAL_PCH;WAITS" "SHARDS;COST" "SOURCES;DEPS;LAUNCHER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest plumo_test_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   plumo_test_body_options(${name})
   set(pch plumo_test_pch)
