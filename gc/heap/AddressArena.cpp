@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 // Under the leak checker, the arena is one of its root regions: collected
@@ -54,6 +55,15 @@ uint32_t querySystemPageSize() {
 // MADV_POPULATE_WRITE, which older C library headers lack.
 constexpr int kPopulateWrite = 23;
 constexpr uintptr_t kHugePageBytes = uintptr_t(2) << 20;
+
+// The bytes of [at, at + bytes) that a commit makes resident: the first
+// resident ones, to the next huge-page boundary.
+size_t residentPrefix(const char* at, size_t bytes, size_t resident) {
+  if (resident == 0) return 0;
+  auto start = reinterpret_cast<uintptr_t>(at);
+  uintptr_t end = (start + resident + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  return std::min(bytes, size_t(end - start));
+}
 
 bool mapNoAccess(char* at, size_t bytes) {
   void* p = mmap(at, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
@@ -168,14 +178,15 @@ void AddressArena::removeFreeAt(int index) {
   --m_freeCount;
 }
 
-bool AddressArena::commit(char* at, size_t bytes, bool prefault) {
+bool AddressArena::commit(char* at, size_t bytes, size_t resident) {
   void* p = mmap(at, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
   if (p != at) return false;
-  // Huge pages where the range allows them; resident at once when asked
+  // Huge pages where the range allows them; the prefix resident at once
   // (both only advice: a kernel without them keeps the mapping as it is).
   madvise(at, bytes, MADV_HUGEPAGE);
-  if (prefault && madvise(at, bytes, kPopulateWrite) != 0) {
-    for (size_t offset = 0; offset < bytes; offset += systemPageSize())
+  size_t prefix = residentPrefix(at, bytes, resident);
+  if (prefix && madvise(at, prefix, kPopulateWrite) != 0) {
+    for (size_t offset = 0; offset < prefix; offset += systemPageSize())
       static_cast<volatile char*>(at)[offset] = 0;
   }
   return true;

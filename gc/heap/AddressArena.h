@@ -41,9 +41,13 @@ class AddressArena {
   // Drops the range's pages and makes it free for later reservations.
   void release(char* at, size_t bytes);
 
-  // prefault makes the pages resident at once, in one call for the range,
-  // where touching them one by one would fault on each.
-  [[nodiscard]] static bool commit(char* at, size_t bytes, bool prefault = false);
+  // The first resident bytes (rounded up to the next huge-page boundary,
+  // within the range) become resident at once, in one call, where touching
+  // them one by one would fault on each; the rest comes in as it is first
+  // touched. A huge page comes in whole at its first touch anyway, and
+  // making more resident would make the caller wait for memory that nobody
+  // may write yet.
+  [[nodiscard]] static bool commit(char* at, size_t bytes, size_t resident = 0);
   // Drops the pages of a committed range inside the arena, keeping it
   // reserved.
   [[nodiscard]] bool decommit(char* at, size_t bytes);

@@ -3,8 +3,13 @@
 //
 // Memory committed after the heap's first (for an expansion or to recommit
 // a run) is wanted at once, so it is committed resident: one call faults in
-// the range, where the first touch of each page would fault on its own. The
-// first region's pages are left to come in as they are used.
+// the range, where the first touch of each page would fault on its own. A
+// commit of more than a huge page makes only its head resident (the
+// bookkeeping pages and the request's first page, up to the next huge-page
+// boundary); the rest of a large request comes in as its owner writes it.
+// Faulting in all of a 16 MB buffer would be one wait of many milliseconds,
+// for pages its owner may never touch. The first region's pages are left to
+// come in as they are used.
 //
 // The PageRun array lives in heap pages of its own (a run in use, counted in
 // numAlloc). When it must grow it moves to the start of the new memory and
@@ -39,6 +44,11 @@ constexpr uint32_t kMinDecommitPages = 32;
 constexpr uint32_t kSortedListMinPages = 16;
 
 size_t bytesOf(uint32_t pages) { return size_t(pages) * kBlockSize; }
+
+// Pages of a commit of count pages made resident at once: all of them up to
+// a huge page, else the head that is used at once (AddressArena::commit
+// rounds it up to the huge-page boundary).
+uint32_t residentOnCommit(uint32_t count, uint32_t head) { return count <= kHugePagePages ? count : head; }
 
 char* runEnd(const PageRun* run) { return run->base + bytesOf(run->size); }
 
@@ -261,18 +271,19 @@ bool ensureRegionRecords(GCHeap* heap, uint32_t count) {
 // --- Expansion --------------------------------------------------------
 
 // Commits pages more of the newest region, growing its reservation behind
-// its end when needed. The address of the new pages, or null.
-char* growInPlace(GCHeap* heap, HeapRegion* region, uint32_t pages) {
+// its end when needed, the first resident of them resident at once. The
+// address of the new pages, or null.
+char* growInPlace(GCHeap* heap, HeapRegion* region, uint32_t pages, uint32_t resident) {
   uint32_t tail = pagesBetween(region->commitTop, region->reserveTop);
   char* at = region->commitTop;
   if (tail >= pages) {
-    if (!AddressArena::commit(at, bytesOf(pages), true)) return nullptr;
+    if (!AddressArena::commit(at, bytesOf(pages), bytesOf(resident))) return nullptr;
     region->commitTop += bytesOf(pages);
     return at;
   }
   uint32_t extra = pages < kRegionReservePages ? kRegionReservePages : pages - tail;
   if (!heap->arena.reserveAt(region->reserveTop, bytesOf(extra))) return nullptr;
-  if (!AddressArena::commit(at, bytesOf(pages), true)) {
+  if (!AddressArena::commit(at, bytesOf(pages), bytesOf(resident))) {
     heap->arena.release(region->reserveTop, bytesOf(extra));
     return nullptr;
   }
@@ -281,9 +292,9 @@ char* growInPlace(GCHeap* heap, HeapRegion* region, uint32_t pages) {
   return at;
 }
 
-// Reserves a new region and commits its first pages; returns its base and
-// sets reserveTop, or null.
-char* reserveRegion(GCHeap* heap, uint32_t pages, char*& reserveTop, bool prefault) {
+// Reserves a new region and commits its first pages (the first resident of
+// them resident at once); returns its base and sets reserveTop, or null.
+char* reserveRegion(GCHeap* heap, uint32_t pages, char*& reserveTop, uint32_t resident) {
   uint32_t reserve = pages;
   if (heap->config.reserveAddressSpace && pages < kRegionReservePages) reserve = kRegionReservePages;
   char* base = heap->arena.reserve(bytesOf(reserve));
@@ -292,7 +303,7 @@ char* reserveRegion(GCHeap* heap, uint32_t pages, char*& reserveTop, bool prefau
     base = heap->arena.reserve(bytesOf(reserve));
   }
   if (!base) return nullptr;
-  if (!AddressArena::commit(base, bytesOf(pages), prefault)) {
+  if (!AddressArena::commit(base, bytesOf(pages), bytesOf(resident))) {
     heap->arena.release(base, bytesOf(reserve));
     return nullptr;
   }
@@ -354,7 +365,8 @@ PageRun* recommit(GCHeap* heap, PageRun* run, uint32_t pages, bool& zero) {
     if (p->committed) continue;
     // Committing may touch the pages, which stay poisoned as free pages.
     ASAN_UNPOISON_MEMORY_REGION(p->base, bytesOf(p->size));
-    const bool committed = AddressArena::commit(p->base, bytesOf(p->size), true);
+    const uint32_t resident = residentOnCommit(p->size, p == run ? 1 : 0);
+    const bool committed = AddressArena::commit(p->base, bytesOf(p->size), bytesOf(resident));
     ASAN_POISON_MEMORY_REGION(p->base, bytesOf(p->size));
     if (!committed) {
       for (uint32_t j = 0; j < count; ++j) pushFree(heap, pieces[j]);
@@ -594,9 +606,11 @@ bool heapExpand(GCHeap* heap, uint32_t wanted, bool toHugePage) {
   uint32_t arrayCapacity = arrayRun ? arrayRun->size : 0;
   uint32_t arrayPages = 0;
   uint64_t total = 0;
+  // The records and the region page fit in the room up to the boundary
+  // when they can: a moved array does not add a second huge page.
+  const uint64_t pages = rounded(std::max<uint32_t>(wanted, 1), false);
   for (bool aligned : {toBoundary, false}) {
-    const uint64_t pages = rounded(std::max<uint32_t>(wanted, 1), aligned);
-    total = pages;
+    total = rounded(pages, aligned);
     for (;;) {
       uint32_t needed = arrayPagesFor(heap, total, needRegionPage);
       arrayPages = needed > arrayCapacity ? std::max(needed, arrayCapacity + arrayCapacity / 2) : 0;
@@ -609,14 +623,17 @@ bool heapExpand(GCHeap* heap, uint32_t wanted, bool toHugePage) {
   if (uint64_t(heap->numBlocks) + total >= UINT32_MAX) return false;
   auto count = static_cast<uint32_t>(total);
 
+  // The head used at once: the records, the region page and the request's
+  // first page.
+  const uint32_t resident = residentOnCommit(count, arrayPages + (needRegionPage ? 1 : 0) + 1);
   char* memory = nullptr;
   char* reserveTop = nullptr;
   bool newRegion = false;
   if (heap->config.reserveAddressSpace && heap->regions) {
-    memory = growInPlace(heap, heap->regions, count);
+    memory = growInPlace(heap, heap->regions, count, resident);
   }
   if (!memory) {
-    memory = reserveRegion(heap, count, reserveTop, heap->regions != nullptr);
+    memory = reserveRegion(heap, count, reserveTop, heap->regions ? resident : 0);
     if (!memory) return false;
     newRegion = true;
   }

@@ -26,7 +26,19 @@ TEST(FreeListIndexTest, MapsRunSizesToTheirList) {
   for (const Row& row : rows) EXPECT_EQ(freeListIndex(row.pages), row.list) << row.pages;
 }
 
-using PageRunTest = HeapTest;
+class PageRunTest : public HeapTest {
+ protected:
+  // Takes every committed free page, then one page with the flags, which
+  // the heap must expand for; counts the times the records move.
+  char* expandForOnePage(int flags) {
+    takeAllCommittedFree();
+    const PageRun* array = heap->blocks;
+    auto p = static_cast<char*>(heapAllocPages(heap, 1, flags));
+    if (heap->blocks != array) ++recordMoves;
+    return p;
+  }
+  uint32_t recordMoves = 0;
+};
 
 TEST_F(PageRunTest, FirstRegionReservesTwoMegabytesAndCommitsTheRoundedRequest) {
   ASSERT_TRUE(create(smallConfig(32)));
@@ -95,24 +107,70 @@ TEST_F(PageRunTest, ExpansionRoundsToThirtyTwoPagesAndGrowsTheRegionInPlace) {
 // A heap that only grows, 32 pages at a time, needs a longer record array
 // every few expansions; the array grows by half at least each time it
 // moves, so over 300 expansions it moves a dozen times rather than at every
-// third. Every page of each expansion is resident from the start: the heap
-// commits it because an allocation wants it.
+// third. The page each expansion hands out is resident from the start: the
+// heap commits it because an allocation wants it.
 TEST_F(PageRunTest, AHeapGrowingInSmallStepsMovesItsRecordsRarelyAndCommitsResident) {
   ASSERT_TRUE(create(smallConfig(32)));
-  uint32_t moves = 0;
   for (int expansion = 0; expansion < 300; ++expansion) {
-    takeAllCommittedFree();
-    const PageRun* array = heap->blocks;
-    auto p = static_cast<char*>(heapAllocPages(heap, 1, kHeapExpand));
+    char* p = expandForOnePage(kHeapExpand);
     ASSERT_NE(p, nullptr);
-    if (heap->blocks != array) ++moves;
     ASSERT_EQ(residentPages(p, kBlockSize), systemPagesOf(kBlockSize)) << "expansion " << expansion;
   }
-  EXPECT_LE(moves, 12u);
+  EXPECT_LE(recordMoves, 12u);
   const uint32_t arrayPages = findPageRecord(heap, heap->blocks)->size;
   const size_t neededBytes = (size_t(heap->numBlocks) + 2) * sizeof(PageRun);
   EXPECT_LE(size_t(arrayPages) * kBlockSize, neededBytes * 3 / 2 + 2 * kBlockSize);
   expectConsistent(heap);
+}
+
+// Grown to huge-page boundaries one page at a time, the heap moves its
+// records several times; the moved records fit in the room up to the next
+// boundary, so no expansion commits more than one huge page.
+TEST_F(PageRunTest, ExpansionsToAHugePageBoundaryStayWithinOneHugePageWhenTheRecordsMove) {
+  ASSERT_TRUE(create(smallConfig(32)));
+  for (int expansion = 0; expansion < 16; ++expansion) {
+    const uint32_t before = heap->committedPages();
+    ASSERT_NE(expandForOnePage(kHeapExpand | kHeapExpandToHugePage), nullptr);
+    EXPECT_LE(heap->committedPages() - before, 512u) << "expansion " << expansion;
+    auto top = static_cast<size_t>(heap->regions->commitTop - heap->arena.base());
+    EXPECT_EQ(top % (512 * kBlockSize), 0u) << "expansion " << expansion;
+    expectConsistent(heap);
+  }
+  EXPECT_GE(recordMoves, 3u);
+}
+
+// A request of 8 MB that the heap must commit (by expanding, or by
+// recommitting pages it gave back) waits only for the head of the range:
+// its first page is resident up to the next huge-page boundary, and the
+// pages behind come in as the owner writes them (none here).
+TEST_F(PageRunTest, ALargeCommitMakesOnlyItsHeadResident) {
+  constexpr uint32_t kRequest = 2048;
+  constexpr size_t kHugePage = 512 * kBlockSize;
+  for (bool recommitted : {false, true}) {
+    SCOPED_TRACE(recommitted ? "recommitted" : "expanded");
+    ASSERT_TRUE(create(smallConfig(32)));
+    if (recommitted) {
+      void* big = heapAllocPages(heap, 3 * kRequest, kHeapExpand);
+      ASSERT_NE(big, nullptr);
+      heapFreePages(heap, big);
+      heapDecommit(heap);
+      ASSERT_GE(heap->numDecommitted, kRequest);
+    }
+    takeAllCommittedFree();
+    const uint32_t decommitted = heap->numDecommitted;
+    auto p = static_cast<char*>(heapAllocPages(heap, kRequest, kHeapExpand | kHeapZero));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(heap->numDecommitted < decommitted, recommitted);
+    auto head = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + kBlockSize + kHugePage - 1) &
+                                        ~uintptr_t(kHugePage - 1));
+    char* end = p + size_t(kRequest) * kBlockSize;
+    EXPECT_EQ(residentPages(p, size_t(head - p)), systemPagesOf(size_t(head - p)));
+    EXPECT_EQ(residentPages(head, size_t(end - head)), 0u);
+    EXPECT_EQ(mappingPerms(end - kBlockSize), "rw-p");
+    EXPECT_EQ(end[-1], 0);
+    expectConsistent(heap);
+    heapDestroy();
+  }
 }
 
 TEST_F(PageRunTest, FreeingARunBetweenTwoFreeRunsLeavesOneRun) {
