@@ -159,12 +159,13 @@ template <AotValueKind K, AotValueKind F>
 inline constexpr bool kInlineCall = K != AotValueKind::kObject &&
                                     (F == AotValueKind::kObject || F == AotValueKind::kAtom);
 
-// The direct call the caller's site keeps for this call, or null; only a
+// The direct call the caller's site keeps for this call (its index, the
+// receiver's VTable, the shape), or null, its plan not yet checked; only a
 // plain one when plain is kAotPlainCallShape, any when 0. (An object's
 // VTable is never null, so a receiver that is an object has one.)
 template <AotValueKind K, AotValueKind F>
-inline const AotDirectCall* siteCallOf(MethodEnv* env, uint32_t index, AotValueNativeT<F> receiver,
-                                       AotTypeSignature sig, const AotWord* values, uint64_t plain) {
+inline const AotDirectCall* siteMatchOf(MethodEnv* env, uint32_t index, AotValueNativeT<F> receiver,
+                                        AotTypeSignature sig, const AotWord* values, uint64_t plain) {
   if constexpr (F == AotValueKind::kObject) {
     if (!receiver) [[unlikely]]
       return nullptr;
@@ -181,9 +182,20 @@ inline const AotDirectCall* siteCallOf(MethodEnv* env, uint32_t index, AotValueN
   const uint64_t shape = directCallShape<K>(sig, values, receiverWordOf<F>(receiver));
   if (site.index != index) [[unlikely]]
     return nullptr;
-  if (!site.call.holdsFor(objectVTableOf<F>(receiver), shape, plain)) [[unlikely]]
+  if (!site.call.keptFor(objectVTableOf<F>(receiver), shape, plain)) [[unlikely]]
     return nullptr;
   return &site.call;
+}
+
+// The same with its plan checked: the call the site keeps for this call,
+// or null.
+template <AotValueKind K, AotValueKind F>
+inline const AotDirectCall* siteCallOf(MethodEnv* env, uint32_t index, AotValueNativeT<F> receiver,
+                                       AotTypeSignature sig, const AotWord* values, uint64_t plain) {
+  const AotDirectCall* call = siteMatchOf<K, F>(env, index, receiver, sig, values, plain);
+  if (!call || !call->planHolds()) [[unlikely]]
+    return nullptr;
+  return call;
 }
 
 // The plain call's entry: block holds the callee's environment and the
@@ -216,6 +228,18 @@ using TypedCallee = AotValueNativeT<K>(MethodEnv*, A...);
 template <AotValueKind K, class... A>
 inline bool takesTyped(const AotDirectCall& call) {
   return call.plan.entry.adapter == aotEntryAdapter<TypedCallee<K, A...>>;
+}
+
+// Whether a call the site keeps (the site matched) may enter its callee
+// with the values of the types A themselves: the native stack clear, the
+// plan still good, the callee of that C++ type.
+template <AotValueKind K, class... A>
+inline bool entersTyped(const AotDirectCall& call) {
+  if (!aotStackClear(call.plan.core)) [[unlikely]]
+    return false;
+  if (!call.planHolds()) [[unlikely]]
+    return false;
+  return takesTyped<K, A...>(call);
 }
 
 // The plain call of a callee that takes the values' C++ types, while the
@@ -252,34 +276,48 @@ inline AotValueNativeT<K> callBySite(MethodEnv* env, uint32_t index, AotValueNat
   return slow(env, index, receiver, sig, values);
 }
 
+// A typed call that the caller's site does not make as it is (call null
+// when the site keeps none for it): slow when the site has no call or its
+// plan no longer holds, else the plain call with its block (which checks
+// the stack). Out of line and cold, so that where compiled code calls only
+// the typed call's tests and the call itself are laid out; the values come
+// one by one (W all AotWord), so that none is stored there for it.
+template <AotValueKind K, AotValueKind F, AotTypeSignature Sig, SlowCall<K, F> Slow, class... W>
+[[gnu::noinline, gnu::cold]] AotValueNativeT<K> callByTypedSiteMiss(MethodEnv* env, uint32_t index,
+                                                                    AotValueNativeT<F> receiver,
+                                                                    const AotDirectCall* call, W... values) {
+  if (!call || !call->planHolds()) {
+    const AotWord words[] = {values...};
+    return Slow(env, index, receiver, Sig, words);
+  }
+  const AotWord block[] = {argumentSlotFromWord(reinterpret_cast<uintptr_t>(call->callee)), values...};
+  return enterPlain<K>(*call, block);
+}
+
 // The same for the typed list of Sig (A the values' C++ types): a callee
 // that takes those types is called with the values themselves while the
-// stack is clear (else the plain call checks it). The values are read from
-// the list once, and the out-of-line part gets a copy made where it is
-// called, so that the caller's list never has to be in memory and the
-// values stay in registers on the way to the callee; no call comes between
-// reading the call site and calling the callee, so nothing it read has to
-// be saved.
-template <AotValueKind K, AotValueKind F, AotTypeSignature Sig, class... A, size_t... I>
+// stack is clear (else callByTypedSiteMiss's plain call checks it). Where
+// compiled code calls there are only the tests of the site and of
+// entersTyped, and the call. The values are read from the list once and go
+// to the miss by value, so that the caller's list never has to be in memory
+// and the values stay in registers on the way to the callee; no call comes
+// between reading the call site and calling the callee, so nothing it read
+// has to be saved.
+template <AotValueKind K, AotValueKind F, AotTypeSignature Sig, SlowCall<K, F> Slow, class... A, size_t... I>
 inline AotValueNativeT<K> callBySiteTyped(MethodEnv* env, uint32_t index, AotValueNativeT<F> receiver,
-                                          AotTypeSignature sig, const AotWord* list, SlowCall<K, F> slow,
+                                          AotTypeSignature sig, const AotWord* list,
                                           std::index_sequence<I...>) {
   static_assert(sizeof...(A) != 0, "the values begin with the receiver");
   if constexpr (!kInlineCall<K, F>) {
-    return slow(env, index, receiver, sig, list);
+    return Slow(env, index, receiver, sig, list);
   } else {
-    if (sig != Sig) return callBySite<K, F>(env, index, receiver, sig, list, slow);
+    if (sig != Sig) return callBySite<K, F>(env, index, receiver, sig, list, Slow);
     const std::array<AotWord, sizeof...(A)> values{list[I]...};
     const AotDirectCall* call =
-        siteCallOf<K, F>(env, index, receiver, sig, values.data(), kAotPlainCallShape);
-    if (!call) [[unlikely]] {
-      const AotWord words[] = {values[I]...};
-      return slow(env, index, receiver, sig, words);
-    }
-    if (takesTyped<K, A...>(*call) && aotStackClear(call->plan.core)) [[likely]]
-      return callTyped<K, A...>(*call, values, std::index_sequence_for<A...>{});
-    const AotWord block[] = {argumentSlotFromWord(reinterpret_cast<uintptr_t>(call->callee)), values[I]...};
-    return enterPlain<K>(*call, block);
+        siteMatchOf<K, F>(env, index, receiver, sig, values.data(), kAotPlainCallShape);
+    if (!call || !entersTyped<K, A...>(*call)) [[unlikely]]
+      return callByTypedSiteMiss<K, F, Sig, Slow>(env, index, receiver, call, values[I]...);
+    return callTyped<K, A...>(*call, values, std::index_sequence_for<A...>{});
   }
 }
 
@@ -299,8 +337,9 @@ inline AotValueNativeT<K> callBySiteTyped(MethodEnv* env, uint32_t index, AotVal
   inline AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                     \
       MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AotTypeSignature sig, \
       AotTypedValues<Sig, A...> values) {                                                                  \
-    return aotcallsite::callBySiteTyped<AotValueKind::k##rk, AotValueKind::k##rf, Sig, A...>(              \
-        env, index, receiver, sig, values, &aotCallPropertySlow##suffix, std::index_sequence_for<A...>{}); \
+    return aotcallsite::callBySiteTyped<AotValueKind::k##rk, AotValueKind::k##rf, Sig,                     \
+                                        &aotCallPropertySlow##suffix, A...>(                               \
+        env, index, receiver, sig, values, std::index_sequence_for<A...>{});                               \
   }
 #define AOT_DECLARE_CALL_PROPERTY_ENTRY_Long(suffix, rk, rf)                                             \
   AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                          \

@@ -55,17 +55,25 @@ struct AotDirectCall {
   uint64_t shape;      // aotCallShape of the plan's sig and key, with kAotPlainCallShape for a plain plan
   AotCallPlan plan;
 
-  // Whether the call holds for a receiver of the VTable with a call of the
-  // shape; as a plain call when plain is kAotPlainCallShape, as any when 0.
-  // (Each test on its own, as a hit is expected: the compiler's guess that
-  // two words differ would otherwise lay the call out as the rare path.)
-  bool holdsFor(const VTable* receiverVTable, uint64_t callShape, uint64_t plain) const {
+  // Whether the call was kept for a receiver of the VTable with a call of
+  // the shape; as a plain call when plain is kAotPlainCallShape, as any when
+  // 0. (Each test on its own, as a hit is expected: the compiler's guess
+  // that two words differ would otherwise lay the call out as the rare
+  // path.)
+  bool keptFor(const VTable* receiverVTable, uint64_t callShape, uint64_t plain) const {
     const uint64_t kept = plain ? shape : shape & ~kAotPlainCallShape;
     if (vtable != receiverVTable) [[unlikely]]
       return false;
-    if (kept != (callShape | plain)) [[unlikely]]
+    return kept == (callShape | plain);
+  }
+  // Whether the callee's method still has the function the plan was made
+  // for (asked of a kept call only: an empty record has no method).
+  bool planHolds() const { return method->handler() == plan.entry.function; }
+  // Both: the call holds for such a receiver and call.
+  bool holdsFor(const VTable* receiverVTable, uint64_t callShape, uint64_t plain) const {
+    if (!keptFor(receiverVTable, callShape, plain)) [[unlikely]]
       return false;
-    return method->handler() == plan.entry.function;
+    return planHolds();
   }
 };
 

@@ -447,6 +447,53 @@ TEST_F(AotCallHelpersTest, TypedCallsGiveWhatTheBlockAndTheDispatchGive) {
   core->setStackLimit(0);
 }
 
+// Functions of echoInt's C++ type given to its method after a typed call
+// site kept the method: the argument negated; the argument as it is,
+// without a frame record and so without a stack check of its own.
+int32_t negated(MethodEnv* env, ScriptObject* self, int32_t a) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return -a;
+}
+int32_t frameless(MethodEnv*, ScriptObject*, int32_t a) { return a; }
+
+TEST_F(AotCallHelpersTest, TypedCallSitesCallWhatTheCalleeHasNowWhileTheStackIsClear) {
+  const uint32_t name = traitOf(kEchoInt);
+  auto typedCall = [&](int32_t a) -> std::string {
+    try {
+      return std::to_string(
+          aotCallPropertyInt(caller, name, object, 0x17000000, aotValues<0x17000000>(object, a).data()));
+    } catch (const CallRaised& e) {
+      return "error " + std::to_string(e.id);
+    }
+  };
+  auto give = [&](auto* function) {
+    table[kEchoInt].function = reinterpret_cast<AotFunction>(function);
+    pool->methods[kEchoInt]->setCompiledImpl(aotCompiledThunkFor(&table[kEchoInt]), table[kEchoInt].function);
+  };
+  auto keptTyped = [&] {
+    const AotCallSites::Site& site = caller->callSites()->sites[name % AotCallSites::kSlots];
+    return site.index == name &&
+           aotcallsite::takesTyped<AotValueKind::kInt, ScriptObject*, int32_t>(site.call);
+  };
+  ASSERT_EQ(typedCall(3), "3");
+  ASSERT_EQ(typedCall(4), "4");  // made by the call site, with the values as they are
+  ASSERT_TRUE(keptTyped());
+  // A new function of the callee's method is the one called, the call site
+  // kept or not.
+  give(&negated);
+  for (int32_t a : {5, 6, 7}) EXPECT_EQ(typedCall(a), std::to_string(-a));
+  // Past the stack limit the call site raises Error 1023 itself: a callee
+  // without its own check is not entered.
+  give(&frameless);
+  ASSERT_EQ(typedCall(8), "8");
+  ASSERT_TRUE(keptTyped());
+  char here;
+  core->setStackLimit(reinterpret_cast<uintptr_t>(&here) + 64 * 1024);
+  EXPECT_EQ(typedCall(9), "error 1023");
+  core->setStackLimit(0);
+  EXPECT_EQ(typedCall(10), "10");
+}
+
 TEST_F(AotCallHelpersTest, DynamicPropertiesAreLookedUpOnEveryCall) {
   auto callDyn = [&](uint32_t name) {
     return atomToInt32(aotCallPropertyAtomOnAtom(caller, name, object->asAtom(), 0xA7000000,
