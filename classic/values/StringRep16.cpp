@@ -56,13 +56,6 @@ StringRep16::StringRep16(StringRep16* source, int64_t start, int64_t count) : m_
   setUnits(source->buffer() + start, count);
 }
 
-StringRep16::StringRep16(char16_t* units, int64_t length, int32_t capacity, uint8_t codePage)
-    : m_units(units),
-      m_length(static_cast<int32_t>(length)),
-      m_capacity(capacity),
-      m_codePage(codePage),
-      m_open(true) {}
-
 void StringRep16::setUnits(const char16_t* units, int64_t count) {
   char16_t* copy = count == 1 ? m_inline : allocUnits(this, count);
   if (count == 1) copy[0] = units[0];
@@ -94,21 +87,6 @@ void StringRep16::join() {
   // A later append wrote past this string's end: its text takes its own units.
   if (m_units[m_length] != 0) setUnits(m_units, m_length);
   m_open = false;
-}
-
-// A new string is unmarked, so the stores of its constructors need no
-// barrier: marking reaches it, and what it holds, once it is stored anywhere.
-[[gnu::always_inline]] inline StringRep16* StringRep16::appended(StringRep16* left, StringRep16* right) {
-  // A character after an open string with room that ends at its buffer's
-  // used end: the common step of a run of appends, one store and the header.
-  const int32_t at = left->m_length;
-  if (right->m_units == right->m_inline && left->m_open && at < left->m_capacity && left->m_units[at] == 0)
-      [[likely]] {
-    left->m_units[at] = right->m_inline[0];
-    left->m_units[at + 1] = 0;
-    return new (gc::GC::gcOf(left)) StringRep16(left->m_units, at + 1, left->m_capacity, left->m_codePage);
-  }
-  return appendedCopy(left, right);
 }
 
 StringRep16* StringRep16::appendedCopy(StringRep16* left, StringRep16* right) {
@@ -218,13 +196,14 @@ bool StringRep16::substringEquals(int64_t start, int64_t end, StringRep16* other
   return std::memcmp(x, y, static_cast<size_t>(count) * sizeof(char16_t)) == 0;
 }
 
-void concatStringRep16(ClassicPlayerServices&, StringRep16*& cell, StringRep16* other) {
+// All but the inline step of concatStringRep16.
+void concatStringRep16Copying(StringRep16*& cell, StringRep16* other) {
   if (other->length() == 0) return;
   if (cell->length() == 0) {
     cell = other;
     return;
   }
-  cell = StringRep16::appended(cell, other);
+  cell = StringRep16::appendedCopy(cell, other);
 }
 
 int64_t unitsOfText(const char* text, size_t length, int version, char16_t* units) {

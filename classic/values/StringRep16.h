@@ -127,12 +127,32 @@ class StringRep16 : public gc::GCTracedObject {
 
  private:
   friend void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other);
+  friend void concatStringRep16Copying(StringRep16*& cell, StringRep16* other);
 
   // An open string: units up to length, in a buffer of capacity units.
-  StringRep16(char16_t* units, int64_t length, int32_t capacity, uint8_t codePage);
-  // left followed by right (both non-empty), in place when left allows;
-  // appendedCopy is all but the one-character step.
-  static StringRep16* appended(StringRep16* left, StringRep16* right);
+  StringRep16(char16_t* units, int64_t length, int32_t capacity, uint8_t codePage)
+      : m_units(units),
+        m_length(static_cast<int32_t>(length)),
+        m_capacity(capacity),
+        m_codePage(codePage),
+        m_open(true) {}
+  // A character after an open string with room that ends at its buffer's
+  // used end, the common step of a run of appends: the new string over the
+  // same buffer, else null. Written for the inline path: no call but the
+  // allocator's slow path.
+  [[gnu::always_inline]] static StringRep16* appendedInPlace(StringRep16* left, StringRep16* right) {
+    const int32_t at = left->m_length;
+    if (right->m_units != right->m_inline || !left->m_open || at >= left->m_capacity ||
+        left->m_units[at] != 0)
+      return nullptr;
+    left->m_units[at] = right->m_inline[0];
+    left->m_units[at + 1] = 0;
+    // A new string is unmarked: its stores need no barrier (marking reaches
+    // it, and what it holds, once it is stored anywhere).
+    return new (gc::GC::gcOf(left)) StringRep16(left->m_units, at + 1, left->m_capacity, left->m_codePage);
+  }
+  // left followed by right (both non-empty), copied into a new buffer
+  // unless left has room and ends at its buffer's used end.
   static StringRep16* appendedCopy(StringRep16* left, StringRep16* right);
   void initUnits(const char16_t* units, int64_t maxLength);
   void setUnits(const char16_t* units, int64_t count);
@@ -155,8 +175,17 @@ class StringRep16 : public gc::GCTracedObject {
 };
 
 // Appends `other` to the string in `cell` (a new node unless one is empty);
-// the string that was in `cell` reads as it did.
-void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other);
+// the string that was in `cell` reads as it did. Inline: a character after
+// an open string is the step of every run of appends (a one-unit string is
+// not empty, and an open one never is).
+void concatStringRep16Copying(StringRep16*& cell, StringRep16* other);
+inline void concatStringRep16(ClassicPlayerServices&, StringRep16*& cell, StringRep16* other) {
+  if (StringRep16* next = StringRep16::appendedInPlace(cell, other)) [[likely]] {
+    cell = next;
+    return;
+  }
+  concatStringRep16Copying(cell, other);
+}
 // The units of `length` bytes of C text as a movie of the version reads
 // them: version 5 and below packs code-page bytes (a lead byte and its trail
 // give one unit; a lead byte in last place is dropped), 6 and above decodes

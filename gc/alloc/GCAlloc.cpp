@@ -195,6 +195,7 @@ void* GCAlloc::allocSlow(int flags) {
     PLUMO_DCHECK(count == static_cast<int32_t>(m_itemsPerBlock) && m_freshNext == m_freshEnd);
     m_freshNext = block->items;
     m_freshEnd = block->items + size_t(count) * m_itemSize;
+    std::memset(block->bits, 0, m_bitsBytes);
   }
   block->freeList = nullptr;
   block->freeCount = 0;

@@ -11,7 +11,11 @@
 // itemsPerBlock × itemSize, with itemsPerBlock = (4096 - 80) / itemSize.
 // Items are 8-aligned, 16-aligned in the classes whose size is a multiple of
 // 16. Every item has 4 state bits (mark, queued, finalize, weak reference);
-// a free item reads 3 (mark and queued). Items are zero when handed out:
+// a free item reads 3 (mark and queued), except the items of the fresh run:
+// their bits are cleared in one go when the run starts, so handing one out
+// writes no bits (a finalized one sets its finalize bit), and until then
+// they are told free by their address (inFreshRun), which marking and the
+// counted-object lookup test before they take a white item for an object. Items are zero when handed out:
 // every item is zeroed when it is returned (reference-counted ones too, so
 // that no stale word reaches the conservative scanner), and its first word,
 // the free-list link, is cleared on the way out. Under the address sanitizer
@@ -174,6 +178,12 @@ class GCAlloc final : public GCAllocBase {
     ASAN_POISON_MEMORY_REGION(item, sizeof(void*));
   }
 
+  // Whether the item is one of the fresh run's, not handed out yet: free,
+  // though its bits read clear.
+  [[gnu::always_inline]] bool inFreshRun(const void* item) const {
+    return item >= m_freshNext && item < m_freshEnd;
+  }
+
   [[gnu::always_inline]] static GCBlock* blockOf(const void* item) {
     return reinterpret_cast<GCBlock*>(reinterpret_cast<uintptr_t>(item) & ~uintptr_t(kBlockSize - 1));
   }
@@ -209,8 +219,9 @@ class GCAlloc final : public GCAllocBase {
   base::IntrusiveList<GCBlock, &GCBlock::freeLink> m_needsSweep;
   void* m_quickList = nullptr;
   // The items of the last new block not handed out yet, [m_freshNext,
-  // m_freshEnd): free (state 3), zero and never linked. They are on the
-  // quick list as far as the allowance and the block's free count go.
+  // m_freshEnd): free, zero and never linked, with clear bits (state 0).
+  // They are on the quick list as far as the allowance and the block's
+  // free count go; giving them back sets their free state.
   char* m_freshNext = nullptr;
   char* m_freshEnd = nullptr;
   int32_t m_quickRoom;       // F: room left on the quick list
@@ -239,10 +250,15 @@ class GCAlloc final : public GCAllocBase {
     *static_cast<void**>(item) = nullptr;
     setHandedOut(item, flags);
   }
-  // The same for an item of the fresh run, which holds no link.
+  // The same for an item of the fresh run, which holds no link and whose
+  // bits are clear already: only a finalized item's bit is set.
   [[gnu::always_inline]] void handOutFresh(void* item, int flags) {
     ASAN_UNPOISON_MEMORY_REGION(item, m_itemSize);
-    setHandedOut(item, flags);
+    if (flags & kGCFinalize) {
+      GCBlock* block = blockOf(item);
+      orBits(block, itemIndex(block, item), kGCFinalizeBit);
+    }
+    ++m_quickRoom;
   }
   [[gnu::always_inline]] void setHandedOut(void* item, int flags) {
     GCBlock* block = blockOf(item);

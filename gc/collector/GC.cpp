@@ -248,8 +248,10 @@ RCObject* GC::countedObjectAt(const void* address) const {
   // build poisons it).
   if (m_pageMap.kindAt(object) == kPageBlock) {
     GCBlock* block = GCAlloc::blockOf(object);
-    uint32_t index = static_cast<GCAlloc*>(block->header.alloc)->itemIndex(block, object);
-    if ((GCAlloc::bitsAt(block, index) & kGCFreeBits) == kGCFreeBits) return nullptr;
+    auto alloc = static_cast<GCAlloc*>(block->header.alloc);
+    uint32_t index = alloc->itemIndex(block, object);
+    if ((GCAlloc::bitsAt(block, index) & kGCFreeBits) == kGCFreeBits || alloc->inFreshRun(object))
+      return nullptr;
   }
   // An item too small for a vtable and a count word holds no RCObject:
   // its "count word" would be the next item's first word.

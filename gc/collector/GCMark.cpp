@@ -106,6 +106,7 @@ inline __attribute__((always_inline)) void GC::markInRange(uintptr_t value, bool
     uint32_t& word = block->bits[index >> 3];
     uint32_t shift = (index & 7) * 4;
     if (word & (kGCFreeBits << shift)) return;  // grey, black or free
+    if (alloc->inFreshRun(target)) return;      // free, with clear bits
     if (!alloc->m_containsPointers) {
       word |= kGCMarkBit << shift;
       ++m_stats.objectsMarked;

@@ -405,6 +405,33 @@ TEST_F(CollectingAllocTest, AReadThroughAPointerToACollectedObjectFailsAtOnce) {
   std::free(slot);
 }
 
+// The counted-object lookup finds only handed-out items: not a freed one on
+// the quick list, nor one of the fresh run (whose bits read clear) until it
+// is handed out; given back, the fresh run's items read free.
+TEST_F(GCAllocTest, CountedObjectLookupSkipsFreeItemsOfTheQuickListAndTheFreshRun) {
+  GCScope scope(gc);
+  GCAlloc* a = gc->allocator(kGCSetRC, gcSizeClass(64));
+  auto handed = static_cast<char*>(a->alloc(kGCReferenceCounted | kGCContainsPointers));
+  auto freed = static_cast<char*>(a->alloc(kGCReferenceCounted | kGCContainsPointers));
+  GC::freeObject(freed);
+  ASSERT_EQ(a->m_quickList, freed);
+  char* fresh = a->m_freshNext;
+  ASSERT_NE(fresh, a->m_freshEnd);
+  GCBlock* block = GCAlloc::blockOf(fresh);
+  struct Case {
+    const char* what;
+    char* item;
+    bool found;
+  };
+  for (const Case& c :
+       {Case{"handed out", handed, true}, Case{"freed", freed, false}, Case{"fresh", fresh, false}})
+    for (uint32_t offset : {0u, 8u, a->m_itemSize - 1})
+      EXPECT_EQ(gc->countedObjectAt(c.item + offset) != nullptr, c.found) << c.what << " +" << offset;
+  a->giveBackQuickList();
+  EXPECT_EQ(GCAlloc::bitsAt(block, a->itemIndex(block, fresh)), kGCFreeBits);
+  EXPECT_EQ(gc->countedObjectAt(fresh), nullptr);
+}
+
 TEST_F(GCAllocTest, GivingBackTheQuickListReturnsEmptyBlocks) {
   GCScope scope(gc);
   GCAlloc* a = gc->allocator(kGCSetPointers, gcSizeClass(256));

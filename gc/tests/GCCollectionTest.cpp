@@ -483,6 +483,35 @@ TEST_F(MarkingTest, AStoreIntoAMarkedObjectKeepsTheStoredObject) {
   other->slots[1] = nullptr;
 }
 
+// A fresh run's items have clear bits before they are handed out: marking
+// that meets one (a stale word) must leave it free, not take it for a white
+// object, and allocation then hands it out white.
+TEST_F(MarkingTest, MarkingLeavesAnItemOfTheFreshRunAlone) {
+  GCScope scope(gc);
+  Cell* container = cell();
+  roots[0] = container;
+  gc->startCollection();  // gives the quick lists back
+  GCAlloc* a = gc->sizeClassAllocator(sizeof(Cell), Cell::kGCAllocFlags);
+  while (a->m_freshEnd - a->m_freshNext < 2 * ptrdiff_t(a->m_itemSize)) (void)cell();
+  ASSERT_FALSE(GC::isMarked(container)) << "still on the work stack";
+  auto fresh = reinterpret_cast<Cell*>(a->m_freshNext);
+  container->slots[0] = fresh;  // grey: scanned after the store
+  gc->drainWorkStack();
+  ASSERT_TRUE(GC::isMarked(container));
+  GCBlock* block = GCAlloc::blockOf(fresh);
+  EXPECT_EQ(GCAlloc::bitsAt(block, a->itemIndex(block, fresh)), 0u) << "neither marked nor queued";
+  container->slots[0] = nullptr;
+  Cell* next = cell();
+  EXPECT_EQ(next, fresh);
+  EXPECT_FALSE(GC::isMarked(next)) << "a new object is white";
+  EXPECT_EQ(GCAlloc::bitsAt(block, a->itemIndex(block, next)), kGCFinalizeBit);
+  const size_t nextId = next->id;
+  next = nullptr;
+  gc->finishIncrementalMark(false);
+  EXPECT_TRUE(dead[nextId]) << "unreached, so swept";
+  EXPECT_FALSE(dead[container->id]);
+}
+
 // The slot form finds a large container from the slot's page header.
 TEST_F(MarkingTest, AStoreIntoTheFirstPageOfAMarkedLargeObjectKeepsTheStoredObject) {
   GCScope scope(gc);
