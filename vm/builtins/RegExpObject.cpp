@@ -92,13 +92,19 @@ Atom RegExpObject::execAt(RegExpMatcher& m, int32_t start, int32_t& matchStart, 
   if (!find(m, start)) return kNullObjectAtom;
   Toplevel* top = toplevel();
   RegExpClass* regexps = RegExpClass::of(top);
-  ArrayObject* out = top->arrayClass()->newArray(uint32_t(m.pairs()));
-  // Neither name is an index: both go to the fresh array's table, built in
-  // one step with the layout of the last match's.
-  const Atom members[] = {out->normalizeKey(regexps->indexName()->asAtom()), m.positionAtom(m.start()),
-                          out->normalizeKey(regexps->inputName()->asAtom()), m.subject()->asAtom()};
-  out->setByKeys(members, 2, regexps->matchMemberRun());
-  for (int32_t i = 0; i < m.pairs(); ++i) out->storeElement(uint32_t(i), m.groupAtom(i));
+  // The groups first: once the array is made nothing allocates until it
+  // holds them (the stack scan keeps them meanwhile). Neither member name
+  // is an index: both go to the fresh array's table, built in one step with
+  // the layout of the last match's, in one allocation with the array and
+  // its elements.
+  const int32_t pairs = m.pairs();
+  Atom groups[RegExpMatcher::kPairs];
+  for (int32_t i = 0; i < pairs; ++i) groups[i] = m.groupAtom(i);
+  ArrayClass* arrays = top->arrayClass();
+  const Atom members[] = {arrays->normalizeKey(regexps->indexName()->asAtom()), m.positionAtom(m.start()),
+                          arrays->normalizeKey(regexps->inputName()->asAtom()), m.subject()->asAtom()};
+  ArrayObject* out =
+      arrays->newArrayWithMembers(groups, uint32_t(pairs), members, 2, regexps->matchMemberRun());
   if (m_hasNamedGroups) {
     AvmCore* c = core();
     const uint32_t count = m.groupNameCount();
