@@ -94,6 +94,12 @@ ArrayObject* ArrayClass::newArray(uint32_t capacity) {
   return ArrayObject::create(instanceVTable(), prototypeForInstances(), capacity);
 }
 
+ArrayObject* ArrayClass::newArrayWithMembers(const Atom* elements, uint32_t elementCount, const Atom* members,
+                                             uint32_t count, AtomHashtableRunMemo* memo) {
+  return ArrayObject::createWithMembers(instanceVTable(), prototypeForInstances(), elements, elementCount,
+                                        members, count, memo);
+}
+
 // Declared with the top level; defined here, where the class is complete.
 ArrayClass* Toplevel::arrayClass() const { return static_cast<ArrayClass*>(coreClass(kArrayCoreClass)); }
 

@@ -36,6 +36,9 @@ class ArrayClass : public ClassClosure {
 
   // A new empty array of this class with room for capacity elements.
   ArrayObject* newArray(uint32_t capacity = 0);
+  // ArrayObject::createWithMembers for this class's instances.
+  ArrayObject* newArrayWithMembers(const Atom* elements, uint32_t elementCount, const Atom* members,
+                                   uint32_t count, AtomHashtableRunMemo* memo);
 
   // ToUint32 of the object's public "length" (the caller's API version).
   static uint32_t objectLength(Toplevel* toplevel, ScriptObject* object);

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "base/Check.h"
+#include "gc/alloc/GCAlloc.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/objects/AtomHashtable.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -61,16 +62,61 @@ void checkArray(const ArrayObject* array) {
 ArrayObject::ArrayObject(VTable* ivtable, ScriptObject* prototype, uint32_t capacity)
     : ScriptObject(ivtable, prototype), m_dense(gc::GC::gcOf(this), capacity) {}
 
-ArrayObject::~ArrayObject() {
-  truncateDense(0);
-  gc::GC::freeObject(const_cast<Atom*>(m_dense.buffer()));
-}
+ArrayObject::ArrayObject(VTable* ivtable, ScriptObject* prototype, size_t roomOffset, uint32_t capacity)
+    : ScriptObject(ivtable, prototype),
+      m_dense(gc::GC::gcOf(this), reinterpret_cast<Atom*>(reinterpret_cast<char*>(this) + roomOffset),
+              capacity) {}
+
+ArrayObject::~ArrayObject() { m_dense.atomListFree(); }
 
 ArrayObject* ArrayObject::create(VTable* ivtable, ScriptObject* prototype, uint32_t capacity) {
   // Slots and table sized for a smaller native part would overlay the
   // dense list.
   assert(ivtable->traits->sizeofInstance() >= sizeof(ArrayObject));
   return createSized<ArrayObject>(ivtable, ivtable, prototype, capacity);
+}
+
+ArrayObject* ArrayObject::createWithMembers(VTable* ivtable, ScriptObject* prototype, const Atom* elements,
+                                            uint32_t elementCount, const Atom* members, uint32_t count,
+                                            AtomHashtableRunMemo* memo) {
+  assert(ivtable->traits->sizeofInstance() >= sizeof(ArrayObject));
+  bool runServes = memo && memo->count == count && count <= AtomHashtableRunMemo::kMaxKeys;
+  for (uint32_t i = 0; runServes && i < count; ++i) runServes = memo->keys[i] == members[2 * i];
+  const uint32_t tableWords = runServes ? memo->words : 0;
+  const size_t fields = roomOffset(ivtable, sizeof(ArrayObject));
+  const size_t size = fields + (size_t(elementCount) + tableWords) * sizeof(Atom);
+  if (elementCount == 0 || size > gc::kGCMaxSmallSize) {
+    ArrayObject* made = create(ivtable, prototype, elementCount);
+    made->setByKeys(members, count, memo);
+    made->push(elements, elementCount);
+    return made;
+  }
+  auto* made = new (gc::GC::gcOf(ivtable), size - sizeof(ArrayObject))
+      ArrayObject(ivtable, prototype, fields, elementCount);
+  if (made->isDynamic()) {
+    // Stores into the fresh object take the counts; the one barrier below
+    // owes the marker the rest.
+    made->m_dense.atomListInitFresh(elements, elementCount);
+    made->m_length = elementCount;
+    gc::GC::gcOf(made)->writeBarrierOn(made);
+  } else {
+    made->push(elements, elementCount);
+  }
+  AtomHashtable* table = made->isDynamic() ? made->dynamicTable() : nullptr;
+  if (table && tableWords) {
+    // The mark setByKeys gives a fresh table.
+    if (table->capacityWords() == 0) table->setHasDontEnum();
+    if (atomHashtableRunWords(*table, *memo) == tableWords) {
+      Atom* room = reinterpret_cast<Atom*>(reinterpret_cast<char*>(made) + fields) + elementCount;
+      for (uint32_t i = 0; i < count; ++i) atomHashtablePlaceInRun(room, *memo, i, members[2 * i + 1]);
+      atomHashtableCloseRun(*table, made, room, *memo, true);
+      checkArray(made);
+      return made;
+    }
+  }
+  made->setByKeys(members, count, memo);
+  checkArray(made);
+  return made;
 }
 
 // ---------------------------------------------------------------- names

@@ -35,6 +35,17 @@ class ArrayObject : public ScriptObject {
   // table behind the native fields. The traits must have been sized for an
   // ArrayObject (sizeofInstance at least sizeof(ArrayObject)).
   static ArrayObject* create(VTable* ivtable, ScriptObject* prototype, uint32_t capacity);
+  // An instance as create makes it holding the elements as its dense
+  // elements 0 to elementCount - 1 and the members ({key, value} atoms,
+  // keys normalised) in its table, as push and setByKeys with the memo
+  // would store them; in one allocation when that is a small one: the dense
+  // list starts in room there (AtomList), and so does the table's array
+  // when the memo's run is exactly these keys (a first call teaches it).
+  // Nothing else is allocated once the array is made, so the caller keeps
+  // fresh elements only where the stack scan finds them.
+  static ArrayObject* createWithMembers(VTable* ivtable, ScriptObject* prototype, const Atom* elements,
+                                        uint32_t elementCount, const Atom* members, uint32_t count,
+                                        AtomHashtableRunMemo* memo);
 
   // ---- the property protocol ----
   uint64_t byteSize() const override;
@@ -100,6 +111,9 @@ class ArrayObject : public ScriptObject {
   const char* invariantFault() const;
 
  private:
+  // The dense list in room that starts roomOffset bytes into the object.
+  ArrayObject(VTable* ivtable, ScriptObject* prototype, size_t roomOffset, uint32_t capacity);
+
   // The property name of an index as the base operations take it.
   Atom indexName(uint32_t index) const;
   // The base (ScriptObject) operations on the table entry of an index.

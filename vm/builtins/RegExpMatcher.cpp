@@ -111,14 +111,18 @@ int32_t countHighSurrogates(const char16_t* units, int32_t count) {
   return highs;
 }
 
-// Surrogate pairs of a 16-bit text, and whether a surrogate stands alone.
+// Surrogate pairs of a 16-bit text, whether a surrogate stands alone, and
+// the offset of each pair's first unit while there are at most maxStarts
+// pairs (else none: starts is null).
 struct SurrogateSurvey {
   int32_t pairs = 0;
   bool unpaired = false;
+  int32_t* starts = nullptr;  // from the system allocator
 };
 
-SurrogateSurvey surveySurrogates(const char16_t* units, int32_t count) {
+SurrogateSurvey surveySurrogates(const char16_t* units, int32_t count, int32_t maxStarts) {
   SurrogateSurvey survey;
+  int32_t room = 0;
   for (int32_t i = 0; i < count;) {
     if (i + 4 <= count && !anySurrogateLane(loadLanes(units + i))) {
       i += 4;
@@ -127,6 +131,20 @@ SurrogateSurvey surveySurrogates(const char16_t* units, int32_t count) {
     if (!isSurrogate(units[i])) {
       ++i;
     } else if (base::isHighSurrogate(units[i]) && i + 1 < count && base::isLowSurrogate(units[i + 1])) {
+      if (survey.pairs == room && room < maxStarts) {
+        // The room doubles from 64 up to the most that is kept.
+        room = std::min(maxStarts, std::max(64, 2 * room));
+        auto* grown = static_cast<int32_t*>(gc::systemNew(size_t(room) * sizeof(int32_t)));
+        if (survey.pairs) std::memcpy(grown, survey.starts, size_t(survey.pairs) * sizeof(int32_t));
+        gc::systemDelete(survey.starts);
+        survey.starts = grown;
+      }
+      if (survey.pairs < room) {
+        survey.starts[survey.pairs] = i;
+      } else if (survey.starts) {
+        gc::systemDelete(survey.starts);
+        survey.starts = nullptr;
+      }
       ++survey.pairs;
       i += 2;
     } else {
@@ -296,8 +314,10 @@ RegExpMatcher::RegExpMatcher(AvmCore* core, String* subject)
     }
   } else {
     m_wide = true;
-    const SurrogateSurvey survey = surveySurrogates(subject->chars16(), m_length);
+    const SurrogateSurvey survey =
+        surveySurrogates(subject->chars16(), m_length, m_length / kSparsePairUnits);
     m_pairs = survey.pairs;
+    m_pairStarts = survey.starts;
     if (survey.unpaired) {
       m_copy = static_cast<char16_t*>(gc::systemNew(size_t(m_length) * sizeof(char16_t)));
       std::memcpy(m_copy, subject->chars16(), size_t(m_length) * sizeof(char16_t));
@@ -310,8 +330,10 @@ RegExpMatcher::RegExpMatcher(AvmCore* core, String* subject)
 RegExpMatcher::~RegExpMatcher() {
   delete m_state;
   gc::systemDelete(m_copy);
+  gc::systemDelete(m_pairStarts);
   m_state = nullptr;
   m_copy = nullptr;
+  m_pairStarts = nullptr;
 }
 
 const void* RegExpMatcher::units() const {
@@ -428,6 +450,7 @@ int32_t RegExpMatcher::characterEnd(int32_t at) const {
 
 int32_t RegExpMatcher::toCharacters(int32_t unitOffset) {
   if (m_pairs == 0) return unitOffset;
+  if (m_pairStarts) return toCharactersByPairStarts(unitOffset);
   if (unitOffset < m_lastUnit) m_lastUnit = m_lastCharacter = 0;
   const auto* text = static_cast<const char16_t*>(units());
   const int32_t from = m_lastUnit, to = std::min(unitOffset, m_length);
@@ -438,6 +461,23 @@ int32_t RegExpMatcher::toCharacters(int32_t unitOffset) {
   const int32_t highs = countHighSurrogates(text + from, to - from);
   const bool cut = base::isHighSurrogate(text[to - 1]);
   m_lastCharacter += to - from - highs + cut;
+  m_lastUnit = to + cut;
+  return m_lastCharacter;
+}
+
+int32_t RegExpMatcher::toCharactersByPairStarts(int32_t unitOffset) {
+  const int32_t to = std::max(0, std::min(unitOffset, m_length));
+  const int32_t* starts = m_pairStarts;
+  // The pairs that start below the offset: on from the last count, or
+  // searched for below it.
+  int32_t k = m_pairCursor;
+  if (k > 0 && starts[k - 1] >= to) k = int32_t(std::lower_bound(starts, starts + k, to) - starts);
+  while (k < m_pairs && starts[k] < to) ++k;
+  m_pairCursor = k;
+  // Every unit is a character but the high half of each pair; a pair that
+  // the offset cuts counts whole.
+  const bool cut = k > 0 && starts[k - 1] == to - 1;
+  m_lastCharacter = to - k + cut;
   m_lastUnit = to + cut;
   return m_lastCharacter;
 }

@@ -73,6 +73,9 @@ class RegExpMatcher {
   int32_t characters() const { return m_length - m_pairs; }
   // Units of the matcher's own copy of the subject (0: read in place).
   int32_t copiedUnits() const { return m_copy ? m_length : 0; }
+  // Whether the pairs' offsets are kept (tests).
+  bool keepsPairStarts() const { return m_pairStarts != nullptr; }
+  static constexpr int32_t kSparsePairUnits = 32;
 
   // pcre2_match from a unit offset; false for no match, an offset outside
   // the text, a pattern without code, or the match limit.
@@ -99,6 +102,9 @@ class RegExpMatcher {
 
   // Between unit offsets and character positions. Increasing positions
   // continue from the last converted pair; an earlier one restarts at 0.
+  // Where pairs are sparse (at most one in kSparsePairUnits units) the
+  // matcher keeps the offset of each pair's first unit, and toCharacters
+  // counts those instead of the units between positions.
   int32_t toCharacters(int32_t unitOffset);
   int32_t toUnits(int32_t characterPosition);
   Atom positionAtom(int32_t unitOffset);
@@ -111,6 +117,7 @@ class RegExpMatcher {
   class MatchState;
 
   const void* units() const;
+  int32_t toCharactersByPairStarts(int32_t unitOffset);
   uint32_t unitAt(int32_t index) const;
 
   AvmCore* m_core;
@@ -121,6 +128,8 @@ class RegExpMatcher {
   int32_t m_pairs = 0;  // surrogate pairs in the text
   int32_t m_lastUnit = 0;
   int32_t m_lastCharacter = 0;
+  int32_t* m_pairStarts = nullptr;  // m_pairs offsets, increasing (system allocator), or null
+  int32_t m_pairCursor = 0;         // pair starts below the last offset toCharacters read
   int32_t m_matchPairs = 0;
   const size_t* m_ovector = nullptr;
   const void* m_code = nullptr;  // of the last match, in the matcher's width

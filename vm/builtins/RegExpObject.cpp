@@ -12,7 +12,6 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <exception>
 #include <string>
 
 #include "gc/barriers/WriteBarrier.h"
@@ -42,28 +41,22 @@ uint32_t pcreCompileOptions(uint32_t options) {
 
 }  // namespace
 
-// The matcher of one operation, taken from the object and handed back at
-// the end of the scope; dropped instead when an exception leaves the scope
-// (keeping it allocates, which must not fail while unwinding).
-class RegExpObject::MatcherLease {
- public:
-  MatcherLease(RegExpObject* re, String* subject)
-      : m_re(re), m_matcher(re->takeMatcher(subject)), m_exceptions(std::uncaught_exceptions()) {}
-  ~MatcherLease() {
-    if (std::uncaught_exceptions() > m_exceptions) delete m_matcher;
-    else m_re->keepMatcher(m_matcher);
+// Runs op on the matcher of one operation, taken from the object and handed
+// back when op returns; dropped instead when an exception leaves op (keeping
+// it allocates, which must not fail while unwinding).
+template <class Op>
+auto RegExpObject::withMatcher(String* subject, Op op) {
+  RegExpMatcher* m = takeMatcher(subject);
+  decltype(op(*m)) result;
+  try {
+    result = op(*m);
+  } catch (...) {
+    delete m;
+    throw;
   }
-  MatcherLease(const MatcherLease&) = delete;
-  MatcherLease& operator=(const MatcherLease&) = delete;
-
-  RegExpMatcher& operator*() const { return *m_matcher; }
-  RegExpMatcher* operator->() const { return m_matcher; }
-
- private:
-  RegExpObject* m_re;
-  RegExpMatcher* m_matcher;
-  int m_exceptions;
-};
+  keepMatcher(m);
+  return result;
+}
 
 RegExpMatcher* RegExpObject::takeMatcher(String* subject) {
   RegExpMatcher* kept = m_matcher;
@@ -92,13 +85,19 @@ Atom RegExpObject::execAt(RegExpMatcher& m, int32_t start, int32_t& matchStart, 
   if (!find(m, start)) return kNullObjectAtom;
   Toplevel* top = toplevel();
   RegExpClass* regexps = RegExpClass::of(top);
-  ArrayObject* out = top->arrayClass()->newArray(uint32_t(m.pairs()));
-  // Neither name is an index: both go to the fresh array's table, built in
-  // one step with the layout of the last match's.
-  const Atom members[] = {out->normalizeKey(regexps->indexName()->asAtom()), m.positionAtom(m.start()),
-                          out->normalizeKey(regexps->inputName()->asAtom()), m.subject()->asAtom()};
-  out->setByKeys(members, 2, regexps->matchMemberRun());
-  for (int32_t i = 0; i < m.pairs(); ++i) out->storeElement(uint32_t(i), m.groupAtom(i));
+  // The groups first: once the array is made nothing allocates until it
+  // holds them (the stack scan keeps them meanwhile). Neither member name
+  // is an index: both go to the fresh array's table, built in one step with
+  // the layout of the last match's, in one allocation with the array and
+  // its elements.
+  const int32_t pairs = m.pairs();
+  Atom groups[RegExpMatcher::kPairs];
+  for (int32_t i = 0; i < pairs; ++i) groups[i] = m.groupAtom(i);
+  ArrayClass* arrays = top->arrayClass();
+  const Atom members[] = {arrays->normalizeKey(regexps->indexName()->asAtom()), m.positionAtom(m.start()),
+                          arrays->normalizeKey(regexps->inputName()->asAtom()), m.subject()->asAtom()};
+  ArrayObject* out =
+      arrays->newArrayWithMembers(groups, uint32_t(pairs), members, 2, regexps->matchMemberRun());
   if (m_hasNamedGroups) {
     AvmCore* c = core();
     const uint32_t count = m.groupNameCount();
@@ -191,44 +190,46 @@ Atom RegExpObject::call(int32_t argc, Atom* argv) {
 
 Atom RegExpObject::exec(String* subject) {
   if (!subject) subject = core()->nullString();
-  MatcherLease m(this, subject);
-  int32_t start = 0;
-  if (m_global) {
-    // A lastIndex before the start or past the end finds nothing.
-    if (m_lastIndex < 0 || m_lastIndex > m->characters()) {
-      m_lastIndex = 0;
-      return kNullObjectAtom;
+  return withMatcher(subject, [&](RegExpMatcher& m) -> Atom {
+    int32_t start = 0;
+    if (m_global) {
+      // A lastIndex before the start or past the end finds nothing.
+      if (m_lastIndex < 0 || m_lastIndex > m.characters()) {
+        m_lastIndex = 0;
+        return kNullObjectAtom;
+      }
+      start = m.toUnits(m_lastIndex);
     }
-    start = m->toUnits(m_lastIndex);
-  }
-  int32_t matchStart = 0, matchLength = 0;
-  const Atom result = execAt(*m, start, matchStart, matchLength);
-  if (m_global) m_lastIndex = result == kNullObjectAtom ? 0 : m->toCharacters(matchStart + matchLength);
-  return result;
+    int32_t matchStart = 0, matchLength = 0;
+    const Atom result = execAt(m, start, matchStart, matchLength);
+    if (m_global) m_lastIndex = result == kNullObjectAtom ? 0 : m.toCharacters(matchStart + matchLength);
+    return result;
+  });
 }
 
 int32_t RegExpObject::search(String* subject) {
-  MatcherLease m(this, subject);
-  return find(*m, 0) ? m->toCharacters(m->start()) : -1;
+  return withMatcher(
+      subject, [&](RegExpMatcher& m) -> int32_t { return find(m, 0) ? m.toCharacters(m.start()) : -1; });
 }
 
 Atom RegExpObject::match(String* subject) {
-  MatcherLease m(this, subject);
-  int32_t matchStart = 0, matchLength = 0;
-  if (!m_global) return execAt(*m, 0, matchStart, matchLength);
-  ArrayObject* out = toplevel()->arrayClass()->newArray();
-  const int32_t saved = m_lastIndex;
-  m_lastIndex = 0;
-  // Each step is a global exec that keeps only the matched text.
-  for (uint32_t n = 0;;) {
-    const int32_t last = m_lastIndex;
-    const bool found = find(*m, m->toUnits(last));
-    m_lastIndex = found ? m->toCharacters(m->end()) : 0;
-    if (!found || m_lastIndex == last) break;
-    out->storeElement(n++, m->groupAtom(0));
-  }
-  if (m_lastIndex == saved) ++m_lastIndex;
-  return out->asAtom();
+  return withMatcher(subject, [&](RegExpMatcher& m) -> Atom {
+    int32_t matchStart = 0, matchLength = 0;
+    if (!m_global) return execAt(m, 0, matchStart, matchLength);
+    ArrayObject* out = toplevel()->arrayClass()->newArray();
+    const int32_t saved = m_lastIndex;
+    m_lastIndex = 0;
+    // Each step is a global exec that keeps only the matched text.
+    for (uint32_t n = 0;;) {
+      const int32_t last = m_lastIndex;
+      const bool found = find(m, m.toUnits(last));
+      m_lastIndex = found ? m.toCharacters(m.end()) : 0;
+      if (!found || m_lastIndex == last) break;
+      out->storeElement(n++, m.groupAtom(0));
+    }
+    if (m_lastIndex == saved) ++m_lastIndex;
+    return out->asAtom();
+  });
 }
 
 String* RegExpObject::replaceWithString(String* subject, String* replacement) {
@@ -290,79 +291,81 @@ void expandReplacement(std::u16string& out, const RegExpMatcher& m, const std::u
 
 String* RegExpObject::replace(String* subject, String* replacement, Atom function) {
   AvmCore* c = core();
-  MatcherLease m(this, subject);
-  std::u16string text;
-  RegExpMatcher::appendText(text, replacement);
-  std::u16string out;
-  int32_t pos = 0;
-  while (pos <= m->length() && find(*m, pos)) {
-    m->appendUnits(out, pos, m->start());
-    if (!replacement) {
-      if (!atomIsObject(function)) {
-        toplevel()->throwTypeError(kNotAFunction, c->newStringFromLatin1("value"));
-      }
-      // Receiver, match, groups up to the last that took part, position, subject.
-      Atom args[RegExpMatcher::kPairs + 3];
-      int32_t argc = 0;
-      args[argc++] = kUndefinedAtom;
-      for (int32_t g = 0; g < m->pairs(); ++g) {
-        String* s = m->group(g);
-        args[argc++] = (s ? s : c->emptyString())->asAtom();
-      }
-      args[argc++] = m->positionAtom(m->start());
-      args[argc++] = subject->asAtom();
-      String* result = atomToString(c, static_cast<ScriptObject*>(atomPtr(function))->call(argc - 1, args));
-      RegExpMatcher::appendText(out, result);
-    } else {
-      expandReplacement(out, *m, text);
-    }
-    const bool empty = m->end() == m->start();
-    pos = m->end();
-    if (!m_global) break;
-    if (empty) {
-      if (pos < m->length()) {
-        const int32_t next = m->characterEnd(pos);
-        m->appendUnits(out, pos, next);
-        pos = next;
+  return withMatcher(subject, [&](RegExpMatcher& m) -> String* {
+    std::u16string text;
+    RegExpMatcher::appendText(text, replacement);
+    std::u16string out;
+    int32_t pos = 0;
+    while (pos <= m.length() && find(m, pos)) {
+      m.appendUnits(out, pos, m.start());
+      if (!replacement) {
+        if (!atomIsObject(function)) {
+          toplevel()->throwTypeError(kNotAFunction, c->newStringFromLatin1("value"));
+        }
+        // Receiver, match, groups up to the last that took part, position, subject.
+        Atom args[RegExpMatcher::kPairs + 3];
+        int32_t argc = 0;
+        args[argc++] = kUndefinedAtom;
+        for (int32_t g = 0; g < m.pairs(); ++g) {
+          String* s = m.group(g);
+          args[argc++] = (s ? s : c->emptyString())->asAtom();
+        }
+        args[argc++] = m.positionAtom(m.start());
+        args[argc++] = subject->asAtom();
+        String* result = atomToString(c, static_cast<ScriptObject*>(atomPtr(function))->call(argc - 1, args));
+        RegExpMatcher::appendText(out, result);
       } else {
-        ++pos;
+        expandReplacement(out, m, text);
+      }
+      const bool empty = m.end() == m.start();
+      pos = m.end();
+      if (!m_global) break;
+      if (empty) {
+        if (pos < m.length()) {
+          const int32_t next = m.characterEnd(pos);
+          m.appendUnits(out, pos, next);
+          pos = next;
+        } else {
+          ++pos;
+        }
       }
     }
-  }
-  if (pos < m->length()) m->appendUnits(out, pos, m->length());
-  return String::createUtf16(c, out);
+    if (pos < m.length()) m.appendUnits(out, pos, m.length());
+    return String::createUtf16(c, out);
+  });
 }
 
 ArrayObject* RegExpObject::split(String* subject, uint32_t limit) {
-  MatcherLease m(this, subject);
-  ArrayObject* out = toplevel()->arrayClass()->newArray();
-  uint32_t count = 0;
-  int32_t pos = 0;
-  int32_t matchStart = 0, matchLength = 0;
-  for (;;) {
-    const Atom found = execAt(*m, pos, matchStart, matchLength);
-    if (found == kNullObjectAtom) break;
-    int32_t next = matchStart + matchLength;
-    if (matchLength == 0) {
-      if (m_source->length() != 0) break;
-      next = pos < m->length() ? m->characterEnd(pos) : pos + 1;
-      matchStart = next;
-    }
-    if (next > m->length()) {
-      pos = next;
-      break;
-    }
-    out->storeElement(count, m->text(pos, matchStart)->asAtom());
-    if (++count >= limit) return out;
-    auto* groups = static_cast<ArrayObject*>(atomPtr(found));
-    for (uint32_t g = 1; g < groups->getLength(); ++g) {
-      out->storeElement(count, groups->getUintProperty(g));
+  return withMatcher(subject, [&](RegExpMatcher& m) -> ArrayObject* {
+    ArrayObject* out = toplevel()->arrayClass()->newArray();
+    uint32_t count = 0;
+    int32_t pos = 0;
+    int32_t matchStart = 0, matchLength = 0;
+    for (;;) {
+      const Atom found = execAt(m, pos, matchStart, matchLength);
+      if (found == kNullObjectAtom) break;
+      int32_t next = matchStart + matchLength;
+      if (matchLength == 0) {
+        if (m_source->length() != 0) break;
+        next = pos < m.length() ? m.characterEnd(pos) : pos + 1;
+        matchStart = next;
+      }
+      if (next > m.length()) {
+        pos = next;
+        break;
+      }
+      out->storeElement(count, m.text(pos, matchStart)->asAtom());
       if (++count >= limit) return out;
+      auto* groups = static_cast<ArrayObject*>(atomPtr(found));
+      for (uint32_t g = 1; g < groups->getLength(); ++g) {
+        out->storeElement(count, groups->getUintProperty(g));
+        if (++count >= limit) return out;
+      }
+      pos = next;
     }
-    pos = next;
-  }
-  if (count < limit && pos <= m->length()) out->storeElement(count, m->text(pos, m->length())->asAtom());
-  return out;
+    if (count < limit && pos <= m.length()) out->storeElement(count, m.text(pos, m.length())->asAtom());
+    return out;
+  });
 }
 
 }  // namespace velmora

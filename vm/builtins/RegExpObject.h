@@ -86,7 +86,8 @@ class RegExpObject final : public ScriptObject {
   static constexpr int32_t kKeptCopyLimit = 65536;
 
  private:
-  class MatcherLease;
+  template <class Op>
+  auto withMatcher(String* subject, Op op);
 
   void compile();
   String* replace(String* subject, String* replacement, Atom function);

@@ -406,6 +406,79 @@ TEST_F(ArrayObjectTest, ADestroyedArrayReleasesItsElements) {
   EXPECT_EQ(countOf(element), before);
 }
 
+// ---------------------------------------------------------------- made with members
+
+// An array made with its elements and members at once (an exec result) is
+// the array that push and setByKeys make, before and after every way it can
+// leave the room it was made with: a memo's first run, its later runs in
+// room, a size past a small allocation; then appends past the room, a
+// deleted element, a member replaced, a length cut and a member added.
+TEST_F(ArrayObjectTest, AnArrayMadeWithMembersIsTheOnePushAndSetByKeysMake) {
+  ScriptObject* element = hold(ScriptObject::createPlain(objectClass->instanceVTable(), nullptr));
+  const auto countOf = [&] { return element->countWord() & gc::kRCCountMask; };
+  const uint32_t before = countOf();
+  AtomHashtableRunMemo memo{};
+  const uint32_t referenceSlot = kept++;
+  struct Case {
+    uint32_t elements;
+    bool inRoom;  // the dense list starts in the array's own allocation
+  };
+  // 4 twice: the memo's first run teaches the layout, the second uses it.
+  for (const Case& c : {Case{4, true}, Case{4, true}, Case{1, true}, Case{33, true}, Case{300, false}}) {
+    SCOPED_TRACE(c.elements);
+    std::vector<Atom> elements;
+    for (uint32_t i = 0; i < c.elements; ++i) {
+      elements.push_back(i == 1 ? element->asAtom() : makeIntAtom(int32_t(i) * 3));
+    }
+    const Atom members[] = {name("index"), makeIntAtom(7), name("input"), name("subject")};
+    ArrayObject* made = arrays->newArrayWithMembers(elements.data(), c.elements, members, 2, &memo);
+    keep[current] = made;
+    ArrayObject* reference = arrays->newArray(0);
+    keep[referenceSlot] = reference;
+    reference->setByKeys(members, 2);
+    reference->push(elements.data(), c.elements);
+    EXPECT_EQ(made->dense().inRoom(), c.inRoom);
+    EXPECT_EQ(countOf(), before + (c.elements > 1 ? 2 : 0));
+    const auto same = [&](const char* step) {
+      SCOPED_TRACE(step);
+      EXPECT_EQ(made->invariantFault(), nullptr);
+      EXPECT_EQ(made->getLength(), reference->getLength());
+      EXPECT_EQ(made->denseCount(), reference->denseCount());
+      EXPECT_EQ(enumeration(made), enumeration(reference));
+      for (uint32_t i = 0; i < reference->getLength() + 1; ++i) {
+        EXPECT_EQ(made->getUintProperty(i), reference->getUintProperty(i)) << i;
+      }
+      for (const char* member : {"index", "input", "other"}) {
+        EXPECT_EQ(made->getAtomProperty(name(member)), reference->getAtomProperty(name(member))) << member;
+        EXPECT_EQ(made->atomPropertyIsEnumerable(name(member)),
+                  reference->atomPropertyIsEnumerable(name(member)))
+            << member;
+      }
+    };
+    same("made");
+    for (int32_t i = 0; i < 40; ++i) {
+      const Atom more = makeIntAtom(100 + i);
+      made->push(&more, 1);
+      reference->push(&more, 1);
+    }
+    same("grown past the room");
+    for (ArrayObject* a : {made, reference}) {
+      a->deleteUintProperty(0);
+      a->setAtomProperty(name("index"), makeIntAtom(8));
+      a->setLength(c.elements);
+      a->setAtomProperty(name("other"), makeIntAtom(9));
+    }
+    same("changed");
+    keep[current] = nullptr;
+    delete made;
+    EXPECT_EQ(countOf(), before + (c.elements > 1 ? 1 : 0));
+    keep[referenceSlot] = nullptr;
+    delete reference;
+    EXPECT_EQ(countOf(), before);
+  }
+  EXPECT_EQ(memo.count, 2u);
+}
+
 // ---------------------------------------------------------------- the class
 
 TEST_F(ArrayObjectTest, ClassRegistersItselfAndMakesArraysByCallAndConstruct) {

@@ -26,6 +26,7 @@
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/RegExpClass.h"
+#include "vm/builtins/RegExpMatcher.h"
 #include "vm/builtins/RegExpObject.h"
 #include "vm/builtins/StringClass.h"
 #include "vm/builtins/tests/ArrayFixture.h"
@@ -347,6 +348,55 @@ TEST_F(StringRegExpTest, GlobalExecWalksLastIndex) {
   EXPECT_EQ(re("b")->search(s("\xF0\x9F\x98\x80"
                               "ab")),
             2);
+}
+
+// Unit offsets and character positions of a matcher, in any order, on
+// texts whose pairs are sparse (the matcher keeps their offsets) or dense
+// (it counts the units between positions), read in place or through a copy
+// (an unpaired surrogate), against the positions counted here.
+TEST_F(StringRegExpTest, PositionsConvertTheSameWithPairsKeptOrCounted) {
+  const std::u16string pair = u"\U0001F338";
+  struct Case {
+    int32_t every;  // a pair after every this many other units
+    bool lone;      // an unpaired surrogate at the start
+    bool kept;
+  };
+  std::mt19937 random(2026);
+  for (const Case& c : {Case{40, false, true}, Case{40, true, true}, Case{3, false, false},
+                        Case{3, true, false}, Case{29, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.every << (c.lone ? " lone" : ""));
+    std::u16string units = c.lone ? u"\xD800" : u"";
+    while (units.size() < 4000) {
+      units.append(size_t(c.every), u'a');
+      units += pair;
+    }
+    // characterAt[u]: the position of unit offset u, the characters that
+    // start below it (so a pair that it cuts counts whole).
+    const auto isLow = [](char16_t unit) { return unit >= 0xDC00 && unit < 0xE000; };
+    const auto isHigh = [](char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; };
+    std::vector<int32_t> characterAt(units.size() + 1);
+    for (size_t u = 0, count = 0; u <= units.size(); ++u) {
+      characterAt[u] = int32_t(count);
+      if (u < units.size() && !(isLow(units[u]) && u > 0 && isHigh(units[u - 1]))) ++count;
+    }
+    String* subject = String::createUtf16(core, units);
+    RegExpMatcher m(core, subject);
+    EXPECT_EQ(m.keepsPairStarts(), c.kept);
+    const int32_t length = int32_t(units.size());
+    for (int32_t step = 0; step < 3000; ++step) {
+      // Mostly forward, as a walk goes; now and then back or out of range.
+      const int32_t u = step % 7 == 0 ? int32_t(random() % uint32_t(length + 20)) - 10
+                                      : std::min(length, step * length / 3000 + int32_t(random() % 9));
+      const int32_t expected = characterAt[size_t(std::clamp(u, 0, length))];
+      ASSERT_EQ(m.toCharacters(u), expected) << u;
+      // Back to units from the position just converted: the offset, or past
+      // a pair it cut.
+      const int32_t back = m.toUnits(expected);
+      EXPECT_EQ(characterAt[size_t(back)], expected) << u;
+      EXPECT_GE(back, std::clamp(u, 0, length)) << u;
+      EXPECT_LE(back, std::clamp(u, 0, length) + 1) << u;
+    }
+  }
 }
 
 TEST_F(StringRegExpTest, GlobalMatchAndEmptyMatches) {

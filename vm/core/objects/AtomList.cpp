@@ -37,9 +37,12 @@ void AtomList::atomListFree() {
   if (!m_buffer) return;
   releaseAtomSlots(m_buffer, m_length);
   Atom* buffer = m_buffer;
-  m_length = 0;
-  setBuffer(nullptr);
-  gc::GC::freeObject(buffer);
+  const bool inRoom = m_inRoom;
+  // Dropping the buffer owes the marker nothing (it goes now).
+  m_length = m_capacity = 0;
+  m_buffer = nullptr;
+  m_inRoom = false;
+  if (!inRoom) gc::GC::freeObject(buffer);
 }
 
 void AtomList::atomListEnsureCapacity(uint32_t count) {
@@ -50,9 +53,11 @@ void AtomList::atomListEnsureCapacity(uint32_t count) {
   if (m_length) std::memcpy(buffer, old, size_t(m_length) * sizeof(Atom));
   setBuffer(buffer);
   if (old) {
-    // The atoms moved with their counts: the old slots are cleared, not released.
+    // The atoms moved with their counts: the old slots are cleared, not
+    // released (room stays with its owner, whose scan still reads it).
     std::memset(old, 0, size_t(m_length) * sizeof(Atom));
-    gc::GC::freeObject(old);
+    if (!m_inRoom) gc::GC::freeObject(old);
+    m_inRoom = false;
   }
 }
 

@@ -1,7 +1,10 @@
 // AtomList: the growable array of atoms behind the dense part of an Array
 // and behind XML lists. The buffer is a collected, zeroed block that holds
 // pointers; its capacity is the block's usable size as the collector reports
-// it, in atoms.
+// it, in atoms. A list may instead start in room that its owner holds in its
+// own small allocation (an exec result's elements): that room is never freed,
+// the owner's scan reads it, and growth moves the atoms to a buffer of their
+// own, leaving the room zeroed.
 //
 // Invariants: every slot from length to the end of the buffer is 0, and
 // every slot below length owns the reference count of its atom (the atom
@@ -12,6 +15,7 @@
 // too-large abort.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "gc/collector/GC.h"
@@ -25,6 +29,10 @@ class AtomList {
 
   // An empty list with room for capacity atoms (no buffer for 0).
   AtomList(gc::GC* gc, uint32_t capacity);
+  // An empty list whose buffer is room for capacity atoms inside the small
+  // collected allocation that holds the list (zeroed).
+  AtomList(gc::GC* gc, Atom* room, uint32_t capacity)
+      : m_gc(gc), m_capacity(capacity), m_buffer(room), m_inRoom(true) {}
   AtomList(const AtomList&) = delete;
   AtomList& operator=(const AtomList&) = delete;
 
@@ -46,12 +54,21 @@ class AtomList {
     }
     atomListSplice(m_length, 1, 0, &atom, 0);
   }
+  // Stores count atoms into an empty list with room for them, counts only:
+  // for a list in an object made in this step, whose owner then takes the
+  // marking barrier.
+  void atomListInitFresh(const Atom* atoms, uint32_t count) {
+    assert(m_length == 0 && count <= m_capacity);
+    for (uint32_t i = 0; i < count; ++i) atomInitFresh(m_buffer + i, atoms[i]);
+    m_length = count;
+  }
   // The splice that deletes every atom.
   void atomListClear() {
     if (m_length) releaseAll();
   }
-  // Deletes every atom and frees the buffer now, for an owner that knows
-  // nothing else refers to it (a list on the native stack that goes).
+  // Deletes every atom and frees the buffer now (room stays), for an owner
+  // that knows nothing else refers to it (a list on the native stack that
+  // goes, an array's destructor).
   void atomListFree();
 
   uint32_t length() const { return m_length; }
@@ -59,6 +76,7 @@ class AtomList {
   // index < capacity (slots at or past the length read 0).
   Atom operator[](uint32_t index) const { return m_buffer[index]; }
   const Atom* buffer() const { return m_buffer; }
+  bool inRoom() const { return m_inRoom; }
 
  private:
   // A new zeroed buffer of count atoms (16 bytes at least).
@@ -72,6 +90,7 @@ class AtomList {
   // reaches the too-large count without the abort).
   uint32_t m_capacity = 0;
   Atom* m_buffer = nullptr;
+  bool m_inRoom = false;  // m_buffer is the owner's room, never freed
 };
 
 }  // namespace velmora

@@ -126,6 +126,10 @@ void ScriptObject::abandonConstruction(void* memory) {
   husk->makeSticky();
 }
 
+size_t ScriptObject::roomOffset(const VTable* vtable, size_t nativeSize) {
+  return (std::max(nativeSize + extraSizeFor(vtable, nativeSize), kPlainObjectSize) + 7) & ~size_t(7);
+}
+
 size_t ScriptObject::extraSizeFor(const VTable* vtable, size_t nativeSize) {
   const uint32_t total = vtable->traits->totalSize();
   return total > nativeSize ? total - nativeSize : 0;
@@ -140,10 +144,8 @@ ScriptObject* ScriptObject::createPlain(VTable* ivtable, ScriptObject* delegate)
 ScriptObject* ScriptObject::createPlainWithRoom(VTable* ivtable, ScriptObject* delegate, uint32_t words,
                                                 Atom** room) {
   PLUMO_DCHECK(words <= 128);
-  // The fields as createPlain allocates them, 8-aligned, then the room.
-  const size_t fields =
-      (std::max(sizeof(ScriptObject) + extraSizeFor(ivtable, sizeof(ScriptObject)), kPlainObjectSize) + 7) &
-      ~size_t(7);
+  // The fields as createPlain allocates them, then the room.
+  const size_t fields = roomOffset(ivtable, sizeof(ScriptObject));
   auto* made = new (gc::GC::gcOf(ivtable), fields - sizeof(ScriptObject) + size_t(words) * sizeof(Atom))
       ScriptObject(ivtable, delegate);
   *room = reinterpret_cast<Atom*>(reinterpret_cast<char*>(made) + fields);

@@ -76,6 +76,10 @@ class ScriptObject : public VelmoraScriptableObject {
   // when given it (atomHashtableCloseRun). At most 128 words.
   static ScriptObject* createPlainWithRoom(VTable* ivtable, ScriptObject* delegate, uint32_t words,
                                            Atom** room);
+  // Where room behind the fields starts in an object of native type of
+  // nativeSize for the vtable: its size as operator new allocates it,
+  // 8-aligned.
+  static size_t roomOffset(const VTable* vtable, size_t nativeSize);
   // The bytes to allocate behind a native part of nativeSize so that the
   // whole instance the vtable's traits describe fits (their slots and
   // table, also when a subclass's traits are larger than the native part).
