@@ -37,12 +37,11 @@ void AtomList::atomListFree() {
   if (!m_buffer) return;
   releaseAtomSlots(m_buffer, m_length);
   Atom* buffer = m_buffer;
-  const bool inRoom = m_inRoom;
+  const bool room = inRoom();
   // Dropping the buffer owes the marker nothing (it goes now).
   m_length = m_capacity = 0;
   m_buffer = nullptr;
-  m_inRoom = false;
-  if (!inRoom) gc::GC::freeObject(buffer);
+  if (!room) gc::GC::freeObject(buffer);
 }
 
 void AtomList::atomListEnsureCapacity(uint32_t count) {
@@ -50,14 +49,14 @@ void AtomList::atomListEnsureCapacity(uint32_t count) {
   const uint64_t grown = uint64_t(count) + count / 4;
   Atom* buffer = allocBuffer(grown >= kMaxCount ? kMaxCount : static_cast<uint32_t>(grown));
   Atom* old = m_buffer;
+  const bool room = inRoom();
   if (m_length) std::memcpy(buffer, old, size_t(m_length) * sizeof(Atom));
   setBuffer(buffer);
   if (old) {
     // The atoms moved with their counts: the old slots are cleared, not
     // released (room stays with its owner, whose scan still reads it).
     std::memset(old, 0, size_t(m_length) * sizeof(Atom));
-    if (!m_inRoom) gc::GC::freeObject(old);
-    m_inRoom = false;
+    if (!room) gc::GC::freeObject(old);
   }
 }
 

@@ -4,7 +4,9 @@
 // it, in atoms. A list may instead start in room that its owner holds in its
 // own small allocation (an exec result's elements): that room is never freed,
 // the owner's scan reads it, and growth moves the atoms to a buffer of their
-// own, leaving the room zeroed.
+// own, leaving the room zeroed. Room is told by its address, at no cost to
+// the list's size: a buffer of its own begins a collected item, room lies
+// inside its owner's.
 //
 // Invariants: every slot from length to the end of the buffer is 0, and
 // every slot below length owns the reference count of its atom (the atom
@@ -32,7 +34,7 @@ class AtomList {
   // An empty list whose buffer is room for capacity atoms inside the small
   // collected allocation that holds the list (zeroed).
   AtomList(gc::GC* gc, Atom* room, uint32_t capacity)
-      : m_gc(gc), m_capacity(capacity), m_buffer(room), m_inRoom(true) {}
+      : m_gc(gc), m_capacity(capacity), m_buffer(room) {}
   AtomList(const AtomList&) = delete;
   AtomList& operator=(const AtomList&) = delete;
 
@@ -76,7 +78,7 @@ class AtomList {
   // index < capacity (slots at or past the length read 0).
   Atom operator[](uint32_t index) const { return m_buffer[index]; }
   const Atom* buffer() const { return m_buffer; }
-  bool inRoom() const { return m_inRoom; }
+  bool inRoom() const { return m_buffer && m_gc->findBeginning(m_buffer) != m_buffer; }
 
  private:
   // A new zeroed buffer of count atoms (16 bytes at least).
@@ -90,7 +92,9 @@ class AtomList {
   // reaches the too-large count without the abort).
   uint32_t m_capacity = 0;
   Atom* m_buffer = nullptr;
-  bool m_inRoom = false;  // m_buffer is the owner's room, never freed
 };
+// Arrays and XML nodes each hold a list: a larger one would move the many
+// small XML nodes to a larger size class.
+static_assert(sizeof(AtomList) == 24);
 
 }  // namespace velmora
