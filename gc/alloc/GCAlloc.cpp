@@ -121,7 +121,8 @@ GCBlock* GCAlloc::makeBlock(bool mayFail) {
     heapFreePages(gc->m_heap, page, true);
     return nullptr;
   }
-  if (m_bitsInBlock) std::memset(bits, 0x33, m_bitsBytes);
+  // The bits are clear (the page came zeroed, a pooled vector is cleared):
+  // the state of the fresh run that allocSlow starts on the block at once.
   gc->m_pages.add(1);
 
   auto block = reinterpret_cast<GCBlock*>(page);
@@ -195,7 +196,6 @@ void* GCAlloc::allocSlow(int flags) {
     PLUMO_DCHECK(count == static_cast<int32_t>(m_itemsPerBlock) && m_freshNext == m_freshEnd);
     m_freshNext = block->items;
     m_freshEnd = block->items + size_t(count) * m_itemSize;
-    std::memset(block->bits, 0, m_bitsBytes);
   }
   block->freeList = nullptr;
   block->freeCount = 0;
@@ -310,6 +310,15 @@ void GCAlloc::giveBackQuickList() {
 void GCAlloc::sweepBlock(GCBlock* block) {
   removeFromNeedsSweep(block);
   uint32_t words = (m_itemsPerBlock + 7) / 8;
+  uint32_t garbageCount = 0;
+  for (uint32_t w = 0; w < words; ++w)
+    garbageCount += nibbleCount(garbageNibbles(block->bits[w]) & validNibbles(w));
+  // A block left with no survivor goes back to the heap unzeroed: the heap
+  // zeroes a returned page when it hands it out again.
+  if (block->freeCount + garbageCount == m_itemsPerBlock) {
+    releaseBlock(block);
+    return;
+  }
   for (uint32_t w = 0; w < words; ++w) {
     // Survivors get their marks reset; garbage (finalised already) is
     // zeroed and freed into the block.
@@ -322,8 +331,7 @@ void GCAlloc::sweepBlock(GCBlock* block) {
       returnToBlock(block, i, item);
     }
   }
-  if (block->freeCount == m_itemsPerBlock) releaseBlock(block);
-  else if (block->freeCount) addToFreeList(block);
+  if (block->freeCount) addToFreeList(block);
 }
 
 void GCAlloc::clearMarks() {
@@ -359,10 +367,21 @@ void GCAlloc::finalizeBlock(GCBlock* b, GCBlock** emptyBlocks) {
   if (gc->m_sampler) [[unlikely]]
     reportGarbage(b);
   // Destructors first: they may allocate (never from a block the sweep has
-  // not finalised) or free (deferred), so the block is judged afterwards.
+  // not finalised) or free (deferred), so a block where one ran is judged
+  // afterwards; where none runs the counts of the same pass stand.
+  uint32_t live = 0, free = 0;
+  auto count = [&](uint32_t w) {
+    uint32_t bits = b->bits[w], valid = validNibbles(w);
+    live += nibbleCount(liveNibbles(bits) & valid);
+    free += nibbleCount(freeNibbles(bits) & valid);
+  };
+  bool ranDestructors = false;
   for (uint32_t w = 0; w < words; ++w) {
-    uint32_t garbage = garbageNibbles(b->bits[w]) & validNibbles(w);
-    if (!(b->bits[w] & (garbage * (kGCFinalizeBit | kGCWeakRefBit)))) continue;
+    count(w);
+    uint32_t bits = b->bits[w];
+    uint32_t garbage = garbageNibbles(bits) & validNibbles(w);
+    if (!(bits & (garbage * (kGCFinalizeBit | kGCWeakRefBit)))) continue;
+    ranDestructors = true;
     for (; garbage; garbage &= garbage - 1) {
       uint32_t i = w * 8 + static_cast<uint32_t>(__builtin_ctz(garbage)) / 4;
       void* item = b->items + size_t(i) * m_itemSize;
@@ -373,11 +392,9 @@ void GCAlloc::finalizeBlock(GCBlock* b, GCBlock** emptyBlocks) {
       if (bitsAt(b, i) & kGCWeakRefBit) gc->clearWeakRef(item);
     }
   }
-  uint32_t live = 0, free = 0;
-  for (uint32_t w = 0; w < words; ++w) {
-    uint32_t bits = b->bits[w], valid = validNibbles(w);
-    live += nibbleCount(liveNibbles(bits) & valid);
-    free += nibbleCount(freeNibbles(bits) & valid);
+  if (ranDestructors) {
+    live = free = 0;
+    for (uint32_t w = 0; w < words; ++w) count(w);
   }
   b->polarity = gc->m_sweepEpoch;
   if (live == 0 && free == b->freeCount && !(b->flags & kGCBlockNeedsSweep)) {

@@ -12,7 +12,7 @@
 // Items are 8-aligned, 16-aligned in the classes whose size is a multiple of
 // 16. Every item has 4 state bits (mark, queued, finalize, weak reference);
 // a free item reads 3 (mark and queued), except the items of the fresh run:
-// their bits are cleared in one go when the run starts, so handing one out
+// their bits are clear from the block's making, so handing one out
 // writes no bits (a finalized one sets its finalize bit), and until then
 // they are told free by their address (inFreshRun), which marking and the
 // counted-object lookup test before they take a white item for an object. Items are zero when handed out:

@@ -46,7 +46,7 @@ uint32_t* GCBitVectorPool::take(int classIndex, bool mayFail) {
     vector = m_cursor;
     m_cursor += bytes;
   }
-  std::memset(vector, 0x33, bytes);
+  std::memset(vector, 0, bytes);
   return static_cast<uint32_t*>(vector);
 }
 

@@ -25,8 +25,8 @@ class GCBitVectorPool {
 
   // Takes the first page.
   void init(GCHeap* heap, GCPageCount* count);
-  // A vector for a block of the class, filled with 0x33 (every item free);
-  // null only with mayFail when no page can be had.
+  // A vector for a block of the class, cleared (the state of a new block's
+  // fresh run); null only with mayFail when no page can be had.
   uint32_t* take(int classIndex, bool mayFail);
   void give(int classIndex, uint32_t* vector);
   // Returns every page to the heap.

@@ -55,6 +55,10 @@ struct GCHeap {
   uint32_t numDecommitted = 0;
   uint32_t regionRecordPages = 0;
   PageRun freeLists[kFreeListCount];
+  // Bit l is set while free list l may hold a run: pushing a run sets it,
+  // the search for a run clears it when it finds the list empty, so a clear
+  // bit always means an empty list.
+  uint32_t freeListsMaybeUsed = 0;
   uint32_t numAlloc = 0;  // pages handed out, bookkeeping pages included
   // The decommit hysteresis after sweeps (heapDecommitAfterSweep): the most
   // pages in use since the last sweep, and that figure for each of the last

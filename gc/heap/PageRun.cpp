@@ -96,6 +96,7 @@ void insertBefore(PageRun* position, PageRun* run) {
 // before the first run of at least their size; uncommitted runs go to list
 // 29 before the first uncommitted run of at least their size.
 void pushFree(GCHeap* heap, PageRun* run) {
+  heap->freeListsMaybeUsed |= 1u << (run->committed ? freeListIndex(run->size) : kFreeListCount - 1);
   if (!run->committed) {
     PageRun* list = &heap->freeLists[kFreeListCount - 1];
     PageRun* p = list->next;
@@ -567,6 +568,8 @@ const char* heapInvariantFault(GCHeap* heap) {
   uint32_t listed = 0;
   for (int l = 0; l < kFreeListCount; ++l) {
     PageRun* list = &heap->freeLists[l];
+    if (list->next != list && !(heap->freeListsMaybeUsed & (1u << l)))
+      return "a free list in use reads as empty";
     for (PageRun* p = list->next; p != list; p = p->next) {
       ++listed;
       if (p->next->prev != p) return "a free list's links disagree";
@@ -718,8 +721,13 @@ namespace {
 PageRun* findBlock(GCHeap* heap, uint32_t pages, bool& zero) {
   PageRun* candidate = nullptr;
   bool recommitAllowed = heap->config.reserveAddressSpace;
-  for (int i = freeListIndex(pages); i < kFreeListCount; ++i) {
+  // The lists in order from the first that can hold the run, the ones
+  // known to be empty skipped.
+  uint32_t lists = heap->freeListsMaybeUsed & ~((1u << freeListIndex(pages)) - 1);
+  for (; lists; lists &= lists - 1) {
+    int i = __builtin_ctz(lists);
     PageRun* list = &heap->freeLists[i];
+    if (list->next == list) heap->freeListsMaybeUsed &= ~(1u << i);
     for (PageRun* run = list->next; run != list; run = run->next) {
       if (run->committed) {
         if (run->size >= pages) return takeRun(heap, run, pages, zero);

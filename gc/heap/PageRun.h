@@ -18,7 +18,7 @@ namespace gc {
 struct GCHeap;
 
 constexpr uint32_t kBlockSize = 4096;
-constexpr int kFreeListCount = 30;
+constexpr int kFreeListCount = 30;  // at most 32: GCHeap keeps a bit for each
 // Sweeps over which the pages in use are remembered by the decommit
 // hysteresis.
 constexpr int kDecommitSweepWindow = 4;

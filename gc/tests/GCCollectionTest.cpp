@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -624,6 +625,50 @@ struct Ordered : GCFinalizedObject {
 // run class by class, allocation meanwhile takes no item of a block still to
 // be finalised, and a weak reference to an object that waits for its
 // destructor already reads null.
+// A block that waits for its lazy sweep with one survivor: freeing the
+// survivor sweeps it, and the block, left with nothing live, goes back to
+// the heap; kept, the sweep frees the garbage into the block. Either way
+// what allocation hands out next reads zero.
+TEST_F(SweepTest, ALazilySweptBlockHandsOutZeroedItemsWhetherItStaysOrGoes) {
+  struct Case {
+    bool freeSurvivor;
+    int32_t blocksAfter;
+  } cases[] = {{true, 0}, {false, 1}};
+  for (const Case& c : cases) {
+    GCScope scope(gc);
+    GCAlloc* a = gc->sizeClassAllocator(1312, kGCContainsPointers);
+    ASSERT_EQ(a->m_numBlocks, 0);
+    void* items[3];
+    for (void*& item : items) {
+      item = gc->alloc(1312, kGCContainsPointers);
+      std::memset(item, 0xA5, 1312);  // no word of it is a heap address
+    }
+    ASSERT_EQ(a->m_numBlocks, 1);
+    roots[0] = items[2];
+    gc->collect(false);
+    ASSERT_NE(a->m_needsSweep.first(), nullptr) << "the block waits with its survivor";
+    uint32_t pages = gc->pages();
+    if (c.freeSurvivor) {
+      roots[0] = nullptr;
+      GC::freeObject(items[2]);
+      EXPECT_EQ(gc->pages(), pages - 1) << "the block went back to the heap";
+    }
+    EXPECT_EQ(a->m_numBlocks, c.blocksAfter) << "free survivor " << c.freeSurvivor;
+    for (int i = 0; i < 2; ++i) {
+      auto item = static_cast<const unsigned char*>(gc->alloc(1312, kGCContainsPointers));
+      EXPECT_EQ(std::count(item, item + 1312, 0), 1312)
+          << "free survivor " << c.freeSurvivor << ", item " << i;
+    }
+    if (!c.freeSurvivor) {
+      auto survivor = static_cast<const unsigned char*>(items[2]);
+      EXPECT_EQ(std::count(survivor, survivor + 1312, 0xA5), 1312) << "the survivor is intact";
+    }
+    roots[0] = nullptr;
+    gc->collect(false);
+    gc->collect(false);
+  }
+}
+
 TEST_F(SweepTest, ALazySweepFinalisesInBoundedStepsInTheSweepsOrder) {
   GCScope scope(gc);
   std::vector<uint32_t> order;

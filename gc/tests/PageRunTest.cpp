@@ -75,6 +75,11 @@ TEST_F(PageRunTest, TheInvariantCheckNamesEachBrokenFact) {
     EXPECT_STREQ(heapInvariantFault(heap), fault.text);
     --*fault.field;
   }
+  // The free runs of the new region lie on lists that the search must see.
+  uint32_t lists = heap->freeListsMaybeUsed;
+  heap->freeListsMaybeUsed = 0;
+  EXPECT_STREQ(heapInvariantFault(heap), "a free list in use reads as empty");
+  heap->freeListsMaybeUsed = lists;
   EXPECT_STREQ(heapInvariantFault(heap), nullptr);
 }
 
