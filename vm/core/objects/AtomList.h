@@ -33,8 +33,7 @@ class AtomList {
   AtomList(gc::GC* gc, uint32_t capacity);
   // An empty list whose buffer is room for capacity atoms inside the small
   // collected allocation that holds the list (zeroed).
-  AtomList(gc::GC* gc, Atom* room, uint32_t capacity)
-      : m_gc(gc), m_capacity(capacity), m_buffer(room) {}
+  AtomList(gc::GC* gc, Atom* room, uint32_t capacity) : m_gc(gc), m_capacity(capacity), m_buffer(room) {}
   AtomList(const AtomList&) = delete;
   AtomList& operator=(const AtomList&) = delete;
 
