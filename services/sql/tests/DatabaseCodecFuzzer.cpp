@@ -40,6 +40,8 @@ struct Fixture {
     sqlite3_close_v2(db);
     std::ifstream file(path, std::ios::binary);
     image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // The image is all the inputs need: the file goes, so no run leaves it behind.
+    unlink(path.c_str());
   }
 };
 
