@@ -234,7 +234,7 @@ set(plumo_test_pch_headers
   <functional> <map> <memory> <optional> <sstream> <string> <unordered_map> <variant> <vector>)
 target_precompile_headers(plumo_test_pch PRIVATE ${plumo_test_pch_headers})
 
-# The test binaries' main: each run's temporary folder of its own, removed
+# The test binaries' main: each run gets a scratch folder of its own, removed
 # when the run ends (base/tests/TestMain.cpp).
 add_library(plumo_test_main OBJECT ${PROJECT_SOURCE_DIR}/base/tests/TestMain.cpp)
 target_link_libraries(plumo_test_main PRIVATE GTest::gtest)
