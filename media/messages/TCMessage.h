@@ -105,6 +105,10 @@ class TCMessage {
   int32_t streamWord1 = -1;
   int32_t streamWord2 = -1;
   uint8_t streamFlag = 0;
+  // The order its connection's transport routed it in (1 up; 0 for a
+  // message that came no such way), so a stream hands its commands and
+  // data to the script in the order they came though they wait apart.
+  uint64_t arrival = 0;
 
  private:
   // n bytes and four zero bytes after them; the first n not initialised.

@@ -367,6 +367,7 @@ bool NetStream::deliverDataMessage() {
     message.reset(m_frameQueue.takeDue(kMediaData, m_soundOutput.playerPosition()));
     if (!message) return false;
   }
+  if (!deliverCommandsAhead(*message)) return false;
   m_time.updateFromMessage(message->type(), message->timestamp());
   const uint8_t* payload = message->payload();
   int32_t length = int32_t(message->length());
@@ -377,6 +378,11 @@ bool NetStream::deliverDataMessage() {
   }
   dispatchClassicDataMessage(payload, length, kReservedHandlerNames);
   return true;
+}
+
+bool NetStream::deliverCommandsAhead(const TCMessage& message) {
+  m_commands.processCommandsArrivedBefore(message.arrival);
+  return !isClosed();
 }
 
 void NetStream::dispatchClassicDataMessage(const uint8_t* payload, int32_t length,

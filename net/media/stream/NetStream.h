@@ -465,6 +465,11 @@ class NetStream : public AudioConsumerThreadList,
   // with the play-complete object, which ends the loading. False when none
   // was due or an AMF3 message lacked its leading 0.
   bool deliverMetadataMessage();
+  // The commands the transport routed ahead of a data message go to the
+  // script before it: the two wait in queues of their own, and a pass can
+  // take a data message whose earlier command landed after the pass took
+  // the commands. False when a handler closed the stream.
+  bool deliverCommandsAhead(const TCMessage& message);
   // Whether a message's first value is the text "onMetaData" (any case).
   bool isMetaDataMessage(const TCMessage& message);
   // Whether the publisher admits a subscriber: unless its "onPeerConnect"

@@ -172,6 +172,14 @@ void StreamCommands::processCommands() {
   }
 }
 
+void StreamCommands::processCommandsArrivedBefore(uint64_t arrival) {
+  while (!m_stream.isClosed()) {
+    std::unique_ptr<TCMessage> message(commandChannel().takeIncoming(kMessageCommandAmf0, arrival));
+    if (!message) return;
+    onCommandMessage(*message);
+  }
+}
+
 void StreamCommands::onCommandMessage(const TCMessage& message) {
   NetStreamFields& fields = m_stream.fields();
   const uint8_t* data = message.payload();

@@ -69,6 +69,9 @@ class StreamCommands {
   // The server's (or a subscriber's) command messages waiting on the
   // stream's command channel, at most a pass's worth. Player thread.
   void processCommands();
+  // Every command message waiting there that the transport routed ahead
+  // of the arrival mark, however many. Player thread.
+  void processCommandsArrivedBefore(uint64_t arrival);
   // One command message of type 20 or 17.
   void onCommandMessage(const TCMessage& message);
 

@@ -119,7 +119,7 @@ void StreamPlaybackBuffer::deliverNotifications(StatusTarget& stream) {
 
 bool NetStream::deliverMetadataMessage() {
   const std::unique_ptr<TCMessage> message(m_buffer.nextDueMessage(kMediaData));
-  if (!message) return false;
+  if (!message || !deliverCommandsAhead(*message)) return false;
   if (message->type() == kMessageDataAmf0 && message->length() == 0) {
     deliverPlayComplete();
     m_fields.loadMetadata = false;

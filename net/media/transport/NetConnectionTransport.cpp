@@ -544,6 +544,7 @@ void NetConnectionTransport::deliverPeerMessage(TCMessage* message) {
 
 void NetConnectionTransport::route(TCMessage* message) {
   countMessage(0, *message);
+  message->arrival = ++m_arrivals;
   TransportConnection* connection = m_connection;
   if (!connection) {
     delete message;

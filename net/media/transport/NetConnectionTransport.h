@@ -216,6 +216,7 @@ class NetConnectionTransport {
   bool m_pollRequested = false;  // under m_stateLock
 
   RankedSection m_receiveLock{kRankReceive};
+  uint64_t m_arrivals = 0;  // under m_receiveLock: the last routed message's mark
   TCChunkReader m_reader;
   TCChunkWriter m_writer;
   platform::PlatformEvent m_wakeEvent;

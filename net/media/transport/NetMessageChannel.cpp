@@ -105,7 +105,7 @@ void NetMessageChannel::deliver(TCMessage* message) {
   TCMessageQueue::appendBounded(&m_incoming, message, limit, dropCount);
 }
 
-TCMessage* NetMessageChannel::takeIncoming(int32_t type) {
+TCMessage* NetMessageChannel::takeIncoming(int32_t type, uint64_t before) {
   RankedScope hold(m_lock);
   for (TCMessage** link = &m_incoming; *link; link = &(*link)->next) {
     TCMessage* message = *link;
@@ -114,6 +114,7 @@ TCMessage* NetMessageChannel::takeIncoming(int32_t type) {
                       (type == kMessageSharedObjectAmf0 && found == kMessageSharedObjectAmf3) ||
                       (type == kMessageCommandAmf0 && found == kMessageCommandAmf3);
     if (type != -1 && found != type && !twin) continue;
+    if (message->arrival >= before) return nullptr;
     *link = message->next;
     message->next = nullptr;
     return message;

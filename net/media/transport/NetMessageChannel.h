@@ -57,8 +57,9 @@ class NetMessageChannel {
   // Receive thread.
   void deliver(TCMessage* message);
   // The first received message of the type or its AMF3 twin (18 also takes
-  // 15, 19 16, 20 17), or of any type for -1; null when none.
-  TCMessage* takeIncoming(int32_t type);
+  // 15, 19 16, 20 17), or of any type for -1; null when none, or when it
+  // arrived at or after the mark before.
+  TCMessage* takeIncoming(int32_t type, uint64_t before = UINT64_MAX);
   void clearOutgoing();
 
   TransportStream* stream() const { return m_stream; }

@@ -628,6 +628,49 @@ TEST(NetStreamCommandsTest, DeliverDataMessageTakesTheDueDataAndSkipsTheAmf3Zero
   EXPECT_TRUE(rig.stream->playbackBuffer().seekData());
 }
 
+// The transport files a stream's commands and its data apart; a data
+// message waits for the commands that came before it (the server's status
+// ahead of the file's metadata) and goes before those that came after, on
+// every path data takes to the script.
+TEST(NetStreamCommandsTest, DataGoesToTheScriptAfterTheCommandsThatCameBeforeIt) {
+  enum Path { kFrameQueue, kPlaybackBuffer, kLoadingMetadata };
+  for (const Path path : {kFrameQueue, kPlaybackBuffer, kLoadingMetadata}) {
+    SCOPED_TRACE(path);
+    Rig rig;
+    rig.client.functions["note"] = [](const std::vector<Value>&) { return Value{}; };
+    rig.client.functions["onMetaData"] = [](const std::vector<Value>&) { return Value{}; };
+    auto message = [](const std::vector<Value>& values, uint8_t type, uint64_t arrival) {
+      TCMessage* m = commandMessage(bytesOf(values), type);
+      m->arrival = arrival;
+      return m;
+    };
+    NetMessageChannel& commands = *rig.stream->channelForKind(NetStream::kCommandChannel);
+    commands.deliver(message({text("note"), number(0), null(), number(1)}, kMessageCommandAmf0, 1));
+    commands.deliver(message({text("note"), number(0), null(), number(2)}, kMessageCommandAmf0, 2));
+    commands.deliver(message({text("note"), number(0), null(), number(4)}, kMessageCommandAmf0, 4));
+    TCMessage* data = message({text("onMetaData"), number(3)}, kMessageDataAmf0, 3);
+    bool delivered = false;
+    if (path == kFrameQueue) {
+      rig.stream->queueIncoming(data, false);
+      delivered = rig.stream->deliverDataMessage();
+    } else {
+      rig.stream->buffering().setBufferTime(5000);
+      rig.stream->playbackBuffer().setKeepTimeHeld(false);
+      rig.stream->addToPlaybackBuffer(data);
+      if (path == kPlaybackBuffer) {
+        delivered = rig.stream->deliverDataMessage();
+      } else {
+        rig.stream->fields().loadMetadata = true;
+        delivered = rig.stream->deliverMetadataMessage();
+      }
+    }
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(rig.client.events, (std::vector<std::string>{"note(1)", "note(2)", "onMetaData(3)"}));
+    rig.stream->processCommands();
+    EXPECT_EQ(rig.client.events.back(), "note(4)");
+  }
+}
+
 TEST(NetStreamCommandsTest, APeerIsRefusedOnlyByFalse) {
   struct Answering : Client {
     PeerConnectAnswer answer = PeerConnectAnswer::kNoHandler;

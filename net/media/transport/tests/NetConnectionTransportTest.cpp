@@ -190,8 +190,16 @@ TEST(NetConnectionTransportTest, ReceivedMessagesAreRoutedByStreamIdAndType) {
   stream.bufferTime = true;
   rig.receive(messageChunks(4, kMessageVideo, payloadOf(200, 9), 128, 30, 3));
   EXPECT_EQ(stream.routes, (std::vector<std::string>{"audio 8", "video 9", "data 15", "buffer 9"}));
+  // Each routed message is marked with its place in the order they came,
+  // so the command that followed the data is not one to take before it.
+  const uint64_t dataMark = stream.received[2]->arrival;
+  EXPECT_EQ(stream.channels[2].takeIncoming(kMessageCommandAmf0, dataMark), nullptr);
   std::unique_ptr<TCMessage> streamCommand(stream.channels[2].takeIncoming(kMessageCommandAmf0));
-  EXPECT_TRUE(streamCommand);
+  ASSERT_TRUE(streamCommand);
+  EXPECT_EQ(command->arrival, 1u);
+  EXPECT_LT(held->arrival, stream.received[0]->arrival);
+  EXPECT_LT(dataMark, streamCommand->arrival);
+  EXPECT_LT(streamCommand->arrival, stream.received[3]->arrival);
   EXPECT_EQ(stream.countedBytes, 100u + 200 + 20 + 20 + 200);
   const auto statistics = rig.transport->statistics();
   EXPECT_EQ(statistics.messages[0][0][1], 2u);  // received audio, the lost one counted too
