@@ -139,8 +139,12 @@ class StringRep16 : public gc::GCTracedObject {
   // A character after an open string with room that ends at its buffer's
   // used end, the common step of a run of appends: the new string over the
   // same buffer, else null. Written for the inline path: no call but the
-  // allocator's slow path.
-  [[gnu::always_inline]] static StringRep16* appendedInPlace(StringRep16* left, StringRep16* right) {
+  // allocator's slow path. The collector (left's own) comes from the
+  // caller: found from left's block, its three dependent loads would lie
+  // between one append's result and the next append's allocation.
+  [[gnu::always_inline]] static StringRep16* appendedInPlace(gc::GC* gc, StringRep16* left,
+                                                             StringRep16* right) {
+    PLUMO_DCHECK(gc == gc::GC::gcOf(left));
     const int32_t at = left->m_length;
     if (right->m_units != right->m_inline || !left->m_open || at >= left->m_capacity ||
         left->m_units[at] != 0)
@@ -149,7 +153,7 @@ class StringRep16 : public gc::GCTracedObject {
     left->m_units[at + 1] = 0;
     // A new string is unmarked: its stores need no barrier (marking reaches
     // it, and what it holds, once it is stored anywhere).
-    return new (gc::GC::gcOf(left)) StringRep16(left->m_units, at + 1, left->m_capacity, left->m_codePage);
+    return new (gc) StringRep16(left->m_units, at + 1, left->m_capacity, left->m_codePage);
   }
   // left followed by right (both non-empty), copied into a new buffer
   // unless left has room and ends at its buffer's used end.
@@ -179,8 +183,8 @@ class StringRep16 : public gc::GCTracedObject {
 // an open string is the step of every run of appends (a one-unit string is
 // not empty, and an open one never is).
 void concatStringRep16Copying(StringRep16*& cell, StringRep16* other);
-inline void concatStringRep16(ClassicPlayerServices&, StringRep16*& cell, StringRep16* other) {
-  if (StringRep16* next = StringRep16::appendedInPlace(cell, other)) [[likely]] {
+inline void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other) {
+  if (StringRep16* next = StringRep16::appendedInPlace(player.gc(), cell, other)) [[likely]] {
     cell = next;
     return;
   }
