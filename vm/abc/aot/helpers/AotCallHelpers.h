@@ -160,9 +160,10 @@ inline constexpr bool kInlineCall = K != AotValueKind::kObject &&
                                     (F == AotValueKind::kObject || F == AotValueKind::kAtom);
 
 // The direct call the caller's site keeps for this call (its index, the
-// receiver's VTable, the shape), or null, its plan not yet checked; only a
-// plain one when plain is kAotPlainCallShape, any when 0. (An object's
-// VTable is never null, so a receiver that is an object has one.)
+// receiver's VTable, the shape), or null; its plan is for siteCallOf to
+// check. Only a plain one when plain is kAotPlainCallShape, any when 0.
+// (An object's VTable is never null, so a receiver that is an object has
+// one.)
 template <AotValueKind K, AotValueKind F>
 inline const AotDirectCall* siteMatchOf(MethodEnv* env, uint32_t index, AotValueNativeT<F> receiver,
                                         AotTypeSignature sig, const AotWord* values, uint64_t plain) {
