@@ -38,7 +38,7 @@ struct DefinitionsFuzzRun : test::MovieDrawFixture {
 
   void one(const uint8_t* data, size_t size) {
     load(std::vector<uint8_t>(data, data + size));
-    if (!movie->headerParsed) return;
+    if (!loaded()) return;
     movie->dispatchToFrame(1 << 20);
     int32_t drawn = 0;
     for (uint32_t id = 0; id <= 0xFFFF; ++id) {

@@ -114,16 +114,19 @@ class MovieDrawFixture : public gc::test::GCTest {
     GCTest::TearDown();
   }
 
-  // Reads the movie's definitions into a fresh movie object.
+  // Reads the movie's definitions into a fresh movie object; as the player
+  // does, a movie whose load failed or whose header is not whole is not read.
   ScriptPlayer& load(std::vector<uint8_t> movieBytes) {
     bytes = std::move(movieBytes);
     movie.emplace(host.fakes.seams());
     host.fakes.player.root = &*movie;
     movie->pushData(bytes.data(), int32_t(bytes.size()));
+    if (!loaded()) return *movie;
     movie->setPosition(movie->firstTagPosition);
     movie->dispatchToFrame(0);
     return *movie;
   }
+  bool loaded() const { return movie->loadState == kLoadOk && movie->headerParsed; }
 
   SObject* place(uint16_t id, SObject* parent = nullptr, int32_t depth = 1) {
     CharacterDefinition* character = movie->findCharacter(id);
