@@ -90,7 +90,8 @@ class HeadlessHostPlayer {
   // falls back to 1 where its context cannot be made. Set before load.
   void setRenderingEngine(int32_t type);
   // Loads the movie (copied) and starts its player; false with the reason
-  // in *error when the movie is refused.
+  // in *error when the movie is refused, as the text that follows the
+  // movie's name.
   bool load(std::span<const uint8_t> bytes, std::string* error);
   // Makes the player's script core and the root movie's top level now,
   // as the movie's first byte-code block would (false before load).

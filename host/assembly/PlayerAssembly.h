@@ -202,7 +202,8 @@ class PlayerAssembly {
   // The rendering engine asked for (AssemblyDriver's); set before load.
   void setRenderingEngineType(int32_t type);
   // Loads the movie (copied) and makes its player; false with the reason
-  // in *error when the movie is refused.
+  // in *error when the movie is refused, as the text that follows the
+  // movie's name (" is cut short: ...", ": compressed data is corrupt ...").
   bool load(std::span<const uint8_t> bytes, std::string* error);
   // Makes the player's script core and the root movie's top level (with
   // the stage) now, which the movie's first byte-code block makes

@@ -55,7 +55,7 @@ void ShellRuntime::enterApplication(const std::vector<std::string>&, shell::ZVAp
   if (m_beforeLoad) m_beforeLoad(*player);
   std::string why;
   if (!m_runtime.loadRootContent(m_movie.bytes, m_movie.url, &why)) {
-    m_loadError = m_movie.name + " " + why;
+    m_loadError = m_movie.name + why;
     return;
   }
   m_loaded = true;
