@@ -63,6 +63,9 @@ struct ShellLoop {
   player::ASyncHost* wake = nullptr;
   int32_t renderingEngineType = 1;          // 2: OpenGL ES when its context can be made
   const shell::PlistValue* info = nullptr;  // the application's Info dictionary (none: no keys)
+  // The loop's clock is virtual (a headless run): the player's file
+  // workers are waited for at its ticks.
+  bool clockIsVirtual = false;
 };
 
 class HeadlessHostPlayer {

@@ -465,6 +465,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   platform.screen = &p.windows.screen();
   platform.urls = p.driver.urls;
   platform.files = p.platform.get();
+  platform.clockIsVirtual = p.driver.clockIsVirtual;
   platform.applicationRoads.applicationFolder = p.options.files.applicationFolder;
   platform.applicationRoads.storageFolder = p.options.files.storageFolder;
   platform.applicationRoads.embeddedMovie = p.options.files.embeddedMovie;

@@ -126,6 +126,10 @@ struct AssemblyDriver {
   // process shares (none: the assembly's own, so its player meets only
   // itself). It outlives the assembly.
   net::LocalConnectionSegments* localAreas = nullptr;
+  // The clock moves only when the driver steps it (a headless run): work
+  // the player hands to its own workers (file loads and saves) is waited
+  // for at its steps, so it ends at the same virtual time on any machine.
+  bool clockIsVirtual = false;
 };
 
 // The application's files as the runtime gives them.

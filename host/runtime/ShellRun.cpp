@@ -105,7 +105,8 @@ int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plum
                             nullptr,
                             nullptr,
                             shell::ZVPlayerConfiguration::renderingEngineType(descriptor),
-                            &descriptor.info()};
+                            &descriptor.info(),
+                            true};
   int32_t wanted = 0, written = 0;
   int64_t passLimit = 0;
   bool writeFailed = false;
