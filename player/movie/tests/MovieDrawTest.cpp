@@ -2,9 +2,10 @@
 // drawing the same quadratic paths, sources and operators: solid, gradient
 // and bitmap fills, strokes of every cap and join, morph shapes at their
 // ratios, clip layers and nested clip layers, a curved mask, nested blend
-// layers with a colour transform, static text from a DefineFont2 font, and
-// ffmpeg's mjpeg movie at 1:1 against djpeg. Interior pixels are exact (or
-// within a stated rounding); edge pixels lie within the 4x4 sampling bound.
+// layers with a colour transform, static text from a DefineFont2 font (and
+// a glyph with a style array of its own), and ffmpeg's mjpeg movie at 1:1
+// against djpeg. Interior pixels are exact (or within a stated rounding);
+// edge pixels lie within the 4x4 sampling bound.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -830,6 +831,55 @@ TEST_F(MovieDrawTest, StaticTextWithBitWidthsAbove32Quits) {
     draw(place(2));
     EXPECT_EQ(host.fakes.player.quitRequested, bits > 32);
   }
+}
+
+// A glyph whose first style record brings a style array of its own (one
+// solid orange fill) and fills a square with it: the fill joins the text
+// object's colour list, so the square paints orange after the parser is
+// gone (the parser used to free it, leaving the edges on freed memory).
+TEST_F(MovieDrawTest, AGlyphsOwnStyleArrayOutlivesItsParser) {
+  moviewriter::BitWriter glyph;
+  glyph.ub(1, 4);  // fill bits
+  glyph.ub(0, 4);  // line bits
+  // A style change: new styles, fill style 0 and a move to (0, -1024).
+  for (const uint32_t bit : {0, 1, 0, 0, 1, 1}) glyph.ub(bit, 1);
+  glyph.ub(12, 5);
+  glyph.sb(0, 12);
+  glyph.sb(-1024, 12);
+  glyph.ub(1, 1);
+  glyph.align();
+  glyph.u8(1);  // one solid fill, RGB
+  glyph.u8(0x00);
+  for (const uint8_t c : {kOrange.r, kOrange.g, kOrange.b}) glyph.u8(c);
+  glyph.u8(0);     // no line styles
+  glyph.ub(1, 4);  // the new arrays' fill and line bits
+  glyph.ub(0, 4);
+  for (const auto& [dx, dy] : {std::pair{512, 0}, {0, 512}, {-512, 0}, {0, -512}}) {
+    glyph.ub(1, 1);  // an edge, straight, general, 11-bit deltas
+    glyph.ub(1, 1);
+    glyph.ub(11 - 2, 4);
+    glyph.ub(1, 1);
+    glyph.sb(dx, 11);
+    glyph.sb(dy, 11);
+  }
+  glyph.ub(0, 6);  // the end
+  moviewriter::BitWriter font;
+  font.u16(1);
+  font.u16(2);  // the offset of the one glyph
+  font.bytes(glyph.take());
+  moviewriter::Movie made(10, kStage, 24.0);
+  made.add(moviewriter::Tag(uint16_t(kDefineFontTag), font.take()));
+  made.add(staticTextTag(2, 1, 400, 40, 500, kBlue, {{0, 240}}));
+  made.showFrame();
+  load(made);
+  SObject* text = place(2);
+  draw(text);
+  EXPECT_FALSE(host.fakes.player.quitRequested);
+  int32_t colours = 0;
+  for (RColor* c = text->colors(); c; c = c->next) ++colours;
+  EXPECT_EQ(colours, 2) << "the text's colour and the glyph's own fill";
+  // The square covers x 40 to 240, y 100 to 300 twips: pixel (7, 9) at factor 1 / 20.
+  EXPECT_EQ(at(7, 9), 0xFFFF8000u);
 }
 
 // Glyph indexes of every width the reader takes: 0 bits read glyph 0, and an
