@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -48,6 +49,22 @@ PlumoKey plumoKeyOf(const KeyRecord& key) {
   record.keyLocation = key.keyLocation;
   record.isDown = key.down;
   return record;
+}
+
+// A whole content pixel (of the canvas the stage is drawn into) as stage
+// twips: through the inverse of the display list's stage matrix, the fit
+// that the layout made of the stage into the content (scaled and
+// letterboxed, or panned), rounded to whole twips. The matrix maps twips to
+// the rasterizer's sub-pixels, the antialias factor a pixel; it only scales
+// and moves. Without a list, or with a matrix that cannot be undone, a
+// pixel is 20 twips.
+player::SPOINT stageTwipsOfPixel(const player::DisplayList* list, int32_t x, int32_t y) {
+  const double a = list ? player::matrixGetA(list->m_stageMatrix) : 0;
+  const double d = list ? player::matrixGetD(list->m_stageMatrix) : 0;
+  if (!(std::fabs(a) > 0) || !(std::fabs(d) > 0)) return {x * 20, y * 20};
+  const double f = list->m_raster.m_antialiasFactor;
+  return {player::roundToInt((double(x) * f - list->m_stageMatrix.tx) / a),
+          player::roundToInt((double(y) * f - list->m_stageMatrix.ty) / d)};
 }
 
 }  // namespace
@@ -204,17 +221,18 @@ int32_t ZVPlayer::drainInputEvents() {
     }
     ++taken;
     if (!m_inputView) continue;
-    // Whole pixels, as stage twips.
-    const int32_t x = int32_t(event.x) * 20, y = int32_t(event.y) * 20;
+    // Whole content pixels, as stage twips.
+    const player::SPOINT at =
+        stageTwipsOfPixel(m_inputView->displayList(), int32_t(event.x), int32_t(event.y));
     switch (event.kind) {
       case kMouseDown:
-        m_inputView->onMouseDown(x, y, -1);
+        m_inputView->onMouseDown(at.x, at.y, -1);
         break;
       case kMouseUp:
-        m_inputView->onMouseUp(x, y, -1);
+        m_inputView->onMouseUp(at.x, at.y, -1);
         break;
       case kMouseMove:
-        m_inputView->onMouseMove(x, y, false);
+        m_inputView->onMouseMove(at.x, at.y, false);
         break;
       case kKey: {
         const PlumoKey key = plumoKeyOf(event.key);
