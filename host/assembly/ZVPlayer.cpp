@@ -51,20 +51,19 @@ PlumoKey plumoKeyOf(const KeyRecord& key) {
   return record;
 }
 
-// A whole content pixel (of the canvas the stage is drawn into) as stage
-// twips: through the inverse of the display list's stage matrix, the fit
-// that the layout made of the stage into the content (scaled and
-// letterboxed, or panned), rounded to whole twips. The matrix maps twips to
-// the rasterizer's sub-pixels, the antialias factor a pixel; it only scales
-// and moves. Without a list, or with a matrix that cannot be undone, a
-// pixel is 20 twips.
-player::SPOINT stageTwipsOfPixel(const player::DisplayList* list, int32_t x, int32_t y) {
+// A content pixel (of the canvas the stage is drawn into) as stage twips,
+// the one way the queue's points reach the stage: through the inverse of the display list's stage matrix, the
+// fit that the layout made of the stage into the content (scaled and letterboxed, or panned), rounded to
+// whole twips. The matrix maps twips to the rasterizer's sub-pixels, the antialias factor a pixel; it only
+// scales and moves. Without a list, or with a matrix that cannot be undone, a pixel is 20 twips.
+player::SPOINT stageTwipsOfPixel(const player::DisplayList* list, double x, double y) {
   const double a = list ? player::matrixGetA(list->m_stageMatrix) : 0;
   const double d = list ? player::matrixGetD(list->m_stageMatrix) : 0;
-  if (!(std::fabs(a) > 0) || !(std::fabs(d) > 0)) return {x * 20, y * 20};
+  if (!(std::fabs(a) > 0) || !(std::fabs(d) > 0))
+    return {player::roundToInt(x * 20), player::roundToInt(y * 20)};
   const double f = list->m_raster.m_antialiasFactor;
-  return {player::roundToInt((double(x) * f - list->m_stageMatrix.tx) / a),
-          player::roundToInt((double(y) * f - list->m_stageMatrix.ty) / d)};
+  return {player::roundToInt((x * f - list->m_stageMatrix.tx) / a),
+          player::roundToInt((y * f - list->m_stageMatrix.ty) / d)};
 }
 
 }  // namespace
@@ -222,8 +221,8 @@ int32_t ZVPlayer::drainInputEvents() {
     ++taken;
     if (!m_inputView) continue;
     // Whole content pixels, as stage twips.
-    const player::SPOINT at =
-        stageTwipsOfPixel(m_inputView->displayList(), int32_t(event.x), int32_t(event.y));
+    const player::DisplayList* list = m_inputView->displayList();
+    const player::SPOINT at = stageTwipsOfPixel(list, int32_t(event.x), int32_t(event.y));
     switch (event.kind) {
       case kMouseDown:
         m_inputView->onMouseDown(at.x, at.y, -1);
@@ -241,12 +240,20 @@ int32_t ZVPlayer::drainInputEvents() {
         m_inputView->keyUp(key);
         break;
       }
-      case kTouchPoint:
-        m_inputView->onTouch(*event.touch);
+      case kTouchPoint: {
+        player::TouchEventInfo touch = *event.touch;
+        const player::SPOINT stage = stageTwipsOfPixel(list, touch.x, touch.y);
+        touch.x = float(stage.x);
+        touch.y = float(stage.y);
+        m_inputView->onTouch(touch);
         break;
-      case kGesture:
-        m_inputView->onGesture(*event.gesture);
+      }
+      case kGesture: {
+        player::GestureInfo gesture = *event.gesture;
+        gesture.location = stageTwipsOfPixel(list, gesture.location.x, gesture.location.y);
+        m_inputView->onGesture(gesture);
         break;
+      }
     }
   }
   return taken;
