@@ -359,10 +359,22 @@ EditFieldAccess::Field ZVPlayer::focusedField() {
 }
 
 ViewRect ZVPlayer::globalRect(const player::SRECT& bounds) {
+  // The stage rectangle where the canvas shows it, in twips of content
+  // pixels: through the stage's fit (scaled, letterboxed or panned), as the
+  // pointer's points come the other way.
+  player::SRECT shown = bounds;
+  const player::DisplayList* list = inputList();
+  if (list && !player::rectIsEmpty(bounds)) {
+    player::MATRIX device;
+    list->getDeviceMatrix(&device);
+    player::SRECT pixels;
+    player::matrixTransformRect(device, bounds, &pixels);
+    shown = {pixels.xmin * 20, pixels.xmax * 20, pixels.ymin * 20, pixels.ymax * 20};
+  }
   const ViewPoint scale = m_editorSurface ? ViewPoint{m_editorSurface->transform().scaleX(),
                                                       m_editorSurface->transform().scaleY()}
                                           : ViewPoint{1, 1};
-  return editFieldRect(bounds, m_player.apiVersionSetting(), scale);
+  return editFieldRect(shown, m_player.apiVersionSetting(), scale);
 }
 
 bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore, bool textInput) {

@@ -138,6 +138,13 @@ unsigned long xWindowOfTheRun() {
   return 0;
 }
 
+// The run's one SDL window (none before it shows).
+SDL_Window* windowOfTheRun() {
+  for (uint32_t id = 1; id < 64; ++id)
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  return nullptr;
+}
+
 // The window's contents, read back from the X server into a PNG file;
 // false when there is no window yet or the read fails.
 bool readBackWindow(const std::string& path) {
@@ -228,9 +235,10 @@ double windowDarkness(const std::string& folder) {
 // A click on the field turns the window's text input on; the editor shown
 // over the field draws its text, and what is typed then shows too: the
 // window darkens by the typed letters.
-TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
-  const std::string folder = player::test::makeTestFolder("windowed-text");
-  moviewriter::Movie m(8, moviewriter::Rect{0, 320 * 20, 0, 480 * 20}, 24.0);
+// An input field of 300 x 200 at the stage's (10, 10), in a device font,
+// in a movie of the version, written into the folder; its path.
+std::string fieldMovie(const std::string& folder, int version = 8) {
+  moviewriter::Movie m(version, moviewriter::Rect{0, 320 * 20, 0, 480 * 20}, 24.0);
   moviewriter::FontDef arial;  // a device font: a name and no glyphs
   arial.name = "Arial";
   m.add(moviewriter::defineFont2(2, arial, 2));
@@ -242,7 +250,12 @@ TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
   m.add(moviewriter::defineEditText(1, def));
   m.frame().place(1, 1).at(200, 200);
   m.showFrame();
-  const std::string movie = writtenMovie(folder, "field.swf", m.fws());
+  return writtenMovie(folder, "field.swf", m.fws());
+}
+
+TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
+  const std::string folder = player::test::makeTestFolder("windowed-text");
+  const std::string movie = fieldMovie(folder);
   int64_t activeAt = -1, typedAt = -1;
   bool inputBeforeClick = true;
   double before = -1, after = -1;
@@ -458,13 +471,6 @@ TEST(WindowedRunTest, AControlDragReachesThePlayerAsTwoTouchPointsMirroredAround
   std::filesystem::remove_all(folder);
 }
 
-// The run's one SDL window (none before it shows).
-SDL_Window* windowOfTheRun() {
-  for (uint32_t id = 1; id < 64; ++id)
-    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
-  return nullptr;
-}
-
 // The window resized to 480 x 480 lays the 320 x 480 stage out by the
 // movie's scale mode: shown whole (the default) it stands unscaled between
 // bars 80 wide, so a press at the window's (100, 200) is a touch at the
@@ -523,6 +529,56 @@ TEST(WindowedRunTest, AResizedWindowFitsTheStageByItsScaleModeAndThePointerFollo
     EXPECT_EQ(held, c.held) << "the press's touch point, in stage twips";
     EXPECT_EQ(report.terminations, 1);
   }
+  std::filesystem::remove_all(folder);
+}
+
+// The native editor bound by a click on the field stands over the field
+// where the window shows it: in a window resized to 480 x 480 the stage
+// stands between bars 80 wide, and so does the editor's frame, 80 to the
+// right of where it stands in the window of the stage's own size.
+TEST(WindowedRunTest, TheEditorStandsOverTheFieldOfAResizedWindowsStage) {
+  const std::string folder = player::test::makeTestFolder("windowed-resized-text");
+  // Version 10: the field's rectangle is taken from twips (older movies'
+  // editors take the twips as points).
+  const std::string movie = fieldMovie(folder, 10);
+  std::vector<float> editorX;
+  for (const int32_t width : {320, 480}) {
+    SCOPED_TRACE(width);
+    const int32_t bar = (width - 320) / 2;
+    int64_t resizedAt = -1, clickedAt = -1;
+    float x = -1;
+    WindowedReport report;
+    runUntil(
+        [&](int64_t pass) {
+          if (resizedAt < 0 && pass >= 30 && report.shown) {
+            SDL_SetWindowSize(windowOfTheRun(), width, 480);
+            resizedAt = pass;
+          }
+          const bool laidOut =
+              resizedAt >= 0 && report.shown->stageView()->transform().contentWidth() == width;
+          if (clickedAt < 0 && (laidOut || (resizedAt >= 0 && pass >= resizedAt + 200))) {
+            for (const uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+              SDL_Event event{};
+              event.type = type;
+              event.button.button = SDL_BUTTON_LEFT;
+              event.button.x = bar + 60;
+              event.button.y = 40;
+              SDL_PushEvent(&event);
+            }
+            clickedAt = pass;
+          }
+          if (clickedAt >= 0 && pass > clickedAt && SDL_IsTextInputActive()) {
+            x = report.shown->textEditController()->editor().frame.frame.x;
+            pushQuit();
+          }
+          if (pass >= 600) pushQuit();
+        },
+        movie, &report);
+    EXPECT_GE(x, 0) << "the click bound the editor";
+    editorX.push_back(x - float(bar));
+  }
+  ASSERT_EQ(editorX.size(), 2u);
+  EXPECT_FLOAT_EQ(editorX[1], editorX[0]) << "the frame's x less the bar, at each width";
   std::filesystem::remove_all(folder);
 }
 
