@@ -52,10 +52,12 @@ PlumoKey plumoKeyOf(const KeyRecord& key) {
 }
 
 // A content pixel (of the canvas the stage is drawn into) as stage twips,
-// the one way the queue's points reach the stage: through the inverse of the display list's stage matrix, the
-// fit that the layout made of the stage into the content (scaled and letterboxed, or panned), rounded to
-// whole twips. The matrix maps twips to the rasterizer's sub-pixels, the antialias factor a pixel; it only
-// scales and moves. Without a list, or with a matrix that cannot be undone, a pixel is 20 twips.
+// the one way the queue's points reach the stage: through the inverse of
+// the display list's stage matrix, the fit that the layout made of the
+// stage into the content (scaled and letterboxed, or panned), rounded to
+// whole twips. The matrix maps twips to the rasterizer's sub-pixels, the
+// antialias factor a pixel; it only scales and moves. Without a list, or
+// with a matrix that cannot be undone, a pixel is 20 twips.
 player::SPOINT stageTwipsOfPixel(const player::DisplayList* list, double x, double y) {
   const double a = list ? player::matrixGetA(list->m_stageMatrix) : 0;
   const double d = list ? player::matrixGetD(list->m_stageMatrix) : 0;

@@ -366,7 +366,6 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
           case SDL_WINDOWEVENT_EXPOSED:
             presenter.repaint();
             break;
-
           case SDL_WINDOWEVENT_FOCUS_LOST:
           case SDL_WINDOWEVENT_MINIMIZED:
             ++seen.deactivations;
