@@ -81,6 +81,9 @@ class ZVPlayer : public gc::GCRoot,
     shell::UrlLauncher* urls = nullptr;                       // the driver's launcher of desktop URLs
     // Where the file references' workers get their file managers.
     platform::FileManagerFactory* files = nullptr;
+    // The clock is virtual: the file references' steps wait for their
+    // workers' hand-overs.
+    bool clockIsVirtual = false;
     // The application's own URLs: the embedded movie and the folders of
     // "app:/" and "app-storage:/" (the file manager and the connection are
     // the player's).

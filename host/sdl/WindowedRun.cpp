@@ -227,6 +227,23 @@ std::string desktopVideoDrivers() {
   return drivers;
 }
 
+// Where the drivers of desktopVideoDrivers looked for a display, for the
+// refusal when none answers: the variables that named one, with their
+// values, or the video driver the environment chose.
+std::string displaysAsked() {
+  const auto named = [](const char* name) -> std::string {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(name) + "=" + value : std::string();
+  };
+  if (std::string chosen = named("SDL_VIDEODRIVER"); !chosen.empty()) return "the video driver " + chosen;
+  std::string where = named("DISPLAY");
+  std::string wayland = named("WAYLAND_DISPLAY");
+  if (wayland.empty() && !named("XDG_RUNTIME_DIR").empty())
+    wayland = "the Wayland socket in " + named("XDG_RUNTIME_DIR");
+  if (!wayland.empty()) where += (where.empty() ? "" : " or ") + wayland;
+  return where;
+}
+
 // SDL's video on the drivers hinted. A display server busy with other
 // clients may refuse a connection for a moment (the X library's connect
 // then fails as if no server were there), so a failed start is tried
@@ -256,7 +273,8 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (!initVideo()) {
-    *error = std::string("cannot open a window: ") + SDL_GetError();
+    *error =
+        "cannot open a window: no display answers at " + displaysAsked() + " (SDL: " + SDL_GetError() + ")";
     return seen.status = 1;
   }
   SDL_Window* window =
