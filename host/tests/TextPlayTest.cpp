@@ -550,3 +550,48 @@ TEST(TextPlay, TheNativeEditorFollowsTheScriptsSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// A classic movie's input field, 100 x 20 pixels at (40, 30) on the stage,
+// clicked: the native editor goes over it in the stage's points whatever
+// the movie's version (a root of version 9 or less lowers the API version
+// below 668, which changes only how the player maps the field to the
+// stage), so the window's text-input rectangle and the keyboard's shift
+// follow the field itself.
+TEST(TextPlay, TheNativeEditorCoversAClassicFieldOfEveryVersion) {
+  for (const int32_t version : {6, 9, 10}) {
+    SCOPED_TRACE(version);
+    mw::Movie m(uint8_t(version), {0, kWidth * 20, 0, kHeight * 20}, 12.0);
+    const uint16_t id = m.takeId();
+    mw::EditTextDef def;
+    def.bounds = {0, 100 * 20, 0, 20 * 20};
+    def.text = "abc";
+    def.flags = 0x0800;  // a border, editable
+    m.add(mw::defineEditText(id, def));
+    m.frame().place(1, id).at(40 * 20, 30 * 20);
+    m.showFrame();
+    m.showFrame();
+    player::test::HeadlessPlayer played;
+    std::string error;
+    ASSERT_TRUE(played.load(m.fws(), &error)) << error;
+    ASSERT_TRUE(played.playFrame());
+    int32_t apiVersion = 0;
+    played.usePlayer([&](CorePlayer& player) { apiVersion = player.apiVersionSetting(); });
+    EXPECT_EQ(apiVersion < 668, version <= 9);
+    played.mouseInput(3, 60 * 20, 40 * 20);
+    played.mouseInput(4, 60 * 20, 40 * 20);
+    ASSERT_TRUE(played.playFrame());
+    host::TextEditController* editor = played.textEditController();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->editor().bound) << "the click focused the field";
+    // A single-line editor starts 2 points in and 1 down from the field.
+    const host::ViewRect frame = editor->editor().frame.frame;
+    EXPECT_NEAR(frame.x, 42, 1);
+    EXPECT_NEAR(frame.y, 31, 1);
+    EXPECT_NEAR(frame.width, 98, 1);
+    EXPECT_NEAR(frame.height, 19, 1);
+  }
+}
+
+}  // namespace
