@@ -514,6 +514,39 @@ TEST(TextPlay, TheWriteBacksTextInputEventCanKeepTheFieldsText) {
   }
 }
 
+// Focus a script gives a field raises the keyboard as a click's does: an
+// input field binds the native editor (the window's text input goes on
+// with it) and the keyboard shows on the next pass; a dynamic field gets
+// none; focus taken away ends the editing and the keyboard goes.
+TEST(TextPlay, ScriptFocusOnAnInputFieldRaisesTheKeyboard) {
+  for (const char* type : {"input", "dynamic"}) {
+    SCOPED_TRACE(type);
+    const bool input = std::string(type) == "input";
+    player::test::ScriptHarness movie(&fx::kDescriptor, textMovie());
+    ASSERT_TRUE(movie.loaded());
+    ASSERT_TRUE(movie.step(2));
+    host::TextEditController* editor = movie.player.textEditController();
+    ASSERT_NE(editor, nullptr);
+    auto focusField = [&](bool on) {
+      ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+        const velmora::Atom field = s.call(s.document(), "getChildAt", {s.number(0)});
+        s.set(field, "type", s.string(type));
+        s.set(s.get(s.document(), "stage"), "focus", on ? field : velmora::kNullObjectAtom);
+      }));
+    };
+    focusField(true);
+    EXPECT_EQ(editor->editor().bound, input);
+    EXPECT_EQ(editor->editor().takesTextInput(), input);
+    EXPECT_EQ(editor->isKeyboardActive(), input);
+    ASSERT_TRUE(movie.step());
+    EXPECT_EQ(!editor->editor().hidden, input) << "the keyboard shows on the next pass";
+    focusField(false);
+    EXPECT_FALSE(editor->editor().bound);
+    EXPECT_TRUE(editor->editor().hidden) << "the keyboard goes with the focus";
+    EXPECT_FALSE(editor->editor().takesTextInput());
+  }
+}
+
 // A script's setSelection on the focused field reaches the editor bound to
 // it: a multi-line editor takes the field's selection, a single-line one
 // keeps its own.
