@@ -235,8 +235,8 @@ void InputScript::schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::Z
         }
         case InputRecord::kTouch: {
           player::TouchEventInfo touch;
-          touch.x = float(record.x) * 20;
-          touch.y = float(record.y) * 20;
+          touch.x = float(record.x);
+          touch.y = float(record.y);
           touch.touchPointId = record.touchId;
           touch.phase = record.touchPhase;
           touch.primary = 1;

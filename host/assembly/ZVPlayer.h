@@ -135,7 +135,9 @@ class ZVPlayer : public gc::GCRoot,
   // A queued key as the view takes it: key down and the key-press step, or
   // key up.
   bool deliverKey(const KeyRecord& key);
-  // Posting, from any thread: positions in stage pixels. Touch points are
+  // Posting, from any thread: positions in content pixels (the canvas's,
+  // a touch point's and a gesture's location too), which the drain takes
+  // to stage twips through the stage's fit. Touch points are
   // queued only while the stage's input mode is touch points (1), gestures
   // only while it is gestures (2); a gesture's update and end go to the
   // target of its begin (a begin or a one-shot record chooses anew).
