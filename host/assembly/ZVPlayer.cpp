@@ -85,6 +85,7 @@ ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const CorePlay
       m_scripts(m_player, operations),
       m_fileHost(m_player, *platform.files, platform.clockIsVirtual),
       m_viewInput(m_player) {
+  m_player.setAwaitsWorkers(platform.clockIsVirtual);
   // The hardware engine when asked and its context can be made, else the
   // software one.
   if (m_platform.renderingEngineType == kGLEngine) {

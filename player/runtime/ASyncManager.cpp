@@ -99,6 +99,14 @@ bool ASyncManager::isQueueEmpty() {
   return m_queue.first == nullptr;
 }
 
+void ASyncManager::awaitHandOvers() {
+  // The registry changes only on the main thread, and a wait posts at most
+  // messages, so the walk holds no lock and calls no target under one.
+  for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
+    if (!target->closed()) target->awaitHandOver();
+  }
+}
+
 void ASyncManager::post(NetworkASync* target, NetworkASyncMessageImpl* message) {
   if (target->m_closed) {
     delete message;
