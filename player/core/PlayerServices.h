@@ -510,6 +510,9 @@ class PlayerClassicNames {
   virtual NameAtom indexNameAtom(int32_t /*n*/, bool /*oldRules*/) { return 0; }
   // The 16-bit text of a name, null for none; valid while the name lives.
   virtual const char16_t* nameText(NameAtom) { return nullptr; }
+  // The same text copied into out, keeping nothing (a name read in passing
+  // goes with its nodes); false for none.
+  virtual bool copyNameText(NameAtom, std::u16string* /*out*/) { return false; }
   // The classic value (an atom word) of a movie's main timeline; 2 (undefined): none.
   virtual uintptr_t movieTimelineValue(ScriptPlayer*) { return 2; }
   // Makes the timeline's classic object when it has none.
