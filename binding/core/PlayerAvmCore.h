@@ -36,7 +36,10 @@
 #include "binding/core/PlayerErrors.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/ScriptWatchdog.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerMovies.h"
+#include "player/core/PlayerIntervals.h"
+#include "player/core/PlayerScriptCore.h"
+#include "player/core/PlayerClassicNames.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/abc/aot/convention/AotAbcDescriptor.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -66,6 +69,7 @@ class WindowPlatform;
 struct PlumoKey;
 
 namespace player {
+class PlayerMenus;
 class CrossDomainCache;
 class DisplayList;
 class ListenerLists;

@@ -37,7 +37,7 @@
 #include "binding/events/EventClasses.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/events/PointerEventClasses.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerScriptEvents.h"
 #include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"

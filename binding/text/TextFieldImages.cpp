@@ -20,7 +20,6 @@
 #include "binding/net/PlayerRequestHost.h"
 #include "binding/text/TextFieldClasses.h"
 #include "player/core/CorePlayer.h"
-#include "player/core/PlayerServices.h"
 #include "player/core/UrlRequests.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"

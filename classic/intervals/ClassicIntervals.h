@@ -18,7 +18,8 @@
 
 #include "classic/calls/ClassicCalls.h"
 #include "gc/roots/GCRoot.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerIntervals.h"
+#include "player/core/PlayerProfiler.h"
 #include "player/movie/IntervalTiming.h"
 
 namespace platform {

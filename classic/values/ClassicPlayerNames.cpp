@@ -17,6 +17,7 @@
 #include "player/runtime/ZVGlobals.h"
 #include "vm/core/strings/StringCopies.h"
 #include "player/security/SecurityContext.h"
+#include "player/core/PlayerMovies.h"
 
 namespace classic {
 

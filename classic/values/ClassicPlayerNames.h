@@ -23,7 +23,8 @@
 #include "classic/values/ClassicNameTable.h"
 #include "classic/values/ScriptAtom.h"
 #include "gc/roots/GCRoot.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/NameAtom.h"
+#include "player/core/PlayerClassicNames.h"
 #include "player/util/TextHooks.h"
 
 namespace player {

@@ -2,7 +2,6 @@
 #include "player/security/SecurityContext.h"
 
 #include "gc/barriers/WriteBarrier.h"
-#include "player/core/PlayerServices.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityDomain.h"
 
