@@ -111,7 +111,7 @@ player::DeviceCapabilities PlayerAvmCore::deviceCapabilities() { return m_player
 
 std::vector<player::CapabilityProperty> PlayerAvmCore::capabilities() { return m_player.capabilities(); }
 
-const char* PlayerAvmCore::allowScriptAccessName() const { return m_embedding.allowScriptAccessName(); }
+const char* PlayerAvmCore::allowScriptAccessName() const { return m_parts.embedding.allowScriptAccessName(); }
 
 player::SettingsManager& PlayerAvmCore::settingsManager() { return m_player.settingsManager(); }
 

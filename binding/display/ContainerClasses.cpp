@@ -38,7 +38,7 @@ void ContainerObject::ctor() {
 
 player::DisplayList* ContainerObject::list() const {
   player::DisplayList* own = coreObject()->getDisplayList();
-  return own ? own : playerCore()->state().displayList;
+  return own ? own : playerCore()->parts().state.displayList;
 }
 
 int32_t ContainerObject::childCount() {

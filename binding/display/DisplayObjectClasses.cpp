@@ -164,8 +164,8 @@ DisplayObject* DisplayObject::ofNode(player::SObject* node) { return displayObje
 
 DisplayObject* DisplayObject::rootOfMovie(PlayerAvmCore& core, player::ScriptPlayer* movie) {
   if (!movie) return nullptr;
-  player::SObject* root = core.movies().timelineObject(movie);
-  const player::PlayerState& state = core.state();
+  player::SObject* root = core.parts().movies.timelineObject(movie);
+  const player::PlayerState& state = core.parts().state;
   if (!root && movie == state.rootMovie && state.displayList) root = state.displayList->root();
   return ofNode(root);
 }

@@ -62,7 +62,7 @@ player::SRECT stageBoxInSpace(PlayerAvmCore& avm, player::SObject* target, const
 
 // A point read in the root movie's main timeline, taken to the stage (or the device).
 void rootTimelineToStage(PlayerAvmCore& avm, player::SPOINT* point, bool toDevice) {
-  if (player::SObject* timeline = avm.movies().timelineObject(avm.state().rootMovie))
+  if (player::SObject* timeline = avm.parts().movies.timelineObject(avm.parts().state.rootMovie))
     avm.localToGlobal(timeline, point, toDevice);
 }
 
@@ -82,7 +82,7 @@ bool DisplayObject::boundsInSpace(player::SObject* target, player::SRECT* out, b
   // space, for a 3D object without its 3D matrix (its 2D matrix is the
   // identity while it is 3D).
   player::MATRIX identity;
-  player::matrixSetIdentity(&identity, &playerCore()->version());
+  player::matrixSetIdentity(&identity, &playerCore()->parts().version);
   node->subtreeBounds(identity, out, true, noStrokes, false);
   if (target == node || player::rectIsEmpty(*out)) return !player::rectIsEmpty(*out);
   PlayerAvmCore& avm = *playerCore();

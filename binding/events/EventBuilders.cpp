@@ -442,7 +442,7 @@ bool EventDispatcherObject::dispatchStageOrientationEvent(String* type, bool bub
   // Its own gate: a collection in progress does not hold it back.
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   if (playerCore->tornDown()) return false;
-  if (playerCore->quitRequested() || playerCore->state().shuttingDown) return false;
+  if (playerCore->quitRequested() || playerCore->parts().state.shuttingDown) return false;
   EventPropagationPath path(gc());
   if (!checkListenersOnPath(type->asAtom(), false, &path)) return false;
   bool prevented = false;

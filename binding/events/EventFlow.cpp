@@ -71,7 +71,7 @@ bool isErrorText(Atom value, AvmCore* core) {
 bool EventDispatcherObject::canDispatchEvents() const {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   if (playerCore->tornDown()) return false;
-  if (playerCore->quitRequested() || playerCore->state().shuttingDown) return false;
+  if (playerCore->quitRequested() || playerCore->parts().state.shuttingDown) return false;
   // Only a sweep that is running its finalizers closes the gate; a lazy
   // sweep that waits for its next step leaves the heap usable.
   return !gc()->sweeping();

@@ -43,7 +43,7 @@ namespace {
 
 player::DisplayList* listOf(player::SObject* node, PlayerAvmCore* core) {
   player::DisplayList* list = node ? node->getDisplayList() : nullptr;
-  return list ? list : core->state().displayList;
+  return list ? list : core->parts().state.displayList;
 }
 
 // The PlumoString as a String, or null when empty.
@@ -244,7 +244,7 @@ void TextFieldImageHost::navigate(text::RichEdit* field, std::string_view url, s
   request->securityContext = contentContext(field);
   request->privileged = trusted;
   request->asFunctionAllowed = true;
-  PlayerRequestHost(*m_player).startRequest(std::move(request));
+  PlayerRequestHost(m_player->parts()).startRequest(std::move(request));
 }
 
 player::SObject* TextFieldImageHost::loadImage(text::RichEdit* field, text::ImageTag* tag) {

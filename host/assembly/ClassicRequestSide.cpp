@@ -549,7 +549,7 @@ class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnecti
   media::VideoDecompressorFactory m_videoDecoders{media::VideoDecompressorFactory::builtInMakers()};
   // Network URLs on a serverless connection download through the player's
   // own URL streams.
-  net::PlayerStreamDownloads m_downloads{m_player};
+  net::PlayerStreamDownloads m_downloads{m_player.parts()};
   // Each stream's file roads, kept while the side lives (a stream outlives
   // the call that made it).
   std::vector<std::unique_ptr<FileAccess>> m_fileAccess;

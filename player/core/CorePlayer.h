@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -35,6 +36,7 @@
 #include "player/core/FrameClock.h"
 #include "player/core/ListenerLists.h"
 #include "player/core/OwnLoadStreams.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlatformMenus.h"
 #include "player/core/PlumoKey.h"
@@ -324,6 +326,10 @@ class CorePlayer : public gc::GCRoot,
   // transfers from it, whatever maker the queue uses.
   player::PlayerLoadStreams& ownLoadStreams();
   player::OwnLoadStreams& ownLoadStreamsPart() { return m_ownLoadStreams; }
+  // The one record of the player's parts, made once the player is
+  // constructed; the script core, the binding and the classic layer reach
+  // the player through it.
+  const player::PlayerParts& parts() const { return *m_parts; }
   // What a URL stream host of this player reads and calls of it.
   player::URLStreamHostSeams urlStreamHostSeams();
   // The platform that holds the player.
@@ -749,6 +755,7 @@ class CorePlayer : public gc::GCRoot,
 
   // The player's services (see their block above).
   player::CrossDomainCache* m_crossDomainCache = nullptr;
+  std::optional<player::PlayerParts> m_parts;
   player::PolicyFileManager m_policyFileManager;
   player::ExternalCallbacks m_externalCallbacks{this};
   player::PlayerDigests& m_digests;
