@@ -623,14 +623,6 @@ class PlayerAvmCore final : public AvmCore {
   // The operations of the player that belong to none of its parts, asked
   // of it here so that the class files need not see the player. Each does
   // what the player's member of the same name does.
-  // Coordinates between a node's space and the stage (twips), or the
-  // device; the node's bounds on the stage; the classic display
-  // properties by index.
-  void localToGlobal(player::SObject* node, player::SPOINT* point, bool toDevice);
-  void globalToLocal(player::SObject* node, player::SPOINT* point, bool fromDevice);
-  void localRectToGlobal(player::SObject* node, player::SRECT* rect, bool toDevice);
-  double getDisplayProperty(player::SObject* node, int32_t index);
-  void setDisplayProperty(player::SObject* node, int32_t index, double value);
   // The stage: the list's view and its layout, the current window's list,
   // the root movie's frame rate and security context, colour correction,
   // the redraw-region outlines and the host commands.
@@ -652,12 +644,11 @@ class PlayerAvmCore final : public AvmCore {
   // window is no longer its player's current one.
   static void forgetClosedWindow(coreplayer::Window* window);
   // Events: the render right after the current event, the collection
-  // count, the quit and the dispatch depth limit.
+  // count and the dispatch depth limit.
   void requestUpdateAfterEvent();
   bool updateAfterEventRequested() const;
   void renderAfterEventIfRequested(player::DisplayList* list);
   uint32_t collectionStamp() const;
-  bool quitRequested() const;
   uint16_t maxRecursionDepth() const;
   // Keys, the context menu's record and the paste in progress.
   bool isKeyToggled(int32_t keyCode, int32_t selector) const;
@@ -671,22 +662,18 @@ class PlayerAvmCore final : public AvmCore {
   bool isMemoryAborted() const;
   void destroyAfterMemoryAbort();
   // The system: pause and resume, the code page, the capabilities, the
-  // embedding's script access, the settings and classic-movie loading.
+  // settings and classic-movie loading.
   void pause();
   void resume();
   bool useCodePage() const;
   void setUseCodePage(bool value);
   player::DeviceCapabilities deviceCapabilities();
   std::vector<player::CapabilityProperty> capabilities();
-  const char* allowScriptAccessName() const;
   player::SettingsManager& settingsManager();
   bool disableAVM1Loading() const;
   void setDisableAVM1Loading(bool value);
-  // The host's API version setting; the sound buffer time in seconds
-  // that SoundMixer reads and sets; a URL resolved for a requester.
+  // The host's API version setting; a URL resolved for a requester.
   int32_t apiVersionSetting() const;
-  int32_t soundBufferTime() const;
-  void setSoundBufferTime(int32_t seconds);
   void resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
                   bool againstBase);
   // A movie's references from outside its display objects go (its

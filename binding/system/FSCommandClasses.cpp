@@ -35,7 +35,7 @@ void FSCommandClass::_fscommand(String* command, String* args) {
         ErrorClass::kSecurityError, kSecuritySandboxViolationMakeError,
         c->newStringFromUtf8WithLength(caller && caller->urlText() ? caller->urlText() : ""),
         c->newStringFromUtf8WithLength(host.hostPageUrl()),
-        c->newStringFromLatin1(avm->allowScriptAccessName()));
+        c->newStringFromLatin1(avm->parts().embedding.allowScriptAccessName()));
   }
   const std::string argument = args ? toUtf8String(args) : std::string();
   // A C text would end at the NUL and carry another command than the script's.
