@@ -187,7 +187,7 @@ class ClassicSideNames final : public classic::ClassicPlayerNames {
  public:
   ClassicSideNames(CorePlayer& player, ClassicRequestSide::NameTextOf nameText)
       : ClassicPlayerNames(player.collector()), m_player(player), m_nameText(std::move(nameText)) {
-    attachPlayer({&player.scriptRun(), &player.displayProperties(), player.clipEventNames()});
+    attachPlayer(&player.parts());
   }
 
   int32_t eventIndexOfName(const classic::ScriptAtom& name) override {
@@ -753,7 +753,7 @@ void ClassicRequestSide::release() {
   // collector is there, and no check reads the destroyed player.
   classic::ActionScriptStack& stack = m_names->stack();
   while (stack.size() > 0) stack.pop();
-  m_names->attachPlayer({});
+  m_names->attachPlayer(nullptr);
 }
 
 void ClassicRequestSide::setTextFields(velmora::PlayerTextFields* fields, HostFieldDevices* devices) {

@@ -25,6 +25,7 @@ PlayerParts::PlayerParts(CorePlayer& player)
       clock(player.clock()),
       movies(player.movies()),
       classicNames(player.classicNames()),
+      clipEventNames(player.clipEventNames()),
       intervals(player.intervals()),
       windows(player.windows()),
       menus(player.menus()),

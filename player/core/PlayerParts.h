@@ -12,6 +12,10 @@
 // the player's life.
 #pragma once
 
+#include <span>
+
+#include "player/core/NameAtom.h"
+
 class CorePlayer;
 
 namespace coreplayer {
@@ -86,6 +90,8 @@ struct PlayerParts {
   FrameClock& clock;
   PlayerMovies& movies;
   PlayerClassicNames& classicNames;
+  // The interned names of the clip events, by event bit.
+  std::span<const NameAtom> clipEventNames;
   // The intervals, the screens and windows, the factory of the platform
   // menus, the "activate" and "deactivate" listener lists, the sound
   // activity, the profiler's records and seam, the cache of the signed
