@@ -376,7 +376,7 @@ ViewRect ZVPlayer::globalRect(const player::SRECT& bounds) {
   const ViewPoint scale = m_editorSurface ? ViewPoint{m_editorSurface->transform().scaleX(),
                                                       m_editorSurface->transform().scaleY()}
                                           : ViewPoint{1, 1};
-  return editFieldRect(shown, m_player.apiVersionSetting(), scale);
+  return convertTwipsToPixels(shown, scale);
 }
 
 bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore, bool textInput) {

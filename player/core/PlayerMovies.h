@@ -140,6 +140,9 @@ class PlayerMovies {
   // relative URLs resolve against.
   virtual void setMovieUrls(ScriptPlayer*, const net::UrlResolution& /*current*/,
                             const net::UrlResolution& /*requested*/, const net::UrlResolution& /*base*/) {}
+  // What else that stream gives the movie: whether a cached file stood in
+  // for the URL, and the stream's target id in the message queue.
+  virtual void setStreamOrigin(ScriptPlayer*, bool /*loadedFromCache*/, int32_t /*streamTargetId*/) {}
   // A load's data target (an atom word, stored only when it differs), a
   // debug-information loader's owner handle, an application loader's last
   // data word.

@@ -280,7 +280,9 @@ void ASyncManager::removePlayer(ListedPlayer* player) {
       if (remaining <= 0 || !m_targets) break;
       bool running = false;
       for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
-        if (target->m_player != player) continue;
+        // A target closed by an earlier round is the player's former one:
+        // its worker is waited for until it ends or the time is up.
+        if (target->m_player != player && target->m_formerPlayer != player) continue;
         if (!target->m_closed) {
           closeTargetAndStream(target);
           // It no longer belongs to the player: later passes skip it.
