@@ -26,7 +26,8 @@
 #include "platform/audio/AudioSinks.h"
 #include "player/runtime/ASyncManager.h"
 #include "player/runtime/ZVGlobals.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerClock.h"
+#include "player/core/PlayerScriptEvents.h"
 #include "player/window/ScreenManager.h"
 
 namespace host {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "player/core/PlayerMovies.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/natives/ClassicDisplay.h"
 #include "classic/natives/ClassicNatives.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "player/core/PlayerMovies.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/calls/FilterScriptArrays.h"
 #include "classic/natives/ClassicDisplay.h"

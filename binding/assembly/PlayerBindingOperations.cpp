@@ -35,7 +35,7 @@ bool PlayerBindingOperations::offerUncaughtError(PlayerAvmCore& core, PlayerTopl
 }
 
 std::unique_ptr<MediaManager> PlayerBindingOperations::createMediaManager(PlayerAvmCore& core) {
-  return std::make_unique<MediaManager>(core.player());
+  return std::make_unique<MediaManager>(core.parts());
 }
 
 bool PlayerBindingOperations::hasFrameScript(PlayerAvmCore&, ScriptObject* object) {

@@ -78,7 +78,7 @@ classic::ClassicPlayerServices* PlayerTextSeams::classicServices(PlayerAvmCore& 
   if (!m_names) {
     m_names = std::make_unique<classic::ClassicPlayerNames>(core.gc());
     CorePlayer& player = core.player();
-    m_names->attachPlayer({&player.scriptRun(), &player.displayProperties(), player.clipEventNames()});
+    m_names->attachPlayer(&player.parts());
   }
   return m_names.get();
 }

@@ -162,33 +162,13 @@ const char* const PlayerAvmCore::kSamplerLabels[26] = {
 };
 
 int32_t PlayerAvmCore::effectiveMovieVersion() const {
-  return player::effectiveMovieVersion(m_state, m_playerMovies, m_classicNames);
+  return player::effectiveMovieVersion(m_parts.state, m_parts.movies, m_parts.classicNames);
 }
 
 PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCoreOperations& operations)
     : AvmCore(player.collector()),
       m_player(player),
-      m_pointer(player.pointer()),
-      m_stageSettings(player.stage()),
-      m_globals(player.globals()),
-      m_securityContexts(player.securityContexts()),
-      m_requests(player.requests()),
-      m_playerMovies(player.movies()),
-      m_clock(player.clock()),
-      m_listed(player),
-      m_state(player.state()),
-      m_version(player),
-      m_classicNames(player.classicNames()),
-      m_soundActivity(player.soundActivity()),
-      m_profiler(player.profiler()),
-      m_intervals(player.intervals()),
-      m_windows(player.windows()),
-      m_menus(player.menus()),
-      m_listeners(player.listeners()),
-      m_playerLock(player.playerLock()),
-      m_embedding(player.embedding()),
-      m_crossDomainCache(player.crossDomainCache()),
-      m_fileDialogs(player.fileDialogs()),
+      m_parts(player.parts()),
       m_operations(operations),
       m_debuggingEnabled(debuggingEnabled),
       m_consoleStream(player),

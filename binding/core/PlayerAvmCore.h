@@ -36,7 +36,11 @@
 #include "binding/core/PlayerErrors.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/ScriptWatchdog.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerMovies.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/PlayerIntervals.h"
+#include "player/core/PlayerScriptCore.h"
+#include "player/core/PlayerClassicNames.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/abc/aot/convention/AotAbcDescriptor.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -66,6 +70,7 @@ class WindowPlatform;
 struct PlumoKey;
 
 namespace player {
+class PlayerMenus;
 class CrossDomainCache;
 class DisplayList;
 class ListenerLists;
@@ -350,42 +355,9 @@ class PlayerAvmCore final : public AvmCore {
   static PlayerAvmCore* of(AvmCore* core) { return static_cast<PlayerAvmCore*>(core); }
 
   CorePlayer& player() const { return m_player; }
-  // The player's parts that binding files use alone: pointer input with
-  // the drags, the stage's mouse and multitouch settings, the platform
-  // globals, the security contexts, the requests, the movies and the frame
-  // clock. A file that reaches only these includes their headers, not the
-  // player's.
-  player::PointerInput& pointer() const { return m_pointer; }
-  player::StageSettings& stageSettings() const { return m_stageSettings; }
-  player::ZVGlobals* globals() const { return m_globals; }
-  player::SecurityContextTable& securityContexts() const { return m_securityContexts; }
-  player::PlayerRequests& requests() const { return m_requests; }
-  player::PlayerMovies& movies() const { return m_playerMovies; }
-  player::FrameClock& clock() const { return m_clock; }
-  // The player as the globals list it: work that outlives a script call
-  // (a socket, a worker, a lookup) checks through it that the player lives.
-  player::ListedPlayer& listed() const { return m_listed; }
-  // The running player's state (the root movie, the main display list,
-  // the security contexts) and its version question for the geometry.
-  const player::PlayerState& state() const { return m_state; }
-  const player::PlayerVersion& version() const { return m_version; }
-  player::PlayerClassicNames& classicNames() const { return m_classicNames; }
-  player::SoundActivity& soundActivity() const { return m_soundActivity; }
-  player::Profiler& playerProfiler() const { return m_profiler; }
-  // The player's intervals, its screens and windows, the factory of its
-  // platform menus, its "activate" and "deactivate" listener lists, and
-  // its lock (interval creation runs under it).
-  player::PlayerIntervals& intervals() const { return m_intervals; }
-  coreplayer::WindowPlatform& windows() const { return m_windows; }
-  player::PlayerMenus& menus() const { return m_menus; }
-  player::ListenerLists& listeners() const { return m_listeners; }
-  platform::PlatformCriticalSection& playerLock() const { return m_playerLock; }
-  // The embedding's script-access and networking settings, and the cache
-  // of the signed libraries the player keeps.
-  player::EmbeddingSettings& embedding() const { return m_embedding; }
-  player::CrossDomainCache& crossDomainCache() const { return m_crossDomainCache; }
-  // The file-reference manager's slot and the file dialogs.
-  player::PlayerFileDialogs& fileDialogs() const { return m_fileDialogs; }
+  // The player's parts (PlayerParts.h): a binding file reaches the player
+  // through them and the part headers it names, not the player's header.
+  const player::PlayerParts& parts() const { return m_parts; }
   // The movie version whose rules apply now: the running classic action
   // context's, else the root movie's.
   int32_t effectiveMovieVersion() const;
@@ -653,14 +625,6 @@ class PlayerAvmCore final : public AvmCore {
   // The operations of the player that belong to none of its parts, asked
   // of it here so that the class files need not see the player. Each does
   // what the player's member of the same name does.
-  // Coordinates between a node's space and the stage (twips), or the
-  // device; the node's bounds on the stage; the classic display
-  // properties by index.
-  void localToGlobal(player::SObject* node, player::SPOINT* point, bool toDevice);
-  void globalToLocal(player::SObject* node, player::SPOINT* point, bool fromDevice);
-  void localRectToGlobal(player::SObject* node, player::SRECT* rect, bool toDevice);
-  double getDisplayProperty(player::SObject* node, int32_t index);
-  void setDisplayProperty(player::SObject* node, int32_t index, double value);
   // The stage: the list's view and its layout, the current window's list,
   // the root movie's frame rate and security context, colour correction,
   // the redraw-region outlines and the host commands.
@@ -682,12 +646,11 @@ class PlayerAvmCore final : public AvmCore {
   // window is no longer its player's current one.
   static void forgetClosedWindow(coreplayer::Window* window);
   // Events: the render right after the current event, the collection
-  // count, the quit and the dispatch depth limit.
+  // count and the dispatch depth limit.
   void requestUpdateAfterEvent();
   bool updateAfterEventRequested() const;
   void renderAfterEventIfRequested(player::DisplayList* list);
   uint32_t collectionStamp() const;
-  bool quitRequested() const;
   uint16_t maxRecursionDepth() const;
   // Keys, the context menu's record and the paste in progress.
   bool isKeyToggled(int32_t keyCode, int32_t selector) const;
@@ -701,22 +664,18 @@ class PlayerAvmCore final : public AvmCore {
   bool isMemoryAborted() const;
   void destroyAfterMemoryAbort();
   // The system: pause and resume, the code page, the capabilities, the
-  // embedding's script access, the settings and classic-movie loading.
+  // settings and classic-movie loading.
   void pause();
   void resume();
   bool useCodePage() const;
   void setUseCodePage(bool value);
   player::DeviceCapabilities deviceCapabilities();
   std::vector<player::CapabilityProperty> capabilities();
-  const char* allowScriptAccessName() const;
   player::SettingsManager& settingsManager();
   bool disableAVM1Loading() const;
   void setDisableAVM1Loading(bool value);
-  // The host's API version setting; the sound buffer time in seconds
-  // that SoundMixer reads and sets; a URL resolved for a requester.
+  // The host's API version setting; a URL resolved for a requester.
   int32_t apiVersionSetting() const;
-  int32_t soundBufferTime() const;
-  void setSoundBufferTime(int32_t seconds);
   void resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
                   bool againstBase);
   // A movie's references from outside its display objects go (its
@@ -793,27 +752,7 @@ class PlayerAvmCore final : public AvmCore {
   void applyCompatibilityFlag(PoolObject* pool) const;
 
   CorePlayer& m_player;
-  player::PointerInput& m_pointer;
-  player::StageSettings& m_stageSettings;
-  player::ZVGlobals* m_globals;
-  player::SecurityContextTable& m_securityContexts;
-  player::PlayerRequests& m_requests;
-  player::PlayerMovies& m_playerMovies;
-  player::FrameClock& m_clock;
-  player::ListedPlayer& m_listed;
-  const player::PlayerState& m_state;
-  const player::PlayerVersion& m_version;
-  player::PlayerClassicNames& m_classicNames;
-  player::SoundActivity& m_soundActivity;
-  player::Profiler& m_profiler;
-  player::PlayerIntervals& m_intervals;
-  coreplayer::WindowPlatform& m_windows;
-  player::PlayerMenus& m_menus;
-  player::ListenerLists& m_listeners;
-  platform::PlatformCriticalSection& m_playerLock;
-  player::EmbeddingSettings& m_embedding;
-  player::CrossDomainCache& m_crossDomainCache;
-  player::PlayerFileDialogs& m_fileDialogs;
+  const player::PlayerParts& m_parts;
   PlayerCoreOperations& m_operations;
   bool m_debuggingEnabled;
   bool m_tornDown = false;

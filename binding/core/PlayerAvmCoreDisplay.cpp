@@ -45,12 +45,12 @@ player::SObject* PlayerAvmCore::createSObject(ScriptObject* displayObject,
     if (!character) return nullptr;
   }
   player::PlaceObjectRecord record;
-  player::matrixSetIdentity(&record.matrix, &m_version);
+  player::matrixSetIdentity(&record.matrix, &m_parts.version);
   record.flags = player::kPlaceByScript;
   record.depth = player::kScriptDepth;
   record.character = character;
   record.scriptObject = displayObject;
-  player::DisplayList* list = parent ? parent->getDisplayList() : m_state.displayList;
+  player::DisplayList* list = parent ? parent->getDisplayList() : m_parts.state.displayList;
   if (!list) return nullptr;
   player::CharacterDefinition* copy = nullptr;
   if (character->kind == player::kLoadedMovieRoot) {
@@ -70,7 +70,7 @@ player::SObject* PlayerAvmCore::createSObject(ScriptObject* displayObject,
   if (player::ScriptThread* timeline = node->timeline()) {
     timeline->seekFrame(0, true);
     player::ScriptPlayer* movie = toplevel->currentScriptPlayer();
-    if (movie && m_playerMovies.movieVersion(movie) >= 10) skipNextStepBelow(node);
+    if (movie && m_parts.movies.movieVersion(movie) >= 10) skipNextStepBelow(node);
     else timeline->flags |= player::ScriptThread::kSkipOnce;
     if (displayObject && !m_operations.isMovieClipInstance(displayObject)) timeline->stopPlaying();
   }

@@ -194,7 +194,7 @@ void PlayerAvmCore::constructQueuedNode(player::SObject* node,
         player::SObject* parent = node->parent();
         ScriptObject* parentObject = parent ? m_operations.scriptObjectOf(*this, parent) : nullptr;
         if (!parentObject || !toplevel || node->hasFlag(player::kAutomaticName)) return;
-        const char16_t* name = m_classicNames.nameText(node->name());
+        const char16_t* name = m_parts.classicNames.nameText(node->name());
         if (!name || !*name) return;
         // The timeline class's declared variable or a dynamic property; a
         // sealed class's refusal throws and is reported.
@@ -333,7 +333,7 @@ uint32_t PlayerAvmCore::frameEventOf(Atom type) {
 }
 
 player::DisplayList* PlayerAvmCore::frameListOwner(player::DisplayList* list) const {
-  return list ? list : m_state.displayList;
+  return list ? list : m_parts.state.displayList;
 }
 
 void PlayerAvmCore::addFrameListener(player::DisplayList* list, uint32_t event, ScriptObject* object) {
@@ -408,7 +408,7 @@ void PlayerAvmCore::broadcastRender(player::DisplayList* list,
 
 void PlayerAvmCore::broadcastStageRender(player::DisplayList* list) {
   list = frameListOwner(list);
-  if (m_renderBroadcasting || !list || list != frameListOwner(m_state.displayList)) return;
+  if (m_renderBroadcasting || !list || list != frameListOwner(m_parts.state.displayList)) return;
   ScriptObject* stageObject = stage();
   if (!stageObject || m_operations.renderNode(stageObject)) return;
   player::SavedFlag broadcasting(m_renderBroadcasting, true);
@@ -420,7 +420,8 @@ void PlayerAvmCore::broadcastStageRender(player::DisplayList* list) {
 void PlayerAvmCore::broadcastActivation(bool active) {
   CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[activateEvent]") : nullptr);
   gc::PointerList<gc::RCObject*> copy(gc());
-  player::ListenerLists::snapshot(active ? m_listeners.activate() : m_listeners.deactivate(), copy);
+  player::ListenerLists::snapshot(active ? m_parts.listeners.activate() : m_parts.listeners.deactivate(),
+                                  copy);
   String* type = internLatin1(active ? "activate" : "deactivate");
   for (uint32_t i = 0; i < copy.length(); ++i)
     dispatchBroadcastEvent(static_cast<ScriptObject*>(copy[i]), type);

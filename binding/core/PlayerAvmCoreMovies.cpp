@@ -81,7 +81,7 @@ void PlayerAvmCore::handOffAbcBlock(const uint8_t* bytes, size_t length, MovieSc
         DomainEnv* domainEnv = movieDomainEnv(movie);
         auto* context = new (gc()) PlayerCodeContext(movie, site.securityContext(), domainEnv);
         CodeContextScope current(this, context);
-        if (movie == m_state.rootMovie) applyCompatibilityFlag(builtinPool());
+        if (movie == m_parts.state.rootMovie) applyCompatibilityFlag(builtinPool());
         PoolObject* pool =
             parseActionBlock(this, buffer, toplevel, domainEnv->domain, nullptr, defaultApiVersion());
         applyCompatibilityFlag(pool);

@@ -8,26 +8,6 @@
 
 namespace velmora {
 
-void PlayerAvmCore::localToGlobal(player::SObject* node, player::SPOINT* point, bool toDevice) {
-  m_player.localToGlobal(node, point, toDevice);
-}
-
-void PlayerAvmCore::globalToLocal(player::SObject* node, player::SPOINT* point, bool fromDevice) {
-  m_player.globalToLocal(node, point, fromDevice);
-}
-
-void PlayerAvmCore::localRectToGlobal(player::SObject* node, player::SRECT* rect, bool toDevice) {
-  m_player.localRectToGlobal(node, rect, toDevice);
-}
-
-double PlayerAvmCore::getDisplayProperty(player::SObject* node, int32_t index) {
-  return m_player.getDisplayProperty(node, index);
-}
-
-void PlayerAvmCore::setDisplayProperty(player::SObject* node, int32_t index, double value) {
-  m_player.setDisplayProperty(node, index, value);
-}
-
 player::StageView* PlayerAvmCore::stageView(player::DisplayList* list) { return m_player.stageView(list); }
 
 void PlayerAvmCore::layoutStage(player::DisplayList* list) { m_player.layoutStage(list); }
@@ -75,8 +55,6 @@ void PlayerAvmCore::renderAfterEventIfRequested(player::DisplayList* list) {
 
 uint32_t PlayerAvmCore::collectionStamp() const { return m_player.collectionStamp(); }
 
-bool PlayerAvmCore::quitRequested() const { return m_player.quitRequested(); }
-
 uint16_t PlayerAvmCore::maxRecursionDepth() const { return m_player.maxRecursionDepth(); }
 
 bool PlayerAvmCore::isKeyToggled(int32_t keyCode, int32_t selector) const {
@@ -111,8 +89,6 @@ player::DeviceCapabilities PlayerAvmCore::deviceCapabilities() { return m_player
 
 std::vector<player::CapabilityProperty> PlayerAvmCore::capabilities() { return m_player.capabilities(); }
 
-const char* PlayerAvmCore::allowScriptAccessName() const { return m_embedding.allowScriptAccessName(); }
-
 player::SettingsManager& PlayerAvmCore::settingsManager() { return m_player.settingsManager(); }
 
 bool PlayerAvmCore::disableAVM1Loading() const { return m_player.disableAVM1Loading(); }
@@ -120,10 +96,6 @@ bool PlayerAvmCore::disableAVM1Loading() const { return m_player.disableAVM1Load
 void PlayerAvmCore::setDisableAVM1Loading(bool value) { m_player.setDisableAVM1Loading(value); }
 
 int32_t PlayerAvmCore::apiVersionSetting() const { return m_player.apiVersionSetting(); }
-
-int32_t PlayerAvmCore::soundBufferTime() const { return m_player.soundBufferTime(); }
-
-void PlayerAvmCore::setSoundBufferTime(int32_t seconds) { m_player.setSoundBufferTime(seconds); }
 
 void PlayerAvmCore::resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
                                bool againstBase) {

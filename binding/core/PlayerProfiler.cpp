@@ -54,16 +54,16 @@ void PlayerProfilingDataWriter::write(const ProfileRecord& record) {
 
 PlayerProfiler::PlayerProfiler(PlayerAvmCore& core)
     : m_core(core),
-      m_settings(settingsOf(core.playerProfiler())),
-      m_playerWriter(core.playerProfiler()),
+      m_settings(settingsOf(core.parts().profiler)),
+      m_playerWriter(core.parts().profiler),
       m_writer(m_playerWriter),
-      m_clock(core.clock().timeSource()) {}
+      m_clock(core.parts().clock.timeSource()) {}
 
 PlayerProfiler::PlayerProfiler(PlayerAvmCore& core, const ProfilingSettings& settings,
                                ProfilingDataWriter& writer, player::PlayerClock& clock)
     : m_core(core),
       m_settings(settings),
-      m_playerWriter(core.playerProfiler()),
+      m_playerWriter(core.parts().profiler),
       m_writer(writer),
       m_clock(clock) {}
 

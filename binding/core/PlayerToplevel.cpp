@@ -526,7 +526,7 @@ void PlayerToplevel::throwSecurityRefusal(int32_t code, String* methodName, Stri
         arguments[i] = url;
         break;
       case kNetworking:
-        arguments[i] = c->newStringFromLatin1(playerCore()->embedding().allowNetworkingName());
+        arguments[i] = c->newStringFromLatin1(playerCore()->parts().embedding.allowNetworkingName());
         break;
       case kPort: {
         int32_t port = 0;

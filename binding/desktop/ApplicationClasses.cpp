@@ -72,7 +72,7 @@ void ApplicationObject::checkApplicationSandbox() {
 
 String* ApplicationObject::systemIdleMode() {
   checkApplicationSandbox();
-  const bool keepAwake = PlayerAvmCore::of(core())->windows().keepAwake();
+  const bool keepAwake = PlayerAvmCore::of(core())->parts().windows.keepAwake();
   return core()->internLatin1(keepAwake ? kKeepAwake : kNormal);
 }
 
@@ -84,7 +84,7 @@ void ApplicationObject::setSystemIdleMode(String* mode) {
   if (!keepAwake && !mode->equalsLatin1(kNormal))
     toplevel()->throwErrorOfClass(ErrorClass::kArgumentError, kInvalidEnumError,
                                   core()->internLatin1("systemIdleMode"));
-  PlayerAvmCore::of(core())->windows().setKeepAwake(keepAwake);
+  PlayerAvmCore::of(core())->parts().windows.setKeepAwake(keepAwake);
 }
 
 AotBool ApplicationObject::menuPerformKeyEquivalent(ScriptObject* menu, ScriptObject* event) {
@@ -109,7 +109,7 @@ void ApplicationObject::setApplicationDescriptor(ScriptObject* descriptor) {
 }
 
 int32_t ApplicationObject::timeSinceLastUserInput() {
-  return PlayerAvmCore::of(core())->windows().secondsSinceUserInput();
+  return PlayerAvmCore::of(core())->parts().windows.secondsSinceUserInput();
 }
 
 bool ApplicationObject::networkChanged() {
@@ -139,7 +139,7 @@ int32_t ApplicationObject::timeSinceLastMouseOrKeyboardEvent() {
 }
 
 void ApplicationObject::exit(int32_t errorCode) {
-  PlayerAvmCore::of(core())->windows().runtimeExit(errorCode);
+  PlayerAvmCore::of(core())->parts().windows.runtimeExit(errorCode);
 }
 
 EventObject* ApplicationObject::newInvokeEvent(std::span<const char* const> arguments) {

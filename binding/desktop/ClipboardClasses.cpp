@@ -47,7 +47,7 @@ void ClipboardObject::checkWrite() {
   if (m_backEnd->isPrivate() || m_handlerStoringData) return;
   PlayerCodeContext* code = static_cast<PlayerToplevel*>(toplevel())->currentCodeContext();
   if (code && code->securityContext && code->securityContext->isApplicationOrRuntimeDomain()) return;
-  if (PlayerAvmCore::of(core())->securityContexts().host().userActionInProgress()) return;
+  if (PlayerAvmCore::of(core())->parts().securityContexts.host().userActionInProgress()) return;
   toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kClipboardGeneralClipboardObjectWrittenError);
 }
 

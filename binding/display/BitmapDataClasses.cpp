@@ -87,7 +87,7 @@ render::BitmapDataCore& sourceCore(PlayerToplevel* top, ScriptObject* bitmap, co
 render::RasterPlayer* BitmapDataClass::rasterPlayer() const {
   if (m_raster) return m_raster;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  player::DisplayList* list = top->playerCore()->state().displayList;
+  player::DisplayList* list = top->playerCore()->parts().state.displayList;
   return list ? list->m_raster.player() : nullptr;
 }
 
@@ -598,7 +598,7 @@ void BitmapDataObject::draw(ScriptObject* source, ScriptObject* matrix, ScriptOb
   if (data && (!data->bitmapCore() || !data->bitmapCore()->hasContent()))
     top->throwErrorOfClass(ErrorClass::kArgumentError, kWrongArgumentTypeError, avm->internIntString(0),
                            avm->internLatin1("BitmapData"));
-  const player::PlayerVersion* version = &top->playerCore()->version();
+  const player::PlayerVersion* version = &top->playerCore()->parts().version;
   player::MATRIX given;
   if (matrix) given = matrixToDisplayMatrix(top, matrix, version);
   else player::matrixSetIdentity(&given, version);

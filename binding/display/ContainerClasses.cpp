@@ -1,5 +1,6 @@
 #include "binding/display/ContainerClasses.h"
 
+#include "player/core/DisplayProperties.h"
 #include "library/player/playerAbc/display/Loaders.h"
 #include "library/player/playerAbc/text/engine/TextLine.h"
 #include "binding/core/PlayerAvmCore.h"
@@ -38,7 +39,7 @@ void ContainerObject::ctor() {
 
 player::DisplayList* ContainerObject::list() const {
   player::DisplayList* own = coreObject()->getDisplayList();
-  return own ? own : playerCore()->state().displayList;
+  return own ? own : playerCore()->parts().state.displayList;
 }
 
 int32_t ContainerObject::childCount() {
@@ -261,7 +262,7 @@ bool ContainerObject::collectObjectsUnderPoint(ScriptObject* point, ArrayObject*
   // The point is the stage's: from the root's space to the device, then
   // under the container's parent state, as the core's shape hit test reads it.
   player::SPOINT at = {pixels.x * 20, pixels.y * 20};
-  playerCore()->localToGlobal(own->root(), &at, true);
+  playerCore()->parts().displayProperties.localToGlobal(own->root(), &at, true);
   player::DrawState state;
   if (!node->parentDrawState(&state, &at)) return false;
   ObjectsUnderPoint sink(current, kept);

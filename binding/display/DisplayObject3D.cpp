@@ -11,6 +11,7 @@
 // scales 1, and the setters that need its decomposition leave it as it is.
 #include <cmath>
 
+#include "player/core/DisplayProperties.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/geom/Matrix3DClasses.h"
@@ -134,7 +135,7 @@ double DisplayObject::get3DScale(int32_t index) {
 
 void DisplayObject::set3DProperty(int32_t index, double value) {
   if ((index == kWidth || index == kHeight) && m_coreObject->kind() == kTextFieldKind) {
-    playerCore()->setDisplayProperty(m_coreObject, index, value);
+    playerCore()->parts().displayProperties.setDisplayProperty(m_coreObject, index, value);
     return;
   }
   player::SurfaceThreeD* state = getSurface3D(true);

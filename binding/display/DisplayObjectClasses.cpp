@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "player/core/DisplayProperties.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
 #include "library/player/playerAbc/display/Loaders.h"
 #include "library/player/playerAbc/display/Stage.h"
@@ -164,8 +165,8 @@ DisplayObject* DisplayObject::ofNode(player::SObject* node) { return displayObje
 
 DisplayObject* DisplayObject::rootOfMovie(PlayerAvmCore& core, player::ScriptPlayer* movie) {
   if (!movie) return nullptr;
-  player::SObject* root = core.movies().timelineObject(movie);
-  const player::PlayerState& state = core.state();
+  player::SObject* root = core.parts().movies.timelineObject(movie);
+  const player::PlayerState& state = core.parts().state;
   if (!root && movie == state.rootMovie && state.displayList) root = state.displayList->root();
   return ofNode(root);
 }
@@ -202,14 +203,14 @@ void DisplayObject::checkInstantiable(uint32_t classId) {
 double DisplayObject::getDisplayPropertyByIndex(int32_t index) {
   if (!m_coreObject) return 0;
   if (is3D() && isThreeDIndex(index)) return get3DProperty(index);
-  return playerCore()->getDisplayProperty(m_coreObject, index);
+  return playerCore()->parts().displayProperties.getDisplayProperty(m_coreObject, index);
 }
 
 double DisplayObject::getDisplayPropertyScaled(int32_t index) {
   if (!m_coreObject) return 0;
   if (is3D() && isThreeDScale(index)) return get3DScale(index);
   if (index == kScaleZ) return 1.0;
-  return playerCore()->getDisplayProperty(m_coreObject, index) / 100;
+  return playerCore()->parts().displayProperties.getDisplayProperty(m_coreObject, index) / 100;
 }
 
 void DisplayObject::setDisplayPropertyByIndex(int32_t index, double value) {
@@ -219,7 +220,7 @@ void DisplayObject::setDisplayPropertyByIndex(int32_t index, double value) {
     set3DProperty(index, value);
     return;
   }
-  playerCore()->setDisplayProperty(m_coreObject, index, value);
+  playerCore()->parts().displayProperties.setDisplayProperty(m_coreObject, index, value);
 }
 
 void DisplayObject::setDisplayPropertyScaled(int32_t index, double value) {
@@ -229,7 +230,7 @@ void DisplayObject::setDisplayPropertyScaled(int32_t index, double value) {
     set3DScale(index, value);
     return;
   }
-  playerCore()->setDisplayProperty(m_coreObject, index, value * 100);
+  playerCore()->parts().displayProperties.setDisplayProperty(m_coreObject, index, value * 100);
 }
 
 // ---- the natives ----

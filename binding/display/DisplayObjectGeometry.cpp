@@ -7,6 +7,7 @@
 //
 // Invariant: an unbound object answers null or false (globalToLocal and
 // localToGlobal leave the answer to the core); nothing is thrown for it.
+#include "player/core/DisplayProperties.h"
 #include "library/player/playerAbc/geom/Point.h"
 #include "library/player/playerAbc/geom/Rectangle.h"
 #include "binding/core/PlayerAvmCore.h"
@@ -49,7 +50,7 @@ player::SRECT stageBoxInSpace(PlayerAvmCore& avm, player::SObject* target, const
   const player::SPOINT corners[4] = {
       {box.xmin, box.ymin}, {box.xmax, box.ymin}, {box.xmin, box.ymax}, {box.xmax, box.ymax}};
   for (player::SPOINT corner : corners) {
-    avm.globalToLocal(target, &corner, false);
+    avm.parts().displayProperties.globalToLocal(target, &corner, false);
     if (player::rectIsEmpty(out)) {
       out = {corner.x, corner.x, corner.y, corner.y};
     } else {
@@ -62,8 +63,8 @@ player::SRECT stageBoxInSpace(PlayerAvmCore& avm, player::SObject* target, const
 
 // A point read in the root movie's main timeline, taken to the stage (or the device).
 void rootTimelineToStage(PlayerAvmCore& avm, player::SPOINT* point, bool toDevice) {
-  if (player::SObject* timeline = avm.movies().timelineObject(avm.state().rootMovie))
-    avm.localToGlobal(timeline, point, toDevice);
+  if (player::SObject* timeline = avm.parts().movies.timelineObject(avm.parts().state.rootMovie))
+    avm.parts().displayProperties.localToGlobal(timeline, point, toDevice);
 }
 
 bool boxesTouch(const player::SRECT& a, const player::SRECT& b) {
@@ -82,11 +83,11 @@ bool DisplayObject::boundsInSpace(player::SObject* target, player::SRECT* out, b
   // space, for a 3D object without its 3D matrix (its 2D matrix is the
   // identity while it is 3D).
   player::MATRIX identity;
-  player::matrixSetIdentity(&identity, &playerCore()->version());
+  player::matrixSetIdentity(&identity, &playerCore()->parts().version);
   node->subtreeBounds(identity, out, true, noStrokes, false);
   if (target == node || player::rectIsEmpty(*out)) return !player::rectIsEmpty(*out);
   PlayerAvmCore& avm = *playerCore();
-  avm.localRectToGlobal(node, out, false);
+  avm.parts().displayProperties.localRectToGlobal(node, out, false);
   *out = stageBoxInSpace(avm, target, *out);
   return !player::rectIsEmpty(*out);
 }
@@ -115,7 +116,8 @@ ScriptObject* DisplayObject::getRect(ScriptObject* targetSpace) {
 
 player::SRECT DisplayObject::stageBounds() {
   player::SRECT box;
-  if (boundsInSpace(m_coreObject, &box, false)) playerCore()->localRectToGlobal(m_coreObject, &box, false);
+  if (boundsInSpace(m_coreObject, &box, false))
+    playerCore()->parts().displayProperties.localRectToGlobal(m_coreObject, &box, false);
   return box;
 }
 
@@ -151,7 +153,7 @@ ScriptObject* DisplayObject::globalToLocal(ScriptObject* point) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   requireNonNull(top, point, "point");
   player::SPOINT p = pointInTwips(top, point);
-  playerCore()->globalToLocal(m_coreObject, &p, false);
+  playerCore()->parts().displayProperties.globalToLocal(m_coreObject, &p, false);
   return newPoint(top, pixelsOf(p.x), pixelsOf(p.y));
 }
 
@@ -159,7 +161,7 @@ ScriptObject* DisplayObject::localToGlobal(ScriptObject* point) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   requireNonNull(top, point, "point");
   player::SPOINT p = pointInTwips(top, point);
-  playerCore()->localToGlobal(m_coreObject, &p, false);
+  playerCore()->parts().displayProperties.localToGlobal(m_coreObject, &p, false);
   return newPoint(top, pixelsOf(p.x), pixelsOf(p.y));
 }
 
@@ -169,7 +171,7 @@ ScriptObject* DisplayObject::globalToLocal3D(ScriptObject* point) {
   if (!m_coreObject) return nullptr;
   if (!is3D()) top->throwArgumentError(kParametersInvalidError);
   player::SPOINT p = pointInTwips(top, point);
-  playerCore()->globalToLocal(m_coreObject, &p, false);
+  playerCore()->parts().displayProperties.globalToLocal(m_coreObject, &p, false);
   return Matrix3DObject::newVector(top, pixelsOf(p.x), pixelsOf(p.y), 0, 1);
 }
 

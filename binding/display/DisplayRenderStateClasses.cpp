@@ -128,7 +128,7 @@ void DisplayRenderState::setCacheAsBitmapMatrix(MethodEnv*, ScriptObject* self, 
     node->setCacheAsBitmapMatrix(nullptr);
   } else {
     PlayerToplevel* top = playerToplevel(self);
-    const player::MATRIX matrix = matrixToDisplayMatrix(top, value, &top->playerCore()->version());
+    const player::MATRIX matrix = matrixToDisplayMatrix(top, value, &top->playerCore()->parts().version);
     node->setCacheAsBitmapMatrix(&matrix);
   }
   node->invalidate(player::kChanged);
@@ -200,7 +200,7 @@ void DisplayRenderState::setScale9Grid(MethodEnv*, ScriptObject* self, ScriptObj
   // The layout is tried under an identity matrix, the object's own put back.
   const player::MATRIX own = node->matrix();
   player::MATRIX identity;
-  player::matrixSetIdentity(&identity, &top->playerCore()->version());
+  player::matrixSetIdentity(&identity, &top->playerCore()->parts().version);
   node->setMatrixPlain(identity);
   player::Scale9Layout layout;
   const bool laidOut = node->computeScale9Layout(&layout, grid);

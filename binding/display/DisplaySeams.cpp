@@ -21,12 +21,12 @@
 namespace velmora {
 
 player::NameAtom DisplayScriptSeams::nameAtom(PlayerAvmCore& core, String* name) {
-  return core.classicNames().stringNameAtom(name, core.effectiveMovieVersion() <= 5);
+  return core.parts().classicNames.stringNameAtom(name, core.effectiveMovieVersion() <= 5);
 }
 
 String* DisplayScriptSeams::nameString(PlayerAvmCore& core, player::NameAtom name) {
   std::u16string text;
-  if (name == player::kNoName || !core.classicNames().copyNameText(name, &text)) return nullptr;
+  if (name == player::kNoName || !core.parts().classicNames.copyNameText(name, &text)) return nullptr;
   return core.newStringFromUtf16(text);
 }
 
@@ -70,7 +70,7 @@ bool DisplayScriptSeams::isRichTextEditor(player::SObject*) { return false; }
 String* DisplayScriptSeams::textLinkAt(player::DisplayList*, AvmCore*, int32_t, int32_t) { return nullptr; }
 
 String* DisplayScriptSeams::editString(AvmCore* core, String* key) {
-  player::ZVGlobals* globals = PlayerAvmCore::of(core)->globals();
+  player::ZVGlobals* globals = PlayerAvmCore::of(core)->parts().globals;
   rsc::ResourceManager* resources = globals ? globals->runtimeResourceManager() : nullptr;
   if (!key || !resources) return core->emptyString();
   Utf8StringCopy name(key);

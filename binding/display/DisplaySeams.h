@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <span>
 
-#include "player/core/PlayerServices.h"
+#include "player/core/NameAtom.h"
 #include "vm/core/values/Atom.h"
 
 namespace player {

@@ -123,7 +123,7 @@ void GraphicsObject::throwInvalidParameters() const {
 
 void GraphicsObject::identityMatrix(player::MATRIX* out) const {
   const bool onList = m_displayObject && m_displayObject->getDisplayList();
-  player::matrixSetIdentity(out, onList ? &PlayerAvmCore::of(core())->version() : nullptr);
+  player::matrixSetIdentity(out, onList ? &PlayerAvmCore::of(core())->parts().version : nullptr);
 }
 
 // ---- natives ----

@@ -26,6 +26,10 @@
 #include "library/player/playerAbc/events/MouseEvents.h"
 #include "vm/core/objects/AtomHashtable.h"
 
+namespace player {
+class ScriptThread;
+}  // namespace player
+
 namespace velmora {
 
 class ArrayObject;

@@ -99,7 +99,7 @@ ScriptObject* ScreenClass::createInstance(VTable* ivtable, ScriptObject* prototy
 coreplayer::ScreenManager* ScreenClass::manager() {
   if (!m_managerMade) {
     m_managerMade = true;
-    m_manager = PlayerAvmCore::of(core())->windows().createScreenManager();
+    m_manager = PlayerAvmCore::of(core())->parts().windows.createScreenManager();
   }
   return m_manager.get();
 }
@@ -168,7 +168,7 @@ void WindowObject::init(ScriptObject* initOptions, AotBool initialWindow) {
   if (hasFirst && initialWindow) return;
   if (hasFirst) playerCore->checkPermission(top, "WINDOW");
   // The player's closed callback: a closed window is no longer current.
-  coreplayer::Window* window = playerCore->windows().newWindow(
+  coreplayer::Window* window = playerCore->parts().windows.newWindow(
       playerCore->player(), playerCore->stageView(playerCore->currentWindowDisplayList()),
       PlayerAvmCore::forgetClosedWindow);
   gc::writeBarrierRC(&m_window, window);

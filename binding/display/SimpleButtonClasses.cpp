@@ -87,7 +87,7 @@ void SimpleButtonObject::buildStatesFromCharacter() {
   player::CharacterDefinition* character = node ? node->character() : nullptr;
   if (!character || !character->data || character->dataLength <= 0) return;
   player::DisplayList* list = node->getDisplayList();
-  if (!list) list = playerCore()->state().displayList;
+  if (!list) list = playerCore()->parts().state.displayList;
   PlayerAvmCore* c = playerCore();
   StateList up(gc()), over(gc()), down(gc()), hitTest(gc());
   StateList* states[kStateCount] = {&up, &over, &down, &hitTest};
@@ -149,7 +149,7 @@ void SimpleButtonObject::updateButtonState(int32_t state, bool force) {
   player::SObject* node = coreObject();
   if (!node) return;
   player::DisplayList* list = node->getDisplayList();
-  if (!list) list = playerCore()->state().displayList;
+  if (!list) list = playerCore()->parts().state.displayList;
   if (list) list->setButtonState(node, state, force);
 }
 

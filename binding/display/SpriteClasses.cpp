@@ -67,7 +67,7 @@ void SpriteObject::beginDrag(int32_t touchPointID, bool lockCenter, ScriptObject
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   player::SRECT edges{};
   if (bounds) edges = rectangleToTruncatedPixelRect(top, bounds);
-  player::PointerInput& pointer = playerCore()->pointer();
+  player::PointerInput& pointer = playerCore()->parts().pointer;
   const int32_t hasBounds = bounds ? 1 : 0;
   if (touchPointID < 0) {
     pointer.startDrag(timeline(), lockCenter, hasBounds, edges.xmin, edges.ymin, edges.xmax, edges.ymax);
@@ -82,7 +82,7 @@ void SpriteObject::startDrag(AotBool lockCenter, ScriptObject* bounds) {
   beginDrag(-1, lockCenter, bounds);
 }
 
-void SpriteObject::stopDrag() { playerCore()->pointer().stopDrag(); }
+void SpriteObject::stopDrag() { playerCore()->parts().pointer.stopDrag(); }
 
 void SpriteObject::startTouchDrag(int32_t touchPointID, AotBool lockCenter, ScriptObject* bounds) {
   if (!timeline() || touchPointID < 0) return;
@@ -90,7 +90,7 @@ void SpriteObject::startTouchDrag(int32_t touchPointID, AotBool lockCenter, Scri
 }
 
 void SpriteObject::stopTouchDrag(int32_t touchPointID) {
-  playerCore()->pointer().stopTouchDrag(touchPointID);
+  playerCore()->parts().pointer.stopTouchDrag(touchPointID);
 }
 
 ScriptObject* SpriteObject::dropTarget() {

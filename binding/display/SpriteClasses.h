@@ -20,6 +20,10 @@
 #include "library/player/playerAbc/geom/Rectangle.h"
 #include "library/player/playerAbc/net/NetStream.h"
 
+namespace player {
+class ScriptThread;
+}  // namespace player
+
 namespace velmora {
 
 class SpriteObject : public ContainerObject {

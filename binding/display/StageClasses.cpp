@@ -66,7 +66,7 @@ StageObject::StageObject(VTable* ivtable, ScriptObject* prototype) : ContainerOb
 
 player::DisplayList* StageObject::window() const {
   player::DisplayList* own = coreObject() ? coreObject()->getDisplayList() : nullptr;
-  return own ? own : playerCore()->state().displayList;
+  return own ? own : playerCore()->parts().state.displayList;
 }
 
 player::StageView* StageObject::view() const { return playerCore()->stageView(window()); }
@@ -155,9 +155,10 @@ void StageObject::setDisplayStateNative(String* value) {
   if (state != 0) {
     player::SecurityContext* caller = currentSecurityContext();
     const bool privileged = caller && caller->isApplicationOrRuntimeDomain();
-    const bool blocked = avm.globals() && avm.globals()->fullScreenFlagForNonApplicationContent(caller);
-    if (!avm.stageSettings().allowFullScreen() || blocked ||
-        !(privileged || avm.stageSettings().fullScreenGranted()))
+    const bool blocked =
+        avm.parts().globals && avm.parts().globals->fullScreenFlagForNonApplicationContent(caller);
+    if (!avm.parts().stage.allowFullScreen() || blocked ||
+        !(privileged || avm.parts().stage.fullScreenGranted()))
       toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kFullScreenModeAllowedError);
   }
   if (player::StageView* v = view()) v->setFullScreen(state != 0, state == 2);
@@ -179,14 +180,14 @@ void StageObject::desktopSetDisplayState(String* value) {
 
 String* StageObject::quality() {
   requireOwnerPermissions();
-  const char* name = playerCore()->clock().qualityName();
+  const char* name = playerCore()->parts().clock.qualityName();
   return name ? core()->internLatin1(name) : nullptr;
 }
 
 void StageObject::setQuality(String* value) {
   requireOwnerPermissions();
   checkNotNull(value, "quality");
-  playerCore()->clock().setQualityByName(toUtf8String(value).c_str());
+  playerCore()->parts().clock.setQualityByName(toUtf8String(value).c_str());
 }
 
 double StageObject::frameRate() { return playerCore()->rootFrameRate(); }
@@ -212,7 +213,8 @@ int32_t StageObject::stageSize(bool height) {
   const int32_t explicitSize = height ? list->m_stageHeightOverride : list->m_stageWidthOverride;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   PlayerAvmCore& avm = *playerCore();
-  if (explicitSize != 0 && avm.movies().movieVersion(top->currentScriptPlayer()) >= 10) return explicitSize;
+  if (explicitSize != 0 && avm.parts().movies.movieVersion(top->currentScriptPlayer()) >= 10)
+    return explicitSize;
   player::StageView* v = view();
   if (!v || !(v->scaleFactor() > 0)) return 0;
   const double content = height ? v->contentHeight() : v->contentWidth();
@@ -265,7 +267,7 @@ uint32_t StageObject::fullScreenHeight() {
 
 ScriptObject* StageObject::fullScreenSourceRect() {
   requireOwnerPermissions();
-  const player::SRECT& r = playerCore()->stageSettings().fullScreenSourceRect();
+  const player::SRECT& r = playerCore()->parts().stage.fullScreenSourceRect();
   if (player::rectIsEmpty(r)) return nullptr;
   return static_cast<PlayerToplevel*>(toplevel())
       ->newRectangle(r.xmin, r.ymin, r.xmax - r.xmin, r.ymax - r.ymin);
@@ -281,8 +283,8 @@ void StageObject::setFullScreenSourceRect(ScriptObject* value) {
     if (rect.xmin > rect.xmax || rect.ymin > rect.ymax) rect = kUnset;
   }
   PlayerAvmCore& avm = *playerCore();
-  const player::SRECT before = avm.stageSettings().fullScreenSourceRect();
-  avm.stageSettings().setFullScreenSourceRect(rect);
+  const player::SRECT before = avm.parts().stage.fullScreenSourceRect();
+  avm.parts().stage.setFullScreenSourceRect(rect);
   const bool changed = before.xmin != rect.xmin || before.xmax != rect.xmax || before.ymin != rect.ymin ||
                        before.ymax != rect.ymax;
   player::StageView* v = view();
@@ -408,7 +410,7 @@ ScriptObject* StageObject::nativeWindow() {
 
 void StageObject::setNativeWindow(ScriptObject* window) { setSubclassReference(kStageNativeWindow, window); }
 
-AotBool StageObject::wmodeGPU() { return playerCore()->stageSettings().renderMode() == kGpuRenderMode; }
+AotBool StageObject::wmodeGPU() { return playerCore()->parts().stage.renderMode() == kGpuRenderMode; }
 
 String* StageObject::orientationName(int32_t orientation) {
   return core()->internLatin1(kOrientations[orientation]);

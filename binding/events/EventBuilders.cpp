@@ -12,6 +12,8 @@
 #include <cstring>
 #include <optional>
 
+#include "player/core/DisplayProperties.h"
+#include "player/core/ScriptRunState.h"
 #include "gc/collector/GC.h"
 #include "library/player/playerAbc/desktop/NativeApplication.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
@@ -37,7 +39,7 @@
 #include "binding/events/EventClasses.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/events/PointerEventClasses.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerScriptEvents.h"
 #include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -128,7 +130,7 @@ void EventDispatcherObject::globalToLocal(double stageX, double stageY, double* 
   player::SPOINT point{wholeTwips(stageX), wholeTwips(stageY)};
   if (playerToplevel()->isInstanceOfClassId(self->asAtom(), p::cls::DisplayObject)) {
     if (player::SObject* node = static_cast<DisplayObject*>(self)->coreObject())
-      PlayerAvmCore::of(core())->globalToLocal(node, &point, false);
+      PlayerAvmCore::of(core())->parts().displayProperties.globalToLocal(node, &point, false);
   }
   *localX = point.x / 20.0;
   *localY = point.y / 20.0;
@@ -442,7 +444,7 @@ bool EventDispatcherObject::dispatchStageOrientationEvent(String* type, bool bub
   // Its own gate: a collection in progress does not hold it back.
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   if (playerCore->tornDown()) return false;
-  if (playerCore->quitRequested() || playerCore->state().shuttingDown) return false;
+  if (playerCore->parts().scriptRun.quitRequested() || playerCore->parts().state.shuttingDown) return false;
   EventPropagationPath path(gc());
   if (!checkListenersOnPath(type->asAtom(), false, &path)) return false;
   bool prevented = false;

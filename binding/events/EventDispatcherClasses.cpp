@@ -240,8 +240,8 @@ Broadcast playerBroadcast(EventDispatcherObject* self, Atom type) {
   auto* top = static_cast<PlayerToplevel*>(self->toplevel());
   if (top->isInstanceOfClassId(object->asAtom(), abc::player::cls::NativeWindow)) return {};
   PlayerAvmCore& avm = *PlayerAvmCore::of(core);
-  return activate ? Broadcast{&tables->activateCount, &avm.listeners().activate()}
-                  : Broadcast{&tables->deactivateCount, &avm.listeners().deactivate()};
+  return activate ? Broadcast{&tables->activateCount, &avm.parts().listeners.activate()}
+                  : Broadcast{&tables->deactivateCount, &avm.parts().listeners.deactivate()};
 }
 
 int64_t indexOfContext(const gc::PointerList<player::SecurityContext*>& contexts,

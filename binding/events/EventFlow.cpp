@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "player/core/ScriptRunState.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/barriers/ZeroCountTable.h"
 #include "gc/collector/GC.h"
@@ -71,7 +72,7 @@ bool isErrorText(Atom value, AvmCore* core) {
 bool EventDispatcherObject::canDispatchEvents() const {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   if (playerCore->tornDown()) return false;
-  if (playerCore->quitRequested() || playerCore->state().shuttingDown) return false;
+  if (playerCore->parts().scriptRun.quitRequested() || playerCore->parts().state.shuttingDown) return false;
   // Only a sweep that is running its finalizers closes the gate; a lazy
   // sweep that waits for its next step leaves the heap usable.
   return !gc()->sweeping();

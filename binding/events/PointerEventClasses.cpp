@@ -1,6 +1,7 @@
 // The pointer events' natives (see PointerEventClasses.h).
 #include "binding/events/PointerEventClasses.h"
 
+#include "player/core/DisplayProperties.h"
 #include "library/player/playerAbc/display/InteractiveObject.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
@@ -16,7 +17,7 @@ double stagePositionOf(EventObject* event, double localX, double localY, bool ve
   player::SObject* node = static_cast<EventDispatcherObject*>(target)->renderNode();
   if (!node) return 0.0;
   player::SPOINT point{truncateToTwips(localX), truncateToTwips(localY)};
-  PlayerAvmCore::of(event->core())->localToGlobal(node, &point, false);
+  PlayerAvmCore::of(event->core())->parts().displayProperties.localToGlobal(node, &point, false);
   return double(vertical ? point.y : point.x) / 20.0;
 }
 

@@ -10,7 +10,7 @@
 // road holds no object.
 #pragma once
 
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerScriptEvents.h"
 
 namespace coreplayer {
 class ViewInput;

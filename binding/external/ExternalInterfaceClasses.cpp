@@ -67,7 +67,7 @@ PlayerToplevel* ExternalInterfaceClass::playerToplevel() { return static_cast<Pl
 
 bool ExternalInterfaceClass::mayScriptHost() {
   PlayerAvmCore* core = PlayerAvmCore::of(this->core());
-  PlayerRequestHost fallback(core->player());
+  PlayerRequestHost fallback(core->parts());
   return PlayerRequestHost::of(core, fallback)
       .mayScriptHost(playerToplevel()->currentSecurityContext(), false);
 }
@@ -76,7 +76,7 @@ void ExternalInterfaceClass::checkEvaluation() {
   if (mayScriptHost()) return;
   PlayerToplevel* top = playerToplevel();
   PlayerAvmCore* core = PlayerAvmCore::of(this->core());
-  PlayerRequestHost fallback(core->player());
+  PlayerRequestHost fallback(core->parts());
   const std::string page = PlayerRequestHost::of(core, fallback).hostPageUrl();
   top->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationExternalInterfaceError,
                          core->newStringFromUtf8WithLength(urlOf(top->currentSecurityContext())),

@@ -64,9 +64,9 @@ size_t utf8OffsetOfUnits(std::string_view text, size_t units) {
 // ---- the class ----
 
 CoreFileManager* FileClass::fileManagerOf(PlayerAvmCore& core) {
-  if (auto* manager = static_cast<FileReferenceManager*>(core.fileDialogs().fileReferenceManager()))
+  if (auto* manager = static_cast<FileReferenceManager*>(core.parts().fileDialogs.fileReferenceManager()))
     if (CoreFileManager* files = manager->host().fileManager()) return files;
-  player::ZVGlobals* globals = core.globals();
+  player::ZVGlobals* globals = core.parts().globals;
   return globals ? globals->fileManager() : nullptr;
 }
 
@@ -433,7 +433,7 @@ void FileObject::browse(String* title, ArrayObject* typeFilter, FilePrivilege pr
   PlayerToplevel* top = playerToplevel();
   requirePrivilege(privilege);
   if (!title) top->checkNullArgument(kNullObjectAtom, "title");
-  player::PlayerFileDialogs& dialogs = PlayerAvmCore::of(core())->fileDialogs();
+  player::PlayerFileDialogs& dialogs = PlayerAvmCore::of(core())->parts().fileDialogs;
   auto* existing = static_cast<FileReferenceManager*>(dialogs.fileReferenceManager());
   if (existing && existing->currentBrowse()) throwIllegal(top, kFileBrowsingSessionPerformedError);
   FileReferenceManager* manager = FileReferenceManager::of(dialogs);

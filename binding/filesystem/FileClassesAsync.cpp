@@ -17,11 +17,11 @@ void FileObject::ensureNoPendingWork() {
 void FileObject::startWork(FileBackgroundWork* work) {
   m_pendingWork = work;
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  player::ZVGlobals* globals = playerCore->globals();
+  player::ZVGlobals* globals = playerCore->parts().globals;
   // Work that cannot be queued is deleted, which detaches it: nothing is
   // left pending.
   if (!globals) delete work;
-  if (!globals || !globals->queueBackgroundWork(work, &playerCore->listed(), &playerCore->player()))
+  if (!globals || !globals->queueBackgroundWork(work, &playerCore->parts().listed, &playerCore->player()))
     throwIllegalOperation(kFeatureAvailableTimeError);
 }
 

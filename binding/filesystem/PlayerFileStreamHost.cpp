@@ -28,7 +28,7 @@ bool PlayerFileStreamHost::filePath(ScriptObject* file, player::PlumoFileString&
 void PlayerFileStreamHost::checkFileSystemCapability() {
   auto* top = static_cast<PlayerToplevel*>(m_type.toplevel());
   static_cast<FileClass*>(top->getClassById(abc::player::cls::File))->requireCapability(FilePrivilege::kFile);
-  player::ZVGlobals* globals = PlayerAvmCore::of(m_type.core())->globals();
+  player::ZVGlobals* globals = PlayerAvmCore::of(m_type.core())->parts().globals;
   if (!globals || !globals->messageQueue() || !FileClass::fileManagerOf(*PlayerAvmCore::of(m_type.core())))
     throwPlayerClassError(top, kIllegalOperationErrorClass, kFunctionsCalledIncorrectSequenceError);
 }
@@ -50,15 +50,15 @@ CoreFileManager& PlayerFileStreamHost::fileManager() {
 }
 
 platform::FileManagerFactory& PlayerFileStreamHost::workerFileManagers() {
-  return PlayerAvmCore::of(m_type.core())->globals()->fileManagers();
+  return PlayerAvmCore::of(m_type.core())->parts().globals->fileManagers();
 }
 
 player::ASyncManager& PlayerFileStreamHost::messageQueue() {
-  return *PlayerAvmCore::of(m_type.core())->globals()->messageQueue();
+  return *PlayerAvmCore::of(m_type.core())->parts().globals->messageQueue();
 }
 
 player::ListedPlayer* PlayerFileStreamHost::listedPlayer() {
-  return &PlayerAvmCore::of(m_type.core())->listed();
+  return &PlayerAvmCore::of(m_type.core())->parts().listed;
 }
 
 }  // namespace velmora

@@ -91,7 +91,7 @@ void TransformObject::setMatrix(ScriptObject* value) {
   if (!value) {
     m_displayObject->getSurface3D(false);
   } else {
-    const player::MATRIX m = matrixToDisplayMatrix(top, value, &player->version());
+    const player::MATRIX m = matrixToDisplayMatrix(top, value, &player->parts().version);
     const bool was3D = m_displayObject->is3D();
     if (was3D) drop3D();
     node->setMatrix(m);

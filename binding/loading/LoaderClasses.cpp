@@ -106,7 +106,7 @@ class ContentTimelineSeam final : public player::MovieDisplaySeam {
     player::SObject* node = root();
     if (!node) return nullptr;
     player::DisplayList* own = node->getDisplayList();
-    return own ? own : m_core.state().displayList;
+    return own ? own : m_core.parts().state.displayList;
   }
 
   PlayerAvmCore& m_core;
@@ -423,7 +423,7 @@ void LoaderObject::load(ScriptObject* requestObject, AotBool checkPolicyFile, Sc
   const net::UrlResolution resolved = request->resolveUrl();
   const std::string url = resolved.m_url.c_str() ? resolved.m_url.c_str() : "";
   PlayerAvmCore* player = PlayerAvmCore::of(core());
-  PlayerRequestHost fallback(player->player());
+  PlayerRequestHost fallback(player->parts());
   PlayerRequestHost& host = PlayerRequestHost::of(player, fallback);
   const int32_t code = host.classifyUrl(caller, url, ::player::kRequestMovie, request->checkPostBody() != 0);
   PlayerLoadingSecurity own;
@@ -458,7 +458,7 @@ void LoaderObject::load(ScriptObject* requestObject, AotBool checkPolicyFile, Sc
   m_loaderContext = caller;
   // The content's own context comes with its URL; until the player's
   // table gives one it is the URL's context, never the caller's.
-  m_contentContext = player->securityContexts().getContextForUrl(url.c_str(), 0);
+  m_contentContext = player->parts().securityContexts.getContextForUrl(url.c_str(), 0);
   beginLoad(true, domain, url);
   gc::writeBarrierRC(&m_url, utf8(url));
 
@@ -482,7 +482,7 @@ void LoaderObject::load(ScriptObject* requestObject, AotBool checkPolicyFile, Sc
   // The stream waits for the policy check and is queued whatever its
   // verdict: the stream's own pre-check and the movie's rules decide later.
   PlayerRequestHost* named = &host == &fallback ? nullptr : &host;
-  ::player::PlayerRequests* requests = &player->requests();
+  ::player::PlayerRequests* requests = &player->parts().requests;
   host.checkRequest(caller, url, false, false, [named, requests, id](bool) {
     if (named) named->queueStream(id);
     else requests->urlStreamQueue().append(id);
@@ -583,12 +583,12 @@ int32_t LoaderObject::effectiveMovieVersion() { return playerCore()->effectiveMo
 
 int32_t LoaderObject::runningMovieVersion() {
   PlayerCodeContext* running = playerToplevel()->currentCodeContext();
-  const int32_t version = running ? playerCore()->movies().movieVersion(running->movie) : 0;
+  const int32_t version = running ? playerCore()->parts().movies.movieVersion(running->movie) : 0;
   // Movies the player does not list (none known) count at its own version.
   return version > 0 ? version : effectiveMovieVersion();
 }
 
-bool LoaderObject::playerQuitting() { return playerCore()->state().shuttingDown; }
+bool LoaderObject::playerQuitting() { return playerCore()->parts().state.shuttingDown; }
 
 void LoaderObject::movieProgress(uint32_t generation, int32_t length) {
   if (!currentMovie(generation) || length <= 0) return;
@@ -627,7 +627,7 @@ void LoaderObject::movieFirstFrame(uint32_t generation) {
   m_movie->heldByContent = true;
   if (!m_keepOutOfChildList && coreObject() && shown->coreObject()) {
     player::DisplayList* list = coreObject()->getDisplayList();
-    if (!list) list = playerCore()->state().displayList;
+    if (!list) list = playerCore()->parts().state.displayList;
     if (list) list->insertChildAt(coreObject(), shown->coreObject(), 0, true);
   }
   if (currentMovie(generation)) m_lifecycle.onInit(generation);
@@ -902,7 +902,7 @@ void LoaderObject::removeContent(bool stopContent, bool requestCollection) {
   player::SObject* node = shown->coreObject();
   if (stopContent && node) {
     PlayerAvmCore& core = *playerCore();
-    player::ZVGlobals* globals = core.globals();
+    player::ZVGlobals* globals = core.parts().globals;
     // The stage answers while the loader is on it.
     const StopWalk walk{core, dynamic_cast<EventDispatcherObject*>(stage()),
                         globals ? globals->messageQueue() : nullptr};
@@ -911,7 +911,7 @@ void LoaderObject::removeContent(bool stopContent, bool requestCollection) {
   if (stopContent && requestCollection) gc()->setCollectionPending(true);
   if (node && coreObject() && node->parent() == coreObject()) {
     player::DisplayList* list = coreObject()->getDisplayList();
-    if (!list) list = playerCore()->state().displayList;
+    if (!list) list = playerCore()->parts().state.displayList;
     if (list) list->removeObject(node, true);
     // The child array is made current now: the next insertion appends to
     // it as it stands.

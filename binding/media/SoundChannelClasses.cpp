@@ -129,7 +129,7 @@ bool SoundChannelObject::requestSamples(media::CScriptDecomp& decoder) {
   if (!buffer) return false;
   buffer->setPosition(0);
   PlayerAvmCore* player = PlayerAvmCore::of(core());
-  const int32_t asked = player->clock().milliseconds();
+  const int32_t asked = player->parts().clock.milliseconds();
   sound->dispatchSampleDataEvent(core()->internLatin1("sampleData"), false, false,
                                  double(decoder.eventPosition()), buffer);
   const uint32_t written = buffer->position();
@@ -145,9 +145,9 @@ bool SoundChannelObject::requestSamples(media::CScriptDecomp& decoder) {
   }
   // The supply lasts its frames of 44.1 kHz from the request (the single
   // precision of the record's arithmetic kept).
-  player::SoundActivity& activity = player->soundActivity();
+  player::SoundActivity& activity = player->parts().soundActivity;
   activity.soundDueUntil(double(float(asked) + float(written / 8) * 0.022675738f));
-  activity.noteActivity(player->clock().milliseconds());
+  activity.noteActivity(player->parts().clock.milliseconds());
   if (written < uint32_t(media::CScriptDecomp::kFullSupplyFrames) * 8) {
     decoder.setEnded();
     return false;

@@ -103,7 +103,7 @@ SoundObject::~SoundObject() {
   if (SoundURLStream* stream = std::exchange(m_urlStream, nullptr)) stream->ownerDestroyed();
   m_descriptor = {};
   m_dataBuffer.reset();
-  if (m_extractDecoder && coreAlive()) PlayerAvmCore::of(core())->soundActivity().removeUser();
+  if (m_extractDecoder && coreAlive()) PlayerAvmCore::of(core())->parts().soundActivity.removeUser();
   m_extractDecoder.reset();
   gc::releaseRCPointer(&m_sampleBuffer);
   m_sampleBuffer = nullptr;
@@ -365,7 +365,7 @@ double SoundObject::extract(ScriptObject* target, double length, double startPos
     m_extractPosition = 0;
     m_workBuffer.reset(new uint8_t[kExtractChunkFrames * 4]);
     // The decoder is a sound user of the player's until the sound goes.
-    PlayerAvmCore::of(core())->soundActivity().addUser();
+    PlayerAvmCore::of(core())->parts().soundActivity.addUser();
   }
   while (m_extractPosition < start) {
     const int32_t step = int32_t(std::min<uint64_t>(start - m_extractPosition, 0x40000000));
@@ -422,7 +422,7 @@ String* utf8(AvmCore* core, const char* text) { return core->newStringFromUtf8Z(
 enum class LoadStep { kUpload, kHeaders, kPolicy, kQueue };
 
 struct LoadChain {
-  CorePlayer& player;
+  const player::PlayerParts& parts;
   player::ZVGlobals* globals;  // the player's, whose message queue holds the stream
   PlayerRequestHost* named;    // the core's own request host, else the player's is made for each step
   int32_t streamId;
@@ -440,7 +440,7 @@ SoundURLStream* findStream(player::ZVGlobals* globals, int32_t id) {
 }
 
 void runLoadStep(std::shared_ptr<LoadChain> chain, LoadStep step) {
-  PlayerRequestHost own(chain->player);
+  PlayerRequestHost own(chain->parts);
   PlayerRequestHost& host = chain->named ? *chain->named : own;
   if (step == LoadStep::kUpload && !chain->upload) step = LoadStep::kHeaders;
   if (step == LoadStep::kHeaders && !chain->headers) step = LoadStep::kPolicy;
@@ -493,7 +493,7 @@ void SoundObject::load(ScriptObject* object, AotBool checkPolicyFile, double buf
   if (!requester) top->throwErrorOfClass(ErrorClass::kSecurityError, kNoSecurityContextError);
   const net::UrlResolution resolved = request->resolveUrl();
   const std::string url = resolved.m_url.c_str() ? resolved.m_url.c_str() : "";
-  PlayerRequestHost fallback(playerCore->player());
+  PlayerRequestHost fallback(playerCore->parts());
   PlayerRequestHost& host = PlayerRequestHost::of(playerCore, fallback);
   const bool bodyNeedsCheck = request->checkPostBody() != 0;
   const int32_t code = host.classifyUrl(requester, url, ::player::kRequestData, bodyNeedsCheck);
@@ -521,7 +521,7 @@ void SoundObject::load(ScriptObject* object, AotBool checkPolicyFile, double buf
   if (!reportUrl(url.c_str())) return;
   // An empty header list sends no header of its own.
   ArrayObject* headers = request->requestHeaders();
-  auto chain = std::make_shared<LoadChain>(LoadChain{playerCore->player(), playerCore->globals(),
+  auto chain = std::make_shared<LoadChain>(LoadChain{playerCore->parts(), playerCore->parts().globals,
                                                      playerCore->operations().requestHost(*playerCore),
                                                      stream->targetId(), requester, url, bodyNeedsCheck,
                                                      headers && headers->getLength() > 0, m_checkPolicyFile});
@@ -630,18 +630,18 @@ bool SoundObject::reportUrl(const char* url) {
   m_url = reported;
   PlayerAvmCore* player = PlayerAvmCore::of(core());
   if (player::SecurityContext* context =
-          player->securityContexts().getContextForUrl(m_url.c_str(), runningVersion())) {
+          player->parts().securityContexts.getContextForUrl(m_url.c_str(), runningVersion())) {
     // The table keeps no context alive: this object does, through the
     // barrier (it may be marked already).
     gc::GC::writeBarrier(gc(), this, &m_dataContext, context);
     m_descriptor.ownerTag = context;
   }
-  player::ZVGlobals* globals = player->globals();
+  player::ZVGlobals* globals = player->parts().globals;
   if (!isSoundLocalFileViolation(m_requestedUrl.c_str(), m_url.c_str(), m_requestContext,
                                  globals ? &globals->localSecurityEnforcement : nullptr))
     return true;
-  player->securityContexts().reportViolation(player::SecurityContextTable::kViolationLocalFile,
-                                             m_requestContext->urlText(), m_url.c_str());
+  player->parts().securityContexts.reportViolation(player::SecurityContextTable::kViolationLocalFile,
+                                                   m_requestContext->urlText(), m_url.c_str());
   if (SoundURLStream* stream = m_urlStream) stream->onError();
   return false;
 }

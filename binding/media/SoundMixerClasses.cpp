@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "player/core/DisplayProperties.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
@@ -101,12 +102,14 @@ void SoundMixerClass::requireStageOwner() {
                          securityContextUrl(c, PlayerAvmCore::of(c)->rootSecurityContext()));
 }
 
-int32_t SoundMixerClass::bufferTime() { return PlayerAvmCore::of(core())->soundBufferTime(); }
+int32_t SoundMixerClass::bufferTime() {
+  return PlayerAvmCore::of(core())->parts().displayProperties.soundBufferTime();
+}
 
 void SoundMixerClass::setBufferTime(int32_t value) {
   static_cast<PlayerToplevel*>(toplevel())->checkNonNegative(value, "bufferTime");
   requireStageOwner();
-  PlayerAvmCore::of(core())->setSoundBufferTime(value);
+  PlayerAvmCore::of(core())->parts().displayProperties.setSoundBufferTime(value);
 }
 
 ScriptObject* SoundMixerClass::soundTransform() {

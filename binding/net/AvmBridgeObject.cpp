@@ -121,7 +121,7 @@ AvmBridgeObject::AvmBridgeObject(VTable* ivtable, ScriptObject* prototype)
   // already; the handle comes last, so a throw here has taken nothing.
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   player::ScriptPlayer* movie = top->currentScriptPlayer();
-  m_movies = &PlayerAvmCore::of(core())->movies();
+  m_movies = &PlayerAvmCore::of(core())->parts().movies;
   m_movieHandle = m_movies->acquireHandle(movie);
 }
 
@@ -136,7 +136,7 @@ void AvmBridgeObject::callOnClassicStack(classic::ScriptObject* thisObject, cons
                                          classic::ScriptObject* function, bool construct, const Atom* args,
                                          int32_t count, const ScriptAtom* last, ScriptAtom& out,
                                          const ScriptAtom* classicArgs) {
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->parts().requests);
   if (!side) {
     ScriptAtom::setUndefined(out);
     return;
@@ -160,7 +160,7 @@ void AvmBridgeObject::constructPeer(const char* className, int32_t nativeClassId
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   CorePlayer& player = PlayerAvmCore::of(core())->player();
   player::SecurityContextScope scope(&player, top->currentSecurityContext());
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->parts().requests);
   classic::ScriptObject* holder = side ? side->globalObject() : nullptr;
   if (side && holder && packageName) {
     OwnedAtom package;
@@ -179,7 +179,7 @@ void AvmBridgeObject::constructPeer(const char* className, int32_t nativeClassId
 void AvmBridgeObject::constructPeerThroughCarrier(uint32_t method, uint8_t carrierKind, void* native,
                                                   AvmBridgeObject* connection, const std::string* text,
                                                   bool absentTextIsNull) {
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->parts().requests);
   classic::ScriptObject* peer = bridgedObject();
   if (!side || !peer) return;
   classic::ClassicPlayerServices& services = side->services();
@@ -237,7 +237,7 @@ Atom AvmBridgeObject::invokeOnPeer(uint32_t index, const Atom* args, int32_t cou
   if (!m_bridgedObject) return kUndefinedAtom;
   CorePlayer& player = PlayerAvmCore::of(core())->player();
   player::SecurityContextScope scope(&player, m_bridgedObject->securityContext());
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->parts().requests);
   classic::ScriptObject* function =
       side ? side->nativeFunction(m_classicNativeClassId, int32_t(index)) : nullptr;
   // No native for the index: nothing to call.
@@ -266,7 +266,7 @@ Atom AvmBridgeObject::invokeWithArgsArray(uint32_t index, ScriptObject* args) {
 }
 
 void AvmBridgeObject::classicNativeFunction(int32_t methodIndex, ScriptAtom& out) {
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->parts().requests);
   classic::ScriptObject* function =
       side ? side->nativeFunction(m_classicNativeClassId, methodIndex) : nullptr;
   if (function) ScriptAtom::setObject(out, function, side->services());

@@ -287,10 +287,10 @@ ResolveRequest* DNSResolverClass::takeNextRequest() {
 DNSResolverThread* DNSResolverClass::resolverThread() {
   if (m_thread) return m_thread;
   std::unique_ptr<PlatformNameResolver> backend = m_factory->create();
-  player::ZVGlobals* globals = PlayerAvmCore::of(core())->globals();
+  player::ZVGlobals* globals = PlayerAvmCore::of(core())->parts().globals;
   player::ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
   if (!queue) return nullptr;
-  m_thread = new DNSResolverThread(gc(), *queue, &PlayerAvmCore::of(core())->listed(), this,
+  m_thread = new DNSResolverThread(gc(), *queue, &PlayerAvmCore::of(core())->parts().listed, this,
                                    std::move(backend), m_factory->workerClock());
   // Without a backend the worker never starts and each lookup's message fails it.
   if (m_thread->hasBackend()) m_thread->startWorker();

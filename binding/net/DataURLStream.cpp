@@ -48,7 +48,7 @@ void DataURLStream::startLoad() {
     // The verified asset stands in for the network: read to prove it is
     // there, never handed to the owner.
     PlayerAvmCore* core = m_owner ? PlayerAvmCore::of(m_owner->core()) : nullptr;
-    player::ZVGlobals* globals = core ? core->globals() : nullptr;
+    player::ZVGlobals* globals = core ? core->parts().globals : nullptr;
     CoreFileManager* files = globals ? globals->fileManager() : nullptr;
     size_t length = 0;
     player::PlumoFileString path(cachedAssetPath().c_str());

@@ -43,7 +43,7 @@ String* utf8(AvmCore* core, const char* text) { return core->newStringFromUtf8Z(
 }
 
 FileReferenceManager* existingManager(PlayerAvmCore& core) {
-  return static_cast<FileReferenceManager*>(core.fileDialogs().fileReferenceManager());
+  return static_cast<FileReferenceManager*>(core.parts().fileDialogs.fileReferenceManager());
 }
 
 int32_t callerVersion(PlayerToplevel* top) { return top->currentSecurityContext()->version(); }
@@ -65,15 +65,15 @@ bool callerListed(const std::vector<std::string>& list, const char* url) {
 void admitFileOperation(PlayerToplevel* top, const FileAdmission& admission) {
   PlayerAvmCore* core = PlayerAvmCore::of(top->core());
   player::SecurityContext* caller = top->currentSecurityContext();
-  player::ZVGlobals* globals = core->globals();
+  player::ZVGlobals* globals = core->parts().globals;
   const uint32_t checks = admission.checks;
   const bool trusted = caller && caller->isApplicationOrRuntimeDomain();
 
-  if ((checks & kAdmitNetworking) && core->embedding().allowNetworking() == 2) {
+  if ((checks & kAdmitNetworking) && core->parts().embedding.allowNetworking() == 2) {
     PlayerErrorArguments arguments{};
     arguments[0] = utf8(core, caller ? caller->urlText() : "");
     arguments[1] = utf8(core, admission.operation);
-    arguments[2] = utf8(core, core->embedding().allowNetworkingName());
+    arguments[2] = utf8(core, core->parts().embedding.allowNetworkingName());
     core->throwPlayerError(top->securityErrorClass(), kSecuritySandboxViolationCallError, arguments);
   }
   if ((checks & kAdmitTransferSwitch) && globals && globals->flagForNonApplicationContent(caller))
@@ -87,8 +87,9 @@ void admitFileOperation(PlayerToplevel* top, const FileAdmission& admission) {
     throwIllegal(top, kSettingOwsCfgFileError);
   if (checks & kAdmitUserInteraction) {
     // Player state and the platform's waiver only: nothing a movie sets.
-    const bool userAction = core->requests().handlingUserEvent() || core->requests().userRequestRunning() ||
-                            core->securityContexts().host().userActionInProgress();
+    const bool userAction = core->parts().requests.handlingUserEvent() ||
+                            core->parts().requests.userRequestRunning() ||
+                            core->parts().securityContexts.host().userActionInProgress();
     if (!trusted && !userAction && !(globals && globals->waiveUserAction))
       throwIllegal(top, kCertainActionsSuchThoseError);
   }
@@ -110,7 +111,7 @@ ScriptObject* FileReferenceClass::createInstance(VTable* ivtable, ScriptObject* 
 
 FileReferenceObject::FileReferenceObject(VTable* ivtable, ScriptObject* prototype)
     : EventDispatcherObject(ivtable, prototype) {
-  m_manager = FileReferenceManager::of(PlayerAvmCore::of(core())->fileDialogs());
+  m_manager = FileReferenceManager::of(PlayerAvmCore::of(core())->parts().fileDialogs);
   if (!m_manager) return;
   m_record = m_manager->createFileReference(this);
   m_record->setOwnedByObject(true);
@@ -205,8 +206,9 @@ void FileReferenceObject::download(ScriptObject* request, String* defaultFileNam
     }
     player::SecurityContext* caller = top->currentSecurityContext();
     PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-    const int32_t kind = player::classifyUrlProtocol(playerCore->securityContexts(), urlText.c_str(), caller,
-                                                     &playerCore->player(), player::kRequestData, false);
+    const int32_t kind =
+        player::classifyUrlProtocol(playerCore->parts().securityContexts, urlText.c_str(), caller,
+                                    &playerCore->player(), player::kRequestData, false);
     if (kind != player::kUrlAllowed) {
       top->throwSecurityRefusal(kind, utf8(core(), "FileReference.download"), utf8(core(), caller->urlText()),
                                 utf8(core(), urlText.c_str()));
@@ -335,7 +337,7 @@ AotBool FileReferenceListObject::browse(ArrayObject* typeFilter) {
   gc::writeBarrierRC(&m_fileList, top->arrayClass()->newArray(0));
   std::vector<player::FileFilterEntry> filters;
   if (typeFilter && typeFilter->getLength() > 0) filters = parseFileFilterArray(top, typeFilter);
-  FileReferenceManager* manager = FileReferenceManager::of(PlayerAvmCore::of(core())->fileDialogs());
+  FileReferenceManager* manager = FileReferenceManager::of(PlayerAvmCore::of(core())->parts().fileDialogs);
   if (!manager) return false;
   captureCaller();
   return manager->browseMultiple(this, std::move(filters));

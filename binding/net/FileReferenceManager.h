@@ -18,7 +18,7 @@
 #include "player/core/FileDialogs.h"
 #include "player/core/PlayerFileDialogs.h"
 #include "player/core/PlayerParts.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerMediaConnections.h"
 
 namespace velmora {
 

@@ -117,8 +117,8 @@ void FileReferenceObject::startUpload(ScriptObject* request, String* fieldName, 
     player::SecurityContext* caller = top->currentSecurityContext();
     CorePlayer& player = PlayerAvmCore::of(core())->player();
     const int32_t kind =
-        player::classifyUrlProtocol(PlayerAvmCore::of(core())->securityContexts(), urlText.c_str(), caller,
-                                    &player, player::kRequestData, false);
+        player::classifyUrlProtocol(PlayerAvmCore::of(core())->parts().securityContexts, urlText.c_str(),
+                                    caller, &player, player::kRequestData, false);
     if (kind != player::kUrlAllowed) {
       top->throwSecurityRefusal(kind, core()->newStringFromLatin1("FileReference.upload"),
                                 core()->newStringFromUtf8Z(caller->urlText()),

@@ -65,10 +65,10 @@ class NativeSocketObject : public EventDispatcherObject {
     const addrinfo* first = net::resolveAddressList(list, text.c_str(), localPort, AI_NUMERICHOST, AF_UNSPEC,
                                                     socketType, protocol);
     if (!first) toplevel()->throwErrorOfClass(ErrorClass::kArgumentError, kParametersInvalidError);
-    player::ZVGlobals* globals = PlayerAvmCore::of(core())->globals();
+    player::ZVGlobals* globals = PlayerAvmCore::of(core())->parts().globals;
     player::ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
     if (!queue) throwIOError(kOperationAttemptedInvalidSocketError);
-    m_native = make(*queue, PlayerAvmCore::of(core())->listed());
+    m_native = make(*queue, PlayerAvmCore::of(core())->parts().listed);
     m_closeEventPending = true;
     if (!m_native->bind(first)) throwIOError(kOperationAttemptedInvalidSocketError);
     m_bound = true;

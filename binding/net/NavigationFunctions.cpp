@@ -68,7 +68,7 @@ bool isAsFunctionUrl(const std::string& url) {
 void Methods::sendToURL(MethodEnv* env, ScriptObject*, ScriptObject* request) {
   auto* top = static_cast<PlayerToplevel*>(env->toplevel());
   PlayerAvmCore* core = PlayerAvmCore::of(env->core());
-  PlayerRequestHost fallback(core->player());
+  PlayerRequestHost fallback(core->parts());
   PlayerRequestHost& host = PlayerRequestHost::of(core, fallback);
   if (!request) top->checkNullArgument(kNullObjectAtom, "request");
   const ScriptRequestFields fields = host.readRequest(top, request);
@@ -90,11 +90,11 @@ void Methods::sendToURL(MethodEnv* env, ScriptObject*, ScriptObject* request) {
   // The host outlives the check only when it is the core's own; the
   // player's fallback is rebuilt for the verdict. A refused stream is
   // closed unsent rather than left open until the player goes.
-  CorePlayer& player = core->player();
+  const ::player::PlayerParts& parts = core->parts();
   PlayerRequestHost* named = core->operations().requestHost(*core);
   host.checkRequest(caller, fields.url, fields.bodyNeedsCheck, hasHeaders,
-                    [&player, named, stream](bool allowed) {
-                      PlayerRequestHost own(player);
+                    [&parts, named, stream](bool allowed) {
+                      PlayerRequestHost own(parts);
                       PlayerRequestHost& to = named ? *named : own;
                       if (allowed) {
                         to.queueStream(stream);
@@ -107,12 +107,12 @@ void Methods::sendToURL(MethodEnv* env, ScriptObject*, ScriptObject* request) {
 void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request, String* window) {
   auto* top = static_cast<PlayerToplevel*>(env->toplevel());
   PlayerAvmCore* core = PlayerAvmCore::of(env->core());
-  CorePlayer& player = core->player();
-  PlayerRequestHost fallback(player);
+  const ::player::PlayerParts& parts = core->parts();
+  PlayerRequestHost fallback(parts);
   PlayerRequestHost& host = PlayerRequestHost::of(core, fallback);
   SecurityContext* caller = top->currentSecurityContext();
   if (!request) top->checkNullArgument(kNullObjectAtom, "request");
-  if (core->embedding().allowNetworking() != 0) {
+  if (core->parts().embedding.allowNetworking() != 0) {
     top->throwSecurityRefusal(::player::kUrlNetworkingOff, latin1(top, "navigateToURL"),
                               callerUrl(top, caller), nullptr);
   }
@@ -136,7 +136,7 @@ void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request
     top->throwErrorOfClass(ErrorClass::kSecurityError, kRejectingURLBecauseAsfunctionError,
                            utf8(top, fields.url));
   }
-  const char* scriptAccess = core->embedding().allowScriptAccessName();
+  const char* scriptAccess = core->parts().embedding.allowScriptAccessName();
   if (::player::isScriptingUrl(fields.url.c_str())) {
     if (!host.mayScriptHost(caller, false)) {
       core->throwPlayerError(
@@ -149,7 +149,7 @@ void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request
                             latin1(top, scriptAccess), utf8(top, fields.url)});
   }
 
-  auto made = std::make_unique<::player::URLRequest>(core->requests());
+  auto made = std::make_unique<::player::URLRequest>(core->parts().requests);
   made->setUrl(fields.url.c_str());
   made->setTarget(windowName.c_str());
   if (fields.post) made->setPostData(fields.body.data(), int32_t(fields.body.size()));
@@ -161,9 +161,9 @@ void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request
     // The request waits in the check's closure; a refusal destroys it.
     auto waiting = std::make_shared<std::unique_ptr<::player::URLRequest>>(std::move(made));
     host.checkRequest(caller, fields.url, fields.bodyNeedsCheck, hasHeaders,
-                      [&player, named, waiting](bool allowed) {
+                      [&parts, named, waiting](bool allowed) {
                         if (!allowed || !*waiting) return;
-                        PlayerRequestHost own(player);
+                        PlayerRequestHost own(parts);
                         (named ? *named : own).startRequest(std::move(*waiting));
                       });
     return;

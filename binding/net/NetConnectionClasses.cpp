@@ -124,8 +124,8 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
     url.resolve(text.c_str(), &base, false);
     accepted = net::resolveConnectionUrl(url, base);
     CorePlayer& player = connectionPlayer(vm);
-    classification = player::classifyUrlProtocol(PlayerAvmCore::of(vm)->securityContexts(), text.c_str(),
-                                                 caller, &player, player::kRequestData, false);
+    classification = player::classifyUrlProtocol(PlayerAvmCore::of(vm)->parts().securityContexts,
+                                                 text.c_str(), caller, &player, player::kRequestData, false);
   }
   if (hasCommand && player::beginsWithIgnoringCase(text.c_str(), "asfunction:"))
     throwBridgeError(top, top->securityErrorClass(), kRejectingURLBecauseAsfunctionError, text.c_str());
@@ -138,7 +138,7 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
 
   // The command, the rest, and last the carrier of this object as the
   // connection's script side.
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(vm)->requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(vm)->parts().requests);
   if (!side) throwBridgeError(top, top->errorClass(), kNetConnectionObjectInvalidDueError);
   std::vector<Atom> args;
   args.reserve(count + 2);
@@ -160,7 +160,7 @@ void NetConnectionObject::connect(String* command, const Atom* rest, uint32_t co
 }
 
 bool NetConnectionObject::peerVariable(const char* name, ScriptAtom& out) {
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(ScriptObject::core())->requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(ScriptObject::core())->parts().requests);
   return side && bridgedObject() && side->variableNamed(bridgedObject(), name, out);
 }
 

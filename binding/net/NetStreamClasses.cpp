@@ -182,8 +182,8 @@ void NetStreamObject::checkLocalName(String* name) {
   player::SecurityContext* caller = top->currentSecurityContext();
   CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->player();
   const int32_t classification =
-      player::classifyUrlProtocol(PlayerAvmCore::of(ScriptObject::core())->securityContexts(), text.c_str(),
-                                  caller, &player, player::kRequestData, false);
+      player::classifyUrlProtocol(PlayerAvmCore::of(ScriptObject::core())->parts().securityContexts,
+                                  text.c_str(), caller, &player, player::kRequestData, false);
   if (classification == player::kUrlAllowed) return;
   AvmCore* vm = ScriptObject::core();
   const char* callerUrl = caller && caller->urlText() ? caller->urlText() : "";
@@ -424,7 +424,7 @@ void NetStreamObject::deliverStatus(const net::StatusEvent& event) {
 }
 
 void NetStreamObject::onSeekPoint(double seconds, double position) {
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->parts().requests);
   if (!side) return;
   classic::HeldAtom args[2];
   ScriptAtom::setNumber(args[0].atom, seconds, side->services());
@@ -436,7 +436,7 @@ void NetStreamObject::onSeekPoint(double seconds, double position) {
 // movie's own library decides it; a throw or an answer that is no object
 // gives none.
 std::unique_ptr<net::CommandValues> NetStreamObject::createOnPlayStatusCompleteObject() {
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->parts().requests);
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   ClassClosure* streamClass = top->getClassById(p::cls::NetStream);
   if (!side || !streamClass) return nullptr;

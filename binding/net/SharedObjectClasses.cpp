@@ -62,7 +62,7 @@ String* textOf(AvmCore* core, const char* text) { return core->newStringFromUtf8
 // permission when the player's networking permission is "none".
 void refuseWithoutNetworking(PlayerToplevel* top, const char* operation) {
   PlayerAvmCore* core = PlayerAvmCore::of(top->core());
-  const player::EmbeddingSettings& embedding = core->embedding();
+  const player::EmbeddingSettings& embedding = core->parts().embedding;
   if (embedding.allowNetworking() != 2) return;
   player::SecurityContext* caller = top->currentSecurityContext();
   PlayerErrorArguments arguments{};
@@ -79,7 +79,7 @@ void refuseWithoutNetworking(PlayerToplevel* top, const char* operation) {
 void callClassicNative(PlayerToplevel* top, int32_t index, const ScriptAtom& first, const Atom* args,
                        int32_t count, ScriptAtom& out) {
   ScriptAtom::setUndefined(out);
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(top->core())->requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(top->core())->parts().requests);
   classic::ScriptObject* function = side ? side->nativeFunction(kSharedObjectNatives, index) : nullptr;
   if (!function) return;
   classic::HeldAtom held;
@@ -119,7 +119,7 @@ ScriptObject* SharedObjectClass::find(int32_t createIndex, const char* operation
   refuseWithoutNetworking(top, operation);
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   player::SecurityContextScope scope(&playerCore->player(), top->currentSecurityContext());
-  ClassicPeerCalls* side = classicPeerCallsOf(playerCore->requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(playerCore->parts().requests);
   if (!side) throwError(top, top->errorClass(), kCreateSharedObjectError);
   ScriptObject* made =
       PlayerAvmCore::of(core())->constructNative(top, top->getClassById(p::cls::SharedObject));
@@ -163,7 +163,7 @@ int32_t SharedObjectClass::classicHandler(const char* name, String* url) {
   top->checkNullArgument(url ? url->asAtom() : kNullStringAtom, "url");
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   player::SecurityContextScope scope(&playerCore->player(), top->currentSecurityContext());
-  ClassicPeerCalls* side = classicPeerCallsOf(playerCore->requests());
+  ClassicPeerCalls* side = classicPeerCallsOf(playerCore->parts().requests);
   classic::ScriptObject* global = side ? side->globalObject() : nullptr;
   classic::HeldAtom holder, result;
   if (global && side->variableNamed(global, "SharedObject", holder.atom) &&

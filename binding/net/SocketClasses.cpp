@@ -110,11 +110,11 @@ void SocketObject::internalConnect(String* host, int32_t port) {
   m_callerMovie = reinterpret_cast<uintptr_t>(top->currentScriptPlayer()) ^ kHiddenMovie;
   releaseConnection();
 
-  if (playerCore->embedding().allowNetworking() == 2) {
+  if (playerCore->parts().embedding.allowNetworking() == 2) {
     PlayerErrorArguments arguments{};
     arguments[0] = utf8(core(), caller ? caller->urlText() : "");
     arguments[1] = core()->concatOrNull(vtable->traits->name(), core()->newStringFromLatin1(".connect"));
-    arguments[2] = utf8(core(), playerCore->embedding().allowNetworkingName());
+    arguments[2] = utf8(core(), playerCore->parts().embedding.allowNetworkingName());
     playerCore->throwPlayerError(top->securityErrorClass(), kNetworkingRefusedError, arguments);
   }
   if (uint32_t(port) >= 65536u) top->throwErrorOfClass(ErrorClass::kSecurityError, kInvalidPortError);
@@ -133,8 +133,9 @@ void SocketObject::internalConnect(String* host, int32_t port) {
 
 Socket* SocketObject::makeConnection(const std::string& hostText, int port, int descriptor) {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  player::ListedPlayer& player = playerCore->listed();
-  player::ASyncManager* queue = playerCore->globals() ? playerCore->globals()->messageQueue() : nullptr;
+  player::ListedPlayer& player = playerCore->parts().listed;
+  player::ASyncManager* queue =
+      playerCore->parts().globals ? playerCore->parts().globals->messageQueue() : nullptr;
   net::SocketHost* host = playerCore->operations().socketHost(*playerCore);
   if (!queue || !host) return nullptr;
   Socket* socket = descriptor < 0 ? makeSocketConnection(this, *queue, &player, *host, hostText, port)
@@ -177,7 +178,7 @@ void SocketObject::requestConnect(const std::string& hostText, int port, bool re
   player::SecurityContext* caller = m_securityContext;
   const std::string hostAndPort = hostText + ":" + std::to_string(port);
   const std::string socketUrl = "xmlsocket://" + hostAndPort;
-  player::ASyncManager* queue = playerCore->globals()->messageQueue();
+  player::ASyncManager* queue = playerCore->parts().globals->messageQueue();
   const int32_t targetId = socket->impl()->targetId();
   // The verdict finds the connection again by its target: a connection
   // gone meanwhile drops it.
@@ -197,7 +198,7 @@ void SocketObject::requestConnect(const std::string& hostText, int port, bool re
                                 : player::SecurityCallbackData::kAddressNone);
   record->setPort(port);
 
-  const std::vector<std::string>& allowedHosts = playerCore->globals()->socketHosts;
+  const std::vector<std::string>& allowedHosts = playerCore->parts().globals->socketHosts;
   const bool listed = std::any_of(allowedHosts.begin(), allowedHosts.end(), [&](const std::string& entry) {
     return equalsIgnoringAsciiCase(entry, hostText);
   });
@@ -211,7 +212,7 @@ void SocketObject::requestConnect(const std::string& hostText, int port, bool re
     }
     return;
   }
-  player::checkUrlStreamSecurity(playerCore->securityContexts(), record);
+  player::checkUrlStreamSecurity(playerCore->parts().securityContexts, record);
 }
 
 // ---- the natives ----

@@ -43,7 +43,7 @@ void URLStreamBase::load(URLRequestObject* request, int32_t securityKind,
     uint8_t digest[player::CrossDomainCache::kDigestBytes];
     std::copy(m_digest->begin(), m_digest->end(), digest);
     const char* host = open.location.comparisonHost().c_str() ? open.location.comparisonHost().c_str() : "";
-    const std::string path = core->crossDomainCache().lookup(digest, host);
+    const std::string path = core->parts().crossDomainCache.lookup(digest, host);
     if (!path.empty()) {
       requestedUrl = open.location.m_url.c_str() ? open.location.m_url.c_str() : "";
       open.location.resolvePath(path.c_str(), 1, false);

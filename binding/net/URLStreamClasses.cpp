@@ -86,7 +86,7 @@ void URLStreamObject::load(ScriptObject* object) {
   const std::string text = url.m_url.c_str() ? url.m_url.c_str() : "";
 
   PlayerAvmCore* player = PlayerAvmCore::of(core());
-  PlayerRequestHost fallback(player->player());
+  PlayerRequestHost fallback(player->parts());
   PlayerRequestHost& host = PlayerRequestHost::of(player, fallback);
   const int32_t code =
       host.classifyUrl(requester, text, ::player::kRequestData, request->checkPostBody() != 0);

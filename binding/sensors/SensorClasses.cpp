@@ -16,7 +16,7 @@ namespace velmora {
 namespace {
 
 player::VirtualGlobals* sensorGlobalsOf(AvmCore* core) {
-  player::ZVGlobals* globals = PlayerAvmCore::of(core)->globals();
+  player::ZVGlobals* globals = PlayerAvmCore::of(core)->parts().globals;
   return globals ? globals->virtualGlobals() : nullptr;
 }
 

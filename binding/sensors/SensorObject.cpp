@@ -72,7 +72,7 @@ SensorObject::~SensorObject() {
 }
 
 player::VirtualGlobals* SensorObject::virtualGlobals() {
-  player::ZVGlobals* globals = PlayerAvmCore::of(core())->globals();
+  player::ZVGlobals* globals = PlayerAvmCore::of(core())->parts().globals;
   return globals ? globals->virtualGlobals() : nullptr;
 }
 
@@ -131,15 +131,15 @@ void SensorObject::setRequestedUpdateInterval(double interval) {
 void SensorObject::startUpdates() {
   stopUpdates();
   PlayerAvmCore& avm = *PlayerAvmCore::of(core());
-  player::IntervalMgr* manager = avm.intervals().intervalManager();
-  player::IntervalPlayer* clock = avm.intervals().intervalPlayer();
+  player::IntervalMgr* manager = avm.parts().intervals.intervalManager();
+  player::IntervalPlayer* clock = avm.parts().intervals.intervalPlayer();
   if (!manager || !clock) return;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   auto* timer = new SensorUpdateInterval(clock, double(m_requestedInterval), top->currentScriptPlayer(),
                                          top->currentSecurityContext(), this);
   m_updateTimer = timer;
   double id = 0;
-  platform::CriticalSectionScope lock(avm.playerLock());
+  platform::CriticalSectionScope lock(avm.parts().lock);
   manager->addInterval(timer, &id);
 }
 

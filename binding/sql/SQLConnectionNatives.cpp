@@ -269,13 +269,13 @@ void SQLConnectionObject::cancel(ScriptObject* responder) {
 sql::BackgroundSQLWorkManager* SQLConnectionObject::getWorkManager(bool create) {
   if (m_synchronous) return nullptr;
   CorePlayer& player = PlayerAvmCore::of(core())->player();
-  player::ZVGlobals* globals = PlayerAvmCore::of(core())->globals();
+  player::ZVGlobals* globals = PlayerAvmCore::of(core())->parts().globals;
   player::ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
   if (!queue) return nullptr;
   if (m_workerId >= 0)
     if (auto* found = static_cast<SQLWorkTarget*>(queue->findTarget(m_workerId))) return &found->manager();
   if (!create) return nullptr;
-  auto* target = new SQLWorkTarget(*queue, &PlayerAvmCore::of(core())->listed(), &player);
+  auto* target = new SQLWorkTarget(*queue, &PlayerAvmCore::of(core())->parts().listed, &player);
   m_workerId = target->targetId();
   return &target->manager();
 }

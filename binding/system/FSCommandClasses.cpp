@@ -25,7 +25,7 @@ void FSCommandClass::_fscommand(String* command, String* args) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (!command) top->checkNullArgument(kNullObjectAtom, "command");
   PlayerAvmCore* avm = PlayerAvmCore::of(core());
-  PlayerRequestHost fallback(avm->player());
+  PlayerRequestHost fallback(avm->parts());
   PlayerRequestHost& host = PlayerRequestHost::of(avm, fallback);
   player::SecurityContext* caller = top->currentSecurityContext();
   const std::string text = toUtf8String(command);
@@ -35,12 +35,12 @@ void FSCommandClass::_fscommand(String* command, String* args) {
         ErrorClass::kSecurityError, kSecuritySandboxViolationMakeError,
         c->newStringFromUtf8WithLength(caller && caller->urlText() ? caller->urlText() : ""),
         c->newStringFromUtf8WithLength(host.hostPageUrl()),
-        c->newStringFromLatin1(avm->allowScriptAccessName()));
+        c->newStringFromLatin1(avm->parts().embedding.allowScriptAccessName()));
   }
   const std::string argument = args ? toUtf8String(args) : std::string();
   // A C text would end at the NUL and carry another command than the script's.
   if (text.find('\0') != std::string::npos || argument.find('\0') != std::string::npos) return;
-  auto request = std::make_unique<player::URLRequest>(avm->requests());
+  auto request = std::make_unique<player::URLRequest>(avm->parts().requests);
   request->setUrl(("FSCommand:" + text).c_str());
   if (args) request->setTarget(argument.c_str());
   request->securityContext = caller;

@@ -161,7 +161,7 @@ void SecurityClass::setExactSettings(AotBool value) {
 }
 
 AotBool SecurityClass::disableAVM1Loading() {
-  const int32_t override = playerCore().globals()->disableAVM1LoadingOverride;
+  const int32_t override = playerCore().parts().globals->disableAVM1LoadingOverride;
   if (override != 0) return override == 1;
   return playerCore().disableAVM1Loading();
 }

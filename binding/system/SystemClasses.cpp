@@ -60,9 +60,9 @@ void SystemClass::setClipboard(String* text) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   top->checkNullArgument(text ? text->asAtom() : kNullStringAtom, "text");
   PlayerAvmCore& avm = *playerCore();
-  player::SecurityContext* context = avm.state().effectiveContext;
+  player::SecurityContext* context = avm.parts().state.effectiveContext;
   const bool privileged = context && context->isApplicationOrRuntimeDomain();
-  if (!privileged && !avm.securityContexts().host().userActionInProgress())
+  if (!privileged && !avm.parts().securityContexts.host().userActionInProgress())
     throwPlayerClassError(top, abc::player::cls::IllegalOperationError, kCertainActionsSuchThoseError);
   const Utf8StringCopy copy(text);
   std::string utf8(copy.c_str(), size_t(copy.length()));

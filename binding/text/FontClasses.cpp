@@ -240,7 +240,7 @@ void FontClass::addDeviceFonts(ArrayObject* fonts) {
   TextFontSeams* seams = core->operations().textFonts(*core);
   if (!seams) return;
   player::SecurityContext* caller = top->currentSecurityContext();
-  player::ZVGlobals* globals = core->globals();
+  player::ZVGlobals* globals = core->parts().globals;
   // The platform's restriction spares application and runtime code.
   if (globals && globals->fontFlagForNonApplicationContent(caller)) return;
   std::vector<std::string> names;

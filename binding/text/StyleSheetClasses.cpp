@@ -68,7 +68,7 @@ void StyleSheetObject::update() {
     auto* sheet = dynamic_cast<StyleSheetObjectImpl*>(editor->getStyleSheet());
     if (sheet && sheet->sheet() == this) fields.push_back(node);
   };
-  player::DisplayList* list = player->state().displayList;
+  player::DisplayList* list = player->parts().state.displayList;
   if (player::SObject* root = list ? list->root() : nullptr) walkChildrenFirst(root, collect);
   if (fields.empty()) return;
   gc::GCRoot keep(core()->gc(), fields.data(), fields.size() * sizeof fields[0]);

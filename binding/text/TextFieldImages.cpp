@@ -20,7 +20,6 @@
 #include "binding/net/PlayerRequestHost.h"
 #include "binding/text/TextFieldClasses.h"
 #include "player/core/CorePlayer.h"
-#include "player/core/PlayerServices.h"
 #include "player/core/UrlRequests.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
@@ -44,7 +43,7 @@ namespace {
 
 player::DisplayList* listOf(player::SObject* node, PlayerAvmCore* core) {
   player::DisplayList* list = node ? node->getDisplayList() : nullptr;
-  return list ? list : core->state().displayList;
+  return list ? list : core->parts().state.displayList;
 }
 
 // The PlumoString as a String, or null when empty.
@@ -245,7 +244,7 @@ void TextFieldImageHost::navigate(text::RichEdit* field, std::string_view url, s
   request->securityContext = contentContext(field);
   request->privileged = trusted;
   request->asFunctionAllowed = true;
-  PlayerRequestHost(*m_player).startRequest(std::move(request));
+  PlayerRequestHost(m_player->parts()).startRequest(std::move(request));
 }
 
 player::SObject* TextFieldImageHost::loadImage(text::RichEdit* field, text::ImageTag* tag) {

@@ -30,7 +30,7 @@ constexpr const char* kRowNames[3] = {"fontSize", "insideCutoff", "outsideCutoff
 PlayerAvmCore* playerOf(AvmCore* core) { return static_cast<PlayerAvmCore*>(core); }
 
 void invalidateDisplayRoots(PlayerAvmCore* core) {
-  player::DisplayList* list = core->state().displayList;
+  player::DisplayList* list = core->parts().state.displayList;
   if (player::SObject* root = list ? list->root() : nullptr) root->invalidate(1);
 }
 

@@ -13,7 +13,7 @@ classic::ClassicPlayerServices& classicServicesOf(PlayerAvmCore* core) {
   if (TextScriptSeams* seams = core->operations().textSeams(*core)) {
     services = seams->classicServices(*core);
   } else {
-    services = dynamic_cast<classic::ClassicPlayerServices*>(&core->classicNames());
+    services = dynamic_cast<classic::ClassicPlayerServices*>(&core->parts().classicNames);
   }
   PLUMO_CHECK(services);
   return *services;
@@ -21,7 +21,7 @@ classic::ClassicPlayerServices& classicServicesOf(PlayerAvmCore* core) {
 
 player::ScriptPlayer* playerWideMovieOf(PlayerAvmCore* core) {
   if (TextScriptSeams* seams = core->operations().textSeams(*core)) return seams->playerWideMovie(*core);
-  return core->state().rootMovie;
+  return core->parts().state.rootMovie;
 }
 
 }  // namespace velmora

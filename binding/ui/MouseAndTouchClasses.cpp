@@ -24,7 +24,7 @@ constexpr EnumName kInputModes[] = {{"none", 0}, {"gesture", 2}, {"touchPoint", 
 
 // ---- Mouse ----
 
-player::StageSettings& MouseClass::stage() const { return PlayerAvmCore::of(core())->stageSettings(); }
+player::StageSettings& MouseClass::stage() const { return PlayerAvmCore::of(core())->parts().stage; }
 
 void MouseClass::hide() { stage().setMouseVisible(false); }
 
@@ -50,7 +50,7 @@ void MouseClass::setCursor(String* value) {
 
 // ---- Multitouch ----
 
-player::StageSettings& MultitouchClass::stage() const { return PlayerAvmCore::of(core())->stageSettings(); }
+player::StageSettings& MultitouchClass::stage() const { return PlayerAvmCore::of(core())->parts().stage; }
 
 String* MultitouchClass::inputMode() {
   return static_cast<PlayerToplevel*>(toplevel())

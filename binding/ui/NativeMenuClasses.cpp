@@ -57,7 +57,7 @@ MenuObject::~MenuObject() {
 }
 
 player::Menu* MenuObject::platformMenu() {
-  if (!m_platformMenu) setPlatformMenu(coreOf(this).menus().newMenu(gc()));
+  if (!m_platformMenu) setPlatformMenu(coreOf(this).parts().menus.newMenu(gc()));
   return m_platformMenu;
 }
 
@@ -160,7 +160,7 @@ MenuItemObject::~MenuItemObject() {
 player::MenuItem* MenuItemObject::platformItem() {
   if (m_platformItem) return m_platformItem;
   auto* manager = new (gc()) MenuItemEventManagerNimbo(this);
-  setPlatformItem(coreOf(this).menus().newMenuItem(gc(), manager, m_isSeparator));
+  setPlatformItem(coreOf(this).parts().menus.newMenuItem(gc(), manager, m_isSeparator));
   return m_platformItem;
 }
 
@@ -261,10 +261,10 @@ void MenuItemEventManagerNimbo::itemSelected(bool userInitiated) {
     item->platformSelect();
     return;
   }
-  const bool before = avm.requests().handlingUserEvent();
-  avm.requests().setHandlingUserEvent(true);
+  const bool before = avm.parts().requests.handlingUserEvent();
+  avm.parts().requests.setHandlingUserEvent(true);
   item->platformSelect();
-  avm.requests().setHandlingUserEvent(before);
+  avm.parts().requests.setHandlingUserEvent(before);
 }
 
 // ---- the class objects ----

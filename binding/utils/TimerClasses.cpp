@@ -103,15 +103,15 @@ void TimerObject::start(double delay, ScriptObject* closure) {
 
 bool TimerObject::schedule() {
   PlayerAvmCore& avm = *PlayerAvmCore::of(core());
-  player::IntervalMgr* manager = avm.intervals().intervalManager();
-  player::IntervalPlayer* clock = avm.intervals().intervalPlayer();
+  player::IntervalMgr* manager = avm.parts().intervals.intervalManager();
+  player::IntervalPlayer* clock = avm.parts().intervals.intervalPlayer();
   if (!manager || !clock) return false;
   auto* interval = new VelmoraInterval(manager, clock, double(m_delay), m_owner, m_securityContext, this);
   m_interval = interval;
   double cookie = 0;
   bool added = false;
   {
-    platform::CriticalSectionScope lock(avm.playerLock());
+    platform::CriticalSectionScope lock(avm.parts().lock);
     // A refused interval is deleted at once; its destructor clears m_interval.
     added = manager->addInterval(interval, &cookie);
   }
@@ -168,7 +168,7 @@ void offerWaitingTimers(PlayerAvmCore& core) {
 }
 
 void releaseTimerIntervals(PlayerAvmCore& core) {
-  player::IntervalMgr* manager = core.intervals().intervalManager();
+  player::IntervalMgr* manager = core.parts().intervals.intervalManager();
   if (!manager) return;
   manager->intervals().forEachValue(
       [](uintptr_t value, void*) {

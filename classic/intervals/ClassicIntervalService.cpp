@@ -8,9 +8,7 @@ namespace classic {
 
 void ClassicIntervalService::setClassicIntervals(ClassicIntervals* intervals) {
   m_classic = intervals;
-  if (m_classic && m_player)
-    m_classic->attachPlayer(
-        {m_player->scriptRun(), m_player->clock(), m_player->profilerService(), m_player->playerLock()});
+  if (m_classic && m_player) m_classic->attachPlayer(m_player->parts());
 }
 
 }  // namespace classic

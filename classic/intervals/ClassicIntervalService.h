@@ -3,7 +3,7 @@
 #pragma once
 
 #include "classic/intervals/ClassicIntervals.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerIntervals.h"
 
 namespace classic {
 

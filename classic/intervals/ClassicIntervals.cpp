@@ -35,14 +35,14 @@ class HostLock {
 // --- the CorePlayer host ---
 
 double CorePlayerIntervalHost::rootFrameInterval() {
-  return m_parts.run.movies().frameInterval(m_parts.run.state().rootMovie);
+  return m_parts.scriptRun.movies().frameInterval(m_parts.scriptRun.state().rootMovie);
 }
 int32_t CorePlayerIntervalHost::milliseconds() { return m_parts.clock.milliseconds(); }
-player::ScriptThread* CorePlayerIntervalHost::rootTimeline() { return m_parts.run.state().rootMovie; }
-const void* CorePlayerIntervalHost::currentScriptMovie() { return m_parts.run.executingMovie(); }
-bool CorePlayerIntervalHost::playerClosing() { return m_parts.run.closing(); }
+player::ScriptThread* CorePlayerIntervalHost::rootTimeline() { return m_parts.scriptRun.state().rootMovie; }
+const void* CorePlayerIntervalHost::currentScriptMovie() { return m_parts.scriptRun.executingMovie(); }
+bool CorePlayerIntervalHost::playerClosing() { return m_parts.scriptRun.closing(); }
 void CorePlayerIntervalHost::debuggerCheckpoint(int32_t reason) {
-  m_parts.profiler.debuggerCheckpoint(reason);
+  m_parts.profilerSeam.debuggerCheckpoint(reason);
 }
 void CorePlayerIntervalHost::enterLock() { platform::enterCriticalSection(m_parts.lock); }
 void CorePlayerIntervalHost::leaveLock() { platform::leaveCriticalSection(m_parts.lock); }
@@ -136,7 +136,7 @@ ClassicIntervals::~ClassicIntervals() {
   delete m_ownHost;
 }
 
-void ClassicIntervals::attachPlayer(const IntervalPlayerParts& parts) {
+void ClassicIntervals::attachPlayer(const player::PlayerParts& parts) {
   if (m_host != &m_nullHost) return;
   m_ownHost = new CorePlayerIntervalHost(parts);
   m_host = m_ownHost;

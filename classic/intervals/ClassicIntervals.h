@@ -18,7 +18,9 @@
 
 #include "classic/calls/ClassicCalls.h"
 #include "gc/roots/GCRoot.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerIntervals.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/PlayerProfiler.h"
 #include "player/movie/IntervalTiming.h"
 
 namespace platform {
@@ -61,23 +63,12 @@ class ClassicIntervalHost {
   virtual void leaveLock() {}
 };
 
-// The parts of a CorePlayer its intervals read: the running script's state
-// (the root and executing movies, the movies' frame intervals, the
-// teardown and quit flags), the frame clock, the profiler service (the
-// debugger's checkpoint) and the player's lock.
-struct IntervalPlayerParts {
-  player::ScriptRunState& run;
-  player::FrameClock& clock;
-  player::PlayerProfiler& profiler;
-  platform::PlatformCriticalSection& lock;
-};
-
 // The host of a CorePlayer's parts: its root movie's frame interval,
 // clock, root timeline, executing movie, teardown and quit flags, debugger
 // and lock. It has no timer clamp, script hold or update request.
 class CorePlayerIntervalHost : public ClassicIntervalHost {
  public:
-  explicit CorePlayerIntervalHost(const IntervalPlayerParts& parts) : m_parts(parts) {}
+  explicit CorePlayerIntervalHost(const player::PlayerParts& parts) : m_parts(parts) {}
   double rootFrameInterval() override;
   int32_t milliseconds() override;
   player::ScriptThread* rootTimeline() override;
@@ -88,7 +79,10 @@ class CorePlayerIntervalHost : public ClassicIntervalHost {
   void leaveLock() override;
 
  private:
-  IntervalPlayerParts m_parts;
+  // The player's parts: its running script's state (the root and executing
+  // movies, the teardown and quit flags), its frame clock, its profiler
+  // service and its lock.
+  const player::PlayerParts& m_parts;
 };
 
 class ClassicIntervals;
@@ -139,7 +133,7 @@ class ClassicIntervals : public player::PlayerIntervals, public player::Interval
 
   // The intervals' host made of the player's parts (nothing when a host was
   // given or made already); release drops it.
-  void attachPlayer(const IntervalPlayerParts& parts);
+  void attachPlayer(const player::PlayerParts& parts);
 
   // --- player::PlayerIntervals ---
   void release() override;

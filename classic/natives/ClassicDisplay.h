@@ -13,6 +13,11 @@
 #pragma once
 
 #include "player/core/PlayerState.h"
+#include "player/core/PlayerDisplayLists.h"
+
+namespace player {
+class PlayerMovies;
+}  // namespace player
 
 namespace gc {
 class GC;

@@ -9,6 +9,7 @@
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/ScriptProperty.h"
+#include "player/core/PlayerMovies.h"
 #include "player/core/DisplayProperties.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayRoles.h"

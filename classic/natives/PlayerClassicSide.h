@@ -16,7 +16,8 @@
 #include <map>
 #include <string>
 
-#include "player/core/PlayerServices.h"
+#include "player/core/NameAtom.h"
+#include "player/core/PlayerClassicNames.h"
 
 namespace player {
 class SpriteTimelines;

@@ -9,6 +9,7 @@
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/ColorTransformNatives.h"
 #include "classic/values/ScriptObject.h"
+#include "player/core/PlayerMovies.h"
 #include "player/display/SObject.h"
 
 namespace classic {

@@ -23,6 +23,7 @@
 #include "player/movie/ScriptThread.h"
 #include "player/movie/ThreadRefList.h"
 #include "render/bitmap/SBitmapCore.h"
+#include "player/core/PlayerMovies.h"
 
 namespace classic {
 

@@ -31,9 +31,8 @@ class IntervalsInPlayerTest : public player::test::PlayerTest {
     seams.intervals = intervals.get();
     movies.interval = 100;
     inHeap([&] { player = new player::test::TestPlayer(&globals, gc, seams, journal, &destroyed); });
-    names->attachPlayer({&player->scriptRun(), &player->displayProperties(), player->clipEventNames()});
-    intervals->attachPlayer(
-        {player->scriptRun(), player->clock(), player->profilerService(), player->playerLock()});
+    names->attachPlayer(&player->parts());
+    intervals->attachPlayer(player->parts());
     player->m_state.rootStarted = true;
     g_times = &times;
     g_player = player;

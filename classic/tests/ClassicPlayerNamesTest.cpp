@@ -42,7 +42,7 @@ class ClassicPlayerNamesTest : public player::test::PlayerTest {
     seams.movies = &owned;
     seams.classicNames = names.get();
     inHeap([&] { player = new player::test::TestPlayer(&globals, gc, seams, journal, &destroyed); });
-    names->attachPlayer({&player->scriptRun(), &player->displayProperties(), player->clipEventNames()});
+    names->attachPlayer(&player->parts());
   }
   // The player goes first, then its names, then the collector.
   void TearDown() override {

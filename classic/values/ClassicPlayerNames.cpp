@@ -17,6 +17,7 @@
 #include "player/runtime/ZVGlobals.h"
 #include "vm/core/strings/StringCopies.h"
 #include "player/security/SecurityContext.h"
+#include "player/core/PlayerMovies.h"
 
 namespace classic {
 
@@ -97,13 +98,13 @@ void ClassicPlayerNames::makeTimelineObject(player::ScriptThread* thread) {
 }
 
 player::SecurityContext* ClassicPlayerNames::currentSecurityContext() {
-  return m_player.run ? m_player.run->state().currentContext : nullptr;
+  return m_player ? m_player->scriptRun.state().currentContext : nullptr;
 }
 
 bool ClassicPlayerNames::canAccessObject(gc::RCObject* object, int32_t mode) {
-  if (mode == 2 || !m_player.run) return true;
-  player::PlayerMovies& movies = m_player.run->movies();
-  const int32_t contextVersion = m_player.versions->actionContextVersion();
+  if (mode == 2 || !m_player) return true;
+  player::PlayerMovies& movies = m_player->scriptRun.movies();
+  const int32_t contextVersion = m_player->displayProperties.actionContextVersion();
   if (contextVersion > 0 && contextVersion < 6) {
     if (!object || movies.movieVersion(movies.movieOfOwner(object)) <= 5) return true;
   } else if (!object) {
@@ -114,13 +115,13 @@ bool ClassicPlayerNames::canAccessObject(gc::RCObject* object, int32_t mode) {
     player::ScriptThread* timeline = script->getScriptThread();
     if (timeline && timeline == timeline->movie()) return true;
   }
-  player::SecurityContext* current = m_player.run->state().currentContext;
+  player::SecurityContext* current = m_player->scriptRun.state().currentContext;
   if (!current) return true;
   return current->canAccess(script ? script->securityContext() : nullptr, 1);
 }
 
 bool ClassicPlayerNames::mayReach(ScriptObject* object, int32_t mode) {
-  player::SecurityContext* current = m_player.run ? m_player.run->state().currentContext : nullptr;
+  player::SecurityContext* current = m_player ? m_player->scriptRun.state().currentContext : nullptr;
   player::SecurityContext* own = object->securityContext();
   if (current && own && (current == own || current->accessGroup() == own->accessGroup())) return true;
   return canAccessObject(object, mode);
@@ -131,26 +132,26 @@ bool ClassicPlayerNames::objectReachable(gc::RCObject* object, int32_t mode) {
   return script ? mayReach(script, mode) : canAccessObject(object, mode);
 }
 
-bool ClassicPlayerNames::exactNames() { return m_player.run && m_player.run->usesVersion7Rules(); }
+bool ClassicPlayerNames::exactNames() { return m_player && m_player->scriptRun.usesVersion7Rules(); }
 int32_t ClassicPlayerNames::codeVersion() {
-  return m_player.run ? m_player.versions->effectiveMovieVersion() : 10;
+  return m_player ? m_player->displayProperties.effectiveMovieVersion() : 10;
 }
 int32_t ClassicPlayerNames::activeVersion() {
-  return m_player.run ? m_player.run->movies().movieVersion(m_player.run->activeMovie()) : 10;
+  return m_player ? m_player->scriptRun.movies().movieVersion(m_player->scriptRun.activeMovie()) : 10;
 }
-bool ClassicPlayerNames::quitRequested() { return m_player.run && m_player.run->quitRequested(); }
+bool ClassicPlayerNames::quitRequested() { return m_player && m_player->scriptRun.quitRequested(); }
 void ClassicPlayerNames::requestQuit() {
-  if (m_player.run) m_player.run->requestQuit();
+  if (m_player) m_player->scriptRun.requestQuit();
 }
 void ClassicPlayerNames::markHandlerMaskStale() {
-  if (m_player.run) m_player.run->markHandlerFlagsStale();
+  if (m_player) m_player->scriptRun.markHandlerFlagsStale();
 }
-bool ClassicPlayerNames::handlerMaskStale() { return m_player.run && m_player.run->handlerFlagsStale(); }
-bool ClassicPlayerNames::buildingGlobals() { return m_player.run && m_player.run->buildingGlobals(); }
+bool ClassicPlayerNames::handlerMaskStale() { return m_player && m_player->scriptRun.handlerFlagsStale(); }
+bool ClassicPlayerNames::buildingGlobals() { return m_player && m_player->scriptRun.buildingGlobals(); }
 
 int32_t ClassicPlayerNames::eventIndexOfName(const ScriptAtom& name) {
-  if (!m_player.run || m_player.clipEventNames.size() < kClipEventNameCount) return -1;
-  return clipEventIndexOfName(m_player.clipEventNames.first<kClipEventNameCount>(), name);
+  if (!m_player || m_player->clipEventNames.size() < kClipEventNameCount) return -1;
+  return clipEventIndexOfName(m_player->clipEventNames.first<kClipEventNameCount>(), name);
 }
 
 void ClassicPlayerNames::indexName(ScriptAtom& out, int32_t n) {
@@ -162,7 +163,7 @@ void ClassicPlayerNames::abortScripts() {
 }
 
 int32_t ClassicPlayerNames::runningContextVersion() {
-  return m_player.run ? m_player.versions->actionContextVersion() : 0;
+  return m_player ? m_player->displayProperties.actionContextVersion() : 0;
 }
 
 // The check changes neither of the player's current contexts, so none is

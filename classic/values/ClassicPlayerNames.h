@@ -10,7 +10,7 @@
 // Invariant: it is made before the player (which interns its names while it
 // is constructed) and outlives it; the empty string is held through a root,
 // every other name only weakly by the table. The player it serves is
-// attached (as its parts, ClassicPlayerParts) before that player runs any
+// attached (as its parts, PlayerParts) before that player runs any
 // script; until then the access check and the version rules use no player
 // (version 0, nothing refused).
 #pragma once
@@ -23,7 +23,9 @@
 #include "classic/values/ClassicNameTable.h"
 #include "classic/values/ScriptAtom.h"
 #include "gc/roots/GCRoot.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/NameAtom.h"
+#include "player/core/PlayerClassicNames.h"
+#include "player/core/PlayerParts.h"
 #include "player/util/TextHooks.h"
 
 namespace player {
@@ -34,16 +36,6 @@ class ScriptRunState;
 namespace classic {
 
 class ScriptObject;
-
-// The parts of a player that its classic names read: the running script's
-// state (its contexts, movies, flags and the version-7 rules), the version
-// rules of its display and the player's clip-event handler names. run and
-// versions are set together, or neither (no player).
-struct ClassicPlayerParts {
-  player::ScriptRunState* run = nullptr;
-  const player::DisplayProperties* versions = nullptr;
-  std::span<const player::NameAtom> clipEventNames;
-};
 
 class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlayerServices {
  public:
@@ -56,7 +48,7 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
 
   // The player whose versions, contexts and movies the checks read; empty
   // parts detach it.
-  void attachPlayer(const ClassicPlayerParts& parts) { m_player = parts; }
+  void attachPlayer(const player::PlayerParts* parts) { m_player = parts; }
 
   // --- player::PlayerClassicNames ---
   player::NameAtom makeNameAtomForVersion(const char* text, int32_t version) override;
@@ -142,7 +134,9 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
 
   gc::GC* m_gc;
   const player::TextHooks& m_text;
-  ClassicPlayerParts m_player;
+  // The attached player's parts (its running script's state, the version
+  // rules of its display, its clip-event names); null: none.
+  const player::PlayerParts* m_player = nullptr;
   StringRep16* m_empty = nullptr;
   gc::GCRoot m_emptyRoot;
   ClassicNameTable m_table;

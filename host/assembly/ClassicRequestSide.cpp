@@ -187,7 +187,7 @@ class ClassicSideNames final : public classic::ClassicPlayerNames {
  public:
   ClassicSideNames(CorePlayer& player, ClassicRequestSide::NameTextOf nameText)
       : ClassicPlayerNames(player.collector()), m_player(player), m_nameText(std::move(nameText)) {
-    attachPlayer({&player.scriptRun(), &player.displayProperties(), player.clipEventNames()});
+    attachPlayer(&player.parts());
   }
 
   int32_t eventIndexOfName(const classic::ScriptAtom& name) override {
@@ -549,7 +549,7 @@ class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnecti
   media::VideoDecompressorFactory m_videoDecoders{media::VideoDecompressorFactory::builtInMakers()};
   // Network URLs on a serverless connection download through the player's
   // own URL streams.
-  net::PlayerStreamDownloads m_downloads{m_player};
+  net::PlayerStreamDownloads m_downloads{m_player.parts()};
   // Each stream's file roads, kept while the side lives (a stream outlives
   // the call that made it).
   std::vector<std::unique_ptr<FileAccess>> m_fileAccess;
@@ -754,7 +754,7 @@ void ClassicRequestSide::release() {
   // collector is there, and no check reads the destroyed player.
   classic::ActionScriptStack& stack = m_names->stack();
   while (stack.size() > 0) stack.pop();
-  m_names->attachPlayer({});
+  m_names->attachPlayer(nullptr);
 }
 
 void ClassicRequestSide::setTextFields(velmora::PlayerTextFields* fields, HostFieldDevices* devices) {

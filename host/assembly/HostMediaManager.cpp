@@ -76,7 +76,7 @@ class AlbumSaveOperation final : public velmora::MediaManagerOperation {
 }  // namespace
 
 HostMediaManager::HostMediaManager(CorePlayer& player, std::string albumFolder, FreeMemory freeMemory)
-    : MediaManager(player),
+    : MediaManager(player.parts()),
       m_albumFolder(albumFolder.empty() ? userPicturesFolder() : std::move(albumFolder)),
       m_freeMemory(std::move(freeMemory)) {}
 

@@ -6,7 +6,7 @@
 #include "host/shell/PlatformConfiguration.h"
 #include "media/mix/PlatformSoundMix.h"
 #include "platform/sockets/SystemProxySettings.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerClock.h"
 #include "player/runtime/ZVGlobals.h"
 #include "services/files/ZVFileManager.h"
 #include "textfields/Marigel.h"

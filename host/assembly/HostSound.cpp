@@ -2,7 +2,6 @@
 
 #include "media/mix/CoreSoundMix.h"
 #include "media/mix/ZVSpeaker.h"
-#include "player/core/PlayerServices.h"
 
 namespace host {
 

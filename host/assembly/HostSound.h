@@ -24,6 +24,7 @@
 #include "player/display/SoundStarter.h"
 #include "player/movie/MixMovieSound.h"
 #include "player/movie/MovieServices.h"
+#include "player/core/PlayerClock.h"
 
 namespace host {
 

@@ -83,7 +83,7 @@ ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const CorePlay
       m_input(std::make_unique<InputQueue>()),
       m_player(*this, globals, collector, seams),
       m_scripts(m_player, operations),
-      m_fileHost(m_player, *platform.files, platform.clockIsVirtual),
+      m_fileHost(m_player.parts(), *platform.files, platform.clockIsVirtual),
       m_viewInput(m_player) {
   m_player.setAwaitsWorkers(platform.clockIsVirtual);
   // The hardware engine when asked and its context can be made, else the

@@ -221,7 +221,7 @@ class ZVPlayer : public gc::GCRoot,
   // File references and File paths: the records' workers take their file
   // managers from the platform, over the application's container.
   player::FileReferenceService* makeFileReferenceManager() override {
-    return new velmora::PlatformFileReferenceManager(m_player, m_fileHost);
+    return new velmora::PlatformFileReferenceManager(m_player.parts(), m_fileHost);
   }
   void fillApplicationRoads(net::PlatformURLRoads& roads) override {
     roads.embeddedMovie = m_platform.applicationRoads.embeddedMovie;

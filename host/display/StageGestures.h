@@ -22,7 +22,7 @@
 
 #include "host/display/StageViewTransform.h"
 #include "host/shell/RunLoop.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerScriptEvents.h"
 
 namespace host {
 

@@ -26,7 +26,7 @@
 #include "host/display/StageGestures.h"
 #include "host/display/StageViewTransform.h"
 #include "host/display/ZVDisplayContext.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerScriptEvents.h"
 
 namespace player {
 class StageSettings;

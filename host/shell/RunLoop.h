@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "host/shell/ZVUtilities.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerClock.h"
 #include "player/runtime/ASyncManager.h"
 
 namespace shell {

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerDigests.h"
 
 namespace net {
 

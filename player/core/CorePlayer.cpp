@@ -205,6 +205,9 @@ void CorePlayer::construct() {
   m_settingsManager = new SettingsManager(m_glob);
   m_crossDomainCache = new CrossDomainCache(
       CrossDomainCacheServices{m_glob->fileManager(), m_glob, m_settingsManager, &m_digests}, "AssetCache");
+  // Every part exists now: the one record of them that the script core,
+  // the binding and the classic layer reach the player through.
+  m_parts.emplace(*this);
   m_serverString = new PlumoString;
   m_propertyNames = new VarHashTable(16, VarHashTable::kCaseSensitive);
   m_profiler.start(m_clock.microseconds());

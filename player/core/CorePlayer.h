@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -35,12 +36,29 @@
 #include "player/core/FrameClock.h"
 #include "player/core/ListenerLists.h"
 #include "player/core/OwnLoadStreams.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlatformMenus.h"
 #include "player/core/PlumoKey.h"
 #include "player/window/WindowPlatform.h"
 #include "player/core/PlayerDebugger.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/NameAtom.h"
+#include "player/core/PlayerClock.h"
+#include "player/core/PlayerMovies.h"
+#include "player/core/PlayerSoundMix.h"
+#include "player/core/PlayerDisplayLists.h"
+#include "player/core/PlayerIntervals.h"
+#include "player/core/PlayerMediaConnections.h"
+#include "player/core/PlayerNetwork.h"
+#include "player/core/TimelineFrames.h"
+#include "player/core/PlayerScriptCore.h"
+#include "player/core/PlayerClassicNames.h"
+#include "player/core/PlayerSettings.h"
+#include "player/core/PlayerProfiler.h"
+#include "player/core/PlayerRender.h"
+#include "player/core/PlayerDigests.h"
+#include "player/core/PlayerScriptEvents.h"
+#include "player/core/PlayerSeams.h"
 #include "player/core/PlayerPlatform.h"
 #include "player/core/PlayerSoundLists.h"
 #include "player/core/PlayerState.h"
@@ -312,6 +330,10 @@ class CorePlayer : public gc::GCRoot,
   // transfers from it, whatever maker the queue uses.
   player::PlayerLoadStreams& ownLoadStreams();
   player::OwnLoadStreams& ownLoadStreamsPart() { return m_ownLoadStreams; }
+  // The one record of the player's parts, made once the player is
+  // constructed; the script core, the binding and the classic layer reach
+  // the player through it.
+  const player::PlayerParts& parts() const { return *m_parts; }
   // What a URL stream host of this player reads and calls of it.
   player::URLStreamHostSeams urlStreamHostSeams();
   // The platform that holds the player.
@@ -738,6 +760,7 @@ class CorePlayer : public gc::GCRoot,
 
   // The player's services (see their block above).
   player::CrossDomainCache* m_crossDomainCache = nullptr;
+  std::optional<player::PlayerParts> m_parts;
   player::PolicyFileManager m_policyFileManager;
   player::ExternalCallbacks m_externalCallbacks{this};
   player::PlayerDigests& m_digests;

@@ -10,7 +10,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "platform/threads/TimeServices.h"
 #include "player/util/RandomBytes.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerDigests.h"
 #include "player/core/SettingsManager.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/services/CoreFileManager.h"

@@ -12,6 +12,8 @@
 #include <cmath>
 
 #include "player/core/DisplayProperties.h"
+#include "player/core/PlayerClassicNames.h"
+#include "player/core/PlayerMovies.h"
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"

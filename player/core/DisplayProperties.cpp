@@ -13,6 +13,8 @@
 
 #include "gc/roots/GCWeakRef.h"
 #include "player/core/FrameClock.h"
+#include "player/core/PlayerClassicNames.h"
+#include "player/core/PlayerMovies.h"
 #include "player/core/ScriptRunState.h"
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
@@ -26,6 +28,14 @@ using player::MATRIX;
 using player::SObject;
 using player::SPOINT;
 using player::SRECT;
+
+int32_t player::effectiveMovieVersion(const PlayerState& state, PlayerMovies& movies,
+                                      PlayerClassicNames& classic) {
+  if (state.actionContext) {
+    if (int32_t version = classic.actionContextVersion(state.actionContext)) return version;
+  }
+  return movies.movieVersion(state.rootMovie);
+}
 
 namespace {
 

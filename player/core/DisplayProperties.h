@@ -22,6 +22,9 @@
 
 namespace player {
 
+class PlayerMovies;
+class PlayerClassicNames;
+
 class FrameClock;
 class ScriptRunState;
 class SObject;

@@ -21,7 +21,14 @@
 
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerClock.h"
+#include "player/core/PlayerMovies.h"
+#include "player/core/PlayerSoundMix.h"
+#include "player/core/PlayerDisplayLists.h"
+#include "player/core/PlayerIntervals.h"
+#include "player/core/PlayerMediaConnections.h"
+#include "player/core/PlayerScriptCore.h"
+#include "player/core/PlayerProfiler.h"
 #include "player/core/PlayerState.h"
 #include "render/geometry/Geometry.h"
 

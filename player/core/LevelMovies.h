@@ -15,7 +15,7 @@
 #include <unordered_set>
 
 #include "player/core/LoadInits.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerMovies.h"
 #include "player/movie/MovieServices.h"
 
 namespace player {

@@ -4,7 +4,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/roots/GCWeakRef.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerScriptEvents.h"
 #include "player/util/ListRemoval.h"
 
 namespace player {

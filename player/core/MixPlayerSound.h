@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "media/mix/CoreSoundMix.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerSoundMix.h"
 #include "player/movie/MixMovieSound.h"
 
 namespace player {

@@ -1,4 +1,4 @@
-// The parts of the player its own services use (see the header).
+// The record of the player's parts (see the header), made once by the player.
 #include "player/core/PlayerParts.h"
 
 #include "player/core/CorePlayer.h"
@@ -10,12 +10,30 @@ PlayerParts::PlayerParts(CorePlayer& player)
       listed(player),
       gc(player.collector()),
       state(player.state()),
+      version(player),
       globals(player.globals()),
       securityContexts(player.securityContexts()),
       requests(player.requests()),
       requestsPlatform(player),
       embedding(player.embedding()),
       loadStreams(player.ownLoadStreamsPart()),
-      fileDialogs(player.fileDialogs()) {}
+      fileDialogs(player.fileDialogs()),
+      pointer(player.pointer()),
+      stage(player.stage()),
+      displayProperties(player.displayProperties()),
+      scriptRun(player.scriptRun()),
+      clock(player.clock()),
+      movies(player.movies()),
+      classicNames(player.classicNames()),
+      clipEventNames(player.clipEventNames()),
+      intervals(player.intervals()),
+      windows(player.windows()),
+      menus(player.menus()),
+      listeners(player.listeners()),
+      soundActivity(player.soundActivity()),
+      profiler(player.profiler()),
+      profilerSeam(player.profilerService()),
+      crossDomainCache(player.crossDomainCache()),
+      lock(player.playerLock()) {}
 
 }  // namespace player

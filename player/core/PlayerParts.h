@@ -1,42 +1,76 @@
-// PlayerParts: the parts of the player that its own services on the
-// script side use (the request host, the file references with their
-// manager and dialogs, the media manager, the media streams' downloads),
-// taken from the player once. A service is given the player and keeps
-// this record, so its file reaches each part through the part's own
-// header, without the player's.
+// PlayerParts: the one record of the player's parts, built once by the
+// player (CorePlayer::parts()) from a constructed player. The script core,
+// the binding and the classic layer reach the player through it and the
+// part headers it names, never through CorePlayer.h: pointer input and
+// drags, the stage settings, the display properties, the frame clock, the
+// movies, the intervals, the windows, the menus, the listener lists, the
+// sound activity, the profiler and the settings records, and the
+// services' parts (the requests, the file references' dialogs, the load
+// streams, the security contexts).
 //
 // Invariant: every reference is the player's own part and stays valid for
-// the player's life; the record is made only from a constructed player.
+// the player's life.
 #pragma once
 
+#include <span>
+
+#include "player/core/NameAtom.h"
+
 class CorePlayer;
+
+namespace coreplayer {
+class WindowPlatform;
+}
 
 namespace gc {
 class GC;
 }
 
+namespace platform {
+class PlatformCriticalSection;
+}
+
 namespace player {
 
+class CrossDomainCache;
+class DisplayProperties;
 class EmbeddingSettings;
+class FrameClock;
 class ListedPlayer;
+class ListenerLists;
 class OwnLoadStreams;
+class PlayerClassicNames;
 class PlayerFileDialogs;
+class PlayerIntervals;
+class PlayerMenus;
+class PlayerMovies;
+class PlayerProfiler;
 class PlayerRequests;
+class PlayerVersion;
+class PointerInput;
+class Profiler;
 class RequestsPlatform;
+class ScriptRunState;
 class SecurityContextTable;
+class SoundActivity;
+class StageSettings;
 class ZVGlobals;
 struct PlayerState;
 
 struct PlayerParts {
-  // Implicit: a service made from the player keeps its parts.
-  PlayerParts(CorePlayer& player);
+  // Made by the player once it is constructed (CorePlayer::parts()).
+  explicit PlayerParts(CorePlayer& player);
 
   // The player as the security scopes and records name it, and as the
-  // message queue lists it.
+  // message queue lists it: work that outlives a script call (a socket, a
+  // worker, a lookup) checks through listed that the player lives.
   CorePlayer& player;
   ListedPlayer& listed;
   gc::GC* gc;
+  // The running player's state (the root movie, the main display list,
+  // the security contexts) and its version question for the geometry.
   const PlayerState& state;
+  const PlayerVersion& version;
   ZVGlobals* globals;
   SecurityContextTable& securityContexts;
   PlayerRequests& requests;
@@ -46,6 +80,31 @@ struct PlayerParts {
   EmbeddingSettings& embedding;
   OwnLoadStreams& loadStreams;
   PlayerFileDialogs& fileDialogs;
+  // Pointer input with the drags, the stage's mouse and multitouch
+  // settings, the display properties, the running script's state, the
+  // frame clock, the movies seam and the classic names seam.
+  PointerInput& pointer;
+  StageSettings& stage;
+  DisplayProperties& displayProperties;
+  ScriptRunState& scriptRun;
+  FrameClock& clock;
+  PlayerMovies& movies;
+  PlayerClassicNames& classicNames;
+  // The interned names of the clip events, by event bit.
+  std::span<const NameAtom> clipEventNames;
+  // The intervals, the screens and windows, the factory of the platform
+  // menus, the "activate" and "deactivate" listener lists, the sound
+  // activity, the profiler's records and seam, the cache of the signed
+  // libraries and the player's lock (interval creation runs under it).
+  PlayerIntervals& intervals;
+  coreplayer::WindowPlatform& windows;
+  PlayerMenus& menus;
+  ListenerLists& listeners;
+  SoundActivity& soundActivity;
+  Profiler& profiler;
+  PlayerProfiler& profilerSeam;
+  CrossDomainCache& crossDomainCache;
+  platform::PlatformCriticalSection& lock;
 };
 
 }  // namespace player

@@ -19,7 +19,12 @@
 #include <unordered_map>
 
 #include "base/RandomState.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/NameAtom.h"
+#include "player/core/PlayerMovies.h"
+#include "player/core/PlayerDisplayLists.h"
+#include "player/core/PlayerMediaConnections.h"
+#include "player/core/PlayerClassicNames.h"
+#include "player/core/PlayerProfiler.h"
 #include "player/core/PlayerState.h"
 #include "player/core/UrlRequests.h"
 #include "player/util/PlumoString.h"

@@ -1,7 +1,7 @@
 // The player's finished-sound stack under its lock (see the header).
 #include "player/core/PlayerSoundLists.h"
 
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerSoundMix.h"
 
 namespace player {
 

@@ -7,10 +7,17 @@
 // into CorePlayer.
 #pragma once
 
-#include "player/core/PlayerServices.h"
+#include <cstdint>
+
 #include "player/display/TimelineLists.h"
 
 namespace player {
+
+class ActionContext;
+class PlayerClassicNames;
+class PlayerMovies;
+class ScriptPlayer;
+class SecurityContext;
 
 struct PlayerState {
   bool playing = false;  // the frame clock was started for the root movie
@@ -38,12 +45,6 @@ struct PlayerState {
 
 // The movie version whose rules apply now: the running classic action
 // context's, else the root movie's.
-inline int32_t effectiveMovieVersion(const PlayerState& state, PlayerMovies& movies,
-                                     PlayerClassicNames& classic) {
-  if (state.actionContext) {
-    if (int32_t version = classic.actionContextVersion(state.actionContext)) return version;
-  }
-  return movies.movieVersion(state.rootMovie);
-}
+int32_t effectiveMovieVersion(const PlayerState& state, PlayerMovies& movies, PlayerClassicNames& classic);
 
 }  // namespace player

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "player/core/PlayerRequests.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerMovies.h"
 #include "player/core/PlayerState.h"
 #include "player/core/UrlRequests.h"
 #include "player/movie/ScriptPlayer.h"

@@ -17,7 +17,11 @@
 
 #include "gc/collector/GCObject.h"
 #include "player/core/GCSortedMap.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerClock.h"
+#include "player/core/PlayerMovies.h"
+#include "player/core/PlayerScriptCore.h"
+#include "player/core/PlayerClassicNames.h"
+#include "player/core/PlayerScriptEvents.h"
 #include "player/core/PlayerState.h"
 #include "render/geometry/Geometry.h"
 

@@ -3,7 +3,7 @@
 // exists and samples, and left on every way out of the scope.
 #pragma once
 
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerScriptCore.h"
 
 namespace player {
 

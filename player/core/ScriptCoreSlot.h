@@ -8,7 +8,7 @@
 // set outlives its time in the slot.
 #pragma once
 
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerScriptCore.h"
 #include "player/display/DisplayList.h"
 
 namespace player {

@@ -12,6 +12,7 @@
 // root movie back instead.
 #pragma once
 
+#include "player/core/PlayerMovies.h"
 #include "player/core/PlayerState.h"
 
 namespace player {

@@ -17,7 +17,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "player/core/PlayerServices.h"
+#include "player/core/TimelineFrames.h"
+#include "player/core/PlayerScriptCore.h"
 
 namespace player {
 

@@ -15,7 +15,7 @@
 
 #include "player/core/LevelMovies.h"
 #include "player/core/MovieSide.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerDisplayLists.h"
 #include "player/display/DisplayList.h"
 
 namespace player {

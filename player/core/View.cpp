@@ -9,7 +9,7 @@
 #include <iterator>
 #include <utility>
 
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerScriptEvents.h"
 #include "player/core/PlumoKey.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"

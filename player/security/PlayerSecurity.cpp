@@ -5,7 +5,7 @@
 
 #include <strings.h>
 
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerMovies.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"

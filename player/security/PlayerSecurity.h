@@ -32,6 +32,8 @@ class UrlResolution;
 
 namespace player {
 
+class PlayerMovies;
+
 struct PolicyFileManager;
 class SecurityContextTable;
 class SettingsManager;

@@ -9,7 +9,6 @@
 
 #include "gc/collector/GC.h"
 #include "player/url/UrlResolution.h"
-#include "player/core/PlayerServices.h"
 #include "player/core/PolicyFileManager.h"
 #include "player/security/PlayerSecurity.h"
 #include "player/runtime/ZVGlobals.h"

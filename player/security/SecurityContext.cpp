@@ -1,8 +1,8 @@
 // The context record: its domains, URLs, version and exact-settings pair.
 #include "player/security/SecurityContext.h"
 
+#include "player/core/PlayerMovies.h"
 #include "gc/barriers/WriteBarrier.h"
-#include "player/core/PlayerServices.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityDomain.h"
 

@@ -12,7 +12,7 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/containers/List.h"
 #include "player/util/PatternText.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerMovies.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"

@@ -1,7 +1,6 @@
 // The scopes over the player's security words.
 #include "player/security/SecurityScopes.h"
 
-#include "player/core/PlayerServices.h"
 #include "player/security/PlayerSecurity.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/display/DisplayRoles.h"

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerClock.h"
 
 namespace player::test {
 

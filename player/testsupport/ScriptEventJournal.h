@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "gc/collector/GCObject.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerScriptEvents.h"
 
 namespace player {
 class DisplayList;

@@ -112,12 +112,18 @@ TEST_F(PlayerAvmCoreTest, IsMadeOnFirstNeedWithThePlayerLibraryLoaded) {
 TEST_F(PlayerAvmCoreTest, HandsOutThePlayersOwnParts) {
   PlayerAvmCore& c = core();
   const std::pair<const void*, const void*> parts[] = {
-      {&c.intervals(), &player->intervals()}, {&c.intervals(), &services.intervals},
-      {&c.windows(), &player->windows()},     {&c.menus(), &player->menus()},
-      {&c.listeners(), &player->listeners()}, {&c.playerLock(), &player->playerLock()},
-      {&c.pointer(), &player->pointer()},     {&c.stageSettings(), &player->stage()},
-      {&c.requests(), &player->requests()},   {&c.securityContexts(), &player->securityContexts()},
-      {&c.clock(), &player->clock()},         {&c.state(), &player->state()},
+      {&c.parts().intervals, &player->intervals()},
+      {&c.parts().intervals, &services.intervals},
+      {&c.parts().windows, &player->windows()},
+      {&c.parts().menus, &player->menus()},
+      {&c.parts().listeners, &player->listeners()},
+      {&c.parts().lock, &player->playerLock()},
+      {&c.parts().pointer, &player->pointer()},
+      {&c.parts().stage, &player->stage()},
+      {&c.parts().requests, &player->requests()},
+      {&c.parts().securityContexts, &player->securityContexts()},
+      {&c.parts().clock, &player->clock()},
+      {&c.parts().state, &player->state()},
   };
   for (size_t i = 0; i < std::size(parts); ++i) EXPECT_EQ(parts[i].first, parts[i].second) << "part " << i;
 

@@ -165,7 +165,7 @@ TEST_F(ApplicationClassesTest, ExitReachesThePlatformWithItsCode) {
 TEST_F(ApplicationClassesTest, ALaunchWithoutFilesInvokesWithNoArgumentsAndTheRoot) {
   PathOnlyFiles files;
   player->fileReferenceManagers = [&](CorePlayer& owner) -> player::FileReferenceService* {
-    return new PlatformFileReferenceManager(owner, files);
+    return new PlatformFileReferenceManager(owner.parts(), files);
   };
   run([&] {
     test::RunningCode code(core, nullptr, security().application(), domainEnv);

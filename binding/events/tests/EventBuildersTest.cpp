@@ -15,7 +15,7 @@
 #include "binding/events/PendingRenderInsertions.h"
 #include "binding/events/ScriptEventRoad.h"
 #include "binding/events/UncaughtErrorFlow.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerScriptEvents.h"
 #include "player/core/View.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/values/AtomConversions.h"

@@ -87,7 +87,7 @@ class FileBodiesTest : public test::EventTestWith<Operations> {
     fs::create_directories(operations.applicationDirectory);
     test::EventTestWith<Operations>::SetUp();
     player->fileReferenceManagers = [this](CorePlayer& owner) -> player::FileReferenceService* {
-      return new PlatformFileReferenceManager(owner, host);
+      return new PlatformFileReferenceManager(owner.parts(), host);
     };
     inCore([&] { application = security().application(); });
   }

@@ -184,7 +184,7 @@ class FileClassesTest : public test::EventTestWith<FileOperations> {
     platform.files = &host.workerFiles;
     test::EventTestWith<FileOperations>::SetUp();
     player->fileReferenceManagers = [this](CorePlayer& owner) -> player::FileReferenceService* {
-      manager = new PlatformFileReferenceManager(owner, host);
+      manager = new PlatformFileReferenceManager(owner.parts(), host);
       return manager;
     };
     player->setFileChooser(&chooser);

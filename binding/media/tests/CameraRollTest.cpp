@@ -40,7 +40,7 @@ class SavingManager final : public MediaManager {
 
 struct SavingOperations : test::FirstArgumentErrors {
   std::unique_ptr<MediaManager> createMediaManager(PlayerAvmCore& core) override {
-    return std::make_unique<SavingManager>(core.player());
+    return std::make_unique<SavingManager>(core.parts());
   }
 };
 

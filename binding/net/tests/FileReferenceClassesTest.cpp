@@ -115,7 +115,7 @@ struct RecordingHost final : FileReferenceHost {
   }
   platform::curl::HostURLConnection* uploadConnection() override { return &connection; }
   void decideUpload(FileReference& record, std::function<void(bool)> verdict) override {
-    if (decidingPlayer) return decideUploadForPlayer(*decidingPlayer, record, std::move(verdict));
+    if (decidingPlayer) return decideUploadForPlayer(decidingPlayer->parts(), record, std::move(verdict));
     verdict(allowUploads);
   }
   bool allowUploads = true;
@@ -159,7 +159,7 @@ class FileReferenceClassesTest : public test::EventTestWith<FileOperations> {
     test::EventTestWith<FileOperations>::SetUp();
     player->fileReferenceManagers = [this](CorePlayer& owner) -> player::FileReferenceService* {
       if (!makeManagers) return nullptr;
-      manager = new TestManager(owner, host);
+      manager = new TestManager(owner.parts(), host);
       return manager;
     };
     player->setFileChooser(&chooser);
@@ -984,7 +984,7 @@ TEST_F(FileUploadTest, ThePlayersDecisionSendsToTheCodesOwnDomainAndRefusesAnoth
   ASSERT_EQ(bodies.size(), 1u);
   EXPECT_EQ(bodies[0].find("POST /elsewhere"), std::string::npos);
   // The player's host sends on the player's own connection.
-  PlayerFileReferenceHost real(*player, host.workerFiles);
+  PlayerFileReferenceHost real(player->parts(), host.workerFiles);
   EXPECT_EQ(real.uploadConnection(), &player->ownLoadStreams().connection());
   player->securityContexts().setHost(&securityHost);
 }
@@ -1073,7 +1073,7 @@ class ClassicFileReferenceTest : public FileUploadTest {
   void SetUp() override {
     FileUploadTest::SetUp();
     service = std::make_unique<ClassicFileReferenceService>(
-        *player,
+        player->parts(),
         [this](gc::RCObject*) {
           auto made = std::make_unique<RecordingClassicObject>(calls, swf10);
           object = made.get();
@@ -1306,7 +1306,7 @@ TEST_F(FileReferenceClassesTest, ThePortableDownloadProposesANameAndThePlatformR
   const std::string kept = host.container.write("kept.txt", "k");
   run([&] {
     RunningCode code(core, firstSite.movie(), swf10, domainEnv);
-    FileReferenceManager portable(*player, host);
+    FileReferenceManager portable(player->parts(), host);
     struct Case {
       const char* url;
       const char* name;
@@ -1347,7 +1347,7 @@ TEST_F(FileReferenceClassesTest, ThePortableDownloadProposesANameAndThePlatformR
   run([&] {
     RunningCode code(core, firstSite.movie(), swf10, domainEnv);
     PlatformFileReferenceManager platform(
-        *player, host, [&](const char* title, const char* message, bool fatal) {
+        player->parts(), host, [&](const char* title, const char* message, bool fatal) {
           alerts.push_back(std::string(title) + "|" + message + (fatal ? "|fatal" : ""));
         });
     FileReference* record = platform.createFileReference(pin(unpinnedDispatcherForTest()));

@@ -102,7 +102,7 @@ class FileReferenceTest : public test::EventTest {
     player->setFileChooser(&chooser);
     inCore([&] {
       context = security().make("http://a.example/movie.swf");
-      manager = std::make_unique<PlatformFileReferenceManager>(*player, host);
+      manager = std::make_unique<PlatformFileReferenceManager>(player->parts(), host);
     });
   }
   void TearDown() override {

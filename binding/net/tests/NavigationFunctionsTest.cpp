@@ -207,7 +207,7 @@ class PlayerRequestHostTest : public test::RequestNativesTest {};
 
 TEST_F(PlayerRequestHostTest, TheRequestPathTakesUrlsUpTo8191Characters) {
   inCore([&] {
-    PlayerRequestHost host(*player);
+    PlayerRequestHost host(player->parts());
     for (size_t length : {size_t(8191), size_t(8192)}) {
       auto request = std::make_unique<::player::URLRequest>(player->requests());
       request->setUrl(("http://a.test/" + std::string(length - 14, 'x')).c_str());
@@ -223,7 +223,7 @@ TEST_F(PlayerRequestHostTest, TheRequestPathTakesUrlsUpTo8191Characters) {
 
 TEST_F(PlayerRequestHostTest, ClassificationAndHostAccessAreThePlayersDecisions) {
   inCore([&] {
-    PlayerRequestHost host(*player);
+    PlayerRequestHost host(player->parts());
     ::player::SecurityContext* remote = security().remote(2);
     EXPECT_EQ(host.classifyUrl(remote, "javascript:f()", ::player::kRequestData, false),
               ::player::kUrlScriptingRefused)

@@ -102,7 +102,7 @@ class RequestNativesTest : public PlayerCoreTestWith<RequestOperations> {
  protected:
   void SetUp() override {
     PlayerCoreTestWith::SetUp();
-    operations.requests = std::make_unique<FakeRequestHost>(*player);
+    operations.requests = std::make_unique<FakeRequestHost>(player->parts());
     operations.capabilities = std::make_unique<FakeCapabilities>(*player, *core);
     operations.callbacks = std::make_unique<player::ExternalCallbacks>(nullptr);
   }

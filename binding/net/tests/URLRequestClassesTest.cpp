@@ -426,7 +426,7 @@ TEST_F(URLRequestTest, CredentialsAreBoundToTheScheme) {
 
 TEST_F(URLRequestTest, NavigationReadsTheNativeRecord) {
   inCode([&] {
-    PlayerRequestHost host(*player);
+    PlayerRequestHost host(player->parts());
     ScriptRequestFields fields;
     ASSERT_EQ(error([&] {
                 URLRequestObject* r = request();

@@ -318,7 +318,7 @@ TEST_F(URLRequestLoadTest, AVerdictReachesItsStreamWhileItLives) {
 // server logs the request as sent (a GET with its query, a POST with its
 // body); the stream hears nothing back and is reaped.
 TEST_F(URLRequestLoadTest, SendToUrlCarriesTheRequestOverThePlayersRoad) {
-  PlayerRequestHost own(*player);
+  PlayerRequestHost own(player->parts());
   operations.namedHost = &own;
   player::ASyncManager& queue = *globals.messageQueue();
   player::SecurityContext* site = security().make(server->url("/movie.swf").c_str());
@@ -363,7 +363,7 @@ TEST_F(URLRequestLoadTest, SendToUrlCarriesTheRequestOverThePlayersRoad) {
 // A send whose check refused it is closed unsent: the queue's reap takes it
 // and the server never hears of it.
 TEST_F(URLRequestLoadTest, ADiscardedSendIsClosedUnsent) {
-  PlayerRequestHost own(*player);
+  PlayerRequestHost own(player->parts());
   player::ASyncManager& queue = *globals.messageQueue();
   inCode([&] {
     int32_t id = 0;

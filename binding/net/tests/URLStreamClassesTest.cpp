@@ -53,7 +53,7 @@ class StreamRequestHost final : public PlayerRequestHost {
  public:
   StreamRequestHost(CorePlayer& player, player::ASyncManager& manager, net::URLStreamHost& host,
                     net::PlatformURLRoads& roads)
-      : PlayerRequestHost(player), m_manager(manager), m_host(host), m_roads(roads) {}
+      : PlayerRequestHost(player.parts()), m_manager(manager), m_host(host), m_roads(roads) {}
   int32_t classifyUrl(player::SecurityContext*, const std::string&, int32_t, bool) override { return 1; }
   DataStreamRoad dataStreamRoad(PlayerAvmCore&) override {
     DataStreamRoad road;
@@ -514,7 +514,7 @@ TEST_F(URLStreamTest, AThrowingResponderIsReportedAndDeliveryGoesOn) {
 // started by the player's stream queue; the code runs as a movie of the
 // server's own address, whose loads need no policy file.
 TEST_F(URLStreamTest, ThePlayersOwnRoadLoadsTheBody) {
-  PlayerRequestHost own(*player);
+  PlayerRequestHost own(player->parts());
   operations.namedHost = &own;
   player::ASyncManager& queue = *globals.messageQueue();
   player::SecurityContext* site = security().make(server->url("/movie.swf").c_str());

@@ -37,7 +37,7 @@
 #include "host/tests/AlignedRectsMovie.h"
 #include "host/tests/ApplicationDocument.h"
 #include "host/tests/ViewPlayMovies.h"
-#include "player/core/PlayerServices.h"
+#include "player/core/PlayerScriptEvents.h"
 #include "player/core/PointerInput.h"
 #include "player/display/DisplayList.h"
 #include "player/core/StageSettings.h"

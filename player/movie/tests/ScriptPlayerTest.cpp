@@ -12,6 +12,7 @@
 #include "player/movie/tests/MovieFakes.h"
 #include "player/util/TextHelpers.h"
 #include "tools/moviewriter/Movie.h"
+#include "player/core/PlayerMovies.h"
 
 namespace player::test {
 namespace {
