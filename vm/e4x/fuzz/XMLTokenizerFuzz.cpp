@@ -3,9 +3,12 @@
 // and the condense and trim flags, the rest is the text; every input must
 // end in a result code within one token per character. 8-bit text is read
 // in place from a buffer of exactly its size, so the address sanitizer sees
-// any read past the end. The buffers live as long as the core, since
-// interned names may point into them. Run with -detect_leaks=0: the leak
-// checker cannot see the pointers held inside the collector's own heap.
+// any read past the end. Interned names may point into a buffer, so the
+// buffers stay until a full collection has taken every string of their
+// inputs: once they hold a few megabytes, the run collects without a stack
+// scan (between inputs no collected object lives on the stack) and frees
+// them, which keeps the run's memory flat. Run with -detect_leaks=0: the
+// leak checker cannot see the pointers held inside the collector's own heap.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +57,18 @@ struct FuzzRuntime {
   std::optional<gc::GCScope> scope;
   FuzzCore* core;
   std::vector<std::unique_ptr<char[]>> buffers;
+  size_t bufferBytes = 0;
+
+  // Frees the inputs' buffers once they hold kBufferBytes, after the
+  // collection that takes the strings made over them (the intern table
+  // holds its strings weakly).
+  static constexpr size_t kBufferBytes = size_t{4} << 20;
+  void releaseBuffers() {
+    if (bufferBytes < kBufferBytes) return;
+    gc->collect(false);
+    buffers.clear();
+    bufferBytes = 0;
+  }
 };
 
 void tokenize(FuzzRuntime& runtime, velmora::String* source, uint8_t mode) {
@@ -86,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = data[0];
   const size_t length = size - 1;
   runtime.buffers.emplace_back(new char[length]);
+  runtime.bufferBytes += length;
   char* exact = runtime.buffers.back().get();
   std::memcpy(exact, data + 1, length);
   {
@@ -99,5 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     tokenize(runtime, source, mode);
   }
+  runtime.releaseBuffers();
   return 0;
 }
