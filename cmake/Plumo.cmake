@@ -44,18 +44,25 @@ endif()
 
 # The libFuzzer targets (plumo_fuzzer, below) steer by the coverage of the
 # code they run, so with PLUMO_FUZZ every library of the tree, and the
-# precompiled header they share, is compiled with libFuzzer's coverage
-# instrumentation (-fsanitize=fuzzer-no-link: edge counters and comparison
-# hooks); without it a fuzzer would see only its harness file. Programs that
-# are not fuzzers link the same libraries: the sanitizer run time answers the
-# hooks with empty ones.
+# precompiled header they share, is compiled with libFuzzer's edge counters
+# and their table (PLUMO_FUZZ_COVERAGE); without them a fuzzer would see only
+# its harness file. The tree's other tests load the same libraries, and pay
+# for what the instrumentation does as they run: the counters cost the text
+# engine's font and charstring tests about a sixth more time, comparison
+# hooks (-fsanitize=fuzzer-no-link, which the harness files have) would have
+# doubled it, so the libraries leave the comparisons to the harnesses.
+# -DPLUMO_FUZZ_COVERAGE=-fsanitize=fuzzer-no-link gives a long campaign the
+# hooks too. Programs that are not fuzzers find the counters' start-up calls
+# in the sanitizer run time.
 option(PLUMO_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 if(PLUMO_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "PLUMO_FUZZ needs clang (libFuzzer)")
 endif()
+set(PLUMO_FUZZ_COVERAGE "-fsanitize-coverage=inline-8bit-counters,pc-table" CACHE STRING
+    "The libraries' coverage instrumentation with PLUMO_FUZZ")
 set(plumo_fuzz_coverage "")
 if(PLUMO_FUZZ)
-  set(plumo_fuzz_coverage -fsanitize=fuzzer-no-link)
+  separate_arguments(plumo_fuzz_coverage UNIX_COMMAND "${PLUMO_FUZZ_COVERAGE}")
 endif()
 
 # The libraries are shared in the build trees, so that the code of a layer
