@@ -214,7 +214,7 @@ int32_t runHeadless(const HeadlessOptions& options, HeadlessRuntime& runtime, st
   }
   std::string why;
   if (!runtime.loadRootContent(movie.bytes, movie.url, &why)) {
-    *error = movie.name + " " + why;
+    *error = movie.name + why;
     return kExitRefused;
   }
   // The dialogs' answers; the player lets go of them before they go.

@@ -178,6 +178,7 @@ HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw, Pl
   p.clock = realtime ? &p.realClock : static_cast<player::PlayerClock*>(&p.virtualClock);
   AssemblyDriver driver{p.clock, &p.loop, &p.systemWindow, &kHeadlessScreen, &p.frames, &p.urls, teardown};
   driver.loop = &p.loop;
+  driver.clockIsVirtual = !realtime;
   if (realtime) driver.wake = &p.messageWake;
   p.assembly = std::make_unique<PlayerAssembly>(driver);
   p.assembly->options().draw = draw;
@@ -197,6 +198,7 @@ HeadlessHostPlayer::HeadlessHostPlayer(const ShellLoop& shell, player::DrawHost*
   driver.wake = shell.wake;
   driver.renderingEngineType = shell.renderingEngineType;
   driver.info = shell.info;
+  driver.clockIsVirtual = shell.clockIsVirtual;
   p.assembly = std::make_unique<PlayerAssembly>(driver);
   p.assembly->options().draw = draw;
 }

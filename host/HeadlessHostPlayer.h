@@ -63,6 +63,9 @@ struct ShellLoop {
   player::ASyncHost* wake = nullptr;
   int32_t renderingEngineType = 1;          // 2: OpenGL ES when its context can be made
   const shell::PlistValue* info = nullptr;  // the application's Info dictionary (none: no keys)
+  // The loop's clock is virtual (a headless run): the player's file
+  // workers are waited for at its ticks.
+  bool clockIsVirtual = false;
 };
 
 class HeadlessHostPlayer {
@@ -90,7 +93,8 @@ class HeadlessHostPlayer {
   // falls back to 1 where its context cannot be made. Set before load.
   void setRenderingEngine(int32_t type);
   // Loads the movie (copied) and starts its player; false with the reason
-  // in *error when the movie is refused.
+  // in *error when the movie is refused, as the text that follows the
+  // movie's name.
   bool load(std::span<const uint8_t> bytes, std::string* error);
   // Makes the player's script core and the root movie's top level now,
   // as the movie's first byte-code block would (false before load).

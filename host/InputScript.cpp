@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 
 #include "base/UnicodeUtils.h"
@@ -128,18 +129,19 @@ bool parseLine(const std::vector<std::string>& words, const std::string& line, I
 }  // namespace
 
 bool InputScript::read(const std::string& path, InputScript* script, std::string* error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    *error = "cannot read the input file " + path;
+  const auto refuse = [&](const std::string& why) {
+    *error = "--input " + path + ": " + why;
     return false;
-  }
+  };
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return refuse(std::strerror(errno));
   std::string text(kMaxBytes + 1, '\0');
-  file.read(text.data(), std::streamsize(text.size()));
-  text.resize(size_t(file.gcount()));
-  if (text.size() > kMaxBytes) {
-    *error = "the input file " + path + " is larger than " + std::to_string(kMaxBytes) + " bytes";
-    return false;
-  }
+  const size_t got = std::fread(text.data(), 1, text.size(), file);
+  const int readError = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (readError != 0) return refuse(std::strerror(readError));
+  text.resize(got);
+  if (text.size() > kMaxBytes) return refuse("larger than " + std::to_string(kMaxBytes) + " bytes");
   return parse(text, script, error);
 }
 
@@ -233,8 +235,8 @@ void InputScript::schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::Z
         }
         case InputRecord::kTouch: {
           player::TouchEventInfo touch;
-          touch.x = float(record.x) * 20;
-          touch.y = float(record.y) * 20;
+          touch.x = float(record.x);
+          touch.y = float(record.y);
           touch.touchPointId = record.touchId;
           touch.phase = record.touchPhase;
           touch.primary = 1;

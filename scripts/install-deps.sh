@@ -62,6 +62,7 @@ packages=(
   xvfb xauth  # Xvfb: the windowed program's tests on a virtual display of their own
   libimage-exiftool-perl  # exiftool: writes the XMP packet that the MP4 reader's XMP search must find
   xdotool  # real X pointer events and the window's map and unmap: the calendar's journey through its window
+  x11-utils  # xprop: the window's size hints (resizable: no maximum size)
   tshark wireshark-common  # tshark and text2pcap: the independent decoder of the RTMP chunk writer's output
   coturn  # turnserver: the loopback TURN relay of the RTMFP relay client's allocations; tshark also decodes its STUN messages
   tinyproxy  # the HTTP proxy the CONNECT tests lead through to nginx's RTMP module

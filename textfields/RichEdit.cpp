@@ -328,7 +328,11 @@ void RichEdit::updateFromVariable() {
   const player::PlumoString& boundPath = m_binding.path();
   const bool bound = boundPath.hasText();
   bool hasValue = false;
-  if (bound) {
+  // The value is taken only when asked for, and otherwise tells only
+  // whether the initial text is due: without either the variable is not
+  // read, so a field laid out again (each move of an auto-sized one) does
+  // not convert its variable's whole text to throw it away.
+  if (bound && (m_binding.variableNeedsRead() || m_binding.initialText().hasText())) {
     player::PlumoString value;
     hasValue = m_host->readVariableText(this, boundPath.c_str(), &value);
     if (m_binding.variableNeedsRead()) {

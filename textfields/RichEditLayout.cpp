@@ -925,6 +925,9 @@ bool RichEdit::setBounds(const SRECT& rect) {
   } else if (m_images.first()) {
     placeImages();
   }
+  // The scroll positions are held inside what the new box can show.
+  setScrollV(scrollV());
+  setScrollH(scrollH());
   // The mask clips follow the field's new box.
   for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     if (tag->width > 0 && tag->height > 0 && tag->displayObject) createImageClipper(tag);

@@ -123,6 +123,8 @@ bool PlayerCoreOperations::isOnStage(PlayerAvmCore&, player::SObject* node) {
   return node->getDisplayList() != nullptr;
 }
 
+bool PlayerCoreOperations::playerStopped(PlayerAvmCore& core) { return core.player().paused(); }
+
 std::string PlayerCoreOperations::preferredLanguages(PlayerAvmCore&) {
   const platform::LanguageSettings environment;
   player::PlumoString list;

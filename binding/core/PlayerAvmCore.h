@@ -204,21 +204,23 @@ class PlayerCoreOperations {
   // Whether the node is on a stage (the base: it belongs to a display list).
   virtual bool isOnStage(PlayerAvmCore& core, player::SObject* node);
   // Whether the timeline object's children wait for their construction
-  // (the pending-children mark).
+  // (the pending-children mark). No display class sets the mark, so the
+  // base answers false and nothing overrides it.
   virtual bool hasPendingChildren(PlayerAvmCore&, ScriptObject*) { return false; }
   // Whether the timeline object registered a frame script for its current
   // frame; and running it, then the jump it asked for (errors reported there).
   // The binding's asks the display object's frame-script operations.
   virtual bool hasFrameScript(PlayerAvmCore& core, ScriptObject* object) = 0;
   virtual void runFrameScript(PlayerAvmCore& core, ScriptObject* object) = 0;
-  // A movie's root got its script object: the movie's loader takes its
-  // content (the root's own object, or its first child's for an image).
+  // A movie's root got its script object, and, after the pass, each root
+  // that did. The base does nothing: a Loader takes its content and
+  // completes from its content movie's own reports (LoaderObject), and the
+  // root movie's LoaderInfo is not told here.
   virtual void rootConstructed(PlayerAvmCore&, player::SObject* /*root*/) {}
-  // After the pass: the loader of the root's movie completes, or the root
-  // object's LoaderInfo dispatches its initialisation events.
   virtual void completeLoadedRoot(PlayerAvmCore&, player::SObject* /*root*/) {}
-  // The debugger holds the player (stopped or paused).
-  virtual bool playerStopped(PlayerAvmCore&) { return false; }
+  // The debugger holds the player: the base answers the player's paused
+  // flag, the one stop of the player that this platform has.
+  virtual bool playerStopped(PlayerAvmCore& core);
   // The application runtime's permission check: returns when the running
   // code has the capability ("httpAll", "screen"...), else throws. The base
   // grants nothing: it throws a SecurityError whose message is the

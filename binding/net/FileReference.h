@@ -65,6 +65,11 @@ class FileReferenceHost {
   virtual CoreFileManager* fileManager() = 0;
   // Where each load and save worker gets a file manager of its own.
   virtual platform::FileManagerFactory& workerFileManagers() = 0;
+  // True where the player's clock moves only when its driver steps it (a
+  // headless run): each step then waits for the workers' next hand-over,
+  // so a load or save ends after the same steps on any machine. False: the
+  // steps take what the workers have handed over by then.
+  virtual bool waitsForTransferWorkers() { return false; }
   // The file's four-byte creator code; false when it has none (files here
   // carry no creator codes).
   virtual bool creatorCode(const char* /*path*/, uint32_t& /*code*/) { return false; }

@@ -157,6 +157,10 @@ void FileReference::serviceSave() {
 void FileReference::serviceTransfers() {
   // Loads and saves belong to ActionScript 3 content of version 10 on.
   if (m_context && (!m_context->isAS3() || m_context->version() < 10)) return;
+  if (m_host.waitsForTransferWorkers()) {
+    m_load.awaitHandOver();
+    m_save.awaitHandOver();
+  }
   serviceLoad();
   serviceSave();
 }

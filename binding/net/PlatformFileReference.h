@@ -34,13 +34,17 @@ void decideUploadForPlayer(const player::PlayerParts& parts, FileReference& reco
 // The records' host over a player: the globals' file manager for sizes, a
 // factory of the workers' own managers (the application container's), the
 // events built and dispatched on the objects, the player's URL-stream
-// decision for uploads and its network connection to send them on.
+// decision for uploads and its network connection to send them on; with
+// waitForWorkers (a player on a virtual clock) each step waits for the
+// workers' hand-overs.
 class PlayerFileReferenceHost final : public FileReferenceHost {
  public:
-  PlayerFileReferenceHost(const player::PlayerParts& parts, platform::FileManagerFactory& workerFiles)
-      : m_parts(parts), m_workerFiles(workerFiles) {}
+  PlayerFileReferenceHost(const player::PlayerParts& parts, platform::FileManagerFactory& workerFiles,
+                          bool waitForWorkers = false)
+      : m_parts(parts), m_workerFiles(workerFiles), m_waitForWorkers(waitForWorkers) {}
   CoreFileManager* fileManager() override;
   platform::FileManagerFactory& workerFileManagers() override { return m_workerFiles; }
+  bool waitsForTransferWorkers() override { return m_waitForWorkers; }
   // The entry's object joins the FileReferenceList object's fileList.
   void appendToFileList(EventDispatcherObject* list, EventDispatcherObject* file) override;
   platform::curl::HostURLConnection* uploadConnection() override;
@@ -51,6 +55,7 @@ class PlayerFileReferenceHost final : public FileReferenceHost {
  private:
   player::PlayerParts m_parts;
   platform::FileManagerFactory& m_workerFiles;
+  bool m_waitForWorkers;
 };
 
 // The application's error alert (title, message, fatal).

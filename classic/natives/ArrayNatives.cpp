@@ -9,7 +9,7 @@
 // nothing is written when the unique flag finds a tie.
 #include <algorithm>
 #include <cmath>
-#include <memory>
+#include <optional>
 #include <vector>
 
 #include "classic/globals/ClassicGlobalObjects.h"
@@ -264,7 +264,7 @@ class Sorter {
   void keyValues(uint32_t flags) {
     m_fieldFlags = {flags & ~uint32_t(kDescending)};
     m_fieldNames.clear();
-    m_texts = std::make_unique<AtomBlock>(m_a.calls, m_n + 1);
+    m_texts.emplace(m_a.calls, m_n + 1);
     m_keys.resize(size_t(m_n) + 1);
     for (int64_t i = 0; i < m_n; ++i) m_keys[size_t(i)] = makeKey(m_values[i], flags, i);
   }
@@ -276,7 +276,7 @@ class Sorter {
     m_fieldFlags = std::move(flags);
     const int64_t fields = int64_t(m_fieldNames.size());
     const int64_t stride = m_n + 1;
-    m_texts = std::make_unique<AtomBlock>(m_a.calls, stride * fields);
+    m_texts.emplace(m_a.calls, stride * fields);
     m_keys.resize(size_t(stride * fields));
     for (int64_t f = 0; f < fields; ++f) {
       for (int64_t i = 0; i < m_n; ++i) {
@@ -379,7 +379,10 @@ class Sorter {
   ArrayCall& m_a;
   int64_t m_n;
   AtomBlock m_values;
-  std::unique_ptr<AtomBlock> m_texts;
+  // In place, so the stack that holds the sorter holds its block too: a
+  // block on the heap is memory marking does not see, and a collection in
+  // a compare function would free the texts.
+  std::optional<AtomBlock> m_texts;
   std::vector<SortKey> m_keys;
   std::vector<ScriptAtom> m_fieldNames;  // interned names: uncounted
   std::vector<uint32_t> m_fieldFlags;

@@ -307,6 +307,11 @@ void ClassicXMLSockets::onDecision(PendingSocketDecision& decision, const Socket
     return;
   }
   const bool byAddress = verdict.address.isValid();
+  if (byAddress && verdict.secondAddress.isValid() &&
+      net::PlatformSocketAddress::sameHost(verdict.address, verdict.secondAddress)) {
+    deliverConnectResult(object, false);
+    return;
+  }
   auto* socket = new XMLScriptSocket(*this, object, byAddress ? verdict.addressState : 3);
   m_sockets.push_back(socket);
   const bool started = byAddress
@@ -378,6 +383,7 @@ void ClassicXMLSockets::callHandler(ScriptObject* object, const char* name, cons
   if (!function) return;
   calls.callFunction(function, object, std::span<const ScriptAtom>(argument, argument ? 1 : 0), result.atom,
                      false);
+  m_host.debuggerCheckpoint();
 }
 
 void xmlSocketNatives(ClassicNativeCall* call) {

@@ -38,6 +38,9 @@ struct SocketVerdict {
   // and where it came from (SecurityCallbackData's address states).
   net::PlatformSocketAddress address;
   int32_t addressState = 0;
+  // A further address the decision names: when it is on the decided
+  // address's host, the connect fails instead of connecting.
+  net::PlatformSocketAddress secondAddress;
 };
 
 // What the XML sockets ask of the player; the assembled player's classic
@@ -64,6 +67,8 @@ class ClassicSocketHost {
                                  Answer answer) = 0;
   // The player is being reset: no handler is called.
   virtual bool isResetting() { return false; }
+  // The debugger's checkpoint after a socket handler ran.
+  virtual void debuggerCheckpoint() {}
   // In the player's out-of-memory abort state a socket's notification
   // tears the player down in its place: true when it did, and the socket
   // touches nothing more.
@@ -130,7 +135,8 @@ class ClassicXMLSockets {
   ClassicSocketHost& host() { return m_host; }
   void startSecurityCheck(ScriptObject* object, const std::string& host, int port, bool retry);
   void deliverConnectResult(ScriptObject* object, bool success);
-  // Calls the object's handler with at most one argument.
+  // Calls the object's handler with at most one argument, then the
+  // debugger's checkpoint when there was one.
   void callHandler(ScriptObject* object, const char* name, const ScriptAtom* argument);
   void forgetSocket(XMLScriptSocket* socket);
 

@@ -179,10 +179,20 @@ bool ClassicRequestTargets::callNamedHandler(uintptr_t object, const char* name)
 
 bool ClassicRequestTargets::callTimelineHandler(player::ScriptThread* timeline, const char* name) {
   if (!timeline || !name) return false;
-  HeldAtom handle;
-  ScriptAtom::initHandle(handle.atom, m_paths.calls().services(), timeline);
-  ScriptObject* target = objectOfAtom(handle.atom);
-  return target && callHandler(target, name, {});
+  // The name is a variable reference seen from the timeline: a path
+  // ("_root.v_changed", "/clip:v_changed") names the function of the clip
+  // it leads to, which is then the call's receiver.
+  ClassicCalls& calls = m_paths.calls();
+  HeldAtom function, receiver;
+  if (!m_paths.resolveVariableTarget(timeline, calls.nameAtom(name), function.atom, receiver.atom, 0))
+    return false;
+  ScriptObject* code = objectOfAtom(function.atom);
+  ScriptObject* target = objectOfAtom(receiver.atom);
+  if (!code || !target) return false;
+  player::SecurityContextScope scope(&m_player, target->securityContext());
+  HeldAtom result;
+  calls.callFunction(code, target, {}, result.atom);
+  return true;
 }
 
 bool ClassicRequestTargets::isLoadedMovieRoot(player::ScriptThread* clip) {

@@ -67,7 +67,8 @@ class ClassicRequestTargets : public player::RequestTargets {
   // object's context; false when the object (a classic object word) has
   // no function of that name.
   bool callNamedHandler(uintptr_t object, const char* name);
-  // The same on a timeline's own object (made on first use).
+  // The function the name refers to as a variable seen from the timeline
+  // (a path leads to another clip's), called on the object that holds it.
   bool callTimelineHandler(player::ScriptThread* timeline, const char* name);
 
  private:

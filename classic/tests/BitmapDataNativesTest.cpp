@@ -237,6 +237,22 @@ TEST_F(BitmapDataNativesTest, CopyPixelsOntoItselfMatchesANaiveCopy) {
   }
 }
 
+// A destination point that is no object (a number, a string, null) is the
+// origin; the copy still happens.
+TEST_F(BitmapDataNativesTest, APointThatIsNoObjectCopiesToTheOrigin) {
+  ScriptObject* source = bitmap(2, 2, false, double(0xFF00FF00));
+  const std::vector<std::vector<ScriptAtom>> points = {{number(7)}, {string("3")}, {ScriptAtom{kAtomNull}}};
+  for (size_t i = 0; i < points.size(); ++i) {
+    ScriptObject* o = bitmap(4, 4, false, double(0xFF000000));
+    std::vector<ScriptAtom> args = {value(source), rectAt(0, 0, 2, 2)};
+    args.insert(args.end(), points[i].begin(), points[i].end());
+    EXPECT_EQ(result(o, kCopyPixels, args), 0) << i;
+    EXPECT_EQ(pixel32(o, 0, 0), 0xFF00FF00u) << i;
+    EXPECT_EQ(pixel32(o, 1, 1), 0xFF00FF00u) << i;
+    EXPECT_EQ(pixel32(o, 2, 2), 0xFF000000u) << i;
+  }
+}
+
 TEST_F(BitmapDataNativesTest, SourceStatuses) {
   ScriptObject* o = bitmap(4, 4, true, 0);
   ScriptObject* gone = bitmap(4, 4, true, 0);

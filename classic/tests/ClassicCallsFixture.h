@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "classic/calls/ClassicCalls.h"
+#include "classic/tests/ClassicFixture.h"
 #include "classic/values/ClassicPlayerNames.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
@@ -98,13 +99,16 @@ struct FakeTimelines : ClassicTimelines {
   const char* exported = nullptr;
 };
 
-// Collection stays off: the cases hold their objects by a count alone
-// (object()), which keeps them from the zero-count table's reap but not from
-// a collection, whose marking sees no such hold.
+// Collection runs (and the stress with it): the helpers' objects are held
+// by a count, which keeps them from the zero-count table's reap, and kept
+// in a root, which keeps them from a collection; their strings and numbers
+// are kept too.
 class ClassicCallsTest : public gc::test::GCTest {
  protected:
+  ClassicCallsTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
+    kept.attach(gc);
     names = std::make_unique<RuledNames>(gc);
     ClassicCallSeams seams;
     seams.state = &state;
@@ -126,12 +130,16 @@ class ClassicCallsTest : public gc::test::GCTest {
     // the assembled player. The stack lets its values go first, while the
     // collector is there.
     while (names->stack().size() > 0) names->stack().pop();
+    kept.detach();
     collector.beforeHeapDestroy = [this] { names.reset(); };
     GCTest::TearDown();
   }
 
   // Held by one count for the test's length, so no reap takes it.
-  ScriptObject* object() {
+  ScriptObject* object() { return kept.keep(unkeptObject()); }
+  // Held by the count alone, which a collection does not see: the case's
+  // next collection frees it unless something else holds it.
+  ScriptObject* unkeptObject() {
     auto* made = new (gc) ScriptObject(*names, 0);
     gc::rcIncrement(made);
     return made;
@@ -145,11 +153,13 @@ class ClassicCallsTest : public gc::test::GCTest {
   ScriptAtom string(const char* text) {
     ScriptAtom atom;
     ScriptAtom::initString(atom, newStringRep16(*names, text, names->version));
+    kept.keepAtom(atom);
     return atom;
   }
   ScriptAtom number(double d) {
     ScriptAtom atom;
     ScriptAtom::initNumber(atom, d, *names);
+    kept.keepAtom(atom);
     return atom;
   }
   void set(ScriptObject* on, const char* variable, const ScriptAtom& v) {
@@ -196,6 +206,7 @@ class ClassicCallsTest : public gc::test::GCTest {
   std::unique_ptr<RuledNames> names;
   std::unique_ptr<ClassicCalls> calls;
   std::unique_ptr<gc::GCRoot> globalRoot;
+  KeptValues kept;
 };
 
 }  // namespace classic::test

@@ -5,14 +5,64 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "classic/values/ClassicNameTable.h"
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/StringRep16.h"
+#include "gc/roots/GCRoot.h"
 #include "gc/tests/GCFixture.h"
 
 namespace classic::test {
+
+// What a case makes, kept alive across the collections of the stress: the
+// cases hold values in locals and vectors, memory that marking does not
+// see, so each helper that makes one records it in this rooted array.
+class KeptValues {
+ public:
+  void attach(gc::GC* gc) {
+    m_gc = gc;
+    grow(1024);
+  }
+  void detach() {
+    m_root.reset();
+    m_slots.clear();
+    m_count = 0;
+    m_gc = nullptr;
+  }
+  template <class T>
+  T* keep(T* made) {
+    if (!made || !m_gc) return made;
+    if (m_count == m_slots.size()) grow(2 * m_slots.size());
+    m_slots[m_count++] = made;
+    return made;
+  }
+  // The collected object behind an atom that has one.
+  void keepAtom(const ScriptAtom& atom) {
+    const uintptr_t kind = atom.kind();
+    if (kind == kAtomString || kind == kAtomName || kind == kAtomNumber || kind == kAtomObject ||
+        kind == kAtomHandle)
+      keep(atom.untaggedPointer());
+  }
+
+ private:
+  // The root moves with the slots; the new root is made before the old
+  // one goes, and growing allocates no collected memory.
+  void grow(size_t capacity) {
+    std::vector<const void*> larger(capacity, nullptr);
+    std::copy(m_slots.begin(), m_slots.end(), larger.begin());
+    auto root = std::make_unique<gc::GCRoot>(m_gc, larger.data(), capacity * sizeof(void*));
+    m_slots.swap(larger);
+    m_root = std::move(root);
+  }
+
+  gc::GC* m_gc = nullptr;
+  std::vector<const void*> m_slots;
+  size_t m_count = 0;
+  std::unique_ptr<gc::GCRoot> m_root;
+};
 
 struct TestPlayer : ClassicPlayerServices {
   gc::GC* collector = nullptr;
@@ -33,21 +83,28 @@ struct TestPlayer : ClassicPlayerServices {
   std::unique_ptr<ClassicNameTable> names;
 };
 
-// Collection stays off: the cases keep collected strings and objects in
-// C-library memory that marking does not see (the kept strings of
-// StringRep16Test's walk, for one).
+// Collection runs (and the stress with it): what a case makes through the
+// helpers is kept, and so is the player's empty string.
 class ClassicTest : public gc::test::GCTest {
  protected:
+  ClassicTest() { mode = gc::kGCModeIncremental; }
   void SetUp() override {
     GCTest::SetUp();
+    kept.attach(gc);
     player.attach(gc);
+    kept.keep(player.empty);
+  }
+  void TearDown() override {
+    kept.detach();
+    GCTest::TearDown();
   }
   // A name with its lower-case twin: lower-case names are their own twin.
   StringRep16* name(const char16_t* text, StringRep16* twin = nullptr) {
-    auto* s = new (gc) StringRep16(text, -1, 0);
+    auto* s = kept.keep(new (gc) StringRep16(text, -1, 0));
     s->setLowerTwin(twin ? twin : s);
     return s;
   }
+  KeptValues kept;
   TestPlayer player;
 };
 

@@ -143,6 +143,7 @@ class NativesTest : public ClassicCallsTest {
   ScriptObject* asnative(uint32_t id, int32_t index, bool withPrototype = false) {
     ScriptAtom::setUndefined(last);
     ASnative(*natives, id, index, withPrototype, &last);
+    kept.keepAtom(last);
     ScriptObject* f = objectOfAtom(last);
     if (f) gc::rcIncrement(f);
     return f;
@@ -157,6 +158,7 @@ class NativesTest : public ClassicCallsTest {
     ScriptAtom::setUndefined(last);
     ScriptAtom::assign(last, names->stack().at(stackSize() - 1));
     names->stack().pop();
+    kept.keepAtom(last);
     return last;
   }
 
@@ -175,6 +177,7 @@ class NativesTest : public ClassicCallsTest {
     last = call.result;
     call.result = ScriptAtom();
     ScriptAtom::setUndefined(call.thisValue);
+    kept.keepAtom(last);
     return last;
   }
 
@@ -204,7 +207,7 @@ class NativesTest : public ClassicCallsTest {
   }
   // A new Array of the values, held for the test's length.
   ScriptObject* arrayOf(std::vector<ScriptAtom> values) {
-    ScriptObject* a = objects->newArrayObject();
+    ScriptObject* a = kept.keep(objects->newArrayObject());
     gc::rcIncrement(a);
     for (const ScriptAtom& v : values) a->pushValue(v, 0);
     return a;
@@ -262,7 +265,7 @@ class NativesTest : public ClassicCallsTest {
     fuzzFilter = objectOfAtom(run(constructor, nullptr, {number(2), number(2)}, true));
     gc::rcIncrement(fuzzFilter);
     fuzzPlain = object();
-    ScriptObject* array = objects->newArrayObject();
+    ScriptObject* array = kept.keep(objects->newArrayObject());
     gc::rcIncrement(array);
     array->pushValue(number(1), 0);
     fuzzArray = array;

@@ -147,7 +147,7 @@ class VariableStoreTest : public ClassicTest {
   StringRep16* nameOf(const char16_t* text) {
     ScriptAtom atom;
     store.internStringRep16(atom, new (gc) StringRep16(text, -1, 0));
-    return static_cast<StringRep16*>(atom.untaggedPointer());
+    return kept.keep(static_cast<StringRep16*>(atom.untaggedPointer()));
   }
   ScriptAtom atomOf(const char16_t* text) {
     return ScriptAtom{ScriptAtom::taggedWord(nameOf(text), kAtomName)};
@@ -155,9 +155,10 @@ class VariableStoreTest : public ClassicTest {
   ScriptAtom number(int32_t value) {
     ScriptAtom atom;
     ScriptAtom::initInt(atom, value, store);
+    kept.keepAtom(atom);
     return atom;
   }
-  ScriptObject* object(int32_t capacity = 0) { return new (gc) ScriptObject(store, capacity); }
+  ScriptObject* object(int32_t capacity = 0) { return kept.keep(new (gc) ScriptObject(store, capacity)); }
   ScriptAtom objectAtom(ScriptObject* o) {
     ScriptAtom atom;
     ScriptAtom::initObject(atom, o, store);

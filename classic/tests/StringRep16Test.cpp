@@ -20,7 +20,7 @@ namespace {
 class StringRep16Test : public test::ClassicTest {
  protected:
   StringRep16* make(const char16_t* units, uint8_t codePage = 0) {
-    return new (gc) StringRep16(units, -1, codePage);
+    return ClassicTest::kept.keep(new (gc) StringRep16(units, -1, codePage));
   }
   std::u16string text(StringRep16* s) {
     return std::u16string(s->buffer(), static_cast<size_t>(s->length()));
@@ -94,6 +94,7 @@ TEST_F(StringRep16Test, AppendsAfterAReadOrABranchLeaveEarlierStringsAsTheyRead)
     std::u16string piece(1 + random() % 3, char16_t(u'a' + random() % 26));
     if (random() % 5 == 0) piece = u"\u0634\U0001F600";
     kept.push_back({cell, text16});
+    ClassicTest::kept.keep(cell);  // the vector is no memory marking sees
     concatStringRep16(player, cell, make(piece.c_str()));
     text16 += piece;
     EXPECT_EQ(cell->length(), int64_t(text16.size()));
@@ -349,7 +350,7 @@ TEST_F(StringRep16Test, InternedNamesGetTheirLowerCaseTwins) {
     ScriptAtom atom;
     player.internStringRep16(atom, make(units));
     EXPECT_EQ(atom.kind(), kAtomName);
-    return static_cast<StringRep16*>(atom.untaggedPointer());
+    return ClassicTest::kept.keep(static_cast<StringRep16*>(atom.untaggedPointer()));
   };
   const struct {
     const char16_t* name;

@@ -253,7 +253,7 @@ TEST_F(XMLNativesTest, DroppedDocumentsGoWithTheirNativeData) {
   };
   auto dropReleased = [&] {
     for (int32_t i = 0; i < kReleased; ++i) {
-      ScriptObject* o = object();
+      ScriptObject* o = unkeptObject();
       o->replaceNativeData(kDateObjectKind, gc::systemNew(sizeof(double)), countRelease);
       o->setRegisteredClassName("Released");
       o->setPrimitiveValue(string("kept"));

@@ -65,6 +65,7 @@ struct SocketsHost final : TestHost, ClassicSocketHost {
     answer(given);
   }
 
+  void debuggerCheckpoint() override { ++checkpoints; }
   bool tearDownAfterMemoryAbort() override {
     teardowns += memoryAborted;
     return memoryAborted;
@@ -74,19 +75,20 @@ struct SocketsHost final : TestHost, ClassicSocketHost {
   player::ASyncManager* queue = nullptr;
   bool memoryAborted = false;
   int teardowns = 0;
+  int checkpoints = 0;
   ClockHost clock;
   std::vector<std::string> allowedHosts;
   std::vector<std::string> urls;
   std::vector<Question> questions;
   bool autoAnswer = true;
-  SocketVerdict verdict{true, {}, 0};
+  SocketVerdict verdict{true, {}, 0, {}};
 };
 
-// A loopback address of the port.
-net::PlatformSocketAddress loopback(int port) {
+// A loopback address of the port (127.0.0.1, or another of 127/8).
+net::PlatformSocketAddress loopback(int port, uint32_t host = INADDR_LOOPBACK) {
   sockaddr_in bytes{};
   bytes.sin_family = AF_INET;
-  bytes.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bytes.sin_addr.s_addr = htonl(host);
   bytes.sin_port = htons(uint16_t(port));
   net::PlatformSocketAddress address;
   address.setFromSockaddr(&bytes, sizeof bytes);
@@ -233,7 +235,7 @@ TEST_F(XMLScriptSocketTest, ConnectArgumentsDecideTheResultAndTheHost) {
 
 TEST_F(XMLScriptSocketTest, MessagesGoBothWaysEndedByZeroBytes) {
   ScriptObject* self = socketObject();
-  host.verdict = {true, loopback(server.port()), 3};
+  host.verdict = {true, loopback(server.port()), 3, {}};
   ASSERT_EQ(run400(self, 0, {string("localhost"), number(server.port())}), "true");
   // Connecting to an address: the text waits for the connection.
   EXPECT_EQ(self->kind(), kXMLSocketObjectKind);
@@ -264,7 +266,7 @@ TEST_F(XMLScriptSocketTest, MessagesGoBothWaysEndedByZeroBytes) {
 // place.
 TEST_F(XMLScriptSocketTest, AMemoryAbortedPlayerIsTornDownInPlaceOfEveryHandler) {
   ScriptObject* self = socketObject();
-  host.verdict = {true, loopback(server.port()), 3};
+  host.verdict = {true, loopback(server.port()), 3, {}};
   host.memoryAborted = true;
   ASSERT_EQ(run400(self, 0, {string("localhost"), number(server.port())}), "true");
   ASSERT_TRUE(pollUntilTeardowns(1));
@@ -306,10 +308,12 @@ TEST_F(XMLScriptSocketTest, FailuresAreReportedOnlyAtTheDeadline) {
   };
   const int port = refusedPort();
   const Case cases[] = {
-      {"refused by name", {true, {}, 0}, {}},
-      {"refused address", {true, loopback(port), 3}, {}},
-      {"denied", {false, {}, 0}, {}},
-      {"host not listed", {true, {}, 0}, {"elsewhere.example"}},
+      {"refused by name", {true, {}, 0, {}}, {}},
+      {"refused address", {true, loopback(port), 3, {}}, {}},
+      {"denied", {false, {}, 0, {}}, {}},
+      {"host not listed", {true, {}, 0, {}}, {"elsewhere.example"}},
+      // The decided address would connect; a second one on its host stops it.
+      {"second address on the same host", {true, loopback(server.port()), 3, loopback(port)}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,9 +335,29 @@ TEST_F(XMLScriptSocketTest, FailuresAreReportedOnlyAtTheDeadline) {
   }
 }
 
+// A second address on another host leaves the connect alone; each handler
+// that ran is followed by the debugger's checkpoint, and none without one.
+TEST_F(XMLScriptSocketTest, HandlersThatRanAreFollowedByTheCheckpoint) {
+  ScriptObject* self = socketObject();
+  host.verdict = {true, loopback(server.port()), 3, loopback(server.port(), INADDR_LOOPBACK + 1)};
+  ASSERT_EQ(run400(self, 0, {string("localhost"), number(server.port())}), "true");
+  run400(self, 1, {string("once")});
+  ASSERT_TRUE(pollUntilEvents(2));
+  EXPECT_EQ(events, (std::vector<std::string>{"onConnect true", "onData once"}));
+  EXPECT_EQ(host.checkpoints, 2);
+  ScriptObject* bare = object();
+  ASSERT_EQ(run400(bare, 0, {string("localhost"), number(server.port())}), "true");
+  ASSERT_TRUE(base::test::turnUntil([&] { return sockets->recordCount() == 0; },
+                                    [&] {
+                                      net::pollSockets(queue);
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                    }));
+  EXPECT_EQ(host.checkpoints, 2);
+}
+
 TEST_F(XMLScriptSocketTest, AFailedDomainAddressIsAskedOnceAgain) {
   const int port = refusedPort();
-  host.verdict = {true, loopback(port), 2};
+  host.verdict = {true, loopback(port), 2, {}};
   ScriptObject* self = socketObject();
   ASSERT_EQ(run400(self, 0, {string("localhost"), number(port)}), "true");
   pollFor(300);
@@ -362,9 +386,9 @@ TEST_F(XMLScriptSocketTest, CloseThenConnectStartsANewRecordAndDecision) {
   ASSERT_EQ(run400(self, 0, {string("127.0.0.1"), number(server.port())}), "true");
   ASSERT_EQ(run400(self, 0, {string("127.0.0.1"), number(server.port())}), "true");
   ASSERT_EQ(host.questions.size(), 4u);
-  host.questions[2].answer(SocketVerdict{true, {}, 0});
+  host.questions[2].answer(SocketVerdict{true, {}, 0, {}});
   EXPECT_EQ(self->kind(), kSocketDecisionObjectKind);
-  host.questions[3].answer(SocketVerdict{true, {}, 0});
+  host.questions[3].answer(SocketVerdict{true, {}, 0, {}});
   ASSERT_TRUE(pollUntilEvents(3));
   pollFor(50);
   EXPECT_EQ(events.size(), 3u);

@@ -613,7 +613,7 @@ class ClassicRequestSide::SocketSide final : public classic::ClassicSocketHost {
                              ? player::SecurityCallbackData::kDomainExact
                              : player::SecurityCallbackData::kDomainLoose;
     auto completion = [answer = std::move(answer)](player::SecurityCallbackData* record, bool allowed) {
-      answer(classic::SocketVerdict{allowed, record->socketAddress(), record->addressState()});
+      answer(classic::SocketVerdict{allowed, record->socketAddress(), record->addressState(), {}});
     };
     auto* record = new player::SecurityCallbackData(
         &m_player, context, completion, context ? context->urlText() : "", socketUrl.c_str(),
@@ -624,6 +624,7 @@ class ClassicRequestSide::SocketSide final : public classic::ClassicSocketHost {
     player::checkUrlStreamSecurity(m_player.securityContexts(), record);
   }
   bool isResetting() override { return m_player.resetting(); }
+  void debuggerCheckpoint() override { m_player.debuggerCheckpoint(1); }
   bool tearDownAfterMemoryAbort() override {
     if (!m_player.isMemoryAborted()) return false;
     m_player.destroyAfterMemoryAbort();

@@ -217,10 +217,16 @@ void HostServices::updateStageLayout(player::DisplayList* list, int32_t) {
     frame = {source.xmin * 20, source.xmax * 20, source.ymin * 20, source.ymax * 20};
     shown = destRect;
   }
-  if (player::rectsEqual(frame, m_fittedFrame) && player::rectsEqual(shown, m_fittedView)) return;
+  // The movie's scale mode and alignment (the stage's, show all and
+  // centred unless script set them) fit the stage into what is shown.
+  const uint32_t layout = list->m_scaleModeAndAlign;
+  if (player::rectsEqual(frame, m_fittedFrame) && player::rectsEqual(shown, m_fittedView) &&
+      layout == m_fittedLayout)
+    return;
   m_fittedFrame = frame;
   m_fittedView = shown;
-  gc::heapEnter([&] { list->computeStageMatrix(frame, shown, quality, player::kShowAll); });
+  m_fittedLayout = layout;
+  gc::heapEnter([&] { list->computeStageMatrix(frame, shown, quality, int32_t(layout)); });
 }
 
 void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT* dirty, int32_t count) {

@@ -141,6 +141,7 @@ class HostServices : public player::TimelineLevels,
   // The stage rectangle (twips) and the view rectangle (pixels) the stage
   // last fitted.
   player::SRECT m_fittedFrame{}, m_fittedView{};
+  uint32_t m_fittedLayout = player::kShowAll;  // the scale mode and alignment of the fit
   std::unique_ptr<coreplayer::View> m_view;
   bool m_inspecting = false;
 };

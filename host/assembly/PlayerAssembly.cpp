@@ -62,7 +62,7 @@ int32_t countShowFrames(player::ScriptPlayer& movie) {
 // code and where it begins), or the header they stop in.
 std::string cutShortReason(const player::ScriptPlayer& movie) {
   const int64_t end = movie.bytesReceived;
-  std::string why = "is cut short: it holds " + std::to_string(end) + " of the " +
+  std::string why = " is cut short: it holds " + std::to_string(end) + " of the " +
                     std::to_string(movie.declaredLength) + " bytes its header gives";
   const uint8_t* bytes = movie.buffer();
   if (!movie.headerParsed || !bytes) return why + ", and stops in its header";
@@ -82,6 +82,38 @@ std::string cutShortReason(const player::ScriptPlayer& movie) {
              std::to_string(at) + " (" + std::to_string(length) + " bytes long)";
     at = body + length;
   }
+}
+
+// Why the reader refused the root movie, as the text after its name: what
+// its first eight bytes or the length they give say is wrong, a corrupt
+// compressed body in zlib's words, a cut, or else its plain refusal.
+std::string refusalReason(const player::ScriptPlayer& movie, std::span<const uint8_t> file) {
+  if (movie.headerByteCount < 8)
+    return ": holds only " + std::to_string(movie.headerByteCount) +
+           " bytes, fewer than the 8 of a movie's signature, version and length";
+  const uint8_t* head = movie.headerBytes;
+  if (!player::isMovieSignature(head, 8)) return " is not a SWF movie";
+  const uint32_t length =
+      uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
+  const std::string gives = ": the header gives a length of " + std::to_string(length) + " bytes";
+  // The header's own size needs its ninth byte: the file's, or the
+  // inflated one of a compressed movie.
+  const uint8_t* ninth = nullptr;
+  if (head[0] == 'F' && file.size() > 8) ninth = &file[8];
+  if (head[0] == 'C' && movie.bytesReceived > 8 && movie.buffer()) ninth = movie.buffer() + 8;
+  const int64_t headerSize = ninth ? player::movieHeaderSize(*ninth) : 8;
+  if (length < headerSize && movie.loadState != player::kLoadInflateFailed)
+    return gives + ", below the header's own size" +
+           (ninth ? " of " + std::to_string(headerSize) + " bytes" : std::string());
+  if (length > uint32_t(INT32_MAX)) return gives + ", more than a movie may hold";
+  if (movie.loadState == player::kLoadInflateFailed) {
+    if (movie.inflateError)
+      return std::string(": compressed data is corrupt (zlib: ") + movie.inflateError + ")";
+    return ": compressed data is corrupt (it inflates to more than the " + std::to_string(length) +
+           " bytes its header gives)";
+  }
+  if (movie.declaredLength > movie.bytesReceived) return cutShortReason(movie);
+  return " was refused";
 }
 
 // The API version the root movie's code runs under: the one the player
@@ -318,7 +350,7 @@ media::CoreSoundMix* PlayerAssembly::soundMix() const { return m_parts->sound.mi
 bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   Parts& p = *m_parts;
   if (p.movie) {
-    *error = "a movie is already loaded";
+    *error = ": a movie is already loaded";
     return false;
   }
   p.bytes.assign(bytes.begin(), bytes.end());
@@ -342,11 +374,11 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   int32_t width = 0, height = 0;
   if (p.side->quit || !p.side->started || !movie.stageSizePixels(&width, &height) ||
       movie.frameInterval <= 0) {
-    *error = movie.declaredLength > movie.bytesReceived ? cutShortReason(movie) : "was refused";
+    *error = refusalReason(movie, p.bytes);
     return false;
   }
   if (!player::isStageSizeAllowed(width, height)) {
-    *error = "has a stage of " + std::to_string(width) + " x " + std::to_string(height) +
+    *error = " has a stage of " + std::to_string(width) + " x " + std::to_string(height) +
              " pixels; a stage has 1 to " + std::to_string(player::kStageSideLimit - 1) +
              " pixels a side and at most " + std::to_string(player::kStagePixelLimit) + " in all";
     return false;
@@ -372,7 +404,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   gc::heapConfigDefaults(config);
   p.heap = gc::heapCreate(config);
   if (!p.heap) {
-    *error = "no heap";
+    *error = ": no heap";
     return false;
   }
   // The collector marks incrementally, as every player's does: the display
@@ -433,6 +465,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   platform.screen = &p.windows.screen();
   platform.urls = p.driver.urls;
   platform.files = p.platform.get();
+  platform.clockIsVirtual = p.driver.clockIsVirtual;
   platform.applicationRoads.applicationFolder = p.options.files.applicationFolder;
   platform.applicationRoads.storageFolder = p.options.files.storageFolder;
   platform.applicationRoads.embeddedMovie = p.options.files.embeddedMovie;
@@ -452,7 +485,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.host = p.globals->createPlayer(p.collector, false) ? made : nullptr;
   p.platform->setPlayerMaker(nullptr);
   if (!p.host) {
-    *error = "no player";
+    *error = ": no player";
     return false;
   }
   CorePlayer& core = p.host->player();

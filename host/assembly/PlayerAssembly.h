@@ -126,6 +126,10 @@ struct AssemblyDriver {
   // process shares (none: the assembly's own, so its player meets only
   // itself). It outlives the assembly.
   net::LocalConnectionSegments* localAreas = nullptr;
+  // The clock moves only when the driver steps it (a headless run): work
+  // the player hands to its own workers (file loads and saves) is waited
+  // for at its steps, so it ends at the same virtual time on any machine.
+  bool clockIsVirtual = false;
 };
 
 // The application's files as the runtime gives them.
@@ -202,7 +206,8 @@ class PlayerAssembly {
   // The rendering engine asked for (AssemblyDriver's); set before load.
   void setRenderingEngineType(int32_t type);
   // Loads the movie (copied) and makes its player; false with the reason
-  // in *error when the movie is refused.
+  // in *error when the movie is refused, as the text that follows the
+  // movie's name (" is cut short: ...", ": compressed data is corrupt ...").
   bool load(std::span<const uint8_t> bytes, std::string* error);
   // Makes the player's script core and the root movie's top level (with
   // the stage) now, which the movie's first byte-code block makes

@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -50,6 +51,23 @@ PlumoKey plumoKeyOf(const KeyRecord& key) {
   return record;
 }
 
+// A content pixel (of the canvas the stage is drawn into) as stage twips,
+// the one way the queue's points reach the stage: through the inverse of
+// the display list's stage matrix, the fit that the layout made of the
+// stage into the content (scaled and letterboxed, or panned), rounded to
+// whole twips. The matrix maps twips to the rasterizer's sub-pixels, the
+// antialias factor a pixel; it only scales and moves. Without a list, or
+// with a matrix that cannot be undone, a pixel is 20 twips.
+player::SPOINT stageTwipsOfPixel(const player::DisplayList* list, double x, double y) {
+  const double a = list ? player::matrixGetA(list->m_stageMatrix) : 0;
+  const double d = list ? player::matrixGetD(list->m_stageMatrix) : 0;
+  if (!(std::fabs(a) > 0) || !(std::fabs(d) > 0))
+    return {player::roundToInt(x * 20), player::roundToInt(y * 20)};
+  const double f = list->m_raster.m_antialiasFactor;
+  return {player::roundToInt((x * f - list->m_stageMatrix.tx) / a),
+          player::roundToInt((y * f - list->m_stageMatrix.ty) / d)};
+}
+
 }  // namespace
 
 struct ZVPlayer::InputQueue {
@@ -65,7 +83,7 @@ ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const CorePlay
       m_input(std::make_unique<InputQueue>()),
       m_player(*this, globals, collector, seams),
       m_scripts(m_player, operations),
-      m_fileHost(m_player, *platform.files),
+      m_fileHost(m_player, *platform.files, platform.clockIsVirtual),
       m_viewInput(m_player) {
   // The hardware engine when asked and its context can be made, else the
   // software one.
@@ -204,17 +222,18 @@ int32_t ZVPlayer::drainInputEvents() {
     }
     ++taken;
     if (!m_inputView) continue;
-    // Whole pixels, as stage twips.
-    const int32_t x = int32_t(event.x) * 20, y = int32_t(event.y) * 20;
+    // Whole content pixels, as stage twips.
+    const player::DisplayList* list = m_inputView->displayList();
+    const player::SPOINT at = stageTwipsOfPixel(list, int32_t(event.x), int32_t(event.y));
     switch (event.kind) {
       case kMouseDown:
-        m_inputView->onMouseDown(x, y, -1);
+        m_inputView->onMouseDown(at.x, at.y, -1);
         break;
       case kMouseUp:
-        m_inputView->onMouseUp(x, y, -1);
+        m_inputView->onMouseUp(at.x, at.y, -1);
         break;
       case kMouseMove:
-        m_inputView->onMouseMove(x, y, false);
+        m_inputView->onMouseMove(at.x, at.y, false);
         break;
       case kKey: {
         const PlumoKey key = plumoKeyOf(event.key);
@@ -223,12 +242,20 @@ int32_t ZVPlayer::drainInputEvents() {
         m_inputView->keyUp(key);
         break;
       }
-      case kTouchPoint:
-        m_inputView->onTouch(*event.touch);
+      case kTouchPoint: {
+        player::TouchEventInfo touch = *event.touch;
+        const player::SPOINT stage = stageTwipsOfPixel(list, touch.x, touch.y);
+        touch.x = float(stage.x);
+        touch.y = float(stage.y);
+        m_inputView->onTouch(touch);
         break;
-      case kGesture:
-        m_inputView->onGesture(*event.gesture);
+      }
+      case kGesture: {
+        player::GestureInfo gesture = *event.gesture;
+        gesture.location = stageTwipsOfPixel(list, gesture.location.x, gesture.location.y);
+        m_inputView->onGesture(gesture);
         break;
+      }
     }
   }
   return taken;
@@ -334,10 +361,22 @@ EditFieldAccess::Field ZVPlayer::focusedField() {
 }
 
 ViewRect ZVPlayer::globalRect(const player::SRECT& bounds) {
+  // The stage rectangle where the canvas shows it, in twips of content
+  // pixels: through the stage's fit (scaled, letterboxed or panned), as the
+  // pointer's points come the other way.
+  player::SRECT shown = bounds;
+  const player::DisplayList* list = inputList();
+  if (list && !player::rectIsEmpty(bounds)) {
+    player::MATRIX device;
+    list->getDeviceMatrix(&device);
+    player::SRECT pixels;
+    player::matrixTransformRect(device, bounds, &pixels);
+    shown = {pixels.xmin * 20, pixels.xmax * 20, pixels.ymin * 20, pixels.ymax * 20};
+  }
   const ViewPoint scale = m_editorSurface ? ViewPoint{m_editorSurface->transform().scaleX(),
                                                       m_editorSurface->transform().scaleY()}
                                           : ViewPoint{1, 1};
-  return editFieldRect(bounds, m_player.apiVersionSetting(), scale);
+  return editFieldRect(shown, m_player.apiVersionSetting(), scale);
 }
 
 bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore, bool textInput) {

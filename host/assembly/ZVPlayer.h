@@ -81,6 +81,9 @@ class ZVPlayer : public gc::GCRoot,
     shell::UrlLauncher* urls = nullptr;                       // the driver's launcher of desktop URLs
     // Where the file references' workers get their file managers.
     platform::FileManagerFactory* files = nullptr;
+    // The clock is virtual: the file references' steps wait for their
+    // workers' hand-overs.
+    bool clockIsVirtual = false;
     // The application's own URLs: the embedded movie and the folders of
     // "app:/" and "app-storage:/" (the file manager and the connection are
     // the player's).
@@ -132,7 +135,9 @@ class ZVPlayer : public gc::GCRoot,
   // A queued key as the view takes it: key down and the key-press step, or
   // key up.
   bool deliverKey(const KeyRecord& key);
-  // Posting, from any thread: positions in stage pixels. Touch points are
+  // Posting, from any thread: positions in content pixels (the canvas's,
+  // a touch point's and a gesture's location too), which the drain takes
+  // to stage twips through the stage's fit. Touch points are
   // queued only while the stage's input mode is touch points (1), gestures
   // only while it is gestures (2); a gesture's update and end go to the
   // target of its begin (a begin or a one-shot record chooses anew).

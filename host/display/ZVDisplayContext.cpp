@@ -24,6 +24,7 @@ ZVCoreGraphicsDisplayContext::ZVCoreGraphicsDisplayContext(player::DisplayView* 
 
 bool ZVCoreGraphicsDisplayContext::resize(player::CanvasSize size) {
   const int32_t format = m_mainCanvas->formatCode();
+  m_deviceText.reset();
   m_mainCanvas.reset();
   m_mainCanvas = std::make_unique<ZVCoreGraphicsCanvas>(view(), size.width, size.height, format,
                                                         render::kMain2DCanvasFlags);
@@ -49,7 +50,16 @@ void ZVCoreGraphicsDisplayContext::present(const player::SRECT*, uint8_t) {
   m_mainCanvas->unlockBits();
 }
 
-void ZVCoreGraphicsDisplayContext::releaseResources() { m_mainCanvas->releaseBitmapContext(); }
+void ZVCoreGraphicsDisplayContext::beginDeviceText(const player::SRECT& pixelRect) {
+  // A pass that ended without its end (a quit unwinding it) is closed first.
+  m_deviceText.reset();
+  m_deviceText.emplace(*m_mainCanvas, &pixelRect);
+}
+
+void ZVCoreGraphicsDisplayContext::releaseResources() {
+  m_deviceText.reset();
+  m_mainCanvas->releaseBitmapContext();
+}
 
 bool ZVCoreGraphicsDisplayContext::restoreResources() { return m_mainCanvas->createBitmap(); }
 

@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "host/display/DeviceTextCanvasScope.h"
 #include "host/display/ZVCanvas.h"
 #include "player/display/DisplayContext.h"
 #include "render/raster/Canvas.h"
@@ -71,9 +73,14 @@ class ZVCoreGraphicsDisplayContext final : public ZVDisplayContext {
   // Adds an area to the ones the next presentation reports (four at
   // most: beyond, the last one grows to hold the rest).
   void requestPresent(const player::SRECT* region, uint8_t flag) override;
+  // A render pass's device text: the main canvas's context is clipped to
+  // the pass's rectangle until the pass ends.
+  void beginDeviceText(const player::SRECT& pixelRect) override;
+  void endDeviceText() override { m_deviceText.reset(); }
 
  private:
   std::unique_ptr<ZVCoreGraphicsCanvas> m_mainCanvas;
+  std::optional<DeviceTextCanvasScope> m_deviceText;  // while a pass draws
   FrameSink* m_sink;
   player::SRECT m_rects[4]{};
   int32_t m_count = 0;

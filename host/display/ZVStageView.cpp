@@ -13,8 +13,8 @@ namespace host {
 
 player::TouchEventInfo touchEventInfoOf(const TouchEventData& data) {
   player::TouchEventInfo info;
-  info.x = data.x * 20;
-  info.y = data.y * 20;
+  info.x = data.x;
+  info.y = data.y;
   info.sizeX = data.contactX;
   info.sizeY = data.contactY;
   info.pressure = data.pressure;
@@ -170,13 +170,13 @@ const GestureTouch* ZVStageView::gestureTouchAt(size_t index, GestureTouch& stor
   return &storage;
 }
 
-// The record's location is in the view's points: the player takes it in
-// stage twips, mapped as the touches are.
+// The record's location is in the view's points: the queue takes it in
+// whole content pixels, mapped as the touches are.
 void ZVStageView::postGesture(const player::GestureInfo& record) {
   if (!m_input) return;
   player::GestureInfo mapped = record;
   const ViewPoint at = m_transform.contentPoint(float(record.location.x), float(record.location.y));
-  mapped.location = {int32_t(double(at.x) * 20), int32_t(double(at.y) * 20)};
+  mapped.location = {player::roundToInt(at.x), player::roundToInt(at.y)};
   m_input->postGestureEvent(mapped);
 }
 

@@ -51,9 +51,9 @@ struct TouchEventData {
 };
 inline constexpr uint8_t kTouchStageMoved = 0, kTouchStageBegan = 1, kTouchStageEnded = 2;
 
-// The record as the player's queue takes it: twips of the content point
-// (content pixels are the stage's until issue 208 maps them), the phase as
-// begin and end bits.
+// The record as the player's queue takes it: the content point in content
+// pixels (the platform player's drain takes it to stage twips through the
+// stage's fit), the phase as begin and end bits.
 player::TouchEventInfo touchEventInfoOf(const TouchEventData& data);
 
 // Where the stage view's input goes: the platform player's input queue.
@@ -63,7 +63,7 @@ class StageViewInput {
   // kind 0 mouse down, 1 mouse up, 2 mouse move; content pixels.
   virtual void postMouseEvent(int32_t kind, float x, float y) = 0;
   virtual void postTouchEvent(const player::TouchEventInfo& touch) = 0;
-  // A recognised gesture, its location in stage twips (default: gestures
+  // A recognised gesture, its location in content pixels (default: gestures
   // go nowhere).
   virtual void postGestureEvent(const player::GestureInfo&) {}
 };

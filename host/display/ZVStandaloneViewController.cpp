@@ -137,11 +137,35 @@ void ZVStandaloneViewController::secondRotationDidStop() {
   if (m_events) m_events->dispatchOrientationChange(before, after);
   m_reorienting = false;
   if (m_bus) m_bus->post(kViewDidRotateNotification);
+  if (m_screenChangePending) {
+    m_screenChangePending = false;
+    fitViewToScreen();
+  }
   if (m_fullScreenChangePending) {
     m_fullScreenChangePending = false;
     setFullScreen(!isFullScreen());
   }
   if (m_pendingOrientation != m_orientation) setOrientation(m_pendingOrientation);
+}
+
+void ZVStandaloneViewController::setScreenSize(float width, float height) {
+  if (!(width > 0) || !(height > 0) || (width == m_settings.screenWidth && height == m_settings.screenHeight))
+    return;
+  m_settings.screenWidth = width;
+  m_settings.screenHeight = height;
+  if (m_reorienting) m_screenChangePending = true;
+  else fitViewToScreen();
+}
+
+// The root view's frame is the application frame; its bounds are the
+// frame's size, across it when the interface shows a quarter turn.
+void ZVStandaloneViewController::fitViewToScreen() {
+  const ViewRect frame = applicationFrame();
+  const ViewRect bounds = m_view->bounds();
+  const bool across = m_orientation == 3 || m_orientation == 4;
+  m_view->setFrame(frame);
+  m_view->setBounds(
+      {bounds.x, bounds.y, across ? frame.height : frame.width, across ? frame.width : frame.height});
 }
 
 void ZVStandaloneViewController::setFullScreen(bool on) {

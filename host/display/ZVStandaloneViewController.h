@@ -84,6 +84,13 @@ class ZVStandaloneViewController final : public StageLayout {
   void stageLoaded();
   bool isStageLoaded() const { return m_stageLoaded; }
 
+  // ---- the screen ----
+  // The screen (the desktop's window) took a new size, in points: the
+  // root view fills its application frame again, its bounds turned with
+  // the orientation shown, and the stage is laid out into them; during a
+  // turn the new size waits for the turn's end.
+  void setScreenSize(float width, float height);
+
   // ---- turning ----
   // A device orientation notice (0 unknown, 1 to 4, 5 and 6 face up and
   // down): recorded; 1 to 4 turn the interface once the stage has loaded,
@@ -112,6 +119,7 @@ class ZVStandaloneViewController final : public StageLayout {
 
  private:
   void unhideView();
+  void fitViewToScreen();
   void firstRotationDidStop();
   void secondRotationDidStop();
   // Runs the step after the delay on the loop, unless the controller went.
@@ -129,6 +137,7 @@ class ZVStandaloneViewController final : public StageLayout {
   int32_t m_orientation = 1;
   bool m_reorienting = false;
   bool m_fullScreenChangePending = false;
+  bool m_screenChangePending = false;
   int32_t m_pendingOrientation = 1;
   int32_t m_deviceOrientation = 0;
   bool m_statusBarHidden = false;

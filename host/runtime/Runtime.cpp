@@ -226,7 +226,7 @@ void Runtime::loadRootMovie(const std::string& url, int32_t maxVersion, const st
     }
   }
   std::string error;
-  if (!loadRootContent(bytes, url, maxVersion, namespaceURI, &error)) m_loadError = url + " " + error;
+  if (!loadRootContent(bytes, url, maxVersion, namespaceURI, &error)) m_loadError = url + error;
 }
 
 bool Runtime::usePlayer(const std::function<void(CorePlayer&)>& fn) {

@@ -55,7 +55,7 @@ void ShellRuntime::enterApplication(const std::vector<std::string>&, shell::ZVAp
   if (m_beforeLoad) m_beforeLoad(*player);
   std::string why;
   if (!m_runtime.loadRootContent(m_movie.bytes, m_movie.url, &why)) {
-    m_loadError = m_movie.name + " " + why;
+    m_loadError = m_movie.name + why;
     return;
   }
   m_loaded = true;
@@ -105,7 +105,8 @@ int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plum
                             nullptr,
                             nullptr,
                             shell::ZVPlayerConfiguration::renderingEngineType(descriptor),
-                            &descriptor.info()};
+                            &descriptor.info(),
+                            true};
   int32_t wanted = 0, written = 0;
   int64_t passLimit = 0;
   bool writeFailed = false;

@@ -6,6 +6,11 @@
 // off by script), its rectangle the editor's frame.
 // Control+Alt with 1 to 6 turns the "device" to that orientation (1
 // portrait, 2 upside down, 3 and 4 landscape, 5 and 6 face up and down).
+// The other keys go to the player as the input file's key records do: a
+// key code (Tab 9, Return 13, Escape 27, Space 32, the arrows 37 to 40,
+// ...) with the character it types, posted on the platform player's queue,
+// pressed and released at its next tick; a key that types text is the
+// editor's while it takes the window's text input.
 //
 // Invariant: an event the editor does not take is left for the player
 // (false), so keys reach the focused object as before.
@@ -15,6 +20,7 @@
 
 #include <cstdint>
 
+#include "host/assembly/PlayerAssembly.h"
 #include "host/display/TextEditController.h"
 
 namespace plumosdl {
@@ -29,5 +35,10 @@ void followTextEditor(const host::TextEditController& editor, float windowScale)
 
 // The device orientation a key press asks for, 0 for none.
 int32_t deviceOrientationOfKey(const SDL_KeyboardEvent& key);
+
+// The player's key record of a key press (its key code and the character
+// it types); false for a release and for a key with no code of its own
+// (a modifier alone, a key the player has no code for).
+bool playerKeyOfKey(const SDL_KeyboardEvent& key, host::KeyRecord* record);
 
 }  // namespace plumosdl

@@ -10,6 +10,7 @@
 #include "app/movie/embedded/EmbeddedMovie.h"
 #include "host/HeadlessHost.h"
 #include "host/HeadlessHostPlayer.h"
+#include "host/assembly/ZVPlayer.h"
 #include "host/display/ZVDisplayContext.h"
 #include "host/runtime/Runtime.h"
 #include "host/runtime/ShellRun.h"
@@ -226,6 +227,23 @@ std::string desktopVideoDrivers() {
   return drivers;
 }
 
+// Where the drivers of desktopVideoDrivers looked for a display, for the
+// refusal when none answers: the variables that named one, with their
+// values, or the video driver the environment chose.
+std::string displaysAsked() {
+  const auto named = [](const char* name) -> std::string {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(name) + "=" + value : std::string();
+  };
+  if (std::string chosen = named("SDL_VIDEODRIVER"); !chosen.empty()) return "the video driver " + chosen;
+  std::string where = named("DISPLAY");
+  std::string wayland = named("WAYLAND_DISPLAY");
+  if (wayland.empty() && !named("XDG_RUNTIME_DIR").empty())
+    wayland = "the Wayland socket in " + named("XDG_RUNTIME_DIR");
+  if (!wayland.empty()) where += (where.empty() ? "" : " or ") + wayland;
+  return where;
+}
+
 // SDL's video on the drivers hinted. A display server busy with other
 // clients may refuse a connection for a moment (the X library's connect
 // then fails as if no server were there), so a failed start is tried
@@ -255,12 +273,13 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (!initVideo()) {
-    *error = std::string("cannot open a window: ") + SDL_GetError();
+    *error =
+        "cannot open a window: no display answers at " + displaysAsked() + " (SDL: " + SDL_GetError() + ")";
     return seen.status = 1;
   }
   SDL_Window* window =
       SDL_CreateWindow(descriptor.windowTitle(movieName(options.movie)).c_str(), SDL_WINDOWPOS_UNDEFINED,
-                       SDL_WINDOWPOS_UNDEFINED, 320, 480, SDL_WINDOW_HIDDEN);
+                       SDL_WINDOWPOS_UNDEFINED, 320, 480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   // With the hardware engine the window shows the frames its OpenGL ES
   // context reads back, through SDL's software renderer and a window
   // surface SDL presents without GL: a GL context of SDL's own, current on
@@ -329,6 +348,21 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
             continue;
           }
         }
+        // The other keys reach the player as the input file's key records
+        // do, through the platform player's queue; text the editor takes
+        // through the window's text input is not typed twice.
+        if (event.type == SDL_KEYDOWN && shown && shown->hostPlayer()) {
+          host::KeyRecord key;
+          if (playerKeyOfKey(event.key, &key)) {
+            const host::TextEditController* editor = shown->textEditController();
+            const bool typesText = key.charCode >= 32 && key.charCode != 127;
+            if (!(typesText && editor && editor->editor().takesTextInput())) {
+              shown->hostPlayer()->postKeyEvent(key);
+              ++seen.keyEvents;
+            }
+            continue;
+          }
+        }
         // The pointer's events become the stage view's touches and
         // hovers, queued for the player's next tick.
         if (host::ZVStageView* view = shown ? shown->stageView() : nullptr) {
@@ -363,6 +397,13 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
           default:
             break;
         }
+      }
+      // The window is the root view's screen: a new size (the user's, or
+      // one made before the root view was) lays the stage out into it.
+      if (host::ZVStandaloneViewController* root = shown ? shown->rootViewController() : nullptr) {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        root->setScreenSize(float(width), float(height));
       }
       // SDL's text input follows the editor: on exactly while a field is
       // bound, its rectangle over the editor's frame.

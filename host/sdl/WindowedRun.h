@@ -5,7 +5,8 @@
 // each frame the player presents, through the window's renderer; losing
 // and gaining the focus, minimising and restoring reach the player's
 // activation; SDL_QUIT (which SDL also makes of SIGTERM and SIGINT) and the
-// window's close end the application once.
+// window's close end the application once. The window is resizable and is
+// the root view's screen; key presses reach the player as key records.
 //
 // Invariant: SDL is used from the loop's thread only, but for the wake-up
 // (SDL_PushEvent, which any thread may call).
@@ -36,6 +37,7 @@ struct WindowedReport {
   int32_t touchEvents = 0;          // pointer events the stage view took as touches
   int32_t hoverEvents = 0;          // and as hovers (no button held, the window left)
   int32_t textEditEvents = 0;       // text and editing-key events the native editor took
+  int32_t keyEvents = 0;            // key presses posted to the player
   int32_t framesDrawn = 0;          // frames that changed the window's pixels
   int32_t repaints = 0;             // the last frame shown again when the window lost its pixels
   int32_t launchImageRemovals = 0;  // the launch image taken away once the stage loaded

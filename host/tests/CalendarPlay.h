@@ -35,7 +35,11 @@ struct Point {
   int32_t x, y;
 };
 inline constexpr Point kMonthLists = {60, 284}, kAboutUs = {60, 380}, kBackToMenu = {250, 456},
-                       kBackToMenuFromAbout = {271, 456}, kCaptionOverButton = {166, 284};
+                       kBackToMenuFromAbout = {271, 456};
+// Points on the words of the menu's Buttons, the captions over them: x 83.5 to 254.5, y 257.35 to
+// 313.35 over month_Lists, x 74.5 to 245.5, y 352.35 to 408.35 over About_Us.
+inline constexpr Point kMonthListsWords[3] = {{100, 285}, {169, 285}, {250, 260}},
+                       kAboutUsWords[3] = {{80, 380}, {160, 355}, {240, 405}};
 // The month buttons on the month list, months 1 to 12.
 inline constexpr Point kMonthButtons[12] = {{266, 40},  {155, 40},  {49, 40},   {266, 126},
                                             {165, 121}, {51, 118},  {266, 211}, {156, 212},

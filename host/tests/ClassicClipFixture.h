@@ -185,6 +185,19 @@ class ClassicClipPlay : public ::testing::Test {
     for (auto& [name, value] : values) o->setNumberNamed(name, value);
     return o;
   }
+  // An empty clip placed on the root by script; null when refused.
+  SObject* emptyClip(const char* name, int32_t depth) {
+    std::vector<ScriptAtom> args{text(name), number(depth)};
+    classic::ClassicNativeCall record;
+    record.player = m_calls->natives();
+    record.timeline = m_player->rootPlayer();
+    record.argc = 2;
+    record.argv = args.data();
+    SObject* node = classic::placeChildClip(&record, classic::kEmptyChildClip, m_player->rootPlayer());
+    ScriptAtom::setUndefined(record.result);
+    for (ScriptAtom& arg : args) ScriptAtom::setUndefined(arg);
+    return node;
+  }
   double numberOf(ScriptObject* o, const char* name) {
     classic::ScriptProperty* p = o->findVariableNamed(name);
     return p ? p->valueAtom().numberValue() : NAN;

@@ -18,7 +18,9 @@
 #include "classic/natives/TransformNatives.h"
 #include "host/tests/ClassicClipFixture.h"
 #include "net/media/stream/StreamMethods.h"
+#include "classic/calls/ScriptConversions.h"
 #include "player/display/CharacterDefinition.h"
+#include "player/display/GraphicsCommandList.h"
 #include "player/display/ScriptBitmapPart.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/testsupport/TestSecurityContexts.h"
@@ -139,20 +141,8 @@ TEST_F(ClassicClipPlay, AttachBitmapPlacesThePixels) {
 TEST_F(ClassicClipPlay, EmptyClipsShareOneCharacter) {
   start(8);
   run([&] {
-    auto empty = [&](const char* name, int32_t depth) {
-      std::vector<ScriptAtom> args{text(name), number(depth)};
-      classic::ClassicNativeCall record;
-      record.player = m_calls->natives();
-      record.timeline = m_player->rootPlayer();
-      record.argc = 2;
-      record.argv = args.data();
-      SObject* node = classic::placeChildClip(&record, classic::kEmptyChildClip, m_player->rootPlayer());
-      ScriptAtom::setUndefined(record.result);
-      for (ScriptAtom& arg : args) ScriptAtom::setUndefined(arg);
-      return node;
-    };
-    SObject* one = empty("one", 1);
-    SObject* two = empty("two", 2);
+    SObject* one = emptyClip("one", 1);
+    SObject* two = emptyClip("two", 2);
     ASSERT_NE(one, nullptr);
     ASSERT_NE(two, nullptr);
     EXPECT_EQ(one->character(), two->character());
@@ -183,6 +173,103 @@ TEST_F(ClassicClipPlay, PointConversionTruncatesToTwips) {
     ScriptAtom::setUndefined(ten);
     call(2, text("a"), {object(textual)});
     EXPECT_DOUBLE_EQ(numberOf(textual, "y"), 0);
+  });
+}
+
+// getBounds (index 5) and getRect (index 26): without an argument the
+// clip's own space, whatever its place; a parent target gets the box of
+// the transformed corners; an empty clip holds the empty marker in every
+// field; getRect leaves out the stroke that getBounds counts; a target
+// that names no clip leaves the result undefined.
+TEST_F(ClassicClipPlay, BoundsInOwnSpaceOrATargetsSpace) {
+  start(8);
+  run([&] {
+    // A box at (30, 10) pixels, scaled by two across and turned 90 degrees.
+    ScriptObject* init = numbers({{"_x", 30}, {"_y", 10}, {"_xscale", 200}, {"_rotation", 90}});
+    ASSERT_EQ(call(0, rootClip(), {text("Box"), text("turned"), number(4), object(init)}),
+              "clip _level0.turned");
+    ASSERT_NE(emptyClip("empty", 5), nullptr);
+    // A 100-pixel line 10 pixels wide.
+    SObject* drawn = emptyClip("drawn", 6);
+    ASSERT_NE(drawn, nullptr);
+    auto* commands = new GraphicsCommandList(drawn);
+    drawn->setGraphics(commands);
+    commands->lineStyle(200, 0xFF0000, 100, 0, 0, 3);
+    commands->moveTo(0, 0);
+    commands->lineTo(2000, 0);
+    const double e = 6710886.35;
+    struct Case {
+      const char* name;
+      int32_t index;
+      ScriptAtom self;
+      std::vector<ScriptAtom> args;
+      bool defined;
+      double xMin, xMax, yMin, yMax;
+    };
+    Case cases[] = {
+        {"own space", 5, clip(named("a")), {}, true, 0, 15, 0, 15},
+        {"own space of a moved clip", 5, text("turned"), {}, true, 0, 15, 0, 15},
+        {"the receiver as target", 26, clip(named("turned")), {text("turned")}, true, 0, 15, 0, 15},
+        {"parent target", 5, clip(named("turned")), {rootClip()}, true, 15, 30, 10, 40},
+        {"parent target by path", 26, text("turned"), {text("_level0")}, true, 15, 30, 10, 40},
+        {"sibling target", 5, clip(named("b")), {text("a")}, true, 15, 30, 0, 15},
+        {"empty clip bounds", 5, text("empty"), {}, true, e, e, e, e},
+        {"empty clip rectangle", 26, text("empty"), {}, true, e, e, e, e},
+        {"rectangle leaves out the stroke", 26, text("drawn"), {}, true, 0, 100, 0, 0},
+        {"missing target", 5, clip(named("a")), {text("nothing")}, false, 0, 0, 0, 0},
+        {"missing receiver", 26, text("nothing"), {}, false, 0, 0, 0, 0},
+    };
+    for (Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ScriptAtom result = callValue(c.index, c.self, std::move(c.args));
+      ScriptObject* bounds = classic::objectOfAtom(result);
+      EXPECT_EQ(bounds != nullptr, c.defined);
+      if (bounds && c.defined) {
+        EXPECT_NEAR(numberOf(bounds, "xMin"), c.xMin, 0.1);
+        EXPECT_NEAR(numberOf(bounds, "xMax"), c.xMax, 0.1);
+        EXPECT_NEAR(numberOf(bounds, "yMin"), c.yMin, 0.1);
+        EXPECT_NEAR(numberOf(bounds, "yMax"), c.yMax, 0.1);
+      }
+      ScriptAtom::setUndefined(result);
+    }
+    // getBounds counts the stroke on every side of the line.
+    ScriptAtom stroked = callValue(5, text("drawn"));
+    ScriptObject* bounds = classic::objectOfAtom(stroked);
+    ASSERT_NE(bounds, nullptr);
+    EXPECT_LT(numberOf(bounds, "xMin"), 0);
+    EXPECT_GT(numberOf(bounds, "xMax"), 100);
+    EXPECT_LT(numberOf(bounds, "yMin"), 0);
+    EXPECT_GT(numberOf(bounds, "yMax"), 0);
+    ScriptAtom::setUndefined(stroked);
+  });
+}
+
+// The display node a value names: a clip reference's, or the clip's a
+// path names; numbers, booleans, undefined and plain objects name none.
+TEST_F(ClassicClipPlay, OnlyClipsAndPathsNameADisplayNode) {
+  start(8);
+  run([&] {
+    ScriptAtom yes, none;
+    ScriptAtom::setBoolean(yes, 1);
+    struct Case {
+      const char* name;
+      ScriptAtom value;
+      SObject* node;
+    };
+    Case cases[] = {
+        {"clip", clip(named("b")), named("b")},
+        {"path", text("a"), named("a")},
+        {"number", number(1), nullptr},
+        {"boolean", yes, nullptr},
+        {"undefined", none, nullptr},
+        {"null", null(), nullptr},
+        {"plain object", object(numbers({{"_x", 1}})), nullptr},
+        {"path of no clip", text("nothing"), nullptr},
+    };
+    classic::ClassicNativeCall record;
+    record.player = m_calls->natives();
+    record.timeline = m_player->rootPlayer();
+    for (const Case& c : cases) EXPECT_EQ(classic::displayNodeOfValue(&record, c.value), c.node) << c.name;
   });
 }
 

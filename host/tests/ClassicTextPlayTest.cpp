@@ -166,6 +166,25 @@ class ClassicTextPlay : public ::testing::Test {
     ScriptAtom::setUndefined(ignored);
     return object;
   }
+  // The root's "v_changed" is its nextFrame native, so the root's frame
+  // tells how often it ran.
+  void giveTheRootAChangedFunction() {
+    run([&](classic::ClassicCalls&) {
+      ScriptAtom handler;
+      ScriptAtom::setObject(handler, side->nativeFunction(900, 14), side->services());
+      rootObject()->setVariableNamed("v_changed", handler, 0);
+      ScriptAtom::setUndefined(handler);
+    });
+  }
+  int32_t rootFrame() {
+    int32_t frame = -1;
+    run([&](classic::ClassicCalls&) { frame = m_player->rootPlayer()->currentFrame; });
+    return frame;
+  }
+  void type(uint32_t keyCode, uint32_t charCode) {
+    played->keyInput({true, keyCode, charCode, 0});
+    played->keyInput({false, keyCode, charCode, 0});
+  }
   ScriptObject* rootObject() {
     player::ScriptPlayer* root = m_player->rootPlayer();
     if (root && !root->scriptObject()) calls().constructTimelineObject(root);
@@ -925,8 +944,7 @@ TEST_F(ClassicTextPlay, AStyleSheetStylesAndRestylesItsFields) {
 
 // A key that changes a bound field's text writes the variable and then
 // calls the function named after it with "_changed" appended on the
-// field's timeline (the root's "v_changed" is its nextFrame native here,
-// so the root's frame tells whether it ran); Enter, which changes nothing
+// field's timeline; Enter, which changes nothing
 // in a one-line field, calls nothing, and a field whose timeline has no
 // such function types as before.
 TEST_F(ClassicTextPlay, AnEditedBoundFieldCallsItsVariablesChangedFunction) {
@@ -946,21 +964,7 @@ TEST_F(ClassicTextPlay, AnEditedBoundFieldCallsItsVariablesChangedFunction) {
   m.showFrame();
   m.showFrame();
   startWith(m.fws());
-  run([&](classic::ClassicCalls&) {
-    ScriptAtom handler;
-    ScriptAtom::setObject(handler, side->nativeFunction(900, 14), side->services());
-    rootObject()->setVariableNamed("v_changed", handler, 0);
-    ScriptAtom::setUndefined(handler);
-  });
-  auto rootFrame = [&] {
-    int32_t frame = -1;
-    run([&](classic::ClassicCalls&) { frame = m_player->rootPlayer()->currentFrame; });
-    return frame;
-  };
-  auto type = [&](uint32_t keyCode, uint32_t charCode) {
-    played->keyInput({true, keyCode, charCode, 0});
-    played->keyInput({false, keyCode, charCode, 0});
-  };
+  giveTheRootAChangedFunction();
   played->mouseInput(3, 20 * kTwips, 20 * kTwips);
   played->mouseInput(4, 20 * kTwips, 20 * kTwips);
   ASSERT_EQ(rootFrame(), 0);
@@ -977,6 +981,29 @@ TEST_F(ClassicTextPlay, AnEditedBoundFieldCallsItsVariablesChangedFunction) {
   std::string typed;
   run([&](classic::ClassicCalls&) { typed = nodeAt(2)->props().textEditor->getTextBytes(0, 100); });
   EXPECT_EQ(typed, "abz");
+}
+
+// A field bound through a path calls the function the path leads to:
+// "_root.v" calls the root's "v_changed", not a property named
+// "_root.v_changed".
+TEST_F(ClassicTextPlay, AFieldBoundThroughAPathCallsTheChangedFunctionThePathNames) {
+  mw::Movie m(8, mw::Rect{0, 240 * kTwips, 0, 180 * kTwips}, 12.0);
+  mw::EditTextDef def;
+  def.bounds = {0, 200 * kTwips, 0, 40 * kTwips};
+  def.text = "ab";
+  def.variableName = "_root.v";
+  const uint16_t id = m.takeId();
+  m.add(mw::defineEditText(id, def));
+  m.frame().place(1, id).at(10 * kTwips, 10 * kTwips);
+  m.showFrame();
+  m.showFrame();
+  startWith(m.fws());
+  giveTheRootAChangedFunction();
+  played->mouseInput(3, 20 * kTwips, 20 * kTwips);
+  played->mouseInput(4, 20 * kTwips, 20 * kTwips);
+  ASSERT_EQ(rootFrame(), 0);
+  type(88, 'x');
+  EXPECT_EQ(rootFrame(), 1) << "the root's v_changed ran";
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // guard), the guard's rule for each kind of entry, the guard's entry going
 // with a key nothing else holds, every tap between the menu, the month
 // list, the day lists and the about page (one frame-script run each),
-// repeated entries that register their listeners again, a tap on the
-// caption over a button, a held press, every screen's display list against
+// repeated entries that register their listeners again, the pointer on
+// the words over a button, a held press, every screen's display list against
 // a table typed from the movie's description, and the menu, the month list
 // and the about page against rsvg-convert's drawing of the movie's frame
 // table (app_screens.py).
@@ -276,13 +276,48 @@ TEST(MainTimelinePlay, ScreensEnteredAgainRegisterTheirListenersOnce) {
   EXPECT_EQ(c.frame(), 1);
 }
 
-TEST(MainTimelinePlay, ATapOnTheCaptionOverAButtonReachesNoButton) {
+// The captions over the menu's Buttons are their words: the pointer on them
+// is on the Button beneath, which shows its over skin and, pressed, its
+// down skin under them, and the release opens the Button's screen.
+TEST(MainTimelinePlay, TheWordsOfAMenuButtonAnswerThePointer) {
+  struct Case {
+    const char* button;
+    std::span<const Point> words;
+    int32_t opens;
+    Point back;
+  };
+  const Case cases[] = {{"month_Lists", kMonthListsWords, 2, kBackToMenu},
+                        {"About_Us", kAboutUsWords, 15, kBackToMenuFromAbout}};
   Calendar c;
   ASSERT_TRUE(c.movie.step(2));
-  c.countButtonDowns();
-  EXPECT_EQ(c.tap(kCaptionOverButton), 0) << "the caption's shape is the hit, and the root the target";
-  EXPECT_EQ(c.frame(), 1);
-  EXPECT_EQ(c.buttonDowns(), 0) << "the Button is not pressed";
+  const auto skins = [&](const char* button) {
+    std::vector<std::string> names;
+    c.movie.script([&](ScriptAccess& s) { names = childClasses(s, s.get(s.document(), button)); });
+    return names;
+  };
+  const auto shows = [](const std::vector<std::string>& names, const char* skin) {
+    return std::find(names.begin(), names.end(), skin) != names.end();
+  };
+  for (const Case& k : cases) {
+    for (const Point& p : k.words) {
+      SCOPED_TRACE(std::string(k.button) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y));
+      const int32_t runs = c.movie.frameScriptRuns();
+      c.movie.player.mouseInput(1, p.x * 20, p.y * 20);
+      ASSERT_TRUE(c.movie.step(2));
+      EXPECT_TRUE(shows(skins(k.button), "Button_overSkin")) << "the pointer over the words";
+      c.movie.player.mouseInput(3, p.x * 20, p.y * 20);
+      ASSERT_TRUE(c.movie.step(2));
+      EXPECT_TRUE(shows(skins(k.button), "Button_downSkin")) << "pressed on the words";
+      EXPECT_EQ(c.frame(), 1);
+      c.movie.player.mouseInput(4, p.x * 20, p.y * 20);
+      ASSERT_TRUE(c.movie.step());
+      EXPECT_EQ(c.frame(), k.opens);
+      EXPECT_EQ(c.movie.frameScriptRuns() - runs, 1);
+      EXPECT_EQ(c.tap(k.back), 1);
+      ASSERT_EQ(c.frame(), 1);
+    }
+  }
+  EXPECT_EQ(c.movie.trace().find("Error"), std::string::npos) << c.movie.trace();
 }
 
 TEST(MainTimelinePlay, AHeldPressShowsTheDownSkinWithoutAMove) {

@@ -31,22 +31,19 @@ class PlumoFileDialogs : public ::testing::Test {
     fs::remove_all(folder);
     fs::create_directories(folder / "frames");
     std::ofstream(folder / "picked.txt") << "hello from the picked file";
-    // A second apart, but two minutes of the virtual clock between the open
-    // and the next save: the chosen file loads on a worker thread while the
-    // clock races ahead (a frame costs well under a millisecond), so the
-    // gap gives a busy machine's worker a few hundred milliseconds of real
-    // time to deliver the file before the save that copies it.
-    std::ofstream(folder / "clicks") << "200 tap 100 100\n1200 tap 100 100\n121200 tap 100 100\n"
-                                        "122200 tap 100 100\n123200 tap 100 100\n";
+    // A second apart, two after the open for its load. The file loads and
+    // saves on worker threads, but the virtual clock's ticks wait for each
+    // of their hand-overs, so the load ends after the same ticks however
+    // slow the machine is, and well before the save that copies it.
+    std::ofstream(folder / "clicks") << "200 tap 100 100\n1200 tap 100 100\n3200 tap 100 100\n"
+                                        "4200 tap 100 100\n5200 tap 100 100\n";
   }
   void TearDown() override { fs::remove_all(folder); }
 
   int play(const std::string& answers) {
-    // The load and the save run on worker threads while the virtual clock
-    // races ahead of them: the run goes on for twenty seconds of it past the
-    // last click, so a busy machine's worker still finishes the last save
-    // before the run ends.
-    const std::string command = std::string(PLUMO_PROGRAM) + " --headless --frames 3500 --out " +
+    // A second of the virtual clock after the last click: the last save
+    // ends a few ticks after its dialog, on any machine.
+    const std::string command = std::string(PLUMO_PROGRAM) + " --headless --frames 150 --out " +
                                 (folder / "frames").string() + " --input " + (folder / "clicks").string() +
                                 answers + " " + PLUMO_FILE_DIALOGS_MOVIE + " 2>" +
                                 (folder / "stderr").string();

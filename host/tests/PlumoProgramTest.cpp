@@ -1,15 +1,18 @@
 // The plumo program end to end: the sample movie, the embedded application
 // movie and an ffmpeg mjpeg movie give one PNG per frame, two runs give the
 // same bytes, forced collections change no frame, and the exit codes of
-// refused movies (a stage too large for a canvas among them), unwritable
+// refused movies (a stage too large for a canvas among them, and what is
+// wrong with a movie its reader refuses), unwritable
 // folders, paths that cannot be read and usage errors; --help and --version
 // print on standard output and exit 0; a movie of pixel-aligned rectangles
 // is written exactly as rsvg-convert draws them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -218,6 +221,8 @@ TEST(PlumoProgramTest, HelpAndVersionPrintOnStandardOutput) {
       {"--version --help", 0, "usage: plumo --headless", ""},
       {"--version", 0, "plumo, playing as runtime 2.0.0.11380\n", ""},
       {"--headless --bogus", 2, "", "usage: plumo --headless"},
+      {"--headless --input " + folder + "/missing.input", 2, "",
+       "plumo: --input " + folder + "/missing.input: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     const std::string command =
@@ -291,7 +296,7 @@ TEST(PlumoProgramTest, AWindowWithoutADisplayIsRefusedWithOneLine) {
       // The X and D-Bus libraries SDL loads keep what SDL_Quit leaves them
       // (as host/sdl's tests say): the sanitizers' leak check is off here.
       {"-u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER DISPLAY=:65000 LSAN_OPTIONS=detect_leaks=0",
-       "plumo: cannot open a window: x11 not available\n"},
+       "plumo: cannot open a window: no display answers at DISPLAY=:65000 (SDL: x11 not available)\n"},
   };
   for (const auto& c : cases) {
     const std::string command =
@@ -316,6 +321,62 @@ TEST(PlumoProgramTest, InputWithoutFramesPlaysThroughTheLastRecordsScreen) {
   ASSERT_EQ(runPlumo("--headless --input " + folder + "/late.input --out " + folder + "/out"), 0);
   EXPECT_EQ(pngCount(folder + "/out"), 27);
   EXPECT_TRUE(fs::exists(folder + "/out" + frameName(27)));
+}
+
+// A refused movie's line names the file and what is wrong with it: a file
+// of only its signature, a header whose length is below the header's own
+// size (below its first eight bytes, or below the frame rectangle, rate and
+// count after them), and a compressed movie whose data is corrupt (a block
+// of the reserved type, a wrong checksum), in zlib's words.
+TEST(PlumoProgramTest, ARefusedMovieSaysWhatIsWrongWithIt) {
+  const std::string folder = player::test::makeTestFolder("plumo-refused");
+  const std::vector<uint8_t> sample = player::test::readFileBytes(PLUMO_SAMPLE_MOVIE);
+  ASSERT_GT(sample.size(), 64u);
+  ASSERT_EQ(sample[0], 'F') << "an uncompressed sample";
+  const std::string headerSize = std::to_string(8 + (5 + 4 * (sample[8] >> 3) + 7) / 8 + 4);
+  const auto withLength = [&](uint32_t length) {
+    std::vector<uint8_t> bytes = sample;
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = uint8_t(length >> (8 * i));
+    return bytes;
+  };
+  // The sample compressed whole, then bent.
+  const auto compressed = [&](const std::function<void(std::vector<uint8_t>&)>& bend) {
+    uLongf size = compressBound(uLong(sample.size() - 8));
+    std::vector<uint8_t> body(size);
+    EXPECT_EQ(compress2(body.data(), &size, sample.data() + 8, uLong(sample.size() - 8), 9), Z_OK);
+    body.resize(size);
+    bend(body);
+    std::vector<uint8_t> bytes(sample.begin(), sample.begin() + 8);
+    bytes[0] = 'C';
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string said;
+  } cases[] = {
+      {"signature.swf",
+       {'F', 'W', 'S'},
+       ": holds only 3 bytes, fewer than the 8 of a movie's signature, version and length"},
+      {"tiny.swf", withLength(5),
+       ": the header gives a length of 5 bytes, below the header's own size of " + headerSize + " bytes"},
+      {"short.swf", withLength(12),
+       ": the header gives a length of 12 bytes, below the header's own size of " + headerSize + " bytes"},
+      {"block.swf", compressed([](std::vector<uint8_t>& z) { z[2] |= 0x06; }),
+       ": compressed data is corrupt (zlib: invalid block type)"},
+      {"checksum.swf", compressed([](std::vector<uint8_t>& z) { z.back() ^= 0xff; }),
+       ": compressed data is corrupt (zlib: incorrect data check)"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder + "/" + c.name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    const PlumoRun run = runPlumoSaying("--headless --out " + folder + "/out " + path, folder);
+    ASSERT_TRUE(WIFEXITED(run.status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1) << c.name;
+    EXPECT_EQ(run.message, "plumo: " + path + c.said + "\n") << c.name;
+  }
 }
 
 // A movie cut short says how long it is against its header and where its

@@ -53,11 +53,13 @@ def journey_screens():
 # screen it leads to. The month list's buttons stand at depths 4 to 26 (the
 # month's 2 + 2N) and its back button at 2; Ordibehesht's day list has day
 # K's button at 2K + 1, its back button at 66 and the open page's back
-# button at 71; the menu's About_Us Button at 36. A button dragged off
-# shows its over look, which for these is their normal picture.
+# button at 71; the menu's Buttons at 2 and 36, their words above them at
+# 71. A button dragged off shows its over look, which for these is their
+# normal picture.
 BACK = "back-pressed"
 HELD = [
     (250, "move 60 380", screen(1, over=36)),  # the About_Us Button's over skin
+    (380, "move 169 285", screen(1, over=2)),  # month_Lists's over skin, under its words
     (520, "tap 60 284", MONTH_LIST),
     (700, "down 155 40", screen(2, down=(6, "month-2-pressed"))),
     (1200, "up 155 40", screen(4)),

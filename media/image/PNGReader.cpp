@@ -141,7 +141,7 @@ bool PNGReader::readChunks() {
           m_palette[i] = uint32_t(data[i]) << 24 | (m_palette[i] & 0xffffff);
       } else if (m_colorType == 0 || m_colorType == 2) {
         m_chunkLengthError |= length != (m_colorType == 0 ? 2u : 6u);
-        if (!m_chunkLengthError) m_key = keyOf(chunk.data);
+        if (!m_chunkLengthError) takeKey(chunk.data);
       }
     } else if (isType(chunk.type, "gAMA")) {
       m_chunkLengthError |= length != 4;
@@ -151,36 +151,49 @@ bool PNGReader::readChunks() {
   return true;
 }
 
-// The transparency key as opaque ARGB, samples taken the way the rows are.
-uint32_t PNGReader::keyOf(std::span<const uint8_t> trns) const {
-  const auto sample = [&](size_t i) {
-    const uint32_t value = bigEndian16(&trns[2 * i]);
-    return m_bitDepth == 16 ? value >> 8 : value & 0xff;
-  };
-  if (m_colorType == 2) return 0xff000000u | sample(0) << 16 | sample(1) << 8 | sample(2);
-  const uint32_t grey = bigEndian16(trns.data());
+// The transparency key: below 16 bits as opaque ARGB, samples scaled the
+// way the rows are; at 16 bits the samples whole, so that only the key's
+// exact colour is cleared (two colours may share their high bytes).
+void PNGReader::takeKey(std::span<const uint8_t> trns) {
+  const auto sample = [&](size_t i) { return bigEndian16(&trns[2 * i]); };
+  m_key = 0;
+  m_wideKeyed = m_bitDepth == 16;
+  if (m_wideKeyed) {
+    for (size_t i = 0; i < (m_colorType == 2 ? 3u : 1u); ++i) m_wideKey[i] = uint16_t(sample(i));
+    return;
+  }
+  if (m_colorType == 2) {
+    m_key = 0xff000000u | (sample(0) & 0xff) << 16 | (sample(1) & 0xff) << 8 | (sample(2) & 0xff);
+    return;
+  }
+  const uint32_t grey = sample(0);
   switch (m_bitDepth) {
     case 1:
-      return opaqueGrey((grey & 1) * 255);
+      m_key = opaqueGrey((grey & 1) * 255);
+      break;
     case 2:
-      return opaqueGrey((grey & 3) * 85);
+      m_key = opaqueGrey((grey & 3) * 85);
+      break;
     case 4:
-      return opaqueGrey((grey & 15) * 17);
+      m_key = opaqueGrey((grey & 15) * 17);
+      break;
     default:
-      return opaqueGrey(sample(0));
+      m_key = opaqueGrey(grey & 0xff);
+      break;
   }
 }
 
 bool PNGReader::decode() {
   if (!m_headerRead || m_chunkLengthError) return false;
-  if (!m_sawImageData) return true;
+  if (!m_sawImageData) return false;
   if (m_colorType == 3 && !m_sawPalette) return false;
   if (m_bitmap == nullptr || m_bitmap->bits != nullptr) return true;
   if (!m_bitmap->allocateBits(render::kBitmap32Bit, m_width, m_height, nullptr, false, false)) return true;
   m_bitmap->hasAlpha = m_hasAlpha;
   for (int32_t i = 0; i < 256; ++i) m_storedPalette[i] = premultiplied(m_palette[i]);
   m_bitmap->lockBits();
-  const bool ok = plumoPngDecode(m_data.data(), m_end, storeRowFromShim, this, kPngChunkMallocMax) != 0;
+  const bool ok =
+      plumoPngDecode(m_data.data(), m_end, storeRowFromShim, this, kPngChunkMallocMax, m_wideKeyed) != 0;
   m_bitmap->unlockBits();
   return ok;
 }
@@ -199,6 +212,7 @@ void PNGReader::storeRow(const uint8_t* row, uint32_t rowNumber, int32_t pass) {
       std::min((m_width - xStart + xStep - 1) / xStep, (m_bitmap->width - xStart + xStep - 1) / xStep);
   uint32_t* out =
       reinterpret_cast<uint32_t*>(m_bitmap->publishedBits + size_t(y) * m_bitmap->rowBytes) + xStart;
+  if (m_wideKeyed) return storeWideKeyedRow(row, out, xStep, count);
   const uint32_t key = m_key & 0xffffff;
   switch (m_colorType) {
     case 0:
@@ -223,6 +237,21 @@ void PNGReader::storeRow(const uint8_t* row, uint32_t rowNumber, int32_t pass) {
                              row[4 * i + 1] << 8 | row[4 * i + 2]);
       });
   }
+}
+
+// A row of 16-bit grey or RGB samples (two bytes each, most significant
+// first) under a key: the key's exact samples clear the pixel, any other
+// pixel keeps the high bytes.
+void PNGReader::storeWideKeyedRow(const uint8_t* row, uint32_t* out, int32_t step, int32_t count) const {
+  const int32_t samples = m_colorType == 2 ? 3 : 1;
+  storeRun(out, step, count, [&](int32_t i) {
+    const uint8_t* pixel = row + size_t(i) * samples * 2;
+    bool matches = true;
+    for (int32_t k = 0; k < samples; ++k) matches &= bigEndian16(pixel + 2 * k) == m_wideKey[k];
+    if (matches) return 0u;
+    if (samples == 1) return opaqueGrey(pixel[0]);
+    return 0xff000000u | uint32_t(pixel[0]) << 16 | pixel[2] << 8 | pixel[4];
+  });
 }
 
 }  // namespace media

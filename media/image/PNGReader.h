@@ -31,7 +31,9 @@ class PNGReader {
   // The signature and IHDR (size allowed by the player, a known colour type
   // and depth, methods 0, interlace 0 or 1); notes whether a tRNS exists.
   bool readHeader();
-  // Draws into a bitmap that has no storage yet; true on success.
+  // Draws into a bitmap that has no storage yet; true on success. A file
+  // without image data (none at all, or none before the sequence ends)
+  // fails: there is nothing to draw.
   bool decode();
 
   int32_t width() const { return m_width; }
@@ -45,7 +47,8 @@ class PNGReader {
 
  private:
   bool readChunks();
-  uint32_t keyOf(std::span<const uint8_t> trns) const;
+  void takeKey(std::span<const uint8_t> trns);
+  void storeWideKeyedRow(const uint8_t* row, uint32_t* out, int32_t step, int32_t count) const;
 
   std::span<const uint8_t> m_data;
   render::SBitmapCore* m_bitmap;
@@ -58,7 +61,11 @@ class PNGReader {
   // The chunk sequence: where it ends and what the decode needs of it.
   size_t m_end = 0;
   bool m_sawImageData = false, m_sawPalette = false, m_chunkLengthError = false;
-  uint32_t m_key = 0;  // 0 = none
+  uint32_t m_key = 0;  // 0 = none; the key of images below 16 bits
+  // A 16-bit image's key: its samples whole, matched exactly (rows then
+  // come from libpng with their 16 bits).
+  bool m_wideKeyed = false;
+  uint16_t m_wideKey[3] = {};
   uint32_t m_palette[256] = {};
   uint32_t m_storedPalette[256] = {};  // the palette premultiplied, made by decode
 };

@@ -1,5 +1,5 @@
 /* libpng's progressive reader with the transforms the PNG reader expects:
- * 16-bit samples cut to their high bytes, grey below 8 bits scaled to 8,
+ * 16-bit samples cut to their high bytes (or kept whole when asked), grey below 8 bits scaled to 8,
  * palette indexes unpacked to a byte each and left as indexes, tRNS left
  * to the reader, no interlace handling (rows come pass by pass); and the
  * writer of straight 8-bit RGBA images, which takes each row's filter from
@@ -12,6 +12,7 @@
 struct PngContext {
   PlumoPngRow row;
   void* context;
+  int keepSixteenBits;
 };
 
 static void failWithJump(png_structp png, png_const_charp message) {
@@ -24,7 +25,8 @@ static void ignoreWarning(png_structp png, png_const_charp message) { (void)png,
 static void startImage(png_structp png, png_infop info) {
   const int colorType = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
-  if (depth == 16) png_set_strip_16(png);
+  const struct PngContext* reader = (const struct PngContext*)png_get_progressive_ptr(png);
+  if (depth == 16 && !reader->keepSixteenBits) png_set_strip_16(png);
   if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (colorType == PNG_COLOR_TYPE_PALETTE && depth < 8) png_set_packing(png);
   png_start_read_image(png);
@@ -38,12 +40,13 @@ static void takeRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int p
 static void endImage(png_structp png, png_infop info) { (void)png, (void)info; }
 
 int plumoPngDecode(const unsigned char* data, size_t length, PlumoPngRow row, void* context,
-                   unsigned long chunkMallocMax) {
+                   unsigned long chunkMallocMax, int keepSixteenBits) {
   struct PngContext reader;
   png_structp png;
   png_infop info;
   reader.row = row;
   reader.context = context;
+  reader.keepSixteenBits = keepSixteenBits;
   png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, failWithJump, ignoreWarning);
   if (png == NULL) return 0;
   info = png_create_info_struct(png);

@@ -16,14 +16,16 @@ extern "C" {
 
 /* One decoded row of a pass (pass 0 for a plain image, 0..6 for the seven
  * interlace passes), after the reader's transforms: 8-bit samples, palette
- * indexes one a byte. */
+ * indexes one a byte (16-bit samples whole when the decode keeps them). */
 typedef void (*PlumoPngRow)(void* context, const unsigned char* row, unsigned rowNumber, int pass);
 
 /* Decodes the PNG in data[0, length), whose chunk CRCs the caller has all
  * checked (libpng does not check them again): 1 when libpng met no error
- * (whether or not the image ended), 0 after an error. */
+ * (whether or not the image ended), 0 after an error. With keepSixteenBits
+ * the samples of a 16-bit image come whole (two bytes, most significant
+ * first) instead of cut to their high bytes. */
 int plumoPngDecode(const unsigned char* data, size_t length, PlumoPngRow row, void* context,
-                   unsigned long chunkMallocMax);
+                   unsigned long chunkMallocMax, int keepSixteenBits);
 
 /* Row y of the image being written, 8-bit straight RGBA (4 bytes a pixel);
  * the bytes stay valid until the next call. For rows after the first it may

@@ -213,13 +213,16 @@ bool DisplayList::render(const SRECT& pixelRect) {
   drawStateSetIdentity(&identity, m_raster.player());
   runPreRenderUpdates(&m_raster, identity);
   if (root()) {
+    // With device text the pass opens the platform's scope over its
+    // rectangle, and the fields drawn in it get the scope's record.
     const bool deviceText = m_deviceTextFlags[0] || m_deviceTextFlags[1];
     if (deviceText && m_displayContext) m_displayContext->beginDeviceText(pixelRect);
+    DeviceTextTarget text{nullptr, canvas, pixelRect};
     const bool sampled = deviceText && m_player->renderRole().enterSamplerFrame("[pre-render]");
     DrawState stage;
     drawStateSetIdentity(&stage, m_raster.player());
     stage.matrix = m_stageMatrix;
-    root()->drawInto(&m_raster, stage, nullptr, nullptr, nullptr);
+    root()->drawInto(&m_raster, stage, nullptr, deviceText ? &text : nullptr, nullptr);
     if (sampled) m_player->renderRole().leaveSamplerFrame();
     if (deviceText && m_displayContext) m_displayContext->endDeviceText();
   }

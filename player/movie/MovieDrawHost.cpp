@@ -286,9 +286,13 @@ void MovieDrawHost::buildStaticTextEdges(SObject* object, const DrawState& state
         setUp(&shape, object, state, hitOnly);
         shape.clipLayer = false;  // the fill given is the clip colour already
         shape.edgeList = &edges;
+        // A glyph's records may bring style arrays of their own: the fills
+        // they make join the object's list, which outlives the parser.
+        render::RColor* colors = object->colors();
+        shape.colorList = &colors;
         shape.useFill(fill);
         const bool ok = shape.buildEdges(false, false);
-        object->setEdges(edges, object->colors());
+        object->setEdges(edges, colors);
         if (!ok) return requestQuit();
       }
       x += advance;

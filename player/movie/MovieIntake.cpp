@@ -28,13 +28,6 @@ uint32_t littleEndian32(const uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-// Bytes from offset 8 to the end of the frame count: the RECT record's
-// 5-bit size field n, four fields of n bits, byte-aligned, then rate and count.
-int32_t headerFieldsEnd(const uint8_t* buffer) {
-  const int32_t bits = buffer[8] >> 3;
-  return 8 + (5 + 4 * bits + 7) / 8 + 4;
-}
-
 }  // namespace
 
 bool ScriptPlayer::movieRoute() const { return !hasDataTarget && !policyFile; }
@@ -118,6 +111,7 @@ bool ScriptPlayer::checkHeader() {
   if (headerBytes[0] == 'C') {
     m_inflater = new z_stream{};
     if (inflateInit2(m_inflater, 15) != Z_OK) {
+      inflateError = m_inflater->msg ? m_inflater->msg : "cannot start";
       delete m_inflater;
       m_inflater = nullptr;
       loadState = kLoadInflateFailed;
@@ -181,6 +175,7 @@ bool ScriptPlayer::inflateBody(const uint8_t* bytes, int32_t length) {
     }
     const bool progressed = z.avail_in != inBefore || z.avail_out != outRoom;
     if ((result != Z_OK && result != Z_BUF_ERROR) || !progressed) {
+      inflateError = z.msg;
       loadState = kLoadInflateFailed;
       return false;
     }
@@ -261,7 +256,7 @@ bool ScriptPlayer::hostedByClassicContent() const {
 
 void ScriptPlayer::parseMovieHeader() {
   if (!m_buffer) return;
-  if (!headerParsed && bytesReceived > 8 && bytesReceived >= headerFieldsEnd(m_buffer)) {
+  if (!headerParsed && bytesReceived > 8 && bytesReceived >= movieHeaderSize(m_buffer[8])) {
     setPosition(8);
     readRect(&frameRect);
     frameRate = getWord() / 256.0;

@@ -127,6 +127,7 @@ void ScriptPlayer::resetContent() {
   attributesDone = 0;
   headerByteCount = 0;
   bytesReceived = 0;
+  inflateError = nullptr;
   scanPosition = 0;
   firstTagPosition = 0;
   debugScanPosition = 0;

@@ -136,6 +136,12 @@ inline constexpr uint32_t kActionScript3Attribute = 0x08;
 
 // Content sniffers: false below their minimum lengths.
 bool isMovieSignature(const uint8_t* bytes, int32_t length);  // FWS or CWS, any case
+// The size of a movie's whole header (signature, version, length, frame
+// rectangle, rate and count) from its ninth byte, which holds the width of
+// the rectangle's fields.
+inline int32_t movieHeaderSize(uint8_t rectangleByte) {
+  return 8 + (5 + 4 * (rectangleByte >> 3) + 7) / 8 + 4;
+}
 bool isXmlDeclaration(const uint8_t* bytes, int32_t length);  // "<?"
 bool isGifSignature(const uint8_t* bytes, int32_t length);    // GIF87a or GIF89a
 // The largest stage a movie may ask for, in pixels: each side below
@@ -221,6 +227,9 @@ class ScriptPlayer : public ScriptThread {
   int32_t headerByteCount = 0;
   int32_t declaredLength = -1;
   int32_t bytesReceived = 0;
+  // Why a compressed movie's inflate failed: zlib's message (its own static
+  // text), or null when zlib gave none (more data than the declared length).
+  const char* inflateError = nullptr;
   uint8_t ownsBuffer = 1;
   int32_t version = 0;
   uint8_t versionAbove6 = 0;

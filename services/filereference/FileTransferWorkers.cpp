@@ -33,6 +33,15 @@ class WorkerFiles {
   CoreFileManager* m_manager;
 };
 
+// After a worker's body: tells the main thread, which may be waiting for a
+// hand-over, that the thread has ended.
+template <class Shared>
+void markEnded(platform::Monitor<Shared>& shared) {
+  CriticalSectionScope hold(shared);
+  shared.ended = true;
+  shared.notifyAll();
+}
+
 // Asks the thread's body to stop through the shared flag and joins it.
 template <class Shared>
 void stopAndJoin(platform::Monitor<Shared>& shared, platform::PlatformThread& thread) {
@@ -78,6 +87,7 @@ bool FileLoadWorker::start(const player::PlumoFileString& path) {
     m_shared.pending = nullptr;
     m_shared.total = 0;
     m_shared.stop = false;
+    m_shared.ended = false;
   }
   m_path = path;
   if (platform::startPlatformThread(&m_thread, &FileLoadWorker::threadBody, this, 0) == 0) return true;
@@ -124,7 +134,16 @@ void FileLoadWorker::markFailed() {
   m_shared.phase = TransferState::kFailed;
 }
 
-void FileLoadWorker::threadBody(void* self) { static_cast<FileLoadWorker*>(self)->run(); }
+void FileLoadWorker::awaitHandOver() {
+  CriticalSectionScope hold(m_shared);
+  while (m_shared.phase == TransferState::kRunning && !m_shared.pending && !m_shared.ended) m_shared.wait();
+}
+
+void FileLoadWorker::threadBody(void* self) {
+  auto* worker = static_cast<FileLoadWorker*>(self);
+  worker->run();
+  markEnded(worker->m_shared);
+}
 
 void FileLoadWorker::run() {
   WorkerFiles files(m_files);
@@ -150,6 +169,7 @@ void FileLoadWorker::run() {
       if (failed) {
         m_shared.phase = TransferState::kFailed;
         m_shared.pending = nullptr;
+        m_shared.notifyAll();
         break;
       }
       m_shared.pending = current;
@@ -182,6 +202,7 @@ bool FileSaveWorker::start(uint32_t total) {
     m_shared.done = 0;
     m_shared.phase = TransferState::kRunning;
     m_shared.gate = Gate::kPending;
+    m_shared.ended = false;
   }
   if (platform::startPlatformThread(&m_thread, &FileSaveWorker::threadBody, this, 0) == 0) return true;
   CriticalSectionScope hold(m_shared);
@@ -244,7 +265,18 @@ uint32_t FileSaveWorker::total() {
   return m_shared.total;
 }
 
-void FileSaveWorker::threadBody(void* self) { static_cast<FileSaveWorker*>(self)->run(); }
+void FileSaveWorker::awaitHandOver() {
+  CriticalSectionScope hold(m_shared);
+  while (m_shared.phase == TransferState::kRunning && m_shared.gate == Gate::kGo && !m_shared.chunk &&
+         !m_shared.ended)
+    m_shared.wait();
+}
+
+void FileSaveWorker::threadBody(void* self) {
+  auto* worker = static_cast<FileSaveWorker*>(self);
+  worker->run();
+  markEnded(worker->m_shared);
+}
 
 bool FileSaveWorker::waitForGate() {
   CriticalSectionScope hold(m_shared);
@@ -267,6 +299,7 @@ void FileSaveWorker::run() {
     return;
   }
   m_shared.phase = end;
+  m_shared.notifyAll();
 }
 
 TransferState FileSaveWorker::writeChunks(player::IPlumoFileAppendOnly& file) {

@@ -6,7 +6,8 @@
 // file work overlap the copy.
 //
 // Invariants: the main thread and a worker share only the fields of the
-// worker's Monitor and touch them under its section; a buffer handed over
+// worker's Monitor and touch them under its section, and every change the
+// other side may wait for is notified; a buffer handed over
 // (pending chunk, chunk to fill) belongs to the other side until that side
 // clears the field. A worker waits on the monitor, never polls, and checks
 // its stop at every hand-over and before every file step; stop joins the
@@ -74,6 +75,11 @@ class FileLoadWorker {
   // on: failed, reported at the next step.
   void markDone();
   void markFailed();
+  // Blocks while the worker is reading: returns once a chunk is pending,
+  // the load has ended one way or another, or the thread has ended. A
+  // player on a virtual clock calls it before each step, so a load takes
+  // the same steps however fast the machine reads.
+  void awaitHandOver();
 
  private:
   struct Shared {
@@ -81,6 +87,7 @@ class FileLoadWorker {
     const ChunkBuffer* pending = nullptr;
     uint32_t total = 0;
     bool stop = false;
+    bool ended = false;  // the thread's body has returned
   };
   static void threadBody(void* self);
   void run();
@@ -121,6 +128,11 @@ class FileSaveWorker {
   void clear();
   uint32_t done();
   uint32_t total();
+  // Blocks while the worker, past an open gate, is opening or writing the
+  // file: returns once it asks for a chunk, the save has ended, or the
+  // thread has ended; at once while the gate waits for the dialog. A
+  // player on a virtual clock calls it before each step.
+  void awaitHandOver();
 
  private:
   struct Shared {
@@ -130,6 +142,7 @@ class FileSaveWorker {
     uint32_t done = 0;
     uint32_t total = 0;
     bool stop = false;
+    bool ended = false;  // the thread's body has returned
   };
   static void threadBody(void* self);
   void run();

@@ -280,6 +280,27 @@ TEST_F(LayoutTest, MovingRelayoutsOnlyBeforeVersion8) {
   }
 }
 
+// New bounds clamp the scroll positions again: a field scrolled to its
+// last line that grows to show every line is scrolled back to the top,
+// and one scrolled right that grows as wide as its text back to the left.
+TEST_F(LayoutTest, NewBoundsClampTheScrollPositions) {
+  RichEdit* tall = field(8, 80);
+  setLines(tall, {kTenWords});
+  tall->setBounds(player::SRECT{0, 80, 0, 15});
+  tall->setScrollV(100);
+  ASSERT_GT(tall->scrollV(), 0);
+  tall->setBounds(player::SRECT{0, 80, 0, 1000});
+  EXPECT_EQ(tall->scrollV(), 0);
+
+  RichEdit* wide = field(8, 40, false);
+  setLines(wide, {kTenWords});
+  wide->setBounds(player::SRECT{0, 40, 0, 100});
+  wide->setScrollH(10000);
+  ASSERT_GT(wide->scrollH(), 0);
+  wide->setBounds(player::SRECT{0, 4000, 0, 100});
+  EXPECT_EQ(wide->scrollH(), 0);
+}
+
 TEST_F(LayoutTest, AScaledMatrixLaysTheLinesOutAtTheNewSize) {
   RichEdit* f = field(8, 0);
   f->geometry().setBounds(player::SRECT{0, 1680, 0, 2000});  // twips: 80 units inside the border at 1/20

@@ -4,7 +4,8 @@
 // renaming rebinds and reads the new variable; a field at the saved
 // focus's depth and path takes the focus over; the read guard is cleared
 // however the read ends; the field's text goes back into its variable;
-// auto-size shows a new value of the variable before it measures.
+// auto-size shows a new value of the variable before it measures, and a
+// moved field reads its variable only when the value is wanted.
 #include <gtest/gtest.h>
 
 #include "textfields/tests/RichEditFakes.h"
@@ -145,11 +146,46 @@ TEST_F(VariablesTest, TheReadGuardIsClearedHoweverTheReadEnds) {
   EXPECT_EQ(host.variableReads, reads);
   f->binding().setReadingVariable(0);
   host.failRead = true;
+  f->binding().setVariableNeedsRead(1);
   EXPECT_THROW(f->updateFromVariable(), std::runtime_error);
   EXPECT_EQ(f->binding().readingVariable(), 0);
   host.failRead = false;
+  f->binding().setVariableNeedsRead(1);
   f->updateFromVariable();
   EXPECT_EQ(host.variableReads, reads + 2);
+}
+
+// Each move of an auto-sized field sizes it again, which reads the
+// variable only when its value is to be taken or the initial text may be
+// due; an assignment after the moves is still shown.
+TEST_F(VariablesTest, AMovedFieldReadsItsVariableOnlyWhenTheValueIsWanted) {
+  struct Case {
+    const char* initialText;
+    int32_t readsPerMove;
+  } cases[] = {{"", 0}, {"start", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.initialText);
+    host.variables["_level0.label"] = "a value";
+    RichEdit* f = bound("label");
+    f->binding().setInitialText(c.initialText);
+    f->addFlags(kEditReadOnly);
+    f->setAutoSize(kAutoSizeLeft);
+    f->binding().setVariableNeedsRead(1);
+    f->applyAutoSize();
+    ASSERT_EQ(text(f), u"a value");
+    const int32_t reads = host.variableReads;
+    for (int32_t i = 1; i <= 5; ++i) {
+      player::MATRIX m = f->displayObject()->matrix();
+      m.tx += 200;
+      f->displayObject()->setMatrixPlain(m);
+      f->applyAutoSize();
+    }
+    EXPECT_EQ(host.variableReads - reads, 5 * c.readsPerMove);
+    assign("_level0.label", "another");
+    f->applyAutoSize();
+    EXPECT_EQ(text(f), u"another");
+    delete f;
+  }
 }
 
 }  // namespace

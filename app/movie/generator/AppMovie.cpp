@@ -5,6 +5,7 @@
 #include "app/movie/generator/AppMovie.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <cmath>
 #include <cstdio>
@@ -148,6 +149,8 @@ constexpr SkinEntry kSkins[40] = {
 constexpr uint16_t kSelectedButtonSkins[] = {79, 81, 83, 85};
 
 constexpr uint16_t kShim = 3, kUiLoader = 94, kButtonClip = 88;
+// The menu's captions' button comes after the loader, which ends the menu's ids.
+constexpr uint16_t kCaptionButton = kUiLoader + 1;
 
 // How a day list shows its month's title.
 enum class Title {
@@ -195,6 +198,15 @@ constexpr PageEntry kPageExceptions[] = {{1, 3, 9, 207, 230, -86}, {1, 14, 14, 2
 constexpr PageEntry kPage = {0, 0, 0, 262, 205, -140};
 constexpr double kPageY = -34;
 
+// The day lists' grid of hairlines behind the day buttons, in pixels: its columns and rows, each line
+// spanning the grid from the first to the last of the others.
+constexpr double kGridColumns[] = {2.95, 65, 127, 190, 254, 318};
+constexpr double kGridRows[] = {46, 108, 170, 236, 300, 360, 420, 478};
+constexpr moviewriter::Rgba kGridColour = {0x33, 0x99, 0xFF, 0xFF};
+
+// Where day buttons' pictures lie around their origins.
+constexpr double kDayPicture[2] = {-28.05, -30.05};
+
 // Day button K (1-based) of every month.
 constexpr double kDayPositions[31][2] = {
     {32, 76.05},  {95, 76.05},  {157, 77.05},  {223, 77.05},     {288.95, 78.05},
@@ -215,9 +227,18 @@ class Assembler {
   GeneratedMovie build(size_t padding, bool withFrames);
 
  private:
-  // Definitions.
-  uint16_t bitmap(Art::Kind kind, uint16_t w, uint16_t h, int month, int day, bool pressed, bool alpha,
-                  std::string_view role);
+  // Where an opaque picture lies: the background it covers (by role) and its top left corner in stage
+  // pixels, on a day list with the hairlines of the day grid over the background.
+  struct Ground {
+    std::string_view background;
+    int32_t x, y;  // twips
+    bool dayGrid;
+  };
+
+  // Definitions. A bitmap without a ground has alpha; with one it is opaque, drawn over what it covers.
+  uint16_t bitmap(Art::Kind kind, uint16_t w, uint16_t h, int month, int day, bool pressed,
+                  std::optional<Ground> ground, std::string_view role);
+  Picture groundOf(const Ground& ground, uint16_t w, uint16_t h) const;
   uint16_t background(Art::Background kind, uint16_t w, uint16_t h, std::string_view role);
   uint16_t bitmapShape(uint16_t bitmap, uint16_t w, uint16_t h, double x, double y, std::string_view role);
   uint16_t button(uint16_t normalShape, uint16_t pressedShape, bool mergedUpOver, const Matrix& normalMatrix,
@@ -258,7 +279,9 @@ class Assembler {
     std::vector<uint8_t> argb;  // premultiplied, opaque pictures at alpha 255
   };
   struct DrawnJpeg {
-    JpegPicture picture;  // unpadded
+    JpegPicture picture;        // unpadded
+    std::vector<uint8_t> argb;  // as decoded
+    uint16_t width = 0, height = 0;
     std::string digest;
   };
   std::map<std::string, DrawnBitmap> m_bitmapCache;
@@ -296,11 +319,13 @@ void Assembler::noteBitmap(uint16_t id, std::string_view kind, std::string_view 
 }
 
 uint16_t Assembler::bitmap(Art::Kind kind, uint16_t w, uint16_t h, int month, int day, bool pressed,
-                           bool alpha, std::string_view role) {
+                           std::optional<Ground> ground, std::string_view role) {
   const uint16_t id = m_movie->takeId();
+  const bool alpha = !ground;
   auto [it, fresh] = m_bitmapCache.try_emplace(std::string(role));
   if (fresh) {
-    Picture p = m_art.draw(kind, w, h, month, day, pressed, alpha);
+    const Picture under = ground ? groundOf(*ground, w, h) : Picture();
+    Picture p = m_art.draw(kind, w, h, month, day, pressed, ground ? &under : nullptr);
     it->second.tag = moviewriter::defineBitsLossless(id, w, h, p.argb, alpha);
     // An opaque bitmap's reserved byte is no pixel value: its pixels count as alpha 255.
     if (!alpha)
@@ -315,12 +340,48 @@ uint16_t Assembler::bitmap(Art::Kind kind, uint16_t w, uint16_t h, int month, in
   return id;
 }
 
+Picture Assembler::groundOf(const Ground& ground, uint16_t w, uint16_t h) const {
+  const DrawnJpeg& under = m_jpegCache.at(std::string(ground.background));
+  // Pixel i of a picture at x covers [x + i, x + i + 1): the screen's pixel whose centre lies there is
+  // the i-th from ceil(x - 1/2), in twips (x - 10) / 20 rounded up.
+  auto firstPixel = [](int32_t at) { return int(std::ceil((at - 10) / 20.0)); };
+  const int left = firstPixel(ground.x), top = firstPixel(ground.y);
+  Picture out{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+  // Off the background's edge (no picture lies there) its nearest pixel stands in.
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const int sx = std::clamp(left + i, 0, under.width - 1), sy = std::clamp(top + j, 0, under.height - 1);
+      const auto from = under.argb.begin() + (size_t(sy) * under.width + sx) * 4;
+      std::copy(from, from + 4, out.argb.begin() + (size_t(j) * w + i) * 4);
+    }
+  // Where a screen pixel falls in the picture, it takes the colour.
+  auto set = [&](int sx, int sy, std::array<uint8_t, 4> argb) {
+    const int i = sx - left, j = sy - top;
+    if (i < 0 || j < 0 || i >= w || j >= h) return;
+    std::copy(argb.begin(), argb.end(), out.argb.begin() + (size_t(j) * w + i) * 4);
+  };
+  if (ground.dayGrid) {
+    // A hairline is drawn one pixel wide, on the row or column that its line rounds to.
+    const std::array<uint8_t, 4> line = {0xFF, kGridColour.r, kGridColour.g, kGridColour.b};
+    const int x0 = int(std::lround(kGridColumns[0])), x1 = int(std::lround(std::end(kGridColumns)[-1]));
+    const int y0 = int(std::lround(kGridRows[0])), y1 = int(std::lround(std::end(kGridRows)[-1]));
+    for (double column : kGridColumns)
+      for (int y = y0; y <= y1; ++y) set(int(std::lround(column)), y, line);
+    for (double row : kGridRows)
+      for (int x = x0; x <= x1; ++x) set(x, int(std::lround(row)), line);
+  }
+  return out;
+}
+
 uint16_t Assembler::background(Art::Background kind, uint16_t w, uint16_t h, std::string_view role) {
   const uint16_t id = m_movie->takeId();
   auto [it, fresh] = m_jpegCache.try_emplace(std::string(role));
   if (fresh) {
     it->second.picture = m_art.background(kind, w, h);
-    it->second.digest = pictureDigest(jpegPixels(it->second.picture.jpeg));
+    it->second.argb = jpegPixels(it->second.picture.jpeg);
+    it->second.width = w;
+    it->second.height = h;
+    it->second.digest = pictureDigest(it->second.argb);
   }
   const JpegPicture& picture = it->second.picture;
   // The menu background carries the padding that brings the movie to its length.
@@ -572,8 +633,8 @@ void Assembler::menuFrame() {
   m_movie->add(moviewriter::frameLabel("main_form"));
   const uint16_t menuBitmap = background(Art::Background::Menu, 320, 480, "menu-background");
   const uint16_t menu = bitmapShape(menuBitmap, 320, 480, 0, 0, "menu-background");
-  const uint16_t monthsCaption = bitmap(Art::Kind::Caption, 171, 56, 0, 1, false, true, "caption-months");
-  m_aboutCaption = bitmap(Art::Kind::Caption, 171, 56, 0, 2, false, true, "caption-about");
+  const uint16_t monthsCaption = bitmap(Art::Kind::Caption, 171, 56, 0, 1, false, {}, "caption-months");
+  m_aboutCaption = bitmap(Art::Kind::Caption, 171, 56, 0, 2, false, {}, "caption-about");
   ShapeDef captions;
   for (auto [id, x, y] :
        {std::tuple{monthsCaption, 83.5, 257.35}, std::tuple{m_aboutCaption, 74.5, 352.35}}) {
@@ -582,12 +643,22 @@ void Assembler::menuFrame() {
   }
   const uint16_t captionShape = shape(captions);
   note(captionShape, "DefineShape", "menu-captions");
+  // The captions lie over the Buttons they name. A shape there would be what the pointer hits, with the
+  // main timeline for its target, and a tap on the words would miss the Button: the captions show in a
+  // button symbol of their own whose every state but the hit test is the shape, and which no pointer
+  // therefore ever targets.
+  ButtonRecord words;
+  words.states = ButtonRecord::Up | ButtonRecord::Over | ButtonRecord::Down;
+  words.characterId = captionShape;
+  const uint16_t captionButton = m_movie->defineButton2({&words, 1}, kCaptionButton);
+  m_table.addButton(captionButton, {{words.depth, Layer{.character = captionShape}}});
+  note(captionButton, "DefineButton2", "menu-captions-button");
 
   place(1, menu, Matrix::translate(0, 0));
   const int32_t sx = 159900, sy = 186660;
   place(2, kButtonClip, Matrix::scale(sx, sy, twips(44), twips(253))).name("month_Lists");
   place(36, kButtonClip, Matrix::scale(sx, sy, twips(44), twips(348.25))).name("About_Us");
-  place(71, captionShape, Matrix::translate(0, 0));
+  place(71, captionButton, Matrix::translate(0, 0));
 
   SpriteTimeline& empty = spriteTimeline();
   empty.stage.showFrame();
@@ -604,19 +675,21 @@ void Assembler::monthListFrame() {
   m_frame = 2;
   const uint16_t bgBitmap = background(Art::Background::MonthList, 320, 480, "month-list-background");
   const uint16_t bg = bitmapShape(bgBitmap, 320, 480, 0, 0, "month-list-background");
-  const uint16_t backNormal = bitmap(Art::Kind::BackButton, 123, 85, 0, 0, false, true, "back-normal");
-  const uint16_t backPressed = bitmap(Art::Kind::BackButton, 123, 85, 0, 0, true, true, "back-pressed");
+  const uint16_t backNormal = bitmap(Art::Kind::BackButton, 123, 85, 0, 0, false, {}, "back-normal");
+  const uint16_t backPressed = bitmap(Art::Kind::BackButton, 123, 85, 0, 0, true, {}, "back-pressed");
   const uint16_t backNormalShape = bitmapShape(backNormal, 123, 85, -61.05, -42.55, "back-normal");
   const uint16_t backPressedShape = bitmapShape(backPressed, 123, 85, -61.05, -42.55, "back-pressed");
   m_backButton = button(backNormalShape, backPressedShape, false, Matrix(), "back-button");
   uint16_t monthButtons[12];
   for (int m = 1; m <= 12; ++m) {
     const std::string role = "month-" + std::to_string(m);
-    const uint16_t normal = bitmap(Art::Kind::MonthButton, 105, 74, m, 0, false, true, role + "-normal");
-    const uint16_t pressed = bitmap(Art::Kind::MonthButton, 105, 74, m, 0, true, false, role + "-pressed");
     // Month 1's pictures sit a little differently; month 7's normal picture lies where its title
     // shows it, and its button's records move it back around the origin.
     const MonthEntry& e = kMonthArt[m - 1];
+    const uint16_t normal = bitmap(Art::Kind::MonthButton, 105, 74, m, 0, false, {}, role + "-normal");
+    const Ground under{"month-list-background", twips(e.x) + twips(e.pressedX),
+                       twips(e.y) + twips(e.pressedY), false};
+    const uint16_t pressed = bitmap(Art::Kind::MonthButton, 105, 74, m, 0, true, under, role + "-pressed");
     m_monthNormalBitmap[m - 1] = normal;
     m_monthNormalShape[m - 1] = bitmapShape(normal, 105, 74, e.normalX, e.normalY, role + "-normal");
     const uint16_t pressedShape = bitmapShape(pressed, 105, 74, e.pressedX, e.pressedY, role + "-pressed");
@@ -648,31 +721,33 @@ void Assembler::dayListFrame(int month) {
     ShapeDef grid;
     moviewriter::LineStyle hairline;
     hairline.width = 2;
-    hairline.color = {0x33, 0x99, 0xFF, 0xFF};
+    hairline.color = kGridColour;
     grid.line(grid.addLine(hairline));
-    const int32_t left = twips(2.95), right = twips(318), top = twips(46), bottom = twips(478);
-    for (int32_t x : {left, twips(65), twips(127), twips(190), twips(254), right}) {
-      grid.moveTo(x, top).lineTo(x, bottom);
-    }
-    for (int32_t y : {top, twips(108), twips(170), twips(236), twips(300), twips(360), twips(420), bottom}) {
-      grid.moveTo(left, y).lineTo(right, y);
-    }
+    const int32_t left = twips(kGridColumns[0]), right = twips(std::end(kGridColumns)[-1]),
+                  top = twips(kGridRows[0]), bottom = twips(std::end(kGridRows)[-1]);
+    for (double x : kGridColumns) grid.moveTo(twips(x), top).lineTo(twips(x), bottom);
+    for (double y : kGridRows) grid.moveTo(left, twips(y)).lineTo(right, twips(y));
     grid.usesScalingStrokes = true;
     m_grid = shape(grid, 4);
     note(m_grid, "DefineShape4", "day-grid");
     for (int k = 1; k <= 31; ++k) {
       const std::string role = "day-" + std::to_string(k);
-      const uint16_t normal = bitmap(Art::Kind::DayButton, 57, 60, 0, k, false, true, role + "-normal");
-      const uint16_t pressed = bitmap(Art::Kind::DayButton, 57, 60, 0, k, true, false, role + "-pressed");
-      const uint16_t normalShape = bitmapShape(normal, 57, 60, -28.05, -30.05, role + "-normal");
-      const uint16_t pressedShape = bitmapShape(pressed, 57, 60, -28.05, -30.05, role + "-pressed");
+      const uint16_t normal = bitmap(Art::Kind::DayButton, 57, 60, 0, k, false, {}, role + "-normal");
+      // Every month shows day K's button at the same place over the same background and grid.
+      const Ground under{"day-list-background", twips(kDayPositions[k - 1][0]) + twips(kDayPicture[0]),
+                         twips(kDayPositions[k - 1][1]) + twips(kDayPicture[1]), true};
+      const uint16_t pressed = bitmap(Art::Kind::DayButton, 57, 60, 0, k, true, under, role + "-pressed");
+      const uint16_t normalShape =
+          bitmapShape(normal, 57, 60, kDayPicture[0], kDayPicture[1], role + "-normal");
+      const uint16_t pressedShape =
+          bitmapShape(pressed, 57, 60, kDayPicture[0], kDayPicture[1], role + "-pressed");
       m_dayButtons[k - 1] = button(normalShape, pressedShape, false, Matrix(), role);
     }
   }
   // A title shape of its own stretches its picture across the title box; the others reuse the button's shape.
   if (e.title != Title::ButtonShape) {
     const uint16_t picture = e.title == Title::OwnPicture ? bitmap(Art::Kind::MonthTitle, 105, 74, month, 0,
-                                                                   false, true, monthRole + "-title-picture")
+                                                                   false, {}, monthRole + "-title-picture")
                                                           : m_monthNormalBitmap[month - 1];
     const double x0 = e.titleX, x1 = e.titleY, height = kTitleHeight;
     ShapeDef shape;
@@ -697,7 +772,7 @@ void Assembler::dayListFrame(int month) {
       if (q.month == month && k >= q.firstDay && k <= q.lastDay) pageAt = q;
     const uint16_t w = pageAt.width, h = pageAt.height;
     const std::string role = monthRole + "-page-" + std::to_string(k);
-    const uint16_t page = bitmapShape(bitmap(Art::Kind::DayPage, w, h, month, k, false, true, role), w, h,
+    const uint16_t page = bitmapShape(bitmap(Art::Kind::DayPage, w, h, month, k, false, {}, role), w, h,
                                       pageAt.x, kPageY, role);
     if (k == 1) {
       clip.stage.place(1, Layer{.character = m_pageBackground, .writeMatrix = false});

@@ -63,6 +63,22 @@ class Canvas {
     cairo_surface_destroy(m_surface);
   }
   cairo_t* cr() const { return m_cr; }
+
+  // Replaces every pixel with the picture's (of the canvas's size).
+  void paint(const Picture& picture) {
+    PLUMO_CHECK(picture.width == width() && picture.height == height() &&
+                picture.argb.size() == size_t(width()) * height() * 4);
+    cairo_surface_flush(m_surface);
+    uint8_t* data = cairo_image_surface_get_data(m_surface);
+    const int stride = cairo_image_surface_get_stride(m_surface);
+    const uint8_t* in = picture.argb.data();
+    for (int y = 0; y < height(); ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+      for (int x = 0; x < width(); ++x, in += 4)
+        row[x] = uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | in[3];
+    }
+    cairo_surface_mark_dirty(m_surface);
+  }
   int width() const { return cairo_image_surface_get_width(m_surface); }
   int height() const { return cairo_image_surface_get_height(m_surface); }
 
@@ -210,16 +226,13 @@ CalendarDay Art::dayOf(int year, int month, int day) {
 }
 
 Picture Art::draw(Kind kind, uint16_t width, uint16_t height, int month, int day, bool pressed,
-                  bool alpha) const {
+                  const Picture* ground) const {
   Canvas canvas(width, height);
   cairo_t* cr = canvas.cr();
   const Colour base = kMonthColours[(month > 0 ? month - 1 : 0) % 12];
   const double shade = pressed ? 0.7 : 1.0;
   const double w = width, h = height;
-  if (!alpha) {
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-  }
+  if (ground) canvas.paint(*ground);
   switch (kind) {
     case Kind::DayPage: {
       roundedRect(cr, 2, 2, w - 4, h - 4, 14);

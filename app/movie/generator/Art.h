@@ -56,9 +56,10 @@ class Art {
     BackButton,
     Caption,  // a menu caption
   };
-  // A lossless picture; `pressed` darkens it; `alpha` false makes it opaque.
+  // A lossless picture; `pressed` darkens it. Without `ground` it has alpha; with it, it is opaque, drawn
+  // over the ground: the pixels of the screen that it covers, of its size.
   Picture draw(Kind kind, uint16_t width, uint16_t height, int month, int day, bool pressed,
-               bool alpha) const;
+               const Picture* ground = nullptr) const;
 
   enum class Background { Menu, MonthList, DayList, DayPage, AboutText };
   // An opaque JPEG picture with its alpha plane (all 255).

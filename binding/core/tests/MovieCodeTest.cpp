@@ -224,6 +224,24 @@ TEST_F(MovieCodeTest, ChildQueuedBeforeItsParentIsConstructedAfterIt) {
   });
 }
 
+// While the debugger holds the paused player the pass runs nothing; the
+// first pass after the player resumes constructs what waited.
+TEST_F(MovieCodeTest, APausedPlayerUnderADebuggerRunsNoQueuedScripts) {
+  run([&] {
+    ASSERT_NE(core->debugger(), nullptr);
+    journalConstructions();
+    player::SObject* root = node("root", player::kSpriteCharacter, nullptr, &movie);
+    core->enqueueConstruction(root);
+    player->pause();
+    core->executeQueuedScripts();
+    EXPECT_EQ(journal, std::vector<std::string>{});
+    EXPECT_EQ(core->constructionQueueLength(), 1u);
+    player->resume();
+    core->executeQueuedScripts();
+    EXPECT_EQ(journal, (std::vector<std::string>{"construct root", "added root"}));
+  });
+}
+
 // A node that goes while it waits in the queues (a removed placeholder
 // child, say) leaves them: the next pass never reaches it.
 TEST_F(MovieCodeTest, AForgottenNodeLeavesTheQueues) {

@@ -28,8 +28,12 @@ struct DateKeepingHost : ClassicAmfHost {
   std::vector<ScriptObject*> dates;
 };
 
+// Collection stays off here: these cases hold decoded values, onSync
+// lists and shared objects' data in memory marking does not see, and some
+// count on a reap freeing what only a count held.
 class AmfTest : public NativesTest {
  public:
+  AmfTest() { mode = gc::kGCModeDisabled; }
   void SetUp() override {
     NativesTest::SetUp();
     amfHost = std::make_unique<DateKeepingHost>(*calls, *objects, globals);

@@ -43,7 +43,7 @@ class GestureRecording final : public StageViewInput {
   void postTouchEvent(const player::TouchEventInfo&) override {}
   void postGestureEvent(const player::GestureInfo& g) override {
     std::string line = std::string(g.type) + " " + std::to_string(g.phase) + " @" +
-                       number(float(g.location.x) / 20) + "," + number(float(g.location.y) / 20);
+                       number(float(g.location.x)) + "," + number(float(g.location.y));
     if (g.hasTransform)
       line += " scale " + number(g.scaleX) + " " + number(g.scaleY) + " offset " + number(g.offsetX) + " " +
               number(g.offsetY) + " rotation " + number(g.rotation);

@@ -103,6 +103,24 @@ TEST(ZVDisplayContext, SoftwareCanvasesOnlyOnRequestAndNoneAfterAFailedBitmap) {
   EXPECT_TRUE(context.restoreResources());
 }
 
+// A render pass with device text clips the main canvas's context to the
+// pass's rectangle (y down) while it draws; its end gives the context its
+// state back.
+TEST(ZVCoreGraphicsDisplayContext, APassWithDeviceTextClipsTheMainCanvasUntilItEnds) {
+  ZVCoreGraphicsDisplayContext context(nullptr, 64, 32, 8, nullptr);
+  ASSERT_TRUE(context.restoreResources());
+  CanvasContext2D* drawing = context.mainCanvas()->context2D();
+  const CanvasContext2D::State before = drawing->state();
+  player::DisplayContext& pass = context;
+  pass.beginDeviceText({10, 50, 4, 12});
+  const player::SRECT clip = drawing->deviceClip();
+  EXPECT_EQ(clip.xmin, 10);
+  EXPECT_EQ(clip.xmax, 50);
+  EXPECT_EQ(clip.ymax - clip.ymin, 8);
+  pass.endDeviceText();
+  EXPECT_TRUE(player::rectsEqual(drawing->state().clip, before.clip));
+}
+
 TEST(ZVCoreGraphicsDisplayContext, TheMainCanvasLivesFromRestoreAndEveryResizeReplacesIt) {
   LockNotingSink sink;
   ZVCoreGraphicsDisplayContext context(nullptr, 320, 480, 8, &sink);

@@ -28,7 +28,7 @@ class RecordingInput final : public StageViewInput {
                         : touch.phase == player::kTouchEnd ? "end"
                                                            : "move";
     events.push_back("touch " + std::to_string(touch.touchPointId) + " " + phase +
-                     (touch.primary ? " primary " : " ") + number(touch.x / 20) + " " + number(touch.y / 20));
+                     (touch.primary ? " primary " : " ") + number(touch.x) + " " + number(touch.y));
     EXPECT_EQ(touch.pressure, 1.0f);
     EXPECT_EQ(touch.sizeX, 1.0f);
   }

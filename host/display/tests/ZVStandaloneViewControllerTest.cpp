@@ -285,6 +285,34 @@ TEST_F(ZVStandaloneViewControllerTest, FullScreen) {
   EXPECT_FLOAT_EQ(controller->view().transform().ty, 0);
 }
 
+// A new screen size (the desktop window's): the root view fills the new
+// application frame and lays the stage out into it, across it once the
+// interface shows a quarter turn; a size that comes during a turn waits for
+// its end; the same size again, or an empty one, lays nothing out.
+TEST_F(ZVStandaloneViewControllerTest, ANewScreenSizeLaysTheStageOutIntoIt) {
+  ZVStandaloneViewController::Settings settings = autoOrienting();
+  settings.statusBarHeight = 0;
+  make(settings);
+  loaded();
+  controller->setScreenSize(480, 600);
+  EXPECT_EQ(log.take(), RotationLines({"layout 480x600 mode 2"}));
+  EXPECT_FLOAT_EQ(controller->view().frame().width, 480);
+  EXPECT_FLOAT_EQ(controller->view().frame().height, 600);
+  controller->setScreenSize(480, 600);
+  controller->setScreenSize(0, 600);
+  EXPECT_TRUE(log.take().empty());
+  controller->deviceDidRotate(3);
+  runFor(0.1);
+  log.take();
+  controller->setScreenSize(640, 960);
+  EXPECT_TRUE(log.take().empty()) << "the turn's halves lay the stage out, not the new size";
+  runFor(0.5);
+  const RotationLines lines = log.take();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "layout 960x640 mode 2") << "after the turn, across the new screen";
+  EXPECT_FLOAT_EQ(controller->view().frame().width, 640);
+}
+
 TEST_F(ZVStandaloneViewControllerTest, StartUpQuestionsAndAPendingOrientation) {
   ZVStandaloneViewController::Settings landscape = autoOrienting();
   landscape.wantsLandscape = true;

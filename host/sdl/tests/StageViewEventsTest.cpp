@@ -25,8 +25,8 @@ class RecordingInput final : public host::StageViewInput {
   }
   void postTouchEvent(const player::TouchEventInfo& touch) override {
     lines.push_back("touch " + std::to_string(touch.touchPointId) + " " + std::to_string(touch.phase) +
-                    (touch.primary ? " primary " : " ") + std::to_string(int(touch.x / 20)) + " " +
-                    std::to_string(int(touch.y / 20)));
+                    (touch.primary ? " primary " : " ") + std::to_string(int(touch.x)) + " " +
+                    std::to_string(int(touch.y)));
   }
   Lines lines;
 };

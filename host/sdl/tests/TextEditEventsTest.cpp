@@ -2,7 +2,8 @@
 // are left for the player otherwise): committed text, a composition,
 // Backspace and Return; text input follows the editor and its input method
 // turned off and on; Control+Alt with a
-// digit turns the device.
+// digit turns the device; the other key presses give the player's key
+// records.
 #include "host/sdl/TextEditEvents.h"
 
 #include <SDL.h>
@@ -98,6 +99,49 @@ TEST(TextEditEvents, ControlAltDigitsTurnTheDevice) {
   SDL_Event repeated = keyEvent(SDLK_2, both);
   repeated.key.repeat = 1;
   EXPECT_EQ(deviceOrientationOfKey(repeated.key), 0);
+}
+
+// The player's key records of the window's key presses: the codes and
+// characters the input file's key records carry (Tab 9, Return 13, Space
+// 32, Escape 27, the arrows), letters by Shift and Caps Lock, shifted
+// digits; a modifier alone and a release give none.
+TEST(TextEditEvents, KeyPressesGiveThePlayersKeyRecords) {
+  struct Case {
+    SDL_Keycode sym;
+    Uint16 mods;
+    bool given;
+    uint32_t code, character;
+  } cases[] = {{SDLK_TAB, 0, true, 9, 9},
+               {SDLK_RETURN, 0, true, 13, 13},
+               {SDLK_KP_ENTER, 0, true, 13, 13},
+               {SDLK_SPACE, 0, true, 32, 32},
+               {SDLK_ESCAPE, 0, true, 27, 27},
+               {SDLK_BACKSPACE, 0, true, 8, 8},
+               {SDLK_DELETE, 0, true, 46, 127},
+               {SDLK_LEFT, 0, true, 37, 0},
+               {SDLK_DOWN, 0, true, 40, 0},
+               {SDLK_a, 0, true, 65, 'a'},
+               {SDLK_a, KMOD_LSHIFT, true, 65, 'A'},
+               {SDLK_a, KMOD_CAPS, true, 65, 'A'},
+               {SDLK_a, KMOD_CAPS | KMOD_LSHIFT, true, 65, 'a'},
+               {SDLK_1, KMOD_LSHIFT, true, 49, '!'},
+               {SDLK_KP_0, 0, true, 96, '0'},
+               {SDLK_F1, 0, true, 112, 0},
+               {SDLK_LSHIFT, KMOD_LSHIFT, false, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetKeyName(c.sym));
+    host::KeyRecord key;
+    key.keyCode = key.charCode = 999;
+    ASSERT_EQ(playerKeyOfKey(keyEvent(c.sym, c.mods).key, &key), c.given);
+    if (!c.given) continue;
+    EXPECT_EQ(key.keyCode, c.code);
+    EXPECT_EQ(key.charCode, c.character);
+    EXPECT_TRUE(key.down);
+  }
+  SDL_Event released = keyEvent(SDLK_TAB);
+  released.type = released.key.type = SDL_KEYUP;
+  host::KeyRecord key;
+  EXPECT_FALSE(playerKeyOfKey(released.key, &key));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 // holds the button the turn shows there (the point the headless input
 // gives in stage pixels); full screen shows the source rectangle between
 // black bars; a Control+drag brings a second finger, which the player
-// holds as a touch point of its own, mirrored around the press.
+// holds as a touch point of its own, mirrored around the press; a resized
+// window fits the stage by the movie's scale mode, and a press reaches the
+// stage through that fit.
 #include "host/sdl/WindowedRun.h"
 
 #include <SDL.h>
@@ -136,6 +138,13 @@ unsigned long xWindowOfTheRun() {
   return 0;
 }
 
+// The run's one SDL window (none before it shows).
+SDL_Window* windowOfTheRun() {
+  for (uint32_t id = 1; id < 64; ++id)
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  return nullptr;
+}
+
 // The window's contents, read back from the X server into a PNG file;
 // false when there is no window yet or the read fails.
 bool readBackWindow(const std::string& path) {
@@ -226,9 +235,10 @@ double windowDarkness(const std::string& folder) {
 // A click on the field turns the window's text input on; the editor shown
 // over the field draws its text, and what is typed then shows too: the
 // window darkens by the typed letters.
-TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
-  const std::string folder = player::test::makeTestFolder("windowed-text");
-  moviewriter::Movie m(8, moviewriter::Rect{0, 320 * 20, 0, 480 * 20}, 24.0);
+// An input field of 300 x 200 at the stage's (10, 10), in a device font,
+// in a movie of the version, written into the folder; its path.
+std::string fieldMovie(const std::string& folder, int version = 8) {
+  moviewriter::Movie m(version, moviewriter::Rect{0, 320 * 20, 0, 480 * 20}, 24.0);
   moviewriter::FontDef arial;  // a device font: a name and no glyphs
   arial.name = "Arial";
   m.add(moviewriter::defineFont2(2, arial, 2));
@@ -240,7 +250,12 @@ TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
   m.add(moviewriter::defineEditText(1, def));
   m.frame().place(1, 1).at(200, 200);
   m.showFrame();
-  const std::string movie = writtenMovie(folder, "field.swf", m.fws());
+  return writtenMovie(folder, "field.swf", m.fws());
+}
+
+TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
+  const std::string folder = player::test::makeTestFolder("windowed-text");
+  const std::string movie = fieldMovie(folder);
   int64_t activeAt = -1, typedAt = -1;
   bool inputBeforeClick = true;
   double before = -1, after = -1;
@@ -385,19 +400,25 @@ StagePoints heldTouchPoints(CorePlayer& player) {
   return points;
 }
 
-// A movie of the application's document class (a script object at every
-// point of the stage, so the player keeps the touches), its stage in the
+// A movie of the application's document class on a 320 x 480 stage (a
+// script object at every point of the stage, so the player keeps the
+// touches), written into the folder; its path.
+std::string touchesMovie(const std::string& folder) {
+  moviewriter::Movie m(10, moviewriter::Rect{0, 320 * 20, 0, 480 * 20}, 24.0);
+  host::test::addApplicationDocument(m);
+  m.showFrame();
+  m.showFrame();
+  return writtenMovie(folder, "touches.swf", m.fws());
+}
+
+// The application document's movie, its stage in the
 // touch-point input mode with a touch listener: Control held, the left button pressed at the
 // window's (160, 240) and dragged to (100, 200) makes two touch points in
 // the player, the mouse's at the pointer and the second finger opposite it
 // around the press, at (220, 280); the release ends both.
 TEST(WindowedRunTest, AControlDragReachesThePlayerAsTwoTouchPointsMirroredAroundThePress) {
   const std::string folder = player::test::makeTestFolder("windowed-two-fingers");
-  moviewriter::Movie m(10, moviewriter::Rect{0, 320 * 20, 0, 480 * 20}, 24.0);
-  host::test::addApplicationDocument(m);
-  m.showFrame();
-  m.showFrame();
-  const std::string movie = writtenMovie(folder, "touches.swf", m.fws());
+  const std::string movie = touchesMovie(folder);
   auto mouse = [](uint32_t type, int32_t x, int32_t y) {
     SDL_Event event{};
     event.type = type;
@@ -447,6 +468,117 @@ TEST(WindowedRunTest, AControlDragReachesThePlayerAsTwoTouchPointsMirroredAround
   EXPECT_EQ(afterRelease, StagePoints{}) << "the release ends both";
   EXPECT_EQ(report.touchEvents, 3);
   EXPECT_EQ(report.terminations, 1);
+  std::filesystem::remove_all(folder);
+}
+
+// The window resized to 480 x 480 lays the 320 x 480 stage out by the
+// movie's scale mode: shown whole (the default) it stands unscaled between
+// bars 80 wide, so a press at the window's (100, 200) is a touch at the
+// stage's (20, 200); with no scale and aligned top left the stage stays at
+// the window's origin and the press is at the stage's (100, 200). The
+// touch point the player holds is in stage twips, taken there through the
+// stage's fit alone.
+TEST(WindowedRunTest, AResizedWindowFitsTheStageByItsScaleModeAndThePointerFollowsTheFit) {
+  const std::string folder = player::test::makeTestFolder("windowed-resized");
+  const std::string movie = touchesMovie(folder);
+  const struct {
+    const char* mode;
+    uint32_t layout;
+    StagePoints held;
+  } cases[] = {{"show all", player::kShowAll, {{20 * 20, 200 * 20}}},
+               {"no scale, top left",
+                player::kNoScale | player::kAlignTop | player::kAlignLeft,
+                {{100 * 20, 200 * 20}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    StagePoints held;
+    int64_t resizedAt = -1, pressedAt = -1;
+    float contentWidth = 0;
+    WindowedReport report;
+    runUntil(
+        [&](int64_t pass) {
+          if (resizedAt < 0 && pass >= 30 && report.shown) {
+            report.shown->usePlayer([&](CorePlayer& p) {
+              p.stage().setInputMode(1);
+              p.displayList()->countTouchListener(true);
+              p.displayList()->m_scaleModeAndAlign = c.layout;
+            });
+            SDL_SetWindowSize(windowOfTheRun(), 480, 480);
+            resizedAt = pass;
+          }
+          if (resizedAt >= 0 && pressedAt < 0 && pass > resizedAt) {
+            contentWidth = report.shown->stageView()->transform().contentWidth();
+            if (contentWidth == 480 || pass >= resizedAt + 200) {
+              SDL_Event press{};
+              press.type = SDL_MOUSEBUTTONDOWN;
+              press.button.button = SDL_BUTTON_LEFT;
+              press.button.x = 100;
+              press.button.y = 200;
+              SDL_PushEvent(&press);
+              pressedAt = pass;
+            }
+          }
+          if (pressedAt >= 0 && pass > pressedAt && pass % 5 == 0) {
+            report.shown->usePlayer([&](CorePlayer& p) { held = heldTouchPoints(p); });
+            if (held.size() == 1 || pass >= pressedAt + 200) pushQuit();
+          }
+          if (pass >= 800) pushQuit();
+        },
+        movie, &report);
+    EXPECT_EQ(contentWidth, 480) << "the stage laid out into the new size";
+    EXPECT_EQ(held, c.held) << "the press's touch point, in stage twips";
+    EXPECT_EQ(report.terminations, 1);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// The native editor bound by a click on the field stands over the field
+// where the window shows it: in a window resized to 480 x 480 the stage
+// stands between bars 80 wide, and so does the editor's frame, 80 to the
+// right of where it stands in the window of the stage's own size.
+TEST(WindowedRunTest, TheEditorStandsOverTheFieldOfAResizedWindowsStage) {
+  const std::string folder = player::test::makeTestFolder("windowed-resized-text");
+  // Version 10: the field's rectangle is taken from twips (older movies'
+  // editors take the twips as points).
+  const std::string movie = fieldMovie(folder, 10);
+  std::vector<float> editorX;
+  for (const int32_t width : {320, 480}) {
+    SCOPED_TRACE(width);
+    const int32_t bar = (width - 320) / 2;
+    int64_t resizedAt = -1, clickedAt = -1;
+    float x = -1;
+    WindowedReport report;
+    runUntil(
+        [&](int64_t pass) {
+          if (resizedAt < 0 && pass >= 30 && report.shown) {
+            SDL_SetWindowSize(windowOfTheRun(), width, 480);
+            resizedAt = pass;
+          }
+          const bool laidOut =
+              resizedAt >= 0 && report.shown->stageView()->transform().contentWidth() == width;
+          if (clickedAt < 0 && (laidOut || (resizedAt >= 0 && pass >= resizedAt + 200))) {
+            for (const uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+              SDL_Event event{};
+              event.type = type;
+              event.button.button = SDL_BUTTON_LEFT;
+              event.button.x = bar + 60;
+              event.button.y = 40;
+              SDL_PushEvent(&event);
+            }
+            clickedAt = pass;
+          }
+          if (clickedAt >= 0 && pass > clickedAt && SDL_IsTextInputActive()) {
+            x = report.shown->textEditController()->editor().frame.frame.x;
+            pushQuit();
+          }
+          if (pass >= 600) pushQuit();
+        },
+        movie, &report);
+    EXPECT_GE(x, 0) << "the click bound the editor";
+    editorX.push_back(x - float(bar));
+  }
+  ASSERT_EQ(editorX.size(), 2u);
+  EXPECT_FLOAT_EQ(editorX[1], editorX[0]) << "the frame's x less the bar, at each width";
   std::filesystem::remove_all(folder);
 }
 

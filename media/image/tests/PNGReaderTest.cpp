@@ -1,11 +1,17 @@
 // PNGReader against ImageMagick's own reading of every colour type, depth,
 // interlace and transparency it writes, then the pixel and chunk rules on
-// files written field by field.
+// files written field by field, and 16-bit keys against libpng's reading of
+// files python3 writes (png_sixteen_bit.py).
 #include "media/image/PNGReader.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <random>
+#include <string>
+#include <vector>
+
+#include "base/tests/ExternalTool.h"
 
 #include "media/image/tests/PngTestSupport.h"
 
@@ -296,14 +302,95 @@ TEST(PNGReaderTest, ChunkRulesDecideTheDecode) {
     EXPECT_EQ(result.decoded, c.decoded) << c.name;
     EXPECT_EQ(result.bitmap.bits != nullptr, c.drawn) << c.name;
   }
-  // Without image data the decode succeeds and makes no pixels.
-  Bytes noImage = pngFile({});
-  const size_t idat = std::string(noImage.begin(), noImage.end()).find("IDAT") - 4;
+}
+
+// A file with no image data to draw fails its decode and makes no pixels:
+// no IDAT at all, or its only IDAT failing its CRC (which ends the chunk
+// sequence before it).
+TEST(PNGReaderTest, AFileWithoutUsableImageDataFails) {
+  const Bytes whole = pngFile({});
+  const size_t idat = std::string(whole.begin(), whole.end()).find("IDAT") - 4;
+  Bytes noImage = whole;
   noImage.erase(noImage.begin() + idat, noImage.end() - 12);
-  PngResult result;
-  decodePng(noImage, result);
-  EXPECT_TRUE(result.decoded);
-  EXPECT_EQ(result.bitmap.bits, nullptr);
+  Bytes badCrc = whole;
+  badCrc[idat + 8] ^= 0x55;
+  const struct {
+    const char* name;
+    const Bytes& data;
+  } cases[] = {{"no IDAT", noImage}, {"its only IDAT fails its CRC", badCrc}};
+  for (const auto& c : cases) {
+    PngResult result;
+    decodePng(c.data, result);
+    EXPECT_TRUE(result.header) << c.name;
+    EXPECT_FALSE(result.decoded) << c.name;
+    EXPECT_EQ(result.bitmap.bits, nullptr) << c.name;
+  }
+}
+
+// Which pixels libpng itself makes transparent through a file's tRNS key
+// (its simplified reader, 16-bit linear RGBA: alpha 0 or 65535).
+std::vector<bool> libpngTransparency(const Bytes& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
+  image.format = PNG_FORMAT_LINEAR_RGB_ALPHA;
+  std::vector<uint16_t> samples(PNG_IMAGE_SIZE(image) / sizeof(uint16_t));
+  if (!png_image_finish_read(&image, nullptr, samples.data(), 0, nullptr)) return {};
+  std::vector<bool> transparent;
+  for (size_t i = 3; i < samples.size(); i += 4) transparent.push_back(samples[i] == 0);
+  return transparent;
+}
+
+// The high bytes of samples written as four hex digits joined by commas.
+std::vector<uint32_t> highBytes(const std::string& samples) {
+  std::vector<uint32_t> high;
+  for (size_t at = 0; at + 4 <= samples.size(); at += 5)
+    high.push_back(std::stoul(samples.substr(at, 2), nullptr, 16));
+  return high;
+}
+
+// 16-bit grey and RGB keys, plain and interlaced, in files that python3
+// writes with zlib alone: a pixel is cleared exactly where libpng finds the
+// key, and colours that share only the key's high bytes stay opaque.
+TEST(PNGReaderTest, SixteenBitKeysClearWhatLibpngClears) {
+  struct Case {
+    uint8_t colorType;
+    std::string key;
+    std::vector<std::string> pixels;
+  };
+  const Case cases[] = {
+      {2,
+       "1234,5678,9abc",
+       {"1234,5678,9abc", "1235,5678,9abc", "1234,56ff,9abc", "1234,5678,9a00", "12ff,56ff,9aff",
+        "1334,5678,9abc", "0000,0000,0000", "1234,5678,9abc"}},
+      {0, "8001", {"8001", "8000", "80ff", "8101", "0001", "8001"}},
+  };
+  for (const Case& c : cases) {
+    for (const int interlace : {0, 1}) {
+      std::string command = "/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/png_sixteen_bit.py " +
+                            std::to_string(c.colorType) + " " + std::to_string(interlace) + " " + c.key;
+      for (const std::string& pixel : c.pixels) command += " " + pixel;
+      const std::string name =
+          "type " + std::to_string(c.colorType) + ", interlace " + std::to_string(interlace);
+      const Bytes file = base::test::bytesFromHex(base::test::runToolLine(command));
+      const std::vector<bool> transparent = libpngTransparency(file);
+      ASSERT_EQ(transparent.size(), c.pixels.size()) << name;
+      std::vector<uint32_t> expected;
+      int32_t opaqueNearKey = 0;
+      for (size_t i = 0; i < c.pixels.size(); ++i) {
+        const std::vector<uint32_t> high = highBytes(c.pixels[i]);
+        opaqueNearKey += high == highBytes(c.key) && !transparent[i];
+        const uint32_t r = high[0], g = high[high.size() / 2], b = high.back();
+        expected.push_back(transparent[i] ? 0 : 0xff000000u | r << 16 | g << 8 | b);
+      }
+      EXPECT_GT(opaqueNearKey, 0) << name << ": the table holds colours libpng keeps beside the key";
+      PngResult result;
+      decodePng(file, result);
+      EXPECT_TRUE(result.decoded) << name;
+      EXPECT_TRUE(result.bitmap.hasAlpha) << name;
+      expectSamePicture(result.picture, Picture{int32_t(c.pixels.size()), 1, expected}, name);
+    }
+  }
 }
 
 }  // namespace

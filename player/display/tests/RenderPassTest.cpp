@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <deque>
 #include <vector>
@@ -69,7 +70,13 @@ class TestContext final : public DisplayContext {
 class CountingDraw final : public DrawHost {
  public:
   void buildShapeEdges(SObject*, const DrawState&, Scale9Layout*, bool, bool) override { ++draws; }
+  // The text target each field was drawn with (none: no scope was open).
+  void drawEditText(SObject*, render::RasterContext*, DrawState&, render::RColor*,
+                    DeviceTextTarget* text) override {
+    fieldTargets.push_back(text ? std::optional<DeviceTextTarget>(*text) : std::nullopt);
+  }
   int32_t draws = 0;
+  std::vector<std::optional<DeviceTextTarget>> fieldTargets;
 };
 
 // Writes what the pass asks of the GPU side, in order.
@@ -118,6 +125,8 @@ class PassHost : public test::TargetHost {
   SObject* hitState = nullptr;
   CountingDraw draw;
   DrawHost* drawHost() override { return &draw; }
+  // A field's box, whatever its editor.
+  void editorAutoSizeBounds(RichEdit*, SRECT* out) override { *out = {0, 400, 0, 200}; }
 };
 
 class RenderPassTest : public test::TargetListTest<PassHost> {
@@ -209,6 +218,23 @@ TEST_F(RenderPassTest, ACachedSurfaceRemakesItsCanvasWhenItsCreationFlagsChange)
   surface->releaseCanvases(true);
   surface->release();
   list.setDisplayContext(&context);
+}
+
+// A pass over a list with a text field opens the device-text scope over
+// its rectangle and hands the field the scope's record: no clip colour,
+// the pass's canvas and rectangle.
+TEST_F(RenderPassTest, AFieldIsDrawnWithThePassesDeviceTextRecord) {
+  SObject* field = add(kEditTextCharacter, {0, 400, 0, 200}, 4, 4);
+  field->setTextEditor(reinterpret_cast<RichEdit*>(&host));  // a stand-in the host's role answers for
+  list.invalidateStage();
+  list.renderDirtyRegions();
+  ASSERT_FALSE(host.draw.fieldTargets.empty());
+  const std::optional<DeviceTextTarget>& text = host.draw.fieldTargets.back();
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->clipColor, nullptr);
+  EXPECT_EQ(text->canvas, &canvas);
+  EXPECT_EQ(box(text->clip), box({0, 64, 0, 64}));
+  field->setTextEditor(nullptr);
 }
 
 TEST_F(RenderPassTest, MovingAShapeAddsItsOldAndNewBoundsGrown) {

@@ -2,9 +2,10 @@
 // drawing the same quadratic paths, sources and operators: solid, gradient
 // and bitmap fills, strokes of every cap and join, morph shapes at their
 // ratios, clip layers and nested clip layers, a curved mask, nested blend
-// layers with a colour transform, static text from a DefineFont2 font, and
-// ffmpeg's mjpeg movie at 1:1 against djpeg. Interior pixels are exact (or
-// within a stated rounding); edge pixels lie within the 4x4 sampling bound.
+// layers with a colour transform, static text from a DefineFont2 font (and
+// a glyph with a style array of its own), and ffmpeg's mjpeg movie at 1:1
+// against djpeg. Interior pixels are exact (or within a stated rounding);
+// edge pixels lie within the 4x4 sampling bound.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "player/display/tests/DrawNodes.h"
 #include "player/movie/MovieDrawHost.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/tests/MovieDrawFixture.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "player/testsupport/FixtureMovies.h"
 #include "render/raster/RasterContext.h"
@@ -29,82 +31,7 @@
 namespace player::test {
 namespace {
 
-using render::RColor;
-using render::REdge;
 using Bytes = std::vector<uint8_t>;
-
-constexpr int32_t kSize = 32, kFactor = 4;
-
-class EdgePlayer final : public render::RasterPlayer {
- public:
-  bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return 10; }
-  void requestQuit() override {}
-  gc::FixedAlloc* edgeAllocator() override { return alloc; }
-  const render::GradientRamp* getGradientRamp(const render::GradientFillCache& record) override {
-    render::GradientRamp& ramp = ramps.emplace_back();
-    render::buildGradientRamp(&ramp, record.stops, record.spreadAndInterpolation & 3);
-    return &ramp;
-  }
-  gc::FixedAlloc* alloc = nullptr;
-  std::deque<render::GradientRamp> ramps;
-};
-
-// A glyph renderer that records the glyph codes it is given and draws nothing.
-class FakeMarigel final : public marigel::Marigel {
- public:
-  struct Renderer final : marigel::SMarigelRenderer {
-    explicit Renderer(FakeMarigel* o) : owner(o) {}
-    double scale() const override { return owner->scale; }
-    void beginText(bool, int32_t*) override { ++owner->begun; }
-    void addGlyph(const CharacterDefinition* font, uint16_t code, int32_t glyph, RColor* colour,
-                  int32_t height, SPOINT at) override {
-      owner->codes.push_back(code);
-      owner->added.push_back({font->id, code, glyph, colour->pixel, height, at});
-    }
-    void finish() override { ++owner->finished; }
-    FakeMarigel* owner;
-  };
-  int32_t antiAliasMode(SObject*) override { return mode; }
-  std::unique_ptr<marigel::SMarigelRenderer> createRenderer(SObject*, const MATRIX&,
-                                                            const DrawState&) override {
-    return std::make_unique<Renderer>(this);
-  }
-  int32_t mode = 0;
-  double scale = 1;
-  std::vector<uint16_t> codes;
-  // Every glyph as the text builder hands it over.
-  struct Glyph {
-    uint16_t font, code;
-    int32_t glyph;
-    RasterColor pixel;
-    int32_t height;
-    SPOINT at;
-  };
-  std::vector<Glyph> added;
-  int32_t begun = 0, finished = 0;
-};
-
-class MovieHost final : public CombinedDisplayHost {
- public:
-  render::RasterPlayer* rasterPlayer() override { return &edges; }
-  DrawHost* drawHost() override { return &draw; }
-  int32_t timelineMovieVersion(ScriptThread*) override { return version; }
-  DisplayList* displayListOf(SubDisp*) override { return reinterpret_cast<DisplayList*>(&standIn); }
-  bool isRootTarget(DisplayList*, SubDisp*) override { return true; }
-  render::RasterContext* listRasterContext(DisplayList*) override { return &context; }
-  void freeColorChain(DisplayList*, RColor* colors) override {
-    while (colors) delete std::exchange(colors, colors->next);
-  }
-
-  EdgePlayer edges;
-  render::RasterContext context{&edges};
-  FakeSeams fakes;
-  FakeMarigel glyphs;
-  MovieDrawHost draw{&fakes.player, &glyphs};
-  int standIn = 0;
-  int32_t version = 10;
-};
 
 struct Cairo {
   Cairo() {
@@ -135,66 +62,10 @@ struct Cairo {
   cairo_t* cr;
 };
 
-class MovieDrawTest : public gc::test::GCTest {
+class MovieDrawTest : public MovieDrawFixture {
  protected:
-  MovieDrawTest() { mode = gc::kGCModeIncremental; }
-  void SetUp() override {
-    GCTest::SetUp();
-    gc->setOwner(&host);
-    host.makeDefaultProps(gc);
-    host.edges.alloc = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(REdge))];
-  }
-  void TearDown() override {
-    for (SObject* object : nodes) object->freeRenderData();
-    host.dropDefaultProps();
-    GCTest::TearDown();
-  }
-
-  // Reads the movie's definitions into a fresh movie object.
+  using MovieDrawFixture::load;
   ScriptPlayer& load(const moviewriter::Movie& made) { return load(made.fws()); }
-  ScriptPlayer& load(Bytes movieBytes) {
-    bytes = std::move(movieBytes);
-    movie.emplace(host.fakes.seams());
-    host.fakes.player.root = &*movie;
-    movie->pushData(bytes.data(), int32_t(bytes.size()));
-    movie->setPosition(movie->firstTagPosition);
-    movie->dispatchToFrame(0);
-    return *movie;
-  }
-
-  SObject* place(uint16_t id, SObject* parent = nullptr, int32_t depth = 1) {
-    CharacterDefinition* character = movie->findCharacter(id);
-    EXPECT_TRUE(character) << id;
-    return node(character, parent, depth);
-  }
-  // A sprite of the test's own, for grouping placed shapes.
-  SObject* group(SObject* parent = nullptr, int32_t depth = 1) {
-    CharacterDefinition* sprite = sprites.emplace_back(CharacterDefinition::create());
-    sprite->kind = kSpriteCharacter;
-    return node(sprite, parent, depth);
-  }
-  SObject* node(CharacterDefinition* character, SObject* parent, int32_t depth) {
-    SObject* object =
-        test::appendDrawNode(gc, character, parent, depth, reinterpret_cast<ScriptThread*>(&host.standIn),
-                             reinterpret_cast<SubDisp*>(&host.standIn));
-    nodes.push_back(object);
-    return object;
-  }
-
-  void draw(SObject* top, int32_t width = kSize, int32_t height = kSize) {
-    canvas.emplace(width, height, render::kFormat32Premultiplied, 4);
-    host.context.attach(&*canvas, nullptr, kFactor);
-    host.context.resetBatch();
-    DrawState root;
-    matrixSetFloatScale(float(kFactor) / 20.0f, float(kFactor) / 20.0f, &root.matrix);
-    DrawState state;
-    concatObjectState(top, root, &state);
-    top->drawInto(&host.context, state, nullptr, nullptr, nullptr);
-    host.context.paintShapes();
-  }
-  uint32_t at(int32_t x, int32_t y) {
-    return reinterpret_cast<uint32_t*>(canvas->getBits() + y * canvas->getRowBytes())[x];
-  }
 
   // Pixels whose 3x3 neighbourhood is one colour in the reference are
   // interior and must match exactly; on the rest an edge may stand one
@@ -223,18 +94,6 @@ class MovieDrawTest : public gc::test::GCTest {
       }
     }
     EXPECT_EQ(mismatches, 0);
-  }
-
-  MovieHost host;
-  Bytes bytes;
-  std::optional<ScriptPlayer> movie;
-  std::vector<SObject*> nodes;
-  std::optional<render::MemoryCanvas> canvas;
-  std::vector<CharacterDefinition*> sprites;
-
- public:
-  ~MovieDrawTest() override {
-    for (CharacterDefinition* c : sprites) CharacterDefinition::destroy(c, nullptr);
   }
 };
 
@@ -972,6 +831,55 @@ TEST_F(MovieDrawTest, StaticTextWithBitWidthsAbove32Quits) {
     draw(place(2));
     EXPECT_EQ(host.fakes.player.quitRequested, bits > 32);
   }
+}
+
+// A glyph whose first style record brings a style array of its own (one
+// solid orange fill) and fills a square with it: the fill joins the text
+// object's colour list, so the square paints orange after the parser is
+// gone (the parser used to free it, leaving the edges on freed memory).
+TEST_F(MovieDrawTest, AGlyphsOwnStyleArrayOutlivesItsParser) {
+  moviewriter::BitWriter glyph;
+  glyph.ub(1, 4);  // fill bits
+  glyph.ub(0, 4);  // line bits
+  // A style change: new styles, fill style 0 and a move to (0, -1024).
+  for (const uint32_t bit : {0, 1, 0, 0, 1, 1}) glyph.ub(bit, 1);
+  glyph.ub(12, 5);
+  glyph.sb(0, 12);
+  glyph.sb(-1024, 12);
+  glyph.ub(1, 1);
+  glyph.align();
+  glyph.u8(1);  // one solid fill, RGB
+  glyph.u8(0x00);
+  for (const uint8_t c : {kOrange.r, kOrange.g, kOrange.b}) glyph.u8(c);
+  glyph.u8(0);     // no line styles
+  glyph.ub(1, 4);  // the new arrays' fill and line bits
+  glyph.ub(0, 4);
+  for (const auto& [dx, dy] : {std::pair{512, 0}, {0, 512}, {-512, 0}, {0, -512}}) {
+    glyph.ub(1, 1);  // an edge, straight, general, 11-bit deltas
+    glyph.ub(1, 1);
+    glyph.ub(11 - 2, 4);
+    glyph.ub(1, 1);
+    glyph.sb(dx, 11);
+    glyph.sb(dy, 11);
+  }
+  glyph.ub(0, 6);  // the end
+  moviewriter::BitWriter font;
+  font.u16(1);
+  font.u16(2);  // the offset of the one glyph
+  font.bytes(glyph.take());
+  moviewriter::Movie made(10, kStage, 24.0);
+  made.add(moviewriter::Tag(uint16_t(kDefineFontTag), font.take()));
+  made.add(staticTextTag(2, 1, 400, 40, 500, kBlue, {{0, 240}}));
+  made.showFrame();
+  load(made);
+  SObject* text = place(2);
+  draw(text);
+  EXPECT_FALSE(host.fakes.player.quitRequested);
+  int32_t colours = 0;
+  for (RColor* c = text->colors(); c; c = c->next) ++colours;
+  EXPECT_EQ(colours, 2) << "the text's colour and the glyph's own fill";
+  // The square covers x 40 to 240, y 100 to 300 twips: pixel (7, 9) at factor 1 / 20.
+  EXPECT_EQ(at(7, 9), 0xFFFF8000u);
 }
 
 // Glyph indexes of every width the reader takes: 0 bits read glyph 0, and an

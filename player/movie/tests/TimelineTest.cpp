@@ -99,7 +99,7 @@ struct AppMovie : PlayedTimeline {
 TEST(Timeline, ApplicationMoviePlaysItsFramesWithTheScreensPlacementsAndOneHandOver) {
   AppMovie app;
   ScriptPlayer& movie = app.movie;
-  EXPECT_EQ(app.topLevelTags, 1970);
+  EXPECT_EQ(app.topLevelTags, 1971);
   for (int32_t i = 0; i < 15; ++i) EXPECT_EQ(movie.doFrame(1, false), 0) << i;
   EXPECT_EQ(movie.currentFrame, 14);
   EXPECT_FALSE(app.fakes.player.quitRequested);

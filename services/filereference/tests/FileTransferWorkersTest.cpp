@@ -1,9 +1,9 @@
 // The load and save workers against a main thread that takes and fills
 // their chunks as the manager's tick would: the chunk sizes in order, the
 // bytes against python3 hashlib's digest of the file, a 5 GB sparse file
-// refused, saves compared with cmp, a closed gate, and stops in the middle
-// of both transfers. Nothing here needs a player core, so the
-// thread-sanitizer pass runs it too.
+// refused, saves compared with cmp, a closed gate, stops in the middle of
+// both transfers, and a main thread that awaits each hand-over. Nothing
+// here needs a player core, so the thread-sanitizer pass runs it too.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -202,6 +202,54 @@ TEST_F(FileTransferWorkersTest, AClosedGateEndsTheWorkerWithoutAFile) {
   EXPECT_EQ(worker.chunkToFill(), nullptr);
   EXPECT_EQ(worker.state(), TransferState::kRunning);
   EXPECT_NE(access(target.c_str(), F_OK), 0);
+}
+
+// A main thread that awaits each hand-over (a player on a virtual clock)
+// finds something to take after every wait and never polls: each load step
+// a chunk or the failure, each save step a chunk to fill or the end; a save
+// whose gate still waits for its dialog does not hold the main thread.
+TEST_F(FileTransferWorkersTest, AwaitingAHandOverFindsTheWorkersNextStep) {
+  const uint32_t k = ChunkBuffer::kCapacity;
+  const std::string big = container.write("steps.bin", patterned(2 * k + 5));
+  for (const std::string& path : {big, container.root + "/missing.bin"}) {
+    SCOPED_TRACE(path);
+    FileLoadWorker worker(files);
+    ASSERT_TRUE(worker.start(player::PlumoFileString(path.c_str())));
+    std::vector<uint32_t> chunks;
+    for (uint32_t taken = 0;;) {
+      worker.awaitHandOver();
+      if (worker.state() == TransferState::kFailed) break;
+      const ChunkBuffer* chunk = worker.pendingChunk();
+      ASSERT_NE(chunk, nullptr) << "the wait ended with nothing handed over";
+      chunks.push_back(chunk->count);
+      taken += chunk->count;
+      worker.releaseChunk();
+      if (taken == worker.total()) break;
+    }
+    EXPECT_EQ(chunks, path == big ? (std::vector<uint32_t>{0, k, k, 5}) : std::vector<uint32_t>{});
+  }
+  FileSaveWorker worker(files);
+  const std::string bytes = patterned(k + 3);
+  ASSERT_TRUE(worker.start(uint32_t(bytes.size())));
+  worker.awaitHandOver();  // the gate waits for the dialog
+  EXPECT_EQ(worker.chunkToFill(), nullptr);
+  const std::string target = container.root + "/stepped.bin";
+  worker.openGate(true, player::PlumoFileString(target.c_str()));
+  std::vector<uint32_t> chunks;
+  for (size_t at = 0;;) {
+    worker.awaitHandOver();
+    if (worker.state() != TransferState::kRunning) break;
+    ChunkBuffer* chunk = worker.chunkToFill();
+    ASSERT_NE(chunk, nullptr) << "the wait ended with nothing to fill";
+    chunk->count = uint32_t(std::min<size_t>(k, bytes.size() - at));
+    std::copy_n(bytes.data() + at, chunk->count, chunk->data());
+    chunks.push_back(chunk->count);
+    at += chunk->count;
+    worker.chunkFilled();
+  }
+  EXPECT_EQ(worker.state(), TransferState::kDone);
+  EXPECT_EQ(chunks, (std::vector<uint32_t>{k, 3}));
+  EXPECT_EQ(services::test::TestContainer::read(target), bytes);
 }
 
 TEST_F(FileTransferWorkersTest, StopsInTheMiddleJoinBothWorkers) {

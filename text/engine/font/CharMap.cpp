@@ -81,16 +81,19 @@ uint32_t lookupFormat2(FCM_CmapSubtable* t, Status& status, uint32_t c) {
 }
 
 // The three-range search of formats 4 and 12: [0, split1], [split1 + 1,
-// split2], [split2 + 1, last], empty ranges skipped.
+// split2], [split2 + 1, last], empty ranges skipped, and no range reaching
+// below the first entry (a subtable of no entries has split values below
+// -1), so the search finds what one search of every entry finds.
 // search(lo, hi) searches one range.
 template <typename Search>
 int32_t searchSplit(FCM_CmapSubtable* t, Status& status, uint32_t count, Search search) {
   const int32_t last = int32_t(count) - 1;
   const int32_t bounds[3][2] = {{0, t->split1}, {t->split1 + 1, t->split2}, {t->split2 + 1, last}};
   for (const auto& range : bounds) {
+    const int32_t lo = range[0] < 0 ? 0 : range[0];
     const int32_t hi = range[1] < last ? range[1] : last;
-    if (range[0] > hi) continue;
-    const int32_t found = search(range[0], hi);
+    if (lo > hi) continue;
+    const int32_t found = search(lo, hi);
     if (found >= 0 || status != 0) return found;
   }
   return -1;
@@ -106,16 +109,14 @@ uint32_t lookupFormat4(FCM_CmapSubtable* t, Status& status, uint32_t c) {
   if (c > 0xffff) return 0;
   const HeldBytes r = held(t);
   const uint32_t s = t->first;
-  // Segment arrays inside the held bytes are searched in place; a range
-  // starting below the first segment (a font's split value below -1) is
-  // read as the reading search reads it, its offsets wrapping in 32 bits.
+  // Segment arrays inside the held bytes are searched in place; others
+  // through the checked reads, which fail past the subtable.
   const auto start = [&](int32_t k) { return readU16(r, status, 16 + 2 * s + 2 * uint32_t(k)); };
   const auto end = [&](int32_t k) { return readU16(r, status, 14 + 2 * uint32_t(k)); };
   const int32_t i =
       16 + 4 * uint64_t(s) <= r.length
           ? searchSplit(t, status, s,
                         [&](int32_t lo, int32_t hi) {
-                          if (lo < 0) return FCM_SearchSorted(status, lo, hi, c, start, end);
                           return FCM_SearchHeld16(r.bytes + 16 + 2 * s, r.bytes + 14, 2, lo, hi, c);
                         })
           : searchSplit(t, status, s, c, start, end);

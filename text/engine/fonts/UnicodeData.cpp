@@ -137,8 +137,10 @@ int32_t mapCase(uint32_t c, uint32_t conditions, uint32_t out[3], CaseDirection 
     case kCaseUpper:
       return writeOne(out, upper ? c : uint32_t(int64_t(c) + kCaseDeltas[index]));
     case kCaseSpecial: {
-      uint32_t special = kCaseSpecials[index];
-      if ((special >> 28) & conditions) special = kCaseSpecials[index + 1];
+      // A chain of entries (simple, then full, then Turkic where they
+      // exist): each names in its top bits the conditions that move on.
+      uint32_t at = index, special = kCaseSpecials[at];
+      while ((special >> 28) & conditions) special = kCaseSpecials[++at];
       const uint32_t upperCount = field(special, 26, 3), titleCount = field(special, 24, 3);
       const uint32_t lowerCount = field(special, 22, 3);
       const uint16_t* run = kCaseExpansions + (special & 0xFFFF);

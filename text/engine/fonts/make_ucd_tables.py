@@ -421,11 +421,16 @@ def case_tables(db, records):
         expansions.extend(up + ti + lo)
         return (mask << 28) | (len(up) << 26) | (len(ti) << 24) | (len(lo) << 22) | start
 
-    def add_special(base, mask, alternate):
+    def add_special(chain):
+        """A chain of (condition, mapping), the first with no condition: each
+        entry's mask holds the conditions of the entries after it, so the
+        lookup steps along while the caller's bits meet the mask."""
         index = len(specials)
-        specials.append(special_word(base, mask))
-        if mask:
-            specials.append(special_word(alternate, 0))
+        for k, (_, mapping) in enumerate(chain):
+            mask = 0
+            for condition, _ in chain[k + 1:]:
+                mask |= condition
+            specials.append(special_word(mapping, mask))
         return index
 
     triples = set()
@@ -441,17 +446,20 @@ def case_tables(db, records):
             continue
         u, lo, ti = upper[c], lower[c], title[c]
         simple_mapping = (run((u,), c), run((ti,), c), run((lo,), c))
-        if c in turkic:
-            f = full.get(c, ((lo,), (ti,), (u,)))
-            general = (run(f[2], c), run(f[1], c), run(f[0], c))
-            t = turkic[c]
-            kinds[c] = (6 << 8) | add_special(general, CASE_TURKIC, (run(t[2], c), run(t[1], c), run(t[0], c)))
-        elif c in full:
-            f = full[c]
-            kinds[c] = (6 << 8) | add_special(simple_mapping, CASE_FULL,
-                                               (run(f[2], c), run(f[1], c), run(f[0], c)))
+        if c in turkic or c in full:
+            # The plain entry is always the simple mapping (U+0130 lowers to
+            # U+0069 alone); the full mapping follows it, the Turkic one last,
+            # so the Turkic condition wins over the full one.
+            chain = [(0, simple_mapping)]
+            if c in full:
+                f = full[c]
+                chain.append((CASE_FULL, (run(f[2], c), run(f[1], c), run(f[0], c))))
+            if c in turkic:
+                t = turkic[c]
+                chain.append((CASE_TURKIC, (run(t[2], c), run(t[1], c), run(t[0], c))))
+            kinds[c] = (6 << 8) | add_special(chain)
         elif u != c and lo != c:
-            kinds[c] = (6 << 8) | add_special(simple_mapping, 0, None)
+            kinds[c] = (6 << 8) | add_special([(0, simple_mapping)])
         elif u != c:
             kinds[c] = (4 << 8) | delta_index(c - u)
         elif lo != c:

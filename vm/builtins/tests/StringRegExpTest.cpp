@@ -30,6 +30,7 @@
 #include "vm/builtins/RegExpObject.h"
 #include "vm/builtins/StringClass.h"
 #include "vm/builtins/tests/ArrayFixture.h"
+#include "vm/builtins/tests/RegExpFixture.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/ToplevelFixture.h"
@@ -60,40 +61,8 @@ class Replacer final : public ScriptObject {
   int calls = 0;
 };
 
-class StringRegExpTest : public ToplevelTest {
+class StringRegExpTest : public RegExpToplevelTest {
  protected:
-  void SetUp() override {
-    ToplevelTest::SetUp();
-    const uint32_t record = methodRecord();
-    prepare(1);
-    Traits* owner = type("Strings", kBuiltinOther, objectT, sizeof(ScriptObject));
-    MethodInfo* method = addMethod(record);
-    method->bindToTraits(owner);
-    VTable* vtable = hold(VTable::create(gc, owner, nullptr, top));
-    env = hold(
-        MethodEnv::create(gc, method,
-                          hold(ScopeChain::create(gc, vtable, nullptr, ScopeTypeChain::createEmpty(gc, owner),
-                                                  nullptr, nullptr))));
-    hold(makeTestArrayClass(top, pool, abcEnv));
-    regexps = makeRegExpClass();
-    top->setBuiltinClass(kRegExpClassId, regexps);
-  }
-
-  RegExpClass* makeRegExpClass() {
-    Traits* itraits =
-        Traits::create(pool, objectT, sizeof(RegExpObject), sizeof(RegExpObject), nullptr, kTraitsInstance);
-    itraits->builtinType = kBuiltinRegExp;
-    itraits->setNamespace(core->publicNamespace());
-    itraits->setName(core->internLatin1("RegExp"));
-    itraits->setFlag(Traits::kDynamic);
-    Traits* ctraits = Traits::create(pool, core->builtinTraits().traits[kBuiltinClass], sizeof(RegExpClass),
-                                     sizeof(RegExpClass), nullptr, kTraitsClass);
-    ctraits->itraits = itraits;
-    VTable* cvt = hold(linkArrayVTable(top, abcEnv, ctraits, nullptr));
-    cvt->ivtable = hold(linkArrayVTable(top, abcEnv, itraits, objectClass->instanceVTable()));
-    return hold(ScriptObject::createSized<RegExpClass>(cvt, cvt));
-  }
-
   String* s(const std::string& utf8) { return core->newStringFromUtf8WithLength(utf8); }
   RegExpObject* re(const char* source, const char* flags = "") {
     return hold(regexps->newRegExp(s(source), flags ? s(flags) : nullptr));
@@ -119,9 +88,6 @@ class StringRegExpTest : public ToplevelTest {
   Atom property(Atom array, const char* name) {
     return static_cast<ScriptObject*>(atomPtr(array))->getAtomProperty(str(name));
   }
-
-  RegExpClass* regexps = nullptr;
-  MethodEnv* env = nullptr;
 };
 
 // ---------------------------------------------------------------- String

@@ -1,6 +1,7 @@
 // TraitsBindings: accessor pairs, the override legality table, protected
 // names seen through the subclass's protected namespace, interfaces
-// satisfied by public methods, and the same-pool rule for slot ids.
+// satisfied by public methods, the same-pool rule for slot ids, and trait
+// names of any name or any namespace.
 #include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::test {
@@ -164,6 +165,42 @@ TEST_F(TraitsBindingsTest, SlotIdsAreHonouredOnlyWithinOnePool) {
   Traits* own = declared(t, ownRecord, root);
   EXPECT_EQ(buildRaising(own), 1053);
   EXPECT_EQ(find(own, publicNs, a), makeBinding(1, kBindVar)) << "skipped: the base's slot stays";
+}
+
+// A trait named by a QName of namespace index 0 (any namespace) or of name
+// index 0 (any name) can never be looked up: with a toplevel the traits are
+// refused (#1107), without one the trait binds nothing and the others bind.
+TEST_F(TraitsBindingsTest, TraitNamesOfAnyNamespaceOrAnyNameAreRefused) {
+  const uint32_t c = block.qname(publicNs, "C"), kept = block.qname(publicNs, "kept");
+  const uint32_t anyNamespaceSlot = block.qname(0, "x"), anyNamespaceMethod = block.qname(0, "m");
+  block.multinames.push_back(block.here());
+  block.multiname(kMultinameQName, {publicNs, 0});
+  const uint32_t anyName = uint32_t(block.multinames.size() - 1);
+  struct Case {
+    const char* what;
+    uint32_t name;
+    bool slot;
+  } cases[] = {{"slot of any namespace", anyNamespaceSlot, true},
+               {"method of any namespace", anyNamespaceMethod, false},
+               {"slot of any name", anyName, true}};
+  std::vector<uint32_t> records;
+  for (const Case& k : cases) {
+    records.push_back(block.instance(c, 0, 0, {}));
+    block.u30(2);
+    if (k.slot) block.slot(k.name, 0, 0);
+    else block.method(k.name, kTraitMethod, false);
+    block.slot(kept, 0, 0);
+  }
+  finish();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Traits* refused = declared(c, records[i], nullptr);
+    EXPECT_EQ(buildRaising(refused), 1107) << cases[i].what;
+    Traits* quiet = declared(c, records[i], nullptr);
+    TraitsBindings* bindings = quiet->getTraitsBindings();
+    ASSERT_NE(bindings, nullptr) << cases[i].what;
+    EXPECT_EQ(bindings->methodCount, 0u) << cases[i].what;
+    EXPECT_EQ(find(quiet, publicNs, kept), makeBinding(0, kBindVar)) << cases[i].what;
+  }
 }
 
 }  // namespace

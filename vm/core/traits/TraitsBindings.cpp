@@ -263,6 +263,12 @@ void TraitsBindingsBuilder::walkTraits() {
     if (!reader.readTrait(trait)) break;
     Multiname name;
     if (!m_pool->resolveQNameAt(trait.nameIndex, name, m_toplevel)) continue;
+    // A QName of any name or any namespace (index 0) can never be looked
+    // up, and the name table can hold neither: the trait is refused.
+    if (!name.name() || !name.namespaceOrNull()) {
+      refuse(kCorruptByteCode);
+      continue;
+    }
     switch (trait.kind) {
       case kTraitSlot:
       case kTraitConst: {

@@ -129,7 +129,7 @@ def place2(body):
 
 # Tables typed from the movie's description.
 TAG_COUNTS = {69: 1, 77: 1, 9: 1, 86: 1, 43: 1, 82: 1, 76: 1, 2: 463, 22: 10, 32: 27, 83: 1, 36: 413, 20: 43,
-              35: 5, 34: 44, 39: 62, 78: 22, 26: 435, 28: 422, 1: 15, 0: 1}
+              35: 5, 34: 45, 39: 62, 78: 22, 26: 435, 28: 422, 1: 15, 0: 1}
 SYMBOLS = [(94, "pz.containers.UILoader"), (88, "pz.controls.Button"), (87, "Button_upSkin"),
            (85, "Button_selectedUpSkin"), (83, "Button_selectedOverSkin"), (81, "Button_selectedDownSkin"),
            (79, "Button_selectedDisabledSkin"), (77, "Button_overSkin"), (75, "Button_emphasizedSkin"),
@@ -171,6 +171,12 @@ DAY_POSITIONS = [(32, 76.05), (95, 76.05), (157, 77.05), (223, 77.05), (288.95, 
                  (31, 329.05), (93, 331.05), (156, 332.05), (219.95, 333.05), (282.95, 333.05),
                  (31, 387.05), (94, 389.05), (159, 391.05), (222.95, 392.05), (287.95, 393.05),
                  (31, 448.05)]
+# The day lists' grid of hairlines, in pixels, and its colour.
+GRID_COLUMNS = [2.95, 65, 127, 190, 254, 318]
+GRID_ROWS = [46, 108, 170, 236, 300, 360, 420, 478]
+GRID_COLOUR = (0x33, 0x99, 0xFF)
+# The button that shows the menu's captions over its Buttons.
+CAPTIONS = 95
 # Bitmaps by (kind, width, height): count.
 BITMAPS = {("jpeg", 320, 480): 4, ("jpeg", 252, 327): 1, ("alpha", 262, 205): 358, ("alpha", 207, 230): 7,
            ("alpha", 171, 56): 2, ("alpha", 123, 85): 2, ("alpha", 105, 74): 13, ("opaque", 105, 74): 12,
@@ -271,7 +277,7 @@ def read_manifest(path):
     return bitmaps
 
 
-def check_bitmap(code, body, sizes, manifest, seen):
+def check_bitmap(code, body, sizes, manifest, seen, decoded):
     """Decodes a bitmap, then finds it in the manifest by id: tag, role, size and digest."""
     b = Bits(body)
     char = b.u16()
@@ -307,6 +313,7 @@ def check_bitmap(code, body, sizes, manifest, seen):
     if entry is None:
         return
     seen[entry["role"]] = (kind, w, h, entry["digest"])
+    decoded[entry["role"]] = argb
     check(entry["tag"] == BITMAP_TAGS[kind], "bitmap %d: %s in the manifest" % (char, entry["tag"]))
     check(entry["size"] == (w, h), "bitmap %d: %d x %d, the manifest says %s" % (char, w, h, entry["size"]))
     check(hashlib.sha256(numpy.ascontiguousarray(argb).tobytes()).hexdigest() == entry["digest"],
@@ -330,7 +337,7 @@ def main(movie_path, manifest_path, abc_path, stub_path, generator, font):
     rate, count = struct.unpack_from("<HH", data, b.pos)
     check(rate == 0x1800 and count == 15, "frame rate %#x, frame count %d" % (rate, count))
     tags = tags_of(data, b.pos + 4, len(data))
-    check(len(tags) == 1970, "%d top-level tags" % len(tags))
+    check(len(tags) == 1971, "%d top-level tags" % len(tags))
     counts = collections.Counter(code for code, _ in tags)
     check(dict(counts) == TAG_COUNTS, "tag counts %s" % sorted(counts.items()))
 
@@ -343,11 +350,12 @@ def main(movie_path, manifest_path, abc_path, stub_path, generator, font):
     defined_before_label = {struct.unpack_from("<H", body)[0] for code, body in tags[4:label_at]
                             if code not in (78,)}
     check(defined_before_label == set(range(1, 89)), "the component clips and skins are characters 1 to 88")
-    # Between the label and the loader: the menu's pictures (characters 89 to 93), then its four placements.
+    # Between the label and the loader: the menu's pictures (characters 89 to 93) and the captions' button
+    # (95, after the loader's 94), then its four placements.
     menu = tags[label_at + 1:first_show - 3]
     check([code for code, _ in menu[-4:]] == [26] * 4, "frame 1's placements end the menu")
-    check({struct.unpack_from("<H", body)[0] for _, body in menu[:-4]} == set(range(89, 94)),
-          "the menu's pictures are characters 89 to 93")
+    check({struct.unpack_from("<H", body)[0] for _, body in menu[:-4]} == set(range(89, 94)) | {CAPTIONS},
+          "the menu's pictures are characters 89 to 93 and 95")
     check(tags[0][1] == bytes([0x18, 0, 0, 0]), "file attributes")
     check(len(tags[1][1]) == 1285 and tags[1][1][-1] == 0, "metadata packet of 1284 bytes")
     check(tags[2][1] == b"\xff\xff\xff", "background colour")
@@ -366,7 +374,7 @@ def main(movie_path, manifest_path, abc_path, stub_path, generator, font):
 
     # Characters by kind; bitmaps decoded; grids.
     kinds, sprites, buttons, shapes = {}, {}, {}, {}
-    sizes, pictures = collections.Counter(), {}
+    sizes, pictures, decoded = collections.Counter(), {}, {}
     for code, body in tags:
         if code in (2, 22, 32, 83, 20, 36, 35, 34, 39):
             char = struct.unpack_from("<H", body)[0]
@@ -379,7 +387,7 @@ def main(movie_path, manifest_path, abc_path, stub_path, generator, font):
             elif code in (2, 22, 32, 83):
                 shapes[char] = body
             else:
-                check_bitmap(code, body, sizes, manifest, pictures)
+                check_bitmap(code, body, sizes, manifest, pictures, decoded)
         elif code == 78:
             gb = Bits(body)
             char = gb.u16()
@@ -402,6 +410,7 @@ def main(movie_path, manifest_path, abc_path, stub_path, generator, font):
     check(sorted(grids) == sorted(GRIDS), "grid characters")
     three_record = 0
     extents = collections.Counter()
+    check_captions(buttons.pop(CAPTIONS, None), shapes, manifest)
     for char, body in buttons.items():
         bb = Bits(body, 5)
         n, extent = 0, None
@@ -429,6 +438,8 @@ def main(movie_path, manifest_path, abc_path, stub_path, generator, font):
     # Pictures around the buttons' origins: the back button, eleven months, month 1, the 31 days.
     check(extents == {(-1221, 1239, -851, 849): 1, (-1041, 1059, -741, 739): 11, (-1050, 1050, -753, 727): 1,
                       (-561, 579, -601, 599): 31}, "button extents %s" % extents)
+
+    check_pressed_grounds(decoded)
 
     # Frames: removals, then placements, against the typed table; a display list kept on the way.
     frames = expected_frames()
@@ -511,6 +522,62 @@ def main(movie_path, manifest_path, abc_path, stub_path, generator, font):
         print("FAIL:", f)
     print("movie structure: %d failures" % len(FAILURES))
     return 1 if FAILURES else 0
+
+
+def check_captions(body, shapes, manifest):
+    """The captions' button: one record at depth 1, unmoved, that shows the menu's captions in the up, over
+    and down states and none for the hit test, so that the pointer passes it by to the Buttons beneath."""
+    check(body is not None, "no captions' button %d" % CAPTIONS)
+    if body is None:
+        return
+    b = Bits(body, 2)
+    check(b.u8() == 0 and b.u16() == 0, "the captions' button tracks as a menu or has actions")
+    flags, shown, depth = b.u8(), b.u16(), b.u16()
+    check(flags == 0x07, "the captions' button's record has the states %#x" % flags)
+    check(depth == 1 and b.matrix() == (65536, 65536, None, 0, 0), "the captions' record is moved")
+    b.ub(2)
+    b.ub(4)
+    b.align()
+    check(b.u8() == 0, "the captions' button has more than one record")
+    # Its shape draws the two captions where the menu's description puts them.
+    check(shape_bounds(shapes.get(shown, b"\0\0\0")) == (tw(74.5), tw(254.5), tw(257.35), tw(408.35)),
+          "the captions' shape lies elsewhere")
+
+
+def check_pressed_grounds(decoded):
+    """An opaque pressed picture covers a rectangle of its screen: around the button's shape it shows the
+    screen beneath, the background (decoded by PIL) and on a day list the grid's hairlines, each one pixel
+    on the row or column that its line rounds to. Its four corners are held against that."""
+    def first_pixel(twips):  # the screen's pixel whose centre the picture's first pixel covers
+        return -((10 - twips) // 20)
+
+    def ground(background, x, y, grid):
+        if grid:
+            left, right = round(GRID_COLUMNS[0]), round(GRID_COLUMNS[-1])
+            top, bottom = round(GRID_ROWS[0]), round(GRID_ROWS[-1])
+            if (top <= y <= bottom and x in [round(c) for c in GRID_COLUMNS]) or \
+                    (left <= x <= right and y in [round(r) for r in GRID_ROWS]):
+                return GRID_COLOUR
+        return tuple(int(v) for v in background[y, x, 1:])
+
+    pictures = []
+    for m, (_, x, y) in enumerate(MONTH_BUTTONS, 1):
+        dx, dy = (-52.5, -37.65) if m == 1 else (-52.05, -37.05)
+        pictures.append(("month-%d-pressed" % m, "month-list-background", tw(x) + tw(dx), tw(y) + tw(dy), False))
+    for k, (x, y) in enumerate(DAY_POSITIONS, 1):
+        pictures.append(("day-%d-pressed" % k, "day-list-background", tw(x) + tw(-28.05), tw(y) + tw(-30.05), True))
+    for role, background, x, y, grid in pictures:
+        picture, under = decoded.get(role), decoded.get(background)
+        if picture is None or under is None:
+            check(False, "%s or %s not decoded" % (role, background))
+            continue
+        h, w = picture.shape[:2]
+        left, top = first_pixel(x), first_pixel(y)
+        for i, j in ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1)):
+            shown = tuple(int(v) for v in picture[j, i, 1:])
+            want = ground(under, left + i, top + j, grid)
+            check(max(abs(a - b) for a, b in zip(shown, want)) <= 2,
+                  "%s: corner (%d, %d) shows %s over the screen's %s" % (role, i, j, shown, want))
 
 
 def check_detail(body, shapes, days, month, same_char):

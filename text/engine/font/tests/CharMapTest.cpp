@@ -197,6 +197,41 @@ TEST(CharMap, VariationSequencesComeFromFormat14Only) {
 // linear scan of random sorted segments over the whole 16-bit range: one
 // pass over the segments writes every code's glyph into a table, so each
 // code is held against what the segment that holds it maps it to.
+// Format 4 segment counts that do not fit the subtable: none at all (the
+// header's other words must not be read as a segment), a count past the
+// subtable whose first end code stops the split scan (the lookups refuse
+// with a failed read), and one whose scan runs past it (creation refuses).
+TEST(CharMap, Format4SegmentCountsThatLieAreRefused) {
+  const auto withCount = [](std::vector<Segment> segments, uint32_t count, uint32_t rangeShift) {
+    Bytes b{test::cmapFormat4(segments)};
+    b.put16(6, 2 * count);
+    b.put16(12, rangeShift);
+    return b.data;
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> subtable;
+    bool made;
+    uint32_t kind;  // of the status after looking up 'A'
+  } cases[] = {
+      {"no segments", withCount({}, 0, 0x100), true, 0},
+      {"a count past the subtable", withCount({{0x100, 0xffff, 1, {}}}, 0x7fff, 0), true, kBadTableRead},
+      {"a scan past the subtable", withCount({{65, 65, 1, {}}}, 0x7fff, 0), false, kBadTableRead},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::OpenFont open(fontWithCmap({{3, 1, c.subtable}}));
+    ASSERT_EQ(open.font != nullptr, c.made) << std::hex << open.status;
+    if (!c.made) {
+      EXPECT_EQ(statusKind(open.status), c.kind);
+      continue;
+    }
+    Status status = 0;
+    EXPECT_EQ(FCM_GetGlyphForChar(status, open.font, 'A'), 0u);
+    EXPECT_EQ(status == 0 ? 0u : statusKind(status), c.kind);
+  }
+}
+
 TEST(CharMap, SplitSearchesEqualALinearScan) {
   std::mt19937 random(157);
   for (int round = 0; round < 20; ++round) {

@@ -181,6 +181,8 @@ TEST(UnicodeDataTest, CaseMappingsWithConditions) {
   EXPECT_EQ(upper(0x00DF, 0), V{0x00DF});
   EXPECT_EQ(lower(0x0130, full), (V{'i', 0x0307}));
   EXPECT_EQ(lower(0x0130, turkic), V{'i'});
+  EXPECT_EQ(lower(0x0130, 0), V{'i'});  // the simple mapping, not the full one
+  EXPECT_EQ(lower(0x0130, kCaseTurkic), V{'i'});
   EXPECT_EQ(lower('I', turkic), V{0x0131});
   EXPECT_EQ(lower('I', full), V{'i'});
   EXPECT_EQ(upper('i', turkic), V{0x0130});

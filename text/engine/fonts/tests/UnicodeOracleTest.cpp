@@ -253,12 +253,8 @@ std::vector<uint32_t> ours(uint32_t c, bool toUpper, uint32_t conditions) {
 
 TEST(UnicodeOracleTest, CaseMappingsSimpleFullAndTurkic) {
   forUnicode5([&](uint32_t c, const OracleFields& icu) {
-    // Simple mappings; U+0130 keeps its full lower case without conditions,
-    // which every caller passes.
-    if (c != 0x0130) {
-      ASSERT_EQ(ours(c, true, 0), std::vector<uint32_t>{hexField(icu[kOracleUpper])}) << std::hex << c;
-      ASSERT_EQ(ours(c, false, 0), std::vector<uint32_t>{hexField(icu[kOracleLower])}) << std::hex << c;
-    }
+    ASSERT_EQ(ours(c, true, 0), std::vector<uint32_t>{hexField(icu[kOracleUpper])}) << std::hex << c;
+    ASSERT_EQ(ours(c, false, 0), std::vector<uint32_t>{hexField(icu[kOracleLower])}) << std::hex << c;
     // U+0307 after I is dropped in Turkic lower case, which needs the
     // character before; alone it stays.
     ASSERT_EQ(ours(c, true, kCaseFullMappings), hexList(icu[kOracleFullUpper])) << std::hex << c;
@@ -268,6 +264,33 @@ TEST(UnicodeOracleTest, CaseMappingsSimpleFullAndTurkic) {
     ASSERT_EQ(ours(c, false, kCaseFullMappings | kCaseTurkic), hexList(icu[kOracleTurkicLower]))
         << std::hex << c;
   });
+}
+
+// Every character with special casing (U+0130 and the Turkic i among them)
+// against the database files themselves: without conditions the simple
+// mapping of UnicodeData.txt, with the full-mapping bit SpecialCasing.txt's
+// unconditional one.
+TEST(UnicodeOracleTest, SpecialCasedCharactersKeepTheirSimpleMappings) {
+  const std::vector<std::string> lines =
+      base::test::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/ucd_casing.py " PLUMO_UCD_DIR);
+  ASSERT_GT(lines.size(), 100u);
+  bool sawDottedCapitalI = false;
+  for (const std::string& line : lines) {
+    std::array<std::string_view, 5> f;
+    std::string_view rest = line;
+    for (std::string_view& field : f) {
+      const size_t space = std::min(rest.find(' '), rest.size());
+      field = rest.substr(0, space);
+      rest.remove_prefix(std::min(space + 1, rest.size()));
+    }
+    const uint32_t c = hexField(f[0]);
+    sawDottedCapitalI |= c == 0x0130;
+    EXPECT_EQ(ours(c, true, 0), std::vector<uint32_t>{hexField(f[1])}) << std::hex << c;
+    EXPECT_EQ(ours(c, false, 0), std::vector<uint32_t>{hexField(f[2])}) << std::hex << c;
+    EXPECT_EQ(ours(c, true, kCaseFullMappings), hexList(f[3])) << std::hex << c;
+    EXPECT_EQ(ours(c, false, kCaseFullMappings), hexList(f[4])) << std::hex << c;
+  }
+  EXPECT_TRUE(sawDottedCapitalI);
 }
 
 TEST(UnicodeOracleTest, CanonicalCompositionOfEveryPrimaryComposite) {
