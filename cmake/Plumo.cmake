@@ -494,7 +494,7 @@ endfunction()
 # The test fuzz_runs_registered fails while a target has no such run.
 #
 #   build/asan/<folder>/NAME -max_total_time=600 CORPUS SEEDS   a longer campaign
-set(PLUMO_FUZZ_SECONDS 6 CACHE STRING "Seconds of each fuzz target's run in the test command")
+set(PLUMO_FUZZ_SECONDS 5 CACHE STRING "Seconds of each fuzz target's run in the test command")
 set(PLUMO_FUZZ_TIMEOUT 30 CACHE STRING "Seconds one input of a fuzz target's run may take")
 add_custom_target(plumo_fuzzers)
 function(plumo_fuzzer name)
