@@ -254,7 +254,7 @@ void DisplayObject::setName(String* value) {
   }
   const player::NameAtom name = seams().nameAtom(*c, value);
   if (name == m_coreObject->name()) return;
-  gc::writeBarrier(m_coreObject->nameSlot(), reinterpret_cast<const void*>(name));
+  m_coreObject->setName(name);
   // A name given by script is no generated one.
   m_coreObject->clearFlags(player::kAutomaticName);
 }

@@ -25,9 +25,9 @@ player::NameAtom DisplayScriptSeams::nameAtom(PlayerAvmCore& core, String* name)
 }
 
 String* DisplayScriptSeams::nameString(PlayerAvmCore& core, player::NameAtom name) {
-  if (name == player::kNoName) return nullptr;
-  const char16_t* text = core.classicNames().nameText(name);
-  return text ? core.newStringFromUtf16(text) : nullptr;
+  std::u16string text;
+  if (name == player::kNoName || !core.classicNames().copyNameText(name, &text)) return nullptr;
+  return core.newStringFromUtf16(text);
 }
 
 bool DisplayScriptSeams::readClassicFlag(player::SObject* object, const char* name, bool defaultValue) {

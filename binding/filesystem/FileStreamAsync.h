@@ -53,6 +53,8 @@ class FileStreamAsync final : public FileStream, private FileStreamWorker::Clien
   // Teardown's repeated call while the worker runs: with less than two
   // seconds left the queued writes are abandoned.
   void waitForWorker(int32_t remainingMilliseconds, int32_t totalMilliseconds) override;
+  // The worker's next hand-over (a player on a virtual clock, each tick).
+  void awaitHandOver() override { m_worker.awaitHandOver(); }
 
   void handleMessage(NotifyMessage&) { handleNotify(); }
   void handleNotify();

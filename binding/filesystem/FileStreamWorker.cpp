@@ -80,9 +80,11 @@ FileStreamWorker::~FileStreamWorker() { platform::destroyPlatformThread(&m_threa
 bool FileStreamWorker::start() {
   CriticalSectionScope hold(m_state);
   m_state.opening = true;
+  m_state.running = true;
   if (updateMode()) postNotify();
   if (platform::startPlatformThread(&m_thread, &FileStreamWorker::threadEntry, this, 1) == 0) return true;
   m_state.opening = false;
+  m_state.running = false;
   m_state.errorId = kInsufficientResources;
   postNotify();
   return false;
@@ -171,7 +173,16 @@ void FileStreamWorker::abort(bool stopWrites) {
 
 void FileStreamWorker::wakeWaitingWorker() {
   CriticalSectionScope hold(m_state);
-  if (m_state.workerWaiting) m_state.notify();
+  if (!m_state.workerWaiting) return;
+  // Working again from here on, for awaitHandOver, though the thread has
+  // yet to wake.
+  m_state.workerWaiting = false;
+  m_state.notify();
+}
+
+void FileStreamWorker::awaitHandOver() {
+  CriticalSectionScope hold(m_state);
+  while (m_state.running && !m_state.workerWaiting && !(m_state.idle && !hasNextStep())) m_state.wait();
 }
 
 void FileStreamWorker::collectReports(Reports& reports) {
@@ -231,6 +242,11 @@ void FileStreamWorker::threadEntry(void* argument) {
   auto* worker = static_cast<FileStreamWorker*>(argument);
   CoreFileManager* files = worker->m_files.createFileManager();
   worker->run(*files);
+  {
+    CriticalSectionScope hold(worker->m_state);
+    worker->m_state.running = false;
+    worker->m_state.notifyAll();
+  }
   worker->m_files.destroyFileManager(files);
   worker->m_client.workerEnded();
 }
@@ -281,25 +297,34 @@ void FileStreamWorker::run(CoreFileManager& files) {
   postNotify();
 }
 
+bool FileStreamWorker::hasNextStep() const {
+  if (m_state.stop || !m_state.writes.empty() || m_state.closeRequested) return true;
+  return m_state.readWanted && !m_state.readDone &&
+         (unlimitedReadAhead() || m_state.readBuffer.bytesAvailable() < m_state.readAhead);
+}
+
 FileStreamWorker::Step FileStreamWorker::nextStep(bool& closeSeen, WriteChunk*& chunk, uint64_t& readTarget,
                                                   uint64_t& moves) {
   CriticalSectionScope hold(m_state);
   for (;;) {
-    if (m_state.stop) return Step::Stop;
-    if ((chunk = m_state.writes.pop())) return Step::Write;
-    if (m_state.closeRequested) {
-      closeSeen = true;
-      return Step::Stop;
-    }
-    const uint32_t buffered = m_state.readBuffer.bytesAvailable();
-    if (m_state.readWanted && !m_state.readDone && (unlimitedReadAhead() || buffered < m_state.readAhead)) {
-      readTarget = m_state.position + buffered;
+    if (hasNextStep()) {
+      if (m_state.stop) return Step::Stop;
+      if ((chunk = m_state.writes.pop())) return Step::Write;
+      if (m_state.closeRequested) {
+        closeSeen = true;
+        return Step::Stop;
+      }
+      readTarget = m_state.position + m_state.readBuffer.bytesAvailable();
       moves = m_state.moves;
       return Step::Read;
     }
     // Lets the main thread restart reading in UPDATE mode once the writes are done.
     if ((m_flags & kWrite) && !m_state.readWanted) postNotify();
+    // A main thread awaiting the hand-over may go on.
+    m_state.idle = true;
+    m_state.notifyAll();
     m_state.wait();
+    m_state.idle = false;
   }
 }
 
@@ -315,6 +340,7 @@ void FileStreamWorker::reportOrThrottle(bool& pendingFlag, uint32_t& throttle) {
   // (unless nobody handles notifications any more).
   if (++throttle <= kThrottleChunks || m_client.reportsDropped()) return;
   m_state.workerWaiting = true;
+  m_state.notifyAll();
   m_state.wait();
   m_state.workerWaiting = false;
 }

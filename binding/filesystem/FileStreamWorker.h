@@ -99,7 +99,9 @@ class FileStreamWorker {
     uint64_t position = 0;  // the script's position: the read buffer's first byte
     uint64_t readAhead = 0;
     bool notifyPending = false;
-    bool workerWaiting = false;
+    bool workerWaiting = false;  // in the throttle's wait for the main thread
+    bool running = false;        // the thread started and has not ended
+    bool idle = false;           // the worker waits for its next step
     bool aborted = false;
     bool stop = false;
     bool progressPending = false;
@@ -163,6 +165,11 @@ class FileStreamWorker {
   bool keepsOwner(bool closeListeners, bool readListeners);
   // The worker waits for the main thread's handling: wake it.
   void wakeWaitingWorker();
+  // Blocks while the worker works: returns once it waits for its next step
+  // with nothing to do, waits for the main thread's handling, or has ended.
+  // A player on a virtual clock calls it before each tick's messages, so a
+  // stream's events come after the same ticks however fast the file is.
+  void awaitHandOver();
   // The lock of the State, for a caller that groups operations.
   platform::CriticalSection& lock() { return m_state; }
 
@@ -171,6 +178,8 @@ class FileStreamWorker {
 
   static void threadEntry(void* argument);
   void run(CoreFileManager& files);
+  // Under the lock: whether the worker has a step to take.
+  bool hasNextStep() const;
   // Waits, under the lock, for the next thing to do.
   Step nextStep(bool& closeSeen, WriteChunk*& chunk, uint64_t& readTarget, uint64_t& moves);
   // False when the loop ends.

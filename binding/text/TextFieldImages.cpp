@@ -327,8 +327,7 @@ void TextFieldImageHost::setImageName(player::SObject* object, const char* name)
         core, [&] { display->setName(core->newStringFromUtf8Z(name)); }, [](Exception*) {});
     return;
   }
-  gc::writeBarrier(object->nameSlot(),
-                   reinterpret_cast<const void*>(object->host()->treeRole().nameAtom(name)));
+  object->setName(object->host()->treeRole().nameAtom(name));
 }
 
 void TextFieldImageHost::linkImageMask(player::SObject* image, player::SObject* clipper) {

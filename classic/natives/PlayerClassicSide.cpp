@@ -23,18 +23,32 @@ player::NameAtom PlayerClassicSide::stringNameAtom(const velmora::String* name, 
   return m_tree.nameAtom(utf8.c_str());
 }
 
+namespace {
+
+// A name's UTF-8 text as 16-bit units; empty when it does not convert.
+void nameUnits(const std::string& text, std::u16string* out) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = int32_t(text.size());
+  const int32_t count = base::utf8ToUtf16(bytes, length, nullptr, 0, false);
+  out->resize(size_t(count));
+  if (base::utf8ToUtf16(bytes, length, out->data(), count, false) != count) out->clear();
+}
+
+}  // namespace
+
 const char16_t* PlayerClassicSide::nameText(player::NameAtom name) {
   const std::string* text = m_tree.keptNameText(name);
   if (!text) return nullptr;
   auto [units, made] = m_units.try_emplace(text);
-  if (made) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text->data());
-    const int32_t length = int32_t(text->size());
-    const int32_t count = base::utf8ToUtf16(bytes, length, nullptr, 0, false);
-    units->second.resize(size_t(count));
-    if (base::utf8ToUtf16(bytes, length, units->second.data(), count, false) != count) units->second.clear();
-  }
+  if (made) nameUnits(*text, &units->second);
   return units->second.c_str();
+}
+
+bool PlayerClassicSide::copyNameText(player::NameAtom name, std::u16string* out) {
+  const std::string* text = player::TreeRole::nameTextInPassing(name);
+  if (!text) return false;
+  nameUnits(*text, out);
+  return true;
 }
 
 bool PlayerClassicSide::targetPath(player::ScriptThread* timeline, char separator, std::string* out) {

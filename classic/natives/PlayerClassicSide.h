@@ -54,6 +54,9 @@ class PlayerClassicSide final : public player::PlayerClassicNames {
   // The 16-bit text, made on the name's first read and kept while the
   // name is (the tree keeps every name whose text was read).
   const char16_t* nameText(player::NameAtom name) override;
+  // The same text copied, keeping nothing: a name read in passing goes
+  // with its nodes.
+  bool copyNameText(player::NameAtom name, std::u16string* out) override;
   bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) override;
 
   void flushBoundTextFields() override;

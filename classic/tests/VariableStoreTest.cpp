@@ -13,6 +13,8 @@
 #include "classic/values/ScriptNameHashTable.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCRoot.h"
+#include "player/core/HitRole.h"
+#include "player/movie/ClipActionList.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/testsupport/TestSecurityContexts.h"
@@ -241,6 +243,32 @@ TEST_F(VariableStoreTest, VersionLimitedAttributes) {
   store.version = 8;
   EXPECT_EQ(o->getPrototype(), proto);
   store.version = 10;
+}
+
+// A timeline's clip events as the hit role counts them (a sprite acts as
+// a button by them): its classic object's handlers, stored by script,
+// together with its placement's clip actions.
+TEST_F(VariableStoreTest, ATimelinesClipEventsCountItsObjectsHandlers) {
+  player::MovieSeams seams;
+  player::ScriptPlayer movie(seams);
+  player::ScriptThread clip(&movie, seams);
+  auto* timeline = new (gc) ThreadScriptObject(store, &clip);
+  timeline->setSecurityContext(reinterpret_cast<player::SecurityContext*>(uintptr_t{0x40}));
+  clip.setScriptObject(timeline, timeline);
+  player::PlayerNeighbours neighbours;
+  player::HitRole hits(neighbours);
+  EXPECT_EQ(hits.timelineClipEvents(&clip), 0u);
+  timeline->setVariable(atomOf(u"onPress"), number(1), 0);
+  EXPECT_EQ(hits.timelineClipEvents(&clip), player::kClipEventPress) << "a script's button handler";
+  // A CLIPACTIONS block of one mouse-down record of one action byte.
+  const std::vector<uint8_t> block = {0, 0, 0x10, 0, 0, 0, 0x10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  clip.behaviorList = std::make_unique<player::ClipActionList>(nullptr);
+  clip.behaviorList->setTimeline(&clip);
+  clip.behaviorList->addBlock(block.data(), static_cast<int32_t>(block.size()), 0, 6,
+                              reinterpret_cast<player::SecurityContext*>(uintptr_t{0x40}));
+  EXPECT_EQ(hits.timelineClipEvents(&clip), player::kClipEventPress | player::kClipEventMouseDown);
+  clip.behaviorList.reset();
+  clip.setScriptObject(nullptr, nullptr);
 }
 
 TEST_F(VariableStoreTest, HandlerBitsResolveAndMarking) {

@@ -420,6 +420,7 @@ class ThreadScriptObject : public ScriptObject, public player::ScriptThreadObjec
   }
   player::ScriptThread* getScriptThread() const override { return m_thread; }
   void detachScriptThread() override { m_thread = nullptr; }
+  uint32_t clipEventMask() override { return eventHandlerMask(); }
 
  private:
   player::ScriptThread* m_thread;

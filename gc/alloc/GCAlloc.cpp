@@ -307,12 +307,23 @@ void GCAlloc::giveBackQuickList() {
   m_quickRoom = m_quickAllowance;
 }
 
+uint32_t GCAlloc::garbageIn(const GCBlock* block) const {
+  uint32_t count = 0;
+  for (uint32_t w = 0; w < (m_itemsPerBlock + 7) / 8; ++w)
+    count += nibbleCount(garbageNibbles(block->bits[w]) & validNibbles(w));
+  return count;
+}
+
+uint64_t GCAlloc::garbageAwaitingSweep() const {
+  uint64_t items = 0;
+  for (const GCBlock* b : m_needsSweep) items += garbageIn(b);
+  return items * m_itemSize;
+}
+
 void GCAlloc::sweepBlock(GCBlock* block) {
   removeFromNeedsSweep(block);
   uint32_t words = (m_itemsPerBlock + 7) / 8;
-  uint32_t garbageCount = 0;
-  for (uint32_t w = 0; w < words; ++w)
-    garbageCount += nibbleCount(garbageNibbles(block->bits[w]) & validNibbles(w));
+  const uint32_t garbageCount = garbageIn(block);
   // A block left with no survivor goes back to the heap unzeroed: the heap
   // zeroes a returned page when it hands it out again.
   if (block->freeCount + garbageCount == m_itemsPerBlock) {
@@ -346,7 +357,9 @@ bool GCAlloc::finalize(GCBlock** emptyBlocks, uint64_t deadline) {
   for (uint32_t n = 1; GCBlock* b = m_finalizeNext; ++n) {
     if (n % 8 == 0 && m_gc->clockNanos() >= deadline) return false;
     m_finalizeNext = m_blocks.next(b);
-    if (b->polarity != epoch) finalizeBlock(b, emptyBlocks);  // else made during this sweep
+    if (b->polarity == epoch) continue;  // made during this sweep
+    finalizeBlock(b, emptyBlocks);
+    m_gc->m_sweptInStep += kBlockSize;
   }
   m_sweepDone = true;
   return true;

@@ -163,6 +163,10 @@ class GCAlloc final : public GCAllocBase {
   uint32_t itemsInUse() const {
     return static_cast<uint32_t>(m_totalItems - m_freeInBlocks - (m_quickAllowance - m_quickRoom));
   }
+  // Bytes of the unmarked items in the blocks that wait for their lazy
+  // sweep: counted in use until that sweep frees them, though no longer
+  // reachable.
+  uint64_t garbageAwaitingSweep() const;
 
   // The free-list link of a free item, and setting it: the only reads and
   // writes of a free item's memory (poisoned under the address sanitizer).
@@ -282,6 +286,8 @@ class GCAlloc final : public GCAllocBase {
   void addToFreeList(GCBlock* block);
   void removeFromFreeList(GCBlock* block);
   void removeFromNeedsSweep(GCBlock* block);
+  // The unmarked items of a block (the garbage of a finalised one).
+  uint32_t garbageIn(const GCBlock* block) const;
   void returnToBlock(GCBlock* block, uint32_t index, void* item);
   // Returns a free item of the quick list or the fresh run to its block.
   void giveBackItem(void* item);

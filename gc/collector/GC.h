@@ -85,6 +85,7 @@ struct GCStatistics {
   uint64_t objectsMarked = 0;
   uint64_t bytesMarked = 0;       // this collection
   uint64_t bytesMarkedTotal = 0;  // earlier collections
+  uint64_t bytesKept = 0;         // what the last collection kept: the live figure of its budget
   uint64_t markNanos = 0;         // marking time of all collections
   uint64_t collectionNanos = 0;   // time of all collection phases
   int64_t markIncrements = 0;
@@ -331,6 +332,10 @@ class GC final : public OOMCallback, public HeapCollector {
   void giveBackQuickLists();
   void policyEvent(GCPolicyEvent event);
   uint64_t bytesInUse() const;
+  // bytesInUse less the garbage a finished collection found that waits for
+  // its lazy sweep: what the last collection kept, plus what was allocated
+  // since.
+  uint64_t liveBytes() const;
   void setMinimumPages(uint32_t pages) { m_policy.minimumPages = pages; }
   const GCPolicy& policy() const { return m_policy; }
   GCPolicy& policyForTesting() { return m_policy; }
@@ -488,11 +493,14 @@ class GC final : public OOMCallback, public HeapCollector {
   bool m_marking = false;
   bool m_sweeping = false;
   bool m_polarity = true;
-  bool m_finalizePending = false;   // a sweep has destructors left to run
-  uint8_t m_sweepEpoch = 0;         // the running (or last) sweep's number, mod 256
-  int m_sweepCursor = 0;            // the allocator the sweep finalises, in sweep order
-  uint64_t m_sweepPausedAt = 0;     // when the lazy sweep's last step ended
-  uint64_t m_sweepPausedNanos = 0;  // program time between its steps
+  bool m_finalizePending = false;    // a sweep has destructors left to run
+  uint8_t m_sweepEpoch = 0;          // the running (or last) sweep's number, mod 256
+  int m_sweepCursor = 0;             // the allocator the sweep finalises, in sweep order
+  uint64_t m_sweepPausedAt = 0;      // when the lazy sweep's last step ended
+  uint64_t m_sweepPausedNanos = 0;   // program time between its steps
+  uint64_t m_inUseAtSweepPause = 0;  // bytesInUse when the program last took over from the sweep
+  uint64_t m_sweepAllocated = 0;     // what the program added to it between the sweep's steps
+  uint64_t m_sweptInStep = 0;        // block bytes the running step of the sweep finalised
   uint32_t m_sweepPagesBefore = 0;
   bool m_overflow = false;
   bool m_inMarkStep = false;

@@ -195,6 +195,8 @@ void GC::startSweep() {
   m_finalizePending = true;
   m_sweepCursor = 0;
   m_sweepPausedNanos = 0;
+  m_sweepAllocated = 0;
+  m_sweptInStep = 0;
   for (auto& set : m_allocs) {
     for (GCAlloc* a : set) a->beginFinalize();
   }
@@ -242,7 +244,15 @@ void GC::pauseSweep() {
   m_marking = false;
   m_zct.closeSweepArea();
   m_sweepPausedAt = clockNanos();
-  m_budget.granted = m_budget.remaining = stepBudget();
+  m_inUseAtSweepPause = bytesInUse();
+  // Until the next step the program may allocate a share of what this step
+  // swept, and no more than a marking step's budget: the sweep outruns the
+  // allocation however slowly its destructors run, where a budget from the
+  // marking rate alone let a sweep of many blocks last long enough for the
+  // program to allocate about as much again.
+  const auto swept = static_cast<int64_t>(double(m_sweptInStep) * m_policy.keepShare);
+  m_sweptInStep = 0;
+  m_budget.granted = m_budget.remaining = std::min(stepBudget(), std::max<int64_t>(swept, kBlockSize));
   if (m_greedy) m_budget.remaining = kGreedyRemaining;
 }
 
@@ -251,9 +261,12 @@ void GC::continueSweep(bool toTheEnd) {
   GCSamplerPhase samplerPhase(m_sampler, GCPhase::kSweep);
   uint64_t now = clockNanos();
   m_sweepPausedNanos += now - m_sweepPausedAt;
+  const uint64_t inUse = bytesInUse();
+  if (inUse > m_inUseAtSweepPause) m_sweepAllocated += inUse - m_inUseAtSweepPause;
   m_sweeping = true;
   m_marking = true;
   m_zct.openSweepArea();
+  m_sweptInStep = 0;
   if (!runSweep(toTheEnd ? UINT64_MAX : now + uint64_t(kSweepSliceMillis) * 1000000)) {
     pauseSweep();
     return;
@@ -284,6 +297,15 @@ uint64_t GC::bytesInUse() const {
   }
   for (const GCLargeBlock* b = m_largeAlloc->m_head; b; b = b->next) bytes += b->size;
   return bytes;
+}
+
+uint64_t GC::liveBytes() const {
+  uint64_t garbage = 0;
+  for (const auto& set : m_allocs) {
+    for (const GCAlloc* a : set) garbage += a->garbageAwaitingSweep();
+  }
+  const uint64_t inUse = bytesInUse();
+  return inUse > garbage ? inUse - garbage : 0;
 }
 
 int64_t GC::stepBudget() const {
@@ -321,11 +343,25 @@ void GC::computeBudgetAfterCollection() {
     p.L = p.L + std::min(1.0, (p.L - 1.0) * (ratio + 1.0));
     if (p.ceiling != 0.0 && p.L > p.ceiling * p.L0) p.L = p.ceiling * p.L0;
   }
-  double live = double(bytesInUse());
+  // What the collection kept: neither the garbage that waits for its lazy
+  // sweep nor what the program allocated between the sweep's steps counts
+  // (a budget grown from them would grow the heap at every collection,
+  // however little survives, and the faster the clock lets the steps
+  // allocate the more so).
+  const uint64_t inUse = liveBytes();
+  const uint64_t sweepAllocated = std::min(m_sweepAllocated, inUse);
+  double live = double(inUse - sweepAllocated);
+  m_stats.bytesKept = inUse - sweepAllocated;
   double total = std::max((p.L - 1.0) * live, double(p.minimumPages) * kBlockSize - live);
   auto budget = static_cast<int64_t>(total * p.keepShare);
-  m_budget.granted = m_budget.remaining = budget;
   p.allowance = total - double(budget);
+  // What the sweep's steps let the program allocate was allocated on this
+  // budget: the next collection comes when it would have, had the sweep
+  // run at once.
+  const auto owed = static_cast<int64_t>(sweepAllocated);
+  if (owed > budget) p.allowance -= double(owed - budget);
+  budget = owed > budget ? 0 : budget - owed;
+  m_budget.granted = m_budget.remaining = budget;
   m_markOverrun = total;
   if (m_greedy) m_budget.remaining = kGreedyRemaining;
   else if (m_stressInterval) m_budget.remaining = 0;

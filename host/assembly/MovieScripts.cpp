@@ -1,6 +1,7 @@
 // The script side of the assembled player (see the header).
 #include "host/assembly/MovieScripts.h"
 
+#include "player/core/SpriteTimelines.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityContext.h"
 
@@ -10,6 +11,8 @@ const void* RootMovieSite::securityDomain() {
   return context ? static_cast<const void*>(context->getSecurityDomain(player::SecurityContext::kExactDomain))
                  : nullptr;
 }
+
+player::SObject* RootMovieSite::rootNode() { return timelines ? timelines->movieRoot() : nullptr; }
 
 std::string RootMovieSite::url() {
   const char* text = rootMovie ? rootMovie->url.m_url.c_str() : nullptr;

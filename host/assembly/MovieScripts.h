@@ -17,6 +17,7 @@ namespace player {
 class SObject;
 class ScriptPlayer;
 class SecurityContext;
+class SpriteTimelines;
 }  // namespace player
 
 namespace host {
@@ -31,11 +32,12 @@ class RootMovieSite final : public velmora::MovieScriptSite {
   const void* securityDomain() override;
   bool domainMayHaveStage() override { return true; }
   std::string url() override;
-  player::SObject* rootNode() override { return root; }
+  // The root movie's node now: a root loaded into level 0 has a new one.
+  player::SObject* rootNode() override;
 
   player::ScriptPlayer* rootMovie = nullptr;
   player::SecurityContext* context = nullptr;
-  player::SObject* root = nullptr;
+  const player::SpriteTimelines* timelines = nullptr;
 };
 
 class MovieScripts final : public velmora::MovieSites {

@@ -523,6 +523,9 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // A root loaded into level 0 starts at its first frame: the frame clock
   // that the reset stopped runs again at the new root's rate, and the
   // stage is laid out anew for its frame.
+  p.side->placeRoot = [&timelines = services.display.timelines()] {
+    if (!timelines.movieRoot()) timelines.placeRootMovie();
+  };
   p.side->restartRoot = [&p, &timelines = services.display.timelines()] {
     timelines.renewMovieRoot();
     p.host->startRoot(&p.root);
@@ -541,7 +544,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   RootMovieSite& site = p.scripts.site();
   site.rootMovie = &movie;
   site.context = services.display.queues().movieContext();
-  site.root = services.display.movieRoot();
+  site.timelines = &services.display.timelines();
   p.scripts.attach(p.host->scripts());
   // One lock for the layout core and the DefineFont4 outlines, which read
   // the same font objects.
@@ -561,11 +564,10 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // A root loaded into level 0 plays under a context of its own URL: the
   // timelines' work, the classic side, the movie's code and the input all
   // take it from then on.
-  p.side->remakeRootContext = [host = p.host, services = &services, site = &site,
-                               movie = &movie]() -> player::SecurityContext* {
+  p.side->takeRootContext = [host = p.host, services = &services,
+                             site = &site](player::SecurityContext* chosen) -> player::SecurityContext* {
     player::WorkQueueRole& queues = services->display.queues();
-    if (!queues.makeMovieContext(host->player().securityContexts(), host->player().collector(), movie))
-      return nullptr;
+    if (!queues.takeMovieContext(host->player().collector(), chosen)) return nullptr;
     site->context = queues.movieContext();
     host->setInputTarget(services->list(), site->context, services->view(services->list()));
     return site->context;

@@ -3,7 +3,9 @@
 // host name or address with an optional ":port", "[address]:port" for
 // IPv6; the environment's PLUMO_TURN_SERVER overrides it, an empty value
 // meaning no relay), the 16-byte handshake key ("PlumoRTMFPHandshakeKey",
-// exactly 16 bytes of text) and the player's version text.
+// exactly 16 bytes of text) and the player's version text. A setting that
+// is refused is logged with its name and the reason (never the key's bytes),
+// and the connections go on without it.
 //
 // Invariant: the key is never empty or zero: a dictionary without a usable
 // key takes the one of the built-in Info dictionary, so every program of
@@ -28,7 +30,8 @@ net::RTMFPSettings rtmfpSettingsOf(const shell::PlistValue* info);
 
 // Splits a relay setting into host and port (the default port without
 // one); false when the port is no number from 1 to 65535 or the host is
-// empty.
-bool parseTurnServer(std::string_view setting, std::string* host, uint16_t* port);
+// empty, with the reason in `reason` when given.
+bool parseTurnServer(std::string_view setting, std::string* host, uint16_t* port,
+                     const char** reason = nullptr);
 
 }  // namespace host

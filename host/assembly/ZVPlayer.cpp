@@ -85,6 +85,7 @@ ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const CorePlay
       m_scripts(m_player, operations),
       m_fileHost(m_player, *platform.files, platform.clockIsVirtual),
       m_viewInput(m_player) {
+  m_player.setAwaitsWorkers(platform.clockIsVirtual);
   // The hardware engine when asked and its context can be made, else the
   // software one.
   if (m_platform.renderingEngineType == kGLEngine) {
@@ -376,7 +377,7 @@ ViewRect ZVPlayer::globalRect(const player::SRECT& bounds) {
   const ViewPoint scale = m_editorSurface ? ViewPoint{m_editorSurface->transform().scaleX(),
                                                       m_editorSurface->transform().scaleY()}
                                           : ViewPoint{1, 1};
-  return editFieldRect(shown, m_player.apiVersionSetting(), scale);
+  return convertTwipsToPixels(shown, scale);
 }
 
 bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore, bool textInput) {

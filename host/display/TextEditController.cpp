@@ -58,16 +58,23 @@ ShownEditorText shownEditorText(const HostTextEditor& editor) {
   const size_t from = byteOffsetOfUnit(editor.text, range.location);
   const size_t to = byteOffsetOfUnit(editor.text, uint64_t(range.location) + range.length);
   std::string before = editor.text.substr(0, from), after = editor.text.substr(to);
-  std::string composition = editor.composition;
+  // Without a composition the selected text stays, shown selected.
+  std::string middle = editor.composition.empty() ? editor.text.substr(from, to - from) : editor.composition;
   if (editor.secure) {
     before = bullets(before);
     after = bullets(after);
-    composition = bullets(composition);
+    middle = bullets(middle);
   }
   ShownEditorText shown;
-  shown.compositionBegin = before.size();
-  shown.compositionEnd = before.size() + composition.size();
-  shown.utf8 = before + composition + after;
+  shown.compositionBegin = shown.compositionEnd = shown.selectionBegin = shown.selectionEnd = before.size();
+  if (editor.composition.empty()) {
+    shown.selectionEnd += middle.size();
+    if (middle.empty()) shown.caret = before.size();
+  } else {
+    shown.compositionEnd += middle.size();
+    shown.caret = shown.compositionEnd;
+  }
+  shown.utf8 = before + middle + after;
   return shown;
 }
 

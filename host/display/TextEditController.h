@@ -86,12 +86,17 @@ struct HostTextEditor {
   bool takesTextInput() const { return bound && inputMethodOn; }
 };
 
-// What the editor shows: its text with the composition in place of the
-// selection (secure text a bullet a character, the composition too), and
-// the composition's bytes in it.
+// What the editor shows: its text with the composition, while there is
+// one, in place of the selection (secure text a bullet a character, the
+// composition too), the composition's bytes in it, the selected text's
+// bytes while there is no composition, and the insertion point: after the
+// composition, or at an empty selection (kNoCaret while a selection shows).
 struct ShownEditorText {
+  static constexpr size_t kNoCaret = size_t(-1);
   std::string utf8;
   size_t compositionBegin = 0, compositionEnd = 0;
+  size_t selectionBegin = 0, selectionEnd = 0;
+  size_t caret = kNoCaret;
 };
 ShownEditorText shownEditorText(const HostTextEditor& editor);
 

@@ -42,12 +42,6 @@ ViewRect convertTwipsToPixels(const player::SRECT& twips, ViewPoint scale) {
   return {x, y, scale.x * float(twips.xmax / 20) - x, scale.y * float(twips.ymax / 20) - y};
 }
 
-ViewRect editFieldRect(const player::SRECT& global, int32_t apiVersion, ViewPoint scale) {
-  if (apiVersion >= kTwipsBoundsApiVersion) return convertTwipsToPixels(global, scale);
-  return {float(global.xmin), float(global.ymin), float(global.xmax - global.xmin),
-          float(global.ymax - global.ymin)};
-}
-
 NativeEditorFrame nativeEditorFrame(const ViewRect& rect, float indent, bool multiline) {
   NativeEditorFrame placed;
   if (multiline) {

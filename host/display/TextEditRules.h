@@ -42,12 +42,10 @@ inline constexpr uint32_t kNotFound = 0x7FFFFFFF;
 bool allowsTextChange(int32_t maxChars, uint64_t currentUnits, uint32_t replaced, uint64_t replacementUnits);
 
 // A twips rectangle in view points: each edge divided by 20 (truncated
-// toward zero), scaled by the view's scale.
+// toward zero), scaled by the view's scale. A field's global rectangle is
+// in twips for every API version (the version only picks how the player
+// maps the field's bounds to the stage).
 ViewRect convertTwipsToPixels(const player::SRECT& twips, ViewPoint scale);
-// A field's global rectangle as the view's points: from API version 668
-// the rectangle is in twips, below it is in points already.
-inline constexpr int32_t kTwipsBoundsApiVersion = 668;
-ViewRect editFieldRect(const player::SRECT& global, int32_t apiVersion, ViewPoint scale);
 
 // Where the editor goes over the field's rectangle, given the paragraph's
 // indent in view points.

@@ -13,22 +13,42 @@ namespace host {
 
 namespace {
 
-// The UTF-16 units of valid UTF-8 text as engine characters.
-std::vector<text::EChar> charsOf(std::string_view utf8) {
+// A paragraph of valid UTF-8 text as engine characters (UTF-16 units) with
+// the byte where each starts in the whole text, and its end.
+struct Paragraph {
   std::vector<text::EChar> chars;
+  std::vector<size_t> byteAt;  // one a unit, then the end
+  // The unit that starts at or after a byte of the paragraph.
+  int32_t unitAt(size_t byte) const {
+    return int32_t(std::lower_bound(byteAt.begin(), byteAt.end(), byte) - byteAt.begin());
+  }
+};
+
+Paragraph paragraphOf(std::string_view utf8, size_t offset) {
+  Paragraph out;
   const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
   for (size_t at = 0; at < utf8.size();) {
     uint32_t code = 0xFFFD;
     const int32_t length = base::utf8DecodeSequence(bytes + at, int32_t(utf8.size() - at), true, code);
+    const size_t start = offset + at;
     at += length > 0 ? size_t(length) : 1;
     if (code > 0xFFFF) {
-      chars.push_back({char16_t(0xD800 + ((code - 0x10000) >> 10)), 0, 0});
-      chars.push_back({char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)), 0, 0});
+      out.chars.push_back({char16_t(0xD800 + ((code - 0x10000) >> 10)), 0, 0});
+      out.chars.push_back({char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)), 0, 0});
+      out.byteAt.push_back(start);
+      out.byteAt.push_back(start);
     } else {
-      chars.push_back({char16_t(code), 0, 0});
+      out.chars.push_back({char16_t(code), 0, 0});
+      out.byteAt.push_back(start);
     }
   }
-  return chars;
+  out.byteAt.push_back(offset + utf8.size());
+  return out;
+}
+
+// Whether the unit at index is the second half of a character.
+bool isLowSurrogate(const std::vector<text::EChar>& chars, int32_t index) {
+  return index >= 0 && size_t(index) < chars.size() && base::isLowSurrogate(chars[size_t(index)].code);
 }
 
 }  // namespace
@@ -66,52 +86,78 @@ void NativeEditorView::drawOver(render::Canvas& canvas, const player::SRECT& are
   const int32_t x = int32_t(std::lround(look.textOrigin().x));
   int32_t top = int32_t(std::lround(look.textOrigin().y));
   const player::SRGB colour = player::SRGB::fromWord(look.color);
-  // The width of a stretch of the line's text.
-  const auto widthOf = [&](std::string_view text) {
-    const std::vector<text::EChar> chars = charsOf(text);
-    return chars.empty() ? 0
-                         : m_device->measureTextPlatform(chars.data(), int32_t(chars.size()),
-                                                         look.movieVersion, nullptr);
-  };
+  const player::SRGB selectionColour = player::SRGB::fromWord(kSelectionColor);
+  const int32_t version = look.movieVersion;
   // A word-wrapping editor breaks a paragraph's line after its last space
   // that fits the field's room (inside the gutters, after the indent), or
   // after its last character that fits when no space does, at least one.
-  const float room = look.field.width - 4 - look.indent;
-  const auto lineOf = [&](size_t at, size_t paragraphEnd) -> std::pair<size_t, size_t> {
-    if (!look.wordWrap || float(widthOf(all.substr(at, paragraphEnd - at))) <= room)
-      return {paragraphEnd, paragraphEnd};
-    size_t fits = at, space = std::string_view::npos;
-    for (size_t i = at; i < paragraphEnd;) {
-      const size_t next = std::min(paragraphEnd, i + utf8SequenceLength(static_cast<unsigned char>(all[i])));
-      if (float(widthOf(all.substr(at, next - at))) > room) break;
-      if (all[i] == ' ') space = i;
-      fits = i = next;
-    }
-    if (space != std::string_view::npos && space > at) return {space, space + 1};
-    if (fits == at)
-      fits = std::min(paragraphEnd, at + utf8SequenceLength(static_cast<unsigned char>(all[at])));
-    return {fits, fits};
-  };
-  for (size_t at = 0;;) {
-    size_t paragraphEnd = editor.multiline ? all.find('\n', at) : std::string_view::npos;
+  // Each line's leading stretches are measured in one walk that stops
+  // past the room, so a paragraph costs its length once.
+  const int32_t room = int32_t(std::floor(look.field.width - 4 - look.indent));
+  std::vector<int32_t> widths;
+  for (size_t paragraph = 0;;) {
+    size_t paragraphEnd = editor.multiline ? all.find('\n', paragraph) : std::string_view::npos;
     if (paragraphEnd == std::string_view::npos) paragraphEnd = all.size();
-    const auto [end, next] =
-        editor.multiline ? lineOf(at, paragraphEnd) : std::pair{paragraphEnd, paragraphEnd};
-    const int32_t baseline = top + ascent;
-    const std::vector<text::EChar> chars = charsOf(all.substr(at, end - at));
-    if (!chars.empty())
-      m_device->drawTextPlatform(x, baseline, chars.data(), int32_t(chars.size()), colour, look.movieVersion);
-    // The composition's part of the line, underlined a pixel below the baseline.
-    const size_t from = std::max(shown.compositionBegin, at), to = std::min(shown.compositionEnd, end);
-    if (from < to) {
-      const int32_t left = x + widthOf(all.substr(at, from - at));
-      const int32_t right = x + widthOf(all.substr(at, to - at)) - 1;
-      if (right >= left) m_device->fillRectPlatform(left, baseline + 1, right, baseline + 1, colour);
+    const Paragraph units = paragraphOf(all.substr(paragraph, paragraphEnd - paragraph), paragraph);
+    const int32_t count = int32_t(units.chars.size());
+    for (int32_t at = 0;;) {
+      int32_t end = count, next = count;
+      if (editor.multiline && look.wordWrap && at < count) {
+        widths.clear();
+        m_device->layoutRun(&units.chars[size_t(at)], count - at, version, nullptr, &widths, room);
+        if (!widths.empty() && widths.back() > room) {
+          int32_t fits = at, space = -1;
+          for (int32_t i = at; i < count && widths[size_t(i - at)] <= room; ++i) {
+            if (units.chars[size_t(i)].code == u' ') space = i;
+            if (!isLowSurrogate(units.chars, i + 1)) fits = i + 1;
+          }
+          if (space > at) {
+            end = space;
+            next = space + 1;
+          } else {
+            end = next = fits > at ? fits : at + (isLowSurrogate(units.chars, at + 1) ? 2 : 1);
+          }
+        }
+      }
+      const size_t lineBegin = units.byteAt[size_t(at)], lineEnd = units.byteAt[size_t(end)];
+      const size_t lineNext = units.byteAt[size_t(next)];
+      const bool lastLine = next == count;
+      // The width of the line's text up to a byte of it.
+      const auto xAt = [&](size_t byte) {
+        const int32_t upTo = units.unitAt(byte) - at;
+        return x + (upTo > 0 ? m_device->measureTextPlatform(&units.chars[size_t(at)], upTo, version, nullptr)
+                             : 0);
+      };
+      const int32_t baseline = top + ascent, bottom = top + ascent + descent - 1;
+      // The selection's part of the line, behind its text.
+      const size_t selectedFrom = std::max(shown.selectionBegin, lineBegin);
+      const size_t selectedTo = std::min(shown.selectionEnd, lineNext);
+      if (selectedFrom < selectedTo) {
+        const int32_t left = xAt(selectedFrom), right = xAt(std::min(selectedTo, lineEnd)) - 1;
+        if (right >= left) m_device->fillRectPlatform(left, top, right, bottom, selectionColour);
+      }
+      if (end > at)
+        m_device->drawTextPlatform(x, baseline, &units.chars[size_t(at)], end - at, colour, version);
+      // The composition's part of the line, underlined a pixel below the baseline.
+      const size_t from = std::max(shown.compositionBegin, lineBegin),
+                   to = std::min(shown.compositionEnd, lineEnd);
+      if (from < to) {
+        const int32_t left = xAt(from), right = xAt(to) - 1;
+        if (right >= left) m_device->fillRectPlatform(left, baseline + 1, right, baseline + 1, colour);
+      }
+      // The insertion point, a pixel wide over the line's height, on the
+      // line that holds it (a wrapped line's break belongs to the next).
+      if (shown.caret != ShownEditorText::kNoCaret && shown.caret >= lineBegin &&
+          (shown.caret < lineNext || (lastLine && shown.caret == lineNext))) {
+        const int32_t caretX = xAt(std::min(shown.caret, lineEnd));
+        m_device->fillRectPlatform(caretX, top, caretX, bottom, colour);
+      }
+      top += ascent + descent;
+      if (lastLine || top >= fieldPixels.ymax) break;
+      at = next;
     }
-    if (end == all.size()) break;
-    at = end == paragraphEnd ? paragraphEnd + 1 : next;
-    top += ascent + descent;
-    if (top >= fieldPixels.ymax) break;  // the lines below the field show nothing
+    if (paragraphEnd == all.size() || top >= fieldPixels.ymax) break;  // the lines below show nothing
+    paragraph = paragraphEnd + 1;
   }
   m_device->endDraw();
 }

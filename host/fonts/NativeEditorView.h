@@ -5,7 +5,9 @@
 // secure text as bullets) in the field's font and colour where the field's
 // own text starts, one line per "\n" of a multi-line editor (its words
 // wrapped in the field's width when the field wraps them), clipped to the
-// field's rectangle on the canvas.
+// field's rectangle on the canvas. The selection is filled behind its text
+// and the insertion point is a line a pixel wide in the text's colour
+// over the line's height.
 //
 // Invariant: nothing is drawn outside the area it is given, nor outside
 // the field's rectangle, and nothing while the editor is unbound or hidden.
@@ -25,6 +27,8 @@ class NativeEditorView final : public StageOverlay {
   // fields (the same fonts and fallbacks).
   NativeEditorView(const TextEditController& editor, std::unique_ptr<ZVEDevice> device);
   void drawOver(render::Canvas& canvas, const player::SRECT& area) override;
+  // The fill behind selected text (0xAARRGGBB).
+  static constexpr uint32_t kSelectionColor = 0xFFB4D5FEu;
 
  private:
   const TextEditController& m_editor;

@@ -401,7 +401,7 @@ void ZVEDevice::clearGlyphs() {
 }
 
 int32_t ZVEDevice::layoutRun(const text::EChar* chars, int32_t count, int32_t movieVersion,
-                             std::vector<GlyphBatch>* out) {
+                             std::vector<GlyphBatch>* out, std::vector<int32_t>* widths, int32_t limit) {
   if (!chars || count <= 0 || m_faces.empty()) return 0;
   // Letter spacing, from version 8, in pixels: the field's twips through
   // its vertical scale.
@@ -431,6 +431,11 @@ int32_t ZVEDevice::layoutRun(const text::EChar* chars, int32_t count, int32_t mo
     if (isDeviceTextSpace(code)) advance = std::ceil(run + std::round(advance)) - run;
     if (batch) batch->glyphs.emplace_back(glyph.glyph, run);
     run += advance;
+    ++m_charactersLaidOut;
+    if (widths) {
+      widths->push_back(int32_t(pen + run));
+      if (widths->back() > limit) break;
+    }
   }
   return int32_t(pen + run);
 }

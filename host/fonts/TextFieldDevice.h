@@ -141,9 +141,16 @@ class ZVEDevice final : public text::EDevice {
     int32_t penAt(int32_t runX, double offset) const { return runX + x + int32_t(std::lround(offset)); }
   };
   // Walks a run as drawing does and answers its width; the batches are
-  // appended to out when it is given.
+  // appended to out when it is given. With widths, the width of each of
+  // the run's leading stretches (its first 1, 2, ... characters, each as
+  // the run of them alone would measure) is appended as it goes, and the
+  // walk stops after the first stretch wider than limit: one pass over
+  // the run, however many stretches.
   int32_t layoutRun(const text::EChar* chars, int32_t count, int32_t movieVersion,
-                    std::vector<GlyphBatch>* out);
+                    std::vector<GlyphBatch>* out, std::vector<int32_t>* widths = nullptr,
+                    int32_t limit = INT32_MAX);
+  // The characters every walk so far has laid out (measured or drawn).
+  int64_t charactersLaidOut() const { return m_charactersLaidOut; }
 
   // The locale of the fallback lists (the user's first preferred language;
   // empty: the root lists).
@@ -226,6 +233,7 @@ class ZVEDevice final : public text::EDevice {
   uint32_t m_requestedStyle = 0;
   const char* m_requestedFallback = nullptr;
   float m_size = 0;
+  int64_t m_charactersLaidOut = 0;
   // Each code's glyph while the primary face stays: an array for the codes
   // below 256 (measuring a layout asks for them again and again), a map for
   // the others.

@@ -200,8 +200,9 @@ bool GLESContext::attachWindowStorage(int32_t width, int32_t height, uint32_t re
     m_gl.glBindTexture(GL_TEXTURE_2D, *texture);
     m_gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     m_gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    m_gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
-                      nullptr);
+    const bool refused = m_bgraWindowTextureRefused;
+    m_gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, refused ? 0 : width, refused ? 0 : height, 0,
+                      GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
     m_gl.glBindTexture(GL_TEXTURE_2D, 0);
     m_gl.glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, *texture, 0);
     if (attached()) return true;

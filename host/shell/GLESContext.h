@@ -48,6 +48,11 @@ class GLESContext {
   // texture (*texture 0), the renderbuffer, given RGBA storage.
   virtual bool attachWindowStorage(int32_t width, int32_t height, uint32_t renderbuffer, bool bgraTexture,
                                    uint32_t* texture);
+  // Has the window's BGRA texture come out as a driver that refuses it
+  // gives it (defined without storage, so the framebuffer it is attached
+  // to is incomplete), which takes the window to the renderbuffer; for
+  // the tests of that road on drivers that accept the texture.
+  void setBgraWindowTextureRefused(bool refused) { m_bgraWindowTextureRefused = refused; }
   // Shows the window's renderbuffer (headless: the frame is read back by
   // the display context, nothing is shown).
   virtual void presentRenderbuffer() {}
@@ -69,6 +74,7 @@ class GLESContext {
   GLESFunctions m_gl;
   bool m_bgra = false;
   bool m_readBGRA = false;
+  bool m_bgraWindowTextureRefused = false;
   std::string m_renderer;
 };
 

@@ -46,6 +46,7 @@
 #include "platform/curl/tests/LoopbackServer.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerRequests.h"
+#include "player/core/TreeRole.h"
 #include "player/core/UrlRequests.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/display/DisplayList.h"
@@ -815,20 +816,38 @@ class ClassicLevelZeroRealtime : public ClassicLoadPlay {
   // Loads the URL into level 0 as the classic loadMovieNum does, from the
   // code of a movie of the URL given (a remote one's by default), and
   // plays until the new root's first frame ran.
-  bool loadIntoLevelZero(const std::string& url, const char* requesterUrl = nullptr) {
-    played.usePlayer([&](CorePlayer& player) {
-      auto* request = new URLRequest(player.requests());
-      request->setUrl(url.c_str());
-      request->setTarget("_level0");
-      request->securityContext = requesterUrl ? contexts->make(requesterUrl) : contexts->remote();
-      EXPECT_TRUE(player.requests().queueUrlRequest(request));
-    });
+  bool loadIntoLevelZero(const std::string& url, const char* requesterUrl = nullptr,
+                         int32_t requesterSandbox = kLocalWithoutNetwork) {
+    queueLevelZeroLoad(url, requesterUrl, requesterSandbox);
     return tickUntil([&] {
       bool replaced = false;
       played.usePlayer([&](CorePlayer& player) {
         replaced = player.rootPlayer()->version == 10 && player.rootPlayer()->currentFrame >= 0;
       });
       return replaced;
+    });
+  }
+  // Holds file URLs to their local sandboxes (not trusted) and writes a
+  // local compiled root of the attributes at the scratch name; its path.
+  std::string writeLocalRoot(const std::string& name, uint8_t attributes) {
+    played.usePlayer([&](CorePlayer& player) {
+      player.globals()->localSecurityEnforcement = LocalSecurityEnforcement();
+      player.globals()->localSecurityEnforcement.set(true);
+    });
+    const std::string file = base::test::scratchPath(name);
+    writeActionScript3Movie(file, "fx.scriptplay.SandboxDocument", attributes);
+    return file;
+  }
+  // The request alone, its requester made for its URL with the local
+  // sandbox request given.
+  void queueLevelZeroLoad(const std::string& url, const char* requesterUrl, int32_t requesterSandbox) {
+    played.usePlayer([&](CorePlayer& player) {
+      auto* request = new URLRequest(player.requests());
+      request->setUrl(url.c_str());
+      request->setTarget("_level0");
+      request->securityContext =
+          requesterUrl ? contexts->make(requesterUrl, 10, requesterSandbox) : contexts->remote();
+      EXPECT_TRUE(player.requests().queueUrlRequest(request));
     });
   }
   // Inside usePlayer: the sandbox of the context the root timeline's
@@ -930,27 +949,72 @@ TEST_F(ClassicLevelZeroRealtime, ARemoteRootLoadedIntoLevelZeroPlaysUnderItsOwnU
   });
 }
 
+// A compiled root loaded into level 0 over another compiled root: the old
+// root's node goes with its content, and with it its document object; the
+// new root plays on a node of its own (named by the next root number),
+// whose document object is the new movie's class, made by the new code.
+TEST_F(ClassicLevelZeroRealtime, ACompiledRootReplacingACompiledRootMakesItsOwnDocumentObject) {
+  serve("plain");
+  const std::string firstFile = base::test::scratchPath("classic_load_level_zero_first.swf");
+  const std::string secondFile = base::test::scratchPath("classic_load_level_zero_second.swf");
+  const std::string first = serveActionScript3Movie(firstFile, "fx.scriptplay.PlayDocument");
+  const std::string second = serveActionScript3Movie(secondFile, "fx.scriptplay.SandboxDocument");
+  // The stage root's document as the name of its class, and the node's name.
+  const auto rootDocument = [&] {
+    std::string documentClass, name;
+    played.inspectStage([&](DisplayList& list) {
+      SObject* node = host::rootMovieNode(list);
+      velmora::DisplayObject* object = node ? velmora::DisplayObject::ofNode(node) : nullptr;
+      if (object) {
+        const velmora::Utf8StringCopy text(object->core()->formatTraitsName(object->traits()));
+        documentClass.assign(text.c_str(), size_t(text.length()));
+      }
+      const std::string* nodeName = node ? TreeRole::nameText(node->name()) : nullptr;
+      name = nodeName ? *nodeName : "";
+    });
+    return std::pair{documentClass, name};
+  };
+  const auto made = [](const std::string& documentClass, const char* name) {
+    return documentClass.find(name) != std::string::npos;
+  };
+  ASSERT_TRUE(loadIntoLevelZero(first)) << ::testing::PrintToString(requests());
+  ASSERT_TRUE(tickUntil([&] { return made(rootDocument().first, "PlayDocument"); }));
+  EXPECT_EQ(rootDocument().second, "root1");
+
+  loadIntoLevelZero(second);
+  EXPECT_TRUE(tickUntil([&] { return made(rootDocument().first, "SandboxDocument"); }))
+      << "the old document object went with its content, not " << rootDocument().first;
+  std::remove(firstFile.c_str());
+  std::remove(secondFile.c_str());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(played.playFrame());
+  EXPECT_EQ(rootDocument().second, "root2");
+  EXPECT_EQ(documentVariable("url"), second) << "the new movie's class made it";
+  EXPECT_EQ(documentVariable("sandbox"), "remote");
+  played.usePlayer([&](CorePlayer& player) {
+    SObject* node = host::rootMovieNode(*player.displayList());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->timeline(), player.rootPlayer());
+    EXPECT_EQ(node->nextSibling(), nullptr) << "the new root's node is the stage's only one";
+  });
+}
+
 // A local root loaded into level 0 while local content is held to its
-// sandbox: its FileAttributes' network flag chooses the local sandbox.
+// sandbox: its FileAttributes' network flag chooses the local sandbox (the
+// requesting movie is of that sandbox too: the two cannot load each other).
 struct LocalSandboxCase {
   uint8_t attributes;
   const char* sandbox;
+  int32_t requesterSandbox;
 };
 
 class ClassicLevelZeroLocalSandbox : public ClassicLevelZeroRealtime,
                                      public ::testing::WithParamInterface<LocalSandboxCase> {};
 
 TEST_P(ClassicLevelZeroLocalSandbox, ALocalRootLoadedIntoLevelZeroTakesTheSandboxItsNetworkFlagAsks) {
-  played.usePlayer([&](CorePlayer& player) {
-    // File URLs are held to their local sandboxes, not trusted.
-    player.globals()->localSecurityEnforcement = LocalSecurityEnforcement();
-    player.globals()->localSecurityEnforcement.set(true);
-  });
-  const std::string file =
-      base::test::scratchPath(std::string("classic_load_level_zero_") + GetParam().sandbox + ".swf");
-  writeActionScript3Movie(file, "fx.scriptplay.SandboxDocument", GetParam().attributes);
+  const std::string file = writeLocalRoot(
+      std::string("classic_load_level_zero_") + GetParam().sandbox + ".swf", GetParam().attributes);
   const std::string url = "file://" + file;
-  ASSERT_TRUE(loadIntoLevelZero(url, "file:///movies/loader.swf"));
+  ASSERT_TRUE(loadIntoLevelZero(url, "file:///movies/loader.swf", GetParam().requesterSandbox));
   ASSERT_TRUE(tickUntil([&] { return documentVariable("url") == url; })) << "the new root's document";
   std::remove(file.c_str());
   EXPECT_EQ(documentVariable("sandbox"), GetParam().sandbox);
@@ -958,8 +1022,46 @@ TEST_P(ClassicLevelZeroLocalSandbox, ALocalRootLoadedIntoLevelZeroTakesTheSandbo
 
 INSTANTIATE_TEST_SUITE_P(
     NetworkFlag, ClassicLevelZeroLocalSandbox,
-    ::testing::Values(LocalSandboxCase{mw::ActionScript3, "localWithFile"},
-                      LocalSandboxCase{mw::ActionScript3 | mw::UseNetwork, "localWithNetwork"}),
+    ::testing::Values(LocalSandboxCase{mw::ActionScript3, "localWithFile", kLocalWithoutNetwork},
+                      LocalSandboxCase{mw::ActionScript3 | mw::UseNetwork, "localWithNetwork",
+                                       kLocalWithNetwork}),
+    [](const ::testing::TestParamInfo<LocalSandboxCase>& info) { return std::string(info.param.sandbox); });
+
+// A local root loaded into level 0 by local content of the other local
+// sandbox is refused (2140, the two cannot load each other): the root gets
+// no context and never starts, and the stream that fed it is cancelled.
+class ClassicLevelZeroLocalRefusal : public ClassicLevelZeroRealtime,
+                                     public ::testing::WithParamInterface<LocalSandboxCase> {};
+
+TEST_P(ClassicLevelZeroLocalRefusal, ALocalRootOfTheOtherLocalSandboxIsRefused) {
+  const std::string file = writeLocalRoot(
+      std::string("classic_load_level_zero_refused_") + GetParam().sandbox + ".swf", GetParam().attributes);
+  queueLevelZeroLoad("file://" + file, "file:///movies/loader.swf", GetParam().requesterSandbox);
+  ScriptPlayer* root = nullptr;
+  ASSERT_TRUE(tickUntil([&] {
+    played.usePlayer([&](CorePlayer& player) { root = player.rootPlayer(); });
+    return root->loadState != 0;
+  })) << ::testing::PrintToString(requests());
+  std::remove(file.c_str());
+  // Nothing renders: the player plays no frame without a started root.
+  for (int i = 0; i < 20; ++i) played.tick();
+  played.usePlayer([&](CorePlayer& player) {
+    ASSERT_EQ(player.rootPlayer(), root);
+    EXPECT_EQ(root->loadState, kLoadRefused);
+    EXPECT_EQ(root->currentFrame, -1) << "the refused root never starts";
+    EXPECT_EQ(root->attributesDone, 0);
+    ASSERT_NE(root->streamTargetId, 0) << "the movie knows its stream";
+    EXPECT_EQ(player.globals()->messageQueue()->findTarget(root->streamTargetId), nullptr)
+        << "the stream that fed it is cancelled";
+  });
+  EXPECT_EQ(documentVariable("url"), "<none>") << "no document of the refused root";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherSandbox, ClassicLevelZeroLocalRefusal,
+    ::testing::Values(LocalSandboxCase{mw::ActionScript3, "localWithFile", kLocalWithNetwork},
+                      LocalSandboxCase{mw::ActionScript3 | mw::UseNetwork, "localWithNetwork",
+                                       kLocalWithoutNetwork}),
     [](const ::testing::TestParamInfo<LocalSandboxCase>& info) { return std::string(info.param.sandbox); });
 
 // getProgress (index 101): a clip's own tag data, the root movie's file,

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -234,15 +235,18 @@ TEST(MainTimelinePlay, EveryTapMovesOnceWithOneFrameScriptRun) {
   EXPECT_EQ(c.frame(), 1) << "the timeline stays stopped";
 }
 
-// The names the player generates for the nameless objects of each screen go
-// with them: rounds through every month hold no more names than one round.
-TEST(MainTimelinePlay, GeneratedNamesGoWithTheirObjects) {
-  Calendar c;
+// Rounds through every month, look run on each screen reached (the menu,
+// the month list, a day list), hold no more of the player's instance names
+// after full collections than one round.
+void expectNamesOfOneRound(Calendar& c, const std::function<void()>& look) {
   ASSERT_TRUE(c.movie.step(2));
   const auto round = [&] {
     for (int32_t month = 1; month <= 12; ++month) {
+      look();
       EXPECT_EQ(c.tap(kMonthLists), 1);
+      look();
       EXPECT_EQ(c.tap(kMonthButtons[month - 1]), 1);
+      look();
       EXPECT_EQ(c.tap(kBackToMonthList), 1);
       EXPECT_EQ(c.tap(kBackToMenu), 1);
     }
@@ -254,6 +258,41 @@ TEST(MainTimelinePlay, GeneratedNamesGoWithTheirObjects) {
   const size_t third = round();
   EXPECT_GT(first, 0u);
   EXPECT_LE(third, first + first / 10) << "after one round " << first << ", after three " << third;
+}
+
+// The names the player generates for the nameless objects of each screen go
+// with them.
+TEST(MainTimelinePlay, GeneratedNamesGoWithTheirObjects) {
+  Calendar c;
+  expectNamesOfOneRound(c, [] {});
+}
+
+// A name a script reads through `name` is a copy: the objects whose names
+// were read on each screen, down to the menu Buttons' parts, still take
+// their names with them.
+TEST(MainTimelinePlay, NamesReadByScriptGoWithTheirObjects) {
+  Calendar c;
+  // The names of the document's children and of theirs (the menu's
+  // Buttons are made again at each visit, with their skins and labels).
+  const auto readNames = [&] {
+    ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
+      const auto readChildren = [&](Atom parent, int32_t depth, const auto& self) -> void {
+        // A child that is no container has no numChildren to read.
+        int32_t children = 0;
+        if (!s.thrown([&] {
+                children = velmora::atomToInt32(s.get(parent, "numChildren"));
+              }).errorClass.empty())
+          return;
+        for (int32_t i = 0; i < children; ++i) {
+          const Atom child = s.call(parent, "getChildAt", {s.number(i)});
+          EXPECT_FALSE(s.text(s.get(child, "name")).empty());
+          if (depth == 0) self(child, 1, self);
+        }
+      };
+      readChildren(s.document(), 0, readChildren);
+    }));
+  };
+  expectNamesOfOneRound(c, readNames);
 }
 
 TEST(MainTimelinePlay, ScreensEnteredAgainRegisterTheirListenersOnce) {

@@ -375,8 +375,7 @@ TEST_F(NetConnectionPlay, RepliesOfANewerVersionSixBytesAndAnHttpFailure) {
 }
 
 TEST_F(NetConnectionPlay, AClassicConnectReachesNginxCreatesAStreamAndHearsTheDropOnce) {
-  if (!net::rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   auto server = std::make_unique<net::rtmptest::NginxRtmpServer>("live", 4096);
   ASSERT_GT(server->port(), 0) << server->errorLog();
   ScriptObject* media = nullptr;
@@ -412,8 +411,7 @@ TEST_F(NetConnectionPlay, AClassicConnectReachesNginxCreatesAStreamAndHearsTheDr
 // once: it leaves the list, the server sees the client go, and no script
 // hears of it.
 TEST_F(NetConnectionPlay, TheResetsCloseEndsALiveConnection) {
-  if (!net::rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   net::rtmptest::NginxRtmpServer server("live", 4096);
   ASSERT_GT(server.port(), 0) << server.errorLog();
   played.usePlayer([&](CorePlayer&) {
@@ -443,8 +441,7 @@ TEST_F(NetConnectionPlay, TheResetsCloseEndsALiveConnection) {
 // collected, its connection closes its transport and leaves the list, and
 // no handler runs.
 TEST_F(NetConnectionPlay, AConnectionTheScriptDroppedGoesWithItsObject) {
-  if (!net::rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   net::rtmptest::NginxRtmpServer server("live", 4096);
   ASSERT_GT(server.port(), 0) << server.errorLog();
   played.usePlayer([&](CorePlayer& player) {
@@ -556,8 +553,7 @@ class ProxiedNetConnectionPlay : public NetConnectionPlay {
 };
 
 TEST_F(ProxiedNetConnectionPlay, AConnectionGoesThroughTheSystemProxyWithConnect) {
-  if (!net::rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   net::rtmptest::NginxRtmpServer server("live", 4096);
   ASSERT_GT(server.port(), 0) << server.errorLog();
   loadThroughProxy("tunnel", server.port());
@@ -608,8 +604,7 @@ TEST_F(ProxiedNetConnectionPlay, AProxysRefusalOfCredentialsIsReported) {
 // rtmpt_server.py, which relays the RTMP bytes to nginx, and the connect
 // succeeds; the close ends the session.
 TEST_F(NetConnectionPlay, AnRtmptConnectionReachesNginxThroughTheHttpTunnel) {
-  if (!net::rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   net::rtmptest::NginxRtmpServer server("live", 4096);
   ASSERT_GT(server.port(), 0) << server.errorLog();
   const std::string tunnelLog = base::test::scratchPath("net_connection_play_rtmpt.txt");
@@ -658,8 +653,7 @@ TEST_F(NetConnectionPlay, TheNetworkDetectorsNoticeReachesALiveConnection) {
   if (!detector) GTEST_SKIP() << "no netlink address notices here: the player made no detector";
   played.usePlayer(
       [&](CorePlayer& player) { EXPECT_EQ(player.policyFileManager().m_pNetworkDetector, detector); });
-  if (!net::rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   net::rtmptest::NginxRtmpServer server("live", 4096);
   ASSERT_GT(server.port(), 0) << server.errorLog();
   ScriptObject* media = nullptr;

@@ -338,8 +338,7 @@ Atom makeRecordedStream(ScriptAccess& s) {
 // would make these calls are not written, so the test makes them through
 // the natives they use.
 TEST(NetStreamScriptPlay, AScriptStreamPlaysAnFfmpegFileFromNginx) {
-  if (!net::rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   media::test::Scratch scratch;
   scratch.run(
       "ffmpeg -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=2\" -c:a adpcm_swf "
@@ -403,8 +402,7 @@ double soxFigure(const std::string& stat, const std::string& name) {
 // mix, without one through the stream's sound output. sox finds ffmpeg's
 // 440 Hz tone in the first second after the silence before it.
 TEST(NetStreamScriptPlay, AScriptStreamsAudioFromNginxSoundsInTheWavOutput) {
-  if (!net::rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   media::test::Scratch scratch;
   scratch.run(
       "ffmpeg -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=2\" -c:a adpcm_swf "

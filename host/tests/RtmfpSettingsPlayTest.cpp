@@ -13,8 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "base/Log.h"
 #include "host/assembly/RtmfpConfiguration.h"
 #include "host/shell/ZVAppDescriptor.h"
 #include "host/tests/PeerScriptPlay.h"
@@ -105,6 +107,80 @@ TEST(RtmfpSettings, TheInfoDictionaryGivesTheKeyAndTheRelay) {
   {
     const TurnServerVariable empty("");
     EXPECT_EQ(host::rtmfpSettingsOf(&info).turnServer, "");
+  }
+}
+
+// Collects the log's lines for one scope and puts back the hook that was.
+class CapturedLog {
+ public:
+  CapturedLog() : m_previous(base::setLogHook(&append)) { text().clear(); }
+  ~CapturedLog() { base::setLogHook(m_previous); }
+  static std::string& text() {
+    static std::string lines;
+    return lines;
+  }
+
+ private:
+  static void append(const char* line) { text() += line; }
+  base::LogHook m_previous;
+};
+
+// Every refused setting is one line naming the setting and the reason, and
+// the connections go on without it; usable settings log nothing. The key's
+// bytes never reach the log.
+TEST(RtmfpSettings, ARefusedSettingIsLoggedWithItsReason) {
+  struct Case {
+    const char* name;
+    std::optional<shell::PlistValue> key;
+    std::optional<shell::PlistValue> relay;
+    const char* variable;
+    const char* logged;  // a part of the line; empty: nothing is logged
+  };
+  const Case cases[] = {
+      {"usable settings", shell::PlistValue::string("0123456789abcdef"),
+       shell::PlistValue::string("relay.example:5349"), nullptr, ""},
+      {"no settings", std::nullopt, std::nullopt, nullptr, ""},
+      {"short key", shell::PlistValue::string("secretkey"), std::nullopt, nullptr,
+       "PlumoRTMFPHandshakeKey refused: 9 bytes, not 16; the built-in key is used"},
+      {"long key", shell::PlistValue::string("secretkey-secretkey"), std::nullopt, nullptr,
+       "PlumoRTMFPHandshakeKey refused: 19 bytes, not 16"},
+      {"key of data", shell::PlistValue::integer(16), std::nullopt, nullptr,
+       "PlumoRTMFPHandshakeKey refused: not text"},
+      {"relay port out of range", std::nullopt, shell::PlistValue::string("relay.example:70000"), nullptr,
+       "PlumoRTMFPTurnServer \"relay.example:70000\" refused: the port is no number from 1 to 65535; no "
+       "relay"},
+      {"relay without host", std::nullopt, shell::PlistValue::string(":3478"), nullptr,
+       "PlumoRTMFPTurnServer \":3478\" refused: no host"},
+      {"relay of data", std::nullopt, shell::PlistValue::boolean(true), nullptr,
+       "PlumoRTMFPTurnServer refused: not text"},
+      {"variable unclosed", std::nullopt, shell::PlistValue::string("relay.example"), "[::1:3478",
+       "PLUMO_TURN_SERVER \"[::1:3478\" refused: no ']' closes the address"},
+      {"variable without port", std::nullopt, std::nullopt,
+       "127.0.0.1:", "PLUMO_TURN_SERVER \"127.0.0.1:\" refused: no port after ':'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TurnServerVariable variable(c.variable);
+    shell::PlistValue info = shell::PlistValue::dictionary();
+    if (c.key) info.set(host::kHandshakeKeyKey, *c.key);
+    if (c.relay) info.set(host::kTurnServerKey, *c.relay);
+    std::string logged;
+    net::RTMFPSettings settings;
+    {
+      const CapturedLog log;
+      settings = host::rtmfpSettingsOf(&info);
+      logged = CapturedLog::text();
+    }
+    if (!*c.logged) {
+      EXPECT_EQ(logged, "");
+    }
+    EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("secretkey"), std::string::npos) << logged;
+    // Whatever was refused, the key is usable and a refused relay is none.
+    EXPECT_NE(settings.handshakeKey, decltype(settings.handshakeKey){});
+    if (logged.find("no relay") != std::string::npos) {
+      EXPECT_EQ(settings.turnServer, "");
+    }
   }
 }
 

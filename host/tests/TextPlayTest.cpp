@@ -514,6 +514,39 @@ TEST(TextPlay, TheWriteBacksTextInputEventCanKeepTheFieldsText) {
   }
 }
 
+// Focus a script gives a field raises the keyboard as a click's does: an
+// input field binds the native editor (the window's text input goes on
+// with it) and the keyboard shows on the next pass; a dynamic field gets
+// none; focus taken away ends the editing and the keyboard goes.
+TEST(TextPlay, ScriptFocusOnAnInputFieldRaisesTheKeyboard) {
+  for (const char* type : {"input", "dynamic"}) {
+    SCOPED_TRACE(type);
+    const bool input = std::string(type) == "input";
+    player::test::ScriptHarness movie(&fx::kDescriptor, textMovie());
+    ASSERT_TRUE(movie.loaded());
+    ASSERT_TRUE(movie.step(2));
+    host::TextEditController* editor = movie.player.textEditController();
+    ASSERT_NE(editor, nullptr);
+    auto focusField = [&](bool on) {
+      ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+        const velmora::Atom field = s.call(s.document(), "getChildAt", {s.number(0)});
+        s.set(field, "type", s.string(type));
+        s.set(s.get(s.document(), "stage"), "focus", on ? field : velmora::kNullObjectAtom);
+      }));
+    };
+    focusField(true);
+    EXPECT_EQ(editor->editor().bound, input);
+    EXPECT_EQ(editor->editor().takesTextInput(), input);
+    EXPECT_EQ(editor->isKeyboardActive(), input);
+    ASSERT_TRUE(movie.step());
+    EXPECT_EQ(!editor->editor().hidden, input) << "the keyboard shows on the next pass";
+    focusField(false);
+    EXPECT_FALSE(editor->editor().bound);
+    EXPECT_TRUE(editor->editor().hidden) << "the keyboard goes with the focus";
+    EXPECT_FALSE(editor->editor().takesTextInput());
+  }
+}
+
 // A script's setSelection on the focused field reaches the editor bound to
 // it: a multi-line editor takes the field's selection, a single-line one
 // keeps its own.
@@ -546,6 +579,51 @@ TEST(TextPlay, TheNativeEditorFollowsTheScriptsSelection) {
       EXPECT_EQ(after.location, before.location);
       EXPECT_EQ(after.length, before.length);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A classic movie's input field, 100 x 20 pixels at (40, 30) on the stage,
+// clicked: the native editor goes over it in the stage's points whatever
+// the movie's version (a root of version 9 or less lowers the API version
+// below 668, which changes only how the player maps the field to the
+// stage), so the window's text-input rectangle and the keyboard's shift
+// follow the field itself.
+TEST(TextPlay, TheNativeEditorCoversAClassicFieldOfEveryVersion) {
+  for (const int32_t version : {6, 9, 10}) {
+    SCOPED_TRACE(version);
+    mw::Movie m(uint8_t(version), {0, kWidth * 20, 0, kHeight * 20}, 12.0);
+    const uint16_t id = m.takeId();
+    mw::EditTextDef def;
+    def.bounds = {0, 100 * 20, 0, 20 * 20};
+    def.text = "abc";
+    def.flags = 0x0800;  // a border, editable
+    m.add(mw::defineEditText(id, def));
+    m.frame().place(1, id).at(40 * 20, 30 * 20);
+    m.showFrame();
+    m.showFrame();
+    player::test::HeadlessPlayer played;
+    std::string error;
+    ASSERT_TRUE(played.load(m.fws(), &error)) << error;
+    ASSERT_TRUE(played.playFrame());
+    int32_t apiVersion = 0;
+    played.usePlayer([&](CorePlayer& player) { apiVersion = player.apiVersionSetting(); });
+    EXPECT_EQ(apiVersion < 668, version <= 9);
+    played.mouseInput(3, 60 * 20, 40 * 20);
+    played.mouseInput(4, 60 * 20, 40 * 20);
+    ASSERT_TRUE(played.playFrame());
+    host::TextEditController* editor = played.textEditController();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->editor().bound) << "the click focused the field";
+    // A single-line editor starts 2 points in and 1 down from the field.
+    const host::ViewRect frame = editor->editor().frame.frame;
+    EXPECT_NEAR(frame.x, 42, 1);
+    EXPECT_NEAR(frame.y, 31, 1);
+    EXPECT_NEAR(frame.width, 98, 1);
+    EXPECT_NEAR(frame.height, 19, 1);
   }
 }
 

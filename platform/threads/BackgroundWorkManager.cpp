@@ -86,6 +86,13 @@ bool BackgroundWorkManager::isQueueEmpty() {
   return m_monitor.first == nullptr;
 }
 
+void BackgroundWorkManager::awaitHandOver() {
+  CriticalSectionScope scope(m_monitor);
+  while (!m_workerEnded.load() && !m_monitor.stop &&
+         (m_monitor.first || m_monitor.current || m_monitor.posting))
+    m_monitor.wait();
+}
+
 void BackgroundWorkManager::waitForWorkerEnd() {
   while (isPlatformThreadRunning(&m_thread)) stopPlatformThread(&m_thread, 500000);
 }
@@ -144,9 +151,13 @@ void BackgroundWorkManager::workerLoop() {
   // services with their file manager, then the worker-ended flag, after
   // which the main thread may reap the manager.
   struct EndedFlag {
-    std::atomic<bool>& flag;
-    ~EndedFlag() { flag.store(true); }
-  } ended{m_workerEnded};
+    BackgroundWorkManager& manager;
+    ~EndedFlag() {
+      CriticalSectionScope scope(manager.m_monitor);
+      manager.m_workerEnded.store(true);
+      manager.m_monitor.notifyAll();  // for a main thread awaiting a hand-over
+    }
+  } ended{*this};
   BackgroundServicesImpl services(m_files);
   struct ExitNotice {
     BackgroundWorkManager& manager;
@@ -164,9 +175,16 @@ void BackgroundWorkManager::workerLoop() {
     {
       CriticalSectionScope scope(m_monitor);
       m_monitor.current = nullptr;
+      m_monitor.posting = true;
       ++m_undelivered;
     }
     m_sink.post(new CompletionMessage(work));
+    {
+      // Posted: a main thread awaiting the hand-over may go on.
+      CriticalSectionScope scope(m_monitor);
+      m_monitor.posting = false;
+      m_monitor.notifyAll();
+    }
   }
 }
 

@@ -83,6 +83,7 @@ class BackgroundWorkManager {
     BackgroundWork* first = nullptr;
     BackgroundWork* last = nullptr;
     BackgroundWork* current = nullptr;
+    bool posting = false;  // a finished item's completion is being posted
     bool stop = false;
     bool timedOut = false;
   };
@@ -116,6 +117,12 @@ class BackgroundWorkManager {
   void enqueueWork(BackgroundWork* work);
   void wakeWorker();
   bool isQueueEmpty();
+  // Blocks while the worker runs or has items queued: returns once every
+  // item has run (its completion posted), the worker is stopping, or it has
+  // ended; at once while no worker runs. A player on a virtual clock calls
+  // it before each tick's messages, so the items complete after the same
+  // ticks however fast the machine is.
+  void awaitHandOver();
   void waitForWorkerEnd();
   virtual void shutdown();
   virtual void close();

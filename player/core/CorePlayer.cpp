@@ -392,8 +392,7 @@ int32_t CorePlayer::clipEventIndex(const char* name) const {
 
 void CorePlayer::assignInstanceName(SObject* object) {
   const NameAtom name = makeNameAtom(InstanceNameText(nextInstanceNumber()).text);
-  // The node is collected: the store goes through the barrier.
-  if (name != object->name()) gc::writeBarrier(object->nameSlot(), reinterpret_cast<const void*>(name));
+  object->setName(name);
   object->setFlags(kAutomaticName);
 }
 

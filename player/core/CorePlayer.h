@@ -196,6 +196,10 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerClassicNames& classicNames() { return m_classic; }
   bool viewRefreshPending() const { return m_viewRefreshPending; }
   void setInputRestricted(bool restricted) { m_inputRestricted = restricted; }
+  // The clock moves only when its driver ticks it (a headless run): each
+  // tick's message pass first awaits the queue's workers' hand-overs, so
+  // their events come after the same ticks on any machine.
+  void setAwaitsWorkers(bool awaits) { m_awaitsWorkers = awaits; }
   // While input is restricted, content whose context is missing or not
   // privileged hears no pointer or key input.
   bool inputRefusedTo(player::SecurityContext* context) const;
@@ -708,6 +712,7 @@ class CorePlayer : public gc::GCRoot,
   bool m_quitCommandSent = false;
   bool m_inputRestricted = false;
   bool m_viewRefreshPending = false;
+  bool m_awaitsWorkers = false;
   StrictModeManager m_strictModeManager;
   player::NameAtom m_nameAtoms[kNameAtomCount] = {};
   player::NameAtom m_booleanNames[2] = {};

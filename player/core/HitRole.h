@@ -17,8 +17,11 @@ class HitRole final : public HitHost {
  public:
   explicit HitRole(PlayerNeighbours& neighbours) : m_neighbours(neighbours) {}
 
+  // The handlers of the timeline's classic object and its placement's clip actions.
   uint32_t timelineClipEvents(ScriptThread* timeline) override {
-    return timeline && timeline->behaviorList ? timeline->behaviorList->allEventFlags() : 0;
+    if (!timeline) return 0;
+    const uint32_t clipActions = timeline->behaviorList ? timeline->behaviorList->allEventFlags() : 0;
+    return clipActions | timeline->scriptHandlerMask();
   }
   uintptr_t lookupTimelineVariable(ScriptThread* timeline, const char* name) override {
     return m_neighbours.timelineVariable(timeline, name);

@@ -121,6 +121,12 @@ void LevelMovies::attachToWindow(ScriptPlayer* movie, coreplayer::Window* window
 
 const char* LevelMovies::url(const ScriptPlayer* movie) { return movie ? movie->url.m_url.c_str() : nullptr; }
 
+void LevelMovies::setStreamOrigin(ScriptPlayer* movie, bool loadedFromCache, int32_t streamTargetId) {
+  if (!movie) return;
+  movie->loadedFromCache = loadedFromCache ? 1 : 0;
+  movie->streamTargetId = streamTargetId;
+}
+
 void LevelMovies::setMovieUrls(ScriptPlayer* movie, const net::UrlResolution& current,
                                const net::UrlResolution& requested, const net::UrlResolution& base) {
   if (!movie) return;

@@ -64,6 +64,7 @@ class LevelMovies : public PlayerMovies {
   const char* url(const ScriptPlayer* movie) override;
   void setMovieUrls(ScriptPlayer* movie, const net::UrlResolution& current,
                     const net::UrlResolution& requested, const net::UrlResolution& base) override;
+  void setStreamOrigin(ScriptPlayer* movie, bool loadedFromCache, int32_t streamTargetId) override;
   // Destroys every level and pending level movie the service made; the root
   // movie stays its maker's, which gives the player its fresh root.
   void unloadAllLevels(ScriptPlayer* root) override;

@@ -6,9 +6,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
+#include "gc/roots/GCRoot.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/MixPlayerSound.h"
+#include "player/core/RootMovieSecurity.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/ScriptPlayer.h"
 
@@ -36,9 +39,12 @@ class MovieSide : public MoviePlayerSeam, public MovieSecuritySeam {
   void rootHeaderVersion(int32_t version) override { rootVersion = version; }
   // The root's frame size, in whole pixels: the first root's comes before
   // the player, which load sizes from the movie itself; a root loaded into
-  // level 0 later gives it to the player, whose stage view takes it.
+  // level 0 later has its node placed now that its header is read, and
+  // gives the size to the player, whose stage view takes it.
   void setContentSize(int32_t width, int32_t height) override {
-    if (corePlayer) corePlayer->setContentSize(width, height);
+    if (!corePlayer) return;
+    if (placeRoot) placeRoot();
+    corePlayer->setContentSize(width, height);
   }
   // The highest version the root movie may have: the runtime's when it
   // gives one, else the movie reader's own.
@@ -59,12 +65,26 @@ class MovieSide : public MoviePlayerSeam, public MovieSecuritySeam {
   // The security set-up of the movies here. The first root's context is
   // made with the player, from the movie as pushed; a root loaded into
   // level 0 later finds or makes its own from its URL and FileAttributes,
-  // never keeping the rights of the content it replaced, and the table's
-  // refusal refuses the load. Other movies keep what they have.
+  // never keeping the rights of the content it replaced, and the content
+  // that asked for it must accept it (RootMovieSecurity.h): a refusal, or
+  // the table's, refuses the load. Other movies keep what they have.
   bool setUpSecurity(ScriptPlayer* movie) override {
-    if (!corePlayer || movie != root || !remakeRootContext) return true;
-    m_rootContext = remakeRootContext();
+    if (!corePlayer || movie != root || !takeRootContext) return true;
+    SecurityContext* requester = std::exchange(m_requester, nullptr);
+    const RootSecurityChoice choice = chooseRootSecurity(corePlayer->securityContexts(), *movie, requester);
+    if (choice.refusal) {
+      refuseRootLoad(corePlayer->securityContexts(), corePlayer->globals()->messageQueue(), *movie, requester,
+                     choice.refusal);
+    }
+    m_rootContext = choice.context ? takeRootContext(choice.context) : nullptr;
     return m_rootContext != nullptr;
+  }
+  // The context a root loaded into level 0 is given before its data comes
+  // (the stream's requester): the content that must accept the new root.
+  void setRootRequester(SecurityContext* context) {
+    if (!corePlayer) return;
+    if (!m_requesterRoot) m_requesterRoot.emplace(corePlayer->collector(), &m_requester, sizeof m_requester);
+    m_requester = context;
   }
   SecurityContext* scriptObjectContext(ScriptPlayer* movie) override {
     return movie == root ? m_rootContext : nullptr;
@@ -107,14 +127,17 @@ class MovieSide : public MoviePlayerSeam, public MovieSecuritySeam {
   bool quit = false;
   bool started = false;
   std::function<void()> restartRoot;  // set once the player plays the first root
-  // Makes the root's security context anew and answers it, or null when
-  // refused (set likewise).
-  std::function<SecurityContext*()> remakeRootContext;
+  std::function<void()> placeRoot;    // likewise: a later root's node on the stage
+  // Makes the chosen context the root's and answers it, or null when it
+  // cannot (set likewise).
+  std::function<SecurityContext*(SecurityContext*)> takeRootContext;
 
  private:
   PlayerClock& m_clock;
   int32_t m_debuggerMode = 0;
   SecurityContext* m_rootContext = nullptr;  // a later root's, rooted by the work queues
+  SecurityContext* m_requester = nullptr;    // until the later root's set-up
+  std::optional<gc::GCRoot> m_requesterRoot;
 };
 
 }  // namespace player

@@ -185,6 +185,9 @@ class PlayerMovies {
   // relative URLs resolve against.
   virtual void setMovieUrls(ScriptPlayer*, const net::UrlResolution& /*current*/,
                             const net::UrlResolution& /*requested*/, const net::UrlResolution& /*base*/) {}
+  // What else that stream gives the movie: whether a cached file stood in
+  // for the URL, and the stream's target id in the message queue.
+  virtual void setStreamOrigin(ScriptPlayer*, bool /*loadedFromCache*/, int32_t /*streamTargetId*/) {}
   // A load's data target (an atom word, stored only when it differs), a
   // debug-information loader's owner handle, an application loader's last
   // data word.
@@ -507,6 +510,9 @@ class PlayerClassicNames {
   virtual NameAtom indexNameAtom(int32_t /*n*/, bool /*oldRules*/) { return 0; }
   // The 16-bit text of a name, null for none; valid while the name lives.
   virtual const char16_t* nameText(NameAtom) { return nullptr; }
+  // The same text copied into out, keeping nothing (a name read in passing
+  // goes with its nodes); false for none.
+  virtual bool copyNameText(NameAtom, std::u16string* /*out*/) { return false; }
   // The classic value (an atom word) of a movie's main timeline; 2 (undefined): none.
   virtual uintptr_t movieTimelineValue(ScriptPlayer*) { return 2; }
   // Makes the timeline's classic object when it has none.

@@ -91,6 +91,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
   const double interval = frameInterval();
   if (!m_frameClock.held()) {
     if (ASyncManager* queue = m_glob->messageQueue()) {
+      if (m_awaitsWorkers) queue->awaitHandOvers();
       queue->processMessages(static_cast<int32_t>(interval * 0.33));
       queue->reapClosedTargets(this);
     }

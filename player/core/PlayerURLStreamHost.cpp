@@ -107,6 +107,7 @@ void PlayerURLStreamHost::prepareMovie(ScriptPlayer* movie, const net::MoviePrep
   m_seams.security.resolveUrl(base, preparation.baseUrlText ? preparation.baseUrlText : "",
                               preparation.requester, false);
   m_seams.movies.setMovieUrls(movie, *preparation.url, *preparation.requestUrl, base);
+  m_seams.movies.setStreamOrigin(movie, preparation.fromCache, preparation.streamTargetId);
   if (preparation.rootSecurityContext)
     m_seams.movies.setMovieScriptContext(movie, preparation.rootSecurityContext);
 }

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
+#include "gc/collector/GC.h"
+#include "gc/roots/GCWeakRef.h"
 #include "player/core/PlayerRequests.h"
 #include "player/core/TreeRole.h"
 #include "player/display/DisplayList.h"
@@ -29,6 +32,16 @@ SObject* SpriteTimelines::placeRootMovie() {
   if (!m_rootMovie) return nullptr;
   m_movieRoot = placeMovieRoot(*m_rootMovie, kStageId);
   return m_movieRoot;
+}
+
+void SpriteTimelines::dropMovieRoot() {
+  SObject* node = std::exchange(m_movieRoot, nullptr);
+  m_rootQueued = false;
+  if (!node) return;
+  gc::GCWeakRef* alive = gc::GC::getWeakRef(node);
+  if (m_list && node->parent()) m_list->removeObjectAtDepth(node->parent(), node->depth(), m_rootMovie);
+  // A node that could not go is unlinked from the movie all the same.
+  if (alive->get()) node->setTimeline(nullptr);
 }
 
 void SpriteTimelines::renewMovieRoot() {

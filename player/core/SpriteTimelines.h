@@ -46,10 +46,14 @@ class SpriteTimelines : public TimelineFrames {
   // movie's own stage character, the root timeline drives it and the
   // document's object is made for it; null when it cannot be placed.
   SObject* placeRootMovie();
-  // A root movie whose content was reset (a load into level 0) keeps its
-  // node, whose stage character went with the old dictionary: the node
-  // takes the movie's new one, sized to the movie's frame (again once the
-  // new header has given it).
+  // A root movie whose content is reset (a load into level 0) loses its
+  // node with the old content, and with the node the document object made
+  // for it: the new content's header places a node of its own
+  // (placeRootMovie; a compiled root named by the next root number), whose
+  // document object the new content's code makes.
+  void dropMovieRoot();
+  // The new root's first frame is ready: its node takes the movie's stage
+  // character, sized to the movie's frame.
   void renewMovieRoot();
 
   // The timeline of a placed sprite (a text field's, button's or classic

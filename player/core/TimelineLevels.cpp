@@ -17,8 +17,12 @@ void TimelineLevels::destroyMovie(ScriptPlayer* level) {
 
 void TimelineLevels::resetContent(ScriptPlayer* level) {
   timelines->removeLevelNode(level);
+  if (level == rootMovie) timelines->dropMovieRoot();
   LevelMovies::resetContent(level);
-  if (level == rootMovie) timelines->renewMovieRoot();
+}
+
+void TimelineLevels::setMovieScriptContext(ScriptPlayer* movie, SecurityContext* context) {
+  if (movie == rootMovie && side) side->setRootRequester(context);
 }
 
 void TimelineLevels::unloadAllLevels(ScriptPlayer* root) {

@@ -1,9 +1,9 @@
 // TimelineLevels: the levels and loads over real movies (LevelMovies)
 // whose nodes are the player's timelines' (SpriteTimelines), with the
 // operations on the one display list those timelines place into. A
-// level's node leaves the stage before its movie changes or goes; a reset
-// of the root's content keeps the root movie's node and removes what the
-// old content placed under it; a clip's removal and a movie loaded into a
+// level's node leaves the stage before its movie changes or goes, and so
+// does the root movie's node (with the document object made for it) when
+// its content is reset; a clip's removal and a movie loaded into a
 // clip replace the clip's node on the list. The list itself, its view and
 // the stage's fit are its maker's (createDisplayList and the view calls).
 //
@@ -30,6 +30,9 @@ class TimelineLevels : public LevelMovies, public PlayerDisplayLists {
   SObject* timelineObject(ScriptThread* timeline) override;
   void destroyMovie(ScriptPlayer* level) override;
   void resetContent(ScriptPlayer* level) override;
+  // The context the root's script object takes before a load into level
+  // 0 brings its data: the content that must accept the new root.
+  void setMovieScriptContext(ScriptPlayer* movie, SecurityContext* context) override;
   // Every level's node goes with its movie; the root movie stays the
   // player's root and waits for new content, whose first frame starts the
   // player's play again.

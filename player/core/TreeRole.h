@@ -6,8 +6,10 @@
 //
 // Invariant: instance names are atoms of the role's own: the address of
 // the interned text, so two placements of one name share an atom. A name
-// asked for a second time is kept for the player's life, since whoever
-// asked may hold its atom; so is every name whose text was read.
+// goes when the last node it names goes, unless it was asked for a second
+// time or its classic text was handed out (keptNameText): whoever asked may
+// hold its atom or its text, so such a name is kept for the player's life.
+// A text read in passing (nameTextInPassing, copied at once) keeps nothing.
 #pragma once
 
 #include <map>
@@ -30,17 +32,27 @@ class TreeRole final : public TreeHost {
   TreeRole& operator=(const TreeRole&) = delete;
 
   uintptr_t nameAtom(const char* text) override {
-    auto [entry, made] = m_names.try_emplace(text, false);
-    if (!made) entry->second = true;
+    auto [entry, made] = m_names.try_emplace(text);
+    if (!made) entry->second.kept = true;
     return reinterpret_cast<uintptr_t>(&entry->first);
+  }
+  void holdName(uintptr_t atom) override {
+    if (const auto entry = entryOf(atom); entry != m_names.end()) ++entry->second.holders;
+  }
+  void dropName(uintptr_t atom) override {
+    const auto entry = entryOf(atom);
+    if (entry == m_names.end()) return;
+    NameUse& use = entry->second;
+    if (use.holders > 0) --use.holders;
+    if (use.holders == 0 && !use.kept) m_names.erase(entry);
   }
   static const std::string* nameText(uintptr_t atom) {
     return atom == kNoName ? nullptr : reinterpret_cast<const std::string*>(atom);
   }
+  static const std::string* nameTextInPassing(uintptr_t atom) { return nameText(atom); }
   const std::string* keptNameText(uintptr_t atom) {
-    const std::string* text = nameText(atom);
-    if (text) m_names.find(*text)->second = true;
-    return text;
+    if (const auto entry = entryOf(atom); entry != m_names.end()) entry->second.kept = true;
+    return nameText(atom);
   }
   size_t nameCount() const { return m_names.size(); }
 
@@ -58,16 +70,12 @@ class TreeRole final : public TreeHost {
   void enterFirstFrame(ScriptThread* timeline) override {
     if (timeline->currentFrame < 0) timeline->seekFrame(0, true);
   }
-  // The player's pointer state follows the tree, and the name generated
-  // for a nameless node of a compiled movie goes with it when nothing
-  // else asked for it. A classic node's names stay: classic scripts hold
-  // the atoms themselves.
+  // The player's pointer state follows the tree, and the node's name goes
+  // with it when no other node holds it and nothing else asked for it.
   void forgetObject(SObject* object) override {
     if (flags) flags->forgetObject(object);
     if (pointer) pointer->forgetObject(object);
-    const CharacterDefinition* character = object->character();
-    const bool classic = character && character->movie && !character->movie->isActionScript3;
-    if (object->hasFlag(kAutomaticName) && !classic) releaseGeneratedName(object->name());
+    dropName(object->name());
   }
   void saveRollChain(SObject* removed) override {
     if (pointer) pointer->saveRollChain(removed);
@@ -81,17 +89,21 @@ class TreeRole final : public TreeHost {
   ObjectFlags* flags = nullptr;          // none: no flags kept
 
  private:
-  void releaseGeneratedName(uintptr_t atom) {
+  struct NameUse {
+    uint32_t holders = 0;  // the nodes it names
+    bool kept = false;     // asked for again, or its classic text handed out
+  };
+  // The entry of the atom's text, or the end.
+  std::map<std::string, NameUse>::iterator entryOf(uintptr_t atom) {
     const std::string* text = nameText(atom);
-    if (!text) return;
+    if (!text) return m_names.end();
     const auto entry = m_names.find(*text);
-    if (entry != m_names.end() && &entry->first == text && !entry->second) m_names.erase(entry);
+    return entry != m_names.end() && &entry->first == text ? entry : m_names.end();
   }
 
   DisplayRoles& m_roles;
-  // Node-stable: the atoms are the keys' addresses; the value says the name
-  // is kept.
-  std::map<std::string, bool> m_names;
+  // Node-stable: the atoms are the keys' addresses.
+  std::map<std::string, NameUse> m_names;
 };
 
 }  // namespace player

@@ -13,6 +13,10 @@ void WorkQueueRole::makeMainList(gc::GC* collector) {
 }
 
 bool WorkQueueRole::makeMovieContext(SecurityContextTable& contexts, gc::GC* collector, ScriptPlayer* movie) {
+  return takeMovieContext(collector, findMovieContext(contexts, movie));
+}
+
+SecurityContext* WorkQueueRole::findMovieContext(SecurityContextTable& contexts, ScriptPlayer* movie) {
   const char* url = movie && movie->url.m_url.c_str() ? movie->url.m_url.c_str() : "file:///";
   SecurityContextTable::ContextRequest request;
   request.version = movie && movie->version ? movie->version : 10;
@@ -23,7 +27,10 @@ bool WorkQueueRole::makeMovieContext(SecurityContextTable& contexts, gc::GC* col
   const bool localWithNetwork =
       movie && movie->url.m_protocol == net::kProtocolFile && (movie->fileAttributes & kUseNetworkAttribute);
   request.sandboxRequest = localWithNetwork ? kLocalWithNetwork : kLocalWithoutNetwork;
-  SecurityContext* context = contexts.getContext(url, request);
+  return contexts.getContext(url, request);
+}
+
+bool WorkQueueRole::takeMovieContext(gc::GC* collector, SecurityContext* context) {
   if (!context) return false;
   m_context = context;
   if (!m_contextRoot) m_contextRoot = std::make_unique<gc::GCRoot>(collector, &m_context, sizeof m_context);

@@ -33,6 +33,10 @@ class WorkQueueRole final : public WorkQueueHost {
   // table refuses one (a local sandbox that another context of the URL
   // contradicts): the context stays as it was.
   bool makeMovieContext(SecurityContextTable& contexts, gc::GC* collector, ScriptPlayer* movie);
+  // Its two halves: the table's context for the movie (null: none), and
+  // the context taken as the played one (false for none: it stays as it was).
+  static SecurityContext* findMovieContext(SecurityContextTable& contexts, ScriptPlayer* movie);
+  bool takeMovieContext(gc::GC* collector, SecurityContext* context);
   // Lets both go, before the collector does.
   void drop();
 

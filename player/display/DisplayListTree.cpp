@@ -166,7 +166,7 @@ void DisplayList::giveAutomaticName(SObject* object, const PlaceObjectRecord& re
   } else {
     name = m_player->treeRole().nameToStringAtom(record.name);
   }
-  if (name != object->name()) *object->nameSlot() = name;
+  object->setName(name);
 }
 
 void DisplayList::announceUnlessRebuilding(SObject* object) {

@@ -149,6 +149,16 @@ void SObject::setCharacter(CharacterDefinition* character) {
   m_kind = character ? character->kind : kNoCharacter;
 }
 
+void SObject::setName(uintptr_t name) {
+  const uintptr_t old = m_name;
+  if (name == old) return;
+  TreeHost& tree = host()->treeRole();
+  tree.holdName(name);
+  // The node is collected: the store goes through the barrier.
+  gc::writeBarrier(&m_name, reinterpret_cast<const void*>(name));
+  tree.dropName(old);
+}
+
 void SObject::setTimeline(ScriptThread* timeline) {
   ScriptThread* old = m_timeline;
   if (timeline != old) {

@@ -189,6 +189,9 @@ class SObject : public gc::GCFinalizedTracedObject {
   bool appendChildToArray(SObject* child);
   // The name atom's slot: the classic layer assigns it (with its counts).
   uintptr_t* nameSlot() { return &m_name; }
+  // Names the node: the tree role counts the node among the name's holders
+  // and drops the name it had.
+  void setName(uintptr_t name);
   CharacterDefinition* character() const { return m_character; }
   // Sets the kind with the character (-1 without one).
   void setCharacter(CharacterDefinition* character);

@@ -21,6 +21,9 @@ class TreeHost {
   // record's name as a string atom; none by default.
   virtual uintptr_t nameAtom(const char* /*text*/) { return kNoName; }
   virtual uintptr_t nameToStringAtom(uintptr_t name) { return name; }
+  // A node took the name, or let it go (its name changed, or it went).
+  virtual void holdName(uintptr_t /*name*/) {}
+  virtual void dropName(uintptr_t /*name*/) {}
 
   // A display event ("added", "removed", "addedToStage", "removedFromStage")
   // sent to the node's script object; listeners may change the tree.

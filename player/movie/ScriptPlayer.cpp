@@ -102,8 +102,10 @@ void ScriptPlayer::resetContent() {
   // channel is detached under the mix lock before anything is freed.
   stopStreamSound();
   if (!done && m_seams.player && m_seams.stream) m_seams.stream->closeStreamsOf(this);
-  // The content: the dictionary of a classic movie, the inflater and the tables.
+  // The content: the dictionary (a compiled movie's records still in use wait
+  // on the released list, since its bytes go below), the inflater and the tables.
   if (!isActionScript3) releaseDictionary();
+  else retireDictionary();
   m_tagData.clear();
   dropInflater();
   m_exportTable.removeAll();
@@ -240,10 +242,14 @@ void ScriptPlayer::removeFontUser(MovieFontUser* user) {
 // The font users let go of the fonts while the characters still stand (a
 // user may read a font's character to tell the movie's fonts from others),
 // outside the mix lock: what they free is no sound's.
-void ScriptPlayer::releaseDictionary() {
+void ScriptPlayer::tellFontUsers() {
   std::vector<MovieFontUser*> fontUsers;
   fontUsers.swap(m_fontUsers);
   for (MovieFontUser* user : fontUsers) user->movieFontsReleased(this);
+}
+
+void ScriptPlayer::releaseDictionary() {
+  tellFontUsers();
   SoundMixLock lock(m_seams.sound);
   m_fontNames.removeAll();
   m_font4Names.removeAll();
@@ -253,6 +259,13 @@ void ScriptPlayer::releaseDictionary() {
       CharacterDefinition::destroy(head, nullptr);
       head = next;
     }
+  }
+}
+
+void ScriptPlayer::retireDictionary() {
+  tellFontUsers();
+  for (int32_t chain = 0; chain < kReleasedChain; ++chain) {
+    while (CharacterDefinition* record = m_dictionary[chain]) freeCharacter(record->id, false);
   }
 }
 

@@ -253,6 +253,8 @@ class ScriptPlayer : public ScriptThread {
   int32_t expectedLength = 0;
   int32_t securityOption = 0;
   uint8_t fromResource = 0;
+  uint8_t loadedFromCache = 0;  // a cached file stood in for the URL the request named
+  int32_t streamTargetId = 0;   // the feeding stream's target id in the message queue; 0 none
   int32_t completionDeferred = 0;
   std::vector<uint8_t> heldBytes;
   uint8_t completionPending = 0;
@@ -342,6 +344,12 @@ class ScriptPlayer : public ScriptThread {
   void attachReader();
   void dropInflater();
   void releaseDictionary();
+  // The dictionary of compiled content whose bytes go: every record leaves
+  // its chain, so that new content defines its ids afresh; a record still
+  // in use waits on the released list, the rest are released.
+  void retireDictionary();
+  // The font users are told, once, that the movie's fonts go.
+  void tellFontUsers();
   void detachByteUsers();
   void settleDebuggerMode();
   void readImports(ScriptPlayer* source);

@@ -46,6 +46,8 @@ struct ScriptThreadHandle;
 class ScriptThreadObjectLink {
  public:
   virtual void detachScriptThread() = 0;
+  // The clip events the object has handlers for (its event-handler mask).
+  virtual uint32_t clipEventMask() = 0;
 
  protected:
   ~ScriptThreadObjectLink() = default;
@@ -159,8 +161,10 @@ class ScriptThread : public SParser {
   // answers false. A tag that cannot be read ends the walk and asks the
   // player to quit (false); otherwise true.
   bool visitFrameLabels(const std::function<bool(int32_t frame, const char* text)>& visit);
-  // 1 when the event went on to the script side, else 0.
-  int32_t dispatchClipEvent(uint32_t event);
+  // The placement's clip actions for the event (a key press: of the key
+  // code) are queued first, on the target list or the player's; 1 when
+  // they queued something or the event went on to the script side, else 0.
+  int32_t dispatchClipEvent(uint32_t event, int32_t keyCode = 0, ActionList* target = nullptr);
 
   // How far the reader may read: the received bytes of a movie, else availableLength.
   int32_t readableLength() const;
@@ -187,6 +191,8 @@ class ScriptThread : public SParser {
   // variables live as long as the timeline, whatever else refers to it.
   gc::RCObject* scriptObject() const { return m_scriptObject; }
   void setScriptObject(gc::RCObject* object, ScriptThreadObjectLink* link);
+  // The clip events the classic object has handlers for; 0 without one.
+  uint32_t scriptHandlerMask() const { return m_scriptObjectLink ? m_scriptObjectLink->clipEventMask() : 0; }
   // The object is going first: the slot forgets it without counting.
   void forgetScriptObject() {
     m_scriptObject = nullptr;

@@ -168,12 +168,13 @@ bool ScriptThread::visitFrameLabels(const std::function<bool(int32_t frame, cons
   return true;
 }
 
-int32_t ScriptThread::dispatchClipEvent(uint32_t event) {
+int32_t ScriptThread::dispatchClipEvent(uint32_t event, int32_t keyCode, ActionList* target) {
   if (m_movie->isActionScript3 && event != kClipEventLoad && event != kClipEventData) return 0;
   if (event == kClipEventEnterFrame) eventsSent = 0;
   if (!(event & kClipEventAllBits) || (event & kClipEventsByWord & eventsSent)) return 0;
   eventsSent |= event & kClipEventsByWord;
-  if (!m_seams.script) return 0;
+  const int32_t clipActions = behaviorList && behaviorList->runEvent(event, keyCode, false, target) ? 1 : 0;
+  if (!m_seams.script) return clipActions;
   m_seams.script->sendClipEvent(this, static_cast<int32_t>(event));
   return 1;
 }

@@ -99,6 +99,14 @@ bool ASyncManager::isQueueEmpty() {
   return m_queue.first == nullptr;
 }
 
+void ASyncManager::awaitHandOvers() {
+  // The registry changes only on the main thread, and a wait posts at most
+  // messages, so the walk holds no lock and calls no target under one.
+  for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
+    if (!target->closed()) target->awaitHandOver();
+  }
+}
+
 void ASyncManager::post(NetworkASync* target, NetworkASyncMessageImpl* message) {
   if (target->m_closed) {
     delete message;
@@ -280,7 +288,9 @@ void ASyncManager::removePlayer(ListedPlayer* player) {
       if (remaining <= 0 || !m_targets) break;
       bool running = false;
       for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
-        if (target->m_player != player) continue;
+        // A target closed by an earlier round is the player's former one:
+        // its worker is waited for until it ends or the time is up.
+        if (target->m_player != player && target->m_formerPlayer != player) continue;
         if (!target->m_closed) {
           closeTargetAndStream(target);
           // It no longer belongs to the player: later passes skip it.

@@ -137,6 +137,9 @@ class ASyncManager {
   void closeAllTargets();
 
   bool isQueueEmpty();
+  // Waits for each open target's awaitHandOver in turn (main thread): a
+  // player on a virtual clock calls it before each tick's messages.
+  void awaitHandOvers();
   ASyncHost& host() { return m_host; }
   // The registry in list order, for the main thread's walks (the socket
   // poll); what a walk calls must not reap.
@@ -181,6 +184,10 @@ class NetworkASync {
   virtual void onClosed() {}
   virtual void shutdownWorker() {}
   virtual void waitForWorker(int32_t /*remainingMilliseconds*/, int32_t /*totalMilliseconds*/) {}
+  // Blocks while the target's worker is busy with work it will report:
+  // returns once the worker hands something over or waits with nothing to
+  // do. At once for a target whose reports come at no such step.
+  virtual void awaitHandOver() {}
   // The target as a URL stream or a socket when it is one.
   virtual URLStream* asURLStream() { return nullptr; }
   virtual NetSocket* asNetSocket() { return nullptr; }
@@ -283,6 +290,10 @@ class BackgroundWorkTarget : public NetworkASync, public platform::BackgroundMes
   void detachManager(platform::BackgroundWorkManager& manager) override;
   void handleMessage(Message& message);
   void shutdownWorker() override;
+  // Every queued item run (a player on a virtual clock, each tick).
+  void awaitHandOver() override {
+    if (m_workManager) m_workManager->awaitHandOver();
+  }
 
  private:
   platform::BackgroundWorkManager* m_workManager = nullptr;

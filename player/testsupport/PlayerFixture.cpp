@@ -128,6 +128,11 @@ void Services::Movies::setMovieScriptContext(ScriptPlayer* movie, SecurityContex
   fake(movie)->scriptContext = context;
 }
 
+void Services::Movies::setStreamOrigin(ScriptPlayer* movie, bool loadedFromCache, int32_t streamTargetId) {
+  fake(movie)->loadedFromCache = loadedFromCache;
+  fake(movie)->streamTargetId = streamTargetId;
+}
+
 void Services::Movies::setDataTarget(ScriptPlayer* movie, uintptr_t atom) {
   note("dataTarget " + fake(movie)->name + " " + std::to_string(atom));
   fake(movie)->dataTarget = atom;

@@ -40,12 +40,14 @@ class CountedFile final : public player::PlumoFileBase {
   CountingFiles& m_manager;
 };
 
-// The container's manager, its open files counted; beforeRead, when set,
-// runs first in every read of them (on the reading thread).
+// The container's manager, its open files counted; beforeOpen and
+// beforeRead, when set, run first in every open and in every read of the
+// files (on the calling thread).
 class CountingFiles final : public CoreFileManager {
  public:
   explicit CountingFiles(CoreFileManager& files) : m_files(files) {}
   player::PlumoFileBase* openNonFolder(player::PlumoFileString& path, int32_t flags) override {
+    if (beforeOpen) beforeOpen();
     player::PlumoFileBase* file = m_files.openNonFolder(path, flags);
     return file ? new CountedFile(*this, file) : nullptr;
   }
@@ -58,6 +60,7 @@ class CountingFiles final : public CoreFileManager {
     return m_files.volumeSpace(path, total, free);
   }
   int calls = 0;
+  std::function<void()> beforeOpen;
   std::function<void()> beforeRead;
 
  private:

@@ -3,10 +3,14 @@
 // the frame loop would: every report reaches the main thread (the last
 // output progress shows nothing pending, exactly one close ends it), the
 // read buffer always holds the file's bytes from the position on, and the
-// file ends as a model of the writes says. The thread-sanitizer pass runs
+// file ends as a model of the writes says; a main thread that awaits the
+// worker's hand-overs hears its reports at the same ticks with a planted
+// delay in the file as without. The thread-sanitizer pass runs
 // it too; nothing here needs a player core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -40,6 +44,7 @@ class WorkerTarget final : public player::NetworkASync, private FileStreamWorker
     worker.collectReports(reports);
     ++notifications;
     errors += reports.errorId != 0;
+    completes += reports.complete;
     closes += reports.close;
     if (reports.outputProgress) {
       lastPending = reports.bytesPending;
@@ -48,10 +53,13 @@ class WorkerTarget final : public player::NetworkASync, private FileStreamWorker
     worker.wakeWaitingWorker();
     if (reports.closes) close();
   }
+  // As the stream of openAsync awaits its worker.
+  void awaitHandOver() override { worker.awaitHandOver(); }
 
   FileStreamWorker worker;
   int notifications = 0;
   int errors = 0;
+  int completes = 0;
   int closes = 0;
   uint64_t lastPending = ~uint64_t{0};
   uint64_t lastQueued = 0;
@@ -62,24 +70,36 @@ class WorkerTarget final : public player::NetworkASync, private FileStreamWorker
   void workerEnded() override { markWorkerFinished(); }
 };
 
-// The manager of one worker over the container, whose first read waits at
-// a gate until the test opens it, so a test can act while a read is under way.
-class GatedFiles final : public platform::FileManagerFactory {
+// The manager of one worker at a time over the container, its file calls
+// counted and open to the hooks a subclass sets.
+class HookedFiles : public platform::FileManagerFactory {
  public:
-  explicit GatedFiles(const services::FileContainer& container) : m_container(container) {}
-  CoreFileManager* createFileManager() override {
+  explicit HookedFiles(const services::FileContainer& container) : m_container(container) {}
+  CoreFileManager* createFileManager() final {
     m_made = std::make_unique<Made>(m_container);
-    m_made->counting.beforeRead = [this] {
-      std::unique_lock<std::mutex> hold(m_mutex);
-      if (m_passed) return;
-      m_waiting = true;
-      m_changed.notify_all();
-      m_changed.wait(hold, [&] { return m_open; });
-      m_passed = true;
-    };
+    hook(m_made->counting);
     return &m_made->counting;
   }
-  void destroyFileManager(CoreFileManager*) override { m_made.reset(); }
+  void destroyFileManager(CoreFileManager*) final { m_made.reset(); }
+
+ protected:
+  virtual void hook(test::CountingFiles& files) = 0;
+
+ private:
+  struct Made {
+    explicit Made(const services::FileContainer& container) : files(container) {}
+    services::ZVFileManager files;
+    test::CountingFiles counting{files};
+  };
+  services::FileContainer m_container;
+  std::unique_ptr<Made> m_made;
+};
+
+// Its first read waits at a gate until the test opens it, so a test can
+// act while a read is under way.
+class GatedFiles final : public HookedFiles {
+ public:
+  using HookedFiles::HookedFiles;
   bool readerWaiting() {
     std::lock_guard<std::mutex> hold(m_mutex);
     return m_waiting;
@@ -91,18 +111,37 @@ class GatedFiles final : public platform::FileManagerFactory {
   }
 
  private:
-  struct Made {
-    explicit Made(const services::FileContainer& container) : files(container) {}
-    services::ZVFileManager files;
-    test::CountingFiles counting{files};
-  };
-  services::FileContainer m_container;
-  std::unique_ptr<Made> m_made;
+  void hook(test::CountingFiles& files) override {
+    files.beforeRead = [this] {
+      std::unique_lock<std::mutex> hold(m_mutex);
+      if (m_passed) return;
+      m_waiting = true;
+      m_changed.notify_all();
+      m_changed.wait(hold, [&] { return m_open; });
+      m_passed = true;
+    };
+  }
+
   std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_waiting = false;
   bool m_open = false;
   bool m_passed = false;
+};
+
+// Its opens and reads each take a planted delay first, as a slow disk or a
+// busy machine would.
+class SlowFiles final : public HookedFiles {
+ public:
+  SlowFiles(const services::FileContainer& container, std::chrono::milliseconds delay)
+      : HookedFiles(container), m_delay(delay) {}
+
+ private:
+  void hook(test::CountingFiles& files) override {
+    files.beforeOpen = files.beforeRead = [this] { std::this_thread::sleep_for(m_delay); };
+  }
+
+  std::chrono::milliseconds m_delay;
 };
 
 class FileStreamWorkerTest : public ::testing::Test {
@@ -229,6 +268,69 @@ TEST_F(FileStreamWorkerTest, ReadUnderWayWhenThePositionMovesIsReadAgain) {
   EXPECT_EQ(got, "BBAAAAAAAA");
   worker.requestClose();
   ASSERT_TRUE(serviceUntil([&] { return target->workerFinished(); }));
+}
+
+// A main thread that awaits the workers' hand-overs before each tick's
+// messages (a player on a virtual clock) hears a stream's reports after the
+// same ticks however slow its file is: a read to the end and a write then
+// close give the same reports at the same ticks with and without a planted
+// delay in every open and read.
+TEST_F(FileStreamWorkerTest, AwaitedHandOversGiveTheSameTicksOnASlowDisk) {
+  const std::string bytes(3 * FileStreamWorker::kReadPiece + 7, 'r');
+  const std::string source = container.write("ticks.bin", bytes);
+  const struct {
+    const char* name;
+    uint32_t flags;
+    bool writes;
+  } cases[] = {
+      {"read to the end", FileStreamWorker::kRead, false},
+      {"write and close", FileStreamWorker::kWrite | 0x10 | 0x20, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The ticks at which the counts of notifications, completes and closes
+    // changed, with the new counts, up to the last report.
+    auto ticks = [&](std::chrono::milliseconds delay) {
+      SlowFiles slow(services::FileContainer::at(container.root, container.root), delay);
+      const std::string path = c.writes ? container.root + "/written.bin" : source;
+      auto* target = new WorkerTarget(queue, slow, path, c.flags);
+      FileStreamWorker& worker = target->worker;
+      worker.setReadAhead(FileStreamWorker::kUnlimitedReadAhead);
+      if (c.writes) {
+        worker.write(bytes.data(), uint32_t(bytes.size()));
+        worker.requestClose();
+      }
+      target->markWorkerStarted();
+      EXPECT_TRUE(worker.start());
+      std::vector<std::array<int, 4>> changes;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      for (int tick = 0; std::chrono::steady_clock::now() < deadline; ++tick) {
+        queue.awaitHandOvers();
+        queue.processMessages(1000);
+        const std::array<int, 4> now{tick, target->notifications, target->completes, target->closes};
+        const bool changed = changes.empty()
+                                 ? now[1] > 0
+                                 : !std::equal(now.begin() + 1, now.end(), changes.back().begin() + 1);
+        if (changed) changes.push_back(now);
+        if (c.writes ? target->closes > 0 : target->completes > 0) break;
+      }
+      EXPECT_EQ(target->errors, 0);
+      if (!c.writes) {
+        worker.requestClose();
+        EXPECT_TRUE(serviceUntil([&] { return target->closes > 0; }));
+      }
+      EXPECT_TRUE(serviceUntil([&] { return target->workerFinished(); }));
+      queue.reapClosedTargets(nullptr);
+      return changes;
+    };
+    const auto quick = ticks(std::chrono::milliseconds(0));
+    EXPECT_EQ(ticks(std::chrono::milliseconds(30)), quick);
+    ASSERT_EQ(quick.size(), 1u);
+    EXPECT_EQ(quick[0][0], 0) << "the worker's reports come at the first tick";
+    if (c.writes) {
+      EXPECT_EQ(services::test::TestContainer::read(container.root + "/written.bin"), bytes);
+    }
+  }
 }
 
 }  // namespace

@@ -170,26 +170,35 @@ class GLFrameRecord final : public FrameSink {
 // words and locked while the sink has it. Every read-back road: the
 // window's pixels in a BGRA texture read as BGRA (where the context has
 // both extensions), in the RGBA renderbuffer read as BGRA (a context
-// without BGRA textures) or read as RGBA and swizzled; on an odd number of
+// without BGRA textures, or a driver that refuses the window's BGRA
+// texture, whose window then falls back to the renderbuffer) or read as
+// RGBA and swizzled; on an odd number of
 // rows so the middle one stays where it is, and presented twice (the kept
 // buffers reused).
 TEST_F(OpenGLESDisplayContextTest, PresentReadsTheWindowIntoTheSinkTopRowFirst) {
   const uint32_t bands[] = {0xFF0000FF, 0xFFFF0000, 0xFF204080};
   const int32_t w = 30, h = 33;
-  const struct { bool bgraUploads, bgraReadBack; } roads[] = {{true, true}, {false, true}, {false, false}};
+  const struct {
+    bool bgraUploads, bgraReadBack, textureRefused;
+  } roads[] = {{true, true, false}, {true, true, true}, {false, true, false}, {false, false, false}};
   for (const auto& road : roads) {
     if ((road.bgraUploads && !context()->hasBGRA()) || (road.bgraReadBack && !context()->hasReadBGRA())) {
       std::printf("no BGRA %s here: that read-back road is not tested\n",
                   road.bgraReadBack && !context()->hasReadBGRA() ? "read format" : "textures");
       continue;
     }
-    const bool bgra = road.bgraReadBack, texture = road.bgraUploads && road.bgraReadBack;
+    const bool bgra = road.bgraReadBack,
+               texture = road.bgraUploads && road.bgraReadBack && !road.textureRefused;
     GLFrameRecord sink;
     OpenGLESDisplayContext shown(nullptr, *context(), info, w, h, &sink, nullptr);
     shown.setBgraUploads(road.bgraUploads);
     shown.setBgraReadBack(road.bgraReadBack);
-    ASSERT_TRUE(shown.restoreResources());
+    context()->setBgraWindowTextureRefused(road.textureRefused);
+    const bool restored = shown.restoreResources();
+    context()->setBgraWindowTextureRefused(false);
+    ASSERT_TRUE(restored) << "texture refused " << road.textureRefused;
     EXPECT_EQ(shown.mainCanvas()->windowTexture() != 0, texture) << "bgra " << bgra;
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR)) << "the refused texture's errors were taken";
     for (int32_t pass = 1; pass <= 2; ++pass) {
       ASSERT_TRUE(shown.beginRender(1));
       for (int32_t band = 0; band < 3; ++band)

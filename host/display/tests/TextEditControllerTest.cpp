@@ -194,7 +194,8 @@ TEST_F(TextEditControllerTest, TheFieldsOwnTypingIsTakenIntoTheEditor) {
 // What the editor's view shows: the composition in place of the
 // selection (its bytes marked), secure text and its composition as one
 // bullet a character, a character above U+FFFF one bullet for its two
-// units.
+// units; without a composition the selected text stays, its bytes marked;
+// the insertion point after a composition or at an empty selection only.
 TEST(ShownEditorTextTest, TheCompositionTakesTheSelectionsPlace) {
   struct Case {
     const char* text;
@@ -203,13 +204,19 @@ TEST(ShownEditorTextTest, TheCompositionTakesTheSelectionsPlace) {
     bool secure;
     const char* shown;
     size_t begin, end;
+    size_t selectionBegin, selectionEnd, caret;
   };
+  constexpr size_t kNone = ShownEditorText::kNoCaret;
   static const Case kCases[] = {
-      {"abcd", {1, 2}, "XY", false, "aXYd", 1, 3},
-      {"abcd", {4, 0}, "", false, "abcd", 4, 4},
-      {"ab", {9, 0}, "z", false, "abz", 2, 3},
-      {"a\U0001F600b", {3, 0}, "\u306B", false, "a\U0001F600\u306Bb", 5, 8},
-      {"p\xF0\x9F\x98\x80w", {1, 2}, "q", true, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2", 3, 6},
+      {"abcd", {1, 2}, "XY", false, "aXYd", 1, 3, 1, 1, 3},
+      {"abcd", {4, 0}, "", false, "abcd", 4, 4, 4, 4, 4},
+      {"ab", {9, 0}, "z", false, "abz", 2, 3, 2, 2, 3},
+      {"a\U0001F600b", {3, 0}, "\u306B", false, "a\U0001F600\u306Bb", 5, 8, 5, 5, 8},
+      {"p\xF0\x9F\x98\x80w", {1, 2}, "q", true, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2", 3, 6, 3, 3, 6},
+      // No composition: the selected text stays, marked, with no insertion point.
+      {"abcd", {1, 2}, "", false, "abcd", 1, 1, 1, 3, kNone},
+      {"abcd", {2, 0}, "", false, "abcd", 2, 2, 2, 2, 2},
+      {"a\U0001F600b", {1, 2}, "", true, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2", 3, 3, 3, 6, kNone},
   };
   for (const Case& c : kCases) {
     HostTextEditor editor;
@@ -222,6 +229,9 @@ TEST(ShownEditorTextTest, TheCompositionTakesTheSelectionsPlace) {
     EXPECT_EQ(shown.utf8, c.shown) << c.text;
     EXPECT_EQ(shown.compositionBegin, c.begin) << c.text;
     EXPECT_EQ(shown.compositionEnd, c.end) << c.text;
+    EXPECT_EQ(shown.selectionBegin, c.selectionBegin) << c.text;
+    EXPECT_EQ(shown.selectionEnd, c.selectionEnd) << c.text;
+    EXPECT_EQ(shown.caret, c.caret) << c.text;
   }
 }
 

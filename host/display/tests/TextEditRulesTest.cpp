@@ -94,19 +94,14 @@ TEST(TextEditRules, InvalidBytesAreReplaced) {
   }
 }
 
-TEST(TextEditRules, FieldRectangleByApiVersion) {
+TEST(TextEditRules, FieldRectangleFromTwips) {
   const player::SRECT global{219, 2019, -39, 419};
-  const ViewRect twips = editFieldRect(global, 668, {2, 1.5f});
+  const ViewRect twips = convertTwipsToPixels(global, {2, 1.5f});
   // Edges divided by 20 toward zero: 10, 100, -1, 20.
   EXPECT_FLOAT_EQ(twips.x, 20);
   EXPECT_FLOAT_EQ(twips.width, 180);
   EXPECT_FLOAT_EQ(twips.y, -1.5f);
   EXPECT_FLOAT_EQ(twips.height, 31.5f);
-  const ViewRect points = editFieldRect({10, 110, 5, 25}, 667, {2, 2});
-  EXPECT_FLOAT_EQ(points.x, 10) << "below 668 the rectangle is points, unscaled";
-  EXPECT_FLOAT_EQ(points.width, 100);
-  EXPECT_FLOAT_EQ(points.y, 5);
-  EXPECT_FLOAT_EQ(points.height, 20);
 }
 
 TEST(TextEditRules, EditorFrameAndClearButton) {

@@ -439,12 +439,29 @@ struct Ink {
   int64_t sum = 0;
   int32_t left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
 };
-Ink inkIn(const render::Canvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+// The editor's insertion point, a column of the opaque text colour taller
+// than any glyph's stem (at least tall pixels in one run); -1 when none.
+int32_t caretColumnIn(const render::Canvas& canvas, uint32_t colour, int32_t x0, int32_t y0, int32_t x1,
+                      int32_t y1, int32_t tall) {
+  const auto* pixels = reinterpret_cast<const uint32_t*>(const_cast<render::Canvas&>(canvas).getBits());
+  const int32_t stride = canvas.getRowBytes() / 4;
+  for (int32_t x = x0; x < x1; ++x) {
+    int32_t run = 0;
+    for (int32_t y = y0; y < y1 && run < tall; ++y) run = pixels[y * stride + x] == colour ? run + 1 : 0;
+    if (run >= tall) return x;
+  }
+  return -1;
+}
+
+// Skipping the column given (-1: none), as the caret's.
+Ink inkIn(const render::Canvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+          int32_t skipColumn = -1) {
   Ink ink;
   const auto* pixels = reinterpret_cast<const uint32_t*>(const_cast<render::Canvas&>(canvas).getBits());
   const int32_t stride = canvas.getRowBytes() / 4;
   for (int32_t y = y0; y < y1; ++y) {
     for (int32_t x = x0; x < x1; ++x) {
+      if (x == skipColumn) continue;
       const uint32_t p = pixels[y * stride + x];
       const uint32_t lightest = std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF});
       if (lightest == 255) continue;
@@ -509,12 +526,18 @@ TEST(ShellPlayTest, TextTypedIntoTheEditorShowsInTheField) {
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(engine->getTextBytes(0, 100), c.typedText);
     EXPECT_TRUE(engine->flags() & text::kEditDrawingSuppressed) << "the field draws no text under the editor";
-    const Ink editing = inkIn(*play.last, 0, 0, 120, 70);
+    // The editor's caret stands in the line, the field's full line height
+    // (taller than its letters); the text's ink is measured without it.
+    const uint32_t textColour = 0xFF2040A0u;
+    const int32_t caret = caretColumnIn(*play.last, textColour, 0, 0, 120, 70, 17);
+    EXPECT_GE(caret, 0) << "the insertion point shows";
+    const Ink editing = inkIn(*play.last, 0, 0, 120, 70, caret);
 
     // A composition shows after the text, underlined.
     editor->textEditing("xx");
     ASSERT_TRUE(play.playFrames(play.frames + 2));
-    const Ink composing = inkIn(*play.last, 0, 0, 120, 70);
+    const Ink composing =
+        inkIn(*play.last, 0, 0, 120, 70, caretColumnIn(*play.last, textColour, 0, 0, 120, 70, 17));
     EXPECT_GT(composing.sum, editing.sum) << "the composition's letters follow the text";
     EXPECT_GT(composing.bottom, editing.bottom) << "and its underline lies below the baseline";
     editor->textEditing("");

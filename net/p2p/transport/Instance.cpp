@@ -65,6 +65,7 @@ Instance::Instance(IPlatformAdapter* platform, IAPIAdapter* api, ICryptoAdapter*
       m_sessionsByAddress(RTMFPUtil::sockaddrHashLess, RTMFPUtil::sockaddrEqual),
       m_openByDiscriminator(RTMFPUtil::dataHashLess, RTMFPUtil::dataEqual),
       m_work(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
+      m_handshakes(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
       m_sendFlows(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
       m_noSession(this) {
   if (!platform || !api || !crypto || !metadata) PLUMO_FATAL("RTMFP endpoint made without an adapter");
@@ -88,6 +89,7 @@ Instance::~Instance() {
   m_interfaces.removeAll();
   m_sendFlows.removeAll();
   m_sessions.removeAll();
+  m_handshakes.removeAll();
   m_work.removeAll();
 }
 
@@ -358,6 +360,8 @@ void Instance::runDeliver(Instance& instance, RTMFPUtil::Object* item) {
 void Instance::dropWork(Instance& instance, RTMFPUtil::Object* item) {
   const int32_t index = instance.m_work.indexOf(item);
   if (index > 0) instance.m_work.removeAt(index);
+  const int32_t handshake = instance.m_handshakes.indexOf(item);
+  if (handshake > 0) instance.m_handshakes.removeAt(handshake);
 }
 
 void Instance::reportShutdown(Instance& instance, RTMFPUtil::Object* item) {
@@ -509,6 +513,12 @@ void Instance::setDefaultSessionTimeout(uint32_t milliseconds) {
 
 void Instance::setDefaultKeepalivePeriod(uint32_t milliseconds) {
   m_keepalive = milliseconds ? milliseconds : kDefaultKeepalive;
+}
+
+void Instance::setSessionLimit(int32_t limit) { m_sessionLimit = limit > 0 ? limit : kDefaultSessionLimit; }
+
+void Instance::setHandshakeLimit(int32_t limit) {
+  m_handshakeLimit = limit > 0 ? limit : kDefaultHandshakeLimit;
 }
 
 void Instance::shutdown() { close(Session::kCloseAbort); }

@@ -69,6 +69,14 @@ class Instance : public RTMFPUtil::Object {
   static constexpr uint32_t kDefaultKeepalive = 3600000;
   static constexpr uint32_t kMaxMetadataLength = 512;
   static constexpr uint32_t kCookieEpochSeconds = 75;
+  // What peers can make the endpoint keep: sessions (its own openings and
+  // the ones peers open), and responder handshakes, each a valid IIKeying
+  // from its verification until its RIKeying is sent or it is dropped.
+  // Beyond either an initiator's IIKeying is dropped as a bad one would be;
+  // it retries by its own timers. Every session may buffer up to its flow
+  // table's ceiling, so the session limit bounds that too.
+  static constexpr int32_t kDefaultSessionLimit = 256;
+  static constexpr int32_t kDefaultHandshakeLimit = 32;
 
   // A null adapter, or no random bytes for the cookie secret and tail, ends
   // the process.
@@ -144,6 +152,14 @@ class Instance : public RTMFPUtil::Object {
   void probeOpenSessions();
   void setDefaultSessionTimeout(uint32_t milliseconds);
   void setDefaultKeepalivePeriod(uint32_t milliseconds);
+  // 0 (or less) restores the default.
+  void setSessionLimit(int32_t limit);
+  void setHandshakeLimit(int32_t limit);
+  int32_t sessionLimit() const { return m_sessionLimit; }
+  int32_t handshakeLimit() const { return m_handshakeLimit; }
+  int32_t handshakeCount() const { return m_handshakes.count(); }
+  // Initiators' IIKeyings dropped at a limit, since the endpoint began.
+  uint32_t refusedInitiators() const { return m_refusedInitiators; }
   void shutdown();
   void close(int32_t mode);
   bool isClosing() const { return m_closing; }
@@ -187,6 +203,9 @@ class Instance : public RTMFPUtil::Object {
   // The key is a copy of the address.
   bool registerAddress(const RTMFPUtil::Sockaddr* address, Session* session);
   Session* sessionForAddress(const RTMFPUtil::Sockaddr* address);
+  // The session limit leaves room for a session to the address: below it,
+  // or the peer there keys again and replaces its session.
+  bool roomForSessionTo(const RTMFPUtil::Sockaddr* address);
   void unregisterAddress(const RTMFPUtil::Sockaddr* address, Session* session);
   // The sets of open sessions under their discriminator; an emptied set
   // leaves the table.
@@ -330,7 +349,8 @@ class Instance : public RTMFPUtil::Object {
   RTMFPUtil::Dictionary m_sessionsByAddress;
   RTMFPUtil::Dictionary m_openByDiscriminator;
   RTMFPUtil::List m_work;
-  RTMFPUtil::List m_sendFlows;  // waiting for a session to their peer
+  RTMFPUtil::List m_handshakes;  // of IIKeyingWorkItem, also in m_work
+  RTMFPUtil::List m_sendFlows;   // waiting for a session to their peer
   NoSession m_noSession;
   IGroupsControllerMaker* m_groupsMaker = nullptr;
   IGroupsController* m_groups = nullptr;  // one reference
@@ -368,6 +388,9 @@ class Instance : public RTMFPUtil::Object {
   uint32_t m_idleLimit = kDefaultIdleLimit;
   uint32_t m_closeWait = kDefaultCloseWait;
   uint32_t m_keepalive = kDefaultKeepalive;
+  int32_t m_sessionLimit = kDefaultSessionLimit;
+  int32_t m_handshakeLimit = kDefaultHandshakeLimit;
+  uint32_t m_refusedInitiators = 0;
   bool m_armed = false;
   uint32_t m_reportedDeadline = 0;
   bool m_closing = false;

@@ -134,6 +134,12 @@ bool Instance::onIIKeying(const uint8_t* payload, uint32_t payloadLength, uint32
     }
     return false;
   }
+  // Refused before any work: the limits bound what a flood of initiators
+  // (each from its own address, with its own cookie) makes the endpoint keep.
+  if (m_handshakes.count() >= m_handshakeLimit || !roomForSessionTo(source)) {
+    ++m_refusedInitiators;
+    return false;
+  }
   CryptoCert* farCertificate = m_crypto->decodeCertificate(certificate, certificateLength);
   if (!farCertificate) return false;
   if (m_crypto->compareNearCertificate(farCertificate) == 0) {
@@ -160,9 +166,17 @@ bool Instance::onIIKeying(const uint8_t* payload, uint32_t payloadLength, uint32
   item->interfaceId = interfaceId;
   const bool made =
       item->initiatorComponent && item->payload && item->signature && item->source.copyFrom(source);
-  if (made) postWork(kWorkVerifyInitiatorKeying, item, true, nullptr);
+  if (made) {
+    m_handshakes.append(item);
+    postWork(kWorkVerifyInitiatorKeying, item, true, nullptr);
+  }
   item->release();
   return made;
+}
+
+bool Instance::roomForSessionTo(const RTMFPUtil::Sockaddr* address) {
+  // A peer keying again replaces its session.
+  return m_sessions.count() < m_sessionLimit || sessionForAddress(address);
 }
 
 // --- The work kinds: each hands its item to the step that owns it.
@@ -247,6 +261,9 @@ Session* Instance::openingSessionToAddress(const RTMFPUtil::Sockaddr* address) {
 
 void Instance::acceptInitiator(IIKeyingWorkItem* item) {
   RTMFPUtil::ReleasePool pool;
+  // Checked again, before a session of the peer's is replaced: other
+  // handshakes may have become sessions since the IIKeying came.
+  const bool room = roomForSessionTo(&item->source);
   if (Session* existing = sessionForAddress(&item->source)) {
     if (existing->onDuplicateInitiatorKeying(item->farCertificate, item->initiatorSessionId,
                                              item->initiatorComponent) ||
@@ -273,7 +290,8 @@ void Instance::acceptInitiator(IIKeyingWorkItem* item) {
                         m_crypto->areCertificatesEqual(opening->farCertificate(), item->farCertificate);
     if (!losing) opening = nullptr;
   }
-  Session* session = newSession();
+  if (!room) ++m_refusedInitiators;
+  Session* session = room ? newSession() : nullptr;
   if (!session) {
     postWork(kWorkDrop, item, false, nullptr);
     return;

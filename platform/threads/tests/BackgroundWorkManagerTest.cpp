@@ -1,7 +1,7 @@
 // The background worker on a virtual clock: items in order with one
 // completion each, the wake-up of an idle worker, the idle time-out and
-// what postpones or voids it, shutdown with items queued and running, and
-// the one file manager of a worker.
+// what postpones or voids it, shutdown with items queued and running, the
+// one file manager of a worker, and the hand-over a virtual clock awaits.
 #include "platform/threads/BackgroundWorkManager.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gc/tests/HeapFixture.h"
@@ -186,6 +187,45 @@ TEST_F(BackgroundWorkManagerTest, ItemsRunInOrderOnAWokenIdleWorkerWithOneComple
   ASSERT_EQ(JournalWork::fileManagers.size(), names.size());
   for (CoreFileManager* each : JournalWork::fileManagers) EXPECT_EQ(each, JournalWork::fileManagers[0]);
   EXPECT_EQ(files.created.load(), 1);
+}
+
+// An item whose run takes a planted delay, as on a slow disk.
+class SlowWork final : public BackgroundWork {
+ public:
+  SlowWork(Journal& journal, std::string name, std::chrono::milliseconds delay)
+      : m_journal(journal), m_name(std::move(name)), m_delay(delay) {}
+  void run(BackgroundServices&) override { std::this_thread::sleep_for(m_delay); }
+  void complete(CorePlayer*) override { m_journal.add(m_name); }
+  void cancel() override {}
+
+ private:
+  Journal& m_journal;
+  std::string m_name;
+  std::chrono::milliseconds m_delay;
+};
+
+// A main thread that awaits the hand-over before each tick's messages (a
+// player on a virtual clock) completes every queued item at the first tick
+// however slow the items are; without a worker running it does not wait.
+TEST_F(BackgroundWorkManagerTest, AwaitingTheHandOverCompletesTheQueuedItemsAtTheFirstTick) {
+  for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(30)}) {
+    SCOPED_TRACE(delay.count());
+    Journal ticks;
+    CountingManager manager(&player, sink, files, &clock);
+    for (const char* name : {"a", "b", "c"}) manager.enqueueWork(new SlowWork(ticks, name, delay));
+    manager.awaitHandOver();  // no worker yet: at once
+    EXPECT_EQ(sink.pending(), 0u);
+    manager.startWorker();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int tick = 0; ticks.lines().size() < 6 && std::chrono::steady_clock::now() < deadline; ++tick) {
+      manager.awaitHandOver();
+      for (size_t n = sink.pending(); n > 0; --n) {
+        sink.deliverNext(manager);
+        ticks.add("at " + std::to_string(tick));
+      }
+    }
+    EXPECT_EQ(ticks.lines(), (std::vector<std::string>{"a", "at 0", "b", "at 0", "c", "at 0"}));
+  }
 }
 
 TEST_F(BackgroundWorkManagerTest, AnIdleWorkerPostsOneTimeoutWhoseDeliveryClosesTheManager) {

@@ -1,8 +1,9 @@
 // The assembled player's role classes among themselves: the tree's display
 // events and the focus events reach the script-object role set in the
-// record (whichever object answers it), a written flag decides a value's
-// truth before the neighbours are asked, and the neighbours' sound mix
-// comes before the process's.
+// record (whichever object answers it), the tree's instance names live as
+// long as the nodes they name unless someone else may hold them, a written
+// flag decides a value's truth before the neighbours are asked, and the
+// neighbours' sound mix comes before the process's.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -58,6 +59,44 @@ TEST(DisplayRoleClassesTest, TreeAndFocusEventsReachTheScriptRoleOfTheRecord) {
   EXPECT_EQ(scripts.events, (std::vector<std::string>{"addedToStage-", "keyFocusChange:9", "focusOut:0"}));
   EXPECT_EQ(scripts.lastNode, node(1));
   EXPECT_EQ(scripts.lastTarget, object(2));
+}
+
+// Each row names nodes, then lets them go: the name goes with the last
+// node that holds it, unless it was asked for again or its classic text
+// was handed out; a text read in passing keeps nothing.
+TEST(DisplayRoleClassesTest, AnInstanceNameGoesWithTheLastNodeItNames) {
+  enum Use { kNone, kAskedAgain, kClassicText, kReadInPassing };
+  struct Case {
+    const char* what;
+    int32_t holders;
+    Use use;
+    size_t namesLeft;
+  } cases[] = {
+      {"one node", 1, kNone, 0},
+      {"two nodes placed with one name", 2, kNone, 0},
+      {"read in passing", 1, kReadInPassing, 0},
+      {"asked for again", 1, kAskedAgain, 1},
+      {"its classic text handed out", 1, kClassicText, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DisplayRoles roles;
+    TreeRole tree(roles);
+    const uintptr_t name = tree.nameAtom("instance7");
+    for (int32_t i = 0; i < c.holders; ++i) tree.holdName(name);
+    if (c.use == kAskedAgain) {
+      EXPECT_EQ(tree.nameAtom("instance7"), name);
+    } else if (c.use == kClassicText) {
+      EXPECT_EQ(*tree.keptNameText(name), "instance7");
+    } else if (c.use == kReadInPassing) {
+      EXPECT_EQ(*TreeRole::nameTextInPassing(name), "instance7");
+    }
+    for (int32_t i = 0; i < c.holders; ++i) {
+      EXPECT_EQ(tree.nameCount(), 1u) << "while a node holds it";
+      tree.dropName(name);
+    }
+    EXPECT_EQ(tree.nameCount(), c.namesLeft);
+  }
 }
 
 struct Flags : ObjectFlags {

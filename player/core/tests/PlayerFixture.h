@@ -50,6 +50,8 @@ struct FakeMovie {
   FakeMovie* nextLevel = nullptr;
   int32_t level = 0;
   SecurityContext* scriptContext = nullptr;  // of its classic script object
+  bool loadedFromCache = false;              // what its stream gave it
+  int32_t streamTargetId = 0;
   bool ownSecurityDomain = false;
   FakeHandle handle{this};
   // Levels and loads: the name the journal uses, the content flag and the
@@ -136,6 +138,7 @@ struct Services {
     void setLevelNumber(ScriptPlayer* movie, int32_t level) override;
     void attachToWindow(ScriptPlayer* movie, coreplayer::Window* window) override;
     void setMovieScriptContext(ScriptPlayer* movie, SecurityContext* context) override;
+    void setStreamOrigin(ScriptPlayer* movie, bool loadedFromCache, int32_t streamTargetId) override;
     void setDataTarget(ScriptPlayer* movie, uintptr_t atom) override;
     uintptr_t dataTarget(const ScriptPlayer* movie) override;
     void setOwnerHandle(ScriptPlayer* movie, ScriptPlayerHandle* handle) override;

@@ -139,6 +139,35 @@ TEST_F(PlayerTickTest, QueueGetsAThirdOfTheFrameInterval) {
   target.close();
 }
 
+// A target whose worker hands a note over only when awaited, as a slow
+// worker would after the tick's drain: a player on a virtual clock awaits
+// it before each tick's drain and hears the note at that tick; any other
+// player never waits.
+class AwaitedTarget final : public TickTarget {
+ public:
+  using TickTarget::TickTarget;
+  void awaitHandOver() override {
+    ++awaited;
+    post(new Note);
+  }
+  int32_t awaited = 0;
+};
+
+TEST_F(PlayerTickTest, AVirtualClockAwaitsTheWorkersBeforeEachDrain) {
+  for (const bool awaits : {true, false}) {
+    startedPlayer();
+    player->setAwaitsWorkers(awaits);
+    auto& target = *new AwaitedTarget(*globals.messageQueue(), clock);
+    for (int32_t i = 0; i < 3; ++i) tickAt(1000 + 40 * i);
+    EXPECT_EQ(target.awaited, awaits ? 3 : 0) << awaits;
+    EXPECT_EQ(target.delivered, awaits ? 3 : 0) << awaits;
+    target.close();
+    inHeap([&] { player->destroy(); });
+    player = nullptr;
+    timelines.clear();
+  }
+}
+
 // Counts the evictions a frame play asks of it.
 struct EvictionCounter final : marigel::Marigel {
   explicit EvictionCounter(int* evictions) : evictions(evictions) {}

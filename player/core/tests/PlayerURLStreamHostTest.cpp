@@ -87,6 +87,24 @@ TEST_F(PlayerURLStreamHostTest, ALevelLoadReachesItsMovieInOrder) {
   EXPECT_TRUE(s->closed());
 }
 
+// The movie a stream makes records the stream's target id (a refused
+// load cancels its stream by it) and whether a cached file stood in for
+// the URL the request named.
+TEST_F(PlayerURLStreamHostTest, TheMovieRecordsItsStreamAndACachedSource) {
+  for (const char* cached : {static_cast<const char*>(nullptr), "http://h.test/lib.swf"}) {
+    SCOPED_TRACE(cached ? cached : "not cached");
+    net::URLStreamRequest request;
+    request.target.kind = net::StreamTarget::kNumber;
+    request.target.number = 2;
+    request.cacheSourceUrl = cached;
+    net::PlatformURLStream* s = stream({net::test::bareBody(bytes("FWS-movie"), 4)}, std::move(request));
+    inCore([&] { s->startLoad(); });
+    ASSERT_NE(s->streamMovie(), nullptr);
+    EXPECT_EQ(fake(s->streamMovie())->streamTargetId, s->targetId());
+    EXPECT_EQ(fake(s->streamMovie())->loadedFromCache, cached != nullptr);
+  }
+}
+
 TEST_F(PlayerURLStreamHostTest, AFailedLoadEndsItsMovieUnsuccessfully) {
   net::URLStreamRequest request;
   request.target.kind = net::StreamTarget::kNumber;

@@ -268,6 +268,56 @@ TEST_F(ClipActionListTest, WrittenPlacementsQueueTheirClipActions) {
   }
 }
 
+// The timeline's clip-event dispatch runs its placement's clip actions for
+// every clip event, not only for a key press: the handlers of the event are
+// queued on the player's main list (or the list given), load and data once
+// between two enterFrames; a timeline of an ActionScript 3 movie runs those
+// of load and data only.
+TEST_F(ClipActionListTest, TheTimelinesClipEventsRunItsClipActions) {
+  std::vector<uint8_t> bytes = clipActions(6, {{kClipEventLoad, {1}},
+                                               {kClipEventEnterFrame, {2}},
+                                               {kClipEventMouseDown | kClipEventRollOver, {3}},
+                                               {kClipEventKeyPress, {4}, 13},
+                                               {kClipEventData, {5}}});
+  struct Step {
+    uint32_t event;
+    int32_t keyCode;
+    int32_t classic, actionScript3;  // the results
+  } steps[] = {
+      {kClipEventLoad, 0, 1, 1},    {kClipEventLoad, 0, 0, 0},      {kClipEventEnterFrame, 0, 1, 0},
+      {kClipEventLoad, 0, 1, 0},    {kClipEventMouseDown, 0, 1, 0}, {kClipEventRollOver, 0, 1, 0},
+      {kClipEventMouseUp, 0, 0, 0}, {kClipEventKeyPress, 13, 1, 0}, {kClipEventKeyPress, 14, 0, 0},
+      {kClipEventData, 0, 1, 1},    {kClipEventData, 0, 0, 0},
+  };
+  for (const bool actionScript3 : {false, true}) {
+    SCOPED_TRACE(actionScript3);
+    ScriptPlayer movie{MovieSeams{}};
+    movie.isActionScript3 = actionScript3;
+    ScriptThread clip{&movie, MovieSeams{}};
+    clip.behaviorList = std::make_unique<ClipActionList>(&host);
+    clip.behaviorList->setTimeline(&clip);
+    clip.behaviorList->addBlock(bytes.data(), static_cast<int32_t>(bytes.size()), 0, 6, nullptr);
+    for (const Step& step : steps)
+      EXPECT_EQ(clip.dispatchClipEvent(step.event, step.keyCode),
+                actionScript3 ? step.actionScript3 : step.classic)
+          << step.event;
+    EXPECT_EQ(dump(host.main),
+              actionScript3 ? "1@14/1 5@51/1" : "1@14/1 2@23/1 1@14/1 3@32/1 3@32/1 4@42/1 5@51/1");
+    host.main->clear();
+  }
+  ScriptPlayer movie{MovieSeams{}};
+  ScriptThread clip{&movie, MovieSeams{}};
+  clip.behaviorList = std::make_unique<ClipActionList>(&host);
+  clip.behaviorList->setTimeline(&clip);
+  clip.behaviorList->addBlock(bytes.data(), static_cast<int32_t>(bytes.size()), 0, 6, nullptr);
+  ActionList* target = new (gc) ActionList();
+  EXPECT_EQ(clip.dispatchClipEvent(kClipEventMouseDown, 0, target), 1);
+  EXPECT_EQ(dump(target), "3@32/1") << "the list given takes the handlers";
+  EXPECT_EQ(dump(host.main), "");
+  delete target;
+  EXPECT_EQ(host.quitRequests, 0);
+}
+
 TEST(ClipEventTables, BitsNamesAndSizes) {
   struct IndexCase {
     uint32_t bit;

@@ -297,6 +297,35 @@ TEST(MovieFonts, UsersAreToldOnceBeforeTheDictionaryGoes) {
   EXPECT_EQ(stays.told, 1);
 }
 
+// The content of a compiled movie is reset (a new root loads into level
+// 0): its records leave the dictionary, so that the new content defines
+// their ids afresh rather than finding records over the old, freed bytes;
+// a record still in use (a bound class) waits on the released list, and
+// the font users are told first.
+TEST(MovieDictionary, ACompiledMoviesResetRetiresItsRecords) {
+  struct User final : MovieFontUser {
+    void movieFontsReleased(ScriptPlayer*) override { ++told; }
+    int32_t told = 0;
+  };
+  Loaded loaded;
+  loaded.load(emptyMovie());
+  loaded.movie.isActionScript3 = 1;
+  loaded.define(1, kShapeCharacter);
+  loaded.define(129, kFontCharacter);
+  CharacterDefinition* bound = loaded.define(2, kSpriteCharacter);
+  bound->flags |= CharacterDefinition::kClassBound;
+  User user;
+  loaded.movie.addFontUser(&user);
+  loaded.movie.resetContent();
+  EXPECT_EQ(user.told, 1);
+  for (const uint16_t id : {1, 2, 129}) EXPECT_EQ(loaded.movie.findCharacter(id), nullptr) << id;
+  ASSERT_EQ(loaded.movie.releasedCharacters(), bound);
+  EXPECT_EQ(bound->nextInBucket, nullptr) << "only the record in use waits";
+  loaded.load(emptyMovie());
+  CharacterDefinition* fresh = loaded.define(2, kShapeCharacter);
+  EXPECT_EQ(loaded.movie.findCharacter(2), fresh) << "the new content defines the id afresh";
+}
+
 TEST(MovieLoaders, KindByRequestFlags) {
   const std::pair<uint32_t, LoaderKind> cases[] = {
       {0x400 | 0x8, LoaderKind::kDebugInfo},

@@ -225,14 +225,16 @@ TEST_F(ASyncManagerTest, SuspendedPlatformDrainsLeaveTheQueue) {
 // A target whose worker posts until it is asked to stop.
 class WorkerTarget : public RecordingTarget {
  public:
-  WorkerTarget(ASyncManager& manager, int* destroyed) : RecordingTarget(manager, kPlayerA, destroyed) {
+  // lingerMs: how long the worker goes on once asked to stop.
+  WorkerTarget(ASyncManager& manager, int* destroyed, int lingerMs = 30)
+      : RecordingTarget(manager, kPlayerA, destroyed) {
     markWorkerStarted();
-    m_thread = std::thread([this] {
+    m_thread = std::thread([this, lingerMs] {
       for (int i = 0; !m_stop.load(); ++i) {
         post(new Note(9, i));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      std::this_thread::sleep_for(std::chrono::milliseconds(lingerMs));
       markWorkerFinished();
     });
   }
@@ -257,6 +259,19 @@ TEST_F(ASyncManagerTest, RemovingAPlayerWaitsForItsWorkersAndReapsThem) {
   EXPECT_EQ(manager.findClosedTarget(idleId), nullptr);
   EXPECT_EQ(manager.findTarget(other->targetId()), other);
   EXPECT_TRUE(manager.isQueueEmpty());
+}
+
+// The wait goes on for every worker of the player, not only until the
+// first one ends: a worker that outlived the removal could still reach the
+// player's data.
+TEST_F(ASyncManagerTest, RemovingAPlayerWaitsForEveryOneOfItsWorkers) {
+  int destroyed = 0;
+  const int32_t quick = (new WorkerTarget(manager, &destroyed, 5))->targetId();
+  const int32_t slow = (new WorkerTarget(manager, &destroyed, 150))->targetId();
+  manager.removePlayer(kPlayerA);
+  EXPECT_EQ(destroyed, 2) << "both workers ended and both targets were reaped";
+  EXPECT_EQ(manager.findClosedTarget(quick), nullptr);
+  EXPECT_EQ(manager.findClosedTarget(slow), nullptr);
 }
 
 TEST_F(ASyncManagerTest, RemovingAPlayerWithoutWorkersClosesItsTargets) {

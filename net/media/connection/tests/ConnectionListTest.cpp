@@ -297,9 +297,7 @@ TEST(ConnectionListTest, RemotingCallsGoOutOncePerFrameAndTheirRepliesComeBack) 
 }
 
 TEST(ConnectionListTest, AClassicConnectReachesNginxCreatesAStreamAndHearsTheDrop) {
-  if (!rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ", "
-                 << rtmptest::kRtmpModule << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   auto server = std::make_unique<rtmptest::NginxRtmpServer>("live", 4096);
   ASSERT_GT(server->port(), 0) << server->errorLog();
 

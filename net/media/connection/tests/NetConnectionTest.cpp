@@ -185,9 +185,7 @@ TEST(NetConnectionTest, PostedCodesComeBackInOrder) {
 }
 
 TEST(NetConnectionTest, ConnectCommandGetsItsResultFromNginx) {
-  if (!rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ", "
-                 << rtmptest::kRtmpModule << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   rtmptest::NginxRtmpServer server("live", 4096);
   ASSERT_GT(server.port(), 0) << server.errorLog();
 

@@ -62,10 +62,28 @@ const RecordedEvent* findEvent(const EventLog& log, int32_t code) {
   return nullptr;
 }
 
+// The server's absence skips a test on a machine without the install and
+// fails it under CI, whose set-up installs the server.
+TEST(ChunkServerTest, AMissingServerSkipsOnlyOutsideCI) {
+  using rtmptest::ServerAbsence;
+  struct Case {
+    bool installed;
+    const char* ci;
+    ServerAbsence outcome;
+  };
+  const Case cases[] = {
+      {true, nullptr, ServerAbsence::kRun},   {true, "true", ServerAbsence::kRun},
+      {false, nullptr, ServerAbsence::kSkip}, {false, "", ServerAbsence::kSkip},
+      {false, "false", ServerAbsence::kSkip}, {false, "true", ServerAbsence::kFail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.installed ? "installed" : "missing") + ", CI=" + (c.ci ? c.ci : "(unset)"));
+    EXPECT_EQ(rtmptest::serverAbsence(c.installed, c.ci), c.outcome);
+  }
+}
+
 TEST(ChunkServerTest, HandshakeAndConnectAgainstNginx) {
-  if (!rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ", "
-                 << rtmptest::kRtmpModule << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   rtmptest::NginxRtmpServer server("live", 4096);
   ASSERT_GT(server.port(), 0) << server.errorLog();
 

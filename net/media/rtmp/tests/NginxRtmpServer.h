@@ -5,7 +5,8 @@
 //
 // Invariant: `port()` is nonzero only once the server accepts connections;
 // `available()` is false only when the nginx binary or the module file is
-// absent, so a test may skip for that and for nothing else.
+// absent, so a test may skip for that and for nothing else, and only off CI
+// (`PLUMO_NEEDS_NGINX_RTMP`).
 #pragma once
 
 #include <arpa/inet.h>
@@ -13,10 +14,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/media/rtmp/tests/ForegroundServer.h"
@@ -25,6 +30,16 @@ namespace net::rtmptest {
 
 inline constexpr const char* kNginxBinary = "/usr/sbin/nginx";
 inline constexpr const char* kRtmpModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
+
+// What a test that needs the server does: run, skip (a machine without the
+// install), or fail: under CI (the environment's CI is "true") the set-up,
+// scripts/install-deps.sh, installs the server, so its absence is a broken
+// set-up, not a reason to pass.
+enum class ServerAbsence { kRun, kSkip, kFail };
+inline ServerAbsence serverAbsence(bool installed, const char* ciVariable) {
+  if (installed) return ServerAbsence::kRun;
+  return ciVariable && std::string_view(ciVariable) == "true" ? ServerAbsence::kFail : ServerAbsence::kSkip;
+}
 
 class NginxRtmpServer {
  public:
@@ -158,3 +173,16 @@ inline std::vector<uint8_t> connectCommand(const std::string& application, const
 }
 
 }  // namespace net::rtmptest
+
+// The first statement of a test that needs nginx and its RTMP module:
+// skips without them, or fails under CI (`serverAbsence`).
+#define PLUMO_NEEDS_NGINX_RTMP()                                                                           \
+  do {                                                                                                     \
+    const ::net::rtmptest::ServerAbsence absence =                                                         \
+        ::net::rtmptest::serverAbsence(::net::rtmptest::NginxRtmpServer::available(), std::getenv("CI"));  \
+    const std::string missing = std::string("nginx or its RTMP module is not installed (") +               \
+                                ::net::rtmptest::kNginxBinary + ", " + ::net::rtmptest::kRtmpModule + ")"; \
+    if (absence == ::net::rtmptest::ServerAbsence::kFail)                                                  \
+      GTEST_FAIL() << missing << "; under CI scripts/install-deps.sh installs them";                       \
+    if (absence == ::net::rtmptest::ServerAbsence::kSkip) GTEST_SKIP() << missing;                         \
+  } while (0)

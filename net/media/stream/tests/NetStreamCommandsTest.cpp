@@ -467,9 +467,7 @@ TEST(NetStreamCommandsTest, SeekAndPauseWireFormsMatchTheIndependentEncoder) {
 // that ffmpeg made, by a "play" built by hand; the server answers the
 // stream's seek and pause with their notifications.
 TEST(NetStreamCommandsTest, NginxAnswersTheSeekAndThePause) {
-  if (!rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ", "
-                 << rtmptest::kRtmpModule << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("plumo_stream_vod_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);

@@ -464,9 +464,7 @@ std::vector<FlvTag> readFlvTags(const std::string& path) {
 // goes through the outgoing queue, pulled by the connection's chunk writer.
 // ffprobe, reading the live stream from the server, reports the metadata.
 TEST(StreamPublishingTest, NginxHandsThePublishedMetadataToFfprobe) {
-  if (!rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ", "
-                 << rtmptest::kRtmpModule << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("plumo_stream_publish_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);

@@ -44,8 +44,7 @@ struct SpeakerHost final : media::StreamSoundHost {
 };
 
 TEST(StreamServerSoundTest, AServerStreamsAudioSoundsInTheMix) {
-  if (!rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   media::test::Scratch scratch;
   scratch.run(
       "ffmpeg -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=2\" -c:a adpcm_swf "

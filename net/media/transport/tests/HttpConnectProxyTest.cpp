@@ -140,8 +140,7 @@ bool handshakeAnswered(ZVSSLSocket& socket, std::vector<uint8_t>& answer) {
 // port it does not allow is refused (403): the attempt fails, nothing is
 // posted.
 TEST(HttpConnectProxyTest, TinyproxyLeadsOnToTheRtmpServer) {
-  if (!rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   ASSERT_TRUE(TinyproxyServer::available()) << kTinyproxyBinary << " is missing (scripts/install-deps.sh)";
   rtmptest::NginxRtmpServer nginx("live", 4096);
   ASSERT_NE(nginx.port(), 0) << nginx.errorLog();
@@ -176,8 +175,7 @@ TEST(HttpConnectProxyTest, TinyproxyLeadsOnToTheRtmpServer) {
 // The python3 proxy sends its answer a byte at a time: only the answer is
 // read, never a byte of the server's.
 TEST(HttpConnectProxyTest, AnAnswerSentAByteAtATimeLeadsOn) {
-  if (!rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   rtmptest::NginxRtmpServer nginx("live", 4096);
   ASSERT_NE(nginx.port(), 0) << nginx.errorLog();
   ProxyRig rig("bytewise", nginx.port());
@@ -195,8 +193,7 @@ TEST(HttpConnectProxyTest, AnAnswerSentAByteAtATimeLeadsOn) {
 // The connect job: the direct attempt is refused, the one through the
 // proxy reaches the server and the transport runs on it.
 TEST(HttpConnectProxyTest, TheConnectJobFallsBackToTheProxy) {
-  if (!rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   rtmptest::NginxRtmpServer nginx("live", 4096);
   ASSERT_NE(nginx.port(), 0) << nginx.errorLog();
   ProxyRig rig("tunnel", nginx.port());

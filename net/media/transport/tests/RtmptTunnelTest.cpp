@@ -230,8 +230,7 @@ TEST(RtmptTunnelTest, NoIdlePollWhileARequestIsOutstanding) {
 // handshake to nginx, the receive thread reads the answers, and the send
 // loop's idle polls keep the session going.
 TEST(RtmptTunnelTest, ATransportHandshakesWithNginxThroughTheTunnel) {
-  if (!rtmptest::NginxRtmpServer::available())
-    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ")";
+  PLUMO_NEEDS_NGINX_RTMP();
   rtmptest::NginxRtmpServer nginx("live", 4096);
   ASSERT_NE(nginx.port(), 0) << nginx.errorLog();
   TunnelRig rig("target=" + std::to_string(nginx.port()));

@@ -35,6 +35,13 @@ class MulticastData : public RTMFPUtil::Object {
   uint32_t knownTime() const { return m_knownTime; }
   bool isExhausted() const { return m_exhausted; }
   void setExhausted() { m_exhausted = true; }
+  // A new window from now: the fragment is fetched again as a newly known
+  // one (the stream's last fragment, whose requests were all lost).
+  void renewWindow(uint32_t now) {
+    m_knownTime = now;
+    m_renewed = true;
+  }
+  bool wasRenewed() const { return m_renewed; }
 
   // Holders: neighbours whose availability names the fragment, or that sent it.
   bool hasHolders() const { return m_holders.count() > 0; }
@@ -73,6 +80,7 @@ class MulticastData : public RTMFPUtil::Object {
   uint32_t m_requestDeadline = 0;
   mutable RTMFPUtil::Set m_asked;  // of MulticastNeighbor, retained
   bool m_exhausted = false;
+  bool m_renewed = false;
 };
 
 }  // namespace RTMFP

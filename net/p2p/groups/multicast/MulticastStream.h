@@ -229,6 +229,8 @@ class MulticastStream : public IGroupStream {
   void onRequestTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now);
   void scheduleRequestTimer();
   void requestExpired(MulticastData* record, uint32_t now);
+  bool isLastKnown(const MulticastData* record) const;
+  bool anyNeighborHolds(uint64_t index) const;
   void pushFragment(MulticastData* record);
   void raiseHighest(uint64_t index);
   void handleDuplicate(MulticastNeighbor* neighbor, MulticastData* record);

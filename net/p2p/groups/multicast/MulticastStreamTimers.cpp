@@ -156,9 +156,31 @@ void MulticastStream::fetchFragment(MulticastData* record, uint32_t now) {
       return;
     }
   }
-  record->setExhausted();
-  if (m_active && m_serverMargin != 0 && asRecvCast())
+  if (m_active && m_serverMargin != 0 && asRecvCast() && !record->wasRenewed())
     m_group->apiAdapter()->onFillinRequest(this, m_ownerToken, record->index());
+  // The last fragment known (the end of a stream that went quiet) has
+  // nothing after it whose window would move the cursor past it: while a
+  // neighbour still holds it, it gets a new window and is fetched again,
+  // so a receiver whose requests for it were all lost still hears the end
+  // before its idle timeout. Any other fragment is given up.
+  if (isLastKnown(record) && anyNeighborHolds(record->index())) {
+    record->renewWindow(now);
+    startTimer(kFetchTimer, m_fetchPeriod, 0);
+    return;
+  }
+  record->setExhausted();
+}
+
+bool MulticastStream::isLastKnown(const MulticastData* record) const {
+  return m_hasHighest && record->index() == m_highest;
+}
+
+bool MulticastStream::anyNeighborHolds(uint64_t index) const {
+  for (int32_t slot = m_fetchOrder.next(0); slot > 0; slot = m_fetchOrder.next(slot)) {
+    if (static_cast<MulticastNeighbor*>(m_fetchOrder.objectAt(slot))->available().containsIndex(index))
+      return true;
+  }
+  return false;
 }
 
 void MulticastStream::requestStarted(MulticastData* record) {

@@ -4,10 +4,10 @@
 // announcements their neighbours' control flows carry, and their users play
 // them. At 0, 5 and 20 % loss with as much reordering (the wire's trace
 // shows the datagrams lost), every receiver gets the messages in order,
-// intact and at most once, and hears the end once: the publisher's end
-// fragment, or, for a receiver whose every fetch of that last fragment was
-// lost within its window (an exhausted fragment is never fetched again), the
-// idle timeout the announcement carries.
+// intact and at most once, and hears the end once, from the publisher's end
+// fragment: a receiver whose every fetch of that last fragment was lost
+// within its window fetches it again, long before the default idle timeout
+// (120 s) the announcement carries would end the stream.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,7 +88,6 @@ class GroupStreamWireTest : public RTMFPUtil::test::UtilTest, public ::testing::
  protected:
   static constexpr int32_t kMembers = 8;
   static constexpr int32_t kMessages = 100;
-  static constexpr uint32_t kIdleTimeout = 6000;
 
   void TearDown() override {
     for (auto& member : members) member->instance->close(Session::kCloseAbort);
@@ -135,7 +134,6 @@ TEST_P(GroupStreamWireTest, ReceiversGetThePublishersMessagesInOrder) {
   ASSERT_NE(publisher, nullptr);
   publisher->setFetchPeriod(500);
   publisher->setWindowDuration(4000);
-  publisher->setIdleTimeout(kIdleTimeout);
   EXPECT_EQ(groups[0]->streamCount(), 1);
   for (int32_t message = 0; message < kMessages; ++message) {
     const Bytes bytes = messageOf(message);
@@ -160,7 +158,7 @@ TEST_P(GroupStreamWireTest, ReceiversGetThePublishersMessagesInOrder) {
     }
     const int32_t first = user.messages.front()[0];
     EXPECT_GE(double(user.messages.size()) / double(kMessages - first), GetParam().minimumShare);
-    EXPECT_EQ(user.ends.size(), 1u);
+    EXPECT_EQ(user.ends, std::vector<bool>{false}) << "one end, by the end fragment, not the idle timeout";
     RTMFPUtil::Data* key = publisher->name();
     auto* stream = static_cast<MulticastStream*>(groups[size_t(i)]->streamByKey(key->bytes(), key->length()));
     ASSERT_NE(stream, nullptr);

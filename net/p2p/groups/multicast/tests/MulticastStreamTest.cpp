@@ -111,6 +111,39 @@ TEST_F(StreamTest, AFragmentNoNeighbourCanDeliverIsExhaustedAndAskedOfTheServerO
   EXPECT_EQ(users.fillins.size(), 1u) << "never fetched from peers again";
 }
 
+// The end fragment is the last one known, so no later fragment's window
+// moves the cursor past it: while a neighbour holds it, a receiver whose
+// every request was lost asks again, and hears the end long before its idle
+// timeout (120 s). A lost fragment with a later one known is given up.
+TEST_F(StreamTest, TheLastFragmentIsFetchedAgainWhileANeighbourHoldsIt) {
+  receiver->setWindowDuration(3000);
+  receiver->setFetchPeriod(500);
+  ASSERT_EQ(receiver->idleTimeout(), MulticastStream::kDefaultIdleTimeout);
+  auto fetchesOf = [this](uint8_t index) {
+    size_t count = 0;
+    for (const auto& sent : wire.sent) count += sent.control && sent.bytes == Bytes{0x2b, index} ? 1 : 0;
+    return count;
+  };
+  control(2, {0x22, 0x01});
+  fragment(2, {0x20, 0x01, 'a'});
+  control(2, {0x22, 0x04, 0x07});  // 1 to 4 held; 4 ends the stream
+  fragment(2, {0x20, 0x03, 'c'});
+  wire.sent.clear();
+  step(3500);  // the windows of 2 and 4 run out: every request went nowhere
+  ASSERT_GT(fetchesOf(2), 0u);
+  ASSERT_GT(fetchesOf(4), 0u);
+  EXPECT_EQ(receiver->nextIndex(), 4u) << "the window gave up 2";
+  wire.sent.clear();
+  step(4000);
+  EXPECT_EQ(fetchesOf(2), 0u) << "2 is never fetched from peers again";
+  EXPECT_GT(fetchesOf(4), 0u) << "the last is asked again after its window ran out";
+  ASSERT_NE(receiver->fragmentAt(4, false), nullptr);
+  EXPECT_FALSE(receiver->fragmentAt(4, false)->isExhausted());
+  fragment(2, {0x21, 0x04});
+  ASSERT_EQ(messagesOf(1).size(), 2u);
+  EXPECT_EQ(endsOf(1), (std::vector<bool>{false})) << "the end, not the idle timeout";
+}
+
 TEST_F(StreamTest, AnUnansweredFetchMovesToTheNextHolder) {
   receiver->setWindowDuration(8000);
   control(2, {0x22, 0x01});
