@@ -42,6 +42,29 @@ elseif(NOT PLUMO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "PLUMO_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# The libFuzzer targets (plumo_fuzzer, below) steer by the coverage of the
+# code they run, so with PLUMO_FUZZ every library of the tree, and the
+# precompiled header they share, is compiled with libFuzzer's edge counters
+# and their table (PLUMO_FUZZ_COVERAGE); without them a fuzzer would see only
+# its harness file. The tree's other tests load the same libraries, and pay
+# for what the instrumentation does as they run: the counters cost the text
+# engine's font and charstring tests about a sixth more time, comparison
+# hooks (-fsanitize=fuzzer-no-link, which the harness files have) would have
+# doubled it, so the libraries leave the comparisons to the harnesses.
+# -DPLUMO_FUZZ_COVERAGE=-fsanitize=fuzzer-no-link gives a long campaign the
+# hooks too. Programs that are not fuzzers find the counters' start-up calls
+# in the sanitizer run time.
+option(PLUMO_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if(PLUMO_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "PLUMO_FUZZ needs clang (libFuzzer)")
+endif()
+set(PLUMO_FUZZ_COVERAGE "-fsanitize-coverage=inline-8bit-counters,pc-table" CACHE STRING
+    "The libraries' coverage instrumentation with PLUMO_FUZZ")
+set(plumo_fuzz_coverage "")
+if(PLUMO_FUZZ)
+  separate_arguments(plumo_fuzz_coverage UNIX_COMMAND "${PLUMO_FUZZ_COVERAGE}")
+endif()
+
 # The libraries are shared in the build trees, so that the code of a layer
 # lies on the disk once rather than in every test binary that links it (the
 # address-sanitizer tree held some 15 GB of test binaries of 20 MB and more,
@@ -87,6 +110,7 @@ endforeach()
 add_library(plumo_library_pch OBJECT ${PROJECT_BINARY_DIR}/plumo_library_pch.cpp
             ${PROJECT_BINARY_DIR}/plumo_library_pch.c)
 set_target_properties(plumo_library_pch PROPERTIES UNITY_BUILD OFF)
+target_compile_options(plumo_library_pch PRIVATE ${plumo_fuzz_coverage})
 target_precompile_headers(plumo_library_pch PRIVATE ${PROJECT_BINARY_DIR}/plumo_library_pch.h)
 # The shared libraries' code is position-independent, and so must be the
 # header they all compile with (a compiler sets a header made with other
@@ -142,6 +166,7 @@ function(plumo_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_compile_options(${name} PRIVATE ${plumo_fuzz_coverage})
   target_precompile_headers(${name} REUSE_FROM plumo_library_pch)
   add_dependencies(${name} plumo_library_pch_checksum)
   if(ARG_DEPS)
@@ -447,27 +472,84 @@ function(plumo_benchmark name)
   endif()
 endfunction()
 
-# plumo_fuzzer(NAME SOURCES... [DEPS libs...])
+# plumo_fuzzer(NAME SOURCES... [DEPS libs...] [SEEDS folders...] [SECONDS n]
+#              [OPTIONS flags...])
 # A libFuzzer target, built only with PLUMO_FUZZ (the asan preset: clang with
-# the address sanitizer); run it as build/asan/<folder>/NAME -runs=N.
-option(PLUMO_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
-if(PLUMO_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  message(FATAL_ERROR "PLUMO_FUZZ needs clang (libFuzzer)")
-endif()
-# The target plumo_fuzzers builds them all; runs of them carry the label "fuzz".
+# the address and undefined-behaviour sanitizers, and every library
+# instrumented for coverage); the target plumo_fuzzers builds them all.
+#
+# A target declares its run in the test command with SEEDS: one or more
+# folders of checked-in inputs, relative to the calling folder (an input that
+# once found a fault goes there too, so that every run meets it). The run is
+# the test NAME, labelled "fuzz": it reads the seeds and then mutates them for
+# SECONDS seconds of the clock (libFuzzer's -max_total_time, counted from the
+# start; PLUMO_FUZZ_SECONDS when not given), keeps what it finds in the build
+# folder NAME_corpus and fails on the first crash, sanitizer report, leak,
+# input slower than PLUMO_FUZZ_TIMEOUT seconds or growth past 2 GB, leaving
+# the input as NAME-crash-* (and the like) beside it. OPTIONS are more
+# libFuzzer flags: -max_len=N, -dict=FILE, -detect_leaks=0, -reduce_inputs=0.
+# The fuzz phase's share of the test command's budget (scripts/check_budget.py)
+# is the targets' seconds over the cores: a target takes the default unless
+# its parser is slow to reach, and what one takes beyond it another gives up.
+# The test fuzz_runs_registered fails while a target has no such run.
+#
+#   build/asan/<folder>/NAME -max_total_time=600 CORPUS SEEDS   a longer campaign
+set(PLUMO_FUZZ_SECONDS 5 CACHE STRING "Seconds of each fuzz target's run in the test command")
+set(PLUMO_FUZZ_TIMEOUT 30 CACHE STRING "Seconds one input of a fuzz target's run may take")
 add_custom_target(plumo_fuzzers)
 function(plumo_fuzzer name)
   if(NOT PLUMO_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;DEPS;SEEDS;OPTIONS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   add_dependencies(plumo_fuzzers ${name})
+  set_property(GLOBAL APPEND PROPERTY PLUMO_FUZZERS ${name})
+  if(NOT ARG_SEEDS)
+    return()
+  endif()
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS ${PLUMO_FUZZ_SECONDS})
+  endif()
+  set(seeds "")
+  foreach(folder ${ARG_SEEDS})
+    cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT IS_DIRECTORY ${folder})
+      message(FATAL_ERROR "plumo_fuzzer(${name}): no seed folder ${folder}")
+    endif()
+    list(APPEND seeds ${folder})
+  endforeach()
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${name}
+           COMMAND ${name} -max_total_time=${ARG_SECONDS} -timeout=${PLUMO_FUZZ_TIMEOUT} -rss_limit_mb=2048
+                   -seed=1 -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}-
+                   ${ARG_OPTIONS} ${corpus} ${seeds})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz)
 endfunction()
+
+# Once every folder is declared: the test that every fuzz target built has a
+# run in the fuzz phase (a fuzz-labelled test that starts its program with a
+# time bound), from the list of plumo_fuzzers' members written at generation.
+function(plumo_fuzz_runs_check)
+  get_property(fuzzers GLOBAL PROPERTY PLUMO_FUZZERS)
+  set(paths "")
+  foreach(fuzzer ${fuzzers})
+    string(APPEND paths "${fuzzer}\t$<TARGET_FILE:${fuzzer}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzzers.txt CONTENT "${paths}")
+  add_test(NAME fuzz_runs_registered
+           COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check_fuzz_runs.py ${CMAKE_CTEST_COMMAND}
+                   ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/fuzzers.txt)
+  set_tests_properties(fuzz_runs_registered PROPERTIES LABELS fuzz)
+endfunction()
+if(PLUMO_FUZZ)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL plumo_fuzz_runs_check)
+endif()
 
 # plumo_unity_batches()
 # Writes the unity batches of every target that builds in batches, once all

@@ -7,8 +7,8 @@
 // past the data, a native stack overflow or a leak is the finding. The
 // player core is made once for the whole run, before the first input.
 //
-// The fixture's allocations never collect, so what the inputs allocate
-// stays on the heap. When a limited heap (OWGC_HEAP_LIMIT) runs out, the
+// Every 32 inputs the run collects, so the heap stays near the world's
+// size. When a limited heap (OWGC_HEAP_LIMIT) runs out, the
 // out-of-memory abort lands at the input's heap entry and the core goes
 // with the heap: no later input could be read and the teardown could not
 // free the core, so the run ends there, the way libFuzzer ends one past
@@ -45,10 +45,19 @@ struct AmfFuzzRun : velmora::test::AmfTest {
         }
       });
     });
-    if (entry == gc::HeapEntryResult::Completed) return;
+    if (entry == gc::HeapEntryResult::Completed) {
+      // What the reads allocated is garbage once the input ends; a full
+      // collection every few inputs keeps the heap at the world's size
+      // (the allocation budget alone let it grow past a gigabyte).
+      if (++m_inputs % kInputsPerCollection == 0) inCore([&] { gc->collect(true); });
+      return;
+    }
     std::fputs("==ERROR: the heap ran out during this input (the out-of-memory abort)\n", stderr);
     std::abort();
   }
+
+  static constexpr uint32_t kInputsPerCollection = 32;
+  uint32_t m_inputs = 0;
 };
 
 }  // namespace

@@ -4,7 +4,10 @@
 // uncompressed as zlib or raw deflate by its second byte. Errors are the
 // expected outcome of most inputs; a crash, a read past the data or a leak
 // is the finding. The blocks are bound once for the whole run, before the
-// first input.
+// first input. The fixture's collector (off in the tests, which hold objects
+// where marking cannot see them) collects here: the world is rooted, and
+// every 32 inputs a full collection takes what the inputs left, so the
+// heap stays at the world's size.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -18,6 +21,7 @@ namespace {
 struct DataStreamFuzzRun : velmora::test::ByteArrayTest {
   using ByteArrayTest::SetUp;
   using ByteArrayTest::TearDown;
+  DataStreamFuzzRun() { mode = gc::kGCModeIncremental; }
   void TestBody() override {}
 
   void one(const uint8_t* data, size_t size) {
@@ -43,7 +47,11 @@ struct DataStreamFuzzRun : velmora::test::ByteArrayTest {
       // every input frees what it allocated.
       a->clear();
     }
+    if (++m_inputs % kInputsPerCollection == 0) gc->collect(true);
   }
+
+  static constexpr uint32_t kInputsPerCollection = 32;
+  uint32_t m_inputs = 0;
 };
 
 }  // namespace

@@ -10,10 +10,10 @@ namespace {
 Status refused(uint32_t location) { return failureCode(location, kCharstringModule, kCharstringRefused); }
 Status unreadable(uint32_t location) { return failureCode(location, kCharstringSourceModule, kUnusableFont); }
 
-int32_t add(int32_t a, int32_t b) {
-  const int64_t v = int64_t(a) + b;
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
-}
+int32_t saturated(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
+int32_t add(int32_t a, int32_t b) { return saturated(int64_t(a) + b); }
+// The least value's negation saturates too (it has no int32_t negation).
+int32_t negated(int32_t a) { return saturated(-int64_t(a)); }
 
 int32_t subrBias(uint32_t count) { return count <= 1239 ? 107 : count <= 33899 ? 1131 : 32768; }
 
@@ -179,12 +179,12 @@ void Interpreter::escape(uint32_t op) {
     case 34:  // two curves that start and end level
       if (n < 7) break;
       curveTo(arg(0), 0, arg(1), arg(2), arg(3), 0);
-      curveTo(arg(4), 0, arg(5), -arg(2), arg(6), 0);
+      curveTo(arg(4), 0, arg(5), negated(arg(2)), arg(6), 0);
       break;
     case 36:  // the same, with rise inside the curves
       if (n < 9) break;
       curveTo(arg(0), arg(1), arg(2), arg(3), arg(4), 0);
-      curveTo(arg(5), 0, arg(6), arg(7), arg(8), -add(add(arg(1), arg(3)), arg(7)));
+      curveTo(arg(5), 0, arg(6), arg(7), arg(8), negated(add(add(arg(1), arg(3)), arg(7))));
       break;
     case 37: {  // the same, its end inferred from the larger travel
       if (n < 11) break;

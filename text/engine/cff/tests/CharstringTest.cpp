@@ -102,6 +102,13 @@ TEST(Charstring, GuardsStopHostilePrograms) {
       {"escape arithmetic", {139, 139, 12, 10, 14}, {}, kCharstringRefused},
       {"escape storage", {139, 139, 12, 20, 14}, {}, kCharstringRefused},
       {"escape conditional", {139, 139, 139, 139, 12, 22, 14}, {}, kCharstringRefused},
+      // Flexes whose mirrored rise is the most negative 16.16 number: its
+      // negation saturates like the other sums.
+      {"hflex rise at the least", {139, 139, 255, 0x80, 0, 0, 0, 139, 139, 139, 139, 12, 34, 14}, {}, 0},
+      {"hflex1 rises at the least",
+       {139, 255, 0x80, 0, 0, 0, 139, 255, 0x80, 0, 0, 0, 139, 139, 139, 139, 139, 12, 36, 14},
+       {},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
