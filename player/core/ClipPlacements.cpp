@@ -5,6 +5,7 @@
 
 #include "player/display/CharacterDefinition.h"
 #include "player/display/Surface.h"
+#include "player/display/TreeHost.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 
@@ -70,8 +71,13 @@ SObject* replaceObject(DisplayList& list, SObject* object, CharacterDefinition* 
     filters.copyFrom(object->props().surface->m_filters);
     record.filters = &filters;
   }
+  // The record names the new node by the old one's name atom: it is held
+  // across the removal, where the old node would otherwise take it along.
+  TreeHost& tree = host->treeRole();
+  tree.holdName(record.name);
   list.removeObjectAtDepth(parent, record.depth);
   SObject* placed = list.placeObject(parent, record);
+  tree.dropName(record.name);
   if (!placed) CharacterDefinition::destroy(character, host);
   return placed;
 }
