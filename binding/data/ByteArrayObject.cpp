@@ -38,9 +38,7 @@ ScriptObject* ByteArrayClass::createInstance(VTable* ivtable, ScriptObject* prot
 // ---- the instance ----
 
 ByteArrayObject::ByteArrayObject(VTable* ivtable, ScriptObject* prototype, ByteArrayClass* type)
-    : PlayerScriptObject(ivtable, prototype),
-      m_file(type->toplevel(), type->charsetCodePages()),
-      m_type(type) {
+    : PlayerScriptObject(ivtable, prototype), m_file(type->toplevel(), type->charsetCodePages()) {
   m_file.objectEncoding = type->defaultObjectEncoding();
 }
 

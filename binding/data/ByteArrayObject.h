@@ -120,7 +120,6 @@ class ByteArrayObject : public PlayerScriptObject {
 
   ByteArrayFile m_file;
   ScriptObject* m_owner = nullptr;
-  ByteArrayClass* m_type;
 };
 
 }  // namespace velmora

@@ -10,13 +10,11 @@
 #include "player/core/PlayerRequests.h"
 #include "player/core/UrlRequests.h"
 
-class CorePlayer;
-
 namespace velmora {
 
-RequestQueuePoster::RequestQueuePoster(CorePlayer& player, player::PlayerRequests& requests,
+RequestQueuePoster::RequestQueuePoster(player::PlayerRequests& requests,
                                        classic::ClassicPlayerServices& services)
-    : m_player(player), m_requests(requests), m_services(services) {}
+    : m_requests(requests), m_services(services) {}
 
 RequestQueuePoster::~RequestQueuePoster() { releaseAll(); }
 

@@ -46,9 +46,8 @@ class RequestQueuePoster final : public net::RemotingPoster {
   static constexpr uint32_t kRemotingRequestKind = 0x282;
   static constexpr uint8_t kLoaderKind = 24;
 
-  // The player makes the requests; its request queue takes them.
-  RequestQueuePoster(CorePlayer& player, player::PlayerRequests& requests,
-                     classic::ClassicPlayerServices& services);
+  // The player's request queue takes the requests.
+  RequestQueuePoster(player::PlayerRequests& requests, classic::ClassicPlayerServices& services);
   ~RequestQueuePoster() override;
   RequestQueuePoster(const RequestQueuePoster&) = delete;
   RequestQueuePoster& operator=(const RequestQueuePoster&) = delete;
@@ -62,7 +61,6 @@ class RequestQueuePoster final : public net::RemotingPoster {
   size_t loaderCount() const { return m_loaders.size(); }
 
  private:
-  CorePlayer& m_player;
   player::PlayerRequests& m_requests;
   classic::ClassicPlayerServices& m_services;
   // A loader's atom, owning its object, where the collector sees it.

@@ -650,7 +650,7 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
     auto& globals = m_natives->makeGlobals();
     m_classSeams->setGlobals(&globals);
     m_amf = std::make_unique<classic::ClassicAmfHost>(*m_calls, globals, globals);
-    m_poster = std::make_unique<velmora::RequestQueuePoster>(player, player.requests(), m_calls->services());
+    m_poster = std::make_unique<velmora::RequestQueuePoster>(player.requests(), m_calls->services());
     m_mediaHost = std::make_unique<MediaHost>(player, *m_media, *m_amf, *m_calls);
     m_nativeHost->setMediaConnections(m_mediaHost.get());
     m_nativeHost->setMediaStreams(m_mediaHost.get());
