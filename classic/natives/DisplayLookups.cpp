@@ -108,16 +108,6 @@ render::BitmapDataCore* bitmapSourceOfValue(ClassicNativeCall* call, const Scrip
   return found;
 }
 
-int32_t readBitmapSourceArgs(ClassicNativeCall* call, render::BitmapDataCore** source, player::SRECT* rect,
-                             player::SPOINT* point) {
-  *source = bitmapSourceOfValue(call, call->arg(0), true);
-  if (!*source) return kNoSourceBitmap;
-  if (!(*source)->hasContent()) return kSourceWithoutContent;
-  if (!call->player->calls().readRect(call->arg(1), rect)) return kNoSourceRectangle;
-  if (!call->player->calls().readPoint(call->arg(2), point)) *point = {0, 0};
-  return kBitmapSourceOk;
-}
-
 void ownSpaceBounds(const ClassicDisplay& display, player::SObject* node, bool edgeBounds,
                     player::SRECT* out) {
   const player::MATRIX saved = node->matrix();

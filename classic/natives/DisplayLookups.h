@@ -61,18 +61,6 @@ player::SObject* displayNodeOfValue(ClassicNativeCall* call, const ScriptAtom& v
 // The one lookup of the bitmap-data, drawing, filter and movie-clip natives.
 render::BitmapDataCore* bitmapSourceOfValue(ClassicNativeCall* call, const ScriptAtom& value, bool reload);
 
-// Status codes of readBitmapSourceArgs.
-enum BitmapSourceStatus : int32_t {
-  kBitmapSourceOk = 0,
-  kNoSourceBitmap = -2,
-  kSourceWithoutContent = -3,
-  kNoSourceRectangle = -4,
-};
-// Arguments 0 to 2 of the bitmap-data operations: the source (stored even
-// when it has no content), its pixel rectangle and the destination point
-// ((0, 0) when argument 2 is no point). The caller checked argc >= 3.
-int32_t readBitmapSourceArgs(ClassicNativeCall* call, render::BitmapDataCore** source, player::SRECT* rect,
-                             player::SPOINT* point);
 // The bounds of the node's content and children before its own transform
 // (its own space), in twips, under the display's version rules.
 void ownSpaceBounds(const ClassicDisplay& display, player::SObject* node, bool edgeBounds,
