@@ -84,13 +84,13 @@ SObject* replaceObject(DisplayList& list, SObject* object, CharacterDefinition* 
 
 }  // namespace
 
-SObject* removeClipObject(DisplayList& list, SObject* object, bool placeholder, bool passObject) {
+SObject* removeClipObject(DisplayList& list, SObject* object, bool leaveEmptySprite, bool passObject) {
   if (!object || !object->parent()) return nullptr;
-  if (!placeholder) {
+  if (!leaveEmptySprite) {
     list.removeObjectAtDepth(object->parent(), object->depth(), passObject ? object->timeline() : nullptr);
     return nullptr;
   }
-  // The placeholder belongs to the movie of the timeline the clip stands
+  // The empty sprite belongs to the movie of the timeline the clip stands
   // in: the clip's own character may belong to a movie that goes with it
   // (a movie loaded into the clip).
   ScriptThread* placer = object->parent()->timeline();

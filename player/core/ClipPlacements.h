@@ -1,5 +1,5 @@
 // The classic replacements of a clip's display object over a DisplayList:
-// the removal that leaves an empty sprite placeholder (character 65532) in
+// the removal that leaves an empty sprite (character 65532) in
 // the clip's place, and the placement of a movie loaded into a clip
 // (character 65533) at the clip's depth. Both build the new placement from
 // the old object: matrix, colour transform, ratio, name, clip depth, blend
@@ -17,11 +17,11 @@ namespace player {
 
 class ScriptPlayer;
 
-// Removes the object at its depth. With placeholder an empty sprite takes
+// Removes the object at its depth. With leaveEmptySprite an empty sprite takes
 // its place from the old placement (the new node, or null); without it the
 // object only leaves its list, found through its own timeline when
 // passObject says so.
-SObject* removeClipObject(DisplayList& list, SObject* object, bool placeholder, bool passObject);
+SObject* removeClipObject(DisplayList& list, SObject* object, bool leaveEmptySprite, bool passObject);
 
 // The movie takes the place of the clip's object: a loaded-movie root node
 // at the old depth, played by the movie. Null (nothing removed) when the

@@ -72,7 +72,7 @@ void PlayerRequests::unloadLevel(int32_t level) {
   }
 }
 
-void PlayerRequests::removeMovieClip(ScriptThread* timeline, bool placeholder, bool passObject) {
+void PlayerRequests::removeMovieClip(ScriptThread* timeline, bool leaveEmptySprite, bool passObject) {
   if (!timeline) return;
   SObject* object = m_movies.timelineObject(timeline);
   if (!object || !object->parent()) return;
@@ -80,7 +80,7 @@ void PlayerRequests::removeMovieClip(ScriptThread* timeline, bool placeholder, b
     unloadLevel(m_movies.levelNumber(movie));
     return;
   }
-  m_displays.removeClip(timeline, object, placeholder, passObject);
+  m_displays.removeClip(timeline, object, leaveEmptySprite, passObject);
 }
 
 void PlayerRequests::routeStreamData(URLStream* stream, const uint8_t* data, int32_t length) {

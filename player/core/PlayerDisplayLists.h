@@ -58,14 +58,16 @@ class PlayerDisplayLists {
   virtual void bindStage(DisplayList*, ScriptPlayer*) {}
   // The stage is drawn again as a whole (a colour-correction change).
   virtual void invalidateStage(DisplayList*) {}
-  // The classic removal of a timeline's object at its depth. With the
-  // placeholder flag a sprite character 65532 (kind 6, flag 1, the old
-  // character's bounds) is placed from the old object's placement (matrix,
+  // The classic removal of a timeline's object at its depth (the player's
+  // is TimelineLevels::removeClip). With leaveEmptySprite (a classic
+  // unload) an empty sprite, character 65532 (kind 6, flag 1, the old
+  // character's bounds), is placed from the old object's placement (matrix,
   // colour transform or identity, ratio, string name, clip depth, blend
   // mode, from version 9 cache-as-bitmap and a copy of the filters) and
   // recorded as the removed object's replacement; without it the object
-  // leaves its list, given to the removal with passObject.
-  virtual void removeClip(ScriptThread*, SObject*, bool /*placeholder*/, bool /*passObject*/) {}
+  // leaves its list, given to the removal with passObject. The null
+  // service removes nothing.
+  virtual void removeClip(ScriptThread*, SObject*, bool /*leaveEmptySprite*/, bool /*passObject*/) {}
   // A movie loaded into a clip takes the place of the clip's object: a
   // sprite character 65533 (kind 97, flag 1, the old bounds) for the movie,
   // placed at the old depth from the old object's placement (its clip

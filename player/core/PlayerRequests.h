@@ -150,9 +150,9 @@ class PlayerRequests {
   // Level 0 resets the player; another level is unlinked and destroyed; an
   // absent level changes nothing.
   void unloadLevel(int32_t level);
-  // The classic removal of a timeline's clip (placeholder: a stand-in
-  // object keeps the depth; passObject: the removal is given the object).
-  void removeMovieClip(ScriptThread* timeline, bool placeholder, bool passObject);
+  // The classic removal of a timeline's clip (leaveEmptySprite: an empty
+  // sprite keeps the depth; passObject: the removal is given the object).
+  void removeMovieClip(ScriptThread* timeline, bool leaveEmptySprite, bool passObject);
   // Every chunk of a URL stream (dropped once quit is requested): the
   // answer of a media connection's call goes to that connection, any other
   // chunk to streamData.

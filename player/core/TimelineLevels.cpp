@@ -40,8 +40,8 @@ void TimelineLevels::removeAllChildren(DisplayList* list) {
   }
 }
 
-void TimelineLevels::removeClip(ScriptThread*, SObject* object, bool placeholder, bool passObject) {
-  if (m_list) removeClipObject(*m_list, object, placeholder, passObject);
+void TimelineLevels::removeClip(ScriptThread*, SObject* object, bool leaveEmptySprite, bool passObject) {
+  if (m_list) removeClipObject(*m_list, object, leaveEmptySprite, passObject);
 }
 
 bool TimelineLevels::placeLoadedMovie(ScriptThread*, SObject* object, ScriptPlayer* loaded) {

@@ -41,7 +41,7 @@ class TimelineLevels : public LevelMovies, public PlayerDisplayLists {
   // --- the list ---
   // The player's reset: the old root content's nodes leave the stage.
   void removeAllChildren(DisplayList* list) override;
-  void removeClip(ScriptThread*, SObject* object, bool placeholder, bool passObject) override;
+  void removeClip(ScriptThread*, SObject* object, bool leaveEmptySprite, bool passObject) override;
   bool placeLoadedMovie(ScriptThread*, SObject* object, ScriptPlayer* loaded) override;
   // The next redraw paints the whole stage again.
   void invalidateStage(DisplayList* list) override { list->invalidateStage(); }

@@ -2,10 +2,11 @@
 // movie's block behind one byte that picks which of its first eight
 // methods have compiled code. On a fresh core whose builtin block is the
 // verifier tests' (Object, the primitive types, Array, classes A, B, C and
-// IFace), the block is parsed with its compiled stand-ins as a movie's
-// byte-code tag is, its scripts prepared, and every method resolved as its
-// first call resolves it: a method with a body is verified then. A refusal
-// is a VerifyError; anything else the sanitizers or an abort report.
+// IFace), the block is parsed, with the harness's own compiled bodies for
+// the methods the byte picks, as a movie's byte-code tag is, its scripts
+// prepared, and every method resolved as its first call resolves it: a
+// method with a body is verified then. A refusal is a VerifyError;
+// anything else the sanitizers or an abort report.
 #include <cstddef>
 #include <cstdint>
 #include <set>
