@@ -922,12 +922,13 @@ bool RichEdit::setBounds(const SRECT& rect) {
   if (relaid) {
     m_text.invalidateLines();
     relayout(0, 0);  // places the images too
+    // The scroll positions are held inside what the new box can show (a
+    // move that lays nothing out leaves the lines and their limits alone).
+    setScrollV(scrollV());
+    setScrollH(scrollH());
   } else if (m_images.first()) {
     placeImages();
   }
-  // The scroll positions are held inside what the new box can show.
-  setScrollV(scrollV());
-  setScrollH(scrollH());
   // The mask clips follow the field's new box.
   for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     if (tag->width > 0 && tag->height > 0 && tag->displayObject) createImageClipper(tag);

@@ -70,7 +70,6 @@ class WindowPlatform;
 struct PlumoKey;
 
 namespace player {
-class PlayerMenus;
 class CrossDomainCache;
 class DisplayList;
 class ListenerLists;
@@ -82,7 +81,6 @@ class StageView;
 struct CapabilityProperty;
 struct DeviceCapabilities;
 class SoundActivity;
-class PlayerClassicNames;
 class PlayerVersion;
 struct PlayerState;
 class FrameClock;
@@ -208,10 +206,6 @@ class PlayerCoreOperations {
   virtual ScriptObject* scriptObjectOf(PlayerAvmCore& core, player::SObject* node);
   // Whether the node is on a stage (the base: it belongs to a display list).
   virtual bool isOnStage(PlayerAvmCore& core, player::SObject* node);
-  // Whether the timeline object's children wait for their construction
-  // (the pending-children mark). No display class sets the mark, so the
-  // base answers false and nothing overrides it.
-  virtual bool hasPendingChildren(PlayerAvmCore&, ScriptObject*) { return false; }
   // Whether the timeline object registered a frame script for its current
   // frame; and running it, then the jump it asked for (errors reported there).
   // The binding's asks the display object's frame-script operations.
@@ -511,9 +505,6 @@ class PlayerAvmCore final : public AvmCore {
   ScriptObject* createScriptObject(player::SObject* node, bool announce);
   void enqueueConstruction(player::SObject* node);
   void enqueueFrameScripts(player::SObject* node);
-  // enqueueConstruction when the node's parent object has the
-  // pending-children mark.
-  void enqueueIfPending(player::SObject* node);
   // Constructs the queued nodes in tree order, broadcasts
   // "frameConstructed", runs the due frame scripts, broadcasts
   // "exitFrame" and completes the loaded roots. Off for good once a

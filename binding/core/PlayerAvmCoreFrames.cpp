@@ -166,12 +166,6 @@ void PlayerAvmCore::enqueueFrameScripts(player::SObject* node) {
   appendToQueue(m_frames->frameScriptQueue, node);
 }
 
-void PlayerAvmCore::enqueueIfPending(player::SObject* node) {
-  player::SObject* parent = node->parent();
-  ScriptObject* parentObject = parent ? m_operations.scriptObjectOf(*this, parent) : nullptr;
-  if (parentObject && m_operations.hasPendingChildren(*this, parentObject)) enqueueConstruction(node);
-}
-
 // ---- the queued-scripts pass ----
 
 void PlayerAvmCore::constructQueuedNode(player::SObject* node,

@@ -16,10 +16,15 @@ const shell::PlistValue* valueAt(const shell::PlistValue* info, std::string_view
   return info ? info->find(key) : nullptr;
 }
 
-const std::string* textAt(const shell::PlistValue* info, std::string_view key) {
-  const shell::PlistValue* value = valueAt(info, key);
+const std::string* textOf(const shell::PlistValue* value) {
   return value && value->is(shell::PlistValue::Kind::String) ? &value->text() : nullptr;
 }
+
+const std::string* textAt(const shell::PlistValue* info, std::string_view key) {
+  return textOf(valueAt(info, key));
+}
+
+constexpr const char* kBadPort = "the port is no number from 1 to 65535";
 
 bool setKey(const std::string* text, net::RTMFPSettings* settings) {
   if (!text || text->size() != settings->handshakeKey.size()) return false;
@@ -31,7 +36,7 @@ bool setKey(const std::string* text, net::RTMFPSettings* settings) {
 // dictionary's was refused; the key's bytes never reach the log.
 void takeKey(const shell::PlistValue* info, net::RTMFPSettings* settings) {
   const shell::PlistValue* value = valueAt(info, kHandshakeKeyKey);
-  const std::string* text = textAt(info, kHandshakeKeyKey);
+  const std::string* text = textOf(value);
   if (setKey(text, settings)) return;
   if (value && !text) {
     base::logText("RTMFP: %s refused: not text; the built-in key is used\n", kHandshakeKeyKey);
@@ -72,13 +77,13 @@ bool parseTurnServer(std::string_view setting, std::string* host, uint16_t* port
   if (name.empty()) return refuse(reason, "no host");
   uint32_t number = net::RTMFPSettings::kDefaultTurnPort;
   if (!digits.empty()) {
-    if (digits.size() > 5) return refuse(reason, "the port is no number from 1 to 65535");
+    if (digits.size() > 5) return refuse(reason, kBadPort);
     number = 0;
     for (char c : digits) {
-      if (c < '0' || c > '9') return refuse(reason, "the port is no number from 1 to 65535");
+      if (c < '0' || c > '9') return refuse(reason, kBadPort);
       number = number * 10 + uint32_t(c - '0');
     }
-    if (number == 0 || number > 65535) return refuse(reason, "the port is no number from 1 to 65535");
+    if (number == 0 || number > 65535) return refuse(reason, kBadPort);
   }
   *host = std::string(name);
   *port = uint16_t(number);

@@ -51,8 +51,8 @@ void ZVCoreGraphicsDisplayContext::present(const player::SRECT*, uint8_t) {
 }
 
 void ZVCoreGraphicsDisplayContext::beginDeviceText(const player::SRECT& pixelRect) {
-  // A pass that ended without its end (a quit unwinding it) is closed first.
-  m_deviceText.reset();
+  // A pass that ended without its end (a quit unwinding it) is closed first:
+  // emplace ends the scope it holds.
   m_deviceText.emplace(*m_mainCanvas, &pixelRect);
 }
 

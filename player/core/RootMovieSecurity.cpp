@@ -11,14 +11,6 @@
 
 namespace player {
 
-namespace {
-
-bool isLocalLoadingSandbox(int32_t kind) {
-  return kind == kSandboxLocalWithFile || kind == kSandboxLocalWithNetwork;
-}
-
-}  // namespace
-
 RootSecurityChoice chooseRootSecurity(SecurityContextTable& contexts, ScriptPlayer& movie,
                                       SecurityContext* requester) {
   RootSecurityChoice choice;
@@ -26,10 +18,9 @@ RootSecurityChoice chooseRootSecurity(SecurityContextTable& contexts, ScriptPlay
   choice.context =
       movie.fromResource && requester ? requester : WorkQueueRole::findMovieContext(contexts, &movie);
   if (!choice.context || !requester) return choice;
+  // The loaded context's callout refuses a root of the other local
+  // sandbox (2140) before the requester is asked.
   choice.refusal = checkMovieLoad(requester, choice.context);
-  const int32_t loading = requester->sandboxType(), loaded = choice.context->sandboxType();
-  if (!choice.refusal && loading != loaded && isLocalLoadingSandbox(loading) && isLocalLoadingSandbox(loaded))
-    choice.refusal = kLocalSandboxLoadError;
   if (choice.refusal) choice.context = nullptr;
   return choice;
 }

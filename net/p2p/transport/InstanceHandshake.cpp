@@ -263,8 +263,10 @@ void Instance::acceptInitiator(IIKeyingWorkItem* item) {
   RTMFPUtil::ReleasePool pool;
   // Checked again, before a session of the peer's is replaced: other
   // handshakes may have become sessions since the IIKeying came.
-  const bool room = roomForSessionTo(&item->source);
-  if (Session* existing = sessionForAddress(&item->source)) {
+  Session* existing = sessionForAddress(&item->source);
+  // A peer keying again replaces its session.
+  const bool room = existing || m_sessions.count() < m_sessionLimit;
+  if (existing) {
     if (existing->onDuplicateInitiatorKeying(item->farCertificate, item->initiatorSessionId,
                                              item->initiatorComponent) ||
         !m_crypto->areCertificatesEqual(existing->farCertificate(), item->farCertificate)) {
