@@ -322,6 +322,9 @@ class GC final : public OOMCallback, public HeapCollector {
   void sweep();
   void startSweep();
   void continueSweep(bool toTheEnd);
+  // What the greedy mode leaves of every budget: each allocation then runs
+  // the policy step.
+  static constexpr int64_t kGreedyRemaining = -1073741823;
   // A lazy sweep's step: its slice in milliseconds.
   static constexpr int64_t kSweepSliceMillis = 1;
   // Barrier entries that make a marking step move the barrier stack (below

@@ -16,7 +16,6 @@
 
 namespace gc {
 namespace {
-constexpr int64_t kGreedyRemaining = -1073741823;  // every allocation runs the policy step
 
 // Sweeps the blocks that wait for their lazy sweep until the clock reaches
 // deadline; true when none waits.

@@ -1191,6 +1191,19 @@ TEST_F(DisabledTest, AllocationNeverCollectsAndCollectReturnsAtOnce) {
   EXPECT_EQ(gc->statistics().events[kGCEventStart].count, 0u);
 }
 
+// Mode 2 keeps the budget overdrawn after every computation, so each
+// allocation runs the policy step and collects.
+TEST_F(DisabledTest, GreedyModeCollectsAtEveryAllocation) {
+  GC* greedy = new GC(heap, kGCModeGreedy);
+  {
+    GCScope scope(greedy);
+    for (int i = 0; i < 40; ++i) (void)greedy->alloc(16, 0);
+    EXPECT_EQ(greedy->statistics().events[kGCEventSweepEnd].count, 40u);
+    EXPECT_LT(greedy->budget().remaining, 0);
+  }
+  delete greedy;
+}
+
 // The stress switch: a collection at every n-th allocation, whatever the
 // budget, in the collecting modes only, until it is switched off. Unseeded
 // whatever seed the environment gives the heap, so the distances are exact.
