@@ -85,6 +85,15 @@ TEST_F(MemoryReportTest, LongTextIsCutNotOverrun) {
   EXPECT_EQ(text.size(), 4095u) << "the 4096-byte buffer";
 }
 
+TEST_F(MemoryReportTest, WithoutAHookTextReachesStandardOutputUnchanged) {
+  HeapLogHook ours = setHeapLogHook(nullptr);
+  testing::internal::CaptureStdout();
+  heapLog("[mem] %s %d%%\n", "plain", 5);
+  std::string out = testing::internal::GetCapturedStdout();
+  setHeapLogHook(ours);
+  EXPECT_EQ(out, "[mem] plain 5%\n");
+}
+
 TEST_F(MemoryReportTest, PrivatePagesAreKnown) { EXPECT_GT(processPrivatePages(), 0u); }
 
 }  // namespace
