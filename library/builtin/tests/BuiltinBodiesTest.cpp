@@ -938,6 +938,8 @@ TEST_F(VectorBodiesTest, JoinConcatShiftAndFixedOverAllFourKinds) {
     EXPECT_EQ(text(call(v, "join", {kNullObjectAtom})), "1,2,3");
     EXPECT_EQ(text(call(v, "join", {str("-")})), "1-2-3");
     EXPECT_EQ(text(call(v, as3("join"), {kNullObjectAtom})), "1null2null3");
+    EXPECT_EQ(text(call(v, "toLocaleString")), "1,2,3");
+    EXPECT_EQ(text(call(v, as3("toLocaleString"))), "1,2,3");
 
     EXPECT_EQ(joined(call(v, as3("concat"), {vector(kind, {4}), vector(kind, {5, 6})})), "1,2,3,4,5,6");
     EXPECT_EQ(joined(call(v, "concat", {vector(kind, {4})})), "1,2,3,4");
@@ -976,6 +978,20 @@ TEST_F(VectorBodiesTest, JoinConcatShiftAndFixedOverAllFourKinds) {
 
     EXPECT_EQ(forInNames(get(vectorClass(kind), "prototype")), "");
   }
+}
+
+// What the element kinds add: a null element of Vector.<*> gives nothing to
+// toLocaleString but keeps its separator, and NaN is never found.
+TEST_F(VectorBodiesTest, LocaleTextSkipsNullsAndNaNIsNeverFound) {
+  const Atom nulls = vector(kVectorKinds[0], {}, 2);
+  EXPECT_EQ(text(call(nulls, as3("join"), {str(",")})), "null,null");
+  EXPECT_EQ(text(call(nulls, "toLocaleString")), ",");
+  EXPECT_EQ(text(call(nulls, as3("toLocaleString"))), ",");
+  const Atom doubles = vector(kVectorKinds[3], {1});
+  call(doubles, as3("push"), {num(NAN)});
+  EXPECT_EQ(atomToNumber(call(doubles, as3("indexOf"), {num(NAN)})), -1);
+  EXPECT_EQ(atomToNumber(call(doubles, "lastIndexOf", {num(NAN)})), -1);
+  EXPECT_EQ(atomToNumber(call(doubles, "indexOf", {makeIntAtom(1)})), 0);
 }
 
 // A type application's vectors: constructed through the setters, then
