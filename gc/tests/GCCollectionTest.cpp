@@ -168,6 +168,39 @@ TEST_F(ZeroCountTableTest, CountedStoresMoveObjectsOutOfAndBackIntoTheTable) {
   EXPECT_EQ(child->countWord() & kRCCountMask, 1u);
 }
 
+// A table held while marking: a count that falls to zero during marking
+// leaves the object out (mark and sweep decides), before and after marking
+// it enters as usual.
+TEST_F(ZeroCountTableTest, AHeldTableTakesNothingWhileMarking) {
+  int deaths = 0;
+  GCScope scope(gc);
+  gc->setZctHeldWhileMarking(true);
+  void* rooted[2] = {};
+  auto root = std::make_unique<GCRoot>(gc, rooted, sizeof rooted);
+  Node* holder = new (gc) Node(&deaths);
+  Node* child = new (gc) Node(&deaths);
+  rooted[0] = holder;
+  rooted[1] = child;  // the collections keep it whatever its count
+  writeBarrierRCInit(&holder->child, child);
+  gc->startCollection();
+  ASSERT_TRUE(gc->marking());
+  writeBarrierRC(&holder->child, nullptr);
+  EXPECT_EQ(child->countWord() & kRCInZCT, 0u) << "out of the table while marking";
+  EXPECT_EQ(child->countWord() & kRCCountMask, 1u);
+  gc->finishIncrementalMark(false);
+  ASSERT_FALSE(gc->marking());
+  writeBarrierRCInit(&holder->child, child);
+  writeBarrierRC(&holder->child, nullptr);
+  EXPECT_NE(child->countWord() & kRCInZCT, 0u) << "idle: the table takes it";
+  gc->setZctHeldWhileMarking(false);
+  writeBarrierRCInit(&holder->child, child);
+  gc->startCollection();
+  writeBarrierRC(&holder->child, nullptr);
+  EXPECT_NE(child->countWord() & kRCInZCT, 0u) << "not held: marking changes nothing";
+  gc->finishIncrementalMark(false);
+  EXPECT_EQ(deaths, 0);
+}
+
 // Counted stores that move objects out of the table and back, over and
 // over, reuse the cleared entries: the table does not fill, no reap runs,
 // and a reap still destroys exactly what is in the table.
