@@ -39,7 +39,7 @@ void GC::setStressInterval(uint32_t n) {
   m_stressInterval = m_disabled ? 0 : n;
   m_stressCountdown = nextStressDistance();
   if (m_stressInterval) m_budget.remaining = 0;
-  else if (wasOn) m_budget.remaining = m_budget.granted;
+  else if (wasOn) m_budget.remaining = m_greedy ? kGreedyRemaining : m_budget.granted;
 }
 
 void GC::setStressSeed(uint32_t seed) {

@@ -1233,6 +1233,11 @@ TEST_F(DisabledTest, GreedyModeCollectsAtEveryAllocation) {
     for (int i = 0; i < 40; ++i) (void)greedy->alloc(16, 0);
     EXPECT_EQ(greedy->statistics().events[kGCEventSweepEnd].count, 40u);
     EXPECT_LT(greedy->budget().remaining, 0);
+    // Stress switched on and off again leaves the mode as it was.
+    greedy->setStressInterval(3);
+    greedy->setStressInterval(0);
+    for (int i = 0; i < 10; ++i) (void)greedy->alloc(16, 0);
+    EXPECT_EQ(greedy->statistics().events[kGCEventSweepEnd].count, 50u);
   }
   delete greedy;
 }
