@@ -168,6 +168,32 @@ TEST_F(ZeroCountTableTest, CountedStoresMoveObjectsOutOfAndBackIntoTheTable) {
   EXPECT_EQ(child->countWord() & kRCCountMask, 1u);
 }
 
+// A table of 1,048,576 entries takes no more: the reap that the full table
+// runs finds every entry pinned (held by the auxiliary stack), and the next
+// object stays out, with count zero, for mark and sweep.
+TEST_F(ZeroCountTableTest, AFullTableTakesNoMoreObjects) {
+  int deaths = 0;
+  GC* full = new GC(heap, kGCModeDisabled);
+  {
+    GCScope scope(full);
+    full->zct().setGrowthAllowance(INT32_MAX);  // no reap before the table is full
+    StackMemoryMarker marker;
+    constexpr uint32_t kCapacity = ZeroCountTable::kCapacity;
+    auto held = static_cast<Node**>(full->allocStackMemory(kCapacity * sizeof(Node*), &marker));
+    const uint32_t start = full->zct().count();
+    for (uint32_t i = start; i < kCapacity; ++i) held[i] = new (full) Node(&deaths);
+    ASSERT_EQ(full->zct().count(), kCapacity);
+    Node* extra = new (full) Node(&deaths);
+    EXPECT_EQ(extra->countWord() & kRCInZCT, 0u) << "left to mark and sweep";
+    EXPECT_EQ(extra->countWord() & kRCCountMask, 1u);
+    EXPECT_EQ(deaths, 0) << "the full table's reap kept every pinned entry";
+    EXPECT_EQ(full->zct().count(), kCapacity);
+    full->freeStackMemory(marker.top);
+  }
+  delete full;
+  EXPECT_EQ(deaths, int(ZeroCountTable::kCapacity) + 1);
+}
+
 // A table held while marking: a count that falls to zero during marking
 // leaves the object out (mark and sweep decides), before and after marking
 // it enters as usual.
