@@ -356,6 +356,12 @@ TEST_F(BuiltinBodiesTest, NamespaceAndBooleanPrototypeFunctions) {
 TEST_F(BuiltinBodiesTest, NumericPrototypeFunctionsFormatThroughNumber) {
   const Atom u = kUndefinedAtom, null = kNullObjectAtom;
   auto num = [&](double d) { return core->doubleToAtom(d); };
+  // Receivers whose valueOf gives -Infinity (Math.max of nothing) or throws
+  // (Error's toString on a plain object: 1034).
+  const Atom valued = construct("Object");
+  set(valued, "valueOf", get(global("Math"), "max"));
+  const Atom throwing = construct("Object");
+  set(throwing, "valueOf", get(prototypeOf("Error"), "toString"));
   const struct {
     const char* className;
     Atom receiver;
@@ -366,6 +372,8 @@ TEST_F(BuiltinBodiesTest, NumericPrototypeFunctionsFormatThroughNumber) {
       {"Number", num(255), "toString", {makeIntAtom(16)}, "ff"},
       {"Number", num(12.5), "toLocaleString", {}, "12.5"},
       {"Number", str("12.5"), "toFixed", {makeIntAtom(1)}, "12.5"},
+      {"Number", valued, "toFixed", {makeIntAtom(1)}, "-Infinity"},
+      {"Number", valued, "toExponential", {makeIntAtom(1)}, "-Infinity"},
       {"Number", num(1234), "toExponential", {makeIntAtom(2)}, "1.23e+3"},
       {"Number", num(0.000123), "toPrecision", {makeIntAtom(2)}, "0.00012"},
       {"Number", num(123.456), "toPrecision", {u}, "123.456"},
@@ -412,6 +420,7 @@ TEST_F(BuiltinBodiesTest, NumericPrototypeFunctionsFormatThroughNumber) {
       {"int", num(4294967295.0), "valueOf", {}, "TypeError: Error #1004"},
       {"uint", makeIntAtom(-1), "valueOf", {}, "TypeError: Error #1004"},
       {"Number", num(1), "toPrecision", {}, "RangeError: Error #1002"},
+      {"Number", throwing, "toPrecision", {makeIntAtom(2)}, "TypeError: Error #1034"},
       {"Number", num(1), "toFixed", {makeIntAtom(21)}, "RangeError: Error #1002"},
       {"Number", num(1), "toString", {makeIntAtom(37)}, "RangeError: Error #1003"},
   };
