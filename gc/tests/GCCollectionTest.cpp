@@ -543,6 +543,37 @@ TEST_F(MarkingTest, AStoreIntoAMarkedObjectKeepsTheStoredObject) {
   other->slots[1] = nullptr;
 }
 
+// An explicit free of an object on the work stack leaves it to the sweep:
+// its memory stays as it is for marking to scan, it is not handed out
+// again, and its destructor never runs (as for any explicit free). Freed
+// while marking is idle, an object is handed out again at once.
+TEST_F(MarkingTest, AnObjectFreedWhileQueuedIsLeftToTheSweep) {
+  GCScope scope(gc);
+  startMarkingAChain(4000);
+  GCAlloc* a = gc->sizeClassAllocator(sizeof(Cell), Cell::kGCAllocFlags);
+  auto bits = [&](const Cell* c) {
+    GCBlock* block = GCAlloc::blockOf(c);
+    return GCAlloc::bitsAt(block, a->itemIndex(block, c));
+  };
+  Cell* before = static_cast<Cell*>(roots[0]);
+  while (before->slots[0] && !(bits(before->slots[0]) & kGCQueuedBit)) before = before->slots[0];
+  Cell* queued = before->slots[0];
+  ASSERT_NE(queued, nullptr) << "the first step left a queued cell";
+  const size_t id = queued->id;
+  writeBarrier(&before->slots[0], nullptr);
+  GC::freeObject(queued);
+  EXPECT_EQ(bits(queued) & (kGCQueuedBit | kGCFinalizeBit), kGCQueuedBit) << "still queued, not finalised";
+  Cell* next = cell();
+  EXPECT_NE(next, queued) << "not handed out while marking may scan it";
+  gc->finishIncrementalMark(false);
+  gc->collect(false);
+  EXPECT_FALSE(dead[id]) << "an explicit free runs no destructor";
+
+  Cell* idle = cell();
+  GC::freeObject(idle);
+  EXPECT_EQ(cell(), idle) << "idle: the quick list hands it out again";
+}
+
 // A fresh run's items have clear bits before they are handed out: marking
 // that meets one (a stale word) must leave it free, not take it for a white
 // object, and allocation then hands it out white.
