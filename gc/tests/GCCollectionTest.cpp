@@ -543,6 +543,30 @@ TEST_F(MarkingTest, AStoreIntoAMarkedObjectKeepsTheStoredObject) {
   other->slots[1] = nullptr;
 }
 
+// A destructor that the sweep runs and that stores into a live (marked)
+// object: the barrier marks that object again and queues nothing, so the
+// sweep keeps it and, once unreachable, the next collection takes it.
+struct StoringOnDeath : GCFinalizedTracedObject {
+  StoringOnDeath(Cell** slot, Cell* value) : slot(slot), value(value) {}
+  ~StoringOnDeath() override { writeBarrier(slot, value); }
+  Cell** slot;
+  Cell* value;
+};
+
+TEST_F(MarkingTest, AStoreFromASweptDestructorQueuesNothing) {
+  GCScope scope(gc);
+  Cell* live = cell();
+  roots[0] = live;
+  const size_t id = live->id;
+  (void)new (gc) StoringOnDeath(&live->slots[1], live);
+  gc->collect(false);
+  EXPECT_FALSE(dead[id]);
+  EXPECT_EQ(live->slots[1], live) << "the store was made";
+  roots[0] = nullptr;
+  gc->collect(false);
+  EXPECT_TRUE(dead[id]) << "no stale entry of the sweep's store keeps it";
+}
+
 // An explicit free of an object on the work stack leaves it to the sweep:
 // its memory stays as it is for marking to scan, it is not handed out
 // again, and its destructor never runs (as for any explicit free). Freed
