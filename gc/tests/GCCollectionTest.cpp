@@ -598,6 +598,28 @@ TEST_F(MarkingTest, AnObjectFreedWhileQueuedIsLeftToTheSweep) {
   EXPECT_EQ(cell(), idle) << "idle: the quick list hands it out again";
 }
 
+// The same for a large object that marking has queued or scans in pieces:
+// its pages stay until the sweep, and the pieces left are scanned.
+TEST_F(MarkingTest, ALargeObjectFreedWhileMarkedInPiecesKeepsItsPages) {
+  GCScope scope(gc);
+  auto big = static_cast<Cell**>(gc->alloc(400000, kGCContainsPointers | kGCZero));
+  GCLargeBlock* block = GCLargeAlloc::blockOf(big);
+  const size_t words = block->size / sizeof(void*);
+  for (size_t i = 0; i < words; i += 64) big[i] = cell();
+  roots[0] = big;
+  gc->startCollection();
+  gc->incrementalMark();
+  ASSERT_NE(block->flags & (kGCLargeQueued | kGCLargeBeingScanned), 0u) << "marking is not done with it";
+  const uint32_t pages = gc->pages();
+  roots[0] = nullptr;
+  GC::freeObject(big);
+  EXPECT_EQ(gc->pages(), pages) << "the pages stay for marking to scan";
+  EXPECT_EQ(block->flags & kGCLargeFinalize, 0u);
+  gc->finishIncrementalMark(false);
+  gc->collect(false);
+  EXPECT_LT(gc->pages(), pages) << "a later collection returns them";
+}
+
 // A fresh run's items have clear bits before they are handed out: marking
 // that meets one (a stale word) must leave it free, not take it for a white
 // object, and allocation then hands it out white.
