@@ -721,6 +721,25 @@ TEST_F(MarkingTest, AFullCollectionKeepsWhatTheScopesOwnFrameHoldsAboveItsRecord
 // The sweep and the policy.
 using SweepTest = MarkingTest;
 
+// With sweepEagerly a collection leaves no block waiting for its lazy
+// sweep: the garbage of a block with a survivor is freed at once.
+class EagerSweepTest : public MarkingTest {
+ protected:
+  EagerSweepTest() { config.sweepEagerly = true; }
+};
+
+TEST_F(EagerSweepTest, ACollectionLeavesNoBlockWaiting) {
+  GCScope scope(gc);
+  GCAlloc* a = gc->sizeClassAllocator(sizeof(Cell), Cell::kGCAllocFlags);
+  const size_t first = dead.size();
+  roots[0] = cell();
+  for (uint32_t i = 1; i < a->m_itemsPerBlock; ++i) (void)cell();
+  gc->collect(false);
+  EXPECT_TRUE(a->m_needsSweep.empty());
+  EXPECT_FALSE(dead[first]);
+  EXPECT_TRUE(dead[first + 1]);
+}
+
 TEST_F(SweepTest, AnAllGarbageBlockReturnsToTheHeap) {
   GCScope scope(gc);
   GCAlloc* a = gc->sizeClassAllocator(1312, kGCContainsPointers);
