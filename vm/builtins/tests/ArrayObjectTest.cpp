@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -16,9 +17,9 @@
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/tests/ArrayFixture.h"
-#include "vm/core/debug/Sampler.h"
 #include "vm/core/objects/AtomHashtable.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/tests/SampleProfile.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
 namespace velmora::test {
@@ -392,32 +393,17 @@ TEST_F(ArrayObjectTest, SizeAndDebugName) {
 }
 
 TEST_F(ArrayObjectTest, ArraysAreMadeUnderTheirSamplerPseudoFrame) {
-  auto* sampler = new Sampler(core);
-  sampler->setTimerInterval(3600u * 1000 * 1000);  // the test raises the word itself
-  sampler->initSampling();
-  sampler->startSampling();
-  String* frame = core->internConstantCString("Array");
-  const auto framedAllocations = [&] {
-    uint64_t count = 0;
-    const uint8_t* cursor = sampler->getSamples(&count);
-    uint32_t framed = 0;
-    SampleRecord record;
-    for (uint64_t i = 0; i < count; ++i) {
-      Sampler::readSample(cursor, &record);
-      const bool underFrame = record.depth >= 1 && record.stack[0].name == reinterpret_cast<uintptr_t>(frame);
-      if (record.kind != kStackSample && underFrame) ++framed;
-    }
-    return framed;
-  };
-  sampler->raisePending();
-  keep[current] = arrays->newArray(8);  // the object and its dense list
-  EXPECT_GE(framedAllocations(), 1u);
-  sampler->clearSamples();
-  sampler->raisePending();
   const Atom elements[] = {makeIntAtom(1), makeIntAtom(2)};
-  keep[current] = arrays->newArrayWithMembers(elements, 2, nullptr, 0, nullptr);
-  EXPECT_GE(framedAllocations(), 1u);
-  delete sampler;
+  const std::function<ArrayObject*()> makers[] = {
+      [&] { return arrays->newArray(8); },  // the object and its dense list
+      [&] { return arrays->newArrayWithMembers(elements, 2, nullptr, 0, nullptr); },
+  };
+  for (const auto& makeOne : makers) {
+    SampleProfile profile(core);
+    profile.sampler->raisePending();
+    keep[current] = makeOne();
+    EXPECT_TRUE(profile.sampled("Array", true));
+  }
 }
 
 TEST_F(ArrayObjectTest, ADestroyedArrayReleasesItsElements) {
