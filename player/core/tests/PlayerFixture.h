@@ -378,6 +378,7 @@ class TestPlayer : public PlayerPlatform, public CorePlayer {
   std::function<player::FileReferenceService*(CorePlayer&)> fileReferenceManagers;
   player::FileReferenceService* makeFileReferenceManager() override;
   int32_t showSecurityPrompt(const char* text, const char* detail, bool flag) override;
+  int32_t promptAnswer = 1;  // what the platform's security prompt answers
   int32_t showSettingsInterface(coreplayer::View*) override;
   void abortHook() override { m_journal.push_back("abortHook"); }
   // The platform's own shutdown marks the player before the core's runs.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "gc/heap/GCHeap.h"
+#include "player/core/SettingsManager.h"
 #include "player/core/tests/PlayerFixture.h"
 #include "player/movie/MovieDrawHost.h"
 
@@ -493,6 +494,17 @@ TEST_F(PlayerTickTest, PlatformRequestsAreShownAtTheNextTickOnce) {
   tickAt(1040);
   EXPECT_EQ(entries("prompt"), Journal{"prompt text detail 1"});
   EXPECT_EQ(count("settings interface"), 1);
+
+  // Only an answer of 2 opens the local security settings of the prompt's
+  // path, which they remember.
+  for (int32_t answer : {1, 2}) {
+    player->promptAnswer = answer;
+    player->queueSecurityPrompt(answer == 2 ? "/m/two.swf" : "/m/one.swf", "detail", false);
+    tickAt(1080 + 40 * answer);
+    SettingValue path;
+    player->settingsManager().access().readSetting(path, nullptr, "localSecPath");
+    EXPECT_EQ(path.text, answer == 2 ? "/m/two.swf" : "") << answer;
+  }
 }
 
 TEST_F(PlayerTickTest, DoubleClickCandidateExpiresAfterHalfASecond) {
