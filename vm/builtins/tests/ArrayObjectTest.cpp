@@ -400,7 +400,6 @@ TEST_F(ArrayObjectTest, ArraysAreMadeUnderTheirSamplerPseudoFrame) {
   };
   for (const auto& makeOne : makers) {
     SampleProfile profile(core);
-    profile.sampler->raisePending();
     keep[current] = makeOne();
     EXPECT_TRUE(profile.sampled("Array", true));
   }

@@ -397,7 +397,6 @@ TEST_F(E4XTest, XMLObjectsAreMadeUnderTheirSamplerPseudoFrame) {
   };
   for (const auto& makeOne : makers) {
     SampleProfile profile(core);
-    profile.sampler->raisePending();
     makeOne();
     EXPECT_TRUE(profile.sampled("XML", true));
   }
