@@ -57,13 +57,20 @@ TEST_F(MemoryReportTest, SizesUpTo1MBPrintInKilobytesAndAboveInMegabytes) {
   }
 }
 
+// A counted object that nothing refers to: the collection's reap takes it.
+struct Unreferenced : RCObject {
+  Unreferenced() { startCounting(); }
+};
+
 TEST_F(MemoryReportTest, EveryPhaseLineIsFollowedByAReportThroughTheHook) {
   lines.clear();
   {
     GCScope scope(gc);
+    (void)new (gc) Unreferenced;
     gc->collect(false);
   }
   std::string text = all();
+  EXPECT_NE(text.find("[mem] DRC reaped 1 objects ("), std::string::npos);
   EXPECT_NE(text.find("[mem] mark(1)"), std::string::npos);
   EXPECT_NE(text.find("[mem] sweep(1) reclaimed"), std::string::npos);
   EXPECT_NE(text.find("[mem] ------- gross stats -----\n"), std::string::npos);
