@@ -18,6 +18,9 @@ namespace player {
 
 class DisplayListSeam : public MovieDisplaySeam {
  public:
+  // The priority a movie's SetBackgroundColor tag sets the colour with.
+  static constexpr int32_t kTagBackgroundPriority = 1;
+
   // The host names the placements (its name atoms).
   DisplayListSeam(DisplayList& list, SObject* stageRoot, DisplayRoles& host)
       : m_list(list), m_stageRoot(stageRoot), m_host(host) {}
@@ -31,9 +34,11 @@ class DisplayListSeam : public MovieDisplaySeam {
   void removeObjectAtDepth(ScriptThread* timeline, int32_t depth) override {
     m_list.removeObjectAtDepth(parentOf(timeline), depth);
   }
-  // The tag's 0xRRGGBB becomes the list's opaque colour word; no priority.
+  // The tag's 0xRRGGBB becomes the list's opaque colour word at the tags'
+  // priority, so the first SetBackgroundColor shown wins and later ones
+  // (another frame's, a replayed frame's) leave the colour alone.
   void setBackgroundColor(ScriptThread*, uint32_t rgb) override {
-    m_list.setBackgroundColor(0xFF000000u | rgb, -1);
+    m_list.setBackgroundColor(0xFF000000u | rgb, kTagBackgroundPriority);
   }
   // The focused text field is remembered across the replay.
   void beginRebuild(ScriptThread* timeline) override {

@@ -24,12 +24,18 @@ class TimelineListSeam final : public MovieDisplaySeam {
     m_seam.emplace(list, stageRoot, host, timelines);
   }
   void detach() { m_seam.reset(); }
-  // The movie's background colour, 0xRRGGBB (white until a tag sets one).
+  // The movie's background colour, 0xRRGGBB: the first tag's (white until
+  // a tag sets one), and the priority to give it to the list made later
+  // (the tags' once a tag set it, none before).
   uint32_t background() const { return m_background; }
+  int32_t backgroundPriority() const {
+    return m_backgroundSet ? DisplayListSeam::kTagBackgroundPriority : -1;
+  }
 
   void setBackgroundColor(ScriptThread* timeline, uint32_t rgb) override {
-    m_background = rgb & 0xffffff;
-    if (m_seam) m_seam->setBackgroundColor(timeline, m_background);
+    if (!m_backgroundSet) m_background = rgb & 0xffffff;
+    m_backgroundSet = true;
+    if (m_seam) m_seam->setBackgroundColor(timeline, rgb & 0xffffff);
   }
   void placeObject(ScriptThread* timeline, const PlaceObjectRecord& record) override {
     if (m_seam) m_seam->placeObject(timeline, record);
@@ -70,6 +76,7 @@ class TimelineListSeam final : public MovieDisplaySeam {
 
   std::optional<ListSeam> m_seam;
   uint32_t m_background = 0xffffff;
+  bool m_backgroundSet = false;
 };
 
 }  // namespace player

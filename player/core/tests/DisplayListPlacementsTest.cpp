@@ -9,6 +9,7 @@
 
 #include "gc/tests/GCFixture.h"
 #include "player/core/DisplayListPlacements.h"
+#include "player/core/TimelineListSeam.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
@@ -95,6 +96,7 @@ TEST_F(DisplayListSeamTest, AWrittenMoviePlacesMovesAndRemovesOnTheList) {
   m.showFrame();
   m.frame().modify(3).at(60, 80);
   m.frame().remove(5);
+  m.add(moviewriter::setBackgroundColor({0x65, 0x43, 0x21, 0xFF}));  // the first tag's colour stays
   m.showFrame();
 
   FakeSeams fakes;
@@ -119,6 +121,18 @@ TEST_F(DisplayListSeamTest, AWrittenMoviePlacesMovesAndRemovesOnTheList) {
   }
   EXPECT_EQ(list->m_backgroundColor, 0xFF123456u);
   EXPECT_FALSE(fakes.player.quitRequested);
+}
+
+// Before the player makes its list, the movie's seam keeps the first tag's
+// colour and hands it over at the tags' priority, so a later tag leaves it.
+TEST(TimelineListSeamTest, KeepsTheFirstBackgroundColourForTheListMadeLater) {
+  TimelineListSeam seam;
+  EXPECT_EQ(seam.background(), 0xffffffu);
+  EXPECT_EQ(seam.backgroundPriority(), -1);
+  seam.setBackgroundColor(nullptr, 0x123456);
+  seam.setBackgroundColor(nullptr, 0x654321);
+  EXPECT_EQ(seam.background(), 0x123456u);
+  EXPECT_EQ(seam.backgroundPriority(), DisplayListSeam::kTagBackgroundPriority);
 }
 
 // A tracker keeps the button's record after the button's node went, to
