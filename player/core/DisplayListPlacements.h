@@ -40,6 +40,8 @@ class DisplayListSeam : public MovieDisplaySeam {
   void setBackgroundColor(ScriptThread*, uint32_t rgb) override {
     m_list.setBackgroundColor(0xFF000000u | rgb, kTagBackgroundPriority);
   }
+  // A text field defined without outlines: the list's device-font mark.
+  void setDeviceFontMark(ScriptThread*) override { m_list.m_deviceTextFlags[0] = 1; }
   // The focused text field is remembered across the replay.
   void beginRebuild(ScriptThread* timeline) override {
     DisplayList::saveTextFocus(&m_list.m_savedTextFocus, &m_host);

@@ -5,7 +5,8 @@
 //
 // Invariant: the movie is made before the player makes its list, so until
 // the list is attached the tags place nothing and only the background
-// colour is kept, for the list made later; the list outlives its attachment.
+// colour and the device-font mark are kept, for the list made later; the
+// list outlives its attachment.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,11 @@ class TimelineListSeam final : public MovieDisplaySeam {
  public:
   // The list shown: its root movie's node, the roles that name its
   // placements and the timelines that place into it.
+  // A device-font mark that the movie's definitions set before is handed
+  // to the list.
   void attach(DisplayList& list, SObject* stageRoot, DisplayRoles& host, SpriteTimelines& timelines) {
     m_seam.emplace(list, stageRoot, host, timelines);
+    if (m_deviceFontMark) m_seam->setDeviceFontMark(nullptr);
   }
   void detach() { m_seam.reset(); }
   // The movie's background colour, 0xRRGGBB: the first tag's (white until
@@ -36,6 +40,10 @@ class TimelineListSeam final : public MovieDisplaySeam {
     if (!m_backgroundSet) m_background = rgb & 0xffffff;
     m_backgroundSet = true;
     if (m_seam) m_seam->setBackgroundColor(timeline, rgb & 0xffffff);
+  }
+  void setDeviceFontMark(ScriptThread* timeline) override {
+    m_deviceFontMark = true;
+    if (m_seam) m_seam->setDeviceFontMark(timeline);
   }
   void placeObject(ScriptThread* timeline, const PlaceObjectRecord& record) override {
     if (m_seam) m_seam->placeObject(timeline, record);
@@ -77,6 +85,7 @@ class TimelineListSeam final : public MovieDisplaySeam {
   std::optional<ListSeam> m_seam;
   uint32_t m_background = 0xffffff;
   bool m_backgroundSet = false;
+  bool m_deviceFontMark = false;
 };
 
 }  // namespace player

@@ -135,6 +135,37 @@ TEST(TimelineListSeamTest, KeepsTheFirstBackgroundColourForTheListMadeLater) {
   EXPECT_EQ(seam.backgroundPriority(), DisplayListSeam::kTagBackgroundPriority);
 }
 
+// A text field defined without outlines marks the list for device text,
+// also when the movie defined it before the list was attached; a field
+// with outlines marks nothing.
+TEST_F(DisplayListSeamTest, TextFieldsWithoutOutlinesSetTheDeviceFontMark) {
+  const moviewriter::Rect bounds{0, 2000, 0, 400};
+  for (const bool useOutlines : {true, false}) {
+    SCOPED_TRACE(useOutlines);
+    moviewriter::Movie m(10, moviewriter::Rect{0, 2000, 0, 2000}, 12.0);
+    m.add(moviewriter::fileAttributes(0x00));
+    m.add(moviewriter::defineEditText(4, moviewriter::EditTextDef{bounds, useOutlines, 0, 240, "v", "x"}));
+    m.showFrame();
+    for (const bool attachFirst : {true, false}) {
+      SCOPED_TRACE(attachFirst);
+      list->m_deviceTextFlags[0] = 0;
+      FakeSeams fakes;
+      TimelineListSeam seam;
+      SpriteTimelines timelines(fakes.seams(), host);
+      if (attachFirst) seam.attach(*list, root, host, timelines);
+      MovieSeams seams = fakes.seams();
+      seams.display = &seam;
+      ScriptPlayer movie{seams};
+      fakes.player.root = &movie;
+      load(movie, m);
+      EXPECT_EQ(movie.dispatchToFrame(0), 0);
+      if (!attachFirst) seam.attach(*list, root, host, timelines);
+      EXPECT_EQ(list->m_deviceTextFlags[0], useOutlines ? 0 : 1);
+      seam.detach();
+    }
+  }
+}
+
 // A tracker keeps the button's record after the button's node went, to
 // know the button again when a node at the same depth shows the same
 // definition, and a placed bitmap's record draws its library bitmap: those
