@@ -28,6 +28,7 @@
 #include "binding/net/PlayerRequestHost.h"
 #include "binding/net/URLRequestClasses.h"
 #include "player/core/PlayerRequests.h"
+#include "player/core/DisplayListPlacements.h"
 #include "player/core/PlayerState.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
@@ -98,6 +99,9 @@ class ContentTimelineSeam final : public player::MovieDisplaySeam {
   }
   bool displayTreeUsesCharacter(player::ScriptThread*, const player::CharacterDefinition* record) override {
     return root() && player::displayTreeUsesCharacter(root(), record);
+  }
+  void setTabIndex(player::ScriptThread*, int32_t depth, int32_t index) override {
+    player::setTabIndexAtDepth(root(), depth, index);
   }
 
  private:

@@ -11,10 +11,21 @@
 
 #include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "player/movie/CharacterUse.h"
 #include "player/movie/MovieServices.h"
 
 namespace player {
+
+// SetTabIndex: the first child of the parent at the depth, in the order of
+// its child list, gets the tab index; none there: nothing happens.
+inline void setTabIndexAtDepth(SObject* parent, int32_t depth, int32_t index) {
+  for (SObject* child = parent ? parent->firstChild() : nullptr; child; child = child->nextSibling()) {
+    if (child->depth() != depth) continue;
+    child->setTabIndex(index);
+    return;
+  }
+}
 
 class DisplayListSeam : public MovieDisplaySeam {
  public:
@@ -39,6 +50,9 @@ class DisplayListSeam : public MovieDisplaySeam {
   // (another frame's, a replayed frame's) leave the colour alone.
   void setBackgroundColor(ScriptThread*, uint32_t rgb) override {
     m_list.setBackgroundColor(0xFF000000u | rgb, kTagBackgroundPriority);
+  }
+  void setTabIndex(ScriptThread* timeline, int32_t depth, int32_t index) override {
+    setTabIndexAtDepth(parentOf(timeline), depth, index);
   }
   // A text field defined without outlines: the list's device-font mark.
   void setDeviceFontMark(ScriptThread*) override { m_list.m_deviceTextFlags[0] = 1; }

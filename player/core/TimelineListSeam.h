@@ -41,6 +41,9 @@ class TimelineListSeam final : public MovieDisplaySeam {
     m_backgroundSet = true;
     if (m_seam) m_seam->setBackgroundColor(timeline, rgb & 0xffffff);
   }
+  void setTabIndex(ScriptThread* timeline, int32_t depth, int32_t index) override {
+    if (m_seam) m_seam->setTabIndex(timeline, depth, index);
+  }
   void setDeviceFontMark(ScriptThread* timeline) override {
     m_deviceFontMark = true;
     if (m_seam) m_seam->setDeviceFontMark(timeline);

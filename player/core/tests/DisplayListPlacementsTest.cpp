@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gc/tests/GCFixture.h"
 #include "player/core/DisplayListPlacements.h"
@@ -133,6 +135,35 @@ TEST(TimelineListSeamTest, KeepsTheFirstBackgroundColourForTheListMadeLater) {
   seam.setBackgroundColor(nullptr, 0x654321);
   EXPECT_EQ(seam.background(), 0x123456u);
   EXPECT_EQ(seam.backgroundPriority(), DisplayListSeam::kTagBackgroundPriority);
+}
+
+// SetTabIndex gives the tab index to the object at its depth under the
+// timeline's node; a depth that holds none changes nothing.
+TEST_F(DisplayListSeamTest, SetTabIndexReachesTheObjectAtItsDepth) {
+  moviewriter::Movie m(10, moviewriter::Rect{0, 2000, 0, 2000}, 12.0);
+  m.add(moviewriter::fileAttributes(0x00));
+  m.frame().place(3, 1);
+  m.frame().place(5, 1);
+  m.showFrame();
+  m.add(moviewriter::Tag(66, {5, 0, 7, 0}));
+  m.add(moviewriter::Tag(66, {9, 0, 2, 0}));  // no object at depth 9
+  m.showFrame();
+
+  FakeSeams fakes;
+  DisplayListSeam seam(*list, root, host);
+  MovieSeams seams = fakes.seams();
+  seams.display = &seam;
+  ScriptPlayer movie{seams};
+  fakes.player.root = &movie;
+  load(movie, m);
+  CharacterDefinition* c = CharacterDefinition::create();
+  c->init(&movie, 1, kShapeCharacter, 0);
+  movie.addCharacter(c);
+  EXPECT_EQ(movie.dispatchToFrame(1), 0);
+  std::vector<std::pair<int32_t, int32_t>> tabs;
+  for (const SObject* child = root->firstChild(); child; child = child->nextSibling())
+    tabs.emplace_back(child->depth(), child->props().tabIndex);
+  EXPECT_EQ(tabs, (std::vector<std::pair<int32_t, int32_t>>{{3, -1}, {5, 7}}));
 }
 
 // A text field defined without outlines marks the list for device text,
