@@ -3,6 +3,7 @@
 // movie's name, the bitmap size rule, finding the movie that holds a code
 // block, the active-movie scope, the colour-profile query and the policy-file
 // record's start state.
+#include "player/core/MovieSide.h"
 #include "player/display/CombinedDisplayHost.h"
 #include "player/core/tests/PlayerFixture.h"
 
@@ -72,6 +73,17 @@ TEST_F(CorePlayerTest, NamesAndDisplayProperties) {
     EXPECT_EQ(player->specialPropertyIndex(p.name), p.special) << p.name;
   }
   EXPECT_EQ(player->specialPropertyIndex(nullptr), -1);
+}
+
+// The movies' stream sound buffers for the player's buffer time once the
+// player is made, and for the reader's 5 seconds before.
+TEST_F(CorePlayerTest, MoviesBufferStreamSoundForThePlayersBufferTime) {
+  makePlayer();
+  MovieSide side(clock);
+  EXPECT_EQ(side.soundBufferTime(), 5.0);
+  side.corePlayer = player;
+  player->displayProperties().setSoundBufferTime(2);
+  EXPECT_EQ(side.soundBufferTime(), 2.0);
 }
 
 TEST_F(CorePlayerTest, RootMovieName) {
