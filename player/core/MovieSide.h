@@ -53,6 +53,13 @@ class MovieSide : public MoviePlayerSeam, public MovieSecuritySeam {
     return corePlayer ? corePlayer->displayProperties().soundBufferTime()
                       : MoviePlayerSeam::soundBufferTime();
   }
+  // The version of the running code (the action context's movie, else the
+  // root), which sound channels and made movies follow: the player's once it
+  // is made; the root's own header version before.
+  int32_t effectiveMovieVersion() const override {
+    if (corePlayer) return corePlayer->displayProperties().effectiveMovieVersion();
+    return root && root->version ? root->version : MoviePlayerSeam::effectiveMovieVersion();
+  }
   // The highest version the root movie may have: the runtime's when it
   // gives one, else the movie reader's own.
   int32_t maxMovieVersion() const override {

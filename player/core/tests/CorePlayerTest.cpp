@@ -75,15 +75,23 @@ TEST_F(CorePlayerTest, NamesAndDisplayProperties) {
   EXPECT_EQ(player->specialPropertyIndex(nullptr), -1);
 }
 
-// The movies' stream sound buffers for the player's buffer time once the
-// player is made, and for the reader's 5 seconds before.
-TEST_F(CorePlayerTest, MoviesBufferStreamSoundForThePlayersBufferTime) {
+// What the movies ask of their player follows the player once it is made:
+// the stream sound's buffer time and the running code's version (the reader's
+// 5 seconds and the root's header version before).
+TEST_F(CorePlayerTest, TheMovieSideAnswersThePlayersBufferTimeAndVersion) {
   makePlayer();
   MovieSide side(clock);
   EXPECT_EQ(side.soundBufferTime(), 5.0);
+  EXPECT_EQ(side.effectiveMovieVersion(), 10);
+  ScriptPlayer rootMovie{MovieSeams{}};
+  rootMovie.version = 7;
+  side.root = &rootMovie;
+  EXPECT_EQ(side.effectiveMovieVersion(), 7);
   side.corePlayer = player;
   player->displayProperties().setSoundBufferTime(2);
+  root.version = 9;
   EXPECT_EQ(side.soundBufferTime(), 2.0);
+  EXPECT_EQ(side.effectiveMovieVersion(), 9);
 }
 
 TEST_F(CorePlayerTest, RootMovieName) {
