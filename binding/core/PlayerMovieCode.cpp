@@ -2,6 +2,8 @@
 #include "binding/core/PlayerMovieCode.h"
 
 #include "binding/core/PlayerToplevel.h"
+#include "binding/core/RegisteredFontTable.h"
+#include "library/player/playerAbc/text/TextFormats.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/traits/Traits.h"
@@ -37,6 +39,22 @@ player::CharacterDefinition* PlayerMovieCode::characterForClass(player::ScriptPl
         ClassClosure* classObject =
             toplevel->findClassByName(core->movieDomainEnv(movie), core->newStringFromUtf8Z(className));
         found = toplevel->findInMovies(classObject->traits()->itraits, -1);
+      },
+      [](Exception*) {});
+  return found;
+}
+
+player::CharacterDefinition* PlayerMovieCode::fontForClass(player::ScriptPlayer* movie, const char* key,
+                                                           bool font4) {
+  PlayerAvmCore* core = m_host ? m_host->existingCore() : nullptr;
+  PlayerToplevel* toplevel = core ? core->movieToplevel(movie) : nullptr;
+  if (!toplevel || !key) return nullptr;
+  player::CharacterDefinition* found = nullptr;
+  runProtected(
+      core,
+      [&] {
+        if (auto* fonts = dynamic_cast<RegisteredFontTable*>(toplevel->getClassById(p::cls::Font)))
+          found = fonts->registeredFont(key, font4);
       },
       [](Exception*) {});
   return found;

@@ -42,6 +42,10 @@ class PlayerMovieCode final : public player::MovieCodeSeam {
   // The character bound to the named class (or to its nearest bound base);
   // null when none is, or the name does not resolve.
   player::CharacterDefinition* characterForClass(player::ScriptPlayer* movie, const char* className) override;
+  // The font character of the font that the movie's top level registered
+  // under the key ("name style"), in its DefineFont4 list or the other.
+  player::CharacterDefinition* fontForClass(player::ScriptPlayer* movie, const char* key,
+                                            bool font4) override;
   // The DefineFont4 font engine, once the code reaches a core. It lives as
   // long as this seam, so the fonts of a movie that outlives its core
   // still release through it.
