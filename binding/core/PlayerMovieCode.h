@@ -55,6 +55,11 @@ class PlayerMovieCode final : public player::MovieCodeSeam {
   text::CffFontEngine& fontEngine() { return m_fonts; }
 
  private:
+  // What find answers of the movie's top level, run under an exception
+  // frame (a script exception gives none); none without a core.
+  template <class Find>
+  player::CharacterDefinition* findInToplevel(player::ScriptPlayer* movie, Find&& find);
+
   PlayerScriptCoreHost* m_host = nullptr;
   MovieSites& m_sites;
   text::CffFontEngine m_fonts;
