@@ -1,7 +1,7 @@
 // TraitsBindings: accessor pairs, the override legality table, protected
 // names seen through the subclass's protected namespace, interfaces
-// satisfied by public methods, the same-pool rule for slot ids, and trait
-// names of any name or any namespace.
+// satisfied by public methods, the same-pool rule for slot ids, trait
+// names of any name or any namespace, and the slots a build refuses.
 #include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::test {
@@ -200,6 +200,48 @@ TEST_F(TraitsBindingsTest, TraitNamesOfAnyNamespaceOrAnyNameAreRefused) {
     ASSERT_NE(bindings, nullptr) << cases[i].what;
     EXPECT_EQ(bindings->methodCount, 0u) << cases[i].what;
     EXPECT_EQ(find(quiet, publicNs, kept), makeBinding(0, kBindVar)) << cases[i].what;
+  }
+}
+
+// Slot traits that a build with a toplevel refuses, each by its error.
+TEST_F(TraitsBindingsTest, IllegalSlotsAreRefusedWithAToplevel) {
+  const uint32_t x = block.qname(publicNs, "x"), y = block.qname(publicNs, "y");
+  const uint32_t z = block.qname(publicNs, "z"), w = block.qname(publicNs, "w"),
+                 v = block.qname(publicNs, "v");
+  const uint32_t b = block.qname(publicNs, "B");
+  const uint32_t baseRecord = block.instance(b, 0, 0, {});
+  block.u30(2);
+  block.slot(x, 1, 0);
+  block.slot(y, 2, 0);
+  struct Case {
+    const char* what;
+    bool inInterface, withBase;
+    std::vector<std::pair<uint32_t, uint32_t>> slots;  // name, slot id
+    int32_t error;
+  } cases[] = {
+      {"a slot of an interface", true, false, {{x, 0}}, 1057},
+      {"one name twice", false, false, {{x, 0}, {x, 0}}, 1107},
+      {"a slot id beyond the trait count", false, false, {{x, 3}}, 1107},
+      {"two traits on one slot id", false, false, {{x, 1}, {y, 1}}, 1107},
+      {"a slot id inside the base's slots", false, true, {{z, 2}, {w, 0}}, 1053},
+      {"the next slot id after the base's", false, true, {{z, 3}, {w, 0}, {v, 0}}, 0},
+      {"numbered by the build", false, false, {{x, 0}, {y, 0}}, 0},
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> records;  // name, record
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const uint32_t name = block.qname(publicNs, "T" + std::to_string(i));
+    const uint32_t record = block.instance(name, cases[i].withBase ? b : 0, 0, {});
+    block.u30(uint32_t(cases[i].slots.size()));
+    for (const auto& [slotName, id] : cases[i].slots) block.slot(slotName, id, 0);
+    records.push_back({name, record});
+  }
+  finish();
+  Traits* base = declared(b, baseRecord, nullptr);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Traits* t = declared(records[i].first, records[i].second, c.withBase ? base : nullptr,
+                         c.inInterface ? kTraitsInterface : kTraitsInstance);
+    EXPECT_EQ(buildRaising(t), c.error) << c.what;
   }
 }
 
