@@ -1,9 +1,11 @@
 // VTables: a subclass that overrides one method shares every other method
 // environment with its base, and the block's method table keeps the first
-// environment registered for a method.
+// environment registered for a method; an override of another signature is
+// refused.
 #include "vm/core/tests/ClassObjectFixture.h"
 
 #include "vm/abc/MethodEnv.h"
+#include "vm/core/tests/RecordingStream.h"
 
 namespace velmora::test {
 namespace {
@@ -47,6 +49,55 @@ TEST_F(VTableTest, OverrideGetsItsOwnEnvironmentAndSharesTheRest) {
   MethodEnv* first = again->methodAt(0);
   again->resolve(nullptr);
   EXPECT_EQ(again->methodAt(0), first);
+}
+
+// An override whose signature differs from the base method's fails the
+// subclass's resolution with 1053 and says why on the console.
+TEST_F(VTableTest, OverrideWithAnotherSignatureIsRefusedAndReported) {
+  const uint32_t b = block.qname(publicNs, "B"), m = block.qname(publicNs, "m");
+  const uint32_t intName = block.qname(publicNs, "int");
+  const uint32_t plain = methodRecord();
+  const uint32_t returnsInt = block.here();
+  block.u30(0);
+  block.u30(intName);
+  block.u30(0);
+  block.u8(0);
+  const uint32_t takesOne = block.here();
+  block.u30(1);
+  block.u30(0);
+  block.u30(0);
+  block.u30(0);
+  block.u8(0);
+  const uint32_t baseRecord = block.instance(b, 0, 0, {});
+  block.u30(1);
+  block.method(m, kTraitMethod, false, 0);
+  const struct {
+    uint32_t record;
+    const char* report;
+  } cases[] = {{returnsInt, "return types dont match\n"}, {takesOne, "param count mismatch\n"}};
+  uint32_t subs[2], subRecords[2];
+  for (uint32_t i = 0; i < 2; ++i) {
+    subs[i] = block.qname(publicNs, "D" + std::to_string(i));
+    subRecords[i] = block.instance(subs[i], b, 0, {});
+    block.u30(1);
+    block.method(m, kTraitMethod, true, i + 1);
+  }
+  finish();
+  type("int", kBuiltinInt);
+  Traits* base = declared(b, baseRecord, nullptr);
+  addMethod(plain)->makeMethodOf(base);
+  VTable* baseVt = linked(base, nullptr);
+  RecordingStream sink;
+  core->setConsoleStream(&sink);
+  for (uint32_t i = 0; i < 2; ++i) {
+    Traits* sub = declared(subs[i], subRecords[i], base);
+    addMethod(cases[i].record)->makeMethodOf(sub);
+    sink.text.clear();
+    EXPECT_EQ(raised([&] { linked(sub, baseVt); }).id, 1053) << cases[i].report;
+    EXPECT_EQ(sink.text.rfind(cases[i].report, 0), 0u) << sink.text;
+    EXPECT_NE(sink.text.find("   over "), std::string::npos) << sink.text;
+  }
+  core->setConsoleStream(nullptr);
 }
 
 }  // namespace
