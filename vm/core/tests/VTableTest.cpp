@@ -1,7 +1,8 @@
 // VTables: a subclass that overrides one method shares every other method
 // environment with its base, and the block's method table keeps the first
 // environment registered for a method; an override of another signature is
-// refused.
+// refused; an object's defining code context comes from its vtable's
+// initializer.
 #include "vm/core/tests/ClassObjectFixture.h"
 
 #include "vm/abc/MethodEnv.h"
@@ -98,6 +99,45 @@ TEST_F(VTableTest, OverrideWithAnotherSignatureIsRefusedAndReported) {
     EXPECT_NE(sink.text.find("   over "), std::string::npos) << sink.text;
   }
   core->setConsoleStream(nullptr);
+}
+
+// An object names the code context of the block that defined its class,
+// reached through its vtable's initializer; functions, catch scopes,
+// activations and vtables without an initializer name none.
+TEST_F(VTableTest, AnObjectsDefiningCodeContextComesFromItsClassInitializer) {
+  const uint32_t record = methodRecord();
+  finish();
+  auto* context = hold(new (gc) CodeContext());
+  AbcEnv* abcEnv = hold(AbcEnv::create(gc, pool, nullptr, context, 1));
+  Traits* functionT = type("Function", kBuiltinFunction);
+  Traits*& builtinFunction = core->builtinTraits().traits[kBuiltinFunction];
+  Traits* const previous = builtinFunction;
+  builtinFunction = functionT;
+  struct Case {
+    const char* what;
+    Traits* type;
+    bool withInitializer;
+    bool named;
+  } cases[] = {
+      {"a class with an initializer", type("C", kBuiltinOther), true, true},
+      {"no initializer", type("D", kBuiltinOther), false, false},
+      {"a function", type("F", kBuiltinOther, functionT), true, false},
+      {"a catch scope", hold(Traits::create(pool, nullptr, 16, 16, nullptr, kTraitsCatch)), true, false},
+      {"an activation", hold(Traits::create(pool, nullptr, 16, 16, nullptr, kTraitsActivation)), true, false},
+  };
+  for (const Case& c : cases) {
+    VTable* vt = hold(VTable::create(gc, c.type, nullptr, toplevel));
+    if (c.withInitializer) {
+      ScopeChain* scope =
+          hold(ScopeChain::create(gc, vt, abcEnv, ScopeTypeChain::createEmpty(gc, c.type), nullptr, nullptr));
+      MethodInfo* init = addMethod(record);
+      init->makeMethodOf(c.type);
+      vt->init = hold(MethodEnv::create(gc, init, scope));
+    }
+    ScriptObject* object = hold(new (gc) ScriptObject(vt, nullptr));
+    EXPECT_EQ(object->definingCodeContext(), c.named ? context : nullptr) << c.what;
+  }
+  builtinFunction = previous;
 }
 
 }  // namespace
