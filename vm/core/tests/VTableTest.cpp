@@ -40,6 +40,10 @@ TEST_F(VTableTest, OverrideGetsItsOwnEnvironmentAndSharesTheRest) {
   for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(abcEnv->methodAt(i), baseVt->methodAt(i));
   EXPECT_EQ(abcEnv->methodAt(3), subVt->methodAt(1));
   EXPECT_TRUE(base->isResolved() && sub->isResolved());
+  // The sampler's estimate counts the entries and the environments of
+  // methods the type itself binds, not the ones it shares with its base.
+  EXPECT_EQ(baseVt->sizeEstimate(), 28u + 4 * 3 + 3 * 48);
+  EXPECT_EQ(subVt->sizeEstimate(), 28u + 4 * 3 + 48);
 
   // A second VTable of the same type links fresh environments; the block
   // keeps the first ones.
