@@ -1,7 +1,9 @@
 // TraitsBindings: accessor pairs, the override legality table, protected
 // names seen through the subclass's protected namespace, interfaces
 // satisfied by public methods, the same-pool rule for slot ids, trait
-// names of any name or any namespace, and the slots a build refuses.
+// names of any name or any namespace, the slots a build refuses and a
+// verbose pool's report.
+#include "vm/core/tests/RecordingStream.h"
 #include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::test {
@@ -242,6 +244,36 @@ TEST_F(TraitsBindingsTest, IllegalSlotsAreRefusedWithAToplevel) {
     Traits* t = declared(records[i].first, records[i].second, c.withBase ? base : nullptr,
                          c.inInterface ? kTraitsInterface : kTraitsInstance);
     EXPECT_EQ(buildRaising(t), c.error) << c.what;
+  }
+}
+
+// A verbose pool's build says what it builds, warns of slot numbers no
+// trait defined, and lists the table it made.
+TEST_F(TraitsBindingsTest, AVerbosePoolsBuildIsReportedOnTheConsole) {
+  const uint32_t c = block.qname(publicNs, "C"), x = block.qname(publicNs, "x"),
+                 m = block.qname(publicNs, "m");
+  const uint32_t record = block.instance(c, 0, 0, {});
+  block.u30(2);
+  block.slot(x, 2, 0);  // slot 0 is left to the build
+  block.method(m, kTraitMethod, false, 0);
+  finish();
+  pool->verbose = 2;
+  Traits* t = declared(c, record, nullptr);
+  RecordingStream sink;
+  core->setConsoleStream(&sink);
+  EXPECT_EQ(buildRaising(t), 0);
+  core->setConsoleStream(nullptr);
+  const std::string expected[] = {"Generate TraitsBindings for C\n",
+                                  "WARNING: slot 0 on C not defined by compiler.  Using *\n",
+                                  "C bindings\n",
+                                  "x:" + std::to_string(makeBinding(1, kBindVar)) + "\n",
+                                  "m:" + std::to_string(makeBinding(0, kBindMethod)) + "\n",
+                                  "C end bindings \n"};
+  size_t at = 0;
+  for (const std::string& line : expected) {
+    const size_t found = sink.text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << " in\n" << sink.text;
+    if (line[0] != 'x' && line[0] != 'm') at = found;  // the table's own order is free
   }
 }
 
