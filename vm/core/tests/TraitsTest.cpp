@@ -170,8 +170,9 @@ TEST_F(TraitsTest, DynamicTableIsPlacedByTheTypeAndItsBase) {
   for (const auto& c : cases) {
     c.type->resolveWithBases(toplevel);
     EXPECT_EQ(c.type->hashTableOffset() != 0, c.table) << (&c - cases);
-    if (c.table) EXPECT_EQ(c.type->totalSize(), c.type->hashTableOffset() + sizeof(AtomHashtable));
-    else EXPECT_EQ(c.type->totalSize(), c.type->sizeofInstance());
+    const uint32_t end =
+        c.table ? c.type->hashTableOffset() + uint32_t(sizeof(AtomHashtable)) : c.type->sizeofInstance();
+    EXPECT_EQ(c.type->totalSize(), end);
   }
   EXPECT_FALSE(sealedBelowOpen->isDynamic()) << "table storage alone does not make it dynamic";
 }
