@@ -1,8 +1,8 @@
 // TraitsBindings: accessor pairs, the override legality table, protected
 // names seen through the subclass's protected namespace, interfaces
 // satisfied by public methods, the same-pool rule for slot ids, trait
-// names of any name or any namespace, the slots a build refuses and a
-// verbose pool's report.
+// names of any name or any namespace, the slots a build refuses, a verbose
+// pool's report and a catch block's scope.
 #include "vm/core/tests/RecordingStream.h"
 #include "vm/core/tests/TraitsFixture.h"
 
@@ -274,6 +274,38 @@ TEST_F(TraitsBindingsTest, AVerbosePoolsBuildIsReportedOnTheConsole) {
     const size_t found = sink.text.find(line, at);
     ASSERT_NE(found, std::string::npos) << line << " in\n" << sink.text;
     if (line[0] != 'x' && line[0] != 'm') at = found;  // the table's own order is free
+  }
+}
+
+// A catch block's scope: final, resolved at once, one variable slot named
+// by the catch variable and typed by the caught type read at its position.
+TEST_F(TraitsBindingsTest, ACatchScopeHasOneSlotOfTheCaughtType) {
+  const uint32_t e = block.qname(publicNs, "e");
+  const uint32_t numberName = block.qname(publicNs, "Number"), errName = block.qname(publicNs, "Err");
+  const uint32_t atNumber = block.here();
+  block.u30(numberName);
+  const uint32_t atErr = block.here();
+  block.u30(errName);
+  finish();
+  Traits* number = type("Number", kBuiltinNumber);
+  Traits* err = type("Err", kBuiltinOther);
+  const struct {
+    uint32_t at;
+    Traits* caught;
+    SlotStorage storage;
+  } cases[] = {{atNumber, number, kSlotNumber}, {atErr, err, kSlotObject}};
+  for (const auto& c : cases) {
+    Traits* scope =
+        hold(Traits::newCatchScopeTraits(toplevel, pool, pool->at(c.at), nameOf(e), nsAt(publicNs)));
+    EXPECT_EQ(scope->posType(), kTraitsCatch);
+    EXPECT_TRUE(scope->isFinal());
+    EXPECT_TRUE(scope->isResolved());
+    const TraitsBindings* tb = scope->getTraitsBindings();
+    ASSERT_EQ(tb->slotCount, 1u);
+    EXPECT_EQ(tb->slotType(0), c.caught);
+    EXPECT_EQ(tb->slotStorage(0), c.storage);
+    EXPECT_EQ(tb->slotOffset(0), scope->sizeofInstance());
+    EXPECT_EQ(find(scope, publicNs, e), makeBinding(0, kBindVar));
   }
 }
 
