@@ -86,7 +86,7 @@ size_t aotBlockSize(MethodInfo* method);
 // (callee result word, expected type, callee env) -> the word in the
 // expected type's native form.
 using AotResultConverter = AotWord (*)(AotWord result, Traits* expected, MethodEnv* env);
-AotWord aotConvertNumberResult(AotWord result, Traits* expected, MethodEnv* env);
+AotWord aotConvertDoubleResult(AotWord result, Traits* expected, MethodEnv* env);
 AotWord aotConvertWordResult(AotWord result, Traits* expected, MethodEnv* env);
 AotWord aotConvertWordResultToNumber(AotWord result, Traits* expected, MethodEnv* env);
 
