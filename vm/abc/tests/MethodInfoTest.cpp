@@ -38,6 +38,11 @@ TEST_F(MethodInfoTest, NamingTable) {
   global->init = method(script);
   instance->init = method(ctor);
   MethodInfo* unnamed = MethodInfo::create(pool, 77, nullptr, 0);
+  MethodInfo* withoutId = MethodInfo::create(pool, -1, nullptr, 0);
+  MethodInfo* activationInit = MethodInfo::create(pool, -1, nullptr, 0);
+  Traits* activation = makeTraits(pool, "act", kBuiltinOther, kTraitsActivation);
+  activationInit->bindToTraits(activation);
+  activation->init = activationInit;
 
   const std::pair<MethodInfo*, const char*> cases[] = {
       {method(getter), "Foo/get prop"},
@@ -49,6 +54,8 @@ TEST_F(MethodInfoTest, NamingTable) {
       {method(loose), "m"},
       {method(anonymous), "<anonymous>"},
       {unnamed, "MethodInfo-77"},
+      {withoutId, "MethodInfo--1"},
+      {activationInit, "act"},
   };
   for (auto [info, expected] : cases) EXPECT_EQ(text(info->getMethodName()), expected);
   core->methodNamesEnabled = false;
