@@ -204,7 +204,7 @@ AotResultConverter converterFor(Traits* returned, Traits* expected, AvmCore* cor
   const bool ints = (m == kBuiltinInt || m == kBuiltinUint) && (r == kBuiltinInt || r == kBuiltinUint);
   if (returned == expected || ints || (expected && expected == core->builtinTraits().traits[kBuiltinVoid]))
     return nullptr;
-  if (m == kBuiltinNumber) return &aotConvertDoubleResult;
+  if (m == kBuiltinNumber) return &aotConvertNumberResult;
   if (r == kBuiltinNumber) return &aotConvertWordResultToNumber;
   return &aotConvertWordResult;
 }
@@ -341,7 +341,7 @@ size_t aotBlockSize(MethodInfo* method) {
   return argumentAreaBytes(uint32_t(2 + ms->paramCount + (array ? 1 : 0)));
 }
 
-AotWord aotConvertDoubleResult(AotWord result, Traits* expected, MethodEnv* env) {
+AotWord aotConvertNumberResult(AotWord result, Traits* expected, MethodEnv* env) {
   AtomHolder holder;
   stackDouble(holder, argumentSlotToDouble(result));
   return unboxByTraits(env->core(), env->toplevel(), holder, expected);
