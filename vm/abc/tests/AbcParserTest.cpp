@@ -198,6 +198,11 @@ TEST_F(ParserTest, FixtureRegistersDefinitionsAndBindsMethods) {
   EXPECT_TRUE(getter->hasFlag(MethodInfo::IS_OVERRIDE));
   EXPECT_FALSE(getter->hasFlag(MethodInfo::IS_FINAL));
   EXPECT_TRUE(setter->hasFlag(MethodInfo::IS_SETTER));
+  // A method that a trait binds is named by the trait; the accessors' method
+  // records have no name of their own.
+  EXPECT_EQ(text(run->getMethodName()), "pkg::Base/run");
+  EXPECT_EQ(text(getter->getMethodName()), "pkg::Derived/get value");
+  EXPECT_EQ(text(setter->getMethodName()), "pkg::Derived/set value");
   EXPECT_EQ(pool->methods[5]->declaringTraits(), derived);
   EXPECT_EQ(derived->init, pool->methods[5]);
   EXPECT_EQ(pool->classes[2]->init, pool->methods[4]);
