@@ -470,6 +470,21 @@ MethodBody creating(const N& n) {
   return assembled(a);
 }
 
+// A's method has no scope to be verified in until code creating A was
+// verified: until then it is refused with #1101.
+TEST_F(VerifierTest, AMethodOfAClassNotYetCreatedHasNoScope) {
+  ASSERT_EQ(load(creating), "");
+  auto verifyMethodOfA = [&] {
+    return thrown([&] {
+      MethodVerifier verifier(pool->methods[2], top, mainEnv->abcEnv());
+      verifier.run(&recorder);
+    });
+  };
+  EXPECT_EQ(verifyMethodOfA(), "VerifyError: Error #1101");
+  EXPECT_EQ(verify(), "") << console.out;
+  EXPECT_NE(verifyMethodOfA().rfind("VerifyError: Error #1101", 0), 0u) << "the newclass gave A its scope";
+}
+
 TEST_F(VerifierTest, VerifyAllQueuesStayEmptyWhileTheSwitchIsOff) {
   ASSERT_EQ(load(creating), "");
   EXPECT_EQ(verify(), "") << console.out;
