@@ -5,6 +5,8 @@
 
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
+#include "player/display/Surface.h"
+#include "player/display/geometry/Matrix3D.h"
 
 namespace player {
 namespace {
@@ -205,7 +207,7 @@ SObject* DisplayList::placeObject(SObject* parent, const PlaceObjectRecord& reco
   }
   object->setFlags(flags);
   object->setCharacter(character);
-  object->setMatrix(record.matrix);
+  object->setPlacedMatrix(record.matrix);
   object->setDepth(record.depth);
   object->setRatio(record.ratio);
   if (record.scriptObject) object->setScriptObject(record.scriptObject);
@@ -286,6 +288,19 @@ void DisplayList::placeKindStep(SObject* object, const PlaceObjectRecord& record
   }
 }
 
+void DisplayList::moveMatrix(SObject* object, const MATRIX& m) {
+  // A 3D object takes the record's matrix as its 3D transform, with a z
+  // scale of 1; its 2D matrix stays.
+  if (object->has3DTransform()) {
+    SurfaceThreeD* state = object->props().surface->m_surface3D.get();
+    matrix3DFrom2D(&state->matrix, m, 1.0f);
+    state->transformChanged = 1;
+    state->decompositionValid = 0;
+    return;
+  }
+  object->setPlacedMatrix(m);
+}
+
 SObject* DisplayList::moveObject(SObject* parent, const PlaceObjectRecord& record) {
   SObject* object = findDepth(parent, record.depth).child;
   if (!object || object->depth() != record.depth || object->hasFlag(kNotTimelineControlled)) return nullptr;
@@ -295,7 +310,7 @@ SObject* DisplayList::moveObject(SObject* parent, const PlaceObjectRecord& recor
     const auto scripted = [](int32_t kind) { return kind == kSpriteCharacter || kind == kButtonCharacter; };
     if (from == to || (!scripted(from) && !scripted(to))) object->setCharacter(record.character);
   }
-  if (record.flags & kPlaceHasMatrix) object->setMatrix(record.matrix);
+  if (record.flags & kPlaceHasMatrix) moveMatrix(object, record.matrix);
   if (record.flags & kPlaceHasColorTransform) object->setColorTransform(record.colorTransform);
   if (record.flags & kPlaceHasRatio) object->setRatio(record.ratio);
   if (record.flags & kPlaceHasBlendMode) object->setBlendMode(record.blendMode);
@@ -406,6 +421,21 @@ void DisplayList::relinkTargets(SObject* object) {
   for (SObject* child = object->firstChild(); child; child = child->nextSibling()) relinkTargets(child);
 }
 
+void DisplayList::moveListenerCounts(SObject* subtree, DisplayList* from, DisplayList* to) {
+  if (from == to) return;
+  int32_t touch = 0, gesture = 0;
+  subtree->countSubtreeListeners(&touch, &gesture);
+  if (touch == 0 && gesture == 0) return;
+  if (from) {
+    shift(from->m_touchListenerCount, -int64_t(touch));
+    shift(from->m_gestureListenerCount, -int64_t(gesture));
+  }
+  if (to) {
+    shift(to->m_touchListenerCount, touch);
+    shift(to->m_gestureListenerCount, gesture);
+  }
+}
+
 bool DisplayList::removeObject(SObject* object, bool dispatchEvents) {
   if (!object || !object->parent()) return false;
   if (object->hasFlag(kRemovalRunning)) {
@@ -444,18 +474,24 @@ bool DisplayList::removeObject(SObject* object, bool dispatchEvents) {
   for (bool secondary : {false, true}) {
     if (inSubtree(oldList->tracker(secondary).tracked(), object)) oldList->tracker(secondary).empty();
   }
+  moveListenerCounts(object, oldList, nullptr);
   return true;
 }
 
 void DisplayList::insertChildAt(SObject* parent, SObject* object, int32_t index, bool dispatchEvents) {
   if (!parent || !object) return;
+  // A node on no parent counts on no list, whatever target it kept.
+  DisplayList* oldList = nullptr;
   if (SObject* old = object->parent()) {
     if (!findChild(old, object).child) return;
     if (dispatchEvents && old != parent && object->getScriptObject()) dispatchRemoved(object);
     // Listeners may have moved the node: it is found again.
     if ((old = object->parent())) {
       ChainPlace place = findChild(old, object);
-      if (place.child) unlinkAt(old, place);
+      if (place.child) {
+        unlinkAt(old, place);
+        oldList = object->getDisplayList();
+      }
     }
   }
   // Whether the child array still matches the chain (a removal before
@@ -471,6 +507,7 @@ void DisplayList::insertChildAt(SObject* parent, SObject* object, int32_t index,
   object->clearFlags(kNotOnList);
   object->setDepth(kScriptDepth);
   relinkTargets(object);
+  moveListenerCounts(object, oldList, object->getDisplayList());
   object->invalidate(kChanged);
   object->setFlags(kNotTimelineControlled | kRedrawWhole);
   // linkAt marked the chain changed; a child array that was current takes

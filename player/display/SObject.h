@@ -245,6 +245,12 @@ class SObject : public gc::GCFinalizedTracedObject {
   // bounds walk that puts the old one back.
   void setMatrixPlain(const MATRIX& m) { m_matrix = m; }
   void refreshScaleRotation();
+  // A placement's matrix (a record's, a Move's): stored as given, then the
+  // caches recomputed in the player's form.
+  void setPlacedMatrix(const MATRIX& m) {
+    m_matrix = m;
+    refreshScaleRotation();
+  }
   void setScaleRotationSize(int32_t property, double value);
   // textChanged (when given) receives whether a text field's scroll
   // position changed.

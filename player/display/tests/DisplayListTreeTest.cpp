@@ -16,6 +16,8 @@
 #include "gc/tests/GCFixture.h"
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
+#include "player/display/Surface.h"
+#include "player/display/geometry/Matrix3D.h"
 #include "player/display/tests/CountedScript.h"
 #include "render/filters/Filters.h"
 
@@ -112,6 +114,14 @@ class TreeHost : public CombinedDisplayHost {
   }
 
   int32_t effectiveVersion = 10;
+  bool isVersion8OrLater() const override { return version8OrLater; }
+  bool version8OrLater = true;
+  // Each node with a script object has one touch and two gesture
+  // registrations.
+  void scriptListenerCounts(gc::RCObject*, int32_t* touch, int32_t* gesture) override {
+    *touch = 1;
+    *gesture = 2;
+  }
   SObject* focusedObject() override { return focused; }
   void editorFocusState(RichEdit*, const char** variableName, int32_t values[5]) override {
     *variableName = focusVariable;
@@ -254,6 +264,71 @@ TEST_F(DisplayListTreeTest, MoveRecordsKeepOrReplaceTheCharacter) {
   PlaceObjectRecord empty;
   empty.depth = 77;
   EXPECT_EQ(list.moveObject(root(), empty), nullptr);
+}
+
+TEST_F(DisplayListTreeTest, PlacementsAndMovesRecomputeTheCachesInThePlayersForm) {
+  for (bool v8 : {false, true}) {
+    host.version8OrLater = v8;
+    SObject* outer = place(root(), character(kSpriteCharacter, 6), v8 ? 20 : 10);
+    PlaceObjectRecord record;
+    record.character = character(kSpriteCharacter, 6);
+    record.depth = 1;
+    record.matrix = {0x8000, 0, 0, 0x18000, 0, 0, kFixedForm};
+    SObject* inner = list.placeObject(outer, record);
+    EXPECT_EQ(matrixIsFloat(inner->matrix()), v8);
+    EXPECT_EQ(inner->xScale(), 50.0) << v8;
+    EXPECT_EQ(inner->yScale(), 150.0) << v8;
+    EXPECT_EQ(inner->rotation(), 0.0) << v8;
+    // A Move turns it a quarter: the caches follow in the player's form.
+    PlaceObjectRecord move;
+    move.flags = kPlaceMove | kPlaceHasMatrix;
+    move.depth = 1;
+    move.matrix = {0, 0x10000, -0x10000, 0, 0, 0, kFixedForm};
+    ASSERT_EQ(list.moveObject(outer, move), inner);
+    EXPECT_EQ(matrixIsFloat(inner->matrix()), v8);
+    EXPECT_EQ(inner->xScale(), 100.0) << v8;
+    EXPECT_EQ(inner->rotation(), 90.0) << v8;
+  }
+}
+
+TEST_F(DisplayListTreeTest, AMoveGivesA3DObjectItsTransform) {
+  SObject* object = place(root(), character(kSpriteCharacter), 1);
+  object->enable3D();
+  ASSERT_TRUE(object->has3DTransform());
+  const MATRIX placed = object->matrix();
+  SurfaceThreeD* state = object->props().surface->m_surface3D.get();
+  state->transformChanged = 0;
+  PlaceObjectRecord move;
+  move.flags = kPlaceMove | kPlaceHasMatrix;
+  move.depth = 1;
+  move.matrix = {0x20000, 0, 0, 0x10000, 100, 40, kFixedForm};
+  ASSERT_EQ(list.moveObject(root(), move), object);
+  Matrix3D expected;
+  matrix3DFrom2D(&expected, move.matrix, 1.0f);
+  EXPECT_EQ(std::memcmp(&state->matrix, &expected, sizeof expected), 0);
+  EXPECT_EQ(state->transformChanged, 1);
+  EXPECT_EQ(std::memcmp(&object->matrix(), &placed, sizeof placed), 0) << "the 2D matrix stays";
+  EXPECT_TRUE(object->has3DTransform());
+}
+
+TEST_F(DisplayListTreeTest, ASubtreeTakesItsListenerCountsFromListToList) {
+  SObject* parent = scriptSprite(root(), 1);
+  SObject* child = scriptSprite(parent, 1);
+  EXPECT_EQ(list.touchListenerCount(), 0u) << "placing counts nothing: the objects register";
+  list.removeObject(parent, false);
+  list.countTouchListener(true);  // another object's
+  list.insertChildAt(root(), parent, 0, false);
+  EXPECT_EQ(list.touchListenerCount(), 3u);
+  EXPECT_EQ(list.gestureListenerCount(), 4u);
+  // Within the list nothing changes; leaving it takes the subtree's away.
+  list.insertChildAt(root(), child, 0, false);
+  EXPECT_EQ(list.touchListenerCount(), 3u);
+  list.removeObject(parent, false);
+  EXPECT_EQ(list.touchListenerCount(), 2u);
+  EXPECT_EQ(list.gestureListenerCount(), 2u);
+  list.removeObject(child, false);
+  EXPECT_EQ(list.touchListenerCount(), 1u);
+  EXPECT_EQ(list.gestureListenerCount(), 0u);
 }
 
 TEST_F(DisplayListTreeTest, CacheAsBitmapAndFiltersOntoTheOwnSurface) {
