@@ -463,6 +463,8 @@ class DisplayList {
   struct MergeCursor;
   bool keepsOldObject(SObject* old, SObject* fresh);
   void synchroniseKept(SObject* old, SObject* fresh);
+  // Every text field under the root reads its variable again.
+  void updateFieldsFromVariables(SObject* root);
   void releaseActiveSurface(SObject* object);
   // True when the old object could not go now and still heads the holder.
   bool removeOldObject(SObject* holder, SObject* old);

@@ -11,6 +11,7 @@
 // to be still in the root's chain.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "player/display/DisplayList.h"
 
@@ -33,7 +34,7 @@ bool transformsEqual(const SObject* a, const SObject* b) {
 // The old object takes the fresh one's matrix and colour transform.
 void takeTransform(SObject* old, const SObject* fresh) {
   old->invalidate(kChanged);
-  old->setMatrix(fresh->matrix());
+  old->setPlacedMatrix(fresh->matrix());
   old->setColorTransform(fresh->props().colorTransform);
 }
 
@@ -181,6 +182,25 @@ void DisplayList::synchroniseKept(SObject* old, SObject* fresh) {
   }
 }
 
+void DisplayList::updateFieldsFromVariables(SObject* root) {
+  // Reading a variable may run script that changes the tree: the fields
+  // are gathered first and each is asked only while it lives.
+  std::vector<gc::GCWeakRef*> fields;
+  const auto gather = [&fields](auto& self, SObject* object) -> void {
+    for (SObject* child = object->firstChild(); child; child = child->nextSibling()) {
+      if (child->kind() == kEditTextCharacter && child->props().textEditor)
+        fields.push_back(gc::GC::getWeakRef(child));
+      self(self, child);
+    }
+  };
+  gather(gather, root);
+  for (gc::GCWeakRef* weak : fields) {
+    auto* field = static_cast<SObject*>(weak->get());
+    if (!field) continue;
+    if (RichEdit* editor = field->props().textEditor) m_player->fieldRole().editorUpdateFromVariable(editor);
+  }
+}
+
 void DisplayList::finishRebuild() {
   SObject* root = openRebuild();
   if (!root) {
@@ -255,8 +275,9 @@ void DisplayList::finishRebuild() {
     if (holder->firstChild() == old) cursor.takeFrom(holder);
     first = false;
   }
-  // Text fields placed by the replay take their variables' values once the
-  // focus logic that reads them is there; the mark is cleared with the merge.
+  // A replay that placed text fields has every field under the root read
+  // its variable again, kept ones too, once the chain is whole.
+  if (m_textPlacedInRebuild) updateFieldsFromVariables(root);
   m_textPlacedInRebuild = 0;
   popRebuild();
   m_refs->mergeHolder = outerHolder;

@@ -122,6 +122,11 @@ class TreeHost : public CombinedDisplayHost {
     *touch = 1;
     *gesture = 2;
   }
+  // Fields get a stand-in editor; their variable reads are counted.
+  RichEdit* makeTextEditor(SObject*) override { return reinterpret_cast<RichEdit*>(&editorStandIn); }
+  void editorUpdateFromVariable(RichEdit*) override { ++variableReads; }
+  int editorStandIn = 0;
+  int variableReads = 0;
   SObject* focusedObject() override { return focused; }
   void editorFocusState(RichEdit*, const char** variableName, int32_t values[5]) override {
     *variableName = focusVariable;
@@ -288,6 +293,14 @@ TEST_F(DisplayListTreeTest, PlacementsAndMovesRecomputeTheCachesInThePlayersForm
     EXPECT_EQ(matrixIsFloat(inner->matrix()), v8);
     EXPECT_EQ(inner->xScale(), 100.0) << v8;
     EXPECT_EQ(inner->rotation(), 90.0) << v8;
+    // A rebuild keeps the sprite, which takes its twin's matrix likewise.
+    list.pushBuildTarget(outer);
+    record.matrix = {0x30000, 0, 0, 0x10000, 0, 0, kFixedForm};
+    list.placeObject(outer, record);
+    list.finishRebuild();
+    ASSERT_EQ(outer->firstChild(), inner);
+    EXPECT_EQ(inner->xScale(), 300.0) << v8;
+    EXPECT_EQ(inner->rotation(), 0.0) << v8;
   }
 }
 
@@ -828,6 +841,27 @@ TEST_F(DisplayListTreeTest, RebuildCarriesAnUnloadingSpriteAndToleratesEmptyEntr
   EXPECT_EQ(list.openRebuild(), nullptr);
   list.finishRebuild();
   EXPECT_EQ(dump(root()), "M1@-3 M2@4");
+}
+
+TEST_F(DisplayListTreeTest, ARebuildThatPlacedFieldsHasEveryFieldReadItsVariable) {
+  SObject* shape = place(root(), character(kShapeCharacter, 6), 1);
+  list.pushBuildTarget(root());
+  place(root(), shape->character(), 1);
+  list.finishRebuild();
+  EXPECT_EQ(root()->firstChild(), shape);
+  EXPECT_EQ(host.variableReads, 0) << "no field placed: none reads";
+  list.removeObjectAtDepth(root(), 1);
+  SObject* kept = place(root(), character(kEditTextCharacter, 6), 3);
+  place(root(), character(kEditTextCharacter, 6), 5);
+  // The replay places the twin of the first field only; the merge keeps the
+  // old one, removes the other, and the field left reads its variable once.
+  list.pushBuildTarget(root());
+  place(root(), kept->character(), 3);
+  list.finishRebuild();
+  EXPECT_EQ(root()->firstChild(), kept);
+  EXPECT_EQ(kept->nextSibling(), nullptr);
+  EXPECT_EQ(host.variableReads, 1);
+  EXPECT_FALSE(list.m_textPlacedInRebuild);
 }
 
 TEST_F(DisplayListTreeTest, SavedTextFocusCopiesTheFocusedEditorAndClears) {
