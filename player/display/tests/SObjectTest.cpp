@@ -46,6 +46,9 @@ class FakeHost : public CombinedDisplayHost {
   void markTreeChanged(DisplayList*) override { ++treeChanges; }
   bool atomToBoolean(uintptr_t value) override { return value != 0; }
   void markSurfacesInUse() override { surfacesInUse = true; }
+  // Every script object is in button mode; classic strings are their texts.
+  bool scriptButtonMode(gc::RCObject*) override { return true; }
+  uintptr_t classicString(const char* text) override { return reinterpret_cast<uintptr_t>(text); }
   int32_t setSurfaceFilters(coreplayer::Surface*, uintptr_t array) override { return int32_t(array); }
 
   static FakeTimeline* timeline(ScriptThread* t) { return reinterpret_cast<FakeTimeline*>(t); }
@@ -292,6 +295,39 @@ TEST_F(SObjectTest, BlendModeFromValueSetsTheScriptFlagFromVersion9) {
     EXPECT_EQ(object->hasFlag(kNotTimelineControlled), c.scriptFlag) << c.version << " " << c.value;
     EXPECT_EQ(object->hasFlag(kChanged), c.mode != 1) << c.version << " " << c.value;
   }
+}
+
+TEST_F(SObjectTest, ButtonBehaviourAndScriptValuesByKind) {
+  CharacterDefinition shapeCharacter{}, spriteCharacter{};
+  shapeCharacter.init(nullptr, 1, kShapeCharacter, 0);
+  spriteCharacter.init(nullptr, 2, kSpriteCharacter, 0);
+  auto* script = new (gc) CountedScript();
+  SObject* shape = node();
+  shape->setCharacter(&shapeCharacter);
+  shape->setScriptObject(script);
+  SObject* sprite = node();
+  sprite->setCharacter(&spriteCharacter);
+  EXPECT_FALSE(shape->actsAsButton()) << "a shape never acts as a button";
+  EXPECT_FALSE(sprite->actsAsButton()) << "no button events, no script object";
+  EXPECT_FALSE(sprite->trackAsMenu()) << "no trackAsMenu variable";
+  sprite->setScriptObject(script);
+  EXPECT_TRUE(sprite->actsAsButton());
+  struct Case {
+    uint8_t mode;
+    const char* name;  // none: the result is left alone
+  } cases[] = {{0, nullptr}, {1, "normal"}, {3, "multiply"}, {14, "hardlight"}, {15, nullptr}};
+  for (const Case& c : cases) {
+    shape->setBlendMode(c.mode);
+    uintptr_t result = 7;
+    shape->blendModeName(&result);
+    if (c.name) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(result), c.name) << int(c.mode);
+    } else {
+      EXPECT_EQ(result, 7u) << int(c.mode);
+    }
+  }
+  shape->setScriptObject(nullptr);
+  sprite->setScriptObject(nullptr);
 }
 
 TEST_F(SObjectTest, InvalidateMarksAncestorsUpToTheFirstMarkedOne) {
