@@ -7,6 +7,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/Surface.h"
 #include "player/display/geometry/Matrix3D.h"
+#include "player/movie/ClipEvents.h"
 
 namespace player {
 namespace {
@@ -231,9 +232,11 @@ SObject* DisplayList::placeObject(SObject* parent, const PlaceObjectRecord& reco
 
 void DisplayList::placeKindStep(SObject* object, const PlaceObjectRecord& record, bool actionScript3) {
   const int32_t version = m_player->treeRole().movieVersionOf(record.character->movie);
-  const auto startTimeline = [&] {
-    if (ScriptThread* timeline = m_player->treeRole().makeTimeline(object, record))
-      object->setTimeline(timeline);
+  // The node's own timeline, or none (it keeps its parent's).
+  const auto startTimeline = [&]() -> ScriptThread* {
+    ScriptThread* timeline = m_player->treeRole().makeTimeline(object, record);
+    if (timeline) object->setTimeline(timeline);
+    return timeline;
   };
   switch (object->kind()) {
     case kShapeCharacter:
@@ -262,11 +265,18 @@ void DisplayList::placeKindStep(SObject* object, const PlaceObjectRecord& record
       return;
     }
     case kSpriteCharacter:
-    case kLoadedMovieRoot:
-      startTimeline();
+    case kLoadedMovieRoot: {
+      ScriptThread* own = startTimeline();
+      // A classic sprite placed with clip actions hears initialize, then
+      // load: its frames are all there once its definition is read.
+      if (own && record.clipActions && !actionScript3 && object->kind() == kSpriteCharacter) {
+        m_player->timelineRole().dispatchClipEvent(own, kClipEventInitialize, false);
+        m_player->timelineRole().dispatchClipEvent(own, kClipEventLoad, false);
+      }
       announceUnlessRebuilding(object);
-      if (object->timeline()) m_player->treeRole().enterFirstFrame(object->timeline());
+      if (own) m_player->treeRole().enterFirstFrame(own);
       return;
+    }
     case kEditTextCharacter:
       object->createTextEditor();
       if (openRebuild() && objectIsAncestor(object, openRebuild())) m_textPlacedInRebuild = 1;

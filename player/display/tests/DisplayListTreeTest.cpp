@@ -18,6 +18,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/Surface.h"
 #include "player/display/geometry/Matrix3D.h"
+#include "player/movie/ClipEvents.h"
 #include "player/display/tests/CountedScript.h"
 #include "render/filters/Filters.h"
 
@@ -122,6 +123,8 @@ class TreeHost : public CombinedDisplayHost {
     *touch = 1;
     *gesture = 2;
   }
+  void dispatchClipEvent(ScriptThread* t, uint32_t event, bool) override { clipEvents.push_back({t, event}); }
+  std::vector<std::pair<ScriptThread*, uint32_t>> clipEvents;
   // Fields get a stand-in editor; their variable reads are counted.
   RichEdit* makeTextEditor(SObject*) override { return reinterpret_cast<RichEdit*>(&editorStandIn); }
   void editorUpdateFromVariable(RichEdit*) override { ++variableReads; }
@@ -301,6 +304,38 @@ TEST_F(DisplayListTreeTest, PlacementsAndMovesRecomputeTheCachesInThePlayersForm
     ASSERT_EQ(outer->firstChild(), inner);
     EXPECT_EQ(inner->xScale(), 300.0) << v8;
     EXPECT_EQ(inner->rotation(), 0.0) << v8;
+  }
+}
+
+TEST_F(DisplayListTreeTest, AClassicSpriteWithClipActionsHearsInitializeThenLoad) {
+  static const uint8_t kActions[] = {0, 0};
+  struct Case {
+    const char* name;
+    bool actions, actionScript3;
+    int32_t kind;
+    size_t events;
+  } cases[] = {
+      {"clip actions", true, false, kSpriteCharacter, 2},
+      {"no clip actions", false, false, kSpriteCharacter, 0},
+      {"a script movie", true, true, kSpriteCharacter, 0},
+      {"a shape", true, false, kShapeCharacter, 0},
+  };
+  int32_t depth = 1;
+  for (const Case& c : cases) {
+    host.clipEvents.clear();
+    PlaceObjectRecord record;
+    record.character = character(c.kind, 6, c.actionScript3);
+    record.depth = depth++;
+    if (c.actions) {
+      record.clipActions = kActions;
+      record.clipActionsLength = sizeof kActions;
+    }
+    SObject* placed = list.placeObject(root(), record);
+    ASSERT_NE(placed, nullptr) << c.name;
+    ASSERT_EQ(host.clipEvents.size(), c.events) << c.name;
+    if (!c.events) continue;
+    EXPECT_EQ(host.clipEvents[0], std::make_pair(placed->timeline(), uint32_t(kClipEventInitialize)));
+    EXPECT_EQ(host.clipEvents[1], std::make_pair(placed->timeline(), uint32_t(kClipEventLoad)));
   }
 }
 
