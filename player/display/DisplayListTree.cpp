@@ -427,6 +427,10 @@ void DisplayList::dispatchRemoved(SObject* object) {
 
 void DisplayList::relinkTargets(SObject* object) {
   if (SObject* parent = object->parent()) object->setTargetSurface(parent->childTargetSurface());
+  // The own surface draws for the list the object now belongs to (none
+  // off the list).
+  if (coreplayer::Surface* surface = object->props().surface)
+    surface->m_displayList = object->getDisplayList();
   if (object->kind() == kEditTextCharacter || object->kind() == kTextLineCharacter) m_deviceTextFlags[1] = 1;
   for (SObject* child = object->firstChild(); child; child = child->nextSibling()) relinkTargets(child);
 }
@@ -473,6 +477,9 @@ bool DisplayList::removeObject(SObject* object, bool dispatchEvents) {
   object->setParent(nullptr);
   object->setFlags(kNotOnList);
   object->setNextSibling(nullptr);
+  // Off the list the subtree draws into the object's own surface, which
+  // belongs to no list.
+  if (coreplayer::Surface* surface = object->props().surface) surface->m_displayList = nullptr;
   object->setTargetSurface(object->props().surface);
   relinkTargets(object);
   if (!oldList) return true;
@@ -516,6 +523,9 @@ void DisplayList::insertChildAt(SObject* parent, SObject* object, int32_t index,
   object->setParent(parent);
   object->clearFlags(kNotOnList);
   object->setDepth(kScriptDepth);
+  // 3D objects of the subtree and the nearest 3D ancestor above it make
+  // the nodes between them 3D.
+  object->propagate3DChange(object->find3DAncestor());
   relinkTargets(object);
   moveListenerCounts(object, oldList, object->getDisplayList());
   object->invalidate(kChanged);

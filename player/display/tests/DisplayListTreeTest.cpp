@@ -339,6 +339,27 @@ TEST_F(DisplayListTreeTest, AClassicSpriteWithClipActionsHearsInitializeThenLoad
   }
 }
 
+TEST_F(DisplayListTreeTest, ScriptInsertionGivesOwnSurfacesTheListAndLinks3DNodes) {
+  SObject* cached = place(nullptr, character(kSpriteCharacter), 0);
+  coreplayer::Surface* surface = cached->ensureOwnSurface();
+  ASSERT_EQ(surface->m_displayList, nullptr) << "made off the list";
+  list.insertChildAt(root(), cached, 0, false);
+  EXPECT_EQ(surface->m_displayList, &list);
+  list.removeObject(cached, false);
+  EXPECT_EQ(surface->m_displayList, nullptr);
+  EXPECT_EQ(cached->getDisplayList(), nullptr);
+  // A 3D object inserted below a 3D container's plain child makes that
+  // child 3D as well.
+  SObject* container = place(root(), character(kSpriteCharacter), 2);
+  container->enable3D();
+  SObject* between = place(container, character(kSpriteCharacter), 1);
+  SObject* turned = place(nullptr, character(kSpriteCharacter), 0);
+  turned->enable3D();
+  ASSERT_FALSE(between->has3DTransform());
+  list.insertChildAt(between, turned, 0, false);
+  EXPECT_TRUE(between->has3DTransform());
+}
+
 TEST_F(DisplayListTreeTest, AMoveGivesA3DObjectItsTransform) {
   SObject* object = place(root(), character(kSpriteCharacter), 1);
   object->enable3D();
