@@ -81,6 +81,17 @@ void DisplayList::reset() {
     m_refs->focusObject = nullptr;
     m_refs->tabFocus = m_refs->savedTabFocus = nullptr;
     m_refs->textFocus = m_refs->focusButton = nullptr;
+    // No rebuild stays open: the detached old children are left to the
+    // collector.
+    m_refs->rebuildScratch = nullptr;
+    gc::PointerList<SObject*>& stack = m_refs->buildStack;
+    for (uint32_t i = 0; i < stack.length(); ++i) stack.set(i, nullptr);
+    stack.truncate(0);
+  }
+  m_textPlacedInRebuild = 0;
+  if (SObject* r = root()) {
+    r->freeSubtreeRenderData(false);
+    relinkTargets(r);
   }
 }
 

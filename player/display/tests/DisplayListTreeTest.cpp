@@ -920,6 +920,24 @@ TEST_F(DisplayListTreeTest, ARebuildThatPlacedFieldsHasEveryFieldReadItsVariable
   EXPECT_FALSE(list.m_textPlacedInRebuild);
 }
 
+TEST_F(DisplayListTreeTest, AResetClosesAnOpenRebuildAndKeepsTheTree) {
+  SObject* shape = place(root(), character(kShapeCharacter), 1);
+  list.pushBuildTarget(root());
+  ASSERT_EQ(list.openRebuild(), root());
+  place(root(), character(kEditTextCharacter, 6), 2);
+  ASSERT_TRUE(list.m_textPlacedInRebuild);
+  list.reset();
+  EXPECT_EQ(list.openRebuild(), nullptr);
+  EXPECT_FALSE(list.m_textPlacedInRebuild);
+  // Placing announces again, and a later merge finds nothing open.
+  SObject* sprite = place(root(), character(kSpriteCharacter, 9), 3);
+  EXPECT_TRUE(sprite->hasFlag(kAnnounced));
+  list.finishRebuild();
+  // The detached old shape stays out of the chain.
+  EXPECT_EQ(dump(root()), "X2@2 M3@3");
+  EXPECT_NE(root()->firstChild(), shape);
+}
+
 TEST_F(DisplayListTreeTest, SavedTextFocusCopiesTheFocusedEditorAndClears) {
   SObject* field = place(root(), character(kEditTextCharacter, 10), 9);
   field->setTextEditor(reinterpret_cast<RichEdit*>(&host));
