@@ -11,7 +11,6 @@
 // to be still in the root's chain.
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "player/display/DisplayList.h"
 
@@ -183,19 +182,20 @@ void DisplayList::synchroniseKept(SObject* old, SObject* fresh) {
 }
 
 void DisplayList::updateFieldsFromVariables(SObject* root) {
-  // Reading a variable may run script that changes the tree: the fields
-  // are gathered first and each is asked only while it lives.
-  std::vector<gc::GCWeakRef*> fields;
+  // Reading a variable may run script that changes the tree or collects:
+  // the fields are gathered first, their weak references in collected
+  // storage that the stack keeps, and each is asked only while it lives.
+  gc::PointerList<gc::GCWeakRef*> fields(m_gc);
   const auto gather = [&fields](auto& self, SObject* object) -> void {
     for (SObject* child = object->firstChild(); child; child = child->nextSibling()) {
       if (child->kind() == kEditTextCharacter && child->props().textEditor)
-        fields.push_back(gc::GC::getWeakRef(child));
+        fields.add(gc::GC::getWeakRef(child));
       self(self, child);
     }
   };
   gather(gather, root);
-  for (gc::GCWeakRef* weak : fields) {
-    auto* field = static_cast<SObject*>(weak->get());
+  for (uint32_t i = 0; i < fields.length(); ++i) {
+    auto* field = static_cast<SObject*>(fields[i]->get());
     if (!field) continue;
     if (RichEdit* editor = field->props().textEditor) m_player->fieldRole().editorUpdateFromVariable(editor);
   }
