@@ -173,6 +173,32 @@ TEST_F(SObjectTest, MovieVersionAndActionScript3Flag) {
   EXPECT_FALSE(bare->hasFlag(kActionScript3Timeline));
 }
 
+TEST_F(SObjectTest, ScriptsActInTheTimelineOfTheNearestClip) {
+  for (int32_t version : {5, 6}) {
+    CharacterDefinition spriteCharacter{}, buttonCharacter{}, fieldCharacter{};
+    spriteCharacter.init(nullptr, 1, kSpriteCharacter, 0);
+    buttonCharacter.init(nullptr, 2, kButtonCharacter, 0);
+    fieldCharacter.init(nullptr, 3, kEditTextCharacter, 0);
+    SObject* sprite = node(version);
+    sprite->setCharacter(&spriteCharacter);
+    SObject* button = node(version);
+    button->setCharacter(&buttonCharacter);
+    button->setParent(sprite);
+    SObject* field = node(version);
+    field->setCharacter(&fieldCharacter);
+    field->setParent(button);
+    // From version 6 the button's and the field's own timelines are passed
+    // over; up to version 5 an object's scripts act in its own.
+    EXPECT_EQ(field->scriptTimeline(), version >= 6 ? sprite->timeline() : field->timeline()) << version;
+    EXPECT_EQ(sprite->scriptTimeline(), sprite->timeline()) << version;
+    SObject* lone = node(version);
+    lone->setCharacter(&fieldCharacter);
+    EXPECT_EQ(lone->scriptTimeline(), version >= 6 ? nullptr : lone->timeline()) << version;
+    field->setParent(nullptr);
+    button->setParent(nullptr);
+  }
+}
+
 TEST_F(SObjectTest, ScriptObjectLinkIsCountedOrWeak) {
   auto* script = new (gc) CountedScript();
   SObject* object = node();
