@@ -19,6 +19,7 @@
 #include "vm/builtins/VectorClass.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/builtins/VectorObject.h"
+#include "binding/display/DisplayRenderStateClasses.h"
 #include "binding/display/DisplaySeams.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
@@ -132,11 +133,17 @@ void TextLineObject::fill(const TextLineFill& fill) {
 }
 
 void TextLineObject::resetForReuse() {
+  // The children go before the cached surface they may draw into; the
+  // surface takes its bitmap caching, filters, background and scrolling
+  // rectangle with it.
+  while (numChildren() > 0) removeChildAt(0);
+  if (player::SObject* node = coreObject()) node->setSurface(nullptr);
   PlayerToplevel* top = playerToplevelOf(this);
   const Atom self = asAtom();
   auto number = [&](double value) { return core()->doubleToAtom(value); };
   top->setPublicProperty(self, "alpha", number(1));
   top->setPublicProperty(self, "blendMode", core()->internLatin1("normal")->asAtom());
+  DisplayRenderState::clearBlendShader(this);
   top->setPublicProperty(self, "mask", kNullObjectAtom);
   top->setPublicProperty(self, "rotation", number(0));
   top->setPublicProperty(self, "scale9Grid", kNullObjectAtom);
