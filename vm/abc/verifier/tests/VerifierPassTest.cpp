@@ -530,6 +530,25 @@ TEST_F(VerifierTest, LoadingWithVerifyAllWaitsForTheClassScope) {
 
 // ---- first calls ----
 
+// A method needs a body and a declaring type before it can be verified.
+TEST_F(VerifierTest, MethodWithoutBodyOrDeclaringTypeIsRefused) {
+  ASSERT_EQ(load([](const N&) {
+              Assembler a;
+              a.op("returnvoid");
+              return assembled(a);
+            }),
+            "");
+  MethodInfo* method = pool->methods[0];
+  const uint8_t* body = method->body();
+  method->setBody(nullptr);
+  EXPECT_EQ(verifyId(), 1001);
+  method->setBody(body);
+  MethodInfo* unbound = pool->methods[1];
+  ASSERT_EQ(unbound->declaringTraits(), nullptr);
+  EXPECT_EQ(thrown([&] { MethodVerifier verifier(unbound, top, mainEnv->abcEnv()); }),
+            "VerifyError: Error #1039");
+}
+
 TEST_F(VerifierTest, FirstCallVerifiesThenRaisesNoCode) {
   ASSERT_EQ(load([](const N&) {
               Assembler a;
