@@ -274,14 +274,21 @@ void TextLineObject::forwardToMirrors(EventObject* event) {
     if (event->immediatePropagationStopped()) break;
   }
   // The events made for the regions left and entered: at the line, not
-  // bubbling, the line as their related object.
+  // bubbling, the line as their related object, with the key and button
+  // states the forwarded event was made with.
+  const auto flag = [&](const char* name) {
+    return mouse && atomToBoolean(top->getPublicProperty(event->asAtom(), name));
+  };
+  const bool ctrlKey = flag("ctrlKey"), altKey = flag("altKey"), shiftKey = flag("shiftKey"),
+             buttonDown = flag("buttonDown");
   const auto synthesize = [&](const std::vector<TextLineMirrorRegionObject*>& which, const char* name) {
     String* type = c->internLatin1(name);
     for (TextLineMirrorRegionObject* region : which) {
       EventDispatcherObject* mirror = mirrorOf(region);
       if (!mirror || !mirror->hasListenersFor(type->asAtom(), false)) continue;
       auto* made = static_cast<EventObject*>(top->constructWithSignature(
-          top->getClassById(p::cls::MouseEvent), type, false, false, x, y, static_cast<ScriptObject*>(this)));
+          top->getClassById(p::cls::MouseEvent), type, false, false, x, y, static_cast<ScriptObject*>(this),
+          ctrlKey, altKey, shiftKey, buttonDown, int32_t(0)));
       made->setTarget(this);
       made->setCurrentTarget(this);
       made->setEventPhase(kAtTarget);

@@ -1316,6 +1316,24 @@ TEST_F(TextBlockTest, ALineForwardsMouseEventsToItsRegionsMirrors) {
           << row.type << " " << row.x << ", " << row.y;
       EXPECT_EQ(region->pointerInside, row.insideAfter) << row.type << " " << row.x << ", " << row.y;
     }
+    // The made events carry the key and button states of the event that
+    // made them.
+    std::string states;
+    mirror->addEventListener(str("mouseOver"),
+                             listener([&](EventObject* e) {
+                               for (const char* name : {"ctrlKey", "altKey", "shiftKey", "buttonDown"})
+                                 states += show(get(e, name)) + " ";
+                             })->asAtom(),
+                             false, 0, false);
+    at("mouseMove", 30, 0);
+    auto* pressed = static_cast<EventObject*>(top->constructWithSignature(
+        top->getClassById(p::cls::MouseEvent), str("mouseMove"), false, false, 5.0, 0.0,
+        static_cast<ScriptObject*>(nullptr), false, true, true, true, int32_t(0)));
+    pressed->setTarget(asObject);
+    pressed->setCurrentTarget(asObject);
+    line->invokeListeners(pressed, false);
+    EXPECT_EQ(states, "false true true true ");
+    log.clear();
     // An invalid line forwards nothing.
     set(asObject, "validity", string("invalid"));
     EXPECT_EQ(at("click", 5, 0), "");
