@@ -590,7 +590,9 @@ TEST_F(TextBlockTest, RecreateTextLineFromScriptReusesTheLineItIsGiven) {
 
     // No content reaches the native, which empties the line.
     TextBlockObject* empty = block(nullptr);
+    set(lineObject(made[1]), "x", number(7));
     EXPECT_EQ(show(recreateFromScript(empty, made[1], nullptr, 0)), "null");
+    EXPECT_EQ(show(get(lineObject(made[1]), "x")), "0") << "an emptied line is reset too";
     EXPECT_EQ(test::text(made[1]->validity()), "invalid");
     EXPECT_EQ(made[1]->block(), nullptr);
     EXPECT_EQ(show(get(empty, "textLineCreationResult")), "insufficientWidth");
