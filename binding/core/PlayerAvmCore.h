@@ -619,12 +619,8 @@ class PlayerAvmCore final : public AvmCore {
   // The stage: the list's view and its layout, the current window's list,
   // the root movie's frame rate and security context, colour correction,
   // the redraw-region outlines and the host commands.
-  player::StageView* stageView(player::DisplayList* list);
-  void layoutStage(player::DisplayList* list);
-  player::DisplayList* currentWindowDisplayList();
   double rootFrameRate() const;
   void setRootFrameRate(double rate, double intervalMs);
-  player::SecurityContext* rootSecurityContext() const;
   int32_t rootMovieVersion() const;
   int32_t colorCorrectionMode() const;
   void setColorCorrectionMode(int32_t mode);
@@ -633,9 +629,6 @@ class PlayerAvmCore final : public AvmCore {
   void setRedrawRegionColor(uint32_t color);
   void showRedrawRegions(bool on);
   void handleFSCommand(const char* command, const char* argument);
-  // The window closed callback of the windows scripts open: a closed
-  // window is no longer its player's current one.
-  static void forgetClosedWindow(coreplayer::Window* window);
   // Events: the render right after the current event, the collection
   // count and the dispatch depth limit.
   void requestUpdateAfterEvent();
@@ -662,13 +655,8 @@ class PlayerAvmCore final : public AvmCore {
   void setUseCodePage(bool value);
   player::DeviceCapabilities deviceCapabilities();
   std::vector<player::CapabilityProperty> capabilities();
-  player::SettingsManager& settingsManager();
-  bool disableAVM1Loading() const;
-  void setDisableAVM1Loading(bool value);
   // The host's API version setting; a URL resolved for a requester.
   int32_t apiVersionSetting() const;
-  void resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
-                  bool againstBase);
   // A movie's references from outside its display objects go (its
   // interval timers, activation registrations and connections); its sounds
   // in the mix stop.

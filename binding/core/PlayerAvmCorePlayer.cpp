@@ -4,23 +4,14 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/EmbeddingSettings.h"
-#include "player/window/Window.h"
 
 namespace velmora {
-
-player::StageView* PlayerAvmCore::stageView(player::DisplayList* list) { return m_player.stageView(list); }
-
-void PlayerAvmCore::layoutStage(player::DisplayList* list) { m_player.layoutStage(list); }
-
-player::DisplayList* PlayerAvmCore::currentWindowDisplayList() { return m_player.currentWindowDisplayList(); }
 
 double PlayerAvmCore::rootFrameRate() const { return m_player.rootFrameRate(); }
 
 void PlayerAvmCore::setRootFrameRate(double rate, double intervalMs) {
   m_player.setRootFrameRate(rate, intervalMs);
 }
-
-player::SecurityContext* PlayerAvmCore::rootSecurityContext() const { return m_player.rootSecurityContext(); }
 
 int32_t PlayerAvmCore::rootMovieVersion() const { return m_player.rootMovieVersion(); }
 
@@ -38,11 +29,6 @@ void PlayerAvmCore::showRedrawRegions(bool on) { m_player.showRedrawRegions(on);
 
 void PlayerAvmCore::handleFSCommand(const char* command, const char* argument) {
   m_player.handleFSCommand(command, argument);
-}
-
-void PlayerAvmCore::forgetClosedWindow(coreplayer::Window* window) {
-  CorePlayer* player = window->player();
-  if (player && player->currentWindow() == window) player->setCurrentWindow(nullptr);
 }
 
 void PlayerAvmCore::requestUpdateAfterEvent() { m_player.requestUpdateAfterEvent(); }
@@ -89,18 +75,7 @@ player::DeviceCapabilities PlayerAvmCore::deviceCapabilities() { return m_player
 
 std::vector<player::CapabilityProperty> PlayerAvmCore::capabilities() { return m_player.capabilities(); }
 
-player::SettingsManager& PlayerAvmCore::settingsManager() { return m_player.settingsManager(); }
-
-bool PlayerAvmCore::disableAVM1Loading() const { return m_player.disableAVM1Loading(); }
-
-void PlayerAvmCore::setDisableAVM1Loading(bool value) { m_player.setDisableAVM1Loading(value); }
-
 int32_t PlayerAvmCore::apiVersionSetting() const { return m_player.apiVersionSetting(); }
-
-void PlayerAvmCore::resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
-                               bool againstBase) {
-  m_player.resolveUrl(out, text, requester, againstBase);
-}
 
 void PlayerAvmCore::removeMovieReferences(player::ScriptPlayer* movie) {
   m_player.removeMovieReferences(movie);

@@ -65,7 +65,7 @@ class HostServices : public player::TimelineLevels,
   // which a display context does not change.
   using coreplayer::ViewPlayer::updateStageLayout;
   // A pan drag moved the list's pan rectangle: the stage shows it.
-  void relayoutPannedStage(player::DisplayList& list) override { updateStageLayout(&list, 1); }
+  void relayoutPannedStage(player::DisplayList& list) override { updateStageLayout(&list, kLayoutPanned); }
   // The stage view's did-load notice, once the platform player is whole:
   // the root view controller lays the stage out and turns to what waits;
   // the player's orientation events reach scripts from then on, and the

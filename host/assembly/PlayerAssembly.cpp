@@ -530,7 +530,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     timelines.renewMovieRoot();
     p.host->startRoot(&p.root);
     if (p.frameClockRuns) p.host->player().startPlayback();
-    p.host->player().layoutStage(p.host->player().displayList());
+    p.host->player().displays().updateStageLayout(p.host->player().displayList(),
+                                                  player::PlayerDisplayLists::kLayoutSettingChanged);
   };
   // The movie's code reaches the script core from the first frame on.
   p.scriptCore.target = &p.host->scripts();

@@ -902,7 +902,7 @@ TEST_F(ClassicLevelZeroRealtime, AnActionScript3MovieLoadedIntoLevelZeroRunsItsC
     int32_t children = 0;
     for (SObject* child = node->firstChild(); child; child = child->nextSibling()) ++children;
     EXPECT_EQ(children, 6) << "the timeline's square and the five the document's constructor added";
-    StageView* view = player.stageView(player.displayList());
+    StageView* view = player.displays().stageView(player.displayList());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->contentWidth(), 150);
     EXPECT_EQ(view->contentHeight(), 50);

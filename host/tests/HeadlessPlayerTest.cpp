@@ -352,7 +352,7 @@ TEST(HeadlessPlayerTest, ThePlayersWindowPlatformIsTheHostsOne) {
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->bounds(), (coreplayer::WindowRect{0, 320, 0, 480}));
     EXPECT_EQ(main->visibleBounds(), (coreplayer::WindowRect{0, 320, 0, 460}));
-    window = core.windows().newWindow(core, core.stageView(core.displayList()), countClosed);
+    window = core.windows().newWindow(core, core.displays().stageView(core.displayList()), countClosed);
     ASSERT_NE(window, nullptr);
     gc::rcSlotAssignPlain(&held, window);
     window->close();
@@ -412,7 +412,7 @@ TEST(HeadlessPlayerTest, TheViewRecordsTheStagesRequestsAndAScriptRateStepsTheCl
   ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
   ASSERT_TRUE(player.playFrame());
   player.usePlayer([&](CorePlayer& core) {
-    player::StageView* view = core.stageView(core.displayList());
+    player::StageView* view = core.displays().stageView(core.displayList());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->screenWidth(), 320u);
     EXPECT_EQ(view->screenHeight(), 480u);
@@ -439,6 +439,7 @@ TEST(HeadlessPlayerTest, TheViewRecordsTheStagesRequestsAndAScriptRateStepsTheCl
   // The turn's two halves of 0.25 s end within 30 frames at 50 a second.
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(player.playFrame());
   player.usePlayer([&](CorePlayer& core) {
-    EXPECT_EQ(core.stageView(core.displayList())->orientation(), player::StageOrientation::kRotatedLeft);
+    EXPECT_EQ(core.displays().stageView(core.displayList())->orientation(),
+              player::StageOrientation::kRotatedLeft);
   });
 }

@@ -419,12 +419,8 @@ class CorePlayer : public gc::GCRoot,
 
   // ---- the stage's window settings, the mouse and multitouch
   // (StageSettings.cpp) ----
-  // The stage operations of the list's host view, or null.
-  player::StageView* stageView(player::DisplayList* list) { return m_displays.stageView(list); }
-  // The display lists' service itself, for the parts that keep it.
+  // The display lists' service: each list's stage view and its layout.
   player::PlayerDisplayLists& displays() { return m_displays; }
-  // Lays the list's stage out again after one of its settings changed.
-  void layoutStage(player::DisplayList* list) { m_displays.updateStageLayout(list, 2); }
   // The root movie's frame rate. Setting it stops the frame timing,
   // replaces the root movie's rate and interval (ms) and starts it again.
   double rootFrameRate() const { return m_movies.frameRate(m_state.rootMovie); }
@@ -614,10 +610,6 @@ class CorePlayer : public gc::GCRoot,
   // Whether a movie of another site may use local shared objects.
   bool allowsForeignLocalStorage();
   bool deviceFontsRestricted(player::SecurityContext* context) const;
-  // The classic-movie loading switch that Security.disableAVM1Loading sets;
-  // the platform globals' override word, when not 0, decides instead.
-  bool disableAVM1Loading() const { return m_disableAVM1Loading; }
-  void setDisableAVM1Loading(bool value) { m_disableAVM1Loading = value; }
   // The index (0 to 25) of a clip-event handler name in any case; -1: none.
   int32_t clipEventIndex(const char* name) const;
   // Printf-formatted into diagnostic category 4.
@@ -769,7 +761,6 @@ class CorePlayer : public gc::GCRoot,
   player::PlumoString* m_serverString = nullptr;
   bool m_resetting = false;
   bool m_removingAll = false;
-  bool m_disableAVM1Loading = false;
   std::vector<std::string> m_preloadSwfs;
   bool m_preloadingSwfs = false;
 

@@ -179,13 +179,15 @@ void FrameClock::setClassicQuality(int32_t quality, bool best, DisplayList* list
   if (quality != m_quality || best != m_bestQuality) {
     m_quality = quality;
     m_bestQuality = best;
-    if (list) m_displays.updateStageLayout(list, 2);
+    if (list) m_displays.updateStageLayout(list, PlayerDisplayLists::kLayoutSettingChanged);
   }
   m_autoQuality = false;
 }
 
 void FrameClock::updateStageLayouts() {
-  m_state.forEachDisplayList([&](DisplayList* list) { m_displays.updateStageLayout(list, 2); });
+  m_state.forEachDisplayList([&](DisplayList* list) {
+    m_displays.updateStageLayout(list, PlayerDisplayLists::kLayoutSettingChanged);
+  });
 }
 
 void FrameClock::setQualityByName(const char* name) {

@@ -39,6 +39,7 @@ class FrameClock;
 class ListedPlayer;
 class ListenerLists;
 class OwnLoadStreams;
+class PlayerDisplayLists;
 class PlayerClassicNames;
 class PlayerFileDialogs;
 class PlayerIntervals;
@@ -46,6 +47,7 @@ class PlayerMenus;
 class PlayerMovies;
 class PlayerProfiler;
 class PlayerRequests;
+class PlayerSecurity;
 class PlayerVersion;
 class PointerInput;
 class Profiler;
@@ -72,6 +74,10 @@ struct PlayerParts {
   const PlayerState& state;
   const PlayerVersion& version;
   ZVGlobals* globals;
+  // The player as the security layer sees it (the root movie's context,
+  // the settings manager, URL resolution for a requester) and its table
+  // of contexts.
+  PlayerSecurity& security;
   SecurityContextTable& securityContexts;
   PlayerRequests& requests;
   // What the requests ask of the player: URL resolution for a requester,
@@ -82,12 +88,14 @@ struct PlayerParts {
   PlayerFileDialogs& fileDialogs;
   // Pointer input with the drags, the stage's mouse and multitouch
   // settings, the display properties, the running script's state, the
-  // frame clock, the movies seam and the classic names seam.
+  // frame clock, the display lists seam (each list's stage view and
+  // layout), the movies seam and the classic names seam.
   PointerInput& pointer;
   StageSettings& stage;
   DisplayProperties& displayProperties;
   ScriptRunState& scriptRun;
   FrameClock& clock;
+  PlayerDisplayLists& displays;
   PlayerMovies& movies;
   PlayerClassicNames& classicNames;
   // The interned names of the clip events, by event bit.

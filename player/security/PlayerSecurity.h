@@ -65,6 +65,11 @@ class PlayerSecurity {
   EmbeddingSettings& embedding() { return m_embedding; }
   const EmbeddingSettings& embedding() const { return m_embedding; }
 
+  // The classic-movie loading switch that Security.disableAVM1Loading sets;
+  // the platform globals' override word, when not 0, decides instead.
+  bool disableAVM1Loading() const { return m_disableAVM1Loading; }
+  void setDisableAVM1Loading(bool value) { m_disableAVM1Loading = value; }
+
   PolicyFileManager& policyFileManager() { return m_policyFiles; }
   SettingsManager& settingsManager() { return *m_settingsManager; }
   gc::GC* collector() const { return m_collector; }
@@ -107,6 +112,7 @@ class PlayerSecurity {
   uint8_t m_reportViolations = 1;
   uint8_t m_localFileNotice = 1;
   uint8_t m_copiesCountAsOrdinary = 0;
+  bool m_disableAVM1Loading = false;
   EmbeddingSettings m_embedding;
 };
 

@@ -129,7 +129,7 @@ TEST_F(PlayerAvmCoreTest, HandsOutThePlayersOwnParts) {
 
   c.setUseCodePage(true);
   EXPECT_TRUE(player->useCodePage());
-  c.setDisableAVM1Loading(true);
+  c.parts().security.setDisableAVM1Loading(true);
   EXPECT_TRUE(player->disableAVM1Loading());
   EXPECT_FALSE(player->updateAfterEventRequested());
   c.requestUpdateAfterEvent();

@@ -261,8 +261,8 @@ TEST_F(RuntimeTest, TheExitClosesTheWindowsAndFinishesFromTheLastClose) {
   windowsClosed = 0;
   player.usePlayer([&](CorePlayer& core) {
     for (gc::RCObject*& slot : held)
-      gc::rcSlotAssignPlain(&slot,
-                            core.windows().newWindow(core, core.stageView(core.displayList()), countClosed));
+      gc::rcSlotAssignPlain(
+          &slot, core.windows().newWindow(core, core.displays().stageView(core.displayList()), countClosed));
     core.windows().runtimeExit(4);
   });
   EXPECT_EQ(runtime.applicationExitCode(), std::nullopt) << "the closes wait for the next pass";
@@ -319,8 +319,8 @@ TEST_F(RuntimeTest, TheInvokeEventAndTheExitingEventOfTheApplicationObject) {
     scripts->createNativeApplication(top, scripts->internLatin1(velmora::PlayerAvmCore::kRuntimeVersion),
                                      velmora::PlayerAvmCore::kRuntimePatchLevel);
     ASSERT_NE(scripts->nativeApplication(), nullptr);
-    gc::rcSlotAssignPlain(&held,
-                          core.windows().newWindow(core, core.stageView(core.displayList()), countClosed));
+    gc::rcSlotAssignPlain(
+        &held, core.windows().newWindow(core, core.displays().stageView(core.displayList()), countClosed));
   });
   runtime.exitApplication(6);
   ASSERT_TRUE(player.tick());
