@@ -412,7 +412,7 @@ bool PlayerScriptCoreHost::dispatchKeyboardEvent(player::DisplayList* list, bool
       m_operations.dispatchKeyboardEvent(target, m_core->internLatin1(down ? "keyDown" : "keyUp"), down,
                                          uint32_t(charCode), uint32_t(keyCode), keyLocation, &dispatched);
   if (prevented) *prevented = cancelled;
-  m_player.renderAfterEventIfRequested(list);
+  m_player.renderSettings().renderAfterEventIfRequested(list);
   return dispatched;
 }
 

@@ -622,28 +622,12 @@ class PlayerAvmCore final : public AvmCore {
   double rootFrameRate() const;
   void setRootFrameRate(double rate, double intervalMs);
   int32_t rootMovieVersion() const;
-  int32_t colorCorrectionMode() const;
-  void setColorCorrectionMode(int32_t mode);
-  int32_t colorProfileState();
-  bool colorCorrectionDefaultOn() const;
-  void setRedrawRegionColor(uint32_t color);
-  void showRedrawRegions(bool on);
   void handleFSCommand(const char* command, const char* argument);
   // Events: the render right after the current event, the collection
   // count and the dispatch depth limit.
-  void requestUpdateAfterEvent();
-  bool updateAfterEventRequested() const;
-  void renderAfterEventIfRequested(player::DisplayList* list);
   uint32_t collectionStamp() const;
   uint16_t maxRecursionDepth() const;
   // Keys, the context menu's record and the paste in progress.
-  bool isKeyToggled(int32_t keyCode, int32_t selector) const;
-  bool hasVirtualKeyboard() const;
-  uint32_t physicalKeyboardKinds() const;
-  const PlumoKey& lastKey() const;
-  player::SObject* contextMenuNode() const;
-  gc::RCObject* contextMenuMouseTarget() const;
-  bool handlingPaste() const;
   // The heap-abort guard and the deletion after an abort.
   bool isMemoryAborted() const;
   void destroyAfterMemoryAbort();

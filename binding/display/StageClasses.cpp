@@ -15,6 +15,7 @@
 #include "player/core/FrameClock.h"
 #include "player/core/PlayerDisplayLists.h"
 #include "player/core/PlayerState.h"
+#include "player/core/RenderSettings.h"
 #include "player/core/StageSettings.h"
 #include "player/core/StageView.h"
 #include "player/display/DisplayList.h"
@@ -303,19 +304,20 @@ ScriptObject* StageObject::simulatedFullScreenSourceRect() {
 
 String* StageObject::colorCorrection() {
   requireOwnerPermissions();
-  return nameOf(kColorCorrections, playerCore()->colorCorrectionMode());
+  return nameOf(kColorCorrections, playerCore()->parts().render.colorCorrectionMode());
 }
 
 void StageObject::setColorCorrection(String* value) {
   requireOwnerPermissions();
-  playerCore()->setColorCorrectionMode(acceptedValue(kColorCorrections, "colorCorrection", value));
+  playerCore()->parts().render.setColorCorrectionMode(
+      acceptedValue(kColorCorrections, "colorCorrection", value));
 }
 
 String* StageObject::colorCorrectionSupport() {
   PlayerAvmCore& avm = *playerCore();
   // State 1: the platform has no colour management.
-  if (avm.colorProfileState() == 1) return core()->internLatin1("unsupported");
-  return core()->internLatin1(avm.colorCorrectionDefaultOn() ? "defaultOn" : "defaultOff");
+  if (avm.parts().render.colorProfileState() == 1) return core()->internLatin1("unsupported");
+  return core()->internLatin1(avm.parts().render.colorCorrectionDefaultOn() ? "defaultOn" : "defaultOff");
 }
 
 // ---- window bytes ----

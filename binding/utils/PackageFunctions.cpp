@@ -28,6 +28,7 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/Utf8Text.h"
 #include "vm/core/values/AtomConversions.h"
+#include "player/core/RenderSettings.h"
 
 namespace velmora::abc::player {
 namespace {
@@ -114,8 +115,8 @@ void Methods::profile(MethodEnv* env, ScriptObject*, AotBool on) {
 void Methods::showRedrawRegions(MethodEnv* env, ScriptObject*, AotBool on, uint32_t color) {
   if (!env->core()->profiler()) return;
   PlayerAvmCore& avm = *static_cast<PlayerAvmCore*>(env->core());
-  avm.setRedrawRegionColor(0xFF000000u | color);
-  avm.showRedrawRegions(on);
+  avm.parts().render.setRedrawRegionColor(0xFF000000u | color);
+  avm.parts().render.showRedrawRegions(on);
 }
 
 // The authoring tool's command channel does not exist in a player.

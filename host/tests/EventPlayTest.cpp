@@ -287,10 +287,10 @@ TEST(EventPlay, AContextMenuItemsOwnerIsTheNearestInteractiveObjectAboveTheRecor
     ASSERT_NE(item, nullptr);
     auto* dot = static_cast<velmora::DisplayObject*>(
         static_cast<velmora::ScriptObject*>(velmora::atomPtr(s.get(s.document(), "dot"))));
-    s.player().setContextMenuRecord(
+    s.player().pointer().setContextMenuRecord(
         dot->coreObject(), static_cast<velmora::ScriptObject*>(velmora::atomPtr(s.get(s.document(), "box"))));
     EXPECT_FALSE(item->platformSelect()) << "nobody prevented it";
-    s.player().setContextMenuRecord(nullptr, nullptr);
+    s.player().pointer().setContextMenuRecord(nullptr, nullptr);
     item->platformSelect();
   }));
   EXPECT_EQ(movie.eventLog(), (Lines{"menuItemSelect box box", "menuItemSelect null null"}));

@@ -223,25 +223,6 @@ void CorePlayer::construct() {
   m_frameClock.createThread();
 }
 
-void CorePlayer::recordKey(const PlumoKey& key) {
-  // The player is a root, rescanned when marking finishes: a plain store
-  // keeps the context alive.
-  m_lastKey = key;
-}
-
-player::SObject* CorePlayer::contextMenuNode() const {
-  return m_contextMenuNode ? static_cast<player::SObject*>(m_contextMenuNode->get()) : nullptr;
-}
-
-void CorePlayer::setContextMenuRecord(player::SObject* node, gc::RCObject* mouseTarget) {
-  m_contextMenuNode = node ? gc::GC::getWeakRef(node) : nullptr;
-  // The player's memory is a root, not a counted slot: count by hand so the
-  // reap leaves the target alone.
-  if (mouseTarget) gc::rcIncrement(mouseTarget);
-  if (m_contextMenuMouseTarget) gc::rcDecrement(m_contextMenuMouseTarget);
-  m_contextMenuMouseTarget = mouseTarget;
-}
-
 void CorePlayer::movieSecurityContextSettled(ScriptPlayer* movie, SecurityContext* context) {
   if (movie == m_state.rootMovie && m_state.displayList)
     m_scriptCore.giveStageSecurityContext(m_state.displayList, context);
@@ -277,17 +258,6 @@ void CorePlayer::setRootFrameRate(double rate, double intervalMs) {
   if (timing) m_frameClock.stop();
   m_movies.setFrameRate(m_state.rootMovie, rate, intervalMs);
   if (timing) m_frameClock.start();
-}
-
-void CorePlayer::renderAfterEventIfRequested(DisplayList* list) {
-  if (!m_updateAfterEvent) return;
-  m_updateAfterEvent = 0;
-  if (!list) list = m_state.displayList;
-  if (list) updateScreen(list);
-}
-
-void CorePlayer::updateScreen(DisplayList* list) {
-  if (coreplayer::View* view = m_displays.view(list)) view->updateScreen();
 }
 
 void CorePlayer::trace(const char* text) {
@@ -457,25 +427,6 @@ bool CorePlayer::checkBitmapSize(int32_t width, int32_t height) const {
 
 int32_t CorePlayer::maxBitmapWidth() const { return effectiveMovieVersion() >= 10 ? 8192 : 2880; }
 int32_t CorePlayer::maxBitmapHeight() const { return maxBitmapWidth(); }
-
-void CorePlayer::ensureColorProfile() {
-  if (m_colorProfileState != 0) return;
-  m_colorProfile = nullptr;
-  if (m_stage.renderMode() != 0) {
-    m_colorProfileState = 1;
-    return;
-  }
-  void* profile = nullptr;
-  int32_t answer = m_platform.queryColorProfile(&profile);
-  // Profiles are the platform's records; none is held here yet.
-  m_colorProfileState = answer == 0 || answer == 1 || !profile ? 1 : answer;
-  m_colorProfile = m_colorProfileState == 1 ? nullptr : profile;
-}
-
-int32_t CorePlayer::colorProfileState() {
-  ensureColorProfile();
-  return m_colorProfileState;
-}
 
 uint32_t CorePlayer::hashWideName(const uint16_t* text) {
   return player::hashWideName(reinterpret_cast<const char16_t*>(text));

@@ -39,6 +39,7 @@
 #include "player/core/PlayerParts.h"
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlatformMenus.h"
+#include "player/core/KeyInput.h"
 #include "player/core/PlumoKey.h"
 #include "player/window/WindowPlatform.h"
 #include "player/core/PlayerDebugger.h"
@@ -65,6 +66,7 @@
 #include "player/core/SoundActivity.h"
 #include "player/core/PointerInput.h"
 #include "player/core/PlayerRequests.h"
+#include "player/core/RenderSettings.h"
 #include "player/core/ExternalCallbacks.h"
 #include "player/core/PolicyFileManager.h"
 #include "player/core/ScriptRunState.h"
@@ -203,13 +205,10 @@ class CorePlayer : public gc::GCRoot,
   // step, and the screens when a view refresh is pending.
   void broadcastClipEvent(uint32_t events, bool refresh);
   void requestViewRefresh() { m_viewRefreshPending = true; }
-  // A script asked for a render right after the current event
-  // (updateAfterEvent). The code that dispatched the event then renders
-  // the view of the target's display list (null: the main one) at once
-  // and clears the request.
-  void requestUpdateAfterEvent() { m_updateAfterEvent = 1; }
-  bool updateAfterEventRequested() const { return m_updateAfterEvent != 0; }
-  void renderAfterEventIfRequested(player::DisplayList* list);
+  // The colour correction, the redraw-region outlines, the render right
+  // after the current event and the drawing of a list's view
+  // (RenderSettings.h).
+  player::RenderSettings& renderSettings() { return m_renderSettings; }
   player::PlayerIntervals& intervals() { return m_intervals; }
   player::PlayerClassicNames& classicNames() { return m_classic; }
   bool viewRefreshPending() const { return m_viewRefreshPending; }
@@ -382,10 +381,6 @@ class CorePlayer : public gc::GCRoot,
   // system's code page, not UTF-8.
   bool useCodePage() const { return m_useCodePage; }
   void setUseCodePage(bool value) { m_useCodePage = value; }
-  // Set while the player delivers a paste event: the general clipboard may
-  // be read meanwhile.
-  bool handlingPaste() const { return m_handlingPaste; }
-  void setHandlingPaste(bool value) { m_handlingPaste = value; }
   player::SPOINT lastMousePosition() const { return m_lastMousePos; }
   // The mouse state the view's input keeps (PlayerViewInput): the button
   // byte, the button state (-1 outside the stage, 1 at a point on it), and
@@ -405,17 +400,9 @@ class CorePlayer : public gc::GCRoot,
   }
 
   // ---- keys ----
-  // The last key record; recordKey replaces it (the player, a root, keeps
-  // its security context alive).
-  const PlumoKey& lastKey() const { return m_lastKey; }
-  void recordKey(const PlumoKey& key);
-  // The key-state source: whether a key is down (selector 0) or toggled on
-  // (selector 1). This platform reports no key state, so always false.
-  bool isKeyToggled(int32_t /*keyCode*/, int32_t /*selector*/) const { return false; }
-  // The device shows a keyboard of its own and has no physical one (bit 0
-  // alphanumeric, bit 1 keypad).
-  bool hasVirtualKeyboard() const { return true; }
-  uint32_t physicalKeyboardKinds() const { return 0; }
+  // The last key record, the keyboard questions and the paste in progress
+  // (KeyInput.h).
+  player::KeyInput& keys() { return m_keys; }
 
   // ---- the stage's window settings, the mouse and multitouch
   // (StageSettings.cpp) ----
@@ -435,11 +422,6 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerMenus& menus() { return m_menus; }
   // The platform's screens, windows, keep-awake switch and exit.
   coreplayer::WindowPlatform& windows() { return m_windows; }
-  // The context-menu record: the display node the menu was opened over
-  // (weak; null without a record) and the mouse target kept beside it.
-  player::SObject* contextMenuNode() const;
-  gc::RCObject* contextMenuMouseTarget() const { return m_contextMenuMouseTarget; }
-  void setContextMenuRecord(player::SObject* node, gc::RCObject* mouseTarget);
   int32_t soundBufferTime() const { return m_displayProperties.soundBufferTime(); }
   void setSoundBufferTime(int32_t value) { m_displayProperties.setSoundBufferTime(value); }
   // A classic display property by its number ("_x" 0 to "_soundbuftime"
@@ -452,10 +434,6 @@ class CorePlayer : public gc::GCRoot,
   // requests read it.
   int32_t allowNetworking() const override { return embedding().allowNetworking(); }
 
-  void ensureColorProfile();
-  int32_t colorProfileState();
-  int32_t colorCorrectionMode() const { return m_colorCorrectionMode; }
-  bool colorCorrectionDefaultOn() const { return m_colorCorrectionDefaultOn; }
   void adjustDecoderCount(bool opening) { m_openDecoderCount += opening ? 1 : -1; }
   // The interned-string hash over zero-terminated 16-bit text.
   static uint32_t hashWideName(const uint16_t* text);
@@ -588,15 +566,6 @@ class CorePlayer : public gc::GCRoot,
   // Marks the movie's sounds stopped in the platform's sound mix, when the
   // platform has one.
   void stopMovieSounds(player::ScriptPlayer* movie);
-  // 0 to 2; another value, or the mode already set, changes nothing.
-  void setColorCorrectionMode(int32_t mode);
-  // The redraw-region outlines: while they are shown, every render pass
-  // outlines the rectangle it drew in its display list's outline colour.
-  // The colour (ARGB) goes to every display list of the player; turning
-  // the outlines off repaints every stage, so none stays on screen.
-  void setRedrawRegionColor(uint32_t color);
-  void showRedrawRegions(bool on);
-  bool showsRedrawRegions() const { return m_showRedrawRegions; }
   // The resolved URL against the navigation prefixes of the context's sandbox kind.
   bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable) override;
   // The requests' URL resolution and host page are PlayerSecurity's.
@@ -656,7 +625,6 @@ class CorePlayer : public gc::GCRoot,
   player::TimelineFrames& m_timelineFrames;
   player::PlayerDisplayLists& m_displays;
   player::PlayerIntervals& m_intervals;
-  uint8_t m_updateAfterEvent = 0;
   player::PlayerSoundMix& m_soundMix;
   player::PlayerMediaConnections& m_media;
   player::PlayerNetwork& m_network;
@@ -718,10 +686,6 @@ class CorePlayer : public gc::GCRoot,
 
   player::VarHashTable* m_propertyNames = nullptr;
   bool m_useCodePage = false;
-  bool m_handlingPaste = false;
-  gc::GCWeakRef* m_contextMenuNode = nullptr;
-  gc::RCObject* m_contextMenuMouseTarget = nullptr;
-  PlumoKey m_lastKey;
   bool m_shutDown = false;  // shutdown ran
   bool m_quitCommandSent = false;
   bool m_inputRestricted = false;
@@ -740,12 +704,10 @@ class CorePlayer : public gc::GCRoot,
   // The stage's window settings, the mouse and multitouch.
   player::StageSettings m_stage{m_platform};
   player::SoundActivity m_soundActivity;
-
-  void* m_colorProfile = nullptr;
-  int32_t m_colorProfileState = 0;  // 0 not asked, 1 no colour management
-  int32_t m_colorCorrectionMode = 0;
-  bool m_colorCorrectionDefaultOn = false;
-  bool m_showRedrawRegions = false;
+  // The colour correction, the redraw-region outlines and the update
+  // request; the last key and the paste in progress.
+  player::RenderSettings m_renderSettings{m_platform, m_stage, m_displays, m_state, *this};
+  player::KeyInput m_keys;
   uint32_t m_openDecoderCount = 0;
   bool m_freeMemoryPending = false;
   bool m_destroyedAfterAbort = false;
@@ -794,8 +756,6 @@ class CorePlayer : public gc::GCRoot,
   double frameInterval() const { return m_frameClock.frameInterval(); }
   bool profilesFrames() const { return m_frameClock.profilesFrames(); }
   void stepTimelines();
-  // The list's view draws its pending dirty regions now (none: no view).
-  void updateScreen(player::DisplayList* list);
   void callLoadInits();
   void afterFrames();
   void recheckMouse();

@@ -127,23 +127,6 @@ void CorePlayer::pause() {
   m_state.paused = true;
 }
 
-void CorePlayer::setColorCorrectionMode(int32_t mode) {
-  if (mode < 0 || mode > 2 || mode == m_colorCorrectionMode) return;
-  ensureColorProfile();
-  m_colorCorrectionMode = mode;
-  if (coreplayer::Window* window = currentWindow(); window && m_state.displayList)
-    m_displays.invalidateStage(m_state.displayList);
-}
-
-void CorePlayer::setRedrawRegionColor(uint32_t color) {
-  forEachDisplayList([&](DisplayList* list) { list->m_redrawRegionColor = color; });
-}
-
-void CorePlayer::showRedrawRegions(bool on) {
-  m_showRedrawRegions = on;
-  if (!on) forEachDisplayList([&](DisplayList* list) { m_displays.invalidateStage(list); });
-}
-
 bool CorePlayer::mayNavigateTo(const char* url, SecurityContext* context, bool secondTable) {
   if (!url || !context) return false;
   net::UrlResolution resolved;

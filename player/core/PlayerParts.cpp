@@ -20,6 +20,8 @@ PlayerParts::PlayerParts(CorePlayer& player)
       loadStreams(player.ownLoadStreamsPart()),
       fileDialogs(player.fileDialogs()),
       pointer(player.pointer()),
+      keys(player.keys()),
+      render(player.renderSettings()),
       stage(player.stage()),
       displayProperties(player.displayProperties()),
       scriptRun(player.scriptRun()),

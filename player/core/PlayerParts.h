@@ -36,6 +36,7 @@ class CrossDomainCache;
 class DisplayProperties;
 class EmbeddingSettings;
 class FrameClock;
+class KeyInput;
 class ListedPlayer;
 class ListenerLists;
 class OwnLoadStreams;
@@ -51,6 +52,7 @@ class PlayerSecurity;
 class PlayerVersion;
 class PointerInput;
 class Profiler;
+class RenderSettings;
 class RequestsPlatform;
 class ScriptRunState;
 class SecurityContextTable;
@@ -86,11 +88,14 @@ struct PlayerParts {
   EmbeddingSettings& embedding;
   OwnLoadStreams& loadStreams;
   PlayerFileDialogs& fileDialogs;
-  // Pointer input with the drags, the stage's mouse and multitouch
-  // settings, the display properties, the running script's state, the
-  // frame clock, the display lists seam (each list's stage view and
-  // layout), the movies seam and the classic names seam.
+  // Pointer input with the drags and the context-menu record, key input,
+  // the render settings (colour correction, redraw regions, the update
+  // after an event), the stage's mouse and multitouch settings, the display properties, the running script's
+  // state, the frame clock, the display lists seam (each list's stage view and layout), the movies seam and
+  // the classic names seam.
   PointerInput& pointer;
+  KeyInput& keys;
+  RenderSettings& render;
   StageSettings& stage;
   DisplayProperties& displayProperties;
   ScriptRunState& scriptRun;

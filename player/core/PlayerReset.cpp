@@ -72,8 +72,8 @@ void CorePlayer::resetPlayer() {
     // The input targets and activation listeners of the old content: none
     // survives the reset.
     m_pointer.clearTargets();
-    setContextMenuRecord(nullptr, nullptr);
-    m_lastKey = PlumoKey();
+    m_pointer.setContextMenuRecord(nullptr, nullptr);
+    m_keys.recordKey(PlumoKey());
     m_listeners.clearAll();
     forEachDisplayList([&](DisplayList* list) { m_displays.clearListeners(list); });
 

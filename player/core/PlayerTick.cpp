@@ -127,7 +127,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
     }
     // No frame renders soon: the windows show the change now.
     if (redraw && timed && !m_frameClock.frameDue()) {
-      forEachDisplayList([&](DisplayList* list) { updateScreen(list); });
+      forEachDisplayList([&](DisplayList* list) { m_renderSettings.updateScreen(list); });
     }
   }
   m_media.serviceLocalConnections();
@@ -229,7 +229,7 @@ void CorePlayer::broadcastClipEvent(uint32_t events, bool refresh) {
   m_profiler.debuggerHook();
   playTick(true);
   if (!m_viewRefreshPending) return;
-  forEachDisplayList([&](player::DisplayList* list) { updateScreen(list); });
+  forEachDisplayList([&](player::DisplayList* list) { m_renderSettings.updateScreen(list); });
   m_viewRefreshPending = false;
 }
 

@@ -99,7 +99,7 @@ void PlayerViewInput::updateTouchDrag(int32_t touchId, SPOINT stagePoint) {
 void PlayerViewInput::takeKeyRecord(const PlumoKey& key) {
   PlumoKey record = key;
   record.m_securityContext = m_inputContext;
-  m_player.recordKey(record);
+  m_player.keys().recordKey(record);
 }
 
 void PlayerViewInput::afterButtonTracking() {

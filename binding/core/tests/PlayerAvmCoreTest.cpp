@@ -131,10 +131,10 @@ TEST_F(PlayerAvmCoreTest, HandsOutThePlayersOwnParts) {
   EXPECT_TRUE(player->useCodePage());
   c.parts().security.setDisableAVM1Loading(true);
   EXPECT_TRUE(player->disableAVM1Loading());
-  EXPECT_FALSE(player->updateAfterEventRequested());
-  c.requestUpdateAfterEvent();
-  EXPECT_TRUE(player->updateAfterEventRequested());
-  EXPECT_TRUE(c.updateAfterEventRequested());
+  EXPECT_FALSE(player->renderSettings().updateAfterEventRequested());
+  c.parts().render.requestUpdateAfterEvent();
+  EXPECT_TRUE(player->renderSettings().updateAfterEventRequested());
+  EXPECT_TRUE(c.parts().render.updateAfterEventRequested());
 }
 
 TEST_F(PlayerAvmCoreTest, DebuggingOffMakesNoDebuggerNoSamplerAndNoProfiler) {

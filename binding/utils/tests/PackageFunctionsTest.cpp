@@ -322,7 +322,7 @@ TEST_F(RedrawRegionsTest, AProfiledCoreSetsTheOutlinesInAnOpaqueColour) {
       journal.clear();
       EXPECT_EQ(callPackageFunction(top, domainEnv, "plumo.profiler.showRedrawRegions", step.args),
                 kUndefinedAtom);
-      EXPECT_EQ(player->showsRedrawRegions(), step.shown);
+      EXPECT_EQ(player->renderSettings().showsRedrawRegions(), step.shown);
       EXPECT_EQ(list.m_redrawRegionColor, step.color);
       EXPECT_EQ(count("invalidateStage"), step.repaints);
     }
@@ -334,12 +334,12 @@ TEST_F(UnprofiledRedrawRegionsTest, WithoutAProfilerNothingChanges) {
   run([&] {
     ASSERT_EQ(core->profiler(), nullptr);
     callPackageFunction(top, domainEnv, "plumo.profiler.showRedrawRegions", {kTrueAtom, makeIntAtom(255)});
-    EXPECT_FALSE(player->showsRedrawRegions());
+    EXPECT_FALSE(player->renderSettings().showsRedrawRegions());
     EXPECT_EQ(list.m_redrawRegionColor, 0xFFFF0000u);
-    player->showRedrawRegions(true);
+    player->renderSettings().showRedrawRegions(true);
     journal.clear();
     callPackageFunction(top, domainEnv, "plumo.profiler.showRedrawRegions", {kFalseAtom});
-    EXPECT_TRUE(player->showsRedrawRegions());
+    EXPECT_TRUE(player->renderSettings().showsRedrawRegions());
     EXPECT_EQ(count("invalidateStage"), 0);
   });
 }

@@ -308,7 +308,7 @@ TEST_F(CorePlayerTest, ColourProfileIsAskedAtMostOnce) {
   for (const auto& c : cases) {
     makePlayer();
     player->m_renderMode = c.renderMode;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(player->colorProfileState(), 1) << c.renderMode;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(player->renderSettings().colorProfileState(), 1) << c.renderMode;
     EXPECT_EQ(player->profileQueries, c.queries) << c.renderMode;
     inHeap([&] { player->destroy(); });
     player = nullptr;
