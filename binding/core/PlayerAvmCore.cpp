@@ -223,7 +223,7 @@ void PlayerAvmCore::internConstantStrings() {
 }
 
 void PlayerAvmCore::applyCompatibilityFlag(PoolObject* pool) const {
-  const int32_t version = m_player.rootMovieVersion();
+  const int32_t version = m_parts.displayProperties.rootMovieVersion();
   if (version == 10) pool->compatibilityFlag = true;
   if (version == 9) pool->compatibilityFlag = false;
 }
@@ -292,7 +292,8 @@ void PlayerAvmCore::checkNativeConstruction(Toplevel* toplevel, Traits* instance
 }
 
 uint32_t PlayerAvmCore::defaultApiVersion() {
-  return playerDefaultApiVersion(m_player.apiVersionSetting(), m_player.rootMovieVersion());
+  return playerDefaultApiVersion(m_parts.displayProperties.apiVersionSetting(),
+                                 m_parts.displayProperties.rootMovieVersion());
 }
 
 void PlayerAvmCore::interrupt(MethodEnv* env, int32_t reason) { m_operations.interrupt(*this, env, reason); }

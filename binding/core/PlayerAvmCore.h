@@ -612,41 +612,6 @@ class PlayerAvmCore final : public AvmCore {
   bool imeInsertingText = false;
   bool imeConfirmingComposition = false;
 
-  // ---- what the binding asks of the player itself (PlayerAvmCorePlayer.cpp) ----
-  // The operations of the player that belong to none of its parts, asked
-  // of it here so that the class files need not see the player. Each does
-  // what the player's member of the same name does.
-  // The stage: the list's view and its layout, the current window's list,
-  // the root movie's frame rate and security context, colour correction,
-  // the redraw-region outlines and the host commands.
-  double rootFrameRate() const;
-  void setRootFrameRate(double rate, double intervalMs);
-  int32_t rootMovieVersion() const;
-  void handleFSCommand(const char* command, const char* argument);
-  // Events: the render right after the current event, the collection
-  // count and the dispatch depth limit.
-  uint32_t collectionStamp() const;
-  uint16_t maxRecursionDepth() const;
-  // Keys, the context menu's record and the paste in progress.
-  // The heap-abort guard and the deletion after an abort.
-  bool isMemoryAborted() const;
-  void destroyAfterMemoryAbort();
-  // The system: pause and resume, the code page, the capabilities, the
-  // settings and classic-movie loading.
-  void pause();
-  void resume();
-  bool useCodePage() const;
-  void setUseCodePage(bool value);
-  player::DeviceCapabilities deviceCapabilities();
-  std::vector<player::CapabilityProperty> capabilities();
-  // The host's API version setting; a URL resolved for a requester.
-  int32_t apiVersionSetting() const;
-  // A movie's references from outside its display objects go (its
-  // interval timers, activation registrations and connections); its sounds
-  // in the mix stop.
-  void removeMovieReferences(player::ScriptPlayer* movie);
-  void stopMovieSounds(player::ScriptPlayer* movie);
-
   // ---- virtual operations of the machine ----
   Debugger* createDebugger(int32_t traceLevel) override;
   Profiler* createProfiler() override;

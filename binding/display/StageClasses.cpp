@@ -14,6 +14,7 @@
 #include "binding/geom/GeometryConversions.h"
 #include "player/core/FrameClock.h"
 #include "player/core/PlayerDisplayLists.h"
+#include "player/core/PlayerPlatform.h"
 #include "player/core/PlayerState.h"
 #include "player/core/RenderSettings.h"
 #include "player/core/StageSettings.h"
@@ -193,7 +194,7 @@ void StageObject::setQuality(String* value) {
   playerCore()->parts().clock.setQualityByName(toUtf8String(value).c_str());
 }
 
-double StageObject::frameRate() { return playerCore()->rootFrameRate(); }
+double StageObject::frameRate() { return playerCore()->parts().clock.rootFrameRate(); }
 
 void StageObject::setFrameRate(double value) {
   requireOwnerPermissions();
@@ -206,7 +207,7 @@ void StageObject::setFrameRate(double value) {
     value = kHighestRate;
     interval = kHighestRateInterval;
   }
-  playerCore()->setRootFrameRate(value, interval);
+  playerCore()->parts().clock.setRootFrameRate(value, interval);
 }
 
 // ---- sizes ----
@@ -333,7 +334,7 @@ void StageObject::setShowDefaultContextMenu(AotBool value) {
   const uint8_t byte = value ? 1 : 0;
   if (list->m_showDefaultContextMenu == byte) return;
   list->m_showDefaultContextMenu = byte;
-  playerCore()->handleFSCommand("FSCommand:showmenu", byte ? "true" : "false");
+  playerCore()->parts().platform.handleFSCommand("FSCommand:showmenu", byte ? "true" : "false");
 }
 
 AotBool StageObject::stageFocusRect() {

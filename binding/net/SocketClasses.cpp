@@ -17,6 +17,7 @@
 #include "library/player/playerAbc/events/Event.h"
 #include "library/player/playerAbc/events/ProgressEvents.h"
 #include "library/player/playerAbc/net/Sockets.h"
+#include "player/core/DisplayProperties.h"
 #include "player/core/EmbeddingSettings.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
@@ -247,7 +248,8 @@ AotBool SocketObject::wasCalledByAppContent(String* token) {
   if (!caller || !caller->isApplicationSandbox()) return false;
   if (!token || token->length() == 0) return true;
   if (toUtf8String(token) != kAppContentToken) return false;
-  return PlayerAvmCore::of(core())->apiVersionSetting() > kApiLevelBeforeAppContentToken;
+  return PlayerAvmCore::of(core())->parts().displayProperties.apiVersionSetting() >
+         kApiLevelBeforeAppContentToken;
 }
 
 String* SocketObject::endian() { return DataIOBase::endianName(toplevel(), m_endian); }

@@ -29,6 +29,7 @@
 #include "vm/core/strings/Utf8Text.h"
 #include "vm/core/values/AtomConversions.h"
 #include "player/core/RenderSettings.h"
+#include "player/core/ScriptRunState.h"
 
 namespace velmora::abc::player {
 namespace {
@@ -134,13 +135,15 @@ void Methods::OWEndCommand(MethodEnv* env, ScriptObject* self, AotBool, String* 
 // version on every call: a script may switch the flag at any time.
 String* Methods::escapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {
   const PlayerAvmCore& avm = *static_cast<PlayerAvmCore*>(env->core());
-  const bool ensureUtf8 = multiByteEnsuresUtf8(avm.useCodePage(), avm.effectiveMovieVersion());
+  const bool ensureUtf8 =
+      multiByteEnsuresUtf8(avm.parts().scriptRun.useCodePage(), avm.effectiveMovieVersion());
   return env->core()->newStringFromLatin1(escapeMultiByteText(utf8Of(value), ensureUtf8));
 }
 
 String* Methods::unescapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {
   const PlayerAvmCore& avm = *static_cast<PlayerAvmCore*>(env->core());
-  const MultiByteCodePage codePage = multiByteCodePage(avm.useCodePage(), avm.effectiveMovieVersion());
+  const MultiByteCodePage codePage =
+      multiByteCodePage(avm.parts().scriptRun.useCodePage(), avm.effectiveMovieVersion());
   return env->core()->newStringFromUtf8WithLength(unescapeMultiByteText(utf8Of(value), codePage));
 }
 

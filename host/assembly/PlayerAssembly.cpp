@@ -287,8 +287,8 @@ void PlayerAssembly::releasePlayer() {
   }
   // An aborted player is destroyed inside the heap it exhausted, which
   // refuses any other entry; its destroy comes back here through the hook.
-  if (p.host->player().isMemoryAborted()) {
-    p.host->player().destroyAfterMemoryAbort();
+  if (p.host->player().runControl().isMemoryAborted()) {
+    p.host->player().runControl().destroyAfterMemoryAbort();
     return;
   }
   ZVPlayer* host = std::exchange(p.host, nullptr);
@@ -503,9 +503,9 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     // movie); other content keeps the player's, which is above every code.
     if (p.options.applicationNamespace)
       core.requests().setCompatibilityLevel(shell::apiVersionOfNamespace(*p.options.applicationNamespace));
-    core.setApiVersionSetting(rootApiVersion(
+    core.displayProperties().setApiVersionSetting(rootApiVersion(
         p.options.applicationNamespace ? shell::apiVersionOfNamespace(*p.options.applicationNamespace)
-                                       : core.apiVersionSetting(),
+                                       : core.displayProperties().apiVersionSetting(),
         p.side->rootVersion));
     gc::GCScope scope(p.collector);
     p.classic = std::make_unique<ClassicRequestSide>(core, &SpriteTimelines::nameText, &p.connections,

@@ -283,8 +283,8 @@ TEST(HeadlessPlayerTest, AScriptLimitsTagSetsThePlayersLimits) {
     ASSERT_TRUE(player.load(made.fws(), &error)) << error;
     ASSERT_TRUE(player.playFrame());
     player.usePlayer([&](CorePlayer& core) {
-      EXPECT_EQ(core.maxRecursionDepth(), c.depth);
-      EXPECT_EQ(core.scriptTimeout(), c.timeout);
+      EXPECT_EQ(core.scriptRun().maxRecursionDepth(), c.depth);
+      EXPECT_EQ(core.scriptRun().scriptTimeout(), c.timeout);
     });
   }
 }
@@ -383,7 +383,7 @@ TEST(HeadlessPlayerTest, TheCapabilitiesScreenIsTheDeviceScreen) {
   ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
   ASSERT_TRUE(player.playFrame());
   player.usePlayer([&](CorePlayer& core) {
-    const player::DeviceCapabilities device = core.deviceCapabilities();
+    const player::DeviceCapabilities device = core.platform().deviceCapabilities();
     std::unique_ptr<coreplayer::ScreenManager> screens = core.windows().createScreenManager();
     ASSERT_NE(screens, nullptr);
     const coreplayer::WindowRect screen = screens->mainScreen()->bounds();
@@ -429,9 +429,9 @@ TEST(HeadlessPlayerTest, TheViewRecordsTheStagesRequestsAndAScriptRateStepsTheCl
     EXPECT_EQ(view->orientation(), player::StageOrientation::kDefault);
     view->setOrientation(player::StageOrientation::kRotatedLeft);
     EXPECT_EQ(view->orientation(), player::StageOrientation::kDefault) << "shown until the turn ends";
-    EXPECT_DOUBLE_EQ(core.rootFrameRate(), 24.0);
-    core.setRootFrameRate(50.0, 20.0);
-    EXPECT_DOUBLE_EQ(core.rootFrameRate(), 50.0);
+    EXPECT_DOUBLE_EQ(core.clock().rootFrameRate(), 24.0);
+    core.clock().setRootFrameRate(50.0, 20.0);
+    EXPECT_DOUBLE_EQ(core.clock().rootFrameRate(), 50.0);
   });
   const int32_t before = player.renderedFrames();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(player.playFrame());

@@ -253,13 +253,6 @@ void CorePlayer::deleteServices() {
   m_serverString = nullptr;
 }
 
-void CorePlayer::setRootFrameRate(double rate, double intervalMs) {
-  const bool timing = m_state.playing;
-  if (timing) m_frameClock.stop();
-  m_movies.setFrameRate(m_state.rootMovie, rate, intervalMs);
-  if (timing) m_frameClock.start();
-}
-
 void CorePlayer::trace(const char* text) {
   if (m_glob->traceOutput && m_glob->traceLog) {
     fprintf(m_glob->traceLog, "%s", (std::string(text ? text : "") + "\n").c_str());
@@ -287,35 +280,10 @@ void CorePlayer::memoryStatusChange(int32_t, int32_t newStatus) {
   }
 }
 
-bool CorePlayer::isMemoryAborted() const {
-  gc::GCHeap* heap = gc::heapInstance();
-  return heap && heap->status.load() == gc::MemoryStatus::Abort && !m_destroyedAfterAbort &&
-         !gc::heapCurrentEntryRecord();
-}
-
-void CorePlayer::destroyAfterMemoryAbort() {
-  // The heap refuses entries in its abort state; this one enters anyway,
-  // so that the teardown runs inside the heap like any other.
-  gc::HeapEntryRecord record;
-  gc::heapEntryLock().lock();
-  gc::heapEnterScope(&record);
-  gc::heapEntryLock().unlock();
-  m_destroyedAfterAbort = true;
-  try {
-    destroy();
-  } catch (const gc::HeapAbort&) {
-  }
-  gc::heapLeaveScope(&record);
-}
-
 int32_t CorePlayer::effectiveMovieVersion() const { return m_displayProperties.effectiveMovieVersion(); }
 
-int32_t CorePlayer::rootMovieVersion() const {
-  return m_state.rootMovie ? m_movies.movieVersion(m_state.rootMovie) : 0;
-}
-
 marigel::Marigel* CorePlayer::getMarigel() {
-  return m_glob ? m_glob->getMarigel(rootMovieVersion()) : nullptr;
+  return m_glob ? m_glob->getMarigel(m_displayProperties.rootMovieVersion()) : nullptr;
 }
 
 void CorePlayer::destroyMarigel() {
@@ -403,13 +371,6 @@ ScriptPlayer* CorePlayer::findMovieContaining(const ActionBlock* code) const {
   return nullptr;
 }
 
-const char* CorePlayer::rootMovieName() const {
-  const char* url = m_state.rootMovie ? m_movies.url(m_state.rootMovie) : nullptr;
-  if (!url) return "Unknown";
-  const char* slash = strrchr(url, '/');
-  return slash ? slash + 1 : url;
-}
-
 int32_t CorePlayer::propertyIndex(const char* name) const {
   uintptr_t index = 0;
   if (m_propertyNames) m_propertyNames->lookup(name, &index);
@@ -442,7 +403,7 @@ void CorePlayer::queueSecurityPrompt(const char* text, const char* detail, bool 
 }
 
 void CorePlayer::GCInterface::beforeSweep() { m_player->m_classic.beforeSweep(); }
-void CorePlayer::GCInterface::afterSweep() { ++m_player->m_collectionStamp; }
+void CorePlayer::GCInterface::afterSweep() { ++m_player->m_state.collectionStamp; }
 void CorePlayer::GCInterface::beforeReap() { m_player->m_classic.pinStackValues(true); }
 void CorePlayer::GCInterface::afterReap() { m_player->m_classic.pinStackValues(false); }
 void CorePlayer::GCInterface::beforeReapObject(void* object) {

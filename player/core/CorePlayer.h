@@ -66,6 +66,7 @@
 #include "player/core/SoundActivity.h"
 #include "player/core/PointerInput.h"
 #include "player/core/PlayerRequests.h"
+#include "player/core/PlayerRunControl.h"
 #include "player/core/RenderSettings.h"
 #include "player/core/ExternalCallbacks.h"
 #include "player/core/PolicyFileManager.h"
@@ -169,10 +170,9 @@ class CorePlayer : public gc::GCRoot,
   void memoryStatus(gc::MemoryStatus oldStatus, gc::MemoryStatus newStatus) override;
   void memoryStatusChange(int32_t oldStatus, int32_t newStatus);
 
-  // The heap-abort guard of every core entry of the player.
-  bool isMemoryAborted() const;
-  // Deletes the player inside a heap entry of its own.
-  void destroyAfterMemoryAbort();
+  // Pause and resume, a movie's stop and the out-of-memory abort's guard
+  // and deletion (PlayerRunControl.h).
+  player::PlayerRunControl& runControl() { return m_runControl; }
 
   // The tick and its steps.
   void playTick(bool timed);
@@ -223,20 +223,6 @@ class CorePlayer : public gc::GCRoot,
 
   // Movie-version rules.
   int32_t effectiveMovieVersion() const;
-  // The root movie's format version (0 before there is one).
-  int32_t rootMovieVersion() const;
-  // The API version setting: a version from 660 to 670 chooses it; other
-  // values leave the choice to the root movie's version.
-  int32_t apiVersionSetting() const { return m_apiVersion; }
-  void setApiVersionSetting(int32_t version) { m_apiVersion = version; }
-  // The script limits a movie's script-limits tag sets: the maximum
-  // recursion depth (16-bit, 256 until then; the event flow refuses deeper
-  // nesting through one dispatcher) and the script time limit in
-  // milliseconds (15,000 until then).
-  uint16_t maxRecursionDepth() const { return m_callDepthLimit; }
-  void setMaxRecursionDepth(int32_t depth) { m_callDepthLimit = static_cast<uint16_t>(depth); }
-  uint32_t scriptTimeout() const { return m_scriptTimeout; }
-  void setScriptTimeout(uint32_t milliseconds) { m_scriptTimeout = milliseconds; }
   bool isVersion8OrLater() const override;
   // The current classic action context's movie version, 0 without one.
   int32_t actionContextVersion() const;
@@ -285,8 +271,6 @@ class CorePlayer : public gc::GCRoot,
 
   // The movie whose loaded bytes hold a code block (both ends excluded).
   player::ScriptPlayer* findMovieContaining(const player::ActionBlock* code) const;
-  // The part of the root movie's URL after its last "/", "Unknown" without one.
-  const char* rootMovieName() const;
   // The classic display property's index plus one; 0 for other names.
   int32_t propertyIndex(const char* name) const;
   // For a name beginning with "_", its index in the property-name table
@@ -354,8 +338,6 @@ class CorePlayer : public gc::GCRoot,
   virtual void setApplicationActive(bool active);
   // The display list of the current window (base: the main one).
   virtual player::DisplayList* currentWindowDisplayList() { return m_state.displayList; }
-  // A movie is unloaded: its listener entries, intervals and connections go.
-  void removeMovieReferences(player::ScriptPlayer* movie);
   // The stream timelines and the finished sounds (PlayerSoundLists.h).
   player::PlayerSoundLists& soundLists() { return m_soundLists; }
   void pushFinishedSound(player::FinishedSound* channel) { m_soundLists.pushFinishedSound(channel); }
@@ -370,8 +352,6 @@ class CorePlayer : public gc::GCRoot,
   // The frame clock starts and the frame times begin now; false when the
   // clock could not start. Once playing, true at once.
   bool startPlayback();
-  // Ends a pause: the clock and the player's sounds run again.
-  void resume();
   void debuggerCheckpoint(int32_t reason) { m_profiler.debuggerCheckpoint(reason); }
   // The profiler service itself, for the parts that keep it.
   player::PlayerProfiler& profilerService() { return m_profiler; }
@@ -379,8 +359,6 @@ class CorePlayer : public gc::GCRoot,
   bool paused() const { return m_state.paused; }
   // System.useCodePage: classic text of the movies is taken in the
   // system's code page, not UTF-8.
-  bool useCodePage() const { return m_useCodePage; }
-  void setUseCodePage(bool value) { m_useCodePage = value; }
   player::SPOINT lastMousePosition() const { return m_lastMousePos; }
   // The mouse state the view's input keeps (PlayerViewInput): the button
   // byte, the button state (-1 outside the stage, 1 at a point on it), and
@@ -410,8 +388,6 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerDisplayLists& displays() { return m_displays; }
   // The root movie's frame rate. Setting it stops the frame timing,
   // replaces the root movie's rate and interval (ms) and starts it again.
-  double rootFrameRate() const { return m_movies.frameRate(m_state.rootMovie); }
-  void setRootFrameRate(double rate, double intervalMs);
   // The full-screen settings, the mouse, the cursor, the input mode and the
   // gestures (StageSettings.h).
   player::StageSettings& stage() { return m_stage; }
@@ -524,7 +500,6 @@ class CorePlayer : public gc::GCRoot,
   // of their own.
   const player::PlayerState& state() const { return m_state; }
   bool inTick() const { return m_inTick; }
-  uint32_t collectionStamp() const { return m_collectionStamp; }
   player::NameAtom nameAtom(int32_t slot) const { return m_nameAtoms[slot]; }
   player::NameAtom clipEventName(int32_t bit) const { return m_clipEventNames[bit]; }
   std::span<const player::NameAtom> clipEventNames() const { return m_clipEventNames; }
@@ -558,14 +533,6 @@ class CorePlayer : public gc::GCRoot,
   std::vector<player::CapabilityProperty> capabilities();
   void buildServerString();
   const char* serverString() const;
-  // Stops the player's sounds, logs the pause and sets the paused flag.
-  void pause();
-  // Stops every sound channel of this player through the platform's sound
-  // mix, when the platform has one.
-  void stopAllSounds();
-  // Marks the movie's sounds stopped in the platform's sound mix, when the
-  // platform has one.
-  void stopMovieSounds(player::ScriptPlayer* movie);
   // The resolved URL against the navigation prefixes of the context's sandbox kind.
   bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable) override;
   // The requests' URL resolution and host page are PlayerSecurity's.
@@ -593,7 +560,6 @@ class CorePlayer : public gc::GCRoot,
   void setPreloadSwfs(std::vector<std::string> paths) { m_preloadSwfs = std::move(paths); }
   void runPreloadSwfs();
   bool preloadingSwfs() const { return m_preloadingSwfs; }
-  player::DeviceCapabilities deviceCapabilities() { return m_platform.deviceCapabilities(); }
   // The decision object's answer on local storage for a movie of another site.
   virtual bool foreignStorageDecision(player::SecurityContext*) { return false; }
   // The view's platform queries; the base answers as a player without a view.
@@ -648,8 +614,6 @@ class CorePlayer : public gc::GCRoot,
   platform::PlatformCriticalSection m_lock;
 
   uint16_t m_callDepth = 0;
-  uint16_t m_callDepthLimit = 256;
-  uint32_t m_scriptTimeout = 15000;
   int32_t m_mouseState = -1;
   player::SPOINT m_lastMousePos{0, 0};
   player::DisplayList* m_mouseDisplayList = nullptr;
@@ -685,7 +649,6 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerSoundLists m_soundLists{m_lock};
 
   player::VarHashTable* m_propertyNames = nullptr;
-  bool m_useCodePage = false;
   bool m_shutDown = false;  // shutdown ran
   bool m_quitCommandSent = false;
   bool m_inputRestricted = false;
@@ -697,8 +660,6 @@ class CorePlayer : public gc::GCRoot,
   player::NameAtom m_clipEventNames[kClipEventCount] = {};
   int32_t m_instanceCounter = 0;
   GCInterface* m_gcInterface = nullptr;
-  uint32_t m_collectionStamp = 0;
-  int32_t m_apiVersion = 670;
   player::NewScriptThreadList m_timelines;
 
   // The stage's window settings, the mouse and multitouch.
@@ -708,9 +669,11 @@ class CorePlayer : public gc::GCRoot,
   // request; the last key and the paste in progress.
   player::RenderSettings m_renderSettings{m_platform, m_stage, m_displays, m_state, *this};
   player::KeyInput m_keys;
+  player::PlayerRunControl m_runControl{
+      player::PlayerRunControlSeams{m_frameClock, m_soundMix, m_movies, m_intervals, m_listeners, m_media},
+      m_state, m_glob, m_platform, *this};
   uint32_t m_openDecoderCount = 0;
   bool m_freeMemoryPending = false;
-  bool m_destroyedAfterAbort = false;
 
   // The player's services (see their block above).
   player::CrossDomainCache* m_crossDomainCache = nullptr;
@@ -767,8 +730,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerFileDialogs m_fileDialogs{[this] { return m_platform.makeFileReferenceManager(); }};
   // The version rules, coordinates and classic display properties.
   player::DisplayProperties m_displayProperties{
-      player::DisplayPropertiesSeams{m_movies, m_classic, m_frameClock, m_lastMousePos, m_apiVersion,
-                                     m_scriptRun},
+      player::DisplayPropertiesSeams{m_movies, m_classic, m_frameClock, m_lastMousePos, m_scriptRun},
       m_state};
 
   // The null services that stand in for the seams not given.

@@ -13,8 +13,8 @@
 
 void CorePlayer::setApplicationActive(bool active) {
   if (!m_state.displayList) return;
-  if (isMemoryAborted()) {
-    destroyAfterMemoryAbort();
+  if (m_runControl.isMemoryAborted()) {
+    m_runControl.destroyAfterMemoryAbort();
     return;
   }
   gc::heapEnter([&] {
@@ -33,12 +33,6 @@ void CorePlayer::setApplicationActive(bool active) {
       list->setFocus(nullptr, player::DisplayList::kFocusByKey, true);
     }
   });
-}
-
-void CorePlayer::removeMovieReferences(player::ScriptPlayer* movie) {
-  m_intervals.removeOwner(movie);
-  m_listeners.removeMovie(movie);
-  m_media.closeMovieConnections(movie);
 }
 
 void CorePlayer::deliverSoundCompletions() {
@@ -64,12 +58,4 @@ bool CorePlayer::startPlayback() {
   m_state.playing = true;
   m_frameClock.restartSchedule();
   return true;
-}
-
-void CorePlayer::resume() {
-  if (!m_state.paused) return;
-  m_state.paused = false;
-  m_frameClock.start();
-  if (m_soundMix.exists()) m_soundMix.resumeChannels();
-  m_glob->diagnosticLog(2, "Player resumed [%s]\r\n", rootMovieName());
 }

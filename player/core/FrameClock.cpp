@@ -402,6 +402,13 @@ static void ensureSignalled(platform::PlatformEvent* event) {
   if (platform::waitPlatformEvent(event, 0)) platform::signalPlatformEvent(event);
 }
 
+void FrameClock::setRootFrameRate(double rate, double intervalMs) {
+  const bool timing = m_state.playing;
+  if (timing) stop();
+  m_movies.setFrameRate(m_state.rootMovie, rate, intervalMs);
+  if (timing) start();
+}
+
 bool FrameClock::start() {
   if (!m_state.rootStarted) return false;
   m_frameIntervalMs = std::max<int32_t>(static_cast<int32_t>(std::lrint(frameInterval())), 1);

@@ -107,6 +107,10 @@ class FrameClock {
   PlayerClock& timeSource() { return m_clock; }
   // The root movie's frame interval in milliseconds.
   double frameInterval() const { return m_movies.frameInterval(m_state.rootMovie); }
+  // The root movie's frame rate. Setting it stops the frame timing,
+  // replaces the root movie's rate and interval (ms) and starts it again.
+  double rootFrameRate() const { return m_movies.frameRate(m_state.rootMovie); }
+  void setRootFrameRate(double rate, double intervalMs);
 
   // Render timing, the adaptive render rate and automatic quality.
   void renderAndTime();

@@ -101,7 +101,7 @@ CapabilityFlags CorePlayer::capabilityFlags() const {
 }
 
 void CorePlayer::buildServerString() {
-  player::buildServerString(capabilityFlags(), deviceCapabilities(), *m_serverString);
+  player::buildServerString(capabilityFlags(), m_platform.deviceCapabilities(), *m_serverString);
 }
 
 const char* CorePlayer::serverString() const {
@@ -111,20 +111,6 @@ const char* CorePlayer::serverString() const {
 std::vector<CapabilityProperty> CorePlayer::capabilities() {
   buildServerString();
   return capabilityProperties(capabilityFlags(), serverString());
-}
-
-void CorePlayer::stopAllSounds() {
-  if (m_soundMix.exists()) m_soundMix.stopPlayerSounds();
-}
-
-void CorePlayer::stopMovieSounds(player::ScriptPlayer* movie) {
-  if (m_soundMix.exists()) m_soundMix.stopMovieSounds(movie);
-}
-
-void CorePlayer::pause() {
-  stopAllSounds();
-  m_glob->diagnosticLog(kPlayerLifeEvents, "Player paused [%s]\r\n", rootMovieName());
-  m_state.paused = true;
 }
 
 bool CorePlayer::mayNavigateTo(const char* url, SecurityContext* context, bool secondTable) {

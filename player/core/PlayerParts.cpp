@@ -8,6 +8,7 @@ namespace player {
 PlayerParts::PlayerParts(CorePlayer& player)
     : player(player),
       listed(player),
+      platform(player.platform()),
       gc(player.collector()),
       state(player.state()),
       version(player),
@@ -25,6 +26,7 @@ PlayerParts::PlayerParts(CorePlayer& player)
       stage(player.stage()),
       displayProperties(player.displayProperties()),
       scriptRun(player.scriptRun()),
+      runControl(player.runControl()),
       clock(player.clock()),
       displays(player.displays()),
       movies(player.movies()),

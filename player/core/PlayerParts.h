@@ -46,8 +46,10 @@ class PlayerFileDialogs;
 class PlayerIntervals;
 class PlayerMenus;
 class PlayerMovies;
+class PlayerPlatform;
 class PlayerProfiler;
 class PlayerRequests;
+class PlayerRunControl;
 class PlayerSecurity;
 class PlayerVersion;
 class PointerInput;
@@ -70,6 +72,9 @@ struct PlayerParts {
   // worker, a lookup) checks through listed that the player lives.
   CorePlayer& player;
   ListedPlayer& listed;
+  // The platform that holds the player: the host commands and the
+  // device's capabilities.
+  PlayerPlatform& platform;
   gc::GC* gc;
   // The running player's state (the root movie, the main display list,
   // the security contexts) and its version question for the geometry.
@@ -90,15 +95,18 @@ struct PlayerParts {
   PlayerFileDialogs& fileDialogs;
   // Pointer input with the drags and the context-menu record, key input,
   // the render settings (colour correction, redraw regions, the update
-  // after an event), the stage's mouse and multitouch settings, the display properties, the running script's
-  // state, the frame clock, the display lists seam (each list's stage view and layout), the movies seam and
-  // the classic names seam.
+  // after an event), the stage's mouse and multitouch settings, the
+  // display properties, the running script's state, the run control
+  // (pause, resume, a movie's stop, the memory abort), the frame clock,
+  // the display lists seam (each list's stage view and layout), the
+  // movies seam and the classic names seam.
   PointerInput& pointer;
   KeyInput& keys;
   RenderSettings& render;
   StageSettings& stage;
   DisplayProperties& displayProperties;
   ScriptRunState& scriptRun;
+  PlayerRunControl& runControl;
   FrameClock& clock;
   PlayerDisplayLists& displays;
   PlayerMovies& movies;

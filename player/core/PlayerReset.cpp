@@ -23,8 +23,8 @@
 using namespace player;
 
 void CorePlayer::resetPlayer() {
-  if (isMemoryAborted()) {
-    destroyAfterMemoryAbort();
+  if (m_runControl.isMemoryAborted()) {
+    m_runControl.destroyAfterMemoryAbort();
     return;
   }
   gc::heapEnter([&] {
@@ -55,7 +55,7 @@ void CorePlayer::resetPlayer() {
     m_media.destroyLocalConnections();
     destroyFileReferenceManager();
     stopPlayback();
-    stopAllSounds();
+    m_runControl.stopAllSounds();
     m_requests.startPendingStreams(true);
     m_policyFileManager.clear();
     if (ASyncManager* queue = m_glob->messageQueue()) queue->closePlayerStreams(this);

@@ -49,8 +49,8 @@ bool soundRuns(const StreamSoundState& sound) {
 }  // namespace
 
 void CorePlayer::playTick(bool timed) {
-  if (isMemoryAborted()) {
-    destroyAfterMemoryAbort();
+  if (m_runControl.isMemoryAborted()) {
+    m_runControl.destroyAfterMemoryAbort();
     return;
   }
   PLUMO_CHECK(!m_inTick);

@@ -41,8 +41,8 @@ bool PlayerViewInput::enterCore(const std::function<void()>& work) {
 }
 
 bool PlayerViewInput::coreAborted() {
-  if (!m_player.isMemoryAborted()) return false;
-  m_player.destroyAfterMemoryAbort();
+  if (!m_player.runControl().isMemoryAborted()) return false;
+  m_player.runControl().destroyAfterMemoryAbort();
   return true;
 }
 

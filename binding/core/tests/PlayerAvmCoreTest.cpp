@@ -127,8 +127,8 @@ TEST_F(PlayerAvmCoreTest, HandsOutThePlayersOwnParts) {
   };
   for (size_t i = 0; i < std::size(parts); ++i) EXPECT_EQ(parts[i].first, parts[i].second) << "part " << i;
 
-  c.setUseCodePage(true);
-  EXPECT_TRUE(player->useCodePage());
+  c.parts().scriptRun.setUseCodePage(true);
+  EXPECT_TRUE(player->scriptRun().useCodePage());
   c.parts().security.setDisableAVM1Loading(true);
   EXPECT_TRUE(player->disableAVM1Loading());
   EXPECT_FALSE(player->renderSettings().updateAfterEventRequested());
@@ -191,7 +191,7 @@ TEST_F(PlayerAvmCoreTest, DefaultApiVersionFollowsTheSettingThenTheRootMovie) {
   }
   root.version = 11;
   movies.root = &root;
-  player->setApiVersionSetting(9);
+  player->displayProperties().setApiVersionSetting(9);
   EXPECT_EQ(core().defaultApiVersion(), 1u << 7);
 }
 

@@ -56,7 +56,7 @@ TEST_F(SystemClassTest, ConstantsAndTheCodePageSwitch) {
     EXPECT_EQ(number(get("currentTime")), 0);
     EXPECT_EQ(get("useCodePage"), kFalseAtom);
     top->setPublicProperty(system(), "useCodePage", kTrueAtom);
-    EXPECT_TRUE(player->useCodePage());
+    EXPECT_TRUE(player->scriptRun().useCodePage());
     EXPECT_EQ(get("useCodePage"), kTrueAtom);
     // ByteArray's text follows the switch: Mac Roman's e acute, or the
     // invalid UTF-8 byte as its value.
@@ -66,7 +66,7 @@ TEST_F(SystemClassTest, ConstantsAndTheCodePageSwitch) {
     EXPECT_EQ(test::text(atomToString(core, top->callMethodWithSignature(bytes->asAtom(), "toString"))),
               "A\u00E9");
     top->setPublicProperty(system(), "useCodePage", kFalseAtom);
-    EXPECT_FALSE(player->useCodePage());
+    EXPECT_FALSE(player->scriptRun().useCodePage());
     EXPECT_EQ(test::text(atomToString(core, top->callMethodWithSignature(bytes->asAtom(), "toString"))),
               "A\u008E");
   });

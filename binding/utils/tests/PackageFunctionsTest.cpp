@@ -124,9 +124,9 @@ TEST_F(PackageFunctionsTest, TheFunctionsAreBoundInThePlayerBlock) {
     EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {str("%41%42c")->asAtom()})), "ABc");
     EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {kNullStringAtom})), "null");
     // With the flag on, a movie below version 10 reads each run in the code page.
-    player->setUseCodePage(true);
+    player->scriptRun().setUseCodePage(true);
     EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {str("%E9")->asAtom()})), "\xC3\x88");
-    player->setUseCodePage(false);
+    player->scriptRun().setUseCodePage(false);
     // The core has a debugger without a session and a profiler that wants
     // no data: both calls return at once.
     EXPECT_EQ(call("plumo.debugger.enterDebugger", {}), kUndefinedAtom);

@@ -122,7 +122,7 @@ TEST_F(RuntimeTest, StartMakesTheMoviePlayerAndTheRootContentThePlayer) {
   EXPECT_EQ(runtime.moviePlayer()->getGlobals(), core->globals());
   EXPECT_NE(core->globals(), nullptr);
   EXPECT_EQ(core->requests().compatibilityLevel(), 666);
-  EXPECT_EQ(core->apiVersionSetting(), 666);
+  EXPECT_EQ(core->displayProperties().apiVersionSetting(), 666);
   host::ZVPlayer& host = *runtime.hostPlayer().hostPlayer();
   EXPECT_EQ(host.scripts().existingCore(), nullptr) << "the root movie is made before the core";
   ASSERT_TRUE(runtime.hostPlayer().playFrame());
@@ -139,7 +139,7 @@ TEST_F(RuntimeTest, TheVersionLimitAndTheNamespaceOfTheRootContent) {
   Runtime::tearDown();
   Runtime& other = started(movieOfVersion(10), "urn:plumo:application:3.0");
   EXPECT_EQ(other.moviePlayer()->getPlayer()->requests().compatibilityLevel(), 659);
-  EXPECT_EQ(other.moviePlayer()->getPlayer()->apiVersionSetting(), 659);
+  EXPECT_EQ(other.moviePlayer()->getPlayer()->displayProperties().apiVersionSetting(), 659);
 }
 
 TEST_F(RuntimeTest, TheApplicationsIdentityAndStorageUnderItsContainer) {

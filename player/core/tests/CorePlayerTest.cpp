@@ -87,7 +87,8 @@ TEST_F(CorePlayerTest, RootMovieName) {
   makePlayer();
   for (const auto& c : cases) {
     root.url = c.url;
-    EXPECT_STREQ(player->rootMovieName(), c.name) << (c.url ? c.url : "null");
+    EXPECT_STREQ(player::rootMovieName(player->state(), player->movies()), c.name)
+        << (c.url ? c.url : "null");
   }
 }
 
@@ -214,7 +215,7 @@ TEST_F(CollectingPlayerTest, CollectorCallbackCountsSweeps) {
   makePlayer();
   journal.clear();
   inCore([&] { gc->collect(true); });
-  EXPECT_EQ(player->collectionStamp(), 1u);
+  EXPECT_EQ(player->state().collectionStamp, 1u);
   EXPECT_EQ(count("sweepNames"), 1);
 }
 

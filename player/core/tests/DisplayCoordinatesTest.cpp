@@ -190,7 +190,7 @@ TEST_F(DisplayCoordinatesTest, BothBoundsMethodsGiveTheStageBounds) {
   SObject* outer = add(kSpriteCharacter, {0x10000, 0, 0, 0x10000, 400, 200, kFixedForm});
   SObject* inner = add(kShapeCharacter, {0x20000, 0, 0, 0x10000, 20, 40, kFixedForm}, outer);
   for (int32_t code : {667, 668}) {
-    player->m_apiVersion = code;
+    player->displayProperties().setApiVersionSetting(code);
     SRECT r;
     player->localRectToGlobal(inner, &r, false);
     EXPECT_NEAR(r.xmin, 420, 20) << code;

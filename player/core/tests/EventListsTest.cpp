@@ -201,7 +201,7 @@ TEST_F(EventListsTest, UnloadingAMovieDropsItsEntriesIntervalsAndConnections) {
       player->listeners().add(player->listeners().deactivate(), heldStandIn(label));
     player->listeners().add(player->listeners().activate(), heldStandIn("gone1"));
     journal.clear();
-    player->removeMovieReferences(asMovie(&other));
+    player->runControl().removeMovieReferences(asMovie(&other));
   });
   EXPECT_EQ(labels(player->listeners().deactivate()), (Lines{"kept", "plain"}));
   EXPECT_EQ(player->listeners().activate().length(), 0u);
@@ -280,10 +280,10 @@ TEST_F(EventListsTest, PlaybackStartsOnceAndResumesAfterAPause) {
   EXPECT_TRUE(player->startPlayback());
   EXPECT_EQ(player->m_frameStartTime, 1234);
 
-  player->resume();
+  player->runControl().resume();
   EXPECT_EQ(mixer.journal, Lines{});  // not paused: nothing
   player->m_state.paused = true;
-  player->resume();
+  player->runControl().resume();
   EXPECT_FALSE(player->paused());
   EXPECT_EQ(mixer.journal, Lines{"resumeChannels"});
 }

@@ -542,7 +542,7 @@ TEST_F(PlayerTickTest, OutOfMemoryInATickLeavesEveryScopeAndTheNextTickDeletes) 
   EXPECT_EQ(globals.messageQueue()->suspendCount(), 0);
   EXPECT_EQ(gc::heapCurrentEntryRecord(), nullptr);
   EXPECT_EQ(count("updateScreen"), 0);
-  EXPECT_TRUE(player->isMemoryAborted());
+  EXPECT_TRUE(player->runControl().isMemoryAborted());
   EXPECT_EQ(destroyed, 0);
   tickAt(1040);
   EXPECT_EQ(destroyed, 1);

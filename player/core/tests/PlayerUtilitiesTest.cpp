@@ -160,7 +160,7 @@ TEST_F(PlayerOperationsTest, ColourCorrectionAndPause) {
   EXPECT_EQ(player->profileQueries, 1);  // the platform is asked once
   services.sound.present = true;
   journal.clear();
-  player->pause();
+  player->runControl().pause();
   EXPECT_TRUE(player->m_state.paused);
   EXPECT_EQ(count("stopSounds"), 1);
 }
@@ -170,10 +170,10 @@ TEST_F(PlayerOperationsTest, ColourCorrectionAndPause) {
 TEST_F(PlayerOperationsTest, StopAllSoundsNeedsASoundMix) {
   startedPlayer();
   journal.clear();
-  player->stopAllSounds();
+  player->runControl().stopAllSounds();
   EXPECT_EQ(count("stopSounds"), 0);
   services.sound.present = true;
-  player->stopAllSounds();
+  player->runControl().stopAllSounds();
   EXPECT_EQ(count("stopSounds"), 1);
 }
 
