@@ -77,14 +77,14 @@ classic::ClassicPlayerServices* PlayerTextSeams::classicServices(PlayerAvmCore& 
   if (m_shared) return m_shared;
   if (!m_names) {
     m_names = std::make_unique<classic::ClassicPlayerNames>(core.gc());
-    CorePlayer& player = core.player();
+    CorePlayer& player = core.parts().player;
     m_names->attachPlayer(&player.parts());
   }
   return m_names.get();
 }
 
 player::ScriptPlayer* PlayerTextSeams::playerWideMovie(PlayerAvmCore& core) {
-  return core.player().rootPlayer();
+  return core.parts().player.rootPlayer();
 }
 
 void PlayerTextSeams::release() {

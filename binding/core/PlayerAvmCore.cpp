@@ -77,7 +77,7 @@ Profiler* PlayerCoreOperations::createProfiler(PlayerAvmCore& core) {
 }
 
 player::ExternalCallbacks* PlayerCoreOperations::externalCallbacks(PlayerAvmCore& core) {
-  return &core.player().externalCallbacks();
+  return &core.parts().player.externalCallbacks();
 }
 
 Toplevel* PlayerCoreOperations::createToplevel(PlayerAvmCore& core, AbcEnv* abcEnv) {
@@ -123,7 +123,7 @@ bool PlayerCoreOperations::isOnStage(PlayerAvmCore&, player::SObject* node) {
   return node->getDisplayList() != nullptr;
 }
 
-bool PlayerCoreOperations::playerStopped(PlayerAvmCore& core) { return core.player().paused(); }
+bool PlayerCoreOperations::playerStopped(PlayerAvmCore& core) { return core.parts().state.paused; }
 
 std::string PlayerCoreOperations::preferredLanguages(PlayerAvmCore&) {
   const platform::LanguageSettings environment;

@@ -348,7 +348,6 @@ class PlayerAvmCore final : public AvmCore {
   // the player's collector is one).
   static PlayerAvmCore* of(AvmCore* core) { return static_cast<PlayerAvmCore*>(core); }
 
-  CorePlayer& player() const { return m_player; }
   // The player's parts (PlayerParts.h): a binding file reaches the player
   // through them and the part headers it names, not the player's header.
   const player::PlayerParts& parts() const { return m_parts; }

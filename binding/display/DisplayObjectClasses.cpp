@@ -385,7 +385,7 @@ void DisplayObject::buildPropagationPath(EventPropagationPath* path) {
     if (self == playerCore()->stage()) path->appendWeak(self->weakSelf());
     return;
   }
-  CorePlayer& corePlayer = playerCore()->player();
+  CorePlayer& corePlayer = playerCore()->parts().player;
   player::SecurityContext* context = self->securityContext();
   // The outermost node the event may reach: the stage's root when the
   // object is on the stage, else the last ancestor whose code and the

@@ -66,7 +66,7 @@ String* connectionString(AvmCore* core, const char* text) {
   return core->newStringFromUtf8Z(text ? text : "");
 }
 
-CorePlayer& connectionPlayer(AvmCore* core) { return PlayerAvmCore::of(core)->player(); }
+CorePlayer& connectionPlayer(AvmCore* core) { return PlayerAvmCore::of(core)->parts().player; }
 
 }  // namespace
 

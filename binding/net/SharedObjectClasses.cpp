@@ -118,7 +118,7 @@ ScriptObject* SharedObjectClass::find(int32_t createIndex, const char* operation
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   refuseWithoutNetworking(top, operation);
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  player::SecurityContextScope scope(&playerCore->player(), top->currentSecurityContext());
+  player::SecurityContextScope scope(&playerCore->parts().player, top->currentSecurityContext());
   ClassicPeerCalls* side = classicPeerCallsOf(playerCore->parts().requests);
   if (!side) throwError(top, top->errorClass(), kCreateSharedObjectError);
   ScriptObject* made =
@@ -162,7 +162,7 @@ int32_t SharedObjectClass::classicHandler(const char* name, String* url) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   top->checkNullArgument(url ? url->asAtom() : kNullStringAtom, "url");
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  player::SecurityContextScope scope(&playerCore->player(), top->currentSecurityContext());
+  player::SecurityContextScope scope(&playerCore->parts().player, top->currentSecurityContext());
   ClassicPeerCalls* side = classicPeerCallsOf(playerCore->parts().requests);
   classic::ScriptObject* global = side ? side->globalObject() : nullptr;
   classic::HeldAtom holder, result;

@@ -192,7 +192,7 @@ void SocketObject::requestConnect(const std::string& hostText, int port, bool re
     impl->owner()->onSecurityDecision(allowed, &record->socketAddress(), record->addressState());
   };
   auto* record = new player::SecurityCallbackData(
-      &playerCore->player(), caller, completion, caller ? caller->urlText() : "", socketUrl.c_str(),
+      &playerCore->parts().player, caller, completion, caller ? caller->urlText() : "", socketUrl.c_str(),
       caller ? caller->effectiveUrlText() : "", hostAndPort.c_str(),
       player::SecurityCallbackData::kDomainExact, false, false);
   record->setAddressState(retry ? player::SecurityCallbackData::kAddressRetry

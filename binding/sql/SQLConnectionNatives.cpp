@@ -268,7 +268,7 @@ void SQLConnectionObject::cancel(ScriptObject* responder) {
 
 sql::BackgroundSQLWorkManager* SQLConnectionObject::getWorkManager(bool create) {
   if (m_synchronous) return nullptr;
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
+  CorePlayer& player = PlayerAvmCore::of(core())->parts().player;
   player::ZVGlobals* globals = PlayerAvmCore::of(core())->parts().globals;
   player::ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
   if (!queue) return nullptr;

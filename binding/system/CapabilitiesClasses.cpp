@@ -143,8 +143,8 @@ CapabilityValue CapabilitiesClass::read(Capability key) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   PlayerAvmCore* core = PlayerAvmCore::of(this->core());
   player::SecurityContext* context = top->currentSecurityContext();
-  player::SecurityContextScope scope(&core->player(), context);
-  CapabilitySource fallback(core->player(), *core);
+  player::SecurityContextScope scope(&core->parts().player, context);
+  CapabilitySource fallback(core->parts().player, *core);
   return CapabilitySource::of(core, fallback).value(capabilityKey(key));
 }
 
@@ -173,7 +173,7 @@ ArrayObject* CapabilitiesClass::languages() {
 
 String* CapabilitiesClass::touchscreenType() {
   PlayerAvmCore* core = PlayerAvmCore::of(this->core());
-  CapabilitySource fallback(core->player(), *core);
+  CapabilitySource fallback(core->parts().player, *core);
   switch (CapabilitySource::of(core, fallback).touchscreenKind()) {
     case 1:
       return core->newStringFromLatin1("finger");

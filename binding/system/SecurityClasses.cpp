@@ -91,7 +91,7 @@ player::SecurityContext* SecurityClass::callingContext() const {
   return context;
 }
 
-CorePlayer& SecurityClass::player() const { return PlayerAvmCore::of(core())->player(); }
+CorePlayer& SecurityClass::player() const { return PlayerAvmCore::of(core())->parts().player; }
 
 PlayerAvmCore& SecurityClass::playerCore() const { return *PlayerAvmCore::of(core()); }
 

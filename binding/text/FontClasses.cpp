@@ -245,7 +245,7 @@ void FontClass::addDeviceFonts(ArrayObject* fonts) {
   if (globals && globals->fontFlagForNonApplicationContent(caller)) return;
   std::vector<std::string> names;
   {
-    player::SecurityContextScope scope(&core->player(), caller);
+    player::SecurityContextScope scope(&core->parts().player, caller);
     names = seams->deviceFontNames();
   }
   // One entry per family: its bold and italic faces are not listed apart.
