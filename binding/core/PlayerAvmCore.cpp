@@ -1,4 +1,5 @@
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerScriptCoreHost.h"
 
 #include <pthread.h>
 

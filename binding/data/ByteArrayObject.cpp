@@ -11,6 +11,7 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/values/ArrayIndexName.h"
 #include "vm/core/values/AtomConversions.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/ScriptRunState.h"
 
 namespace velmora {

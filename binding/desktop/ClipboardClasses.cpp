@@ -6,6 +6,7 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "player/core/KeyInput.h"
+#include "player/core/PlayerParts.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
 #include "vm/builtins/ArrayObject.h"

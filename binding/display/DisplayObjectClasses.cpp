@@ -15,6 +15,8 @@
 #include "binding/loading/ApplicationDomainClasses.h"
 #include "binding/loading/LoaderClasses.h"
 #include "binding/loading/LoaderInfoClasses.h"
+#include "player/core/PlayerMovies.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"

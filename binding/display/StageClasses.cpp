@@ -14,6 +14,7 @@
 #include "binding/geom/GeometryConversions.h"
 #include "player/core/FrameClock.h"
 #include "player/core/PlayerDisplayLists.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerPlatform.h"
 #include "player/core/PlayerState.h"
 #include "player/core/RenderSettings.h"

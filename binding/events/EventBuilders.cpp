@@ -14,6 +14,7 @@
 
 #include "player/core/DisplayProperties.h"
 #include "player/core/KeyInput.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/RenderSettings.h"
 #include "player/core/ScriptRunState.h"
 #include "gc/collector/GC.h"

@@ -15,6 +15,7 @@
 #include "binding/events/PendingRenderInsertions.h"
 #include "binding/events/WeakListeners.h"
 #include "player/core/ListenerLists.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "player/core/PlayerParts.h"
 #include "player/core/ScriptRunState.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/barriers/ZeroCountTable.h"

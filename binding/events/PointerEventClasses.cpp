@@ -2,6 +2,7 @@
 #include "binding/events/PointerEventClasses.h"
 
 #include "player/core/DisplayProperties.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/RenderSettings.h"
 #include "library/player/playerAbc/display/InteractiveObject.h"
 #include "binding/core/PlayerAvmCore.h"

@@ -18,6 +18,7 @@
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/ClassicValueBridge.h"
 #include "net/media/connection/NetConnection.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerRequests.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityScopes.h"

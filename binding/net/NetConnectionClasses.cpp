@@ -21,6 +21,7 @@
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "net/media/connection/ConnectionUrl.h"
 #include "net/media/connection/PeerGroupInterface.h"
+#include "player/core/PlayerParts.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"

@@ -33,6 +33,7 @@
 #include "library/player/playerAbc/system/MediaClasses.h"
 #include "net/media/connection/PeerGroupInterface.h"
 #include "net/media/stream/StreamMethods.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerRequests.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityContext.h"

@@ -23,6 +23,7 @@
 #include "library/player/playerAbc/net/SharedObject.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "player/core/EmbeddingSettings.h"
+#include "player/core/PlayerParts.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
 #include "vm/builtins/ArrayClass.h"

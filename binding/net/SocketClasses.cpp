@@ -19,6 +19,7 @@
 #include "library/player/playerAbc/net/Sockets.h"
 #include "player/core/DisplayProperties.h"
 #include "player/core/EmbeddingSettings.h"
+#include "player/core/PlayerParts.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"

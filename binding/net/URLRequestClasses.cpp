@@ -12,6 +12,7 @@
 #include "library/player/playerAbc/net/URLRequest.h"
 #include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/data/ByteArrayObject.h"
+#include "player/core/PlayerParts.h"
 #include "player/security/PlayerSecurity.h"
 #include "player/url/MultipartFormData.h"
 #include "binding/core/PlayerAvmCore.h"

@@ -14,6 +14,7 @@
 #include "binding/sql/SQLClasses.h"
 #include "binding/sql/SQLOperations.h"
 #include "binding/sql/SQLWorkTarget.h"
+#include "player/core/PlayerParts.h"
 #include "player/runtime/ZVGlobals.h"
 #include "services/sql/CodecVfs.h"
 #include "services/sql/DialectConnection.h"

@@ -9,6 +9,7 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/system/SandboxBridge.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/SettingsManager.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCall.h"

@@ -10,6 +10,7 @@
 #include "gc/report/MemoryReport.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/data/DataIO.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerRunControl.h"
 #include "player/core/PlayerState.h"
 #include "player/core/ScriptRunState.h"

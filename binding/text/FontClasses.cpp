@@ -12,6 +12,7 @@
 #include "binding/text/TextFontSeams.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/text/TextFormats.h"
+#include "player/core/PlayerParts.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"

@@ -9,6 +9,7 @@
 #include "library/player/playerAbc/ui/ContextMenus.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PointerInput.h"
 #include "player/display/SObject.h"
 #include "player/security/SecurityContext.h"

@@ -3,6 +3,7 @@
 
 #include "binding/core/PlayerAvmCore.h"
 #include "player/core/KeyInput.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlumoKey.h"
 #include "binding/core/PlayerToplevel.h"
 #include "player/core/RenderSettings.h"

@@ -10,6 +10,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerConstantStrings.h"
 #include "binding/core/PlayerToplevel.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerRunControl.h"
 #include "player/core/PlatformMenus.h"
 #include "player/core/PlayerRequests.h"

@@ -28,6 +28,7 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/Utf8Text.h"
 #include "vm/core/values/AtomConversions.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/RenderSettings.h"
 #include "player/core/ScriptRunState.h"
 

@@ -19,6 +19,8 @@
 #include "vm/core/names/Namespace.h"
 #include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
+#include "player/core/PlayerIntervals.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/RenderSettings.h"
 
 namespace velmora {

@@ -19,6 +19,7 @@
 
 #include "player/core/EmbeddingSettings.h"
 #include "player/core/PlayerState.h"
+#include "player/security/SecurityOf.h"
 
 class CorePlayer;
 
@@ -115,13 +116,5 @@ class PlayerSecurity {
   bool m_disableAVM1Loading = false;
   EmbeddingSettings m_embedding;
 };
-
-// CorePlayer is a PlayerSecurity. Code that names the player by its
-// declaration alone passes it through this conversion (defined with the
-// player); the security layer's CorePlayer overloads (SecurityScopes.h,
-// SecurityUrl.h, SecurityCallbackData.h) pass through it, kept until their
-// callers hold a PlayerSecurity.
-PlayerSecurity* securityOf(CorePlayer* player);
-const PlayerSecurity* securityOf(const CorePlayer* player);
 
 }  // namespace player

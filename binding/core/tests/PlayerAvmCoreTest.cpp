@@ -3,6 +3,7 @@
 // the library it loads, the constant strings, the default API versions, the
 // console's lines and the sampler's labels.
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerScriptCoreHost.h"
 
 #include <gtest/gtest.h>
 
