@@ -36,7 +36,7 @@ player::SRECT PlayerTextFields::toStage(text::RichEdit* field, const player::SRE
   if (!m_player || !object) return rect;
   // The display object's stage bounds, as the editor placed the field.
   player::SRECT stage{};
-  m_player->localRectToGlobal(object, &stage, false);
+  m_player->displayProperties().localRectToGlobal(object, &stage, false);
   return stage;
 }
 
@@ -65,7 +65,8 @@ void PlayerTextFields::callChangedHandler(text::RichEdit* field) {
   player::ScriptThread* timeline = m_variables ? fieldTimeline(field->displayObject()) : nullptr;
   if (!timeline) return;
   const std::string name = std::string(field->binding().variableName().c_str()) + "_changed";
-  if (m_variables->callTimelineHandler(timeline, name.c_str()) && m_player) m_player->debuggerCheckpoint(1);
+  if (m_variables->callTimelineHandler(timeline, name.c_str()) && m_player)
+    m_player->profilerService().debuggerCheckpoint(1);
 }
 
 render::BitmapCacheList* PlayerTextFields::bitmapCache() { return m_cache; }

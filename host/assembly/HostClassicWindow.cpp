@@ -40,7 +40,7 @@ void HostClassicWindow::showRedrawRegions(bool on, uint32_t color) {
 }
 
 void HostClassicWindow::hostCommand(const char* command, const char* argument) {
-  m_player.handleFSCommand(command, argument);
+  m_player.platform().handleFSCommand(command, argument);
 }
 
 void HostClassicWindow::logSecurityMessage(int32_t kind, int32_t messageId) {

@@ -352,7 +352,8 @@ EditFieldAccess::Field ZVPlayer::focusedField() {
   const int32_t start = field->selection().start(), end = field->selection().end();
   out.selection = {uint32_t(std::max(0, std::min(start, end))), uint32_t(std::abs(end - start))};
   player::SRECT global{};
-  if (player::SObject* object = field->displayObject()) m_player.localRectToGlobal(object, &global, false);
+  if (player::SObject* object = field->displayObject())
+    m_player.displayProperties().localRectToGlobal(object, &global, false);
   out.rect = globalRect(global);
   const text::EParaFormat* paragraph = field->paraFormatAt(0);
   const float scaleX = m_editorSurface ? m_editorSurface->transform().scaleX() : 1.0f;

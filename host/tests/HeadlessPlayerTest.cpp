@@ -315,7 +315,7 @@ TEST(HeadlessPlayerTest, HostCommandsOtherThanQuitDoNothing) {
   player.usePlayer([&](CorePlayer& core) {
     for (const char* command : {"FSCommand:exec", "FSCommand:EXEC", "FSCommand:fullscreen",
                                 "FSCommand:showmenu", "FSCommand:quitnow", "http://a.test/"}) {
-      core.handleFSCommand(command, nullptr);
+      core.platform().handleFSCommand(command, nullptr);
     }
   });
   EXPECT_FALSE(player.quit());
@@ -325,7 +325,7 @@ TEST(HeadlessPlayerTest, HostCommandsOtherThanQuitDoNothing) {
   player.usePlayer([&](CorePlayer& core) {
     core.buildServerString();
     server = core.serverString();
-    core.handleFSCommand("FSCommand:Quit", nullptr);
+    core.platform().handleFSCommand("FSCommand:Quit", nullptr);
   });
   EXPECT_NE(server.find("&R=320x480&"), std::string::npos) << server;
   EXPECT_TRUE(player.quit());

@@ -169,7 +169,7 @@ TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
     roles->setFocusTarget(stage->firstChild());
     roles->setFocusChangeState(1);
     roles->setTabRestricted(true);
-    ASSERT_NE(player.ensureFileReferenceManager(), nullptr);
+    ASSERT_NE(player.fileDialogs().ensureFileReferenceManager(), nullptr);
     ASSERT_NE(player.securityContexts().getContextForUrl("http://old.example/a.swf", 10), nullptr);
     ASSERT_NE(player.securityContexts().firstContext(), nullptr);
     EXPECT_EQ(player.requests().getLevel(nullptr, 0, false, false), root);
@@ -180,7 +180,7 @@ TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
     EXPECT_EQ(roles->focusTarget(), nullptr);
     EXPECT_EQ(roles->focusChangeState(), -1);
     EXPECT_FALSE(roles->tabRestricted());
-    EXPECT_EQ(player.fileReferenceManager(), nullptr);
+    EXPECT_EQ(player.fileDialogs().fileReferenceManager(), nullptr);
     EXPECT_EQ(player.securityContexts().firstContext(), nullptr);
   });
   EXPECT_FALSE(played.playFrame(10));

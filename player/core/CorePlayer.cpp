@@ -174,7 +174,7 @@ CorePlayer::CorePlayer(PlayerPlatform& platform, ZVGlobals* globals, gc::GC* gc,
     // The abort lands further out: nothing may keep this object.
     gc::heapRemoveOOMCallback(m_gc->heap(), this);
     m_glob->removePlayer(this);
-    endClockThread();
+    m_frameClock.endThread();
     delete m_gcInterface;
     delete m_propertyNames;
     deleteServices();
@@ -244,7 +244,7 @@ void CorePlayer::internNames() {
 }
 
 void CorePlayer::deleteServices() {
-  destroyFileReferenceManager();
+  m_fileDialogs.destroyFileReferenceManager();
   delete m_crossDomainCache;
   m_crossDomainCache = nullptr;
   delete m_settingsManager;
@@ -293,8 +293,6 @@ void CorePlayer::destroyMarigel() {
 bool CorePlayer::marigelExists() const { return m_glob && m_glob->marigelExists(); }
 
 bool CorePlayer::isVersion8OrLater() const { return m_displayProperties.isVersion8OrLater(); }
-
-int32_t CorePlayer::actionContextVersion() const { return m_displayProperties.actionContextVersion(); }
 
 bool CorePlayer::usesVersion7Rules() const { return m_scriptRun.usesVersion7Rules(); }
 
@@ -347,7 +345,7 @@ int32_t CorePlayer::findLevelObject(NameAtom name, uintptr_t* out) {
   if (level > kHighestOpenLevel &&
       !(m_state.currentContext && m_state.currentContext->isApplicationSandbox()))
     return 0;
-  if (levelAccessRestricted(nullptr)) return 0;
+  if (m_scriptRun.levelAccessRestricted(nullptr)) return 0;
   for (ScriptPlayer* movie = m_state.rootMovie; movie; movie = m_movies.nextLevel(movie)) {
     if (m_movies.levelNumber(movie) != level) continue;
     *out = m_classic.movieTimelineValue(movie);

@@ -185,8 +185,6 @@ class CorePlayer : public gc::GCRoot,
   // quality and the clock thread (FrameClock.h).
   player::FrameClock& clock() { return m_frameClock; }
   const player::FrameClock& clock() const { return m_frameClock; }
-  // The host's start of the frame timing.
-  bool startFrameClock() { return m_frameClock.start(); }
   // The sound script code keeps busy: its users and supplied times.
   player::SoundActivity& soundActivity() { return m_soundActivity; }
 
@@ -197,7 +195,6 @@ class CorePlayer : public gc::GCRoot,
   bool isDebuggerSuspended() const { return false; }
   player::PlayerDebugger& debugger() { return m_debugger; }
   player::Profiler& profiler() { return m_profile; }
-  void requestQuit() { m_scriptRun.requestQuit(); }
 
   // Sends clip events to every timeline, newest first. While input is
   // restricted, timelines without a privileged context miss the mouse and
@@ -224,8 +221,6 @@ class CorePlayer : public gc::GCRoot,
   // Movie-version rules.
   int32_t effectiveMovieVersion() const;
   bool isVersion8OrLater() const override;
-  // The current classic action context's movie version, 0 without one.
-  int32_t actionContextVersion() const;
   // The active movie follows the version-7 rules (names compare exactly).
   bool usesVersion7Rules() const override;
 
@@ -239,8 +234,6 @@ class CorePlayer : public gc::GCRoot,
   player::NameAtom stringNameAtom(const velmora::String* string);
   player::NameAtom numberNameAtom(double value);
   player::NameAtom indexNameAtom(int32_t n);
-  // The 16-bit text of a name that holds a string, else none.
-  const char16_t* nameText(player::NameAtom name) { return m_classic.nameText(name); }
   uint32_t nextInstanceNumber() override { return static_cast<uint32_t>(++m_instanceCounter); }
   // Names an object placed without a name "instance" and the next number,
   // flagged as generated.
@@ -252,11 +245,6 @@ class CorePlayer : public gc::GCRoot,
   // such level or refused (levels above 0x7efffffc outside the application
   // sandbox, restricted level access), 2 no level name.
   int32_t findLevelObject(player::NameAtom name, uintptr_t* out);
-  // The level-restriction byte of the context, else of the second current
-  // context, else of the active movie's script object; false without one.
-  bool levelAccessRestricted(player::SecurityContext* context) const {
-    return m_scriptRun.levelAccessRestricted(context);
-  }
   // The security contexts, the security words, the embedding's settings
   // and the URL resolution for a requester are PlayerSecurity's
   // (player/security).
@@ -282,21 +270,6 @@ class CorePlayer : public gc::GCRoot,
   // that answers them also holds the version rules and the classic display
   // properties (DisplayProperties.h).
   player::DisplayProperties& displayProperties() { return m_displayProperties; }
-  void localToGlobal(player::SObject* object, player::SPOINT* point, bool toDevice) {
-    m_displayProperties.localToGlobal(object, point, toDevice);
-  }
-  void globalToLocal(player::SObject* object, player::SPOINT* point, bool fromDevice) {
-    m_displayProperties.globalToLocal(object, point, fromDevice);
-  }
-  // The object's bounds on the stage (or the device); empty stays empty.
-  void localRectToGlobal(player::SObject* object, player::SRECT* rect, bool toDevice) {
-    m_displayProperties.localRectToGlobal(object, rect, toDevice);
-  }
-  // The classic display property of an index as a number (0 for every
-  // index without an object).
-  double getDisplayProperty(player::SObject* object, int32_t index) {
-    return m_displayProperties.getDisplayProperty(object, index);
-  }
 
   // --- pointer input and dragging (PointerInput.h) ---
   player::PointerInput& pointer() { return m_pointer; }
@@ -340,19 +313,12 @@ class CorePlayer : public gc::GCRoot,
   virtual player::DisplayList* currentWindowDisplayList() { return m_state.displayList; }
   // The stream timelines and the finished sounds (PlayerSoundLists.h).
   player::PlayerSoundLists& soundLists() { return m_soundLists; }
-  void pushFinishedSound(player::FinishedSound* channel) { m_soundLists.pushFinishedSound(channel); }
-  player::FinishedSound* popFinishedSound() { return m_soundLists.popFinishedSound(); }
   // "onSoundComplete" and "soundComplete" for every finished sound, the last
   // pushed first.
   void deliverSoundCompletions();
-  // The timelines whose streaming sound the frame clock follows.
-  void addStreamTimeline(player::ListedScriptThread* timeline) { m_soundLists.addStreamTimeline(timeline); }
-  // The loads whose "onLoadInit" waits for their movie's first frame.
-  void addLoadInit(player::ListedScriptThread* load) { m_requests.loadInitList().add(load); }
   // The frame clock starts and the frame times begin now; false when the
   // clock could not start. Once playing, true at once.
   bool startPlayback();
-  void debuggerCheckpoint(int32_t reason) { m_profiler.debuggerCheckpoint(reason); }
   // The profiler service itself, for the parts that keep it.
   player::PlayerProfiler& profilerService() { return m_profiler; }
   bool playing() const { return m_state.playing; }
@@ -398,13 +364,6 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerMenus& menus() { return m_menus; }
   // The platform's screens, windows, keep-awake switch and exit.
   coreplayer::WindowPlatform& windows() { return m_windows; }
-  int32_t soundBufferTime() const { return m_displayProperties.soundBufferTime(); }
-  void setSoundBufferTime(int32_t value) { m_displayProperties.setSoundBufferTime(value); }
-  // A classic display property by its number ("_x" 0 to "_soundbuftime"
-  // 18); other numbers and a null object change nothing.
-  void setDisplayProperty(player::SObject* object, int32_t property, double value) {
-    m_displayProperties.setDisplayProperty(object, property, value);
-  }
 
   // The embedding's networking setting (EmbeddingSettings.h) as the
   // requests read it.
@@ -434,7 +393,6 @@ class CorePlayer : public gc::GCRoot,
   void navigateToUrl(const player::URLRequest& request) override { m_platform.navigateToUrl(request); }
   virtual void queueSecurityPrompt(const char* text, const char* detail, bool flag);
   virtual int32_t setTextInputArea(const player::SRECT&, const player::SRECT&) { return 0; }
-  void setContentSize(int32_t width, int32_t height) { m_platform.setContentSize(width, height); }
   // Called once per played frame.
   virtual void frameHook() {}
   // The player's own texts by id (the policy-file log's prefixes); the
@@ -443,9 +401,6 @@ class CorePlayer : public gc::GCRoot,
   virtual bool checkBitmapSize(int32_t width, int32_t height) const;
   virtual int32_t maxBitmapWidth() const;
   virtual int32_t maxBitmapHeight() const;
-  void handleFSCommand(const char* command, const char* argument) {
-    m_platform.handleFSCommand(command, argument);
-  }
 
   // The process glyph renderer the globals hold, made on first use for the
   // root movie's version (null without globals or when the platform makes
@@ -456,45 +411,12 @@ class CorePlayer : public gc::GCRoot,
 
   // --- file references and their dialogs (PlayerFileDialogs.h) ---
   player::PlayerFileDialogs& fileDialogs() { return m_fileDialogs; }
-  // The player's file-reference manager, made by makeFileReferenceManager
-  // when the player has none yet (null when the platform makes none).
-  player::FileReferenceService* ensureFileReferenceManager() {
-    return m_fileDialogs.ensureFileReferenceManager();
-  }
-  player::FileReferenceService* fileReferenceManager() const { return m_fileDialogs.fileReferenceManager(); }
-  // The reset's step: the manager and every record it still owns go.
-  void destroyFileReferenceManager() { m_fileDialogs.destroyFileReferenceManager(); }
-  // The chooser that answers the dialogs, and the dialogs
-  // (PlayerFileDialogs.h).
-  void setFileChooser(player::FileChooser* chooser) { m_fileDialogs.setFileChooser(chooser); }
-  bool showOpenDialog(int32_t kind, bool multiple, player::SecurityContext* context,
-                      const player::FileFilterEntry* filters, const player::PlumoString* initialPath,
-                      const player::PlumoString* title) {
-    return m_fileDialogs.showOpenDialog(kind, multiple, context, filters, initialPath, title);
-  }
-  bool showDirectoryDialog(const player::PlumoString* title, const void* parameters,
-                           player::PlumoFileString& chosen) {
-    return m_fileDialogs.showDirectoryDialog(title, parameters, chosen);
-  }
-  bool waitOpenDialog() const { return m_fileDialogs.waitOpenDialog(); }
-  bool openDialogResult(int32_t kind, std::vector<std::string>& paths, player::SecurityContext* context,
-                        bool multiple) {
-    return m_fileDialogs.openDialogResult(kind, paths, context, multiple);
-  }
-  bool showSaveDialog(player::SecurityContext* context, const player::PlumoString& defaultName,
-                      const player::PlumoString* initialPath, const player::PlumoString* title) {
-    return m_fileDialogs.showSaveDialog(context, defaultName, initialPath, title);
-  }
-  bool waitSaveDialog() const { return m_fileDialogs.waitSaveDialog(); }
-  player::SaveTarget* openSaveTarget(const void* browse) { return m_fileDialogs.openSaveTarget(browse); }
 
   // Read by the platform and tests.
   player::ZVGlobals* globals() const { return m_glob; }
   // The player's critical section (interval creation runs under it).
   platform::PlatformCriticalSection& playerLock() { return m_lock; }
   player::ScriptPlayer* rootPlayer() const { return m_state.rootMovie; }
-  player::ScriptPlayer* activeMovie() const { return m_scriptRun.activeMovie(); }
-  player::ScriptPlayer* executingMovie() const { return m_scriptRun.executingMovie(); }
   player::DisplayList* displayList() const { return m_state.displayList; }
   // The facts the parts read (PlayerState.h), for those that hold no part
   // of their own.
@@ -573,11 +495,6 @@ class CorePlayer : public gc::GCRoot,
 
  protected:
   friend class StrictModeManager;
-
-  // Ends the frame-clock thread (within 2000 ms). The clock thread calls the
-  // platform's operations once the clock has started, so a platform ends it
-  // before its own part is gone; later calls do nothing.
-  void endClockThread() { m_frameClock.endThread(); }
 
   player::PlayerPlatform& m_platform;
 
@@ -716,8 +633,6 @@ class CorePlayer : public gc::GCRoot,
   void policyFileLoaded(const char* requested, const char* final, bool success, const char* text,
                         const net::HttpHeaders* headers) override;
   player::LoadStreamFactory* playerLoadStreams() override;
-  double frameInterval() const { return m_frameClock.frameInterval(); }
-  bool profilesFrames() const { return m_frameClock.profilesFrames(); }
   void stepTimelines();
   void callLoadInits();
   void afterFrames();
@@ -758,7 +673,7 @@ class DebuggerCheckpointScope {
  public:
   explicit DebuggerCheckpointScope(CorePlayer* player) : m_player(player) {}
   ~DebuggerCheckpointScope() {
-    if (m_player->effectiveMovieVersion() >= 6) m_player->debuggerCheckpoint(0);
+    if (m_player->effectiveMovieVersion() >= 6) m_player->profilerService().debuggerCheckpoint(0);
   }
   DebuggerCheckpointScope(const DebuggerCheckpointScope&) = delete;
   DebuggerCheckpointScope& operator=(const DebuggerCheckpointScope&) = delete;

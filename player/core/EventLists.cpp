@@ -40,7 +40,7 @@ void CorePlayer::deliverSoundCompletions() {
   while (player::FinishedSound* channel = m_soundLists.popFinishedSound()) {
     if (uintptr_t sound = m_soundMix.classicSoundObject(channel)) {
       if (m_classic.callEventHandler(sound, "onSoundComplete")) {
-        debuggerCheckpoint(1);
+        m_profiler.debuggerCheckpoint(1);
         m_classic.dropHandlerResult();
       }
     }

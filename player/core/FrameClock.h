@@ -175,6 +175,8 @@ class FrameClock {
   // The clock thread: made by the player's construction, ended within
   // 2000 ms (later calls do nothing). A thread that does not stop in time
   // keeps its record and events. tickDone ends a tick of the clock thread.
+  // The clock thread calls the platform's operations once the clock has
+  // started, so a platform ends it before its own part is gone.
   void createThread();
   void endThread();
   bool threadMode() const { return m_clockThreadMode; }

@@ -44,7 +44,7 @@ class MovieSide : public MoviePlayerSeam, public MovieSecuritySeam {
   void setContentSize(int32_t width, int32_t height) override {
     if (!corePlayer) return;
     if (placeRoot) placeRoot();
-    corePlayer->setContentSize(width, height);
+    corePlayer->platform().setContentSize(width, height);
   }
   // The highest version the root movie may have: the runtime's when it
   // gives one, else the movie reader's own.

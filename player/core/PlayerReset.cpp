@@ -53,7 +53,7 @@ void CorePlayer::resetPlayer() {
       roles->setFocusChangeState(-1);
     }
     m_media.destroyLocalConnections();
-    destroyFileReferenceManager();
+    m_fileDialogs.destroyFileReferenceManager();
     stopPlayback();
     m_runControl.stopAllSounds();
     m_requests.startPendingStreams(true);
@@ -117,7 +117,7 @@ bool CorePlayer::checkQuitRequest() {
   if (!m_scriptRun.quitRequested()) return false;
   if (m_quitCommandSent) return true;
   m_quitCommandSent = true;
-  handleFSCommand("FSCommand:quit", nullptr);
+  m_platform.handleFSCommand("FSCommand:quit", nullptr);
   resetPlayer();
   return m_scriptRun.quitRequested();
 }

@@ -88,7 +88,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
   if (checkQuitRequest()) return false;
   DebuggerCheckpointScope checkpoint(this);
   if (m_network.hasSockets()) m_network.serviceSockets();
-  const double interval = frameInterval();
+  const double interval = m_frameClock.frameInterval();
   if (!m_frameClock.held()) {
     if (ASyncManager* queue = m_glob->messageQueue()) {
       if (m_awaitsWorkers) queue->awaitHandOvers();
@@ -111,7 +111,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
     }
     if (m_profiler.actionsBusy()) return false;
   }
-  if (profilesFrames()) m_profiler.writeRecord(39, m_clock.microseconds());
+  if (m_frameClock.profilesFrames()) m_profiler.writeRecord(39, m_clock.microseconds());
 
   m_pointer.expireLastClick();
   const int32_t now = m_clock.milliseconds();
@@ -154,7 +154,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
   if (!timed || m_frameClock.frameDue()) return true;
   m_intervals.doShortIntervals();
   deliverSoundCompletions();
-  if (profilesFrames()) m_profiler.writeRecord(40, m_clock.microseconds());
+  if (m_frameClock.profilesFrames()) m_profiler.writeRecord(40, m_clock.microseconds());
   return false;
 }
 
@@ -182,7 +182,7 @@ bool CorePlayer::playFrames() {
     m_classic.moveDeferredActions();
     m_classic.runDeferredCalls();
     auto profileStep = [&](int32_t kind) {
-      if (profilesFrames() && !m_scriptRun.buildingGlobals())
+      if (m_frameClock.profilesFrames() && !m_scriptRun.buildingGlobals())
         m_profiler.writeRecord(kind, m_clock.microseconds());
     };
     profileStep(41);

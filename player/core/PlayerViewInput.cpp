@@ -30,7 +30,7 @@ void collectButtons(SObject* object, std::vector<gc::GCWeakRef*>& out) {
 // own twips.
 RichEdit* fieldEditorAt(CorePlayer& player, SObject* field, SPOINT* point) {
   RichEdit* editor = field ? field->props().textEditor : nullptr;
-  if (editor) player.globalToLocal(field, point, false);
+  if (editor) player.displayProperties().globalToLocal(field, point, false);
   return editor;
 }
 
@@ -103,7 +103,7 @@ void PlayerViewInput::takeKeyRecord(const PlumoKey& key) {
 }
 
 void PlayerViewInput::afterButtonTracking() {
-  m_player.debuggerCheckpoint(0);
+  m_player.profilerService().debuggerCheckpoint(0);
   m_player.requests().processPendingUrlRequests(false);
 }
 

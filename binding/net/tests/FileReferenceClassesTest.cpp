@@ -162,7 +162,7 @@ class FileReferenceClassesTest : public test::EventTestWith<FileOperations> {
       manager = new TestManager(owner.parts(), host);
       return manager;
     };
-    player->setFileChooser(&chooser);
+    player->fileDialogs().setFileChooser(&chooser);
     player->securityContexts().setHost(&securityHost);
     securityHost.userAction = true;
     inCore([&] {
@@ -173,7 +173,7 @@ class FileReferenceClassesTest : public test::EventTestWith<FileOperations> {
   }
   void TearDown() override {
     player->securityContexts().setHost(nullptr);
-    player->setFileChooser(nullptr);
+    player->fileDialogs().setFileChooser(nullptr);
     test::EventTestWith<FileOperations>::TearDown();
   }
 

@@ -252,7 +252,7 @@ TEST_F(MenuClassesTest, AThrowingListenerIsReportedAndTheDispatchAnswersZero) {
     });
     EXPECT_EQ(error([&] { EXPECT_FALSE(m->dispatchDisplaying()); }), "");
     EXPECT_EQ(operations.offers, 1);
-    player->requestQuit();
+    player->scriptRun().requestQuit();
     listen(m, "displaying", recorder("after quit"));
     EXPECT_FALSE(m->dispatchDisplaying());
     EXPECT_EQ(operations.offers, 1) << "the closed gate runs no script";

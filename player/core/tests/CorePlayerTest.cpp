@@ -28,8 +28,8 @@ TEST_F(CorePlayerTest, ShutsDownOnceWhicheverWayTheTeardownComes) {
     makePlayer();
     EXPECT_EQ(globals.players().size(), 1u) << c.name;
     EXPECT_EQ(player->rootPlayer(), asMovie(&root));
-    EXPECT_EQ(player->activeMovie(), asMovie(&root));
-    EXPECT_EQ(player->executingMovie(), nullptr);
+    EXPECT_EQ(player->scriptRun().activeMovie(), asMovie(&root));
+    EXPECT_EQ(player->scriptRun().executingMovie(), nullptr);
     journal.clear();
     destroyed = 0;
     inHeap([&] {
@@ -179,11 +179,11 @@ TEST_F(CorePlayerTest, LevelsAndTheirTimelines) {
   SecurityContext* restricted = security().remote(1);
   restricted->setLevelAccessRestricted(true);
   root.scriptContext = restricted;
-  EXPECT_TRUE(player->levelAccessRestricted(nullptr)) << "the active movie's script context";
+  EXPECT_TRUE(player->scriptRun().levelAccessRestricted(nullptr)) << "the active movie's script context";
   EXPECT_EQ(player->findLevelObject(classic.wideName(u"_level0"), &value), 0);
   player->setCurrentContext2(security().remote(2));
-  EXPECT_FALSE(player->levelAccessRestricted(nullptr)) << "the second current context goes first";
-  EXPECT_TRUE(player->levelAccessRestricted(restricted));
+  EXPECT_FALSE(player->scriptRun().levelAccessRestricted(nullptr)) << "the second current context goes first";
+  EXPECT_TRUE(player->scriptRun().levelAccessRestricted(restricted));
   player->setCurrentContext(nullptr);
   player->setCurrentContext2(nullptr);
   root.nextLevel = nullptr;
@@ -283,22 +283,22 @@ TEST_F(CorePlayerTest, ScopeWhoseActiveMovieDiesRestoresTheRoot) {
   {
     StrictModeManager outer;
     outer.enter(player, asMovie(&first));
-    EXPECT_EQ(player->activeMovie(), asMovie(&first));
+    EXPECT_EQ(player->scriptRun().activeMovie(), asMovie(&first));
     {
       StrictModeManager inner;
       inner.enter(player, asMovie(&second));
-      EXPECT_EQ(player->executingMovie(), asMovie(&second));
+      EXPECT_EQ(player->scriptRun().executingMovie(), asMovie(&second));
       EXPECT_EQ(first.handle.references, 2);  // saved as active and as executing
       first.handle.movie = nullptr;           // the movie dies inside the scope
     }
-    EXPECT_EQ(player->activeMovie(), asMovie(&root));
-    EXPECT_EQ(player->executingMovie(), nullptr);
+    EXPECT_EQ(player->scriptRun().activeMovie(), asMovie(&root));
+    EXPECT_EQ(player->scriptRun().executingMovie(), nullptr);
     EXPECT_EQ(first.handle.references, 0);
     outer.leave();
     outer.leave();  // a scope is left once
     EXPECT_EQ(root.handle.references, 0);
   }
-  EXPECT_EQ(player->activeMovie(), asMovie(&root));
+  EXPECT_EQ(player->scriptRun().activeMovie(), asMovie(&root));
 }
 
 TEST_F(CorePlayerTest, ColourProfileIsAskedAtMostOnce) {

@@ -24,7 +24,7 @@ class WindowPlayer : public TestPlayer {
   using TestPlayer::TestPlayer;
   // The clock thread started by playback calls virtual operations: it ends
   // before any base destructor changes the object's dynamic type.
-  ~WindowPlayer() override { endClockThread(); }
+  ~WindowPlayer() override { clock().endThread(); }
   DisplayList* currentWindowDisplayList() override { return window; }
   DisplayList* window = nullptr;
 };
@@ -239,7 +239,7 @@ TEST_F(EventListsTest, SoundsFinishedInOnePassCompleteLastPushedFirst) {
   EXPECT_EQ(journal, (Lines{"onSoundComplete 81", "dropResult"}));
   EXPECT_EQ(checkpoints.reasons, (std::vector<int32_t>{1}));
   EXPECT_EQ(second.script, nullptr);
-  EXPECT_EQ(player->popFinishedSound(), nullptr);
+  EXPECT_EQ(player->soundLists().popFinishedSound(), nullptr);
 }
 
 TEST_F(EventListsTest, PushesFromAMixerThreadMeetPopsOfTheMainThread) {
@@ -248,20 +248,20 @@ TEST_F(EventListsTest, PushesFromAMixerThreadMeetPopsOfTheMainThread) {
   std::atomic<bool> started{false};
   std::thread mixerThread([&] {
     started = true;
-    for (Channel& channel : channels) player->pushFinishedSound(&channel);
+    for (Channel& channel : channels) player->soundLists().pushFinishedSound(&channel);
   });
   while (!started) std::this_thread::yield();
   std::vector<int32_t> seen(kCount, 0);
   int32_t popped = 0;
   while (popped < kCount) {
-    if (FinishedSound* channel = player->popFinishedSound()) {
+    if (FinishedSound* channel = player->soundLists().popFinishedSound()) {
       ++seen[static_cast<Channel*>(channel) - channels.data()];
       ++popped;
     }
   }
   mixerThread.join();
   EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kCount);
-  EXPECT_EQ(player->popFinishedSound(), nullptr);
+  EXPECT_EQ(player->soundLists().popFinishedSound(), nullptr);
 }
 
 TEST_F(EventListsTest, PlaybackStartsOnceAndResumesAfterAPause) {
