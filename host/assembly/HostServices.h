@@ -81,7 +81,7 @@ class HostServices : public player::TimelineLevels,
   TextEditController* textEditController() const { return m_textEditor.get(); }
   // The view's full-screen canvas: the device screen.
   player::CanvasSize screenSize() override { return {int32_t(m_screen.width), int32_t(m_screen.height)}; }
-  bool paused() override { return m_player && m_player->paused(); }
+  bool paused() override { return m_player && m_player->state().paused; }
   // The stage view that shows the list (null before the list exists).
   ZVStageView* stageSurface() const { return m_stageView.get(); }
   // Runs use on the list; what it presents meanwhile is no frame.

@@ -386,7 +386,7 @@ bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore
     player::DisplayList* list = inputList();
     text::RichEdit* field = textFocusEditor(list);
     if (!field) {
-      if (textInput && list && m_player.effectiveMovieVersion() >= 10)
+      if (textInput && list && m_player.displayProperties().effectiveMovieVersion() >= 10)
         m_player.scriptCore().dispatchTextInput(list->focusObject(), utf8);
       return;
     }

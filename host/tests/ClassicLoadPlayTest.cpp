@@ -906,7 +906,7 @@ TEST_F(ClassicLevelZeroRealtime, AnActionScript3MovieLoadedIntoLevelZeroRunsItsC
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->contentWidth(), 150);
     EXPECT_EQ(view->contentHeight(), 50);
-    EXPECT_TRUE(player.playing()) << "the frame clock runs again";
+    EXPECT_TRUE(player.state().playing) << "the frame clock runs again";
     EXPECT_DOUBLE_EQ(player.clock().frameInterval(), 1000.0 / 24) << "the new root's rate";
   });
   EXPECT_EQ(played.width(), 150);

@@ -280,8 +280,6 @@ void CorePlayer::memoryStatusChange(int32_t, int32_t newStatus) {
   }
 }
 
-int32_t CorePlayer::effectiveMovieVersion() const { return m_displayProperties.effectiveMovieVersion(); }
-
 marigel::Marigel* CorePlayer::getMarigel() {
   return m_glob ? m_glob->getMarigel(m_displayProperties.rootMovieVersion()) : nullptr;
 }
@@ -300,24 +298,20 @@ NameAtom CorePlayer::makeNameAtom(const char* text) {
   return m_classic.makeNameAtomForVersion(text, m_movies.movieVersion(m_scriptRun.activeMovie()));
 }
 
-NameAtom CorePlayer::makeNameAtomForVersion(const char* text, int32_t version) {
-  return m_classic.makeNameAtomForVersion(text, version);
-}
-
 NameAtom CorePlayer::internWideName(const char16_t* text) {
-  return m_classic.internWideName(text, effectiveMovieVersion() <= 5);
+  return m_classic.internWideName(text, m_displayProperties.effectiveMovieVersion() <= 5);
 }
 
 NameAtom CorePlayer::stringNameAtom(const velmora::String* string) {
-  return m_classic.stringNameAtom(string, effectiveMovieVersion() <= 5);
+  return m_classic.stringNameAtom(string, m_displayProperties.effectiveMovieVersion() <= 5);
 }
 
 NameAtom CorePlayer::numberNameAtom(double value) {
-  return m_classic.numberNameAtom(value, effectiveMovieVersion() <= 5);
+  return m_classic.numberNameAtom(value, m_displayProperties.effectiveMovieVersion() <= 5);
 }
 
 NameAtom CorePlayer::indexNameAtom(int32_t n) {
-  return m_classic.indexNameAtom(n, effectiveMovieVersion() <= 5);
+  return m_classic.indexNameAtom(n, m_displayProperties.effectiveMovieVersion() <= 5);
 }
 
 int32_t CorePlayer::clipEventIndex(const char* name) const {
@@ -381,15 +375,13 @@ int32_t CorePlayer::specialPropertyIndex(const char* name) const {
 }
 
 bool CorePlayer::checkBitmapSize(int32_t width, int32_t height) const {
-  return isBitmapSizeAllowed(effectiveMovieVersion(), width, height);
+  return isBitmapSizeAllowed(m_displayProperties.effectiveMovieVersion(), width, height);
 }
 
-int32_t CorePlayer::maxBitmapWidth() const { return effectiveMovieVersion() >= 10 ? 8192 : 2880; }
+int32_t CorePlayer::maxBitmapWidth() const {
+  return m_displayProperties.effectiveMovieVersion() >= 10 ? 8192 : 2880;
+}
 int32_t CorePlayer::maxBitmapHeight() const { return maxBitmapWidth(); }
-
-uint32_t CorePlayer::hashWideName(const uint16_t* text) {
-  return player::hashWideName(reinterpret_cast<const char16_t*>(text));
-}
 
 void CorePlayer::queueSecurityPrompt(const char* text, const char* detail, bool flag) {
   freeText(m_promptText);

@@ -219,17 +219,15 @@ class CorePlayer : public gc::GCRoot,
   bool inputRefusedTo(player::SecurityContext* context) const;
 
   // Movie-version rules.
-  int32_t effectiveMovieVersion() const;
   bool isVersion8OrLater() const override;
   // The active movie follows the version-7 rules (names compare exactly).
   bool usesVersion7Rules() const override;
 
   // Classic names, interned once per player so that they compare by
   // identity (the classic layer's table behind the seam): C text as the
-  // active movie (or the version) reads it; 16-bit text, script strings,
-  // numbers and integers under the effective version's rules.
+  // active movie reads it; 16-bit text, script strings, numbers and
+  // integers under the effective version's rules.
   player::NameAtom makeNameAtom(const char* text) override;
-  player::NameAtom makeNameAtomForVersion(const char* text, int32_t version);
   player::NameAtom internWideName(const char16_t* text);
   player::NameAtom stringNameAtom(const velmora::String* string);
   player::NameAtom numberNameAtom(double value);
@@ -284,7 +282,6 @@ class CorePlayer : public gc::GCRoot,
   // The player's own stream roads, made on the first stream of the request
   // queue or of the script core; the script streams take their host and
   // transfers from it, whatever maker the queue uses.
-  player::PlayerLoadStreams& ownLoadStreams();
   player::OwnLoadStreams& ownLoadStreamsPart() { return m_ownLoadStreams; }
   // The one record of the player's parts, made once the player is
   // constructed; the script core, the binding and the classic layer reach
@@ -321,8 +318,6 @@ class CorePlayer : public gc::GCRoot,
   bool startPlayback();
   // The profiler service itself, for the parts that keep it.
   player::PlayerProfiler& profilerService() { return m_profiler; }
-  bool playing() const { return m_state.playing; }
-  bool paused() const { return m_state.paused; }
   // System.useCodePage: classic text of the movies is taken in the
   // system's code page, not UTF-8.
   player::SPOINT lastMousePosition() const { return m_lastMousePos; }
@@ -370,8 +365,6 @@ class CorePlayer : public gc::GCRoot,
   int32_t allowNetworking() const override { return embedding().allowNetworking(); }
 
   void adjustDecoderCount(bool opening) { m_openDecoderCount += opening ? 1 : -1; }
-  // The interned-string hash over zero-terminated 16-bit text.
-  static uint32_t hashWideName(const uint16_t* text);
 
   // Virtual operations with their base answers, in the platform player's
   // order; the platform supplies the pure ones.
@@ -673,7 +666,8 @@ class DebuggerCheckpointScope {
  public:
   explicit DebuggerCheckpointScope(CorePlayer* player) : m_player(player) {}
   ~DebuggerCheckpointScope() {
-    if (m_player->effectiveMovieVersion() >= 6) m_player->profilerService().debuggerCheckpoint(0);
+    if (m_player->displayProperties().effectiveMovieVersion() >= 6)
+      m_player->profilerService().debuggerCheckpoint(0);
   }
   DebuggerCheckpointScope(const DebuggerCheckpointScope&) = delete;
   DebuggerCheckpointScope& operator=(const DebuggerCheckpointScope&) = delete;

@@ -69,7 +69,7 @@ const char* CorePlayer::localizedString(int32_t id) {
 
 PlaybackStatistics CorePlayer::playbackStatistics() const {
   PlaybackStatistics s;
-  s.version = effectiveMovieVersion();
+  s.version = m_displayProperties.effectiveMovieVersion();
   s.actionScript3 = m_movies.usesActionScript3(m_state.rootMovie);
   s.width = m_movies.stageWidth(m_state.rootMovie);
   s.height = m_movies.stageHeight(m_state.rootMovie);
@@ -216,9 +216,7 @@ PlayerLoadStreams& OwnLoadStreams::get() {
   return *m_streams;
 }
 
-PlayerLoadStreams& CorePlayer::ownLoadStreams() { return m_ownLoadStreams.get(); }
-
-LoadStreamFactory* CorePlayer::playerLoadStreams() { return &ownLoadStreams(); }
+LoadStreamFactory* CorePlayer::playerLoadStreams() { return &m_ownLoadStreams.get(); }
 
 ScriptPlayer* CorePlayer::newLoaderMovie(LoaderKind kind) { return m_movies.newMovie(m_requests, kind); }
 

@@ -142,7 +142,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
       if (!soundRuns(sound) || sound.held || sound.samplesPerFrame == 0) continue;
       StreamPosition position = m_soundMix.streamPosition(timeline);
       m_frameClock.setFramesDue(position.frame - m_movies.currentFrame(timeline));
-      if (effectiveMovieVersion() > 5) m_frameClock.correctStreamLag(interval, sound);
+      if (m_displayProperties.effectiveMovieVersion() > 5) m_frameClock.correctStreamLag(interval, sound);
       m_frameClock.setSoundSyncTimeline(timeline);
       if (m_frameClock.framesDue() > 0) return true;
       // The clock wakes when the sound reaches the next frame.

@@ -48,7 +48,7 @@ bool PlayerViewInput::coreAborted() {
 
 bool PlayerViewInput::quitPending() { return m_player.quitRequested() || m_quitCommand; }
 
-bool PlayerViewInput::inputPaused() { return m_player.paused(); }
+bool PlayerViewInput::inputPaused() { return m_player.state().paused; }
 
 int32_t PlayerViewInput::movieVersion() { return m_player.movies().movieVersion(m_player.rootPlayer()); }
 

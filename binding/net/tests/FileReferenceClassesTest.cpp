@@ -985,7 +985,7 @@ TEST_F(FileUploadTest, ThePlayersDecisionSendsToTheCodesOwnDomainAndRefusesAnoth
   EXPECT_EQ(bodies[0].find("POST /elsewhere"), std::string::npos);
   // The player's host sends on the player's own connection.
   PlayerFileReferenceHost real(player->parts(), host.workerFiles);
-  EXPECT_EQ(real.uploadConnection(), &player->ownLoadStreams().connection());
+  EXPECT_EQ(real.uploadConnection(), &player->ownLoadStreamsPart().get().connection());
   player->securityContexts().setHost(&securityHost);
 }
 

@@ -102,9 +102,9 @@ TEST_F(SystemClassTest, WithADebuggerGcAndPauseAreOpenToAnyContent) {
     call("gc");
     EXPECT_TRUE(gc->collectionPending()) << "a full collection as the entry leaves";
     call("pause");
-    EXPECT_TRUE(player->paused());
+    EXPECT_TRUE(player->state().paused);
     call("resume");
-    EXPECT_FALSE(player->paused());
+    EXPECT_FALSE(player->state().paused);
   });
 }
 
@@ -134,7 +134,7 @@ TEST_F(SystemClassTest, WithoutADebuggerGcIsForPrivilegedContentAndPauseDoesNoth
     }
     gc->setCollectionPending(false);
     EXPECT_FALSE(pausePlayerFor(plain.get()));
-    EXPECT_FALSE(player->paused()) << "the player keeps running";
+    EXPECT_FALSE(player->state().paused) << "the player keeps running";
     plain.reset();
   });
 }

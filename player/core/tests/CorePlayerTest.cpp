@@ -3,6 +3,7 @@
 // movie's name, the bitmap size rule, finding the movie that holds a code
 // block, the active-movie scope, the colour-profile query and the policy-file
 // record's start state.
+#include "player/util/TextHelpers.h"
 #include "player/display/CombinedDisplayHost.h"
 #include "player/core/tests/PlayerFixture.h"
 
@@ -121,7 +122,8 @@ TEST_F(CorePlayerTest, MovieVersionRules) {
   for (const auto& c : cases) {
     services.classic.contextVersion = c.contextVersion;
     root.version = c.rootVersion;
-    EXPECT_EQ(player->effectiveMovieVersion(), c.effective) << c.contextVersion << "/" << c.rootVersion;
+    EXPECT_EQ(player->displayProperties().effectiveMovieVersion(), c.effective)
+        << c.contextVersion << "/" << c.rootVersion;
     EXPECT_EQ(player->isVersion8OrLater(), c.version8) << c.contextVersion << "/" << c.rootVersion;
   }
   player->m_state.actionContext = nullptr;
@@ -226,7 +228,7 @@ TEST_F(CorePlayerTest, SmallOperations) {
   } names[] = {
       {u"", 0}, {u"a", 97}, {u"ab", 1650}, {u"onLoadInit", 1452212593u}, {u"zzzzzzzzzzzz", 572854264u}};
   for (const auto& n : names) {
-    EXPECT_EQ(CorePlayer::hashWideName(reinterpret_cast<const uint16_t*>(n.text.c_str())), n.hash);
+    EXPECT_EQ(player::hashWideName(n.text.c_str()), n.hash);
   }
   makePlayer();
   EXPECT_STREQ(player->embedding().allowScriptAccessName(), "");

@@ -267,10 +267,10 @@ TEST_F(EventListsTest, PushesFromAMixerThreadMeetPopsOfTheMainThread) {
 TEST_F(EventListsTest, PlaybackStartsOnceAndResumesAfterAPause) {
   clock.now = 1234;
   EXPECT_FALSE(player->startPlayback());  // the root has not started
-  EXPECT_FALSE(player->playing());
+  EXPECT_FALSE(player->state().playing);
   player->m_state.rootStarted = true;
   ASSERT_TRUE(player->startPlayback());
-  EXPECT_TRUE(player->playing());
+  EXPECT_TRUE(player->state().playing);
   EXPECT_EQ(player->m_nextFrameTime, 1234.0);
   EXPECT_EQ(player->m_frameStartTime, 1234);
   EXPECT_EQ(player->m_adaptStep, 8);
@@ -284,7 +284,7 @@ TEST_F(EventListsTest, PlaybackStartsOnceAndResumesAfterAPause) {
   EXPECT_EQ(mixer.journal, Lines{});  // not paused: nothing
   player->m_state.paused = true;
   player->runControl().resume();
-  EXPECT_FALSE(player->paused());
+  EXPECT_FALSE(player->state().paused);
   EXPECT_EQ(mixer.journal, Lines{"resumeChannels"});
 }
 

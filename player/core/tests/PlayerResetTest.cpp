@@ -27,7 +27,7 @@ TEST_F(PlayerResetTest, ClosesEverythingInOrderAndLeavesAFreshRoot) {
   EXPECT_EQ(journal, expected);
   EXPECT_FALSE(player->resetting());
   EXPECT_FALSE(player->m_state.rootStarted);
-  EXPECT_FALSE(player->playing());
+  EXPECT_FALSE(player->state().playing);
   EXPECT_EQ(player->rootPlayer(), asMovie(&root));
   EXPECT_EQ(player->scriptRun().activeMovie(), asMovie(&root));
   // The settings start again from their defaults.
