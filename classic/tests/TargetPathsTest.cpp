@@ -1,8 +1,8 @@
 // Target paths on a small display tree: the path table (levels, slash and
 // dot syntax, "..", keywords, version-4 names, 127-character segments,
 // variables along the way, the lock-root climb), the paths of timelines,
-// variable references with a path, and a text field that follows its
-// bound variable.
+// variable references with a path, a text field that follows its bound
+// variable, the chain of one variable's fields and the scroll store.
 #include "classic/paths/TargetPaths.h"
 #include "classic/paths/UrlVariables.h"
 #include "classic/paths/VariablePaths.h"
@@ -368,6 +368,59 @@ TEST_F(PathsTest, ABoundFieldFollowsItsVariable) {
   paths->editTexts().unbind("_level0.a.t", &field);
   paths->editTexts().unbind("_level0.a.t", &hidden);
   EXPECT_FALSE(paths->hasBoundFields());
+}
+
+// The fields of one variable chain newest first; any one of them leaves
+// without taking the others along, and the last one takes the entry.
+TEST_F(PathsTest, TheFieldsOfOneVariableLeaveTheChainOneByOne) {
+  Field oldest, middle, newest;
+  EditTextTable& table = paths->editTexts();
+  auto chain = [&] {
+    std::vector<BoundTextField*> fields;
+    for (BoundTextField* f = table.fieldsOf("_level0.a.t"); f; f = f->nextBinding) fields.push_back(f);
+    return fields;
+  };
+  for (Field* f : {&oldest, &middle, &newest}) table.bind("_level0.a.t", f);
+  EXPECT_EQ(chain(), (std::vector<BoundTextField*>{&newest, &middle, &oldest}));
+  EXPECT_EQ(table.fieldsOf("_LEVEL0.A.T"), &newest);
+  table.setCaseSensitive(true);
+  EXPECT_EQ(table.fieldsOf("_LEVEL0.A.T"), nullptr);
+  table.setCaseSensitive(false);
+  table.unbind("_level0.a.t", &middle);
+  EXPECT_EQ(chain(), (std::vector<BoundTextField*>{&newest, &oldest}));
+  table.unbind("_level0.a.t", &oldest);
+  EXPECT_EQ(chain(), (std::vector<BoundTextField*>{&newest}));
+  table.unbind("_level0.a.t", &newest);
+  EXPECT_TRUE(chain().empty());
+  EXPECT_FALSE(paths->hasBoundFields());
+}
+
+// "scroll" stored on an object whose primitive value names a bound variable
+// refreshes that variable's fields and scrolls the first one to the line
+// before the value; on any other object it is a variable like the rest.
+TEST_F(PathsTest, AScrollStoreScrollsTheFirstFieldOfTheNamedVariable) {
+  Field first, second;
+  paths->editTexts().bind("_level0.a.t", &second);
+  paths->editTexts().bind("_level0.a.t", &first);
+  set(objectOf(a), "t", string("long text"));
+  ScriptObject* bound = object();
+  bound->setPrimitiveValue(name("_level0.a.t"));
+  set(objectOf(tree.level0), "s", value(bound));
+  paths->setVariableByPath(tree.level0->timeline.get(), name("s.scroll"), number(3));
+  EXPECT_EQ(first.scroll, 2);
+  EXPECT_EQ(second.scroll, -1);
+  EXPECT_EQ(first.text, "long text");  // refreshed before the scroll
+  EXPECT_EQ(paths->pendingRefreshCount(), 0);
+  EXPECT_EQ(get(bound, "scroll").m_data, kAtomUndefined);
+
+  ScriptObject* unbound = object();
+  unbound->setPrimitiveValue(name("_level0.a.u"));
+  set(objectOf(tree.level0), "p", value(unbound));
+  paths->setVariableByPath(tree.level0->timeline.get(), name("p.scroll"), number(3));
+  EXPECT_EQ(text(get(unbound, "scroll")), "3");
+  EXPECT_EQ(first.scroll, 2);
+  paths->editTexts().unbind("_level0.a.t", &first);
+  paths->editTexts().unbind("_level0.a.t", &second);
 }
 
 // Over a subtree only: bound variables of its clips are unbound with their

@@ -60,7 +60,7 @@ inline void rcDecrement(const void* value) {
   uint32_t word = *slot;
   if ((word & kRCSticky) || uint8_t(word) < 2) return;
   *slot = word - 1;
-  if ((word & kRCCountMask) == 2) GC::gcOf(object)->zct().add(object);
+  if ((word & kRCCountMask) == 2) GC::gcOf(object)->countFellToZero(object);
 }
 
 // The barrier of a slot form: while marking, a store into a marked

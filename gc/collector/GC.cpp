@@ -59,6 +59,8 @@ GC::GC(GCHeap* heap, int mode)
   heapAddCollector(heap, this);
   heapAddOOMCallback(heap, this);
   gcLeaveScope(&scope);
+  // The greedy mode collects from the program's first allocation on.
+  if (m_greedy) m_budget.remaining = kGreedyRemaining;
   setStressSeed(heap->config.gcStressSeed);
   setStressInterval(heap->config.gcStressInterval);
 }

@@ -262,6 +262,16 @@ class GC final : public OOMCallback, public HeapCollector {
   // Reaps the zero-count table (with a conservative scan of the stacks).
   void zctReap(bool scanStack) { m_zct.reap(scanStack); }
   ZeroCountTable& zct() { return m_zct; }
+  // An object whose count of counted references fell to zero enters the
+  // table, unless the table is held while marking runs: then mark and sweep
+  // decides its fate (the player holds it for movies of version 8).
+  void countFellToZero(RCObject* object) {
+    if (m_zctHeldWhileMarking && m_marking) [[unlikely]]
+      return;
+    m_zct.add(object);
+  }
+  bool zctHeldWhileMarking() const { return m_zctHeldWhileMarking; }
+  void setZctHeldWhileMarking(bool held) { m_zctHeldWhileMarking = held; }
   // Gives back every quick list and clears the mark and queued bits of
   // every object.
   void clearMarks();
@@ -322,6 +332,9 @@ class GC final : public OOMCallback, public HeapCollector {
   void sweep();
   void startSweep();
   void continueSweep(bool toTheEnd);
+  // What the greedy mode leaves of every budget: each allocation then runs
+  // the policy step.
+  static constexpr int64_t kGreedyRemaining = -1073741823;
   // A lazy sweep's step: its slice in milliseconds.
   static constexpr int64_t kSweepSliceMillis = 1;
   // Barrier entries that make a marking step move the barrier stack (below
@@ -491,6 +504,7 @@ class GC final : public OOMCallback, public HeapCollector {
   bool m_destroying = false;
   bool m_heapGone = false;  // the heap was destroyed under the collector
   bool m_marking = false;
+  bool m_zctHeldWhileMarking = false;
   bool m_sweeping = false;
   bool m_polarity = true;
   bool m_finalizePending = false;    // a sweep has destructors left to run

@@ -16,7 +16,6 @@
 
 namespace gc {
 namespace {
-constexpr int64_t kGreedyRemaining = -1073741823;  // every allocation runs the policy step
 
 // Sweeps the blocks that wait for their lazy sweep until the clock reaches
 // deadline; true when none waits.
@@ -40,7 +39,7 @@ void GC::setStressInterval(uint32_t n) {
   m_stressInterval = m_disabled ? 0 : n;
   m_stressCountdown = nextStressDistance();
   if (m_stressInterval) m_budget.remaining = 0;
-  else if (wasOn) m_budget.remaining = m_budget.granted;
+  else if (wasOn) m_budget.remaining = m_greedy ? kGreedyRemaining : m_budget.granted;
 }
 
 void GC::setStressSeed(uint32_t seed) {

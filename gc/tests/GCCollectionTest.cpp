@@ -168,6 +168,65 @@ TEST_F(ZeroCountTableTest, CountedStoresMoveObjectsOutOfAndBackIntoTheTable) {
   EXPECT_EQ(child->countWord() & kRCCountMask, 1u);
 }
 
+// A table of 1,048,576 entries takes no more: the reap that the full table
+// runs finds every entry pinned (held by the auxiliary stack), and the next
+// object stays out, with count zero, for mark and sweep.
+TEST_F(ZeroCountTableTest, AFullTableTakesNoMoreObjects) {
+  int deaths = 0;
+  GC* full = new GC(heap, kGCModeDisabled);
+  {
+    GCScope scope(full);
+    full->zct().setGrowthAllowance(INT32_MAX);  // no reap before the table is full
+    StackMemoryMarker marker;
+    constexpr uint32_t kCapacity = ZeroCountTable::kCapacity;
+    auto held = static_cast<Node**>(full->allocStackMemory(kCapacity * sizeof(Node*), &marker));
+    const uint32_t start = full->zct().count();
+    for (uint32_t i = start; i < kCapacity; ++i) held[i] = new (full) Node(&deaths);
+    ASSERT_EQ(full->zct().count(), kCapacity);
+    Node* extra = new (full) Node(&deaths);
+    EXPECT_EQ(extra->countWord() & kRCInZCT, 0u) << "left to mark and sweep";
+    EXPECT_EQ(extra->countWord() & kRCCountMask, 1u);
+    EXPECT_EQ(deaths, 0) << "the full table's reap kept every pinned entry";
+    EXPECT_EQ(full->zct().count(), kCapacity);
+    full->freeStackMemory(marker.top);
+  }
+  delete full;
+  EXPECT_EQ(deaths, int(ZeroCountTable::kCapacity) + 1);
+}
+
+// A table held while marking: a count that falls to zero during marking
+// leaves the object out (mark and sweep decides), before and after marking
+// it enters as usual.
+TEST_F(ZeroCountTableTest, AHeldTableTakesNothingWhileMarking) {
+  int deaths = 0;
+  GCScope scope(gc);
+  gc->setZctHeldWhileMarking(true);
+  void* rooted[2] = {};
+  auto root = std::make_unique<GCRoot>(gc, rooted, sizeof rooted);
+  Node* holder = new (gc) Node(&deaths);
+  Node* child = new (gc) Node(&deaths);
+  rooted[0] = holder;
+  rooted[1] = child;  // the collections keep it whatever its count
+  writeBarrierRCInit(&holder->child, child);
+  gc->startCollection();
+  ASSERT_TRUE(gc->marking());
+  writeBarrierRC(&holder->child, nullptr);
+  EXPECT_EQ(child->countWord() & kRCInZCT, 0u) << "out of the table while marking";
+  EXPECT_EQ(child->countWord() & kRCCountMask, 1u);
+  gc->finishIncrementalMark(false);
+  ASSERT_FALSE(gc->marking());
+  writeBarrierRCInit(&holder->child, child);
+  writeBarrierRC(&holder->child, nullptr);
+  EXPECT_NE(child->countWord() & kRCInZCT, 0u) << "idle: the table takes it";
+  gc->setZctHeldWhileMarking(false);
+  writeBarrierRCInit(&holder->child, child);
+  gc->startCollection();
+  writeBarrierRC(&holder->child, nullptr);
+  EXPECT_NE(child->countWord() & kRCInZCT, 0u) << "not held: marking changes nothing";
+  gc->finishIncrementalMark(false);
+  EXPECT_EQ(deaths, 0);
+}
+
 // Counted stores that move objects out of the table and back, over and
 // over, reuse the cleared entries: the table does not fill, no reap runs,
 // and a reap still destroys exactly what is in the table.
@@ -484,6 +543,83 @@ TEST_F(MarkingTest, AStoreIntoAMarkedObjectKeepsTheStoredObject) {
   other->slots[1] = nullptr;
 }
 
+// A destructor that the sweep runs and that stores into a live (marked)
+// object: the barrier marks that object again and queues nothing, so the
+// sweep keeps it and, once unreachable, the next collection takes it.
+struct StoringOnDeath : GCFinalizedTracedObject {
+  StoringOnDeath(Cell** slot, Cell* value) : slot(slot), value(value) {}
+  ~StoringOnDeath() override { writeBarrier(slot, value); }
+  Cell** slot;
+  Cell* value;
+};
+
+TEST_F(MarkingTest, AStoreFromASweptDestructorQueuesNothing) {
+  GCScope scope(gc);
+  Cell* live = cell();
+  roots[0] = live;
+  const size_t id = live->id;
+  (void)new (gc) StoringOnDeath(&live->slots[1], live);
+  gc->collect(false);
+  EXPECT_FALSE(dead[id]);
+  EXPECT_EQ(live->slots[1], live) << "the store was made";
+  roots[0] = nullptr;
+  gc->collect(false);
+  EXPECT_TRUE(dead[id]) << "no stale entry of the sweep's store keeps it";
+}
+
+// An explicit free of an object on the work stack leaves it to the sweep:
+// its memory stays as it is for marking to scan, it is not handed out
+// again, and its destructor never runs (as for any explicit free). Freed
+// while marking is idle, an object is handed out again at once.
+TEST_F(MarkingTest, AnObjectFreedWhileQueuedIsLeftToTheSweep) {
+  GCScope scope(gc);
+  startMarkingAChain(4000);
+  GCAlloc* a = gc->sizeClassAllocator(sizeof(Cell), Cell::kGCAllocFlags);
+  auto bits = [&](const Cell* c) {
+    GCBlock* block = GCAlloc::blockOf(c);
+    return GCAlloc::bitsAt(block, a->itemIndex(block, c));
+  };
+  Cell* before = static_cast<Cell*>(roots[0]);
+  while (before->slots[0] && !(bits(before->slots[0]) & kGCQueuedBit)) before = before->slots[0];
+  Cell* queued = before->slots[0];
+  ASSERT_NE(queued, nullptr) << "the first step left a queued cell";
+  const size_t id = queued->id;
+  writeBarrier(&before->slots[0], nullptr);
+  GC::freeObject(queued);
+  EXPECT_EQ(bits(queued) & (kGCQueuedBit | kGCFinalizeBit), kGCQueuedBit) << "still queued, not finalised";
+  Cell* next = cell();
+  EXPECT_NE(next, queued) << "not handed out while marking may scan it";
+  gc->finishIncrementalMark(false);
+  gc->collect(false);
+  EXPECT_FALSE(dead[id]) << "an explicit free runs no destructor";
+
+  Cell* idle = cell();
+  GC::freeObject(idle);
+  EXPECT_EQ(cell(), idle) << "idle: the quick list hands it out again";
+}
+
+// The same for a large object that marking has queued or scans in pieces:
+// its pages stay until the sweep, and the pieces left are scanned.
+TEST_F(MarkingTest, ALargeObjectFreedWhileMarkedInPiecesKeepsItsPages) {
+  GCScope scope(gc);
+  auto big = static_cast<Cell**>(gc->alloc(400000, kGCContainsPointers | kGCZero));
+  GCLargeBlock* block = GCLargeAlloc::blockOf(big);
+  const size_t words = block->size / sizeof(void*);
+  for (size_t i = 0; i < words; i += 64) big[i] = cell();
+  roots[0] = big;
+  gc->startCollection();
+  gc->incrementalMark();
+  ASSERT_NE(block->flags & (kGCLargeQueued | kGCLargeBeingScanned), 0u) << "marking is not done with it";
+  const uint32_t pages = gc->pages();
+  roots[0] = nullptr;
+  GC::freeObject(big);
+  EXPECT_EQ(gc->pages(), pages) << "the pages stay for marking to scan";
+  EXPECT_EQ(block->flags & kGCLargeFinalize, 0u);
+  gc->finishIncrementalMark(false);
+  gc->collect(false);
+  EXPECT_LT(gc->pages(), pages) << "a later collection returns them";
+}
+
 // A fresh run's items have clear bits before they are handed out: marking
 // that meets one (a stale word) must leave it free, not take it for a white
 // object, and allocation then hands it out white.
@@ -584,6 +720,25 @@ TEST_F(MarkingTest, AFullCollectionKeepsWhatTheScopesOwnFrameHoldsAboveItsRecord
 
 // The sweep and the policy.
 using SweepTest = MarkingTest;
+
+// With sweepEagerly a collection leaves no block waiting for its lazy
+// sweep: the garbage of a block with a survivor is freed at once.
+class EagerSweepTest : public MarkingTest {
+ protected:
+  EagerSweepTest() { config.sweepEagerly = true; }
+};
+
+TEST_F(EagerSweepTest, ACollectionLeavesNoBlockWaiting) {
+  GCScope scope(gc);
+  GCAlloc* a = gc->sizeClassAllocator(sizeof(Cell), Cell::kGCAllocFlags);
+  const size_t first = dead.size();
+  roots[0] = cell();
+  for (uint32_t i = 1; i < a->m_itemsPerBlock; ++i) (void)cell();
+  gc->collect(false);
+  EXPECT_TRUE(a->m_needsSweep.empty());
+  EXPECT_FALSE(dead[first]);
+  EXPECT_TRUE(dead[first + 1]);
+}
 
 TEST_F(SweepTest, AnAllGarbageBlockReturnsToTheHeap) {
   GCScope scope(gc);
@@ -1189,6 +1344,24 @@ TEST_F(DisabledTest, AllocationNeverCollectsAndCollectReturnsAtOnce) {
   for (char d : dead) died += d;
   EXPECT_EQ(died, 0u);
   EXPECT_EQ(gc->statistics().events[kGCEventStart].count, 0u);
+}
+
+// Mode 2 keeps the budget overdrawn after every computation, so each
+// allocation runs the policy step and collects.
+TEST_F(DisabledTest, GreedyModeCollectsAtEveryAllocation) {
+  GC* greedy = new GC(heap, kGCModeGreedy);
+  {
+    GCScope scope(greedy);
+    for (int i = 0; i < 40; ++i) (void)greedy->alloc(16, 0);
+    EXPECT_EQ(greedy->statistics().events[kGCEventSweepEnd].count, 40u);
+    EXPECT_LT(greedy->budget().remaining, 0);
+    // Stress switched on and off again leaves the mode as it was.
+    greedy->setStressInterval(3);
+    greedy->setStressInterval(0);
+    for (int i = 0; i < 10; ++i) (void)greedy->alloc(16, 0);
+    EXPECT_EQ(greedy->statistics().events[kGCEventSweepEnd].count, 50u);
+  }
+  delete greedy;
 }
 
 // The stress switch: a collection at every n-th allocation, whatever the

@@ -507,6 +507,9 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
         p.options.applicationNamespace ? shell::apiVersionOfNamespace(*p.options.applicationNamespace)
                                        : core.displayProperties().apiVersionSetting(),
         p.side->rootVersion));
+    // A root movie of version 8 leaves what its counts free while marking
+    // runs to mark and sweep.
+    if (p.side->rootVersion == 8) p.collector->setZctHeldWhileMarking(true);
     gc::GCScope scope(p.collector);
     p.classic = std::make_unique<ClassicRequestSide>(core, &SpriteTimelines::nameText, &p.connections,
                                                      p.host->socketHost(), p.driver.localAreas);

@@ -72,6 +72,16 @@ TEST_F(ClassicClipPlay, AttachSymbolAppliesInitialProperties) {
   });
 }
 
+// A root movie of version 8 has the player's collector leave what counts
+// free while marking runs to mark and sweep; other versions do not.
+TEST_F(ClassicClipPlay, OnlyAVersion8RootHoldsTheZeroCountTableWhileMarking) {
+  for (int32_t version : {7, 8, 9}) {
+    SCOPED_TRACE(version);
+    start(version);
+    run([&] { EXPECT_EQ(services().gc()->zctHeldWhileMarking(), version == 8); });
+  }
+}
+
 // A clip's classic object lives as long as its clip, so the variables
 // script set on it outlast collections however nothing else refers to it.
 TEST_F(ClassicClipPlay, AClipsVariablesOutliveCollections) {

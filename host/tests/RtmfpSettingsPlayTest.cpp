@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "base/Log.h"
+#include "base/tests/CapturedLog.h"
 #include "host/assembly/RtmfpConfiguration.h"
 #include "host/shell/ZVAppDescriptor.h"
 #include "host/tests/PeerScriptPlay.h"
@@ -110,20 +110,7 @@ TEST(RtmfpSettings, TheInfoDictionaryGivesTheKeyAndTheRelay) {
   }
 }
 
-// Collects the log's lines for one scope and puts back the hook that was.
-class CapturedLog {
- public:
-  CapturedLog() : m_previous(base::setLogHook(&append)) { text().clear(); }
-  ~CapturedLog() { base::setLogHook(m_previous); }
-  static std::string& text() {
-    static std::string lines;
-    return lines;
-  }
-
- private:
-  static void append(const char* line) { text() += line; }
-  base::LogHook m_previous;
-};
+using base::test::CapturedLog;
 
 // Every refused setting is one line naming the setting and the reason, and
 // the connections go on without it; usable settings log nothing. The key's

@@ -4,7 +4,9 @@
 #include "media/video/VP6VideoDecompressor.h"
 
 #include <cstring>
+#include <optional>
 
+#include "base/Log.h"
 #include "media/video/vp6/Vp6Decoder.h"
 #include "render/bitmap/SBitmapCore.h"
 
@@ -130,8 +132,10 @@ int32_t VP6VideoDecompressor::decodeStreamMessage(VideoFrameTarget* target, cons
   }
 
   const bool alpha = (packet.data[0] & 15) == 5;
-  if (!decodeFrame(target, packet.data + 2, packet.length - 2, alpha, false, decodeOnly))
+  if (!decodeFrame(target, packet.data + 2, packet.length - 2, alpha, false, decodeOnly)) {
+    logDamagedFrame(packet.timestamp);
     return kDecodedNothing;
+  }
   // A picture shown now leaves the core to the main thread; one decoded
   // unseen (or without a display) lets the thread go on to the next frame.
   if (target && !decodeOnly) return kNewPicture;
@@ -236,10 +240,26 @@ bool VP6VideoDecompressor::decodeFrame(VideoFrameTarget* target, const uint8_t* 
   return true;
 }
 
+void VP6VideoDecompressor::logDamagedFrame(std::optional<uint32_t> timestamp) {
+  if (m_damageLogged) return;
+  m_damageLogged = true;
+  if (timestamp)
+    base::logText(
+        "VP6: the frame at %u ms could not be decoded; the last picture stays (later damaged frames "
+        "of this stream are not logged)\n",
+        *timestamp);
+  else
+    base::logText(
+        "VP6: a movie's video frame could not be decoded; the last picture stays (later damaged "
+        "frames of this video are not logged)\n");
+}
+
 bool VP6VideoDecompressor::decompressFrame(VideoFrameTarget* target, const uint8_t* data, size_t length) {
   // A movie's frames carry no crop byte: the display size is the coded one.
   m_cropX = m_cropY = 0;
-  return decodeFrame(target, data, length, m_embeddedAlpha, false, false);
+  if (decodeFrame(target, data, length, m_embeddedAlpha, false, false)) return true;
+  logDamagedFrame(std::nullopt);
+  return false;
 }
 
 bool VP6VideoDecompressor::isKeyFrame(const uint8_t* data, size_t length) {

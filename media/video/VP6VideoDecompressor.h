@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -78,6 +79,9 @@ class VP6VideoDecompressor final : public VideoDecompressor {
   int32_t decodeStreamMessage(VideoFrameTarget* target, const VideoPacket& packet, bool decodeOnly);
   void requestDecodeAhead();
   bool readDisplaySize(VideoCodecHandle* core, const uint8_t* frame, size_t length);
+  // One line for the stream's first frame that did not decode (a stream
+  // message's timestamp; none for a movie's frame).
+  void logDamagedFrame(std::optional<uint32_t> timestamp);
 
   VideoCodecHandle* m_colour = nullptr;
   VideoCodecHandle* m_alpha = nullptr;
@@ -105,6 +109,9 @@ class VP6VideoDecompressor final : public VideoDecompressor {
 
   const vp6::Vp6FormatTables& m_tables;
   uint32_t m_decodedFrames = 0;
+  // The first frame that failed to decode has been logged; the stream's
+  // later ones are not, so a damaged stream logs one line.
+  bool m_damageLogged = false;
   uint32_t m_takenAhead = 0;
   YuvPicture m_picture;
 };

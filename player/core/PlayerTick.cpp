@@ -103,7 +103,10 @@ bool CorePlayer::checkFrameDue(bool timed) {
     }
     if (m_pendingSecurityPrompt) {
       m_pendingSecurityPrompt = false;
-      m_platform.showSecurityPrompt(m_promptText, m_promptDetail, m_promptFlag);
+      // An answer of 2 asks for the local security settings of the path.
+      if (m_platform.showSecurityPrompt(m_promptText, m_promptDetail, m_promptFlag) == 2) {
+        m_securityContexts.openLocalSecuritySettings(m_promptText);
+      }
       free(m_promptText);
       free(m_promptDetail);
       m_promptText = m_promptDetail = nullptr;

@@ -453,7 +453,7 @@ player::FileReferenceService* TestPlayer::makeFileReferenceManager() {
 
 int32_t TestPlayer::showSecurityPrompt(const char* text, const char* detail, bool flag) {
   m_journal.push_back(std::string("prompt ") + text + " " + detail + (flag ? " 1" : " 0"));
-  return 1;
+  return promptAnswer;
 }
 
 int32_t TestPlayer::showSettingsInterface(coreplayer::View*) {

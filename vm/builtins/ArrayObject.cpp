@@ -19,6 +19,7 @@
 #include "gc/alloc/GCAlloc.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/objects/AtomHashtable.h"
+#include "vm/core/debug/Sampler.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
@@ -73,6 +74,8 @@ ArrayObject* ArrayObject::create(VTable* ivtable, ScriptObject* prototype, uint3
   // Slots and table sized for a smaller native part would overlay the
   // dense list.
   assert(ivtable->traits->sizeofInstance() >= sizeof(ArrayObject));
+  // Made inside the "Array" pseudo-frame: samples of the allocations show it.
+  PseudoFrame sampled(ivtable->traits->core(), "Array");
   return createSized<ArrayObject>(ivtable, ivtable, prototype, capacity);
 }
 
@@ -91,6 +94,7 @@ ArrayObject* ArrayObject::createWithMembers(VTable* ivtable, ScriptObject* proto
     made->push(elements, elementCount);
     return made;
   }
+  PseudoFrame sampled(ivtable->traits->core(), "Array");
   auto* made = new (gc::GC::gcOf(ivtable), size - sizeof(ArrayObject))
       ArrayObject(ivtable, prototype, fields, elementCount);
   if (made->isDynamic()) {

@@ -1,8 +1,8 @@
 // Date instances and their natives.
 //
 // Invariant: the setters convert their arguments strictly in order and
-// stop at the first NaN, so a valueOf of a later argument never runs once
-// the date has become invalid.
+// stop at the first NaN or infinity, so a valueOf of a later argument never
+// runs once the date has become invalid.
 #include "vm/builtins/DateObject.h"
 
 #include <cmath>
@@ -50,9 +50,10 @@ double dateFieldSet(DateObject* date, int32_t code, const Atom* argv, uint32_t a
   const bool utc = code < 0;
   for (uint32_t i = 0; i < argc && first + int32_t(i) <= 7; ++i) {
     const double value = atomToNumber(argv[i]);
-    if (std::isnan(value)) {
-      date->valueCell() = value;
-      return value;
+    if (!std::isfinite(value)) {
+      // The date becomes invalid at once.
+      date->valueCell() = std::numeric_limits<double>::quiet_NaN();
+      return date->value();
     }
     fields[first + int32_t(i)] = value;
   }

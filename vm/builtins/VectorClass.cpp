@@ -49,7 +49,9 @@ Atom VectorClass::applyTypeArguments(int32_t argc, Atom* argv) {
                            c->intToString(argc));
   }
   const Atom type = argv[0];
-  if (atomIsNull(type) || atomIsUndefined(type)) {
+  // Any null stands for `*`; undefined is no class and falls to the check
+  // below.
+  if (atomIsNull(type)) {
     ClassClosure* any = top->coreClass(kObjectVectorCoreClass);
     return any ? any->asAtom() : kNullObjectAtom;
   }

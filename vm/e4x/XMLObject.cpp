@@ -13,6 +13,7 @@
 #include "vm/e4x/XMLListClass.h"
 #include "vm/e4x/XMLListObject.h"
 #include "vm/core/values/AtomConversions.h"
+#include "vm/core/debug/Sampler.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/values/BuiltinType.h"
 #include "vm/core/errors/ErrorMessages.h"
@@ -138,11 +139,14 @@ XMLObject::~XMLObject() {
   gc::releaseRCPointer(&m_publicNS);
 }
 
+// Both are made inside the sampler's "XML" pseudo-frame, the parse too.
 XMLObject* XMLObject::create(XMLClass* type, E4XNode* node) {
+  PseudoFrame sampled(type->core(), "XML");
   return createSized<XMLObject>(type->instanceVTable(), type, node);
 }
 
 XMLObject* XMLObject::createFromText(XMLClass* type, String* text, Namespace* defaultNS) {
+  PseudoFrame sampled(type->core(), "XML");
   return createSized<XMLObject>(type->instanceVTable(), type, text, defaultNS);
 }
 

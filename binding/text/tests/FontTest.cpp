@@ -13,6 +13,7 @@
 #include "binding/core/SymbolClassTable.h"
 #include "binding/display/tests/WrittenMovieFixture.h"
 #include "binding/text/ElementFormatClasses.h"
+#include "binding/text/TextFieldClasses.h"
 #include "binding/text/TextFontSeams.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
 #include "library/player/playerAbc/text/TextFormats.h"
@@ -112,6 +113,21 @@ TEST_F(FontTest, MovieFontsThenRegisteredOnesOncePerNameAndStyle) {
   });
 }
 
+// The movie reader's font lookup finds a registered font by its key in the
+// list of its kind, and nothing before it is registered.
+TEST_F(FontTest, RegisteredFontsAreFoundByKeyInTheirKindsList) {
+  test::RunningCode code(core, movie.get(), ownContext, domainEnv);
+  run([&] {
+    EXPECT_EQ(fontClass()->registeredFont("Cells regular", false), nullptr);
+    bindFontClassTo(1);
+    EXPECT_EQ(error([&] { fontClass()->registerFont(fontClass()); }), "");
+    EXPECT_EQ(fontClass()->registeredFont("Cells regular", false), movie->findCharacter(1));
+    EXPECT_EQ(fontClass()->registeredFont("Cells regular", true), nullptr) << "not an embeddedCFF font";
+    EXPECT_EQ(fontClass()->registeredFont("Cells bold", false), nullptr);
+    EXPECT_EQ(fontClass()->registeredFont(nullptr, false), nullptr);
+  });
+}
+
 TEST_F(FontTest, DeviceFontsFollowTheOthersOnePerFamilyUnlessRestricted) {
   test::RunningCode code(core, movie.get(), ownContext, domainEnv);
   ListedDeviceFonts device;
@@ -184,6 +200,26 @@ TEST_F(FontTest, CompatibilityChecksItsWordsAfterTheName) {
     // The movie's compact fonts have no font engine here, so no face opens.
     EXPECT_EQ(compatible(str("Compact"), "bold", "normal"), "false");
     EXPECT_EQ(compatible(str("Missing"), "normal", "normal"), "false");
+  });
+}
+
+// A text field's test finds classic fonts of the running movie by the
+// exact style alone: no other style stands in, and a compact font is none.
+TEST_F(FontTest, TextFieldCompatibilityTakesClassicFontsOfTheExactStyle) {
+  test::RunningCode code(core, movie.get(), ownContext, domainEnv);
+  run([&] {
+    auto* fields = static_cast<TextFieldClass*>(top->getClassById(p::cls::TextField));
+    const struct {
+      const char* name;
+      const char* style;
+      bool answer;
+    } cases[] = {{"Cells", nullptr, true},   {"Cells", "regular", true}, {"Cells", "bold", false},
+                 {"Cells", "italic", false}, {"Compact", "bold", false}, {"Compact", nullptr, false},
+                 {"Missing", nullptr, false}};
+    for (const auto& c : cases)
+      EXPECT_EQ(fields->isFontCompatible(str(c.name), c.style ? str(c.style) : nullptr) != 0, c.answer)
+          << c.name << " " << (c.style ? c.style : "null");
+    EXPECT_FALSE(fields->isFontCompatible(nullptr, nullptr));
   });
 }
 

@@ -356,6 +356,12 @@ TEST_F(BuiltinBodiesTest, NamespaceAndBooleanPrototypeFunctions) {
 TEST_F(BuiltinBodiesTest, NumericPrototypeFunctionsFormatThroughNumber) {
   const Atom u = kUndefinedAtom, null = kNullObjectAtom;
   auto num = [&](double d) { return core->doubleToAtom(d); };
+  // Receivers whose valueOf gives -Infinity (Math.max of nothing) or throws
+  // (Error's toString on a plain object: 1034).
+  const Atom valued = construct("Object");
+  set(valued, "valueOf", get(global("Math"), "max"));
+  const Atom throwing = construct("Object");
+  set(throwing, "valueOf", get(prototypeOf("Error"), "toString"));
   const struct {
     const char* className;
     Atom receiver;
@@ -366,6 +372,8 @@ TEST_F(BuiltinBodiesTest, NumericPrototypeFunctionsFormatThroughNumber) {
       {"Number", num(255), "toString", {makeIntAtom(16)}, "ff"},
       {"Number", num(12.5), "toLocaleString", {}, "12.5"},
       {"Number", str("12.5"), "toFixed", {makeIntAtom(1)}, "12.5"},
+      {"Number", valued, "toFixed", {makeIntAtom(1)}, "-Infinity"},
+      {"Number", valued, "toExponential", {makeIntAtom(1)}, "-Infinity"},
       {"Number", num(1234), "toExponential", {makeIntAtom(2)}, "1.23e+3"},
       {"Number", num(0.000123), "toPrecision", {makeIntAtom(2)}, "0.00012"},
       {"Number", num(123.456), "toPrecision", {u}, "123.456"},
@@ -412,6 +420,7 @@ TEST_F(BuiltinBodiesTest, NumericPrototypeFunctionsFormatThroughNumber) {
       {"int", num(4294967295.0), "valueOf", {}, "TypeError: Error #1004"},
       {"uint", makeIntAtom(-1), "valueOf", {}, "TypeError: Error #1004"},
       {"Number", num(1), "toPrecision", {}, "RangeError: Error #1002"},
+      {"Number", throwing, "toPrecision", {makeIntAtom(2)}, "TypeError: Error #1034"},
       {"Number", num(1), "toFixed", {makeIntAtom(21)}, "RangeError: Error #1002"},
       {"Number", num(1), "toString", {makeIntAtom(37)}, "RangeError: Error #1003"},
   };
@@ -938,6 +947,8 @@ TEST_F(VectorBodiesTest, JoinConcatShiftAndFixedOverAllFourKinds) {
     EXPECT_EQ(text(call(v, "join", {kNullObjectAtom})), "1,2,3");
     EXPECT_EQ(text(call(v, "join", {str("-")})), "1-2-3");
     EXPECT_EQ(text(call(v, as3("join"), {kNullObjectAtom})), "1null2null3");
+    EXPECT_EQ(text(call(v, "toLocaleString")), "1,2,3");
+    EXPECT_EQ(text(call(v, as3("toLocaleString"))), "1,2,3");
 
     EXPECT_EQ(joined(call(v, as3("concat"), {vector(kind, {4}), vector(kind, {5, 6})})), "1,2,3,4,5,6");
     EXPECT_EQ(joined(call(v, "concat", {vector(kind, {4})})), "1,2,3,4");
@@ -976,6 +987,20 @@ TEST_F(VectorBodiesTest, JoinConcatShiftAndFixedOverAllFourKinds) {
 
     EXPECT_EQ(forInNames(get(vectorClass(kind), "prototype")), "");
   }
+}
+
+// What the element kinds add: a null element of Vector.<*> gives nothing to
+// toLocaleString but keeps its separator, and NaN is never found.
+TEST_F(VectorBodiesTest, LocaleTextSkipsNullsAndNaNIsNeverFound) {
+  const Atom nulls = vector(kVectorKinds[0], {}, 2);
+  EXPECT_EQ(text(call(nulls, as3("join"), {str(",")})), "null,null");
+  EXPECT_EQ(text(call(nulls, "toLocaleString")), ",");
+  EXPECT_EQ(text(call(nulls, as3("toLocaleString"))), ",");
+  const Atom doubles = vector(kVectorKinds[3], {1});
+  call(doubles, as3("push"), {num(NAN)});
+  EXPECT_EQ(atomToNumber(call(doubles, as3("indexOf"), {num(NAN)})), -1);
+  EXPECT_EQ(atomToNumber(call(doubles, "lastIndexOf", {num(NAN)})), -1);
+  EXPECT_EQ(atomToNumber(call(doubles, "indexOf", {makeIntAtom(1)})), 0);
 }
 
 // A type application's vectors: constructed through the setters, then

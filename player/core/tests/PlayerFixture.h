@@ -176,6 +176,8 @@ struct Services {
     int32_t buttonFocusState(DisplayList*) override;
     void purgeCaches(DisplayList*) override;
     void updateStageLayout(DisplayList*, int32_t reason) override;
+    bool viewTakesStageRect(DisplayList*) override { return takesStageRect; }
+    bool takesStageRect = false;
     void recheckButtonStates(DisplayList*, SPOINT) override;
     void resetRootTransform(DisplayList*) override;
     void removeAllChildren(DisplayList*) override;
@@ -376,7 +378,9 @@ class TestPlayer : public PlayerPlatform, public CorePlayer {
   std::function<player::FileReferenceService*(CorePlayer&)> fileReferenceManagers;
   player::FileReferenceService* makeFileReferenceManager() override;
   int32_t showSecurityPrompt(const char* text, const char* detail, bool flag) override;
+  int32_t promptAnswer = 1;  // what the platform's security prompt answers
   int32_t showSettingsInterface(coreplayer::View*) override;
+  void abortHook() override { m_journal.push_back("abortHook"); }
   // The platform's own shutdown marks the player before the core's runs.
   void platformShutdown() {
     m_state.shuttingDown = true;
@@ -427,6 +431,7 @@ class TestPlayer : public PlayerPlatform, public CorePlayer {
   decltype(FrameClock::m_tickTime)& m_tickTime = m_frameClock.m_tickTime;
   decltype(FrameClock::m_wakeRequest)& m_wakeRequest = m_frameClock.m_wakeRequest;
   decltype(FrameClock::m_wakeTime)& m_wakeTime = m_frameClock.m_wakeTime;
+  decltype(FrameClock::m_stageRect)& m_stageRect = m_frameClock.m_stageRect;
   decltype(StageSettings::m_renderMode)& m_renderMode = m_stage.m_renderMode;
   decltype(PointerInput::m_lastClickTarget)& m_lastClickTarget = m_pointer.m_lastClickTarget;
   decltype(PointerInput::m_lastClickTime)& m_lastClickTime = m_pointer.m_lastClickTime;

@@ -1,11 +1,13 @@
 // The tick on a fake clock: the due decision and the resynchronisation, the
 // gate, the quit command, the message queue's budget, the order of the
 // services, the streaming-sound lag ring, stream timelines that wait for
-// their sound, the memory purge and the out-of-memory abort inside a tick.
+// their sound, the memory purge, the memory statuses and the out-of-memory
+// abort inside a tick.
 #include <atomic>
 #include <thread>
 
 #include "gc/heap/GCHeap.h"
+#include "player/core/SettingsManager.h"
 #include "player/core/tests/PlayerFixture.h"
 #include "player/movie/MovieDrawHost.h"
 
@@ -492,6 +494,17 @@ TEST_F(PlayerTickTest, PlatformRequestsAreShownAtTheNextTickOnce) {
   tickAt(1040);
   EXPECT_EQ(entries("prompt"), Journal{"prompt text detail 1"});
   EXPECT_EQ(count("settings interface"), 1);
+
+  // Only an answer of 2 opens the local security settings of the prompt's
+  // path, which they remember.
+  for (int32_t answer : {1, 2}) {
+    player->promptAnswer = answer;
+    player->queueSecurityPrompt(answer == 2 ? "/m/two.swf" : "/m/one.swf", "detail", false);
+    tickAt(1080 + 40 * answer);
+    SettingValue path;
+    player->settingsManager().access().readSetting(path, nullptr, "localSecPath");
+    EXPECT_EQ(path.text, answer == 2 ? "/m/two.swf" : "") << answer;
+  }
 }
 
 TEST_F(PlayerTickTest, DoubleClickCandidateExpiresAfterHalfASecond) {
@@ -521,6 +534,30 @@ TEST_F(PlayerTickTest, ReleaseRequestsBeforeATickPurgeOnce) {
   EXPECT_EQ(count("purgeCaches"), 1);
   EXPECT_EQ(count("purgeBitmapCache"), 1);
   EXPECT_FALSE(player->m_freeMemoryPending);
+}
+
+// Only a release request and the abort status change the player: the
+// abort marks the globals, runs the abort hook and quits at the next tick.
+TEST_F(PlayerTickTest, MemoryStatusesByTheirNumbers) {
+  const struct {
+    int32_t status;
+    bool freeMemory, aborted;
+  } cases[] = {{0, true, false}, {1, false, false}, {2, false, false}, {3, false, true}};
+  for (const auto& c : cases) {
+    startedPlayer();
+    addTimeline("a");
+    player->memoryStatusChange(1, c.status);
+    EXPECT_EQ(player->m_freeMemoryPending, c.freeMemory) << c.status;
+    EXPECT_EQ(globals.outOfMemory.load(), c.aborted) << c.status;
+    EXPECT_EQ(count("abortHook"), c.aborted ? 1 : 0) << c.status;
+    tickAt(1000);
+    EXPECT_EQ(count("FSCommand:quit"), c.aborted ? 1 : 0) << c.status;
+    EXPECT_EQ(frames(), c.aborted ? 0 : 1) << c.status;
+    globals.outOfMemory = false;
+    inHeap([&] { player->destroy(); });
+    player = nullptr;
+    timelines.clear();
+  }
 }
 
 TEST_F(PlayerTickTest, OutOfMemoryInATickLeavesEveryScopeAndTheNextTickDeletes) {

@@ -1,7 +1,7 @@
 // Render timing on a fake clock: the running averages, the dropped render,
 // the adaptive rate's decisions, automatic quality and the quality names,
-// the wake-up computation; the profiler's record bytes into a recording
-// sink and the trace output.
+// the stage rectangle, the wake-up computation; the profiler's record bytes
+// into a recording sink and the trace output.
 #include <cstdio>
 #include <cstdlib>
 
@@ -175,6 +175,32 @@ TEST_F(PlayerTimingTest, QualityNamesNeverGiveLevelTwo) {
   EXPECT_STREQ(player->clock().qualityName(), "BEST");
   player->m_quality = 3;
   EXPECT_EQ(player->clock().qualityName(), nullptr);
+}
+
+// The stage rectangle is kept as given; a view that takes it holds it to
+// 2880 twips a side and lays the stage out again only when it changed.
+TEST_F(PlayerTimingTest, TheStageRectOfAViewIsHeldToTheLargestStage) {
+  const struct {
+    bool viewTakes;
+    SRECT given, kept;
+    int32_t layouts;
+  } cases[] = {
+      {false, {0, 4000, 0, 4000}, {0, 4000, 0, 4000}, 0},
+      {true, {100, 3100, -50, 2829}, {100, 2980, -50, 2829}, 1},
+      {true, {100, 2980, -50, 2829}, {100, 2980, -50, 2829}, 0},
+      {true, {100, 2979, -50, 2830}, {100, 2979, -50, 2830}, 1},
+  };
+  startedPlayer();
+  for (const auto& c : cases) {
+    services.displays.takesStageRect = c.viewTakes;
+    journal.clear();
+    player->clock().setStageRect(c.given.xmin, c.given.xmax, c.given.ymin, c.given.ymax);
+    const SRECT& kept = player->m_stageRect;
+    EXPECT_EQ((std::vector<int32_t>{kept.xmin, kept.xmax, kept.ymin, kept.ymax}),
+              (std::vector<int32_t>{c.kept.xmin, c.kept.xmax, c.kept.ymin, c.kept.ymax}))
+        << c.given.xmax << " " << c.given.ymax;
+    EXPECT_EQ(count("stageLayout 2"), c.layouts) << c.given.xmax << " " << c.given.ymax;
+  }
 }
 
 TEST_F(PlayerTimingTest, WakeupIsNeverInThePast) {

@@ -2,8 +2,9 @@
 // tab indexes once one is set, wrapping or reporting the end, Shift-Tab
 // from no focus, tabChildren and buttons' children), a cancelled
 // keyFocusChange, the arrow-key choice, the notifications of a change and
-// a handler that takes the new focus away, the text field's focus, the
-// window's deactivation and the "render" registrations by version.
+// a handler that takes the new focus away, the text field's focus, the key
+// activation, the window's deactivation and the "render" registrations by
+// version.
 #include <functional>
 #include <map>
 #include <set>
@@ -78,6 +79,10 @@ class FocusHost : public TargetHost {
   void activateWindow(DisplayList*, bool active) override {
     journal.push_back(active ? "activate" : "deactivate");
   }
+  SPOINT mousePosition() override { return mouse; }
+  void dispatchClick(gc::RCObject* target, SPOINT at) override {
+    journal.push_back("click " + labelOf(target) + " @" + std::to_string(at.x) + "," + std::to_string(at.y));
+  }
 
   int32_t version = 9;
   ScriptPlayer* as3Movie = nullptr;
@@ -88,6 +93,7 @@ class FocusHost : public TargetHost {
   std::set<SObject*> classic;
   std::string preventedType;
   std::function<void()> onHandler;
+  SPOINT mouse{0, 0};
   Lines journal;
 };
 
@@ -347,6 +353,37 @@ TEST_F(FocusTest, TheMouseFocusOfAFieldSelectsItsText) {
   host.preventedType = "mouseFocusChange";
   list.setButtonFocus(b, false, 1, false);
   EXPECT_EQ(list.textFocus(), a);
+}
+
+// Enter or Space on the tab focus: a button, or a sprite in button mode,
+// is pressed, released and clicked at the mouse; anything else is not.
+TEST_F(FocusTest, KeyActivationClicksOnlyAButtonLikeFocus) {
+  SObject* a = button("a", 10, 10);
+  SObject* s = name(add(kSpriteCharacter, {0, 200, 0, 200}, 50, 10), "s");
+  host.buttonMode.insert(s->getScriptObject());
+  SObject* f = field("f", 30, 10);
+  SObject* plain = name(add(kSpriteCharacter, {0, 200, 0, 200}, 70, 10), "plain");
+  host.mouse = {123, 456};
+  const struct {
+    SObject* focus;
+    bool acted;
+    Lines clicks;
+  } cases[] = {{a, true, {"click a @123,456"}},
+               {s, true, {"click s @123,456"}},
+               {f, false, {}},
+               {plain, false, {}},
+               {nullptr, false, {}}};
+  for (const auto& c : cases) {
+    list.setFocus(c.focus, DisplayList::kFocusByScript, false);
+    take();
+    host.setFocusChangeState(7);
+    EXPECT_EQ(list.activateFocus(), c.acted) << labelOf(c.focus);
+    Lines clicks;
+    for (const std::string& line : take())
+      if (line.rfind("click", 0) == 0) clicks.push_back(line);
+    EXPECT_EQ(clicks, c.clicks) << labelOf(c.focus);
+    EXPECT_EQ(host.focusChangeState(), -1) << labelOf(c.focus);
+  }
 }
 
 TEST_F(FocusTest, DeactivationSavesTheTabFocus) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "vm/builtins/tests/ArrayFixture.h"
 #include "vm/core/objects/AtomHashtable.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/tests/SampleProfile.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
 namespace velmora::test {
@@ -388,6 +390,19 @@ TEST_F(ArrayObjectTest, SizeAndDebugName) {
   std::ostringstream expected;
   expected << "[]@" << std::hex << a->asAtom();
   EXPECT_EQ(std::string(Utf8StringCopy(a->formatDebugName(core)).c_str()), expected.str());
+}
+
+TEST_F(ArrayObjectTest, ArraysAreMadeUnderTheirSamplerPseudoFrame) {
+  const Atom elements[] = {makeIntAtom(1), makeIntAtom(2)};
+  const std::function<ArrayObject*()> makers[] = {
+      [&] { return arrays->newArray(8); },  // the object and its dense list
+      [&] { return arrays->newArrayWithMembers(elements, 2, nullptr, 0, nullptr); },
+  };
+  for (const auto& makeOne : makers) {
+    SampleProfile profile(core);
+    keep[current] = makeOne();
+    EXPECT_TRUE(profile.sampled("Array", true));
+  }
 }
 
 TEST_F(ArrayObjectTest, ADestroyedArrayReleasesItsElements) {

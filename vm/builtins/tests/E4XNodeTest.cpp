@@ -6,6 +6,10 @@
 // disposal.
 #include "vm/builtins/tests/E4XFixture.h"
 
+#include <functional>
+
+#include "vm/core/tests/SampleProfile.h"
+
 namespace velmora::test {
 namespace {
 
@@ -384,6 +388,18 @@ TEST_F(E4XTest, XMLSettingsAndConversion) {
     EXPECT_EQ(made->node()->nodeValue()->length(), 0);
   }
   EXPECT_EQ(asXMLObject(xmlClass->call(0, argv))->node()->kindCode(), kE4XText);
+}
+
+TEST_F(E4XTest, XMLObjectsAreMadeUnderTheirSamplerPseudoFrame) {
+  const std::function<void()> makers[] = {
+      [&] { xml(element("a")); },
+      [&] { XMLObject::createFromText(xmlClass, core->internLatin1("<a/>"), publicNS); },
+  };
+  for (const auto& makeOne : makers) {
+    SampleProfile profile(core);
+    makeOne();
+    EXPECT_TRUE(profile.sampled("XML", true));
+  }
 }
 
 TEST_F(E4XTest, ConversionKeepsTheOneElementOfParsedNodes) {

@@ -76,7 +76,6 @@ TEST_F(VectorClassTest, TypeApplicationOfTheCommonKinds) {
   EXPECT_EQ(apply({top->coreClass(kNumberCoreClass)->asAtom()}),
             top->coreClass(kDoubleVectorCoreClass)->asAtom());
   EXPECT_EQ(apply({kNullObjectAtom}), anyVectors->asAtom());
-  EXPECT_EQ(apply({kUndefinedAtom}), anyVectors->asAtom());
 
   struct Case {
     const char* name;
@@ -93,6 +92,7 @@ TEST_F(VectorClassTest, TypeApplicationOfTheCommonKinds) {
        1128, "1"},
       {"no argument", [&] { apply({}); }, 1128, "1"},
       {"not an object", [&] { apply({makeIntAtom(3)}); }, 1107, ""},
+      {"undefined", [&] { apply({kUndefinedAtom}); }, 1107, ""},
       {"new Vector()", [&] { vectors->construct(0, nullptr); }, 1007, ""},
   };
   for (const Case& c : cases) {

@@ -31,15 +31,16 @@ class SampleProfile {
   SampleProfile(const SampleProfile&) = delete;
   SampleProfile& operator=(const SampleProfile&) = delete;
 
-  // The stack samples taken so far.
-  std::vector<Stack> stacks() const {
+  // The stack samples taken so far; with allocations, the stacks of the
+  // allocation records instead.
+  std::vector<Stack> stacks(bool allocations = false) const {
     uint64_t count = 0;
     const uint8_t* cursor = sampler->getSamples(&count);
     std::vector<Stack> out;
     for (uint64_t i = 0; i < count; ++i) {
       SampleRecord record;
       Sampler::readSample(cursor, &record);
-      if (record.kind != kStackSample) continue;
+      if ((record.kind == kStackSample) == allocations) continue;
       Stack& stack = out.emplace_back();
       for (uint32_t e = 0; e < record.depth; ++e) {
         auto* name = reinterpret_cast<String*>(record.stack[e].name);
@@ -48,9 +49,9 @@ class SampleProfile {
     }
     return out;
   }
-  // Whether some stack sample has the frame.
-  bool sampled(const std::string& frame) const {
-    for (const Stack& stack : stacks()) {
+  // Whether some stack sample (or allocation record) has the frame.
+  bool sampled(const std::string& frame, bool allocations = false) const {
+    for (const Stack& stack : stacks(allocations)) {
       if (std::find(stack.begin(), stack.end(), frame) != stack.end()) return true;
     }
     return false;

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "base/tests/CapturedLog.h"
 #include "gc/tests/HeapFixture.h"
 #include "media/video/VP6VideoDecompressor.h"
 #include "media/video/VideoDecompressorFactory.h"
@@ -165,8 +167,14 @@ TEST(VP6VideoDecompressorTest, ADamagedFrameKeepsTheLastGoodPicture) {
   const uint32_t shown = pixelAt(target.bitmap, 9, 17);
   std::vector<uint8_t> damaged = writeFrame(keyFrame());
   damaged[1] = 9 << 3;  // sub-version 9
+  const base::test::CapturedLog log;
   EXPECT_EQ(d->decompressMessage(&target, message(1, 4, 0x21, damaged, 40).packet(), false), 0);
   EXPECT_EQ(pixelAt(target.bitmap, 9, 17), shown);
+  // The stream's first damaged frame is logged once, with its time.
+  const std::string first = base::test::CapturedLog::text();
+  EXPECT_NE(first.find("VP6: the frame at 40 ms could not be decoded"), std::string::npos) << first;
+  EXPECT_EQ(d->decompressMessage(&target, message(1, 4, 0x21, damaged, 60).packet(), false), 0);
+  EXPECT_EQ(base::test::CapturedLog::text(), first) << "a second damaged frame adds no line";
   EXPECT_EQ(d.lumaAt(9, 17), 128 + offsetsA(0, 1, 2)) << "the planes still name the last picture";
   EXPECT_EQ(d->decompressMessage(&target, message(2, 4, 0x21, writeFrame(interFrame()), 80).packet(), false),
             1);

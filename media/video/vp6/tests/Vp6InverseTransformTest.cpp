@@ -78,6 +78,30 @@ TEST(Vp6InverseTransformTest, FullTransformMatchesADoublePrecisionReference) {
   RecordProperty("worst", std::to_string(worst));
 }
 
+// The transform keeps every intermediate and every dequantised product to
+// 16 bits, as the format's reference arithmetic does, where a decoder
+// computing in wider integers gives other samples for the same block.
+TEST(Vp6InverseTransformTest, IntermediatesAndProductsWrapToSixteenBits) {
+  // Row 0's first sum, 32767 + 32767, wraps to -2: every sample is 0
+  // (computed wide, four columns would be 2048).
+  std::array<int16_t, 64> raster{};
+  raster[0] = raster[4] = 32767;
+  std::array<int16_t, 64> out{};
+  vp6InverseTransform(raster, out);
+  EXPECT_EQ(out, (std::array<int16_t, 64>{}));
+
+  // A DC of 200 at quantiser 0 (factor 188) is 37600, kept as -27936: the
+  // DC-only fill is (-27936 + 15) >> 5 = -873, not 1175.
+  const Vp6Dequantisation factors = vp6Dequantisation(0);
+  std::array<int16_t, 64> coefficients{};
+  coefficients[0] = 200;
+  std::array<int16_t, 64> residual{};
+  vp6DequantiseAndTransform(coefficients, 1, factors, residual);
+  std::array<int16_t, 64> expected;
+  expected.fill(-873);
+  EXPECT_EQ(residual, expected);
+}
+
 TEST(Vp6InverseTransformTest, SelectorsChooseDcOnlyReducedAndFull) {
   const Vp6Dequantisation factors = vp6Dequantisation(20);  // DC 140, AC 184
   std::mt19937 random(5);

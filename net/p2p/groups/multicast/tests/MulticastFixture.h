@@ -3,7 +3,8 @@
 // scripted group neighbours for the members it is linked with, and a wire
 // between their multicast neighbours that carries control and fragment
 // messages with a delay, seeded loss and reordering. Reliable messages (no
-// lifetime) always arrive, late when the wire drops them (a retransmission);
+// lifetime) always arrive, late when the wire drops them (a retransmission),
+// and a link's reliable control messages arrive in their order of sending;
 // messages with a lifetime are lost for good.
 #pragma once
 
@@ -94,8 +95,17 @@ class MulticastWire : public IMulticastNeighborMaker {
       }
       delay += retransmitDelay;
     }
+    // A flow delivers in order: a control message that the wire delays (a
+    // retransmission) holds back the link's later ones, as the receiving
+    // flow would, so an old availability never replaces a newer one.
+    uint64_t due = now + delay;
+    if (control && reliable) {
+      uint64_t& last = m_lastControlDue[{from->stream(), from->groupNeighbor()}];
+      if (due < last) due = last;
+      last = due;
+    }
     m_due.insert(
-        {now + delay,
+        {due,
          {peer->second.first, peer->second.second, control, std::vector<uint8_t>(bytes, bytes + length)}});
   }
   // Hands over what is due at the clock's time.
@@ -117,6 +127,7 @@ class MulticastWire : public IMulticastNeighborMaker {
   }
   void clear() {
     m_due.clear();
+    m_lastControlDue.clear();
     sent.clear();
   }
 
@@ -143,7 +154,8 @@ class MulticastWire : public IMulticastNeighborMaker {
 
   std::mt19937 m_random;
   std::map<std::pair<MulticastStream*, Neighbor*>, std::pair<MulticastStream*, Neighbor*>> m_peers;
-  std::multimap<uint64_t, Delivery> m_due;
+  std::multimap<uint64_t, Delivery> m_due;  // equal times keep their order of sending
+  std::map<std::pair<MulticastStream*, Neighbor*>, uint64_t> m_lastControlDue;
 };
 
 inline bool WireNeighbor::writeControl(const uint8_t* bytes, uint32_t length, const int32_t* lifetime) {
