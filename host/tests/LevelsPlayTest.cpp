@@ -178,7 +178,7 @@ TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
     list->setFocusRectOwner(stage, focusRect);
     list->setTabFocus(stage, focusRect);
     list->saveTabFocus();
-    ASSERT_NE(player.ensureFileReferenceManager(), nullptr);
+    ASSERT_NE(player.fileDialogs().ensureFileReferenceManager(), nullptr);
     ASSERT_NE(player.securityContexts().getContextForUrl("http://old.example/a.swf", 10), nullptr);
     ASSERT_NE(player.securityContexts().firstContext(), nullptr);
     EXPECT_EQ(player.requests().getLevel(nullptr, 0, false, false), root);
@@ -194,7 +194,7 @@ TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
     EXPECT_EQ(list->tabFocus(), nullptr);
     EXPECT_EQ(list->savedTabFocus(), nullptr);
     EXPECT_TRUE(rectIsEmpty(list->tabFocusRect()));
-    EXPECT_EQ(player.fileReferenceManager(), nullptr);
+    EXPECT_EQ(player.fileDialogs().fileReferenceManager(), nullptr);
     EXPECT_EQ(player.securityContexts().firstContext(), nullptr);
   });
   EXPECT_FALSE(played.playFrame(10));
