@@ -69,10 +69,14 @@ bool isErrorText(Atom value, AvmCore* core) {
 
 }  // namespace
 
-bool EventDispatcherObject::canDispatchEvents() const {
+bool EventDispatcherObject::playerTakesEvents() const {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   if (playerCore->tornDown()) return false;
-  if (playerCore->parts().scriptRun.quitRequested() || playerCore->parts().state.shuttingDown) return false;
+  return !playerCore->parts().scriptRun.quitRequested() && !playerCore->parts().state.shuttingDown;
+}
+
+bool EventDispatcherObject::canDispatchEvents() const {
+  if (!playerTakesEvents()) return false;
   // Only a sweep that is running its finalizers closes the gate; a lazy
   // sweep that waits for its next step leaves the heap usable.
   return !gc()->sweeping();

@@ -613,6 +613,9 @@ TEST_F(EventBuildersTest, UnheardErrorAndStatusEventsPrintTheirLine) {
         // The report names the failure without the URL.
         {"io error", [&] { d->dispatchIOErrorEvent(str("ioError"), false, false, 2032, str("http://x/")); },
          "2044:IOErrorEvent|| text=2032:||\n"},
+        {"file io error",
+         [&] { d->dispatchFileIOErrorEvent(str("ioError"), false, false, 2038, "/data/notes.txt"); },
+         "2044:IOErrorEvent|| text=2038:||\n"},
         {"error by id", [&] { d->dispatchErrorEventById(str("error"), false, false, 2036); },
          "2044:ErrorEvent|| text=2036:||\n"},
         {"null text", [&] { d->dispatchErrorEvent(str("error"), false, false, nullptr, 1); }, ""},
@@ -636,6 +639,15 @@ TEST_F(EventBuildersTest, UnheardErrorAndStatusEventsPrintTheirLine) {
     d->dispatchIOErrorEvent(str("ioError"), false, false, 2032, str("http://x/"));
     EXPECT_EQ(traced(), before);
     EXPECT_EQ(heard, (std::vector<std::string>{"2032:|| URL: http://x/ 2032"}));
+    // A file's error names the file; a quitting player sends none.
+    d->dispatchFileIOErrorEvent(str("ioError"), false, false, 2038, "/data/notes.txt");
+    d->dispatchFileIOErrorEvent(str("ioError"), false, false, 2038, nullptr);
+    core->parts().scriptRun.requestQuit();
+    d->dispatchFileIOErrorEvent(str("ioError"), false, false, 2038, "/data/late.txt");
+    core->parts().scriptRun.setQuitRequested(false);
+    EXPECT_EQ(traced(), before);
+    EXPECT_EQ(heard, (std::vector<std::string>{"2032:|| URL: http://x/ 2032",
+                                               "2038:|| file: /data/notes.txt 2038", "2038:|| 2038"}));
   });
 }
 
