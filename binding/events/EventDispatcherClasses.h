@@ -41,6 +41,7 @@ namespace velmora {
 class ArrayObject;
 class PlayerCodeContext;
 class PlayerToplevel;
+class StackTrace;
 
 // The propagation path of one event, fixed before its flow: weak
 // references to the script objects of the target's display node and its
@@ -377,6 +378,11 @@ class EventDispatcherObject : public PlayerScriptObject {
   ScriptObject* targetObject() const { return m_targetObject; }
   EventListenerTables* tables() const { return m_tables; }
   ListenerNodeList* allListeners() const { return m_allListeners; }
+  // Keeps the constructing code's call stack while the core has a debugger;
+  // the constructors of the classes that report errors later call it, and
+  // the unhandled-event report prints it after its line.
+  void recordCreationStackTrace();
+  StackTrace* creationStackTrace() const { return m_creationStackTrace; }
   PlayerCodeContext* creationCodeContext() const { return m_creationCodeContext; }
   player::SecurityContext* creationSecurityContext() const;
 
@@ -413,6 +419,7 @@ class EventDispatcherObject : public PlayerScriptObject {
   uint16_t m_dispatchDepth = 0;
   bool m_recursionReported = false;
   ListenerNodeList* m_allListeners = nullptr;
+  StackTrace* m_creationStackTrace = nullptr;  // collected, usually none
 };
 
 class EventDispatcherClass : public PlayerClassClosure {
