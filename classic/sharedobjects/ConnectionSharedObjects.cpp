@@ -2,11 +2,14 @@
 #include "classic/sharedobjects/ConnectionSharedObjects.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
+#include <string_view>
 
 #include "classic/calls/ClassicCalls.h"
 #include "classic/calls/ScriptConversions.h"
 #include "classic/sharedobjects/AmfValueHost.h"
+#include "classic/sharedobjects/SharedObjectPaths.h"
 #include "classic/sharedobjects/SharedObjectStore.h"
 #include "classic/sharedobjects/TCScriptVariableParser.h"
 #include "classic/values/ScriptObject.h"
@@ -18,6 +21,17 @@ namespace {
 
 // At most this many values of one server call are read.
 constexpr int32_t kMaxCallValues = 64;
+
+// The shared object's own methods, events and data: a server's call never
+// reaches them, whatever the script defined under these names.
+constexpr std::string_view kReservedCallNames[] = {"connect", "send",      "flush",       "close",
+                                                   "getSize", "setFps",    "onSync",      "onStatus",
+                                                   "data",    "deleteAll", "getDiskUsage"};
+
+bool isReservedCallName(const char* name) {
+  return std::any_of(std::begin(kReservedCallNames), std::end(kReservedCallNames),
+                     [&](std::string_view reserved) { return equalsIgnoringAsciiCase(name, reserved); });
+}
 
 }  // namespace
 
@@ -71,7 +85,8 @@ void ConnectionSharedObjects::dispatchCall(ScriptObject* target, const uint8_t* 
   char* name = ScriptAtom::toUtf8Copy(values[0].atom);
   HeldAtom self, handler, result;
   ScriptAtom::setObject(self.atom, target, host.amfHost().services());
-  const bool found = name && calls.getVariableNamed(target, name, handler.atom, 0, nullptr);
+  const bool found =
+      name && !isReservedCallName(name) && calls.getVariableNamed(target, name, handler.atom, 0, nullptr);
   gc::freeIfNotNull(name);
   // Only the object's own script functions answer the server.
   if (!found || handler.atom.kind() != kAtomObject || !target->isCallable(handler.atom)) return;

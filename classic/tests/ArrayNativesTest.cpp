@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "classic/natives/ArrayNatives.h"
 #include "classic/natives/ArraySort.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/tests/ClassicNativesFixture.h"
@@ -90,6 +91,51 @@ TEST_F(ArrayNativesTest, PushPopShiftUnshiftAndReverse) {
   EXPECT_EQ(elements(a), "3|2|1|0");
   // A receiver that is no object: nothing happens.
   EXPECT_EQ(direct(classicArrayNative, 1, number(1), {number(2)}).m_data, kAtomUndefined);
+}
+
+// An array of shared-object data tells the shared objects before each
+// in-place change, and push and unshift name every index they stored;
+// reading methods and arrays outside shared data tell nothing.
+TEST_F(ArrayNativesTest, InPlaceChangesOfSharedDataReachTheSharedObjects) {
+  struct RecordingOwners : SharedArrayOwners {
+    std::function<std::string(const ScriptAtom&)> show;
+    std::vector<ScriptObject*> marked;
+    std::vector<std::string> stored;
+    void markOwnersDirty(ScriptObject* array) override { marked.push_back(array); }
+    void onPropertyReplaced(ScriptObject*, const ScriptAtom& name) override { stored.push_back(show(name)); }
+  } owners;
+  owners.show = [&](const ScriptAtom& name) { return text(name); };
+  host.arrayOwners = &owners;
+  const struct {
+    int32_t method;
+    std::vector<double> args;
+    size_t marks;
+    std::vector<std::string> stored;
+  } cases[] = {
+      {1, {3, 4}, 1, {"2", "3"}},  // push
+      {5, {0}, 1, {"0"}},          // unshift
+      {11, {}, 1, {}},             // reverse
+      {10, {}, 1, {}},             // sort
+      {6, {0, 1}, 0, {}},          // slice
+      {7, {}, 0, {}},              // join
+  };
+  for (const auto& c : cases) {
+    std::vector<ScriptAtom> args;
+    for (double v : c.args) args.push_back(number(v));
+    ScriptObject* shared = numbers({1, 2});
+    shared->setKind(ScriptObject::kSharedDataKind);
+    owners.marked.clear();
+    owners.stored.clear();
+    callArray(c.method, shared, args);
+    EXPECT_EQ(owners.marked.size(), c.marks) << c.method;
+    if (c.marks) EXPECT_EQ(owners.marked[0], shared) << c.method;
+    EXPECT_EQ(owners.stored, c.stored) << c.method;
+    owners.marked.clear();
+    owners.stored.clear();
+    callArray(c.method, numbers({1, 2}), args);
+    EXPECT_TRUE(owners.marked.empty() && owners.stored.empty()) << c.method << " outside shared data";
+  }
+  host.arrayOwners = nullptr;
 }
 
 TEST_F(ArrayNativesTest, SliceAndSpliceRanges) {

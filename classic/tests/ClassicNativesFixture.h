@@ -74,6 +74,8 @@ struct TestHost : ClassicNativeHost {
     ++outboundChecks;
     return outboundAllowed;
   }
+  SharedArrayOwners* sharedArrayOwners() override { return arrayOwners; }
+  SharedArrayOwners* arrayOwners = nullptr;
   player::ExternalCallbacks* externals = nullptr;
   bool outboundAllowed = true;
   int outboundChecks = 0;

@@ -465,5 +465,41 @@ TEST_F(SharedObjectRemoteTest, MessagesTravelOverTheMediaConnectionsChannel) {
   side.reset();
 }
 
+// A server's send message calls the object's own script function by the
+// name it gives, never one of the shared object's reserved names.
+TEST_F(SharedObjectRemoteTest, AServerCallReachesNoReservedName) {
+  net::ClosingTransportList closing;
+  net::NetConnection media{closing};
+  auto side = std::make_unique<ConnectionSharedObjects>(media, *store);
+  SharedObject* so = connected();
+  static std::vector<double> heard;
+  heard.clear();
+  const auto recorder = [](ScriptObject*, void* record) {
+    auto* info = static_cast<NativeCallInfo*>(record);
+    heard.push_back(info->argc > 0 ? info->args[0].numberValue() : -1);
+  };
+  const char* names[] = {"greet", "close", "Flush", "onSync", "onStatus", "send", "data"};
+  for (const char* name : names) set(so->scriptObject(), name, value(native(recorder)));
+  syncLists.clear();
+  const auto call = [&](std::string_view name, double argument) {
+    Bytes payload{2};
+    putText(payload, name);
+    payload.push_back(0);
+    uint64_t bits;
+    std::memcpy(&bits, &argument, 8);
+    for (int s = 56; s >= 0; s -= 8) payload.push_back(uint8_t(bits >> s));
+    side->dispatchCall(so->scriptObject(), payload.data(), payload.size(), 0);
+  };
+  call("greet", 1);
+  EXPECT_EQ(heard, std::vector<double>{1});
+  for (const char* reserved : {"close", "flush", "onSync", "onStatus", "send", "data", "CONNECT"}) {
+    heard.clear();
+    call(reserved, 2);
+    EXPECT_TRUE(heard.empty()) << reserved;
+  }
+  EXPECT_TRUE(syncLists.empty());
+  side.reset();
+}
+
 }  // namespace
 }  // namespace classic::test

@@ -5,6 +5,9 @@
 // and the change tracking through owner links.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "classic/sharedobjects/tests/SharedObjectFixture.h"
 
 namespace classic::test {
@@ -285,6 +288,41 @@ TEST_F(SharedObjectDiskTest, AFileOfTheOlderLocationMovesToTheCurrentOne) {
   SharedObject* moved = local("game");
   EXPECT_EQ(get(data(moved), "v").numberValue(), 3);
   EXPECT_EQ(files->tree(), std::vector<std::string>{"#SharedObjects/ABCDEFGH/" + relative});
+}
+
+// A stored file the object cannot read is outside input: the object starts
+// empty, and closing it untouched leaves the file as it was.
+TEST_F(SharedObjectDiskTest, AFileThatDoesNotLoadIsLeftAsItWas) {
+  SharedObject* so = local("game");
+  set(data(so), "score", number(7));
+  ASSERT_TRUE(so->flush(0, false));
+  delete so;
+  const std::string file = store->folders().installation + "/example.com/games/m.swf/game.sol";
+  const auto readBytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string valid = readBytes();
+  ASSERT_GT(valid.size(), 12u);
+  std::string newerVersion = valid;
+  newerVersion[11] = 5;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"a version not known", newerVersion},
+      {"a record longer than the file", valid.substr(0, 20)},
+      {"not a shared-object file", "garbage that is no record at all"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    SharedObject* refused = local("game");
+    ASSERT_NE(refused, nullptr) << c.what;
+    EXPECT_EQ(get(data(refused), "score").kind(), kAtomUndefined) << c.what;
+    EXPECT_TRUE(refused->flush(0, false)) << c.what;
+    delete refused;
+    EXPECT_EQ(readBytes(), c.bytes) << c.what;
+  }
 }
 
 TEST_F(SharedObjectDiskTest, TheStorageLimitCountsTheDomainFolder) {
