@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <span>
 
-#include "player/core/NameAtom.h"
+#include "player/util/NameAtom.h"
 #include "vm/core/values/Atom.h"
 
 namespace player {

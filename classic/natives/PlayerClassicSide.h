@@ -20,7 +20,7 @@
 #include <map>
 #include <string>
 
-#include "player/core/NameAtom.h"
+#include "player/util/NameAtom.h"
 #include "player/core/PlayerClassicNames.h"
 
 namespace player {

@@ -23,7 +23,7 @@
 #include "classic/values/ClassicNameTable.h"
 #include "classic/values/ScriptAtom.h"
 #include "gc/roots/GCRoot.h"
-#include "player/core/NameAtom.h"
+#include "player/util/NameAtom.h"
 #include "player/core/PlayerClassicNames.h"
 #include "player/core/PlayerParts.h"
 #include "player/util/TextHooks.h"

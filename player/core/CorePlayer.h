@@ -43,7 +43,7 @@
 #include "player/core/PlumoKey.h"
 #include "player/window/WindowPlatform.h"
 #include "player/core/PlayerDebugger.h"
-#include "player/core/NameAtom.h"
+#include "player/util/NameAtom.h"
 #include "player/core/PlayerClock.h"
 #include "player/core/PlayerMovies.h"
 #include "player/core/PlayerSoundMix.h"

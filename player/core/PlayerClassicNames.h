@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "player/core/NameAtom.h"
+#include "player/util/NameAtom.h"
 
 namespace velmora {
 class String;

@@ -14,7 +14,7 @@
 
 #include <span>
 
-#include "player/core/NameAtom.h"
+#include "player/util/NameAtom.h"
 
 class CorePlayer;
 

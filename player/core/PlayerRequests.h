@@ -19,7 +19,7 @@
 #include <unordered_map>
 
 #include "base/RandomState.h"
-#include "player/core/NameAtom.h"
+#include "player/util/NameAtom.h"
 #include "player/core/PlayerMovies.h"
 #include "player/core/PlayerDisplayLists.h"
 #include "player/core/PlayerMediaConnections.h"
