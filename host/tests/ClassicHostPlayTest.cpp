@@ -218,6 +218,27 @@ TEST_F(ClassicHostPlay, StageSourceRectAndContextMenu) {
   });
 }
 
+// The display state reads "normal" until the player allows full screen
+// and script asks for it by name, in any case; other texts change nothing.
+TEST_F(ClassicHostPlay, TheDisplayStateGoesFullScreenOnlyWhenAllowed) {
+  start(8);
+  run([&] {
+    m_handler = classic::classicStageNative;
+    EXPECT_EQ(call(11, ScriptAtom{}), "normal");
+    call(12, ScriptAtom{}, {text("fullScreen")});
+    EXPECT_EQ(call(11, ScriptAtom{}), "normal") << "not allowed";
+    m_player->stage().setAllowFullScreen(true);
+    call(12, ScriptAtom{}, {text("full")});
+    EXPECT_EQ(call(11, ScriptAtom{}), "normal") << "no state of that name";
+    call(12, ScriptAtom{}, {text("FULLSCREEN")});
+    EXPECT_EQ(call(11, ScriptAtom{}), "fullScreen");
+    call(12, ScriptAtom{});
+    EXPECT_EQ(call(11, ScriptAtom{}), "fullScreen") << "no argument";
+    call(12, ScriptAtom{}, {text("Normal")});
+    EXPECT_EQ(call(11, ScriptAtom{}), "normal");
+  });
+}
+
 // The player's own window host (the assembled HostClassicWindow) with the
 // host commands that reach it recorded.
 class RecordingWindow final : public classic::ClassicWindowHost {
