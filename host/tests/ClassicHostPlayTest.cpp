@@ -164,6 +164,9 @@ TEST_F(ClassicHostPlay, StageScaleModeAndAlignReadBack) {
     m_handler = classic::classicStageNative;
     DisplayList* list = m_player->displayList();
     ASSERT_NE(list, nullptr);
+    // The headless window shows the movie's 240 by 180 pixels.
+    EXPECT_EQ(call(5, ScriptAtom{}), "240");
+    EXPECT_EQ(call(7, ScriptAtom{}), "180");
     EXPECT_EQ(call(1, ScriptAtom{}), "showAll");
     call(2, ScriptAtom{}, {text("NOSCALE")});
     EXPECT_EQ(list->m_scaleModeAndAlign & 0xF, 3u);
