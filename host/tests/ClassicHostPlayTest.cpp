@@ -221,6 +221,26 @@ TEST_F(ClassicHostPlay, StageSourceRectAndContextMenu) {
   });
 }
 
+// The player's code-page switch reaches the classic natives: escape of a
+// string of old rules ("\xA9 1", the copyright sign in Mac Roman and in
+// Windows Latin-1 alike) writes its byte, and with the switch on, from
+// version 6, its UTF-8 form.
+TEST_F(ClassicHostPlay, ThePlayersCodePageSwitchReachesTheNatives) {
+  start(8);
+  run([&] {
+    m_handler = classic::textConversionNatives;
+    const auto escaped = [&] {
+      ScriptAtom old;
+      ScriptAtom::initStringFromText(old, m_calls->services(), "\xA9 1", 5);
+      return call(0, ScriptAtom{}, {old});
+    };
+    EXPECT_EQ(escaped(), "%A9%201");
+    m_player->setUseCodePage(true);
+    EXPECT_EQ(escaped(), "%C2%A9%201");
+    m_player->setUseCodePage(false);
+  });
+}
+
 // The display state reads "normal" until the player allows full screen
 // and script asks for it by name, in any case; other texts change nothing.
 TEST_F(ClassicHostPlay, TheDisplayStateGoesFullScreenOnlyWhenAllowed) {
