@@ -219,9 +219,9 @@ int32_t runHeadless(const HeadlessOptions& options, HeadlessRuntime& runtime, st
   }
   // The dialogs' answers; the player lets go of them before they go.
   ScriptedFileChooser chooser(options.fileChoices);
-  player.usePlayer([&](CorePlayer& corePlayer) { corePlayer.setFileChooser(&chooser); });
+  player.usePlayer([&](CorePlayer& corePlayer) { corePlayer.fileDialogs().setFileChooser(&chooser); });
   const int32_t status = playFrames(options, player, runtime, movie.name, error);
-  player.usePlayer([&](CorePlayer& corePlayer) { corePlayer.setFileChooser(nullptr); });
+  player.usePlayer([&](CorePlayer& corePlayer) { corePlayer.fileDialogs().setFileChooser(nullptr); });
   return status;
 }
 

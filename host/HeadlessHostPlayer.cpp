@@ -76,7 +76,7 @@ class StoppedClockMessageWake final : public player::ASyncHost {
       : m_loop(loop), m_assembly(assembly) {}
   void wakeMainThreadForMessages(player::NetworkASync* target) override {
     auto* player = target ? static_cast<CorePlayer*>(target->player()) : nullptr;
-    if (player && player->playing()) return;
+    if (player && player->state().playing) return;
     m_serviceWake.wakeMainThreadForMessages(target);
     m_loop.post([this] { drain(); });
   }
@@ -239,7 +239,7 @@ bool HeadlessHostPlayer::tick() {
     // A stopped clock asks for no tick: the pass alone runs (and drains
     // what workers sent meanwhile).
     p.loop.runPass();
-    const bool ticked = !host->player().playing() || host->answerTickRequest();
+    const bool ticked = !host->player().state().playing || host->answerTickRequest();
     p.assembly->serviceSound();
     return ticked;
   }

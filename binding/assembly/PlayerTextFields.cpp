@@ -36,7 +36,7 @@ player::SRECT PlayerTextFields::toStage(text::RichEdit* field, const player::SRE
   if (!m_player || !object) return rect;
   // The display object's stage bounds, as the editor placed the field.
   player::SRECT stage{};
-  m_player->localRectToGlobal(object, &stage, false);
+  m_player->displayProperties().localRectToGlobal(object, &stage, false);
   return stage;
 }
 
@@ -61,7 +61,8 @@ void PlayerTextFields::callChangedHandler(text::RichEdit* field) {
   player::ScriptThread* timeline = m_variables ? fieldTimeline(field->displayObject()) : nullptr;
   if (!timeline) return;
   const std::string name = std::string(field->binding().variableName().c_str()) + "_changed";
-  if (m_variables->callTimelineHandler(timeline, name.c_str()) && m_player) m_player->debuggerCheckpoint(1);
+  if (m_variables->callTimelineHandler(timeline, name.c_str()) && m_player)
+    m_player->profilerService().debuggerCheckpoint(1);
 }
 
 render::BitmapCacheList* PlayerTextFields::bitmapCache() { return m_cache; }
@@ -73,14 +74,14 @@ classic::ClassicPlayerServices* PlayerTextSeams::classicServices(PlayerAvmCore& 
   if (m_shared) return m_shared;
   if (!m_names) {
     m_names = std::make_unique<classic::ClassicPlayerNames>(core.gc());
-    CorePlayer& player = core.player();
+    CorePlayer& player = core.parts().player;
     m_names->attachPlayer(&player.parts());
   }
   return m_names.get();
 }
 
 player::ScriptPlayer* PlayerTextSeams::playerWideMovie(PlayerAvmCore& core) {
-  return core.player().rootPlayer();
+  return core.parts().player.rootPlayer();
 }
 
 void PlayerTextSeams::release() {

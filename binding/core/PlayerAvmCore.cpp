@@ -1,4 +1,5 @@
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerScriptCoreHost.h"
 
 #include <pthread.h>
 
@@ -77,7 +78,7 @@ Profiler* PlayerCoreOperations::createProfiler(PlayerAvmCore& core) {
 }
 
 player::ExternalCallbacks* PlayerCoreOperations::externalCallbacks(PlayerAvmCore& core) {
-  return &core.player().externalCallbacks();
+  return &core.parts().player.externalCallbacks();
 }
 
 Toplevel* PlayerCoreOperations::createToplevel(PlayerAvmCore& core, AbcEnv* abcEnv) {
@@ -123,7 +124,7 @@ bool PlayerCoreOperations::isOnStage(PlayerAvmCore&, player::SObject* node) {
   return node->getDisplayList() != nullptr;
 }
 
-bool PlayerCoreOperations::playerStopped(PlayerAvmCore& core) { return core.player().paused(); }
+bool PlayerCoreOperations::playerStopped(PlayerAvmCore& core) { return core.parts().state.paused; }
 
 std::string PlayerCoreOperations::preferredLanguages(PlayerAvmCore&) {
   const platform::LanguageSettings environment;
@@ -223,7 +224,7 @@ void PlayerAvmCore::internConstantStrings() {
 }
 
 void PlayerAvmCore::applyCompatibilityFlag(PoolObject* pool) const {
-  const int32_t version = m_player.rootMovieVersion();
+  const int32_t version = m_parts.displayProperties.rootMovieVersion();
   if (version == 10) pool->compatibilityFlag = true;
   if (version == 9) pool->compatibilityFlag = false;
 }
@@ -292,7 +293,8 @@ void PlayerAvmCore::checkNativeConstruction(Toplevel* toplevel, Traits* instance
 }
 
 uint32_t PlayerAvmCore::defaultApiVersion() {
-  return playerDefaultApiVersion(m_player.apiVersionSetting(), m_player.rootMovieVersion());
+  return playerDefaultApiVersion(m_parts.displayProperties.apiVersionSetting(),
+                                 m_parts.displayProperties.rootMovieVersion());
 }
 
 void PlayerAvmCore::interrupt(MethodEnv* env, int32_t reason) { m_operations.interrupt(*this, env, reason); }
@@ -412,7 +414,7 @@ bool PlayerScriptCoreHost::dispatchKeyboardEvent(player::DisplayList* list, bool
       m_operations.dispatchKeyboardEvent(target, m_core->internLatin1(down ? "keyDown" : "keyUp"), down,
                                          uint32_t(charCode), uint32_t(keyCode), keyLocation, &dispatched);
   if (prevented) *prevented = cancelled;
-  m_player.renderAfterEventIfRequested(list);
+  m_player.renderSettings().renderAfterEventIfRequested(list);
   return dispatched;
 }
 

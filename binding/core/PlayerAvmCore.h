@@ -22,96 +22,45 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/containers/List.h"
 #include "binding/core/CoreBackgroundJobs.h"
 #include "binding/core/PlayerConstantStrings.h"
+#include "binding/core/PlayerCoreOperations.h"
 #include "binding/core/PlayerErrors.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/ScriptWatchdog.h"
-#include "player/core/PlayerMovies.h"
-#include "player/core/PlayerParts.h"
-#include "player/core/PlayerIntervals.h"
-#include "player/core/PlayerScriptCore.h"
-#include "player/core/PlayerClassicNames.h"
 #include "vm/core/errors/ExceptionFrame.h"
-#include "vm/abc/aot/convention/AotAbcDescriptor.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/OutputStream.h"
 
 class CorePlayer;
 
 namespace net {
-class SocketHost;
 class UrlResolution;
-}  // namespace net
+}
 
 namespace gc {
 class GCWeakRef;
-class RCObject;
-}  // namespace gc
-
-namespace platform {
-class PlatformCriticalSection;
 }
 
-namespace coreplayer {
-class Window;
-class WindowPlatform;
-}  // namespace coreplayer
-
-struct PlumoKey;
-
 namespace player {
-class CrossDomainCache;
 class DisplayList;
-class ListenerLists;
-class EmbeddingSettings;
-class PlayerFileDialogs;
-class Profiler;
-class SettingsManager;
-class StageView;
-struct CapabilityProperty;
-struct DeviceCapabilities;
-class SoundActivity;
-class PlayerVersion;
-struct PlayerState;
-class FrameClock;
-class ListedPlayer;
-class ListenerLists;
-class PlayerRequests;
-class PointerInput;
-class SecurityContextTable;
-class ZVGlobals;
 class SObject;
-class SubtreeInsertionObserver;
-class ExternalCallbacks;
+class ScriptPlayer;
 class SecurityContext;
-class StageSettings;
 struct CharacterDefinition;
+struct PlayerParts;
 }  // namespace player
 
 namespace velmora {
 
 class AVM1MovieObject;
-class CallStackEntry;
-class CapabilitySource;
-class ClassAliases;
 class DisplayScriptSeams;
-class LoadingSecurity;
-class TextScriptSeams;
-class TextFontSeams;
-class SoundSeams;
-class MediaManager;
-class PlayerAvmCore;
-class PlayerRequestHost;
 
 // The core's console: collects bytes and hands each completed line (without
 // its line feed) to the player's trace; nothing is written before a line
@@ -124,180 +73,6 @@ class ConsoleOutputStream final : public OutputStream {
  private:
   CorePlayer& m_player;
   std::string m_line;
-};
-
-// The operations of the core that tests, and the parts of the player not
-// built here, replace. The base makes a PlayerToplevel, raises the script
-// timeout and the stack overflow of the core, keeps the error texts of the
-// player's table, runs the watchdog thread and attaches nothing. What
-// needs the class packages, which lie above the core, is abstract here:
-// binding/assembly's PlayerBindingOperations answers it with the packages'
-// own (the loaders' uncaught-error offer, the display seams, the portable
-// media manager ...), and every core is given operations made from it.
-class PlayerCoreOperations {
- public:
-  virtual ~PlayerCoreOperations() = default;
-  virtual Toplevel* createToplevel(PlayerAvmCore& core, AbcEnv* abcEnv);
-  virtual void interrupt(PlayerAvmCore& core, MethodEnv* env, int32_t reason);
-  virtual void stackOverflow(PlayerAvmCore& core, MethodEnv* env);
-  // Null: the player's own text (PlayerAvmCore::getErrorMessage).
-  virtual String* errorMessage(PlayerAvmCore& core, int32_t id);
-  virtual void startWatchdog(PlayerAvmCore& core);
-  // Signals the watchdog and waits for it to end.
-  virtual void stopWatchdog(PlayerAvmCore& core);
-  // The user's preferred languages joined by ";" ("fr-CA;en"), which the
-  // locale services resolve against. The base reads the environment
-  // (platform::preferredLanguagesList over the plain LanguageSettings); a
-  // host with user defaults answers from them.
-  virtual std::string preferredLanguages(PlayerAvmCore& core);
-  // Offers an escaped error to the "uncaughtError" listeners; true while it
-  // is still unhandled. The binding's runs the flow over the loaders and
-  // loader infos of the movies involved (LoaderErrorLinks).
-  virtual bool offerUncaughtError(PlayerAvmCore& core, PlayerToplevel* toplevel,
-                                  player::SecurityContext* securityContext, Atom value) = 0;
-  // Attaches the new stage object to the player's display.
-  virtual void attachStage(PlayerAvmCore& core, ScriptObject* stage);
-  // Constructs a player-wide object's class natively (constructNative with
-  // no arguments); the stage and application classes are given fakes
-  // until their native sides exist.
-  virtual ScriptObject* constructPlayerObject(PlayerAvmCore& core, PlayerToplevel* toplevel,
-                                              ClassClosure* classObject);
-  // The watchdog's clock; null: the player's timer.
-  virtual WatchdogClock* watchdogClock() { return nullptr; }
-  // The profiler of a core made with debugging on (a collected object the
-  // core deletes with itself), or null for none. The base makes the
-  // player's (PlayerProfiler over the player's profiling state).
-  virtual Profiler* createProfiler(PlayerAvmCore& core);
-  // The seams of the request, capability and external-interface natives;
-  // null: the player's own (PlayerRequestHost and CapabilitySource over the
-  // player, the player's external callbacks).
-  virtual PlayerRequestHost* requestHost(PlayerAvmCore&) { return nullptr; }
-  virtual CapabilitySource* capabilitySource(PlayerAvmCore&) { return nullptr; }
-  virtual player::ExternalCallbacks* externalCallbacks(PlayerAvmCore& core);
-  // What the display classes ask of the classic layer, the movies and the
-  // view (DisplaySeams.h); the binding's answers with its own.
-  virtual DisplayScriptSeams& displaySeams(PlayerAvmCore& core) = 0;
-  // The security questions of the loading classes (LoadingSecurity.h);
-  // null: the player's own over its security contexts.
-  virtual LoadingSecurity* loadingSecurity(PlayerAvmCore&) { return nullptr; }
-  // What the text classes ask of the classic layer (TextScriptSeams.h);
-  // null: the player's own classic names.
-  virtual TextScriptSeams* textSeams(PlayerAvmCore&) { return nullptr; }
-  // What the font natives ask of the host's device fonts (TextFontSeams.h);
-  // null: no device fonts and no layout-core services.
-  virtual TextFontSeams* textFonts(PlayerAvmCore&) { return nullptr; }
-  // What the player's script sockets ask of it (clock, movie version, busy
-  // flag); it outlives every socket of the player. Null: the player has no
-  // sockets, and every script connect fails with "ioError".
-  virtual net::SocketHost* socketHost(PlayerAvmCore&) { return nullptr; }
-  // The sound mix that the sound classes play through (SoundSeams.h);
-  // null: no sound output, every play refused.
-  virtual SoundSeams* soundSeams(PlayerAvmCore&) { return nullptr; }
-  // The media manager a CameraRoll class object owns (MediaManager.h); the
-  // binding's makes the portable one, which supports no save and fails each.
-  virtual std::unique_ptr<MediaManager> createMediaManager(PlayerAvmCore& core) = 0;
-
-  // ---- what the display classes give the queued-scripts pass ----
-  // Constructs a placed node's class with no arguments (its constructor
-  // adopts PlayerAvmCore::nodeAwaitingScriptObject).
-  virtual ScriptObject* constructDisplayObject(PlayerAvmCore& core, PlayerToplevel* toplevel,
-                                               ClassClosure* classObject);
-  // The node's script object, or null.
-  virtual ScriptObject* scriptObjectOf(PlayerAvmCore& core, player::SObject* node);
-  // Whether the node is on a stage (the base: it belongs to a display list).
-  virtual bool isOnStage(PlayerAvmCore& core, player::SObject* node);
-  // Whether the timeline object registered a frame script for its current
-  // frame; and running it, then the jump it asked for (errors reported there).
-  // The binding's asks the display object's frame-script operations.
-  virtual bool hasFrameScript(PlayerAvmCore& core, ScriptObject* object) = 0;
-  virtual void runFrameScript(PlayerAvmCore& core, ScriptObject* object) = 0;
-  // A movie's root got its script object, and, after the pass, each root
-  // that did. The base does nothing: a Loader takes its content and
-  // completes from its content movie's own reports (LoaderObject), and the
-  // root movie's LoaderInfo is not told here.
-  virtual void rootConstructed(PlayerAvmCore&, player::SObject* /*root*/) {}
-  virtual void completeLoadedRoot(PlayerAvmCore&, player::SObject* /*root*/) {}
-  // The debugger holds the player: the base answers the player's paused
-  // flag, the one stop of the player that this platform has.
-  virtual bool playerStopped(PlayerAvmCore& core);
-  // The application runtime's permission check: returns when the running
-  // code has the capability ("httpAll", "screen"...), else throws. The base
-  // grants nothing: it throws a SecurityError whose message is the
-  // capability, as the runtime does for content outside its sandbox.
-  virtual void checkPermission(PlayerAvmCore& core, PlayerToplevel* toplevel, const char* capability);
-  // What the application runtime's security manager records of the
-  // application: its id, its publisher's id and the native path of its
-  // directory (UTF-8), and the text of its descriptor as an XML document;
-  // none where it records nothing. The base records nothing.
-  enum class RuntimeRecord { kApplicationId, kPublisherId, kApplicationDirectory, kApplicationDescriptor };
-  virtual std::optional<std::string> runtimeRecord(PlayerAvmCore&, RuntimeRecord) { return std::nullopt; }
-  // The application runtime's URL mapping: the URL (UTF-8) relative to the
-  // base mapped to the URL it stands for, or none when the runtime does not
-  // map it. The base maps nothing.
-  virtual std::optional<std::string> mapRuntimeUrl(PlayerAvmCore&, const char* /*url*/,
-                                                   const char* /*base*/) {
-    return std::nullopt;
-  }
-
-  // ---- what the class packages do for the core and its host ----
-  // The observer that a display list tells of its insertions: the render
-  // listeners that the inserted subtree's dispatchers kept while they were
-  // on no list register with the list (PendingRenderInsertions).
-  virtual player::SubtreeInsertionObserver& insertionObserver() = 0;
-  // The node's display object, if any, takes the security context (the
-  // stage's, given by the movie that gets it).
-  virtual void giveNodeSecurityContext(player::SObject* node, player::SecurityContext* context) = 0;
-  // The display object bound to the node lets it go: the node is leaving.
-  virtual void unbindNodeObject(player::SObject* node) = 0;
-  // The Timers whose start was refused get a slot when one is free.
-  virtual void offerWaitingTimers(PlayerAvmCore& core) = 0;
-  // The first step of the core's teardown: the Timers' intervals end and
-  // the classic movies' list is unlinked (objects collected after the core
-  // unlink from nothing).
-  virtual void releaseClassObjects(PlayerAvmCore& core) = 0;
-  // The movie's character of the id, made with the kind on first use
-  // (DisplayScriptSeams::scriptCharacter of displaySeams).
-  virtual player::CharacterDefinition* scriptCharacter(PlayerAvmCore& core, player::ScriptPlayer* movie,
-                                                       uint16_t id, int32_t kind) = 0;
-  // Whether the display object was made as a MovieClip (its timeline keeps
-  // playing when script makes it).
-  virtual bool isMovieClipInstance(ScriptObject* displayObject) = 0;
-  // The event dispatcher's side of the placed nodes' announcements and the
-  // broadcasts; each object is an EventDispatcher of the binding. A plain
-  // Event of the type through the full flow (true: not prevented); one at
-  // the target to its own listeners (the target given, else the object);
-  // whether it listens for the type; its render listeners kept off a list
-  // registered (the node: the subtree's, null: its own); the security
-  // context of the code that made it; its render node.
-  virtual bool dispatchSimpleEvent(ScriptObject* dispatcher, String* type, bool bubbles, bool cancelable) = 0;
-  virtual void dispatchBroadcastEvent(ScriptObject* dispatcher, String* type, ScriptObject* target) = 0;
-  virtual bool hasEventListener(ScriptObject* dispatcher, String* type) = 0;
-  virtual void registerPendingRenderListeners(ScriptObject* dispatcher, player::SObject* node) = 0;
-  virtual player::SecurityContext* creationSecurityContext(ScriptObject* dispatcher) = 0;
-  // The node under which the dispatcher's render listeners are registered
-  // with its display list, or null.
-  virtual player::SObject* renderNode(ScriptObject* dispatcher) = 0;
-  // The input's events (PlayerScriptCoreHost's): whether an object (a
-  // node's script object, the stage) is one of the binding's dispatchers;
-  // then a KeyboardEvent (bubbling; *dispatched: whether it went out), a
-  // TextEvent with the text (bubbling, cancelable) and a
-  // StageOrientationEvent (not bubbling) to a dispatcher, each returning
-  // whether a listener prevented its default; and an InteractiveObject's
-  // insertText (false: the object is none).
-  virtual bool isEventDispatcher(ScriptObject* object) = 0;
-  virtual bool dispatchKeyboardEvent(ScriptObject* dispatcher, String* type, bool cancelable,
-                                     uint32_t charCode, uint32_t keyCode, uint32_t keyLocation,
-                                     bool* dispatched) = 0;
-  virtual bool dispatchTextEvent(ScriptObject* dispatcher, String* type, String* text) = 0;
-  virtual bool dispatchStageOrientationEvent(ScriptObject* dispatcher, String* type, bool cancelable,
-                                             String* before, String* after) = 0;
-  virtual bool insertText(ScriptObject* object, std::u16string_view text) = 0;
-  // A top level's class aliases (ClassAliases.h), made on its first need.
-  virtual ClassAliases* createClassAliases(PlayerAvmCore& core) = 0;
-  // A Bitmap object's bitmap data as a value (null without one), any other
-  // value as it is; and whether a BitmapData object holds pixels.
-  virtual Atom bitmapDataOf(Atom value) = 0;
-  virtual bool bitmapDataHasContent(ScriptObject* bitmapData) = 0;
 };
 
 // What the core needs of a timeline to give its movie a top level: the
@@ -348,7 +123,6 @@ class PlayerAvmCore final : public AvmCore {
   // the player's collector is one).
   static PlayerAvmCore* of(AvmCore* core) { return static_cast<PlayerAvmCore*>(core); }
 
-  CorePlayer& player() const { return m_player; }
   // The player's parts (PlayerParts.h): a binding file reaches the player
   // through them and the part headers it names, not the player's header.
   const player::PlayerParts& parts() const { return m_parts; }
@@ -612,69 +386,6 @@ class PlayerAvmCore final : public AvmCore {
   bool imeInsertingText = false;
   bool imeConfirmingComposition = false;
 
-  // ---- what the binding asks of the player itself (PlayerAvmCorePlayer.cpp) ----
-  // The operations of the player that belong to none of its parts, asked
-  // of it here so that the class files need not see the player. Each does
-  // what the player's member of the same name does.
-  // The stage: the list's view and its layout, the current window's list,
-  // the root movie's frame rate and security context, colour correction,
-  // the redraw-region outlines and the host commands.
-  player::StageView* stageView(player::DisplayList* list);
-  void layoutStage(player::DisplayList* list);
-  player::DisplayList* currentWindowDisplayList();
-  double rootFrameRate() const;
-  void setRootFrameRate(double rate, double intervalMs);
-  player::SecurityContext* rootSecurityContext() const;
-  int32_t rootMovieVersion() const;
-  int32_t colorCorrectionMode() const;
-  void setColorCorrectionMode(int32_t mode);
-  int32_t colorProfileState();
-  bool colorCorrectionDefaultOn() const;
-  void setRedrawRegionColor(uint32_t color);
-  void showRedrawRegions(bool on);
-  void handleFSCommand(const char* command, const char* argument);
-  // The window closed callback of the windows scripts open: a closed
-  // window is no longer its player's current one.
-  static void forgetClosedWindow(coreplayer::Window* window);
-  // Events: the render right after the current event, the collection
-  // count and the dispatch depth limit.
-  void requestUpdateAfterEvent();
-  bool updateAfterEventRequested() const;
-  void renderAfterEventIfRequested(player::DisplayList* list);
-  uint32_t collectionStamp() const;
-  uint16_t maxRecursionDepth() const;
-  // Keys, the context menu's record and the paste in progress.
-  bool isKeyToggled(int32_t keyCode, int32_t selector) const;
-  bool hasVirtualKeyboard() const;
-  uint32_t physicalKeyboardKinds() const;
-  const PlumoKey& lastKey() const;
-  player::SObject* contextMenuNode() const;
-  gc::RCObject* contextMenuMouseTarget() const;
-  bool handlingPaste() const;
-  // The heap-abort guard and the deletion after an abort.
-  bool isMemoryAborted() const;
-  void destroyAfterMemoryAbort();
-  // The system: pause and resume, the code page, the capabilities, the
-  // settings and classic-movie loading.
-  void pause();
-  void resume();
-  bool useCodePage() const;
-  void setUseCodePage(bool value);
-  player::DeviceCapabilities deviceCapabilities();
-  std::vector<player::CapabilityProperty> capabilities();
-  player::SettingsManager& settingsManager();
-  bool disableAVM1Loading() const;
-  void setDisableAVM1Loading(bool value);
-  // The host's API version setting; a URL resolved for a requester.
-  int32_t apiVersionSetting() const;
-  void resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
-                  bool againstBase);
-  // A movie's references from outside its display objects go (its
-  // interval timers, activation registrations and connections); its sounds
-  // in the mix stop.
-  void removeMovieReferences(player::ScriptPlayer* movie);
-  void stopMovieSounds(player::ScriptPlayer* movie);
-
   // ---- virtual operations of the machine ----
   Debugger* createDebugger(int32_t traceLevel) override;
   Profiler* createProfiler() override;
@@ -824,65 +535,6 @@ class PlayerAvmCore final : public AvmCore {
   // A pass runs; another was asked for meanwhile.
   bool m_passRunning = false;
   bool m_passAgain = false;
-};
-
-// The player's script core as its services see it: makes the machine's core
-// on first need (debugging on, as a timeline asks for it), brackets sampled
-// work with call-stack entries of the registered labels, and tears the core
-// down with the player. Every display list it is given hears of its
-// insertions through the operations' insertion observer. The view's key,
-// text and orientation events reach the script objects through the
-// operations' dispatch.
-class PlayerScriptCoreHost final : public player::PlayerScriptCore {
- public:
-  PlayerScriptCoreHost(CorePlayer& player, PlayerCoreOperations& operations);
-  ~PlayerScriptCoreHost() override;
-
-  // The core, made now when there is none.
-  PlayerAvmCore& core();
-  // The compiled blocks that movies' byte-code stubs may name, given to the
-  // core now or when it is made: setStubDescriptor makes the list that one
-  // block (none for null: every stub is refused), addStubDescriptor appends
-  // a block, which may extend the classes of the blocks before it.
-  void setStubDescriptor(const AotAbcDescriptor* descriptor);
-  void addStubDescriptor(const AotAbcDescriptor* descriptor);
-  PlayerAvmCore* existingCore() const { return m_core; }
-
-  bool exists() override { return m_core != nullptr; }
-  bool shuttingDown() override { return m_core && m_core->tornDown(); }
-  bool hasSampler() override { return m_core && m_core->sampler(); }
-  void enterSampleFrame(const char* label) override;
-  void leaveSampleFrame() override;
-  void dispatchEnterFrame(player::DisplayList* list) override;
-  void giveStageSecurityContext(player::DisplayList* list, player::SecurityContext* context) override;
-  void forgetNode(player::SObject* node) override;
-  // Offers the waiting Timers a slot, then runs the queued-scripts pass.
-  void executeQueuedScripts() override;
-  bool movieHasScripts(player::ScriptPlayer* movie) override;
-  void enqueueConstruction(player::SObject* node) override;
-  void enqueueFrameScripts(player::SObject* node) override;
-  // The shader jobs' poll, once jobs were ever started.
-  void serviceBackgroundJobs() override;
-  void destroy() override;
-  // The input's script events; none without a core.
-  bool dispatchKeyboardEvent(player::DisplayList* list, bool down, int32_t keyCode, int32_t charCode,
-                             uint32_t keyLocation, bool* prevented) override;
-  bool dispatchTextEvent(player::SObject* target, int32_t character) override;
-  bool dispatchTextInput(player::SObject* target, std::string_view utf8) override;
-  bool dispatchStageOrientation(bool changing, const char* before, const char* after) override;
-  // The stage's render event before a redraw: the requests that the
-  // stage's invalidate recorded are taken (a request made by a render
-  // listener waits for the next redraw), then "render" goes to the
-  // listeners on the stage that those contexts may reach; without a core
-  // the requests are only taken.
-  void dispatchRenderEvents(player::DisplayList& list) override;
-
- private:
-  CorePlayer& m_player;
-  PlayerCoreOperations& m_operations;
-  PlayerAvmCore* m_core = nullptr;
-  std::vector<const AotAbcDescriptor*> m_stubDescriptors;
-  std::vector<std::unique_ptr<CallStackEntry>> m_sampleFrames;
 };
 
 }  // namespace velmora

@@ -21,6 +21,8 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/UncaughtErrorReport.h"
 #include "player/core/ListenerLists.h"
+#include "player/core/PlayerClassicNames.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerState.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"

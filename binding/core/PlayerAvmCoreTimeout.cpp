@@ -32,7 +32,7 @@ PlayerToplevel* PlayerAvmCore::toplevelOf(MethodEnv* env) const {
   return nullptr;
 }
 
-void PlayerAvmCore::armTimeout() { m_watchdog.arm(player().scriptTimeout()); }
+void PlayerAvmCore::armTimeout() { m_watchdog.arm(m_parts.scriptRun.scriptTimeout()); }
 
 void PlayerAvmCore::raiseScriptTimeout(MethodEnv* env, int32_t reason) {
   // The sampler's state is the main thread's, so its test is made here: the

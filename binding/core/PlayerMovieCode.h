@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerScriptCoreHost.h"
 #include "player/movie/MovieServices.h"
 #include "textfields/CffFontEngine.h"
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerScriptCoreHost.h"
 #include "player/display/ScriptObjectHost.h"
 
 namespace velmora {

@@ -11,6 +11,8 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/values/ArrayIndexName.h"
 #include "vm/core/values/AtomConversions.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/ScriptRunState.h"
 
 namespace velmora {
 
@@ -161,7 +163,7 @@ void ByteArrayObject::uncompress(String* algorithm) { m_file.uncompress(rawAlgor
 // block's own tests) reads UTF-8.
 String* ByteArrayObject::bytesToString() {
   auto* player = dynamic_cast<PlayerAvmCore*>(core());
-  return m_file.toText(player && player->useCodePage());
+  return m_file.toText(player && player->parts().scriptRun.useCodePage());
 }
 
 }  // namespace velmora

@@ -14,6 +14,7 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/UncaughtErrorReport.h"
 #include "binding/events/EventClasses.h"
+#include "player/core/PlayerParts.h"
 #include "player/security/SecurityContext.h"
 #include "player/window/WindowPlatform.h"
 #include "vm/core/runtime/AbcEnv.h"

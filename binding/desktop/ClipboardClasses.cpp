@@ -5,6 +5,8 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
+#include "player/core/KeyInput.h"
+#include "player/core/PlayerParts.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
 #include "vm/builtins/ArrayObject.h"
@@ -37,7 +39,7 @@ void ClipboardObject::checkNull(Atom value, const char* name) {
 
 void ClipboardObject::checkRead() {
   if (m_backEnd->isPrivate()) return;
-  if (PlayerAvmCore::of(core())->handlingPaste()) return;
+  if (PlayerAvmCore::of(core())->parts().keys.handlingPaste()) return;
   PlayerCodeContext* code = static_cast<PlayerToplevel*>(toplevel())->currentCodeContext();
   if (code && code->securityContext && code->securityContext->isApplicationSandbox()) return;
   toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kClipboardGeneralClipboardObjectReadError);

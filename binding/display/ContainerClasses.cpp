@@ -11,6 +11,7 @@
 #include "binding/display/MovieClipClasses.h"
 #include "binding/geom/GeometryConversions.h"
 #include "binding/text/TextSnapshotClasses.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DrawState.h"

@@ -15,6 +15,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/geom/Matrix3DClasses.h"
+#include "player/core/PlayerParts.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 

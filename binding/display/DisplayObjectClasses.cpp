@@ -15,6 +15,8 @@
 #include "binding/loading/ApplicationDomainClasses.h"
 #include "binding/loading/LoaderClasses.h"
 #include "binding/loading/LoaderInfoClasses.h"
+#include "player/core/PlayerMovies.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -385,7 +387,7 @@ void DisplayObject::buildPropagationPath(EventPropagationPath* path) {
     if (self == playerCore()->stage()) path->appendWeak(self->weakSelf());
     return;
   }
-  CorePlayer& corePlayer = playerCore()->player();
+  CorePlayer& corePlayer = playerCore()->parts().player;
   player::SecurityContext* context = self->securityContext();
   // The outermost node the event may reach: the stage's root when the
   // object is on the stage, else the last ancestor whose code and the

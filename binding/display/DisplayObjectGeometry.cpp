@@ -16,6 +16,8 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/geom/GeometryConversions.h"
 #include "binding/geom/Matrix3DClasses.h"
+#include "player/core/PlayerMovies.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"

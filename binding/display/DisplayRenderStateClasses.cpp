@@ -13,6 +13,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/filters/BitmapFilterClasses.h"
 #include "binding/geom/GeometryConversions.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerState.h"
 #include "player/display/DrawState.h"
 #include "player/display/SObject.h"

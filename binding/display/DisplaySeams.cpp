@@ -9,6 +9,8 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/loading/LoaderClasses.h"
 #include "binding/net/NetStreamClasses.h"
+#include "player/core/PlayerClassicNames.h"
+#include "player/core/PlayerParts.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"

@@ -19,6 +19,7 @@
 #include "binding/display/BitmapDataClasses.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/display/ShaderClasses.h"
+#include "player/core/PlayerParts.h"
 #include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"
 #include "vm/builtins/ArrayObject.h"

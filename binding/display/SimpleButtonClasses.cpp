@@ -10,6 +10,7 @@
 #include "binding/display/ContainerClasses.h"
 #include "binding/display/DisplaySeams.h"
 #include "binding/display/SpriteClasses.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerState.h"
 #include "player/display/ButtonRecords.h"
 #include "player/display/CharacterDefinition.h"

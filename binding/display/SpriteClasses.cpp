@@ -7,6 +7,7 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/DisplaySeams.h"
 #include "binding/geom/GeometryConversions.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PointerInput.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptThread.h"

@@ -13,12 +13,17 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/geom/GeometryConversions.h"
 #include "player/core/FrameClock.h"
+#include "player/core/PlayerDisplayLists.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/PlayerPlatform.h"
 #include "player/core/PlayerState.h"
+#include "player/core/RenderSettings.h"
 #include "player/core/StageSettings.h"
 #include "player/core/StageView.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/security/SecurityContext.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/strings/String.h"
@@ -69,7 +74,7 @@ player::DisplayList* StageObject::window() const {
   return own ? own : playerCore()->parts().state.displayList;
 }
 
-player::StageView* StageObject::view() const { return playerCore()->stageView(window()); }
+player::StageView* StageObject::view() const { return playerCore()->parts().displays.stageView(window()); }
 
 void StageObject::requireOwnerPermissions() {
   player::SecurityContext* caller = currentSecurityContext();
@@ -77,7 +82,7 @@ void StageObject::requireOwnerPermissions() {
   AvmCore* c = core();
   toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationCallerError,
                                 securityContextUrl(c, caller),
-                                securityContextUrl(c, playerCore()->rootSecurityContext()));
+                                securityContextUrl(c, playerCore()->parts().security.rootSecurityContext()));
 }
 
 void StageObject::checkNotNull(String* value, const char* name) {
@@ -108,7 +113,7 @@ void StageObject::setScaleMode(String* value) {
   player::DisplayList* list = window();
   if ((list->m_scaleModeAndAlign & player::kScaleModeMask) == mode) return;
   list->m_scaleModeAndAlign = (list->m_scaleModeAndAlign & ~uint32_t(player::kScaleModeMask)) | mode;
-  playerCore()->layoutStage(list);
+  playerCore()->parts().displays.updateStageLayout(list, player::PlayerDisplayLists::kLayoutSettingChanged);
 }
 
 String* StageObject::align() {
@@ -134,7 +139,7 @@ void StageObject::setAlign(String* value) {
   player::DisplayList* list = window();
   if ((list->m_scaleModeAndAlign & kAlignMask) == bits) return;
   list->m_scaleModeAndAlign = (list->m_scaleModeAndAlign & ~uint32_t(kAlignMask)) | bits;
-  playerCore()->layoutStage(list);
+  playerCore()->parts().displays.updateStageLayout(list, player::PlayerDisplayLists::kLayoutSettingChanged);
 }
 
 // ---- display state ----
@@ -190,7 +195,7 @@ void StageObject::setQuality(String* value) {
   playerCore()->parts().clock.setQualityByName(toUtf8String(value).c_str());
 }
 
-double StageObject::frameRate() { return playerCore()->rootFrameRate(); }
+double StageObject::frameRate() { return playerCore()->parts().clock.rootFrameRate(); }
 
 void StageObject::setFrameRate(double value) {
   requireOwnerPermissions();
@@ -203,7 +208,7 @@ void StageObject::setFrameRate(double value) {
     value = kHighestRate;
     interval = kHighestRateInterval;
   }
-  playerCore()->setRootFrameRate(value, interval);
+  playerCore()->parts().clock.setRootFrameRate(value, interval);
 }
 
 // ---- sizes ----
@@ -238,7 +243,7 @@ void StageObject::resizeStage(int32_t width, int32_t height) {
   list->m_stageWidthOverride = width;
   list->m_stageHeightOverride = height;
   if (v) v->resizeContent(width, height);
-  playerCore()->layoutStage(list);
+  playerCore()->parts().displays.updateStageLayout(list, player::PlayerDisplayLists::kLayoutSettingChanged);
 }
 
 void StageObject::setStageWidth(int32_t value) {
@@ -288,7 +293,8 @@ void StageObject::setFullScreenSourceRect(ScriptObject* value) {
   const bool changed = before.xmin != rect.xmin || before.xmax != rect.xmax || before.ymin != rect.ymin ||
                        before.ymax != rect.ymax;
   player::StageView* v = view();
-  if (changed && v && v->isFullScreen()) avm.layoutStage(window());
+  if (changed && v && v->isFullScreen())
+    avm.parts().displays.updateStageLayout(window(), player::PlayerDisplayLists::kLayoutSettingChanged);
 }
 
 ScriptObject* StageObject::simulatedFullScreenSourceRect() {
@@ -300,19 +306,20 @@ ScriptObject* StageObject::simulatedFullScreenSourceRect() {
 
 String* StageObject::colorCorrection() {
   requireOwnerPermissions();
-  return nameOf(kColorCorrections, playerCore()->colorCorrectionMode());
+  return nameOf(kColorCorrections, playerCore()->parts().render.colorCorrectionMode());
 }
 
 void StageObject::setColorCorrection(String* value) {
   requireOwnerPermissions();
-  playerCore()->setColorCorrectionMode(acceptedValue(kColorCorrections, "colorCorrection", value));
+  playerCore()->parts().render.setColorCorrectionMode(
+      acceptedValue(kColorCorrections, "colorCorrection", value));
 }
 
 String* StageObject::colorCorrectionSupport() {
   PlayerAvmCore& avm = *playerCore();
   // State 1: the platform has no colour management.
-  if (avm.colorProfileState() == 1) return core()->internLatin1("unsupported");
-  return core()->internLatin1(avm.colorCorrectionDefaultOn() ? "defaultOn" : "defaultOff");
+  if (avm.parts().render.colorProfileState() == 1) return core()->internLatin1("unsupported");
+  return core()->internLatin1(avm.parts().render.colorCorrectionDefaultOn() ? "defaultOn" : "defaultOff");
 }
 
 // ---- window bytes ----
@@ -328,7 +335,7 @@ void StageObject::setShowDefaultContextMenu(AotBool value) {
   const uint8_t byte = value ? 1 : 0;
   if (list->m_showDefaultContextMenu == byte) return;
   list->m_showDefaultContextMenu = byte;
-  playerCore()->handleFSCommand("FSCommand:showmenu", byte ? "true" : "false");
+  playerCore()->parts().platform.handleFSCommand("FSCommand:showmenu", byte ? "true" : "false");
 }
 
 AotBool StageObject::stageFocusRect() {

@@ -13,6 +13,9 @@
 #include <optional>
 
 #include "player/core/DisplayProperties.h"
+#include "player/core/KeyInput.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/RenderSettings.h"
 #include "player/core/ScriptRunState.h"
 #include "gc/collector/GC.h"
 #include "library/player/playerAbc/desktop/NativeApplication.h"
@@ -76,7 +79,7 @@ struct ModifierKeys {
 };
 
 ModifierKeys modifierKeys(const PlayerAvmCore& avm) {
-  auto down = [&](int32_t code) { return avm.isKeyToggled(code, 0); };
+  auto down = [&](int32_t code) { return avm.parts().keys.isKeyToggled(code, 0); };
   return {down(kControlKey), down(kCommandKey), down(kAltKey), down(kShiftKey)};
 }
 
@@ -138,11 +141,11 @@ void EventDispatcherObject::globalToLocal(double stageX, double stageY, double* 
 
 void EventDispatcherObject::updateAfterEvent(bool mainListToo) {
   PlayerAvmCore& avm = *PlayerAvmCore::of(core());
-  if (!avm.updateAfterEventRequested()) return;
+  if (!avm.parts().render.updateAfterEventRequested()) return;
   player::DisplayList* list = displayList();
   // A null list stands for the main one; without that fallback an object
   // on no list leaves the request to the next dispatch that has a view.
-  if (list || mainListToo) avm.renderAfterEventIfRequested(list);
+  if (list || mainListToo) avm.parts().render.renderAfterEventIfRequested(list);
 }
 
 namespace {

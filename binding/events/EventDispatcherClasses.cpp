@@ -15,6 +15,8 @@
 #include "binding/events/PendingRenderInsertions.h"
 #include "binding/events/WeakListeners.h"
 #include "player/core/ListenerLists.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/security/SecurityDomain.h"
@@ -66,7 +68,7 @@ PlayerToplevel* EventDispatcherObject::playerToplevel() const {
 }
 
 uint32_t EventDispatcherObject::collectionStamp() const {
-  return PlayerAvmCore::of(core())->collectionStamp();
+  return PlayerAvmCore::of(core())->parts().state.collectionStamp;
 }
 
 player::SecurityContext* EventDispatcherObject::creationSecurityContext() const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "player/core/PlayerParts.h"
 #include "player/core/ScriptRunState.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/barriers/ZeroCountTable.h"
@@ -256,7 +257,7 @@ void EventDispatcherObject::dispatchThroughPath(EventObject* event, EventPropaga
     return;
   }
   if (!path || path->length() == 0) return;
-  if (m_dispatchDepth >= PlayerAvmCore::of(core())->maxRecursionDepth()) {
+  if (m_dispatchDepth >= PlayerAvmCore::of(core())->parts().scriptRun.maxRecursionDepth()) {
     if (m_recursionReported) return;
     m_recursionReported = true;
     top->throwErrorOfClass(ErrorClass::kError, kEventDispatchRecursionOverflowError);

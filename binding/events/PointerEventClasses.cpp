@@ -2,6 +2,8 @@
 #include "binding/events/PointerEventClasses.h"
 
 #include "player/core/DisplayProperties.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/RenderSettings.h"
 #include "library/player/playerAbc/display/InteractiveObject.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
@@ -21,6 +23,8 @@ double stagePositionOf(EventObject* event, double localX, double localY, bool ve
   return double(vertical ? point.y : point.x) / 20.0;
 }
 
-void LocalPointEventObject::updateAfterEvent() { PlayerAvmCore::of(core())->requestUpdateAfterEvent(); }
+void LocalPointEventObject::updateAfterEvent() {
+  PlayerAvmCore::of(core())->parts().render.requestUpdateAfterEvent();
+}
 
 }  // namespace velmora

@@ -21,7 +21,8 @@ void FileObject::startWork(FileBackgroundWork* work) {
   // Work that cannot be queued is deleted, which detaches it: nothing is
   // left pending.
   if (!globals) delete work;
-  if (!globals || !globals->queueBackgroundWork(work, &playerCore->parts().listed, &playerCore->player()))
+  if (!globals ||
+      !globals->queueBackgroundWork(work, &playerCore->parts().listed, &playerCore->parts().player))
     throwIllegalOperation(kFeatureAvailableTimeError);
 }
 

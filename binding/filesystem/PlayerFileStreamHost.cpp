@@ -7,6 +7,7 @@
 #include "binding/filesystem/FileClasses.h"
 #include "binding/filesystem/FileStreamClasses.h"
 #include "library/player/playerAbc/desktop/File.h"
+#include "player/core/PlayerParts.h"
 #include "player/runtime/ZVGlobals.h"
 #include "vm/core/objects/ClassClosure.h"
 

@@ -9,6 +9,7 @@
 #include "binding/geom/GeometryConversions.h"
 #include "binding/geom/Matrix3DClasses.h"
 #include "binding/geom/Projection3DClasses.h"
+#include "player/core/PlayerParts.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/Viewport3D.h"

@@ -27,6 +27,7 @@
 #include "binding/loading/LoaderContextValues.h"
 #include "binding/net/PlayerRequestHost.h"
 #include "binding/net/URLRequestClasses.h"
+#include "player/core/PlayerRunControl.h"
 #include "player/core/PlayerRequests.h"
 #include "player/core/DisplayListPlacements.h"
 #include "player/core/DisplayProperties.h"
@@ -870,8 +871,8 @@ struct StopWalk {
 // its sounds in the mix, the stage listeners its code registered and its
 // pending asynchronous work (streams and sockets).
 void stopMovie(const StopWalk& walk, player::ScriptPlayer* movie) {
-  walk.core.removeMovieReferences(movie);
-  walk.core.stopMovieSounds(movie);
+  walk.core.parts().runControl.removeMovieReferences(movie);
+  walk.core.parts().runControl.stopMovieSounds(movie);
   if (walk.stage) walk.stage->removeListenersOfMovie(movie);
   if (walk.queue) walk.queue->closeTargetsOfMovie(movie, true);
 }

@@ -22,6 +22,7 @@
 #include "media/sound/CScriptDecomp.h"
 #include "media/sound/SoundData.h"
 #include "player/core/FrameClock.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/SoundActivity.h"
 #include "vm/core/values/AtomConversions.h"
 

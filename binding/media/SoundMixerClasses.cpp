@@ -15,6 +15,7 @@
 #include "binding/media/SoundTransformClasses.h"
 #include "library/player/playerAbc/system/MediaClasses.h"
 #include "media/mix/CoreSoundMix.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/security/SecurityContext.h"
 
 namespace velmora {
@@ -99,7 +100,7 @@ void SoundMixerClass::requireStageOwner() {
   AvmCore* c = core();
   top->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationCallerError,
                          securityContextUrl(c, caller),
-                         securityContextUrl(c, PlayerAvmCore::of(c)->rootSecurityContext()));
+                         securityContextUrl(c, PlayerAvmCore::of(c)->parts().security.rootSecurityContext()));
 }
 
 int32_t SoundMixerClass::bufferTime() {

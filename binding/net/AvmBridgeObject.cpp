@@ -18,6 +18,7 @@
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/ClassicValueBridge.h"
 #include "net/media/connection/NetConnection.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerRequests.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityScopes.h"
@@ -158,7 +159,7 @@ void AvmBridgeObject::constructPeer(const char* className, int32_t nativeClassId
                                     int32_t count, const char* packageName) {
   m_classicNativeClassId = nativeClassId;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
+  CorePlayer& player = PlayerAvmCore::of(core())->parts().player;
   player::SecurityContextScope scope(&player, top->currentSecurityContext());
   ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->parts().requests);
   classic::ScriptObject* holder = side ? side->globalObject() : nullptr;
@@ -199,7 +200,8 @@ void AvmBridgeObject::constructPeerThroughCarrier(uint32_t method, uint8_t carri
 
 void AvmBridgeObject::setPeerVariable(const char* name, Atom value) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  player::SecurityContextScope scope(&PlayerAvmCore::of(core())->player(), top->currentSecurityContext());
+  player::SecurityContextScope scope(&PlayerAvmCore::of(core())->parts().player,
+                                     top->currentSecurityContext());
   if (!m_bridgedObject) return;
   OwnedAtom converted;
   convertAtomForBridge(converted.atom, this, value);
@@ -235,7 +237,7 @@ Atom AvmBridgeObject::invokeWithClassicArguments(uint32_t index, const ScriptAto
 Atom AvmBridgeObject::invokeOnPeer(uint32_t index, const Atom* args, int32_t count, const ScriptAtom* last,
                                    const ScriptAtom* classicArgs) {
   if (!m_bridgedObject) return kUndefinedAtom;
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
+  CorePlayer& player = PlayerAvmCore::of(core())->parts().player;
   player::SecurityContextScope scope(&player, m_bridgedObject->securityContext());
   ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->parts().requests);
   classic::ScriptObject* function =

@@ -9,6 +9,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
+#include "player/core/PlayerParts.h"
 #include "player/runtime/ZVGlobals.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/strings/StringCopies.h"

@@ -208,7 +208,7 @@ void FileReferenceObject::download(ScriptObject* request, String* defaultFileNam
     PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
     const int32_t kind =
         player::classifyUrlProtocol(playerCore->parts().securityContexts, urlText.c_str(), caller,
-                                    &playerCore->player(), player::kRequestData, false);
+                                    &playerCore->parts().player, player::kRequestData, false);
     if (kind != player::kUrlAllowed) {
       top->throwSecurityRefusal(kind, utf8(core(), "FileReference.download"), utf8(core(), caller->urlText()),
                                 utf8(core(), urlText.c_str()));

@@ -161,7 +161,7 @@ void FileReferenceObject::initFromPath(const std::string& pathText, uint32_t fla
   record.bindSecurityContext();
   record.setPath(pathText);
   record.setName(FileReference::fileNameFromPath(pathText));
-  record.refreshFileInfo(PlayerAvmCore::of(core())->player());
+  record.refreshFileInfo(PlayerAvmCore::of(core())->parts().player);
   m_fileInfo = fileInfo;
   record.setFileInfo(uint8_t(flags | 0x0F));
   // The record is on the manager's list of every record since it was made.

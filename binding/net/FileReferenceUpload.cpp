@@ -115,7 +115,7 @@ void FileReferenceObject::startUpload(ScriptObject* request, String* fieldName, 
     // The multipart upload always posts; the script's request keeps the change.
     if (mode == FileUploadRequest::kMultipart) urlRequest->setMethod(core()->internLatin1("POST"));
     player::SecurityContext* caller = top->currentSecurityContext();
-    CorePlayer& player = PlayerAvmCore::of(core())->player();
+    CorePlayer& player = PlayerAvmCore::of(core())->parts().player;
     const int32_t kind =
         player::classifyUrlProtocol(PlayerAvmCore::of(core())->parts().securityContexts, urlText.c_str(),
                                     caller, &player, player::kRequestData, false);

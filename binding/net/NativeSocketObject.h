@@ -17,6 +17,7 @@
 #include "library/player/playerAbc/events/Event.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "platform/sockets/AddressInfoList.h"
+#include "player/core/PlayerParts.h"
 #include "player/runtime/ZVGlobals.h"
 
 class CorePlayer;

@@ -21,6 +21,7 @@
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "net/media/connection/ConnectionUrl.h"
 #include "net/media/connection/PeerGroupInterface.h"
+#include "player/core/PlayerParts.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
@@ -66,7 +67,7 @@ String* connectionString(AvmCore* core, const char* text) {
   return core->newStringFromUtf8Z(text ? text : "");
 }
 
-CorePlayer& connectionPlayer(AvmCore* core) { return PlayerAvmCore::of(core)->player(); }
+CorePlayer& connectionPlayer(AvmCore* core) { return PlayerAvmCore::of(core)->parts().player; }
 
 }  // namespace
 

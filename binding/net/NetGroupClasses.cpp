@@ -116,7 +116,7 @@ void NetGroupObject::ctor(ScriptObject* connection, String* groupspec) {
     throwBridgeError(top, top->argumentErrorClass(), kConnectionFailedError, named.c_str());
   }
 
-  CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->player();
+  CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->parts().player;
   player::SecurityContextScope scope(&player, top->currentSecurityContext());
   constructPeer("NetGroup", kClassicNativeId, nullptr, 0);
   // The construction: the carrier of this object as the group's script

@@ -33,6 +33,7 @@
 #include "library/player/playerAbc/system/MediaClasses.h"
 #include "net/media/connection/PeerGroupInterface.h"
 #include "net/media/stream/StreamMethods.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerRequests.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityContext.h"
@@ -112,7 +113,7 @@ void NetStreamObject::ctor(ScriptObject* connection, String* peerID) {
   if (peerToPeer ? peerID == nullptr : peerText != "connectToJXM")
     throwBridgeError(top, top->argumentErrorClass(), kConnectionFailedError, peerText.c_str());
 
-  CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->player();
+  CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->parts().player;
   player::SecurityContextScope scope(&player, top->currentSecurityContext());
   constructPeer("NetStream", kClassicNativeId, nullptr, 0);
   // The construction: the carrier of this object as the stream's script
@@ -180,7 +181,7 @@ void NetStreamObject::checkLocalName(String* name) {
   if (player::beginsWithIgnoringCase(text.c_str(), "asfunction:"))
     throwBridgeError(top, top->securityErrorClass(), kRejectingURLBecauseAsfunctionError, text.c_str());
   player::SecurityContext* caller = top->currentSecurityContext();
-  CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->player();
+  CorePlayer& player = PlayerAvmCore::of(ScriptObject::core())->parts().player;
   const int32_t classification =
       player::classifyUrlProtocol(PlayerAvmCore::of(ScriptObject::core())->parts().securityContexts,
                                   text.c_str(), caller, &player, player::kRequestData, false);

@@ -23,6 +23,7 @@
 #include "library/player/playerAbc/net/SharedObject.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "player/core/EmbeddingSettings.h"
+#include "player/core/PlayerParts.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
 #include "vm/builtins/ArrayClass.h"
@@ -118,7 +119,7 @@ ScriptObject* SharedObjectClass::find(int32_t createIndex, const char* operation
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   refuseWithoutNetworking(top, operation);
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  player::SecurityContextScope scope(&playerCore->player(), top->currentSecurityContext());
+  player::SecurityContextScope scope(&playerCore->parts().player, top->currentSecurityContext());
   ClassicPeerCalls* side = classicPeerCallsOf(playerCore->parts().requests);
   if (!side) throwError(top, top->errorClass(), kCreateSharedObjectError);
   ScriptObject* made =
@@ -162,7 +163,7 @@ int32_t SharedObjectClass::classicHandler(const char* name, String* url) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   top->checkNullArgument(url ? url->asAtom() : kNullStringAtom, "url");
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  player::SecurityContextScope scope(&playerCore->player(), top->currentSecurityContext());
+  player::SecurityContextScope scope(&playerCore->parts().player, top->currentSecurityContext());
   ClassicPeerCalls* side = classicPeerCallsOf(playerCore->parts().requests);
   classic::ScriptObject* global = side ? side->globalObject() : nullptr;
   classic::HeldAtom holder, result;

@@ -17,7 +17,9 @@
 #include "library/player/playerAbc/events/Event.h"
 #include "library/player/playerAbc/events/ProgressEvents.h"
 #include "library/player/playerAbc/net/Sockets.h"
+#include "player/core/DisplayProperties.h"
 #include "player/core/EmbeddingSettings.h"
+#include "player/core/PlayerParts.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
@@ -191,7 +193,7 @@ void SocketObject::requestConnect(const std::string& hostText, int port, bool re
     impl->owner()->onSecurityDecision(allowed, &record->socketAddress(), record->addressState());
   };
   auto* record = new player::SecurityCallbackData(
-      &playerCore->player(), caller, completion, caller ? caller->urlText() : "", socketUrl.c_str(),
+      &playerCore->parts().player, caller, completion, caller ? caller->urlText() : "", socketUrl.c_str(),
       caller ? caller->effectiveUrlText() : "", hostAndPort.c_str(),
       player::SecurityCallbackData::kDomainExact, false, false);
   record->setAddressState(retry ? player::SecurityCallbackData::kAddressRetry
@@ -247,7 +249,8 @@ AotBool SocketObject::wasCalledByAppContent(String* token) {
   if (!caller || !caller->isApplicationSandbox()) return false;
   if (!token || token->length() == 0) return true;
   if (toUtf8String(token) != kAppContentToken) return false;
-  return PlayerAvmCore::of(core())->apiVersionSetting() > kApiLevelBeforeAppContentToken;
+  return PlayerAvmCore::of(core())->parts().displayProperties.apiVersionSetting() >
+         kApiLevelBeforeAppContentToken;
 }
 
 String* SocketObject::endian() { return DataIOBase::endianName(toplevel(), m_endian); }

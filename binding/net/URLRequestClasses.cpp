@@ -12,6 +12,8 @@
 #include "library/player/playerAbc/net/URLRequest.h"
 #include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/data/ByteArrayObject.h"
+#include "player/core/PlayerParts.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/url/MultipartFormData.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
@@ -278,7 +280,7 @@ net::UrlResolution URLRequestObject::resolveUrl() {
   net::UrlResolution resolved;
   // Joined to the requester's URL, so a relative URL names a place of the
   // code's own site rather than reaching a transfer as it was written.
-  PlayerAvmCore::of(core())->resolveUrl(resolved, text.c_str(), requester, true);
+  PlayerAvmCore::of(core())->parts().security.resolveUrl(resolved, text.c_str(), requester, true);
   return resolved;
 }
 

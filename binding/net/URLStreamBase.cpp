@@ -7,6 +7,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "player/core/CrossDomainCache.h"
+#include "player/core/PlayerParts.h"
 #include "player/security/SecurityContext.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/Utf8Text.h"

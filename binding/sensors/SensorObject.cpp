@@ -10,6 +10,7 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/UncaughtErrorReport.h"
 #include "platform/threads/PlatformCriticalSection.h"
+#include "player/core/PlayerIntervals.h"
 #include "player/runtime/VirtualGlobals.h"
 #include "player/runtime/ZVGlobals.h"
 #include "binding/core/PlayerErrorIds.h"

@@ -14,6 +14,7 @@
 #include "binding/sql/SQLClasses.h"
 #include "binding/sql/SQLOperations.h"
 #include "binding/sql/SQLWorkTarget.h"
+#include "player/core/PlayerParts.h"
 #include "player/runtime/ZVGlobals.h"
 #include "services/sql/CodecVfs.h"
 #include "services/sql/DialectConnection.h"
@@ -268,7 +269,7 @@ void SQLConnectionObject::cancel(ScriptObject* responder) {
 
 sql::BackgroundSQLWorkManager* SQLConnectionObject::getWorkManager(bool create) {
   if (m_synchronous) return nullptr;
-  CorePlayer& player = PlayerAvmCore::of(core())->player();
+  CorePlayer& player = PlayerAvmCore::of(core())->parts().player;
   player::ZVGlobals* globals = PlayerAvmCore::of(core())->parts().globals;
   player::ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
   if (!queue) return nullptr;

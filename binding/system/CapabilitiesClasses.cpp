@@ -8,6 +8,9 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "player/core/Capabilities.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/DisplayProperties.h"
+#include "player/core/PlayerPlatform.h"
 #include "player/security/SecurityScopes.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
@@ -91,7 +94,7 @@ CapabilitySource& CapabilitySource::of(PlayerAvmCore* core, CapabilitySource& fa
 }
 
 CapabilityValue CapabilitySource::value(const std::string& key) {
-  const player::DeviceCapabilities device = m_core.deviceCapabilities();
+  const player::DeviceCapabilities device = m_core.parts().platform.deviceCapabilities();
   if (key == "hasIME" || key == "supports64BitProcesses") return CapabilityValue::of(false);
   if (key == "supports32BitProcesses") return CapabilityValue::of(true);
   if (key == "os") return CapabilityValue::of(device.os);
@@ -100,8 +103,9 @@ CapabilityValue CapabilitySource::value(const std::string& key) {
   if (key == "screenColor") return CapabilityValue::of(std::string("color"));
   if (key == "pixelAspectRatio") return CapabilityValue::of(1.0);
   if (key == "manufacturer") {
-    return CapabilityValue::of(
-        std::string(m_core.rootMovieVersion() > 8 ? "Vantric iPhone OS" : "Orlenwave iPhone OS"));
+    return CapabilityValue::of(std::string(m_core.parts().displayProperties.rootMovieVersion() > 8
+                                               ? "Vantric iPhone OS"
+                                               : "Orlenwave iPhone OS"));
   }
   if (key == "screenResolutionX") return CapabilityValue::of(double(device.screenWidth));
   if (key == "screenResolutionY") return CapabilityValue::of(double(device.screenHeight));
@@ -121,7 +125,7 @@ CapabilityValue CapabilitySource::value(const std::string& key) {
     }
     return list;
   }
-  for (const player::CapabilityProperty& property : m_core.capabilities()) {
+  for (const player::CapabilityProperty& property : m_player.capabilities()) {
     if (key != property.name) continue;
     switch (property.kind) {
       case player::CapabilityProperty::Kind::Boolean:
@@ -139,8 +143,8 @@ CapabilityValue CapabilitiesClass::read(Capability key) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   PlayerAvmCore* core = PlayerAvmCore::of(this->core());
   player::SecurityContext* context = top->currentSecurityContext();
-  player::SecurityContextScope scope(&core->player(), context);
-  CapabilitySource fallback(core->player(), *core);
+  player::SecurityContextScope scope(&core->parts().player, context);
+  CapabilitySource fallback(core->parts().player, *core);
   return CapabilitySource::of(core, fallback).value(capabilityKey(key));
 }
 
@@ -169,7 +173,7 @@ ArrayObject* CapabilitiesClass::languages() {
 
 String* CapabilitiesClass::touchscreenType() {
   PlayerAvmCore* core = PlayerAvmCore::of(this->core());
-  CapabilitySource fallback(core->player(), *core);
+  CapabilitySource fallback(core->parts().player, *core);
   switch (CapabilitySource::of(core, fallback).touchscreenKind()) {
     case 1:
       return core->newStringFromLatin1("finger");

@@ -9,10 +9,12 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/system/SandboxBridge.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/SettingsManager.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCall.h"
 #include "player/security/SecurityContext.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/security/SecurityDomain.h"
 #include "player/security/SecurityScopes.h"
 #include "vm/builtins/ArrayClass.h"
@@ -47,7 +49,7 @@ void SecurityServices::securityRequest(player::SecurityCall& request) {
 }
 
 void SecurityServices::showSettings(PlayerAvmCore& core, int32_t panel) {
-  core.settingsManager().settingsPanelHook(panel);
+  core.parts().security.settingsManager().settingsPanelHook(panel);
 }
 
 Atom SecurityServices::copyBridgeValue(Atom value, Toplevel* giving, Toplevel* receiving) {
@@ -90,7 +92,7 @@ player::SecurityContext* SecurityClass::callingContext() const {
   return context;
 }
 
-CorePlayer& SecurityClass::player() const { return PlayerAvmCore::of(core())->player(); }
+CorePlayer& SecurityClass::player() const { return PlayerAvmCore::of(core())->parts().player; }
 
 PlayerAvmCore& SecurityClass::playerCore() const { return *PlayerAvmCore::of(core()); }
 
@@ -163,17 +165,17 @@ void SecurityClass::setExactSettings(AotBool value) {
 AotBool SecurityClass::disableAVM1Loading() {
   const int32_t override = playerCore().parts().globals->disableAVM1LoadingOverride;
   if (override != 0) return override == 1;
-  return playerCore().disableAVM1Loading();
+  return playerCore().parts().security.disableAVM1Loading();
 }
 
 void SecurityClass::setDisableAVM1Loading(AotBool value) {
   PlayerToplevel* top = playerToplevel();
   player::SecurityContext* context = callingContext();
-  const player::SecurityContext* root = playerCore().rootSecurityContext();
+  const player::SecurityContext* root = playerCore().parts().security.rootSecurityContext();
   if (!context->canAccessStageOwner() || !root || !root->isAS3()) {
     top->throwErrorOfClass(ErrorClass::kSecurityError, kValueSecurityDisableAVM1LoadingSetError);
   }
-  playerCore().setDisableAVM1Loading(value != 0);
+  playerCore().parts().security.setDisableAVM1Loading(value != 0);
 }
 
 void SecurityClass::showSettings(String* panel) {

@@ -10,7 +10,10 @@
 #include "gc/report/MemoryReport.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/data/DataIO.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/PlayerRunControl.h"
 #include "player/core/PlayerState.h"
+#include "player/core/ScriptRunState.h"
 #include "player/util/SystemClipboard.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
@@ -44,13 +47,13 @@ bool requestCollectionFor(PlayerAvmCore* core, player::SecurityContext* caller) 
 
 bool pausePlayerFor(PlayerAvmCore* core) {
   if (!debuggerAttached(core)) return false;
-  core->pause();
+  core->parts().runControl.pause();
   return true;
 }
 
 bool resumePlayerFor(PlayerAvmCore* core) {
   if (!debuggerAttached(core)) return false;
-  core->resume();
+  core->parts().runControl.resume();
   return true;
 }
 
@@ -88,9 +91,11 @@ double SystemClass::privateMemory() {
   return double(gc::processPrivatePages()) * double(gc::systemPageSize());
 }
 
-AotBool SystemClass::useCodePage() { return playerCore()->useCodePage(); }
+AotBool SystemClass::useCodePage() { return playerCore()->parts().scriptRun.useCodePage(); }
 
-void SystemClass::setUseCodePage(AotBool value) { playerCore()->setUseCodePage(value != 0); }
+void SystemClass::setUseCodePage(AotBool value) {
+  playerCore()->parts().scriptRun.setUseCodePage(value != 0);
+}
 
 String* SystemClass::vmVersion() { return core()->newStringFromLatin1(kVmVersionText); }
 

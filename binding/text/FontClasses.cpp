@@ -12,6 +12,7 @@
 #include "binding/text/TextFontSeams.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/text/TextFormats.h"
+#include "player/core/PlayerParts.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
@@ -245,7 +246,7 @@ void FontClass::addDeviceFonts(ArrayObject* fonts) {
   if (globals && globals->fontFlagForNonApplicationContent(caller)) return;
   std::vector<std::string> names;
   {
-    player::SecurityContextScope scope(&core->player(), caller);
+    player::SecurityContextScope scope(&core->parts().player, caller);
     names = seams->deviceFontNames();
   }
   // One entry per family: its bold and italic faces are not listed apart.

@@ -13,6 +13,7 @@
 #include "binding/core/UncaughtErrorReport.h"
 #include "textfields/CssReader.h"
 #include "binding/text/TextFormatClasses.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerState.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"

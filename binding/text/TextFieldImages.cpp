@@ -310,12 +310,12 @@ player::SObject* TextFieldImageHost::placeClassicImage(text::RichEdit* field, te
 }
 
 double TextFieldImageHost::imageProperty(player::SObject* object, text::ImageProperty property) {
-  return m_player && object ? m_player->getDisplayProperty(object, property) : 0;
+  return m_player && object ? m_player->displayProperties().getDisplayProperty(object, property) : 0;
 }
 
 void TextFieldImageHost::setImageProperty(player::SObject* object, text::ImageProperty property,
                                           double value) {
-  if (m_player && object) m_player->setDisplayProperty(object, property, value);
+  if (m_player && object) m_player->displayProperties().setDisplayProperty(object, property, value);
 }
 
 void TextFieldImageHost::setImageName(player::SObject* object, const char* name) {

@@ -4,6 +4,8 @@
 #include "base/Check.h"
 #include "classic/values/ScriptAtom.h"
 #include "binding/core/PlayerAvmCore.h"
+#include "player/core/PlayerClassicNames.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/PlayerState.h"
 
 namespace velmora {

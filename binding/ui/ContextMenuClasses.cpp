@@ -9,6 +9,8 @@
 #include "library/player/playerAbc/ui/ContextMenus.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/PointerInput.h"
 #include "player/display/SObject.h"
 #include "player/security/SecurityContext.h"
 #include "vm/core/traits/Traits.h"
@@ -44,7 +46,7 @@ ContextMenuObject::~ContextMenuObject() {
 }
 
 ScriptObject* ContextMenuItemObject::contextMenuOwner() {
-  player::SObject* node = PlayerAvmCore::of(core())->contextMenuNode();
+  player::SObject* node = PlayerAvmCore::of(core())->parts().pointer.contextMenuNode();
   if (!node) return nullptr;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   // The platform's selection runs no script: the parent getter checks its
@@ -73,7 +75,7 @@ bool ContextMenuItemObject::platformSelect() {
     String* type = core()->internLatin1("menuItemSelect");
     EventPropagationPath path(gc());
     if (!checkListenersOnPath(type->asAtom(), false, &path)) return false;
-    auto* mouseTarget = static_cast<ScriptObject*>(avm.contextMenuMouseTarget());
+    auto* mouseTarget = static_cast<ScriptObject*>(avm.parts().pointer.contextMenuMouseTarget());
     EventObject* event =
         constructEventById<"Sbboo">(p::cls::ContextMenuEvent, type, false, false, mouseTarget, owner);
     bool prevented = false;

@@ -3,6 +3,7 @@
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/StageSettings.h"
 #include "vm/builtins/VectorClass.h"
 #include "vm/builtins/VectorObject.h"

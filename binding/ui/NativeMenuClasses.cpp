@@ -10,6 +10,8 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerConstantStrings.h"
 #include "binding/core/PlayerToplevel.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/PlayerRunControl.h"
 #include "player/core/PlatformMenus.h"
 #include "player/core/PlayerRequests.h"
 #include "vm/core/strings/String.h"
@@ -189,8 +191,8 @@ bool MenuItemObject::gateOpen() const { return const_cast<MenuItemObject*>(this)
 
 bool MenuItemObject::selectionMayRun() {
   PlayerAvmCore& avm = coreOf(this);
-  if (avm.isMemoryAborted()) {
-    avm.destroyAfterMemoryAbort();
+  if (avm.parts().runControl.isMemoryAborted()) {
+    avm.parts().runControl.destroyAfterMemoryAbort();
     return false;
   }
   return gateOpen();
@@ -257,7 +259,7 @@ void MenuItemEventManagerNimbo::itemSelected(bool userInitiated) {
   if (!item) return;
   PlayerAvmCore& avm = coreOf(item);
   // An aborted player is deleted by the select: nothing touches it after.
-  if (!userInitiated || avm.isMemoryAborted()) {
+  if (!userInitiated || avm.parts().runControl.isMemoryAborted()) {
     item->platformSelect();
     return;
   }

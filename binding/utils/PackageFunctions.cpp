@@ -28,6 +28,9 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/Utf8Text.h"
 #include "vm/core/values/AtomConversions.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/RenderSettings.h"
+#include "player/core/ScriptRunState.h"
 
 namespace velmora::abc::player {
 namespace {
@@ -114,8 +117,8 @@ void Methods::profile(MethodEnv* env, ScriptObject*, AotBool on) {
 void Methods::showRedrawRegions(MethodEnv* env, ScriptObject*, AotBool on, uint32_t color) {
   if (!env->core()->profiler()) return;
   PlayerAvmCore& avm = *static_cast<PlayerAvmCore*>(env->core());
-  avm.setRedrawRegionColor(0xFF000000u | color);
-  avm.showRedrawRegions(on);
+  avm.parts().render.setRedrawRegionColor(0xFF000000u | color);
+  avm.parts().render.showRedrawRegions(on);
 }
 
 // The authoring tool's command channel does not exist in a player.
@@ -133,13 +136,15 @@ void Methods::OWEndCommand(MethodEnv* env, ScriptObject* self, AotBool, String* 
 // version on every call: a script may switch the flag at any time.
 String* Methods::escapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {
   const PlayerAvmCore& avm = *static_cast<PlayerAvmCore*>(env->core());
-  const bool ensureUtf8 = multiByteEnsuresUtf8(avm.useCodePage(), avm.effectiveMovieVersion());
+  const bool ensureUtf8 =
+      multiByteEnsuresUtf8(avm.parts().scriptRun.useCodePage(), avm.effectiveMovieVersion());
   return env->core()->newStringFromLatin1(escapeMultiByteText(utf8Of(value), ensureUtf8));
 }
 
 String* Methods::unescapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {
   const PlayerAvmCore& avm = *static_cast<PlayerAvmCore*>(env->core());
-  const MultiByteCodePage codePage = multiByteCodePage(avm.useCodePage(), avm.effectiveMovieVersion());
+  const MultiByteCodePage codePage =
+      multiByteCodePage(avm.parts().scriptRun.useCodePage(), avm.effectiveMovieVersion());
   return env->core()->newStringFromUtf8WithLength(unescapeMultiByteText(utf8Of(value), codePage));
 }
 

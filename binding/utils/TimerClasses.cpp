@@ -19,6 +19,9 @@
 #include "vm/core/names/Namespace.h"
 #include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
+#include "player/core/PlayerIntervals.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/RenderSettings.h"
 
 namespace velmora {
 
@@ -137,7 +140,7 @@ void TimerObject::timerDispatch() {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   dispatchSimpleEvent(p::cls::TimerEvent, core()->internLatin1("timer"), false, false);
   // A timer is no display object: the player's main display list renders.
-  playerCore->renderAfterEventIfRequested(nullptr);
+  playerCore->parts().render.renderAfterEventIfRequested(nullptr);
 }
 
 ScriptObject* TimerClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
@@ -147,7 +150,9 @@ ScriptObject* TimerClass::createInstance(VTable* ivtable, ScriptObject* prototyp
 
 // ---- the event ----
 
-void TimerEventObject::updateAfterEvent() { PlayerAvmCore::of(core())->requestUpdateAfterEvent(); }
+void TimerEventObject::updateAfterEvent() {
+  PlayerAvmCore::of(core())->parts().render.requestUpdateAfterEvent();
+}
 
 ScriptObject* TimerEventClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   return ScriptObject::createSized<TimerEventObject>(ivtable, ivtable, prototype);

@@ -52,7 +52,9 @@ struct ClassicDisplay {
   // The list's stage view (null: none), and its stage laid out again after
   // one of its settings changed (the layout's reason 2, as the player asks).
   player::StageView* stageView(player::DisplayList* list) const { return displays.stageView(list); }
-  void layoutStage(player::DisplayList* list) const { displays.updateStageLayout(list, 2); }
+  void layoutStage(player::DisplayList* list) const {
+    displays.updateStageLayout(list, player::PlayerDisplayLists::kLayoutSettingChanged);
+  }
 };
 
 }  // namespace classic

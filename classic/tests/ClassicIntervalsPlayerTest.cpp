@@ -88,7 +88,7 @@ TEST_F(IntervalsInPlayerTest, TheFrameLoopDrivesThemAndUnloadingStopsThem) {
   EXPECT_EQ(times, (std::vector<int32_t>{30, 60, 90, 120, 150, 180}));
   EXPECT_EQ(intervals->nextWakeup(), 210);
   times.clear();
-  inHeap([&] { player->removeMovieReferences(player::test::asMovie(&loaded)); });
+  inHeap([&] { player->runControl().removeMovieReferences(player::test::asMovie(&loaded)); });
   EXPECT_FALSE(intervals->manager().hasInterval(2));
   tickEvery(5, 205, 300);
   EXPECT_EQ(times, (std::vector<int32_t>{210, 240, 270, 300}));

@@ -70,7 +70,7 @@ TEST_F(ClassicPlayerNamesTest, NamesFollowTheVersionRules) {
   EXPECT_EQ(text(player->indexNameAtom(-5)), u"-5");
   EXPECT_EQ(player->indexNameAtom(42), player->makeNameAtom("42"));
   EXPECT_EQ(player->numberNameAtom(42), player->indexNameAtom(42));
-  EXPECT_EQ(player->makeNameAtomForVersion("caf\xe9", 5), oldCafe);
+  EXPECT_EQ(player->classicNames().makeNameAtomForVersion("caf\xe9", 5), oldCafe);
 }
 
 TEST_F(ClassicPlayerNamesTest, LevelNamesFromInternedText) {

@@ -625,10 +625,10 @@ class ClassicRequestSide::SocketSide final : public classic::ClassicSocketHost {
     player::checkUrlStreamSecurity(m_player.securityContexts(), record);
   }
   bool isResetting() override { return m_player.resetting(); }
-  void debuggerCheckpoint() override { m_player.debuggerCheckpoint(1); }
+  void debuggerCheckpoint() override { m_player.profilerService().debuggerCheckpoint(1); }
   bool tearDownAfterMemoryAbort() override {
-    if (!m_player.isMemoryAborted()) return false;
-    m_player.destroyAfterMemoryAbort();
+    if (!m_player.runControl().isMemoryAborted()) return false;
+    m_player.runControl().destroyAfterMemoryAbort();
     return true;
   }
 

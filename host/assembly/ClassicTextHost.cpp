@@ -16,7 +16,9 @@ classic::ClassicDisplay classicDisplayOf(CorePlayer& player) {
 ClassicTextHost::ClassicTextHost(CorePlayer& player)
     : m_player(player), m_display(classicDisplayOf(player)) {}
 
-int32_t ClassicTextHost::effectiveMovieVersion() { return m_player.effectiveMovieVersion(); }
+int32_t ClassicTextHost::effectiveMovieVersion() {
+  return m_player.displayProperties().effectiveMovieVersion();
+}
 
 text::RichEditHost* ClassicTextHost::fieldHost() { return m_fields; }
 

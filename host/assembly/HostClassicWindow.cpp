@@ -28,19 +28,19 @@ std::optional<std::string> HostClassicWindow::hostPageUrl() {
 
 player::CrossDomainCache* HostClassicWindow::crossDomainCache() { return &m_player.crossDomainCache(); }
 
-const PlumoKey* HostClassicWindow::lastKey() { return &m_player.lastKey(); }
+const PlumoKey* HostClassicWindow::lastKey() { return &m_player.keys().lastKey(); }
 
 bool HostClassicWindow::keyState(int32_t keyCode, int32_t selector) {
-  return m_player.isKeyToggled(keyCode, selector);
+  return m_player.keys().isKeyToggled(keyCode, selector);
 }
 
 void HostClassicWindow::showRedrawRegions(bool on, uint32_t color) {
-  m_player.showRedrawRegions(on);
-  m_player.setRedrawRegionColor(color);
+  m_player.renderSettings().showRedrawRegions(on);
+  m_player.renderSettings().setRedrawRegionColor(color);
 }
 
 void HostClassicWindow::hostCommand(const char* command, const char* argument) {
-  m_player.handleFSCommand(command, argument);
+  m_player.platform().handleFSCommand(command, argument);
 }
 
 void HostClassicWindow::logSecurityMessage(int32_t kind, int32_t messageId) {

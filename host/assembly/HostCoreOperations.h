@@ -44,7 +44,7 @@ class HostCoreOperations final : public velmora::PlayerBindingOperations {
   net::SocketHost* socketHost(velmora::PlayerAvmCore&) override { return sockets; }
   velmora::SoundSeams* soundSeams(velmora::PlayerAvmCore&) override { return sound; }
   std::unique_ptr<velmora::MediaManager> createMediaManager(velmora::PlayerAvmCore& core) override {
-    return std::make_unique<HostMediaManager>(core.player(), albumFolder);
+    return std::make_unique<HostMediaManager>(core.parts().player, albumFolder);
   }
   velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
   void attachStage(velmora::PlayerAvmCore& core, velmora::ScriptObject* stage) override {

@@ -184,7 +184,7 @@ void HostServices::layoutStage(int32_t layoutWidth, int32_t layoutHeight, int32_
   if (!m_list || !m_player || !m_playerWhole) return;
   m_stageView->setBounds(float(layoutWidth), float(layoutHeight));
   updateEditorBounds();
-  m_player->setContentSize(layoutWidth, layoutHeight);
+  m_player->platform().setContentSize(layoutWidth, layoutHeight);
   updateStageLayout(m_list.get(), mode);
 }
 

@@ -65,7 +65,7 @@ class HostServices : public player::TimelineLevels,
   // which a display context does not change.
   using coreplayer::ViewPlayer::updateStageLayout;
   // A pan drag moved the list's pan rectangle: the stage shows it.
-  void relayoutPannedStage(player::DisplayList& list) override { updateStageLayout(&list, 1); }
+  void relayoutPannedStage(player::DisplayList& list) override { updateStageLayout(&list, kLayoutPanned); }
   // The stage view's did-load notice, once the platform player is whole:
   // the root view controller lays the stage out and turns to what waits;
   // the player's orientation events reach scripts from then on, and the
@@ -81,7 +81,7 @@ class HostServices : public player::TimelineLevels,
   TextEditController* textEditController() const { return m_textEditor.get(); }
   // The view's full-screen canvas: the device screen.
   player::CanvasSize screenSize() override { return {int32_t(m_screen.width), int32_t(m_screen.height)}; }
-  bool paused() override { return m_player && m_player->paused(); }
+  bool paused() override { return m_player && m_player->state().paused; }
   // The stage view that shows the list (null before the list exists).
   ZVStageView* stageSurface() const { return m_stageView.get(); }
   // Runs use on the list; what it presents meanwhile is no frame.

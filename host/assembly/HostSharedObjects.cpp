@@ -82,7 +82,7 @@ double HostSharedObjects::now() { return double(m_player.clock().milliseconds())
 double HostSharedObjects::frameInterval() { return m_player.clock().frameInterval(); }
 
 // A player whose heap ran out writes nothing more.
-bool HostSharedObjects::shuttingDown() { return m_player.isMemoryAborted(); }
+bool HostSharedObjects::shuttingDown() { return m_player.runControl().isMemoryAborted(); }
 
 classic::ScriptObject* HostSharedObjects::sharedObjectClass() {
   classic::ScriptObject* global = m_natives.existingGlobalObject();

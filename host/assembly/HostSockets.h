@@ -21,7 +21,7 @@ class PlayerSocketHost final : public net::SocketHost {
  public:
   explicit PlayerSocketHost(CorePlayer& player) : m_player(player) {}
   int32_t timerMilliseconds() override { return m_player.clock().milliseconds(); }
-  int32_t effectiveMovieVersion() override { return m_player.effectiveMovieVersion(); }
+  int32_t effectiveMovieVersion() override { return m_player.displayProperties().effectiveMovieVersion(); }
   // The sockets poll from the run loop's network timer, which fires
   // between the player's entries and never inside a script, so the player
   // is never busy when they ask.

@@ -287,8 +287,8 @@ void PlayerAssembly::releasePlayer() {
   }
   // An aborted player is destroyed inside the heap it exhausted, which
   // refuses any other entry; its destroy comes back here through the hook.
-  if (p.host->player().isMemoryAborted()) {
-    p.host->player().destroyAfterMemoryAbort();
+  if (p.host->player().runControl().isMemoryAborted()) {
+    p.host->player().runControl().destroyAfterMemoryAbort();
     return;
   }
   ZVPlayer* host = std::exchange(p.host, nullptr);
@@ -503,9 +503,9 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     // movie); other content keeps the player's, which is above every code.
     if (p.options.applicationNamespace)
       core.requests().setCompatibilityLevel(shell::apiVersionOfNamespace(*p.options.applicationNamespace));
-    core.setApiVersionSetting(rootApiVersion(
+    core.displayProperties().setApiVersionSetting(rootApiVersion(
         p.options.applicationNamespace ? shell::apiVersionOfNamespace(*p.options.applicationNamespace)
-                                       : core.apiVersionSetting(),
+                                       : core.displayProperties().apiVersionSetting(),
         p.side->rootVersion));
     // A root movie of version 8 leaves what its counts free while marking
     // runs to mark and sweep.
@@ -533,7 +533,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     timelines.renewMovieRoot();
     p.host->startRoot(&p.root);
     if (p.frameClockRuns) p.host->player().startPlayback();
-    p.host->player().layoutStage(p.host->player().displayList());
+    p.host->player().displays().updateStageLayout(p.host->player().displayList(),
+                                                  player::PlayerDisplayLists::kLayoutSettingChanged);
   };
   // The movie's code reaches the script core from the first frame on.
   p.scriptCore.target = &p.host->scripts();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerScriptCoreHost.h"
 #include "binding/core/ScriptObjectRoleSeam.h"
 #include "binding/text/TextLineClasses.h"
 #include "classic/values/ClassicFlags.h"

@@ -352,7 +352,8 @@ EditFieldAccess::Field ZVPlayer::focusedField() {
   const int32_t start = field->selection().start(), end = field->selection().end();
   out.selection = {uint32_t(std::max(0, std::min(start, end))), uint32_t(std::abs(end - start))};
   player::SRECT global{};
-  if (player::SObject* object = field->displayObject()) m_player.localRectToGlobal(object, &global, false);
+  if (player::SObject* object = field->displayObject())
+    m_player.displayProperties().localRectToGlobal(object, &global, false);
   out.rect = globalRect(global);
   const text::EParaFormat* paragraph = field->paraFormatAt(0);
   const float scaleX = m_editorSurface ? m_editorSurface->transform().scaleX() : 1.0f;
@@ -385,7 +386,7 @@ bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore
     player::DisplayList* list = inputList();
     text::RichEdit* field = textFocusEditor(list);
     if (!field) {
-      if (textInput && list && m_player.effectiveMovieVersion() >= 10)
+      if (textInput && list && m_player.displayProperties().effectiveMovieVersion() >= 10)
         m_player.scriptCore().dispatchTextInput(list->focusObject(), utf8);
       return;
     }

@@ -24,6 +24,7 @@
 #include <mutex>
 
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerScriptCoreHost.h"
 #include "binding/net/PlatformFileReference.h"
 #include "gc/roots/GCRoot.h"
 #include "platform/sockets/NetworkDetector.h"

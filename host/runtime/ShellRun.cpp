@@ -59,7 +59,7 @@ void ShellRuntime::enterApplication(const std::vector<std::string>&, shell::ZVAp
     return;
   }
   m_loaded = true;
-  player->usePlayer([&](CorePlayer& core) { core.setFileChooser(&m_chooser); });
+  player->usePlayer([&](CorePlayer& core) { core.fileDialogs().setFileChooser(&m_chooser); });
   if (m_whenLoaded) m_whenLoaded(*player);
 }
 
@@ -86,7 +86,7 @@ bool ShellRuntime::dispatchOpenedFiles(const std::vector<std::string>& paths) {
 void ShellRuntime::release() {
   if (!m_loaded) return;
   if (host::HeadlessHostPlayer* player = hostPlayer())
-    player->usePlayer([&](CorePlayer& core) { core.setFileChooser(nullptr); });
+    player->usePlayer([&](CorePlayer& core) { core.fileDialogs().setFileChooser(nullptr); });
 }
 
 int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plumohost::InputScript* input,

@@ -149,7 +149,7 @@ void ZVAppController::playerTimerAction() {
 
 void ZVAppController::wakeMainThreadForMessages(player::NetworkASync* target) {
   auto* player = target ? static_cast<CorePlayer*>(target->player()) : nullptr;
-  if (player && player->playing()) {
+  if (player && player->state().playing) {
     notifyASyncMessages();
     return;
   }

@@ -18,7 +18,7 @@ bool ApplicationTeardown::run(int32_t code) {
 void WindowIdleClose::close() {
   if (!m_window) return;
   CorePlayer* player = m_window->player();
-  if (player && player->isMemoryAborted()) {
+  if (player && player->runControl().isMemoryAborted()) {
     player->abortHook();
     return;
   }

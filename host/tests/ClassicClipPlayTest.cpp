@@ -62,7 +62,8 @@ TEST_F(ClassicClipPlay, AttachSymbolAppliesInitialProperties) {
     SObject* node = named("set");
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->matrix().tx, 600);
-    EXPECT_DOUBLE_EQ(m_player->getDisplayProperty(node, m_player->specialPropertyIndex("_alpha")), 50);
+    EXPECT_DOUBLE_EQ(
+        m_player->displayProperties().getDisplayProperty(node, m_player->specialPropertyIndex("_alpha")), 50);
     auto* object = dynamic_cast<ScriptObject*>(node->timeline()->scriptObject());
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->findVariableNamed("_x"), nullptr);

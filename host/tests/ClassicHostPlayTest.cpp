@@ -91,7 +91,7 @@ TEST_F(ClassicHostPlay, KeyAnswersCharacterAndCode) {
       key.keyValue = c.keyValue;
       key.scanValue = c.scanValue;
       key.isSpecial = c.special;
-      m_player->recordKey(key);
+      m_player->keys().recordKey(key);
       EXPECT_EQ(call(0, ScriptAtom{}), c.charCode) << c.name;
       EXPECT_EQ(call(1, ScriptAtom{}), c.keyCode) << c.name;
       EXPECT_EQ(call(2, ScriptAtom{}, {number(c.scanValue)}), "false") << c.name << ": no key state here";
@@ -114,13 +114,13 @@ TEST_F(ClassicHostPlay, KeyIsHiddenFromInaccessibleCode) {
     key.scanValue = 13;
     key.isSpecial = true;
     key.m_securityContext = owner;
-    m_player->recordKey(key);
+    m_player->keys().recordKey(key);
     std::vector<std::string> seen;
     for (int32_t index = 0; index <= 4; ++index) seen.push_back(callAs(stranger, index, {number(13)}));
     EXPECT_EQ(seen, (std::vector<std::string>{"0", "0", "false", "false", "false"}));
     EXPECT_EQ(callAs(owner, 0), "13");
     EXPECT_EQ(callAs(owner, 4), "true");
-    m_player->recordKey(PlumoKey{});
+    m_player->keys().recordKey(PlumoKey{});
   });
 }
 
@@ -135,22 +135,22 @@ TEST_F(ClassicHostPlay, RedrawRegionsFollowTheSwitch) {
     ASSERT_NE(list, nullptr);
     list->m_redrawRegionColor = 0;
     call(1, ScriptAtom{}, {number(1)});
-    EXPECT_FALSE(m_player->showsRedrawRegions()) << "the switch is off";
+    EXPECT_FALSE(m_player->renderSettings().showsRedrawRegions()) << "the switch is off";
     EXPECT_EQ(list->m_redrawRegionColor, 0u);
 
     windowHost().setRedrawRegionSwitch(true);
     call(1, ScriptAtom{});
-    EXPECT_FALSE(m_player->showsRedrawRegions()) << "no argument";
+    EXPECT_FALSE(m_player->renderSettings().showsRedrawRegions()) << "no argument";
     call(1, ScriptAtom{}, {number(1)});
-    EXPECT_TRUE(m_player->showsRedrawRegions());
+    EXPECT_TRUE(m_player->renderSettings().showsRedrawRegions());
     EXPECT_EQ(list->m_redrawRegionColor, 0xFFFF0000u);
     call(1, ScriptAtom{}, {number(1), number(double(0x120000FF))});
     EXPECT_EQ(list->m_redrawRegionColor, 0xFF0000FFu) << "blue, the high byte dropped";
     call(1, ScriptAtom{}, {number(0), number(0x00FF00)});
-    EXPECT_FALSE(m_player->showsRedrawRegions());
+    EXPECT_FALSE(m_player->renderSettings().showsRedrawRegions());
     EXPECT_EQ(list->m_redrawRegionColor, 0xFF00FF00u) << "the colour is set while turning off too";
     call(0, ScriptAtom{}, {number(1)});
-    EXPECT_FALSE(m_player->showsRedrawRegions()) << "an unlisted index";
+    EXPECT_FALSE(m_player->renderSettings().showsRedrawRegions()) << "an unlisted index";
     windowHost().setRedrawRegionSwitch(false);
   });
 }

@@ -912,11 +912,11 @@ TEST_F(ClassicLevelZeroRealtime, AnActionScript3MovieLoadedIntoLevelZeroRunsItsC
     int32_t children = 0;
     for (SObject* child = node->firstChild(); child; child = child->nextSibling()) ++children;
     EXPECT_EQ(children, 6) << "the timeline's square and the five the document's constructor added";
-    StageView* view = player.stageView(player.displayList());
+    StageView* view = player.displays().stageView(player.displayList());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->contentWidth(), 150);
     EXPECT_EQ(view->contentHeight(), 50);
-    EXPECT_TRUE(player.playing()) << "the frame clock runs again";
+    EXPECT_TRUE(player.state().playing) << "the frame clock runs again";
     EXPECT_DOUBLE_EQ(player.clock().frameInterval(), 1000.0 / 24) << "the new root's rate";
   });
   EXPECT_EQ(played.width(), 150);

@@ -139,7 +139,7 @@ TEST(EventPlay, TheApiVersionIsTheContentKindsLoweredByTheRootMovie) {
     ScriptHarness movie(&fx::kDescriptor, eventMovie(c.movieVersion), c.content, c.applicationNamespace);
     ASSERT_TRUE(movie.step(1));
     ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
-      EXPECT_EQ(s.player().apiVersionSetting(), c.setting);
+      EXPECT_EQ(s.player().displayProperties().apiVersionSetting(), c.setting);
       EXPECT_EQ(s.player().requests().compatibilityLevel(), c.compatibilityLevel);
       EXPECT_EQ(s.toplevel()->core()->defaultApiVersion(), 1u << (c.defaultVersion - 660));
       EXPECT_EQ(s.text(s.get(s.document(), "sandbox")), c.content == Content::kApplication ? "application"
@@ -287,10 +287,10 @@ TEST(EventPlay, AContextMenuItemsOwnerIsTheNearestInteractiveObjectAboveTheRecor
     ASSERT_NE(item, nullptr);
     auto* dot = static_cast<velmora::DisplayObject*>(
         static_cast<velmora::ScriptObject*>(velmora::atomPtr(s.get(s.document(), "dot"))));
-    s.player().setContextMenuRecord(
+    s.player().pointer().setContextMenuRecord(
         dot->coreObject(), static_cast<velmora::ScriptObject*>(velmora::atomPtr(s.get(s.document(), "box"))));
     EXPECT_FALSE(item->platformSelect()) << "nobody prevented it";
-    s.player().setContextMenuRecord(nullptr, nullptr);
+    s.player().pointer().setContextMenuRecord(nullptr, nullptr);
     item->platformSelect();
   }));
   EXPECT_EQ(movie.eventLog(), (Lines{"menuItemSelect box box", "menuItemSelect null null"}));

@@ -283,8 +283,8 @@ TEST(HeadlessPlayerTest, AScriptLimitsTagSetsThePlayersLimits) {
     ASSERT_TRUE(player.load(made.fws(), &error)) << error;
     ASSERT_TRUE(player.playFrame());
     player.usePlayer([&](CorePlayer& core) {
-      EXPECT_EQ(core.maxRecursionDepth(), c.depth);
-      EXPECT_EQ(core.scriptTimeout(), c.timeout);
+      EXPECT_EQ(core.scriptRun().maxRecursionDepth(), c.depth);
+      EXPECT_EQ(core.scriptRun().scriptTimeout(), c.timeout);
     });
   }
 }
@@ -315,7 +315,7 @@ TEST(HeadlessPlayerTest, HostCommandsOtherThanQuitDoNothing) {
   player.usePlayer([&](CorePlayer& core) {
     for (const char* command : {"FSCommand:exec", "FSCommand:EXEC", "FSCommand:fullscreen",
                                 "FSCommand:showmenu", "FSCommand:quitnow", "http://a.test/"}) {
-      core.handleFSCommand(command, nullptr);
+      core.platform().handleFSCommand(command, nullptr);
     }
   });
   EXPECT_FALSE(player.quit());
@@ -325,7 +325,7 @@ TEST(HeadlessPlayerTest, HostCommandsOtherThanQuitDoNothing) {
   player.usePlayer([&](CorePlayer& core) {
     core.buildServerString();
     server = core.serverString();
-    core.handleFSCommand("FSCommand:Quit", nullptr);
+    core.platform().handleFSCommand("FSCommand:Quit", nullptr);
   });
   EXPECT_NE(server.find("&R=320x480&"), std::string::npos) << server;
   EXPECT_TRUE(player.quit());
@@ -352,7 +352,7 @@ TEST(HeadlessPlayerTest, ThePlayersWindowPlatformIsTheHostsOne) {
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->bounds(), (coreplayer::WindowRect{0, 320, 0, 480}));
     EXPECT_EQ(main->visibleBounds(), (coreplayer::WindowRect{0, 320, 0, 460}));
-    window = core.windows().newWindow(core, core.stageView(core.displayList()), countClosed);
+    window = core.windows().newWindow(core, core.displays().stageView(core.displayList()), countClosed);
     ASSERT_NE(window, nullptr);
     gc::rcSlotAssignPlain(&held, window);
     window->close();
@@ -383,7 +383,7 @@ TEST(HeadlessPlayerTest, TheCapabilitiesScreenIsTheDeviceScreen) {
   ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
   ASSERT_TRUE(player.playFrame());
   player.usePlayer([&](CorePlayer& core) {
-    const player::DeviceCapabilities device = core.deviceCapabilities();
+    const player::DeviceCapabilities device = core.platform().deviceCapabilities();
     std::unique_ptr<coreplayer::ScreenManager> screens = core.windows().createScreenManager();
     ASSERT_NE(screens, nullptr);
     const coreplayer::WindowRect screen = screens->mainScreen()->bounds();
@@ -412,7 +412,7 @@ TEST(HeadlessPlayerTest, TheViewRecordsTheStagesRequestsAndAScriptRateStepsTheCl
   ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
   ASSERT_TRUE(player.playFrame());
   player.usePlayer([&](CorePlayer& core) {
-    player::StageView* view = core.stageView(core.displayList());
+    player::StageView* view = core.displays().stageView(core.displayList());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->screenWidth(), 320u);
     EXPECT_EQ(view->screenHeight(), 480u);
@@ -429,9 +429,9 @@ TEST(HeadlessPlayerTest, TheViewRecordsTheStagesRequestsAndAScriptRateStepsTheCl
     EXPECT_EQ(view->orientation(), player::StageOrientation::kDefault);
     view->setOrientation(player::StageOrientation::kRotatedLeft);
     EXPECT_EQ(view->orientation(), player::StageOrientation::kDefault) << "shown until the turn ends";
-    EXPECT_DOUBLE_EQ(core.rootFrameRate(), 24.0);
-    core.setRootFrameRate(50.0, 20.0);
-    EXPECT_DOUBLE_EQ(core.rootFrameRate(), 50.0);
+    EXPECT_DOUBLE_EQ(core.clock().rootFrameRate(), 24.0);
+    core.clock().setRootFrameRate(50.0, 20.0);
+    EXPECT_DOUBLE_EQ(core.clock().rootFrameRate(), 50.0);
   });
   const int32_t before = player.renderedFrames();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(player.playFrame());
@@ -439,6 +439,7 @@ TEST(HeadlessPlayerTest, TheViewRecordsTheStagesRequestsAndAScriptRateStepsTheCl
   // The turn's two halves of 0.25 s end within 30 frames at 50 a second.
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(player.playFrame());
   player.usePlayer([&](CorePlayer& core) {
-    EXPECT_EQ(core.stageView(core.displayList())->orientation(), player::StageOrientation::kRotatedLeft);
+    EXPECT_EQ(core.displays().stageView(core.displayList())->orientation(),
+              player::StageOrientation::kRotatedLeft);
   });
 }

@@ -29,7 +29,7 @@ AlbumSettings album;
 
 struct AlbumOperations : test::FirstArgumentErrors {
   std::unique_ptr<MediaManager> createMediaManager(PlayerAvmCore& core) override {
-    return std::make_unique<host::HostMediaManager>(core.player(), album.folder,
+    return std::make_unique<host::HostMediaManager>(core.parts().player, album.folder,
                                                     [] { return std::optional<uint64_t>(album.freeBytes); });
   }
 };

@@ -150,7 +150,8 @@ TEST_F(LevelsPlay, GetLevelMakesRealMoviesLinkedAfterTheRoot) {
 
 // A load into level 0 replaces everything: the other levels go, and the root
 // is emptied, so no frame plays until a new root movie starts. The old
-// content's focus, file-reference manager and security contexts go too.
+// content's focus (the roles' and the list's), file-reference manager and
+// security contexts go too.
 TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
   load();
   played.usePlayer([&](CorePlayer& player) {
@@ -169,7 +170,15 @@ TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
     roles->setFocusTarget(stage->firstChild());
     roles->setFocusChangeState(1);
     roles->setTabRestricted(true);
-    ASSERT_NE(player.ensureFileReferenceManager(), nullptr);
+    // The list's own focus may name the stage itself, which no removal of
+    // the content's nodes forgets.
+    DisplayList* list = player.currentWindowDisplayList();
+    const SRECT focusRect{0, 400, 0, 400};
+    list->setFocusObject(stage);
+    list->setFocusRectOwner(stage, focusRect);
+    list->setTabFocus(stage, focusRect);
+    list->saveTabFocus();
+    ASSERT_NE(player.fileDialogs().ensureFileReferenceManager(), nullptr);
     ASSERT_NE(player.securityContexts().getContextForUrl("http://old.example/a.swf", 10), nullptr);
     ASSERT_NE(player.securityContexts().firstContext(), nullptr);
     EXPECT_EQ(player.requests().getLevel(nullptr, 0, false, false), root);
@@ -180,7 +189,12 @@ TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
     EXPECT_EQ(roles->focusTarget(), nullptr);
     EXPECT_EQ(roles->focusChangeState(), -1);
     EXPECT_FALSE(roles->tabRestricted());
-    EXPECT_EQ(player.fileReferenceManager(), nullptr);
+    EXPECT_EQ(list->focusObject(), nullptr);
+    EXPECT_EQ(list->focusRectOwner(), nullptr);
+    EXPECT_EQ(list->tabFocus(), nullptr);
+    EXPECT_EQ(list->savedTabFocus(), nullptr);
+    EXPECT_TRUE(rectIsEmpty(list->tabFocusRect()));
+    EXPECT_EQ(player.fileDialogs().fileReferenceManager(), nullptr);
     EXPECT_EQ(player.securityContexts().firstContext(), nullptr);
   });
   EXPECT_FALSE(played.playFrame(10));

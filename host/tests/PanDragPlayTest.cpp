@@ -56,7 +56,7 @@ class PanDragPlayTest : public ::testing::Test {
     ASSERT_TRUE(player.playFrame());
     player.usePlayer([](CorePlayer& p) {
       p.displayList()->setPanRect({160 * 20, 320 * 20, 0, 240 * 20});
-      p.layoutStage(p.displayList());
+      p.displays().updateStageLayout(p.displayList(), player::PlayerDisplayLists::kLayoutSettingChanged);
     });
     ASSERT_TRUE(player.playFrame());
   }
@@ -108,7 +108,7 @@ TEST_F(PanDragPlayTest, ThePanRectangleFollowsThePointerAndNeverLeavesTheStage) 
 TEST_F(PanDragPlayTest, APressOnAButtonStartsNoPanDrag) {
   player.usePlayer([](CorePlayer& p) {
     p.displayList()->setPanRect({0, 160 * 20, 240 * 20, 480 * 20});
-    p.layoutStage(p.displayList());
+    p.displays().updateStageLayout(p.displayList(), player::PlayerDisplayLists::kLayoutSettingChanged);
   });
   ASSERT_TRUE(player.playFrame());
   input("0 down 40 420\n0 move 100 300\n0 up 100 300\n");

@@ -44,15 +44,15 @@ TEST(RedrawRegionsPlay, OutlinesFollowThePlayersSwitchAndLeaveNothingWhenTurnedO
       << "no outlines unless the player shows them";
 
   player.usePlayer([](CorePlayer& core) {
-    core.setRedrawRegionColor(0xFF0000FF);
-    core.showRedrawRegions(true);
+    core.renderSettings().setRedrawRegionColor(0xFF0000FF);
+    core.renderSettings().showRedrawRegions(true);
   });
   ASSERT_TRUE(player.playFrame());
   const int32_t outlined = otherPixels(*player.frame(), background, square);
   EXPECT_GT(outlined, 0) << "the moved square's region is outlined";
   EXPECT_EQ(pixelAt(*player.frame(), 90, 90), background) << "only what was redrawn";
 
-  player.usePlayer([](CorePlayer& core) { core.showRedrawRegions(false); });
+  player.usePlayer([](CorePlayer& core) { core.renderSettings().showRedrawRegions(false); });
   ASSERT_TRUE(player.playFrame());
   EXPECT_EQ(otherPixels(*player.frame(), background, square), 0) << "the whole stage was painted again";
   EXPECT_EQ(pixelAt(*player.frame(), 70, 10), square);

@@ -70,35 +70,35 @@ TEST(ScriptedFileChooserTest, AHeadlessPlayersDialogsTakeTheQueuedAnswersThenCan
   std::string error;
   ASSERT_TRUE(player.load(oneFrameMovie(), &error)) << error;
   player.usePlayer([&](CorePlayer& p) {
-    p.setFileChooser(&chooser);
+    p.fileDialogs().setFileChooser(&chooser);
     std::vector<std::string> paths;
-    p.showOpenDialog(2, false, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(p.waitOpenDialog());
-    ASSERT_TRUE(p.openDialogResult(2, paths, nullptr, false));
+    p.fileDialogs().showOpenDialog(2, false, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(p.fileDialogs().waitOpenDialog());
+    ASSERT_TRUE(p.fileDialogs().openDialogResult(2, paths, nullptr, false));
     EXPECT_EQ(paths, std::vector<std::string>{"/p/first.txt"}) << "a single selection takes the first";
 
-    p.showSaveDialog(nullptr, player::PlumoString(), nullptr, nullptr);
-    ASSERT_TRUE(p.waitSaveDialog());
-    std::unique_ptr<player::SaveTarget> target(p.openSaveTarget(nullptr));
+    p.fileDialogs().showSaveDialog(nullptr, player::PlumoString(), nullptr, nullptr);
+    ASSERT_TRUE(p.fileDialogs().waitSaveDialog());
+    std::unique_ptr<player::SaveTarget> target(p.fileDialogs().openSaveTarget(nullptr));
     ASSERT_TRUE(target);
     EXPECT_STREQ(target->path.utf8(), "/p/target.bin");
 
     player::PlumoFileString folder;
-    EXPECT_TRUE(p.showDirectoryDialog(nullptr, nullptr, folder));
+    EXPECT_TRUE(p.fileDialogs().showDirectoryDialog(nullptr, nullptr, folder));
     EXPECT_STREQ(folder.utf8(), "/p/folder");
 
     // An answer of another kind, then the empty queue: cancels.
     paths.clear();
-    p.showOpenDialog(2, true, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_FALSE(p.openDialogResult(2, paths, nullptr, true));
+    p.fileDialogs().showOpenDialog(2, true, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(p.fileDialogs().openDialogResult(2, paths, nullptr, true));
     EXPECT_EQ(chooser.pending(), 0u);
-    p.showSaveDialog(nullptr, player::PlumoString(), nullptr, nullptr);
-    EXPECT_FALSE(p.waitSaveDialog());
-    EXPECT_EQ(p.openSaveTarget(nullptr), nullptr);
+    p.fileDialogs().showSaveDialog(nullptr, player::PlumoString(), nullptr, nullptr);
+    EXPECT_FALSE(p.fileDialogs().waitSaveDialog());
+    EXPECT_EQ(p.fileDialogs().openSaveTarget(nullptr), nullptr);
     player::PlumoFileString none;
-    EXPECT_TRUE(p.showDirectoryDialog(nullptr, nullptr, none));
+    EXPECT_TRUE(p.fileDialogs().showDirectoryDialog(nullptr, nullptr, none));
     EXPECT_EQ(none.utf8() ? std::string(none.utf8()) : std::string(), "");
-    p.setFileChooser(nullptr);
+    p.fileDialogs().setFileChooser(nullptr);
   });
 }
 

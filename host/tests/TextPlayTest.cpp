@@ -610,7 +610,8 @@ TEST(TextPlay, TheNativeEditorCoversAClassicFieldOfEveryVersion) {
     ASSERT_TRUE(played.load(m.fws(), &error)) << error;
     ASSERT_TRUE(played.playFrame());
     int32_t apiVersion = 0;
-    played.usePlayer([&](CorePlayer& player) { apiVersion = player.apiVersionSetting(); });
+    played.usePlayer(
+        [&](CorePlayer& player) { apiVersion = player.displayProperties().apiVersionSetting(); });
     EXPECT_EQ(apiVersion < 668, version <= 9);
     played.mouseInput(3, 60 * 20, 40 * 20);
     played.mouseInput(4, 60 * 20, 40 * 20);

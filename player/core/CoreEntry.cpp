@@ -5,8 +5,8 @@
 namespace player {
 
 CoreEntry::CoreEntry(CorePlayer* player) {
-  if (player && player->isMemoryAborted()) {
-    player->destroyAfterMemoryAbort();
+  if (player && player->runControl().isMemoryAborted()) {
+    player->runControl().destroyAfterMemoryAbort();
     return;
   }
   m_heap.emplace();

@@ -174,7 +174,7 @@ CorePlayer::CorePlayer(PlayerPlatform& platform, ZVGlobals* globals, gc::GC* gc,
     // The abort lands further out: nothing may keep this object.
     gc::heapRemoveOOMCallback(m_gc->heap(), this);
     m_glob->removePlayer(this);
-    endClockThread();
+    m_frameClock.endThread();
     delete m_gcInterface;
     delete m_propertyNames;
     deleteServices();
@@ -223,25 +223,6 @@ void CorePlayer::construct() {
   m_frameClock.createThread();
 }
 
-void CorePlayer::recordKey(const PlumoKey& key) {
-  // The player is a root, rescanned when marking finishes: a plain store
-  // keeps the context alive.
-  m_lastKey = key;
-}
-
-player::SObject* CorePlayer::contextMenuNode() const {
-  return m_contextMenuNode ? static_cast<player::SObject*>(m_contextMenuNode->get()) : nullptr;
-}
-
-void CorePlayer::setContextMenuRecord(player::SObject* node, gc::RCObject* mouseTarget) {
-  m_contextMenuNode = node ? gc::GC::getWeakRef(node) : nullptr;
-  // The player's memory is a root, not a counted slot: count by hand so the
-  // reap leaves the target alone.
-  if (mouseTarget) gc::rcIncrement(mouseTarget);
-  if (m_contextMenuMouseTarget) gc::rcDecrement(m_contextMenuMouseTarget);
-  m_contextMenuMouseTarget = mouseTarget;
-}
-
 void CorePlayer::movieSecurityContextSettled(ScriptPlayer* movie, SecurityContext* context) {
   if (movie == m_state.rootMovie && m_state.displayList)
     m_scriptCore.giveStageSecurityContext(m_state.displayList, context);
@@ -263,31 +244,13 @@ void CorePlayer::internNames() {
 }
 
 void CorePlayer::deleteServices() {
-  destroyFileReferenceManager();
+  m_fileDialogs.destroyFileReferenceManager();
   delete m_crossDomainCache;
   m_crossDomainCache = nullptr;
   delete m_settingsManager;
   m_settingsManager = nullptr;
   delete m_serverString;
   m_serverString = nullptr;
-}
-
-void CorePlayer::setRootFrameRate(double rate, double intervalMs) {
-  const bool timing = m_state.playing;
-  if (timing) m_frameClock.stop();
-  m_movies.setFrameRate(m_state.rootMovie, rate, intervalMs);
-  if (timing) m_frameClock.start();
-}
-
-void CorePlayer::renderAfterEventIfRequested(DisplayList* list) {
-  if (!m_updateAfterEvent) return;
-  m_updateAfterEvent = 0;
-  if (!list) list = m_state.displayList;
-  if (list) updateScreen(list);
-}
-
-void CorePlayer::updateScreen(DisplayList* list) {
-  if (coreplayer::View* view = m_displays.view(list)) view->updateScreen();
 }
 
 void CorePlayer::trace(const char* text) {
@@ -317,35 +280,8 @@ void CorePlayer::memoryStatusChange(int32_t, int32_t newStatus) {
   }
 }
 
-bool CorePlayer::isMemoryAborted() const {
-  gc::GCHeap* heap = gc::heapInstance();
-  return heap && heap->status.load() == gc::MemoryStatus::Abort && !m_destroyedAfterAbort &&
-         !gc::heapCurrentEntryRecord();
-}
-
-void CorePlayer::destroyAfterMemoryAbort() {
-  // The heap refuses entries in its abort state; this one enters anyway,
-  // so that the teardown runs inside the heap like any other.
-  gc::HeapEntryRecord record;
-  gc::heapEntryLock().lock();
-  gc::heapEnterScope(&record);
-  gc::heapEntryLock().unlock();
-  m_destroyedAfterAbort = true;
-  try {
-    destroy();
-  } catch (const gc::HeapAbort&) {
-  }
-  gc::heapLeaveScope(&record);
-}
-
-int32_t CorePlayer::effectiveMovieVersion() const { return m_displayProperties.effectiveMovieVersion(); }
-
-int32_t CorePlayer::rootMovieVersion() const {
-  return m_state.rootMovie ? m_movies.movieVersion(m_state.rootMovie) : 0;
-}
-
 marigel::Marigel* CorePlayer::getMarigel() {
-  return m_glob ? m_glob->getMarigel(rootMovieVersion()) : nullptr;
+  return m_glob ? m_glob->getMarigel(m_displayProperties.rootMovieVersion()) : nullptr;
 }
 
 void CorePlayer::destroyMarigel() {
@@ -356,32 +292,26 @@ bool CorePlayer::marigelExists() const { return m_glob && m_glob->marigelExists(
 
 bool CorePlayer::isVersion8OrLater() const { return m_displayProperties.isVersion8OrLater(); }
 
-int32_t CorePlayer::actionContextVersion() const { return m_displayProperties.actionContextVersion(); }
-
 bool CorePlayer::usesVersion7Rules() const { return m_scriptRun.usesVersion7Rules(); }
 
 NameAtom CorePlayer::makeNameAtom(const char* text) {
   return m_classic.makeNameAtomForVersion(text, m_movies.movieVersion(m_scriptRun.activeMovie()));
 }
 
-NameAtom CorePlayer::makeNameAtomForVersion(const char* text, int32_t version) {
-  return m_classic.makeNameAtomForVersion(text, version);
-}
-
 NameAtom CorePlayer::internWideName(const char16_t* text) {
-  return m_classic.internWideName(text, effectiveMovieVersion() <= 5);
+  return m_classic.internWideName(text, m_displayProperties.effectiveMovieVersion() <= 5);
 }
 
 NameAtom CorePlayer::stringNameAtom(const velmora::String* string) {
-  return m_classic.stringNameAtom(string, effectiveMovieVersion() <= 5);
+  return m_classic.stringNameAtom(string, m_displayProperties.effectiveMovieVersion() <= 5);
 }
 
 NameAtom CorePlayer::numberNameAtom(double value) {
-  return m_classic.numberNameAtom(value, effectiveMovieVersion() <= 5);
+  return m_classic.numberNameAtom(value, m_displayProperties.effectiveMovieVersion() <= 5);
 }
 
 NameAtom CorePlayer::indexNameAtom(int32_t n) {
-  return m_classic.indexNameAtom(n, effectiveMovieVersion() <= 5);
+  return m_classic.indexNameAtom(n, m_displayProperties.effectiveMovieVersion() <= 5);
 }
 
 int32_t CorePlayer::clipEventIndex(const char* name) const {
@@ -409,7 +339,7 @@ int32_t CorePlayer::findLevelObject(NameAtom name, uintptr_t* out) {
   if (level > kHighestOpenLevel &&
       !(m_state.currentContext && m_state.currentContext->isApplicationSandbox()))
     return 0;
-  if (levelAccessRestricted(nullptr)) return 0;
+  if (m_scriptRun.levelAccessRestricted(nullptr)) return 0;
   for (ScriptPlayer* movie = m_state.rootMovie; movie; movie = m_movies.nextLevel(movie)) {
     if (m_movies.levelNumber(movie) != level) continue;
     *out = m_classic.movieTimelineValue(movie);
@@ -433,13 +363,6 @@ ScriptPlayer* CorePlayer::findMovieContaining(const ActionBlock* code) const {
   return nullptr;
 }
 
-const char* CorePlayer::rootMovieName() const {
-  const char* url = m_state.rootMovie ? m_movies.url(m_state.rootMovie) : nullptr;
-  if (!url) return "Unknown";
-  const char* slash = strrchr(url, '/');
-  return slash ? slash + 1 : url;
-}
-
 int32_t CorePlayer::propertyIndex(const char* name) const {
   uintptr_t index = 0;
   if (m_propertyNames) m_propertyNames->lookup(name, &index);
@@ -452,34 +375,13 @@ int32_t CorePlayer::specialPropertyIndex(const char* name) const {
 }
 
 bool CorePlayer::checkBitmapSize(int32_t width, int32_t height) const {
-  return isBitmapSizeAllowed(effectiveMovieVersion(), width, height);
+  return isBitmapSizeAllowed(m_displayProperties.effectiveMovieVersion(), width, height);
 }
 
-int32_t CorePlayer::maxBitmapWidth() const { return effectiveMovieVersion() >= 10 ? 8192 : 2880; }
+int32_t CorePlayer::maxBitmapWidth() const {
+  return m_displayProperties.effectiveMovieVersion() >= 10 ? 8192 : 2880;
+}
 int32_t CorePlayer::maxBitmapHeight() const { return maxBitmapWidth(); }
-
-void CorePlayer::ensureColorProfile() {
-  if (m_colorProfileState != 0) return;
-  m_colorProfile = nullptr;
-  if (m_stage.renderMode() != 0) {
-    m_colorProfileState = 1;
-    return;
-  }
-  void* profile = nullptr;
-  int32_t answer = m_platform.queryColorProfile(&profile);
-  // Profiles are the platform's records; none is held here yet.
-  m_colorProfileState = answer == 0 || answer == 1 || !profile ? 1 : answer;
-  m_colorProfile = m_colorProfileState == 1 ? nullptr : profile;
-}
-
-int32_t CorePlayer::colorProfileState() {
-  ensureColorProfile();
-  return m_colorProfileState;
-}
-
-uint32_t CorePlayer::hashWideName(const uint16_t* text) {
-  return player::hashWideName(reinterpret_cast<const char16_t*>(text));
-}
 
 void CorePlayer::queueSecurityPrompt(const char* text, const char* detail, bool flag) {
   freeText(m_promptText);
@@ -491,7 +393,7 @@ void CorePlayer::queueSecurityPrompt(const char* text, const char* detail, bool 
 }
 
 void CorePlayer::GCInterface::beforeSweep() { m_player->m_classic.beforeSweep(); }
-void CorePlayer::GCInterface::afterSweep() { ++m_player->m_collectionStamp; }
+void CorePlayer::GCInterface::afterSweep() { ++m_player->m_state.collectionStamp; }
 void CorePlayer::GCInterface::beforeReap() { m_player->m_classic.pinStackValues(true); }
 void CorePlayer::GCInterface::afterReap() { m_player->m_classic.pinStackValues(false); }
 void CorePlayer::GCInterface::beforeReapObject(void* object) {

@@ -39,6 +39,7 @@
 #include "player/core/PlayerParts.h"
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlatformMenus.h"
+#include "player/core/KeyInput.h"
 #include "player/core/PlumoKey.h"
 #include "player/window/WindowPlatform.h"
 #include "player/core/PlayerDebugger.h"
@@ -65,6 +66,8 @@
 #include "player/core/SoundActivity.h"
 #include "player/core/PointerInput.h"
 #include "player/core/PlayerRequests.h"
+#include "player/core/PlayerRunControl.h"
+#include "player/core/RenderSettings.h"
 #include "player/core/ExternalCallbacks.h"
 #include "player/core/PolicyFileManager.h"
 #include "player/core/ScriptRunState.h"
@@ -167,10 +170,9 @@ class CorePlayer : public gc::GCRoot,
   void memoryStatus(gc::MemoryStatus oldStatus, gc::MemoryStatus newStatus) override;
   void memoryStatusChange(int32_t oldStatus, int32_t newStatus);
 
-  // The heap-abort guard of every core entry of the player.
-  bool isMemoryAborted() const;
-  // Deletes the player inside a heap entry of its own.
-  void destroyAfterMemoryAbort();
+  // Pause and resume, a movie's stop and the out-of-memory abort's guard
+  // and deletion (PlayerRunControl.h).
+  player::PlayerRunControl& runControl() { return m_runControl; }
 
   // The tick and its steps.
   void playTick(bool timed);
@@ -183,8 +185,6 @@ class CorePlayer : public gc::GCRoot,
   // quality and the clock thread (FrameClock.h).
   player::FrameClock& clock() { return m_frameClock; }
   const player::FrameClock& clock() const { return m_frameClock; }
-  // The host's start of the frame timing.
-  bool startFrameClock() { return m_frameClock.start(); }
   // The sound script code keeps busy: its users and supplied times.
   player::SoundActivity& soundActivity() { return m_soundActivity; }
 
@@ -195,7 +195,6 @@ class CorePlayer : public gc::GCRoot,
   bool isDebuggerSuspended() const { return false; }
   player::PlayerDebugger& debugger() { return m_debugger; }
   player::Profiler& profiler() { return m_profile; }
-  void requestQuit() { m_scriptRun.requestQuit(); }
 
   // Sends clip events to every timeline, newest first. While input is
   // restricted, timelines without a privileged context miss the mouse and
@@ -203,13 +202,10 @@ class CorePlayer : public gc::GCRoot,
   // step, and the screens when a view refresh is pending.
   void broadcastClipEvent(uint32_t events, bool refresh);
   void requestViewRefresh() { m_viewRefreshPending = true; }
-  // A script asked for a render right after the current event
-  // (updateAfterEvent). The code that dispatched the event then renders
-  // the view of the target's display list (null: the main one) at once
-  // and clears the request.
-  void requestUpdateAfterEvent() { m_updateAfterEvent = 1; }
-  bool updateAfterEventRequested() const { return m_updateAfterEvent != 0; }
-  void renderAfterEventIfRequested(player::DisplayList* list);
+  // The colour correction, the redraw-region outlines, the render right
+  // after the current event and the drawing of a list's view
+  // (RenderSettings.h).
+  player::RenderSettings& renderSettings() { return m_renderSettings; }
   player::PlayerIntervals& intervals() { return m_intervals; }
   player::PlayerClassicNames& classicNames() { return m_classic; }
   bool viewRefreshPending() const { return m_viewRefreshPending; }
@@ -223,39 +219,19 @@ class CorePlayer : public gc::GCRoot,
   bool inputRefusedTo(player::SecurityContext* context) const;
 
   // Movie-version rules.
-  int32_t effectiveMovieVersion() const;
-  // The root movie's format version (0 before there is one).
-  int32_t rootMovieVersion() const;
-  // The API version setting: a version from 660 to 670 chooses it; other
-  // values leave the choice to the root movie's version.
-  int32_t apiVersionSetting() const { return m_apiVersion; }
-  void setApiVersionSetting(int32_t version) { m_apiVersion = version; }
-  // The script limits a movie's script-limits tag sets: the maximum
-  // recursion depth (16-bit, 256 until then; the event flow refuses deeper
-  // nesting through one dispatcher) and the script time limit in
-  // milliseconds (15,000 until then).
-  uint16_t maxRecursionDepth() const { return m_callDepthLimit; }
-  void setMaxRecursionDepth(int32_t depth) { m_callDepthLimit = static_cast<uint16_t>(depth); }
-  uint32_t scriptTimeout() const { return m_scriptTimeout; }
-  void setScriptTimeout(uint32_t milliseconds) { m_scriptTimeout = milliseconds; }
   bool isVersion8OrLater() const override;
-  // The current classic action context's movie version, 0 without one.
-  int32_t actionContextVersion() const;
   // The active movie follows the version-7 rules (names compare exactly).
   bool usesVersion7Rules() const override;
 
   // Classic names, interned once per player so that they compare by
   // identity (the classic layer's table behind the seam): C text as the
-  // active movie (or the version) reads it; 16-bit text, script strings,
-  // numbers and integers under the effective version's rules.
+  // active movie reads it; 16-bit text, script strings, numbers and
+  // integers under the effective version's rules.
   player::NameAtom makeNameAtom(const char* text) override;
-  player::NameAtom makeNameAtomForVersion(const char* text, int32_t version);
   player::NameAtom internWideName(const char16_t* text);
   player::NameAtom stringNameAtom(const velmora::String* string);
   player::NameAtom numberNameAtom(double value);
   player::NameAtom indexNameAtom(int32_t n);
-  // The 16-bit text of a name that holds a string, else none.
-  const char16_t* nameText(player::NameAtom name) { return m_classic.nameText(name); }
   uint32_t nextInstanceNumber() override { return static_cast<uint32_t>(++m_instanceCounter); }
   // Names an object placed without a name "instance" and the next number,
   // flagged as generated.
@@ -267,11 +243,6 @@ class CorePlayer : public gc::GCRoot,
   // such level or refused (levels above 0x7efffffc outside the application
   // sandbox, restricted level access), 2 no level name.
   int32_t findLevelObject(player::NameAtom name, uintptr_t* out);
-  // The level-restriction byte of the context, else of the second current
-  // context, else of the active movie's script object; false without one.
-  bool levelAccessRestricted(player::SecurityContext* context) const {
-    return m_scriptRun.levelAccessRestricted(context);
-  }
   // The security contexts, the security words, the embedding's settings
   // and the URL resolution for a requester are PlayerSecurity's
   // (player/security).
@@ -286,8 +257,6 @@ class CorePlayer : public gc::GCRoot,
 
   // The movie whose loaded bytes hold a code block (both ends excluded).
   player::ScriptPlayer* findMovieContaining(const player::ActionBlock* code) const;
-  // The part of the root movie's URL after its last "/", "Unknown" without one.
-  const char* rootMovieName() const;
   // The classic display property's index plus one; 0 for other names.
   int32_t propertyIndex(const char* name) const;
   // For a name beginning with "_", its index in the property-name table
@@ -299,21 +268,6 @@ class CorePlayer : public gc::GCRoot,
   // that answers them also holds the version rules and the classic display
   // properties (DisplayProperties.h).
   player::DisplayProperties& displayProperties() { return m_displayProperties; }
-  void localToGlobal(player::SObject* object, player::SPOINT* point, bool toDevice) {
-    m_displayProperties.localToGlobal(object, point, toDevice);
-  }
-  void globalToLocal(player::SObject* object, player::SPOINT* point, bool fromDevice) {
-    m_displayProperties.globalToLocal(object, point, fromDevice);
-  }
-  // The object's bounds on the stage (or the device); empty stays empty.
-  void localRectToGlobal(player::SObject* object, player::SRECT* rect, bool toDevice) {
-    m_displayProperties.localRectToGlobal(object, rect, toDevice);
-  }
-  // The classic display property of an index as a number (0 for every
-  // index without an object).
-  double getDisplayProperty(player::SObject* object, int32_t index) {
-    return m_displayProperties.getDisplayProperty(object, index);
-  }
 
   // --- pointer input and dragging (PointerInput.h) ---
   player::PointerInput& pointer() { return m_pointer; }
@@ -328,7 +282,6 @@ class CorePlayer : public gc::GCRoot,
   // The player's own stream roads, made on the first stream of the request
   // queue or of the script core; the script streams take their host and
   // transfers from it, whatever maker the queue uses.
-  player::PlayerLoadStreams& ownLoadStreams();
   player::OwnLoadStreams& ownLoadStreamsPart() { return m_ownLoadStreams; }
   // The one record of the player's parts, made once the player is
   // constructed; the script core, the binding and the classic layer reach
@@ -355,37 +308,18 @@ class CorePlayer : public gc::GCRoot,
   virtual void setApplicationActive(bool active);
   // The display list of the current window (base: the main one).
   virtual player::DisplayList* currentWindowDisplayList() { return m_state.displayList; }
-  // A movie is unloaded: its listener entries, intervals and connections go.
-  void removeMovieReferences(player::ScriptPlayer* movie);
   // The stream timelines and the finished sounds (PlayerSoundLists.h).
   player::PlayerSoundLists& soundLists() { return m_soundLists; }
-  void pushFinishedSound(player::FinishedSound* channel) { m_soundLists.pushFinishedSound(channel); }
-  player::FinishedSound* popFinishedSound() { return m_soundLists.popFinishedSound(); }
   // "onSoundComplete" and "soundComplete" for every finished sound, the last
   // pushed first.
   void deliverSoundCompletions();
-  // The timelines whose streaming sound the frame clock follows.
-  void addStreamTimeline(player::ListedScriptThread* timeline) { m_soundLists.addStreamTimeline(timeline); }
-  // The loads whose "onLoadInit" waits for their movie's first frame.
-  void addLoadInit(player::ListedScriptThread* load) { m_requests.loadInitList().add(load); }
   // The frame clock starts and the frame times begin now; false when the
   // clock could not start. Once playing, true at once.
   bool startPlayback();
-  // Ends a pause: the clock and the player's sounds run again.
-  void resume();
-  void debuggerCheckpoint(int32_t reason) { m_profiler.debuggerCheckpoint(reason); }
   // The profiler service itself, for the parts that keep it.
   player::PlayerProfiler& profilerService() { return m_profiler; }
-  bool playing() const { return m_state.playing; }
-  bool paused() const { return m_state.paused; }
   // System.useCodePage: classic text of the movies is taken in the
   // system's code page, not UTF-8.
-  bool useCodePage() const { return m_useCodePage; }
-  void setUseCodePage(bool value) { m_useCodePage = value; }
-  // Set while the player delivers a paste event: the general clipboard may
-  // be read meanwhile.
-  bool handlingPaste() const { return m_handlingPaste; }
-  void setHandlingPaste(bool value) { m_handlingPaste = value; }
   player::SPOINT lastMousePosition() const { return m_lastMousePos; }
   // The mouse state the view's input keeps (PlayerViewInput): the button
   // byte, the button state (-1 outside the stage, 1 at a point on it), and
@@ -405,30 +339,16 @@ class CorePlayer : public gc::GCRoot,
   }
 
   // ---- keys ----
-  // The last key record; recordKey replaces it (the player, a root, keeps
-  // its security context alive).
-  const PlumoKey& lastKey() const { return m_lastKey; }
-  void recordKey(const PlumoKey& key);
-  // The key-state source: whether a key is down (selector 0) or toggled on
-  // (selector 1). This platform reports no key state, so always false.
-  bool isKeyToggled(int32_t /*keyCode*/, int32_t /*selector*/) const { return false; }
-  // The device shows a keyboard of its own and has no physical one (bit 0
-  // alphanumeric, bit 1 keypad).
-  bool hasVirtualKeyboard() const { return true; }
-  uint32_t physicalKeyboardKinds() const { return 0; }
+  // The last key record, the keyboard questions and the paste in progress
+  // (KeyInput.h).
+  player::KeyInput& keys() { return m_keys; }
 
   // ---- the stage's window settings, the mouse and multitouch
   // (StageSettings.cpp) ----
-  // The stage operations of the list's host view, or null.
-  player::StageView* stageView(player::DisplayList* list) { return m_displays.stageView(list); }
-  // The display lists' service itself, for the parts that keep it.
+  // The display lists' service: each list's stage view and its layout.
   player::PlayerDisplayLists& displays() { return m_displays; }
-  // Lays the list's stage out again after one of its settings changed.
-  void layoutStage(player::DisplayList* list) { m_displays.updateStageLayout(list, 2); }
   // The root movie's frame rate. Setting it stops the frame timing,
   // replaces the root movie's rate and interval (ms) and starts it again.
-  double rootFrameRate() const { return m_movies.frameRate(m_state.rootMovie); }
-  void setRootFrameRate(double rate, double intervalMs);
   // The full-screen settings, the mouse, the cursor, the input mode and the
   // gestures (StageSettings.h).
   player::StageSettings& stage() { return m_stage; }
@@ -439,30 +359,12 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerMenus& menus() { return m_menus; }
   // The platform's screens, windows, keep-awake switch and exit.
   coreplayer::WindowPlatform& windows() { return m_windows; }
-  // The context-menu record: the display node the menu was opened over
-  // (weak; null without a record) and the mouse target kept beside it.
-  player::SObject* contextMenuNode() const;
-  gc::RCObject* contextMenuMouseTarget() const { return m_contextMenuMouseTarget; }
-  void setContextMenuRecord(player::SObject* node, gc::RCObject* mouseTarget);
-  int32_t soundBufferTime() const { return m_displayProperties.soundBufferTime(); }
-  void setSoundBufferTime(int32_t value) { m_displayProperties.setSoundBufferTime(value); }
-  // A classic display property by its number ("_x" 0 to "_soundbuftime"
-  // 18); other numbers and a null object change nothing.
-  void setDisplayProperty(player::SObject* object, int32_t property, double value) {
-    m_displayProperties.setDisplayProperty(object, property, value);
-  }
 
   // The embedding's networking setting (EmbeddingSettings.h) as the
   // requests read it.
   int32_t allowNetworking() const override { return embedding().allowNetworking(); }
 
-  void ensureColorProfile();
-  int32_t colorProfileState();
-  int32_t colorCorrectionMode() const { return m_colorCorrectionMode; }
-  bool colorCorrectionDefaultOn() const { return m_colorCorrectionDefaultOn; }
   void adjustDecoderCount(bool opening) { m_openDecoderCount += opening ? 1 : -1; }
-  // The interned-string hash over zero-terminated 16-bit text.
-  static uint32_t hashWideName(const uint16_t* text);
 
   // Virtual operations with their base answers, in the platform player's
   // order; the platform supplies the pure ones.
@@ -484,7 +386,6 @@ class CorePlayer : public gc::GCRoot,
   void navigateToUrl(const player::URLRequest& request) override { m_platform.navigateToUrl(request); }
   virtual void queueSecurityPrompt(const char* text, const char* detail, bool flag);
   virtual int32_t setTextInputArea(const player::SRECT&, const player::SRECT&) { return 0; }
-  void setContentSize(int32_t width, int32_t height) { m_platform.setContentSize(width, height); }
   // Called once per played frame.
   virtual void frameHook() {}
   // The player's own texts by id (the policy-file log's prefixes); the
@@ -493,9 +394,6 @@ class CorePlayer : public gc::GCRoot,
   virtual bool checkBitmapSize(int32_t width, int32_t height) const;
   virtual int32_t maxBitmapWidth() const;
   virtual int32_t maxBitmapHeight() const;
-  void handleFSCommand(const char* command, const char* argument) {
-    m_platform.handleFSCommand(command, argument);
-  }
 
   // The process glyph renderer the globals hold, made on first use for the
   // root movie's version (null without globals or when the platform makes
@@ -506,51 +404,17 @@ class CorePlayer : public gc::GCRoot,
 
   // --- file references and their dialogs (PlayerFileDialogs.h) ---
   player::PlayerFileDialogs& fileDialogs() { return m_fileDialogs; }
-  // The player's file-reference manager, made by makeFileReferenceManager
-  // when the player has none yet (null when the platform makes none).
-  player::FileReferenceService* ensureFileReferenceManager() {
-    return m_fileDialogs.ensureFileReferenceManager();
-  }
-  player::FileReferenceService* fileReferenceManager() const { return m_fileDialogs.fileReferenceManager(); }
-  // The reset's step: the manager and every record it still owns go.
-  void destroyFileReferenceManager() { m_fileDialogs.destroyFileReferenceManager(); }
-  // The chooser that answers the dialogs, and the dialogs
-  // (PlayerFileDialogs.h).
-  void setFileChooser(player::FileChooser* chooser) { m_fileDialogs.setFileChooser(chooser); }
-  bool showOpenDialog(int32_t kind, bool multiple, player::SecurityContext* context,
-                      const player::FileFilterEntry* filters, const player::PlumoString* initialPath,
-                      const player::PlumoString* title) {
-    return m_fileDialogs.showOpenDialog(kind, multiple, context, filters, initialPath, title);
-  }
-  bool showDirectoryDialog(const player::PlumoString* title, const void* parameters,
-                           player::PlumoFileString& chosen) {
-    return m_fileDialogs.showDirectoryDialog(title, parameters, chosen);
-  }
-  bool waitOpenDialog() const { return m_fileDialogs.waitOpenDialog(); }
-  bool openDialogResult(int32_t kind, std::vector<std::string>& paths, player::SecurityContext* context,
-                        bool multiple) {
-    return m_fileDialogs.openDialogResult(kind, paths, context, multiple);
-  }
-  bool showSaveDialog(player::SecurityContext* context, const player::PlumoString& defaultName,
-                      const player::PlumoString* initialPath, const player::PlumoString* title) {
-    return m_fileDialogs.showSaveDialog(context, defaultName, initialPath, title);
-  }
-  bool waitSaveDialog() const { return m_fileDialogs.waitSaveDialog(); }
-  player::SaveTarget* openSaveTarget(const void* browse) { return m_fileDialogs.openSaveTarget(browse); }
 
   // Read by the platform and tests.
   player::ZVGlobals* globals() const { return m_glob; }
   // The player's critical section (interval creation runs under it).
   platform::PlatformCriticalSection& playerLock() { return m_lock; }
   player::ScriptPlayer* rootPlayer() const { return m_state.rootMovie; }
-  player::ScriptPlayer* activeMovie() const { return m_scriptRun.activeMovie(); }
-  player::ScriptPlayer* executingMovie() const { return m_scriptRun.executingMovie(); }
   player::DisplayList* displayList() const { return m_state.displayList; }
   // The facts the parts read (PlayerState.h), for those that hold no part
   // of their own.
   const player::PlayerState& state() const { return m_state; }
   bool inTick() const { return m_inTick; }
-  uint32_t collectionStamp() const { return m_collectionStamp; }
   player::NameAtom nameAtom(int32_t slot) const { return m_nameAtoms[slot]; }
   player::NameAtom clipEventName(int32_t bit) const { return m_clipEventNames[bit]; }
   std::span<const player::NameAtom> clipEventNames() const { return m_clipEventNames; }
@@ -584,23 +448,6 @@ class CorePlayer : public gc::GCRoot,
   std::vector<player::CapabilityProperty> capabilities();
   void buildServerString();
   const char* serverString() const;
-  // Stops the player's sounds, logs the pause and sets the paused flag.
-  void pause();
-  // Stops every sound channel of this player through the platform's sound
-  // mix, when the platform has one.
-  void stopAllSounds();
-  // Marks the movie's sounds stopped in the platform's sound mix, when the
-  // platform has one.
-  void stopMovieSounds(player::ScriptPlayer* movie);
-  // 0 to 2; another value, or the mode already set, changes nothing.
-  void setColorCorrectionMode(int32_t mode);
-  // The redraw-region outlines: while they are shown, every render pass
-  // outlines the rectangle it drew in its display list's outline colour.
-  // The colour (ARGB) goes to every display list of the player; turning
-  // the outlines off repaints every stage, so none stays on screen.
-  void setRedrawRegionColor(uint32_t color);
-  void showRedrawRegions(bool on);
-  bool showsRedrawRegions() const { return m_showRedrawRegions; }
   // The resolved URL against the navigation prefixes of the context's sandbox kind.
   bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable) override;
   // The requests' URL resolution and host page are PlayerSecurity's.
@@ -614,10 +461,6 @@ class CorePlayer : public gc::GCRoot,
   // Whether a movie of another site may use local shared objects.
   bool allowsForeignLocalStorage();
   bool deviceFontsRestricted(player::SecurityContext* context) const;
-  // The classic-movie loading switch that Security.disableAVM1Loading sets;
-  // the platform globals' override word, when not 0, decides instead.
-  bool disableAVM1Loading() const { return m_disableAVM1Loading; }
-  void setDisableAVM1Loading(bool value) { m_disableAVM1Loading = value; }
   // The index (0 to 25) of a clip-event handler name in any case; -1: none.
   int32_t clipEventIndex(const char* name) const;
   // Printf-formatted into diagnostic category 4.
@@ -632,7 +475,6 @@ class CorePlayer : public gc::GCRoot,
   void setPreloadSwfs(std::vector<std::string> paths) { m_preloadSwfs = std::move(paths); }
   void runPreloadSwfs();
   bool preloadingSwfs() const { return m_preloadingSwfs; }
-  player::DeviceCapabilities deviceCapabilities() { return m_platform.deviceCapabilities(); }
   // The decision object's answer on local storage for a movie of another site.
   virtual bool foreignStorageDecision(player::SecurityContext*) { return false; }
   // The view's platform queries; the base answers as a player without a view.
@@ -647,11 +489,6 @@ class CorePlayer : public gc::GCRoot,
  protected:
   friend class StrictModeManager;
 
-  // Ends the frame-clock thread (within 2000 ms). The clock thread calls the
-  // platform's operations once the clock has started, so a platform ends it
-  // before its own part is gone; later calls do nothing.
-  void endClockThread() { m_frameClock.endThread(); }
-
   player::PlayerPlatform& m_platform;
 
   // What the parts read of the player (PlayerState.h): the player and the
@@ -664,7 +501,6 @@ class CorePlayer : public gc::GCRoot,
   player::TimelineFrames& m_timelineFrames;
   player::PlayerDisplayLists& m_displays;
   player::PlayerIntervals& m_intervals;
-  uint8_t m_updateAfterEvent = 0;
   player::PlayerSoundMix& m_soundMix;
   player::PlayerMediaConnections& m_media;
   player::PlayerNetwork& m_network;
@@ -688,8 +524,6 @@ class CorePlayer : public gc::GCRoot,
   platform::PlatformCriticalSection m_lock;
 
   uint16_t m_callDepth = 0;
-  uint16_t m_callDepthLimit = 256;
-  uint32_t m_scriptTimeout = 15000;
   int32_t m_mouseState = -1;
   player::SPOINT m_lastMousePos{0, 0};
   player::DisplayList* m_mouseDisplayList = nullptr;
@@ -725,11 +559,6 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerSoundLists m_soundLists{m_lock};
 
   player::VarHashTable* m_propertyNames = nullptr;
-  bool m_useCodePage = false;
-  bool m_handlingPaste = false;
-  gc::GCWeakRef* m_contextMenuNode = nullptr;
-  gc::RCObject* m_contextMenuMouseTarget = nullptr;
-  PlumoKey m_lastKey;
   bool m_shutDown = false;  // shutdown ran
   bool m_quitCommandSent = false;
   bool m_inputRestricted = false;
@@ -741,22 +570,20 @@ class CorePlayer : public gc::GCRoot,
   player::NameAtom m_clipEventNames[kClipEventCount] = {};
   int32_t m_instanceCounter = 0;
   GCInterface* m_gcInterface = nullptr;
-  uint32_t m_collectionStamp = 0;
-  int32_t m_apiVersion = 670;
   player::NewScriptThreadList m_timelines;
 
   // The stage's window settings, the mouse and multitouch.
   player::StageSettings m_stage{m_platform};
   player::SoundActivity m_soundActivity;
-
-  void* m_colorProfile = nullptr;
-  int32_t m_colorProfileState = 0;  // 0 not asked, 1 no colour management
-  int32_t m_colorCorrectionMode = 0;
-  bool m_colorCorrectionDefaultOn = false;
-  bool m_showRedrawRegions = false;
+  // The colour correction, the redraw-region outlines and the update
+  // request; the last key and the paste in progress.
+  player::RenderSettings m_renderSettings{m_platform, m_stage, m_displays, m_state, *this};
+  player::KeyInput m_keys;
+  player::PlayerRunControl m_runControl{
+      player::PlayerRunControlSeams{m_frameClock, m_soundMix, m_movies, m_intervals, m_listeners, m_media},
+      m_state, m_glob, m_platform, *this};
   uint32_t m_openDecoderCount = 0;
   bool m_freeMemoryPending = false;
-  bool m_destroyedAfterAbort = false;
 
   // The player's services (see their block above).
   player::CrossDomainCache* m_crossDomainCache = nullptr;
@@ -769,7 +596,6 @@ class CorePlayer : public gc::GCRoot,
   player::PlumoString* m_serverString = nullptr;
   bool m_resetting = false;
   bool m_removingAll = false;
-  bool m_disableAVM1Loading = false;
   std::vector<std::string> m_preloadSwfs;
   bool m_preloadingSwfs = false;
 
@@ -800,11 +626,7 @@ class CorePlayer : public gc::GCRoot,
   void policyFileLoaded(const char* requested, const char* final, bool success, const char* text,
                         const net::HttpHeaders* headers) override;
   player::LoadStreamFactory* playerLoadStreams() override;
-  double frameInterval() const { return m_frameClock.frameInterval(); }
-  bool profilesFrames() const { return m_frameClock.profilesFrames(); }
   void stepTimelines();
-  // The list's view draws its pending dirty regions now (none: no view).
-  void updateScreen(player::DisplayList* list);
   void callLoadInits();
   void afterFrames();
   void recheckMouse();
@@ -816,8 +638,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerFileDialogs m_fileDialogs{[this] { return m_platform.makeFileReferenceManager(); }};
   // The version rules, coordinates and classic display properties.
   player::DisplayProperties m_displayProperties{
-      player::DisplayPropertiesSeams{m_movies, m_classic, m_frameClock, m_lastMousePos, m_apiVersion,
-                                     m_scriptRun},
+      player::DisplayPropertiesSeams{m_movies, m_classic, m_frameClock, m_lastMousePos, m_scriptRun},
       m_state};
 
   // The null services that stand in for the seams not given.
@@ -845,7 +666,8 @@ class DebuggerCheckpointScope {
  public:
   explicit DebuggerCheckpointScope(CorePlayer* player) : m_player(player) {}
   ~DebuggerCheckpointScope() {
-    if (m_player->effectiveMovieVersion() >= 6) m_player->debuggerCheckpoint(0);
+    if (m_player->displayProperties().effectiveMovieVersion() >= 6)
+      m_player->profilerService().debuggerCheckpoint(0);
   }
   DebuggerCheckpointScope(const DebuggerCheckpointScope&) = delete;
   DebuggerCheckpointScope& operator=(const DebuggerCheckpointScope&) = delete;

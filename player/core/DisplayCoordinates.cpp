@@ -52,6 +52,10 @@ constexpr int32_t kLengthCap = 21474836;  // L × 100 stays within 32 bits
 
 }  // namespace
 
+int32_t DisplayProperties::rootMovieVersion() const {
+  return m_state.rootMovie ? m_seams.movies.movieVersion(m_state.rootMovie) : 0;
+}
+
 int32_t DisplayProperties::actionContextVersion() const {
   return m_state.actionContext ? m_seams.classic.actionContextVersion(m_state.actionContext) : 0;
 }
@@ -63,7 +67,7 @@ bool DisplayProperties::isVersion8OrLater() const {
 
 void DisplayProperties::localRectToGlobal(SObject* object, SRECT* rect, bool toDevice) {
   DisplayList* list = object->getDisplayList();
-  if (m_seams.apiVersion >= 668) {
+  if (m_apiVersion >= 668) {
     render::RasterContext* context = object->rasterContext();
     const int32_t f = context && context->m_antialiasFactor > 0 ? context->m_antialiasFactor : 1;
     object->getBounds(rect, true, false);

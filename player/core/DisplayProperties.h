@@ -39,7 +39,6 @@ struct DisplayPropertiesSeams {
   PlayerClassicNames& classic;
   FrameClock& clock;
   const SPOINT& lastMousePosition;
-  const int32_t& apiVersion;
   const ScriptRunState& run;
 };
 
@@ -55,10 +54,16 @@ class DisplayProperties final : public PlayerVersion {
   int32_t effectiveMovieVersion() const {
     return player::effectiveMovieVersion(m_state, m_seams.movies, m_seams.classic);
   }
+  // The root movie's format version (0 before there is one).
+  int32_t rootMovieVersion() const;
   // The current classic action context's movie version, 0 without one.
   int32_t actionContextVersion() const;
   // The running context is of version 8 or later, else the root movie is.
   bool isVersion8OrLater() const override;
+  // The API version setting: a version from 660 to 670 chooses it; other
+  // values leave the choice to the root movie's version.
+  int32_t apiVersionSetting() const { return m_apiVersion; }
+  void setApiVersionSetting(int32_t version) { m_apiVersion = version; }
 
   // --- coordinates (StageCoordinates.h) ---
   void localToGlobal(SObject* object, SPOINT* point, bool toDevice) const {
@@ -93,6 +98,7 @@ class DisplayProperties final : public PlayerVersion {
   DisplayPropertiesSeams m_seams;
   const PlayerState& m_state;
   int32_t m_soundBufferTime = 5;
+  int32_t m_apiVersion = 670;
   ChainInverseCache m_chainInverse;
 };
 

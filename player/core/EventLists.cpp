@@ -13,8 +13,8 @@
 
 void CorePlayer::setApplicationActive(bool active) {
   if (!m_state.displayList) return;
-  if (isMemoryAborted()) {
-    destroyAfterMemoryAbort();
+  if (m_runControl.isMemoryAborted()) {
+    m_runControl.destroyAfterMemoryAbort();
     return;
   }
   gc::heapEnter([&] {
@@ -35,18 +35,12 @@ void CorePlayer::setApplicationActive(bool active) {
   });
 }
 
-void CorePlayer::removeMovieReferences(player::ScriptPlayer* movie) {
-  m_intervals.removeOwner(movie);
-  m_listeners.removeMovie(movie);
-  m_media.closeMovieConnections(movie);
-}
-
 void CorePlayer::deliverSoundCompletions() {
   if (m_soundMix.exists()) m_soundMix.passFinishedChannels(m_soundLists);
   while (player::FinishedSound* channel = m_soundLists.popFinishedSound()) {
     if (uintptr_t sound = m_soundMix.classicSoundObject(channel)) {
       if (m_classic.callEventHandler(sound, "onSoundComplete")) {
-        debuggerCheckpoint(1);
+        m_profiler.debuggerCheckpoint(1);
         m_classic.dropHandlerResult();
       }
     }
@@ -64,12 +58,4 @@ bool CorePlayer::startPlayback() {
   m_state.playing = true;
   m_frameClock.restartSchedule();
   return true;
-}
-
-void CorePlayer::resume() {
-  if (!m_state.paused) return;
-  m_state.paused = false;
-  m_frameClock.start();
-  if (m_soundMix.exists()) m_soundMix.resumeChannels();
-  m_glob->diagnosticLog(2, "Player resumed [%s]\r\n", rootMovieName());
 }

@@ -179,13 +179,15 @@ void FrameClock::setClassicQuality(int32_t quality, bool best, DisplayList* list
   if (quality != m_quality || best != m_bestQuality) {
     m_quality = quality;
     m_bestQuality = best;
-    if (list) m_displays.updateStageLayout(list, 2);
+    if (list) m_displays.updateStageLayout(list, PlayerDisplayLists::kLayoutSettingChanged);
   }
   m_autoQuality = false;
 }
 
 void FrameClock::updateStageLayouts() {
-  m_state.forEachDisplayList([&](DisplayList* list) { m_displays.updateStageLayout(list, 2); });
+  m_state.forEachDisplayList([&](DisplayList* list) {
+    m_displays.updateStageLayout(list, PlayerDisplayLists::kLayoutSettingChanged);
+  });
 }
 
 void FrameClock::setQualityByName(const char* name) {
@@ -398,6 +400,13 @@ void FrameClock::requestWakeNow() {
 // Makes sure the event is signalled, without a second signal when it is.
 static void ensureSignalled(platform::PlatformEvent* event) {
   if (platform::waitPlatformEvent(event, 0)) platform::signalPlatformEvent(event);
+}
+
+void FrameClock::setRootFrameRate(double rate, double intervalMs) {
+  const bool timing = m_state.playing;
+  if (timing) stop();
+  m_movies.setFrameRate(m_state.rootMovie, rate, intervalMs);
+  if (timing) start();
 }
 
 bool FrameClock::start() {

@@ -107,6 +107,10 @@ class FrameClock {
   PlayerClock& timeSource() { return m_clock; }
   // The root movie's frame interval in milliseconds.
   double frameInterval() const { return m_movies.frameInterval(m_state.rootMovie); }
+  // The root movie's frame rate. Setting it stops the frame timing,
+  // replaces the root movie's rate and interval (ms) and starts it again.
+  double rootFrameRate() const { return m_movies.frameRate(m_state.rootMovie); }
+  void setRootFrameRate(double rate, double intervalMs);
 
   // Render timing, the adaptive render rate and automatic quality.
   void renderAndTime();
@@ -171,6 +175,8 @@ class FrameClock {
   // The clock thread: made by the player's construction, ended within
   // 2000 ms (later calls do nothing). A thread that does not stop in time
   // keeps its record and events. tickDone ends a tick of the clock thread.
+  // The clock thread calls the platform's operations once the clock has
+  // started, so a platform ends it before its own part is gone.
   void createThread();
   void endThread();
   bool threadMode() const { return m_clockThreadMode; }

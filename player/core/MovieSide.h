@@ -45,7 +45,7 @@ class MovieSide : public MoviePlayerSeam, public MovieSecuritySeam {
   void setContentSize(int32_t width, int32_t height) override {
     if (!corePlayer) return;
     if (placeRoot) placeRoot();
-    corePlayer->setContentSize(width, height);
+    corePlayer->platform().setContentSize(width, height);
   }
   // The stream sound's buffer time in seconds: the player's (which scripts
   // set), the reader's default before the player is made.
@@ -107,16 +107,16 @@ class MovieSide : public MoviePlayerSeam, public MovieSecuritySeam {
   // is made if the tag comes first.
   void setMaxRecursionDepth(int32_t depth) override {
     maxRecursionDepth = depth;
-    if (corePlayer) corePlayer->setMaxRecursionDepth(depth);
+    if (corePlayer) corePlayer->scriptRun().setMaxRecursionDepth(depth);
   }
   void setScriptTimeout(int32_t milliseconds) override {
     scriptTimeout = milliseconds;
-    if (corePlayer) corePlayer->setScriptTimeout(uint32_t(milliseconds));
+    if (corePlayer) corePlayer->scriptRun().setScriptTimeout(uint32_t(milliseconds));
   }
   // Gives a player made after a script-limits tag the tag's limits.
   void giveScriptLimits(CorePlayer& player) const {
-    if (maxRecursionDepth) player.setMaxRecursionDepth(*maxRecursionDepth);
-    if (scriptTimeout) player.setScriptTimeout(uint32_t(*scriptTimeout));
+    if (maxRecursionDepth) player.scriptRun().setMaxRecursionDepth(*maxRecursionDepth);
+    if (scriptTimeout) player.scriptRun().setScriptTimeout(uint32_t(*scriptTimeout));
   }
   // A timeline's stream sound starts or stops: the frame clock follows it.
   void addStreamTimeline(ScriptThread* timeline) override {

@@ -27,6 +27,12 @@ class ScriptThread;
 // The display lists' services that the tick and the teardown use.
 class PlayerDisplayLists {
  public:
+  // Why a stage is laid out again (updateStageLayout's reason): the view
+  // panned it, or one of its settings (quality, scale, alignment, full
+  // screen) changed.
+  static constexpr int32_t kLayoutPanned = 1;
+  static constexpr int32_t kLayoutSettingChanged = 2;
+
   virtual ~PlayerDisplayLists() = default;
   // The main display list (null: none) and its attachment to the player.
   virtual DisplayList* createDisplayList(CorePlayer&) { return nullptr; }

@@ -69,7 +69,7 @@ const char* CorePlayer::localizedString(int32_t id) {
 
 PlaybackStatistics CorePlayer::playbackStatistics() const {
   PlaybackStatistics s;
-  s.version = effectiveMovieVersion();
+  s.version = m_displayProperties.effectiveMovieVersion();
   s.actionScript3 = m_movies.usesActionScript3(m_state.rootMovie);
   s.width = m_movies.stageWidth(m_state.rootMovie);
   s.height = m_movies.stageHeight(m_state.rootMovie);
@@ -101,7 +101,7 @@ CapabilityFlags CorePlayer::capabilityFlags() const {
 }
 
 void CorePlayer::buildServerString() {
-  player::buildServerString(capabilityFlags(), deviceCapabilities(), *m_serverString);
+  player::buildServerString(capabilityFlags(), m_platform.deviceCapabilities(), *m_serverString);
 }
 
 const char* CorePlayer::serverString() const {
@@ -111,37 +111,6 @@ const char* CorePlayer::serverString() const {
 std::vector<CapabilityProperty> CorePlayer::capabilities() {
   buildServerString();
   return capabilityProperties(capabilityFlags(), serverString());
-}
-
-void CorePlayer::stopAllSounds() {
-  if (m_soundMix.exists()) m_soundMix.stopPlayerSounds();
-}
-
-void CorePlayer::stopMovieSounds(player::ScriptPlayer* movie) {
-  if (m_soundMix.exists()) m_soundMix.stopMovieSounds(movie);
-}
-
-void CorePlayer::pause() {
-  stopAllSounds();
-  m_glob->diagnosticLog(kPlayerLifeEvents, "Player paused [%s]\r\n", rootMovieName());
-  m_state.paused = true;
-}
-
-void CorePlayer::setColorCorrectionMode(int32_t mode) {
-  if (mode < 0 || mode > 2 || mode == m_colorCorrectionMode) return;
-  ensureColorProfile();
-  m_colorCorrectionMode = mode;
-  if (coreplayer::Window* window = currentWindow(); window && m_state.displayList)
-    m_displays.invalidateStage(m_state.displayList);
-}
-
-void CorePlayer::setRedrawRegionColor(uint32_t color) {
-  forEachDisplayList([&](DisplayList* list) { list->m_redrawRegionColor = color; });
-}
-
-void CorePlayer::showRedrawRegions(bool on) {
-  m_showRedrawRegions = on;
-  if (!on) forEachDisplayList([&](DisplayList* list) { m_displays.invalidateStage(list); });
 }
 
 bool CorePlayer::mayNavigateTo(const char* url, SecurityContext* context, bool secondTable) {
@@ -247,9 +216,7 @@ PlayerLoadStreams& OwnLoadStreams::get() {
   return *m_streams;
 }
 
-PlayerLoadStreams& CorePlayer::ownLoadStreams() { return m_ownLoadStreams.get(); }
-
-LoadStreamFactory* CorePlayer::playerLoadStreams() { return &ownLoadStreams(); }
+LoadStreamFactory* CorePlayer::playerLoadStreams() { return &m_ownLoadStreams.get(); }
 
 ScriptPlayer* CorePlayer::newLoaderMovie(LoaderKind kind) { return m_movies.newMovie(m_requests, kind); }
 

@@ -36,19 +36,25 @@ class CrossDomainCache;
 class DisplayProperties;
 class EmbeddingSettings;
 class FrameClock;
+class KeyInput;
 class ListedPlayer;
 class ListenerLists;
 class OwnLoadStreams;
+class PlayerDisplayLists;
 class PlayerClassicNames;
 class PlayerFileDialogs;
 class PlayerIntervals;
 class PlayerMenus;
 class PlayerMovies;
+class PlayerPlatform;
 class PlayerProfiler;
 class PlayerRequests;
+class PlayerRunControl;
+class PlayerSecurity;
 class PlayerVersion;
 class PointerInput;
 class Profiler;
+class RenderSettings;
 class RequestsPlatform;
 class ScriptRunState;
 class SecurityContextTable;
@@ -66,12 +72,19 @@ struct PlayerParts {
   // worker, a lookup) checks through listed that the player lives.
   CorePlayer& player;
   ListedPlayer& listed;
+  // The platform that holds the player: the host commands and the
+  // device's capabilities.
+  PlayerPlatform& platform;
   gc::GC* gc;
   // The running player's state (the root movie, the main display list,
   // the security contexts) and its version question for the geometry.
   const PlayerState& state;
   const PlayerVersion& version;
   ZVGlobals* globals;
+  // The player as the security layer sees it (the root movie's context,
+  // the settings manager, URL resolution for a requester) and its table
+  // of contexts.
+  PlayerSecurity& security;
   SecurityContextTable& securityContexts;
   PlayerRequests& requests;
   // What the requests ask of the player: URL resolution for a requester,
@@ -80,14 +93,22 @@ struct PlayerParts {
   EmbeddingSettings& embedding;
   OwnLoadStreams& loadStreams;
   PlayerFileDialogs& fileDialogs;
-  // Pointer input with the drags, the stage's mouse and multitouch
-  // settings, the display properties, the running script's state, the
-  // frame clock, the movies seam and the classic names seam.
+  // Pointer input with the drags and the context-menu record, key input,
+  // the render settings (colour correction, redraw regions, the update
+  // after an event), the stage's mouse and multitouch settings, the
+  // display properties, the running script's state, the run control
+  // (pause, resume, a movie's stop, the memory abort), the frame clock,
+  // the display lists seam (each list's stage view and layout), the
+  // movies seam and the classic names seam.
   PointerInput& pointer;
+  KeyInput& keys;
+  RenderSettings& render;
   StageSettings& stage;
   DisplayProperties& displayProperties;
   ScriptRunState& scriptRun;
+  PlayerRunControl& runControl;
   FrameClock& clock;
+  PlayerDisplayLists& displays;
   PlayerMovies& movies;
   PlayerClassicNames& classicNames;
   // The interned names of the clip events, by event bit.

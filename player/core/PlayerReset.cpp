@@ -23,8 +23,8 @@
 using namespace player;
 
 void CorePlayer::resetPlayer() {
-  if (isMemoryAborted()) {
-    destroyAfterMemoryAbort();
+  if (m_runControl.isMemoryAborted()) {
+    m_runControl.destroyAfterMemoryAbort();
     return;
   }
   gc::heapEnter([&] {
@@ -53,9 +53,9 @@ void CorePlayer::resetPlayer() {
       roles->setFocusChangeState(-1);
     }
     m_media.destroyLocalConnections();
-    destroyFileReferenceManager();
+    m_fileDialogs.destroyFileReferenceManager();
     stopPlayback();
-    stopAllSounds();
+    m_runControl.stopAllSounds();
     m_requests.startPendingStreams(true);
     m_policyFileManager.clear();
     if (ASyncManager* queue = m_glob->messageQueue()) queue->closePlayerStreams(this);
@@ -72,8 +72,8 @@ void CorePlayer::resetPlayer() {
     // The input targets and activation listeners of the old content: none
     // survives the reset.
     m_pointer.clearTargets();
-    setContextMenuRecord(nullptr, nullptr);
-    m_lastKey = PlumoKey();
+    m_pointer.setContextMenuRecord(nullptr, nullptr);
+    m_keys.recordKey(PlumoKey());
     m_listeners.clearAll();
     forEachDisplayList([&](DisplayList* list) { m_displays.clearListeners(list); });
 
@@ -117,7 +117,7 @@ bool CorePlayer::checkQuitRequest() {
   if (!m_scriptRun.quitRequested()) return false;
   if (m_quitCommandSent) return true;
   m_quitCommandSent = true;
-  handleFSCommand("FSCommand:quit", nullptr);
+  m_platform.handleFSCommand("FSCommand:quit", nullptr);
   resetPlayer();
   return m_scriptRun.quitRequested();
 }

@@ -31,7 +31,7 @@ CorePlayer::~CorePlayer() {
 void CorePlayer::shutdown() {
   if (m_shutDown) return;
   m_shutDown = true;
-  endClockThread();
+  m_frameClock.endThread();
   gc::GCScope scope(m_gc);
   {
     platform::CriticalSectionScope media(m_frameClock.mediaLock());

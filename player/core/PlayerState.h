@@ -24,6 +24,8 @@ struct PlayerState {
   bool paused = false;
   bool shuttingDown = false;
   bool rootStarted = false;
+  // The collector's sweeps so far (the player's collector callback counts them).
+  uint32_t collectionStamp = 0;
   // Changed only by the scopes of player/security.
   SecurityContext* currentContext = nullptr;
   SecurityContext* effectiveContext = nullptr;
@@ -46,5 +48,7 @@ struct PlayerState {
 // The movie version whose rules apply now: the running classic action
 // context's, else the root movie's.
 int32_t effectiveMovieVersion(const PlayerState& state, PlayerMovies& movies, PlayerClassicNames& classic);
+// The part of the root movie's URL after its last "/", "Unknown" without one.
+const char* rootMovieName(const PlayerState& state, PlayerMovies& movies);
 
 }  // namespace player

@@ -49,8 +49,8 @@ bool soundRuns(const StreamSoundState& sound) {
 }  // namespace
 
 void CorePlayer::playTick(bool timed) {
-  if (isMemoryAborted()) {
-    destroyAfterMemoryAbort();
+  if (m_runControl.isMemoryAborted()) {
+    m_runControl.destroyAfterMemoryAbort();
     return;
   }
   PLUMO_CHECK(!m_inTick);
@@ -88,7 +88,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
   if (checkQuitRequest()) return false;
   DebuggerCheckpointScope checkpoint(this);
   if (m_network.hasSockets()) m_network.serviceSockets();
-  const double interval = frameInterval();
+  const double interval = m_frameClock.frameInterval();
   if (!m_frameClock.held()) {
     if (ASyncManager* queue = m_glob->messageQueue()) {
       if (m_awaitsWorkers) queue->awaitHandOvers();
@@ -114,7 +114,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
     }
     if (m_profiler.actionsBusy()) return false;
   }
-  if (profilesFrames()) m_profiler.writeRecord(39, m_clock.microseconds());
+  if (m_frameClock.profilesFrames()) m_profiler.writeRecord(39, m_clock.microseconds());
 
   m_pointer.expireLastClick();
   const int32_t now = m_clock.milliseconds();
@@ -130,7 +130,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
     }
     // No frame renders soon: the windows show the change now.
     if (redraw && timed && !m_frameClock.frameDue()) {
-      forEachDisplayList([&](DisplayList* list) { updateScreen(list); });
+      forEachDisplayList([&](DisplayList* list) { m_renderSettings.updateScreen(list); });
     }
   }
   m_media.serviceLocalConnections();
@@ -145,7 +145,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
       if (!soundRuns(sound) || sound.held || sound.samplesPerFrame == 0) continue;
       StreamPosition position = m_soundMix.streamPosition(timeline);
       m_frameClock.setFramesDue(position.frame - m_movies.currentFrame(timeline));
-      if (effectiveMovieVersion() > 5) m_frameClock.correctStreamLag(interval, sound);
+      if (m_displayProperties.effectiveMovieVersion() > 5) m_frameClock.correctStreamLag(interval, sound);
       m_frameClock.setSoundSyncTimeline(timeline);
       if (m_frameClock.framesDue() > 0) return true;
       // The clock wakes when the sound reaches the next frame.
@@ -157,7 +157,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
   if (!timed || m_frameClock.frameDue()) return true;
   m_intervals.doShortIntervals();
   deliverSoundCompletions();
-  if (profilesFrames()) m_profiler.writeRecord(40, m_clock.microseconds());
+  if (m_frameClock.profilesFrames()) m_profiler.writeRecord(40, m_clock.microseconds());
   return false;
 }
 
@@ -185,7 +185,7 @@ bool CorePlayer::playFrames() {
     m_classic.moveDeferredActions();
     m_classic.runDeferredCalls();
     auto profileStep = [&](int32_t kind) {
-      if (profilesFrames() && !m_scriptRun.buildingGlobals())
+      if (m_frameClock.profilesFrames() && !m_scriptRun.buildingGlobals())
         m_profiler.writeRecord(kind, m_clock.microseconds());
     };
     profileStep(41);
@@ -232,7 +232,7 @@ void CorePlayer::broadcastClipEvent(uint32_t events, bool refresh) {
   m_profiler.debuggerHook();
   playTick(true);
   if (!m_viewRefreshPending) return;
-  forEachDisplayList([&](player::DisplayList* list) { updateScreen(list); });
+  forEachDisplayList([&](player::DisplayList* list) { m_renderSettings.updateScreen(list); });
   m_viewRefreshPending = false;
 }
 

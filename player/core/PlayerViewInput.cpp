@@ -30,7 +30,7 @@ void collectButtons(SObject* object, std::vector<gc::GCWeakRef*>& out) {
 // own twips.
 RichEdit* fieldEditorAt(CorePlayer& player, SObject* field, SPOINT* point) {
   RichEdit* editor = field ? field->props().textEditor : nullptr;
-  if (editor) player.globalToLocal(field, point, false);
+  if (editor) player.displayProperties().globalToLocal(field, point, false);
   return editor;
 }
 
@@ -41,14 +41,14 @@ bool PlayerViewInput::enterCore(const std::function<void()>& work) {
 }
 
 bool PlayerViewInput::coreAborted() {
-  if (!m_player.isMemoryAborted()) return false;
-  m_player.destroyAfterMemoryAbort();
+  if (!m_player.runControl().isMemoryAborted()) return false;
+  m_player.runControl().destroyAfterMemoryAbort();
   return true;
 }
 
 bool PlayerViewInput::quitPending() { return m_player.quitRequested() || m_quitCommand; }
 
-bool PlayerViewInput::inputPaused() { return m_player.paused(); }
+bool PlayerViewInput::inputPaused() { return m_player.state().paused; }
 
 int32_t PlayerViewInput::movieVersion() { return m_player.movies().movieVersion(m_player.rootPlayer()); }
 
@@ -99,11 +99,11 @@ void PlayerViewInput::updateTouchDrag(int32_t touchId, SPOINT stagePoint) {
 void PlayerViewInput::takeKeyRecord(const PlumoKey& key) {
   PlumoKey record = key;
   record.m_securityContext = m_inputContext;
-  m_player.recordKey(record);
+  m_player.keys().recordKey(record);
 }
 
 void PlayerViewInput::afterButtonTracking() {
-  m_player.debuggerCheckpoint(0);
+  m_player.profilerService().debuggerCheckpoint(0);
   m_player.requests().processPendingUrlRequests(false);
 }
 

@@ -11,6 +11,7 @@
 // destroyed explicitly, hence the difference.
 #include "player/core/PointerInput.h"
 
+#include "gc/barriers/WriteBarrier.h"
 #include "gc/collector/GC.h"
 #include "gc/roots/GCWeakRef.h"
 #include "player/core/SampleFrame.h"
@@ -89,6 +90,19 @@ PointerInput::PointerInput(const PointerInputSeams& seams, const PlayerState& st
       m_gc(gc),
       m_savedRollChain(gc),
       m_touchPoints(gc) {}
+
+SObject* PointerInput::contextMenuNode() const {
+  return m_contextMenuNode ? static_cast<SObject*>(m_contextMenuNode->get()) : nullptr;
+}
+
+void PointerInput::setContextMenuRecord(SObject* node, gc::RCObject* mouseTarget) {
+  m_contextMenuNode = node ? gc::GC::getWeakRef(node) : nullptr;
+  // The part lives in the player's memory, a root, not in a counted slot:
+  // count by hand so the reap leaves the target alone.
+  if (mouseTarget) gc::rcIncrement(mouseTarget);
+  if (m_contextMenuMouseTarget) gc::rcDecrement(m_contextMenuMouseTarget);
+  m_contextMenuMouseTarget = mouseTarget;
+}
 
 void PointerInput::clearTargets() {
   for (gc::GCWeakRef** target : {&m_mouseOverTarget, &m_pressTarget, &m_lastClickTarget, &m_rightPressTarget,

@@ -106,6 +106,12 @@ class PointerInput {
   TouchPointState* touchPoint(int32_t touchId) const { return m_touchPoints.find(touchId); }
   uint32_t touchPointCount() const { return m_touchPoints.count(); }
 
+  // The context-menu record: the display node the menu was opened over
+  // (weak; null without a record) and the mouse target kept beside it.
+  SObject* contextMenuNode() const;
+  gc::RCObject* contextMenuMouseTarget() const { return m_contextMenuMouseTarget; }
+  void setContextMenuRecord(SObject* node, gc::RCObject* mouseTarget);
+
  private:
   friend class test::TestPlayer;
 
@@ -161,6 +167,8 @@ class PointerInput {
   GCSortedMap<TouchPointState> m_touchPoints;
   gc::GCWeakRef* m_gestureTarget = nullptr;
   DragState m_drag;
+  gc::GCWeakRef* m_contextMenuNode = nullptr;
+  gc::RCObject* m_contextMenuMouseTarget = nullptr;
 };
 
 // One touch point from its begin to its end: the object last found under

@@ -14,7 +14,9 @@ class RenderRole final : public RenderHost {
   explicit RenderRole(const ListSurfaceRole& surface) : m_surface(surface) {}
 
   bool surfacesInUse() const override { return m_surface.surfacesUsed; }
-  bool showsRedrawRegions() const override { return corePlayer && corePlayer->showsRedrawRegions(); }
+  bool showsRedrawRegions() const override {
+    return corePlayer && corePlayer->renderSettings().showsRedrawRegions();
+  }
 
   CorePlayer* corePlayer = nullptr;  // while the player and the list live
 

@@ -25,6 +25,7 @@ namespace player {
 struct CharacterDefinition;
 class DisplayList;
 class SObject;
+class ScriptThread;
 class TreeHost;
 struct MovieSeams;
 struct PlaceObjectRecord;

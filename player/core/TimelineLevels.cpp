@@ -41,7 +41,7 @@ void TimelineLevels::removeAllChildren(DisplayList* list) {
 }
 
 void TimelineLevels::resetListState(DisplayList* list) {
-  if (list && list == m_list.get()) list->resetBackgroundPriority();
+  if (list && list == m_list.get()) list->resetContentState();
 }
 
 void TimelineLevels::removeClip(ScriptThread*, SObject* object, bool leaveEmptySprite, bool passObject) {

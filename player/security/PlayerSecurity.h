@@ -19,6 +19,7 @@
 
 #include "player/core/EmbeddingSettings.h"
 #include "player/core/PlayerState.h"
+#include "player/security/SecurityOf.h"
 
 class CorePlayer;
 
@@ -65,6 +66,11 @@ class PlayerSecurity {
   EmbeddingSettings& embedding() { return m_embedding; }
   const EmbeddingSettings& embedding() const { return m_embedding; }
 
+  // The classic-movie loading switch that Security.disableAVM1Loading sets;
+  // the platform globals' override word, when not 0, decides instead.
+  bool disableAVM1Loading() const { return m_disableAVM1Loading; }
+  void setDisableAVM1Loading(bool value) { m_disableAVM1Loading = value; }
+
   PolicyFileManager& policyFileManager() { return m_policyFiles; }
   SettingsManager& settingsManager() { return *m_settingsManager; }
   gc::GC* collector() const { return m_collector; }
@@ -107,15 +113,8 @@ class PlayerSecurity {
   uint8_t m_reportViolations = 1;
   uint8_t m_localFileNotice = 1;
   uint8_t m_copiesCountAsOrdinary = 0;
+  bool m_disableAVM1Loading = false;
   EmbeddingSettings m_embedding;
 };
-
-// CorePlayer is a PlayerSecurity. Code that names the player by its
-// declaration alone passes it through this conversion (defined with the
-// player); the security layer's CorePlayer overloads (SecurityScopes.h,
-// SecurityUrl.h, SecurityCallbackData.h) pass through it, kept until their
-// callers hold a PlayerSecurity.
-PlayerSecurity* securityOf(CorePlayer* player);
-const PlayerSecurity* securityOf(const CorePlayer* player);
 
 }  // namespace player

@@ -9,6 +9,7 @@
 
 #include "gc/collector/GC.h"
 #include "player/url/UrlResolution.h"
+#include "player/core/PlayerMovies.h"
 #include "player/core/PolicyFileManager.h"
 #include "player/security/PlayerSecurity.h"
 #include "player/runtime/ZVGlobals.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "player/security/PlayerSecurity.h"
+#include "player/security/SecurityOf.h"
 
 namespace player {
 

@@ -416,7 +416,7 @@ void Services::Render::purgeBitmapCache() { note("purgeBitmapCache"); }
 void Services::Render::purgeGlyphCaches(int32_t, int32_t cutoff) { note("glyphs " + std::to_string(cutoff)); }
 
 TestPlayer::~TestPlayer() {
-  endClockThread();
+  clock().endThread();
   ++*m_destroyed;
 }
 

@@ -234,11 +234,11 @@ TEST_F(MovieCodeTest, APausedPlayerUnderADebuggerRunsNoQueuedScripts) {
     journalConstructions();
     player::SObject* root = node("root", player::kSpriteCharacter, nullptr, &movie);
     core->enqueueConstruction(root);
-    player->pause();
+    player->runControl().pause();
     core->executeQueuedScripts();
     EXPECT_EQ(journal, std::vector<std::string>{});
     EXPECT_EQ(core->constructionQueueLength(), 1u);
-    player->resume();
+    player->runControl().resume();
     core->executeQueuedScripts();
     EXPECT_EQ(journal, (std::vector<std::string>{"construct root", "added root"}));
   });

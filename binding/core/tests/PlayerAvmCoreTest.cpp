@@ -3,6 +3,7 @@
 // the library it loads, the constant strings, the default API versions, the
 // console's lines and the sampler's labels.
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerScriptCoreHost.h"
 
 #include <gtest/gtest.h>
 
@@ -127,14 +128,14 @@ TEST_F(PlayerAvmCoreTest, HandsOutThePlayersOwnParts) {
   };
   for (size_t i = 0; i < std::size(parts); ++i) EXPECT_EQ(parts[i].first, parts[i].second) << "part " << i;
 
-  c.setUseCodePage(true);
-  EXPECT_TRUE(player->useCodePage());
-  c.setDisableAVM1Loading(true);
+  c.parts().scriptRun.setUseCodePage(true);
+  EXPECT_TRUE(player->scriptRun().useCodePage());
+  c.parts().security.setDisableAVM1Loading(true);
   EXPECT_TRUE(player->disableAVM1Loading());
-  EXPECT_FALSE(player->updateAfterEventRequested());
-  c.requestUpdateAfterEvent();
-  EXPECT_TRUE(player->updateAfterEventRequested());
-  EXPECT_TRUE(c.updateAfterEventRequested());
+  EXPECT_FALSE(player->renderSettings().updateAfterEventRequested());
+  c.parts().render.requestUpdateAfterEvent();
+  EXPECT_TRUE(player->renderSettings().updateAfterEventRequested());
+  EXPECT_TRUE(c.parts().render.updateAfterEventRequested());
 }
 
 TEST_F(PlayerAvmCoreTest, DebuggingOffMakesNoDebuggerNoSamplerAndNoProfiler) {
@@ -191,7 +192,7 @@ TEST_F(PlayerAvmCoreTest, DefaultApiVersionFollowsTheSettingThenTheRootMovie) {
   }
   root.version = 11;
   movies.root = &root;
-  player->setApiVersionSetting(9);
+  player->displayProperties().setApiVersionSetting(9);
   EXPECT_EQ(core().defaultApiVersion(), 1u << 7);
 }
 

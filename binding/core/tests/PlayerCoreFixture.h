@@ -18,6 +18,7 @@
 
 #include "binding/assembly/PlayerBindingOperations.h"
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerScriptCoreHost.h"
 #include "binding/core/PlayerToplevel.h"
 #include "library/player/playerAbc/desktop/NativeApplication.h"
 #include "player/core/tests/PlayerFixture.h"

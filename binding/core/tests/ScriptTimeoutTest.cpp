@@ -33,7 +33,7 @@ class ScriptTimeoutTest : public test::PlayerCoreTest {
  protected:
   void SetUp() override {
     test::PlayerCoreTest::SetUp();
-    core->player().setScriptTimeout(kPeriod);
+    core->parts().scriptRun.setScriptTimeout(kPeriod);
     inCore([&] {
       env = top->getClassById(p::cls::Point)->vtable->init;
       ASSERT_NE(env, nullptr);

@@ -125,9 +125,9 @@ TEST_F(ClipboardClassesTest, GeneralClipboardReadsAndWritesFollowThePermissionRu
       securityHost.userAction = true;
       EXPECT_EQ(error([&] { call(clipboard, p::mn::Clipboard_putString, {s("from a click")}); }), "");
       securityHost.userAction = false;
-      player->setHandlingPaste(true);
+      player->keys().setHandlingPaste(true);
       EXPECT_EQ(error([&] { EXPECT_EQ(readString(clipboard), "from a click"); }), "") << "during a paste";
-      player->setHandlingPaste(false);
+      player->keys().setHandlingPaste(false);
 
       call(clipboard, p::mn::Clipboard_setHandlerStoringData, {kTrueAtom});
       EXPECT_EQ(error([&] { call(clipboard, p::mn::Clipboard_putString, {s("deferred")}); }), "")

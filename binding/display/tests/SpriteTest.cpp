@@ -102,7 +102,7 @@ TEST_F(SpriteTest, A3DDragFollowsThePointer) {
     for (const player::SPOINT& pointer : pointers) {
       for (int move = 0; move < 6; ++move) player->pointer().dragTo(pointer);
       player::SPOINT origin{0, 0};
-      player->localToGlobal(n, &origin, false);
+      player->displayProperties().localToGlobal(n, &origin, false);
       EXPECT_NEAR(origin.x, pointer.x, 20) << pointer.x;
       EXPECT_NEAR(origin.y, pointer.y, 20) << pointer.y;
     }

@@ -406,13 +406,13 @@ TEST_F(EventBuildersTest, AnUpdateRequestedByAListenerRedrawsOnceAfterTheEvent) 
     int updates = 0;
     services.displays.onUpdateScreen = [&] { ++updates; };
     hear(target, "mouseMove", [&](EventObject*) {
-      player->requestUpdateAfterEvent();
+      player->renderSettings().requestUpdateAfterEvent();
       return std::string("moved");
     });
     bool sent = false;
     target->dispatchMouseEvent(str("mouseMove"), true, false, 0, 0, nullptr, 0, 0, &sent);
     EXPECT_EQ(updates, 1);
-    EXPECT_FALSE(player->updateAfterEventRequested());
+    EXPECT_FALSE(player->renderSettings().updateAfterEventRequested());
     target->dispatchMouseEvent(str("mouseMove"), true, false, 0, 0, nullptr, 0, 0, &sent);
     EXPECT_EQ(updates, 2);
     services.displays.onUpdateScreen = nullptr;

@@ -259,7 +259,7 @@ TEST_F(EventDispatcherClassesTest, CollectedWeakListenersAreSkippedAndPurged) {
     ListenerNodeList* list = d->getListenerList(type("change"), false, 0, false);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(heldIn(list), (std::vector<ScriptObject*>{wrappers[0]})) << "the dead nodes were purged";
-    EXPECT_EQ(list->purgeStamp(), player->collectionStamp());
+    EXPECT_EQ(list->purgeStamp(), player->state().collectionStamp);
     EXPECT_TRUE(d->hasListenersFor(type("change"), false));
   });
 }

@@ -344,7 +344,7 @@ TEST_F(EventFlowTest, NestedFlowsStopAtTheLimitWithOneErrorPerEpisode) {
       // Room for 256 nested flows in sanitizer builds too.
       core->stackMargin = size_t(6) << 20;
       core->applyStackLimit();
-      core->player().setMaxRecursionDepth(int32_t(limit));
+      core->parts().scriptRun.setMaxRecursionDepth(int32_t(limit));
       test::RunningCode code(core, movie, nullptr, domainEnv);
       NodeDispatcher* leaf = node();
       uint32_t entered = 0, retried = 0;

@@ -145,11 +145,11 @@ TEST_F(PointerEventTest, UpdateAfterEventAsksForOneImmediateUpdate) {
       const int before = count("updateScreen");
       top->callMethodWithSignature(e->asAtom(), "updateAfterEvent");
       top->callMethodWithSignature(e->asAtom(), "updateAfterEvent");
-      EXPECT_TRUE(player->updateAfterEventRequested()) << id;
-      player->renderAfterEventIfRequested(&*list);
-      player->renderAfterEventIfRequested(&*list);
+      EXPECT_TRUE(player->renderSettings().updateAfterEventRequested()) << id;
+      player->renderSettings().renderAfterEventIfRequested(&*list);
+      player->renderSettings().renderAfterEventIfRequested(&*list);
       EXPECT_EQ(count("updateScreen"), before + 1) << "one update for two requests, class " << id;
-      EXPECT_FALSE(player->updateAfterEventRequested()) << id;
+      EXPECT_FALSE(player->renderSettings().updateAfterEventRequested()) << id;
     }
   });
 }

@@ -187,14 +187,14 @@ class FileClassesTest : public test::EventTestWith<FileOperations> {
       manager = new PlatformFileReferenceManager(owner.parts(), host);
       return manager;
     };
-    player->setFileChooser(&chooser);
+    player->fileDialogs().setFileChooser(&chooser);
     inCore([&] { application = security().application(); });
     tree = host.container.root + "/tree";
     outside = host.container.root + "/outside";
     makeTree();
   }
   void TearDown() override {
-    player->setFileChooser(nullptr);
+    player->fileDialogs().setFileChooser(nullptr);
     test::EventTestWith<FileOperations>::TearDown();
   }
 

@@ -72,7 +72,7 @@ TEST_F(SoundSamplesTest, ExtractHoldsEachFrameUpTo44kHzAndKeepsItsPlace) {
   for (int i = 0; i < 400; ++i) ramp.push_back(int16_t(i * 64));
   run([&] {
     test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
-    player::SoundActivity& activity = PlayerAvmCore::of(core)->player().soundActivity();
+    player::SoundActivity& activity = PlayerAvmCore::of(core)->parts().soundActivity;
     const int32_t users = activity.users();
     SoundObject* sound = newSound();
     givePcm(sound, kMono11k16, ramp);
@@ -199,7 +199,7 @@ class ScriptSoundTest : public SoundSamplesTest {
 TEST_F(ScriptSoundTest, TwoThousandFortyEightFramesAnEventFillARingOfTwiceThat) {
   run([&] {
     test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
-    CorePlayer& player = PlayerAvmCore::of(core)->player();
+    CorePlayer& player = PlayerAvmCore::of(core)->parts().player;
     const int32_t before = player.clock().milliseconds();
     Played played;
     playScript(played, 2 * 2048);

@@ -151,12 +151,12 @@ class AvmBridgeObjectTest : public TextClassesTest {
       classic::ScriptObject* package = side->object();
       side->set(side->global, "pkg", package);
       side->set(package, "Peer", side->function("pkg.Peer"));
-      core->player().requests().setRequestTargets(side.get());
+      core->parts().player.requests().setRequestTargets(side.get());
     });
   }
   void TearDown() override {
     inCore([&] {
-      core->player().requests().setRequestTargets(nullptr);
+      core->parts().player.requests().setRequestTargets(nullptr);
       side->release();
       gc->collect(false);
       side.reset();

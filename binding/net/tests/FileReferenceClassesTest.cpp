@@ -162,7 +162,7 @@ class FileReferenceClassesTest : public test::EventTestWith<FileOperations> {
       manager = new TestManager(owner.parts(), host);
       return manager;
     };
-    player->setFileChooser(&chooser);
+    player->fileDialogs().setFileChooser(&chooser);
     player->securityContexts().setHost(&securityHost);
     securityHost.userAction = true;
     inCore([&] {
@@ -173,7 +173,7 @@ class FileReferenceClassesTest : public test::EventTestWith<FileOperations> {
   }
   void TearDown() override {
     player->securityContexts().setHost(nullptr);
-    player->setFileChooser(nullptr);
+    player->fileDialogs().setFileChooser(nullptr);
     test::EventTestWith<FileOperations>::TearDown();
   }
 
@@ -985,7 +985,7 @@ TEST_F(FileUploadTest, ThePlayersDecisionSendsToTheCodesOwnDomainAndRefusesAnoth
   EXPECT_EQ(bodies[0].find("POST /elsewhere"), std::string::npos);
   // The player's host sends on the player's own connection.
   PlayerFileReferenceHost real(player->parts(), host.workerFiles);
-  EXPECT_EQ(real.uploadConnection(), &player->ownLoadStreams().connection());
+  EXPECT_EQ(real.uploadConnection(), &player->ownLoadStreamsPart().get().connection());
   player->securityContexts().setHost(&securityHost);
 }
 

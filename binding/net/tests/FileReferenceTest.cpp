@@ -99,7 +99,7 @@ class FileReferenceTest : public test::EventTest {
   void SetUp() override {
     test::EventTest::SetUp();
     host.makeObject = [this] { return dispatcher(); };
-    player->setFileChooser(&chooser);
+    player->fileDialogs().setFileChooser(&chooser);
     inCore([&] {
       context = security().make("http://a.example/movie.swf");
       manager = std::make_unique<PlatformFileReferenceManager>(player->parts(), host);
@@ -115,7 +115,7 @@ class FileReferenceTest : public test::EventTest {
       }
       manager.reset();
     });
-    player->setFileChooser(nullptr);
+    player->fileDialogs().setFileChooser(nullptr);
     test::EventTest::TearDown();
   }
 
@@ -605,22 +605,22 @@ TEST_F(FileReferenceFactoryTest, ThePlayersManagerComesFromItsFactoryOnceAndGoes
   inCore([&] {
     connections.serviceFileReferences();
     EXPECT_EQ(made->made, 0) << "the tick makes no manager";
-    player::FileReferenceService* manager = made->ensureFileReferenceManager();
-    EXPECT_EQ(made->ensureFileReferenceManager(), manager);
+    player::FileReferenceService* manager = made->fileDialogs().ensureFileReferenceManager();
+    EXPECT_EQ(made->fileDialogs().ensureFileReferenceManager(), manager);
     EXPECT_EQ(made->made, 1);
     connections.serviceFileReferences();
     connections.serviceFileReferences();
     EXPECT_EQ(made->counts[0], 2);
     connections.destroyLocalConnections();
     EXPECT_EQ(made->counts[1], 1);
-    EXPECT_EQ(made->fileReferenceManager(), nullptr);
-    made->ensureFileReferenceManager();
+    EXPECT_EQ(made->fileDialogs().fileReferenceManager(), nullptr);
+    made->fileDialogs().ensureFileReferenceManager();
     EXPECT_EQ(made->made, 2);
   });
   // The manager made last reports its end to the test, past the player.
   int kept[2] = {};
   inHeap([&] {
-    static_cast<CountingService*>(made->fileReferenceManager())->counts = kept;
+    static_cast<CountingService*>(made->fileDialogs().fileReferenceManager())->counts = kept;
     made->destroy();
   });
   player = nullptr;

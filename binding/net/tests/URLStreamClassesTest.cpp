@@ -521,7 +521,7 @@ TEST_F(URLStreamTest, ThePlayersOwnRoadLoadsTheBody) {
   inCore([&] {
     // One stream host per player: the request queue's load streams' own.
     const DataStreamRoad road = own.dataStreamRoad(*core);
-    EXPECT_EQ(road.host, &player->ownLoadStreams().host());
+    EXPECT_EQ(road.host, &player->ownLoadStreamsPart().get().host());
     EXPECT_EQ(road.manager, &queue);
     auto* code = new (core->gc()) PlayerCodeContext(firstSite.movie(), site, domainEnv);
     CodeContextScope current(core, code);

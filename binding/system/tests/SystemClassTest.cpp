@@ -57,7 +57,7 @@ TEST_F(SystemClassTest, ConstantsAndTheCodePageSwitch) {
     EXPECT_EQ(number(get("currentTime")), 0);
     EXPECT_EQ(get("useCodePage"), kFalseAtom);
     top->setPublicProperty(system(), "useCodePage", kTrueAtom);
-    EXPECT_TRUE(player->useCodePage());
+    EXPECT_TRUE(player->scriptRun().useCodePage());
     EXPECT_EQ(get("useCodePage"), kTrueAtom);
     // ByteArray's text follows the switch: Mac Roman's e acute, or the
     // invalid UTF-8 byte as its value.
@@ -67,7 +67,7 @@ TEST_F(SystemClassTest, ConstantsAndTheCodePageSwitch) {
     EXPECT_EQ(test::text(atomToString(core, top->callMethodWithSignature(bytes->asAtom(), "toString"))),
               "A\u00E9");
     top->setPublicProperty(system(), "useCodePage", kFalseAtom);
-    EXPECT_FALSE(player->useCodePage());
+    EXPECT_FALSE(player->scriptRun().useCodePage());
     EXPECT_EQ(test::text(atomToString(core, top->callMethodWithSignature(bytes->asAtom(), "toString"))),
               "A\u008E");
   });
@@ -103,9 +103,9 @@ TEST_F(SystemClassTest, WithADebuggerGcAndPauseAreOpenToAnyContent) {
     call("gc");
     EXPECT_TRUE(gc->collectionPending()) << "a full collection as the entry leaves";
     call("pause");
-    EXPECT_TRUE(player->paused());
+    EXPECT_TRUE(player->state().paused);
     call("resume");
-    EXPECT_FALSE(player->paused());
+    EXPECT_FALSE(player->state().paused);
   });
 }
 
@@ -135,7 +135,7 @@ TEST_F(SystemClassTest, WithoutADebuggerGcIsForPrivilegedContentAndPauseDoesNoth
     }
     gc->setCollectionPending(false);
     EXPECT_FALSE(pausePlayerFor(plain.get()));
-    EXPECT_FALSE(player->paused()) << "the player keeps running";
+    EXPECT_FALSE(player->state().paused) << "the player keeps running";
     plain.reset();
   });
 }

@@ -128,7 +128,7 @@ class KeyboardClassesTest : public test::EventTest {
     key.keyValue = 65;
     key.isDown = true;
     key.m_securityContext = context;
-    player->recordKey(key);
+    player->keys().recordKey(key);
   }
 
   // Built as the player's keyboard input builds it, through the compiled
@@ -225,11 +225,11 @@ TEST_F(KeyboardClassesTest, KeyboardEventNativeFieldsAreTheirOwn) {
 TEST_F(KeyboardClassesTest, UpdateAfterEventSetsThePlayersRequestOnce) {
   run([&] {
     KeyboardEventObject* e = keyboardEvent("keyUp");
-    EXPECT_FALSE(player->updateAfterEventRequested());
+    EXPECT_FALSE(player->renderSettings().updateAfterEventRequested());
     top->callMethodWithSignature(e->asAtom(), "updateAfterEvent");
-    EXPECT_TRUE(player->updateAfterEventRequested());
-    player->renderAfterEventIfRequested(nullptr);
-    EXPECT_FALSE(player->updateAfterEventRequested()) << "the render clears the request";
+    EXPECT_TRUE(player->renderSettings().updateAfterEventRequested());
+    player->renderSettings().renderAfterEventIfRequested(nullptr);
+    EXPECT_FALSE(player->renderSettings().updateAfterEventRequested()) << "the render clears the request";
   });
 }
 

@@ -199,7 +199,7 @@ TEST_F(MenuClassesTest, AUsersSelectionRunsAsAUserGesture) {
     test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
     FakeMenu* fake = fakeMenu(1);
     MenuObject* m = bound(fake);
-    CorePlayer& player = core->player();
+    CorePlayer& player = core->parts().player;
     std::vector<bool> during;
     listen(m, "select", [&](EventObject*) { during.push_back(player.requests().handlingUserEvent()); });
     const struct {
@@ -252,7 +252,7 @@ TEST_F(MenuClassesTest, AThrowingListenerIsReportedAndTheDispatchAnswersZero) {
     });
     EXPECT_EQ(error([&] { EXPECT_FALSE(m->dispatchDisplaying()); }), "");
     EXPECT_EQ(operations.offers, 1);
-    player->requestQuit();
+    player->scriptRun().requestQuit();
     listen(m, "displaying", recorder("after quit"));
     EXPECT_FALSE(m->dispatchDisplaying());
     EXPECT_EQ(operations.offers, 1) << "the closed gate runs no script";

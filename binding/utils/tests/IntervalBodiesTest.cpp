@@ -343,7 +343,7 @@ TEST_F(IntervalBodiesTest, ATimerListenersUpdateAfterEventDrawsOnceBeforeTheNext
     passAt(1010);
     EXPECT_EQ(count(timer), 1);
     EXPECT_EQ(test::EventTest::count("updateScreen"), 1);
-    EXPECT_FALSE(player->updateAfterEventRequested());
+    EXPECT_FALSE(player->renderSettings().updateAfterEventRequested());
   });
 }
 

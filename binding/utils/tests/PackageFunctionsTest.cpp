@@ -124,9 +124,9 @@ TEST_F(PackageFunctionsTest, TheFunctionsAreBoundInThePlayerBlock) {
     EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {str("%41%42c")->asAtom()})), "ABc");
     EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {kNullStringAtom})), "null");
     // With the flag on, a movie below version 10 reads each run in the code page.
-    player->setUseCodePage(true);
+    player->scriptRun().setUseCodePage(true);
     EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {str("%E9")->asAtom()})), "\xC3\x88");
-    player->setUseCodePage(false);
+    player->scriptRun().setUseCodePage(false);
     // The core has a debugger without a session and a profiler that wants
     // no data: both calls return at once.
     EXPECT_EQ(call("plumo.debugger.enterDebugger", {}), kUndefinedAtom);
@@ -322,7 +322,7 @@ TEST_F(RedrawRegionsTest, AProfiledCoreSetsTheOutlinesInAnOpaqueColour) {
       journal.clear();
       EXPECT_EQ(callPackageFunction(top, domainEnv, "plumo.profiler.showRedrawRegions", step.args),
                 kUndefinedAtom);
-      EXPECT_EQ(player->showsRedrawRegions(), step.shown);
+      EXPECT_EQ(player->renderSettings().showsRedrawRegions(), step.shown);
       EXPECT_EQ(list.m_redrawRegionColor, step.color);
       EXPECT_EQ(count("invalidateStage"), step.repaints);
     }
@@ -334,12 +334,12 @@ TEST_F(UnprofiledRedrawRegionsTest, WithoutAProfilerNothingChanges) {
   run([&] {
     ASSERT_EQ(core->profiler(), nullptr);
     callPackageFunction(top, domainEnv, "plumo.profiler.showRedrawRegions", {kTrueAtom, makeIntAtom(255)});
-    EXPECT_FALSE(player->showsRedrawRegions());
+    EXPECT_FALSE(player->renderSettings().showsRedrawRegions());
     EXPECT_EQ(list.m_redrawRegionColor, 0xFFFF0000u);
-    player->showRedrawRegions(true);
+    player->renderSettings().showRedrawRegions(true);
     journal.clear();
     callPackageFunction(top, domainEnv, "plumo.profiler.showRedrawRegions", {kFalseAtom});
-    EXPECT_TRUE(player->showsRedrawRegions());
+    EXPECT_TRUE(player->renderSettings().showsRedrawRegions());
     EXPECT_EQ(count("invalidateStage"), 0);
   });
 }

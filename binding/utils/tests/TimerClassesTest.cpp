@@ -177,7 +177,7 @@ TEST_F(TimerTest, UpdateAfterEventRendersOnceAfterTheDispatch) {
     passAt(1010);
     EXPECT_EQ(rendersDuringListener, 0) << "not during the dispatch";
     EXPECT_EQ(count("updateScreen"), 1);
-    EXPECT_FALSE(player->updateAfterEventRequested());
+    EXPECT_FALSE(player->renderSettings().updateAfterEventRequested());
   });
 }
 

@@ -102,7 +102,7 @@ class FilePlayTest : public testing::Test {
   }
   void TearDown() override {
     if (Runtime* runtime = Runtime::existing(); runtime && runtime->moviePlayer())
-      runtime->hostPlayer().usePlayer([](CorePlayer& core) { core.setFileChooser(nullptr); });
+      runtime->hostPlayer().usePlayer([](CorePlayer& core) { core.fileDialogs().setFileChooser(nullptr); });
     Runtime::tearDown();
     unsetenv("XDG_DATA_HOME");
   }
@@ -139,7 +139,7 @@ class FilePlayTest : public testing::Test {
     EXPECT_TRUE(runtime.loadRootContent(fileMovie(), "app:/m.swf", &error)) << error;
     host::HeadlessHostPlayer& player = runtime.hostPlayer();
     chooser = std::make_unique<plumohost::ScriptedFileChooser>(choices);
-    player.usePlayer([&](CorePlayer& core) { core.setFileChooser(chooser.get()); });
+    player.usePlayer([&](CorePlayer& core) { core.fileDialogs().setFileChooser(chooser.get()); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done(documentLog(player)) && std::chrono::steady_clock::now() < deadline) {
       player.tick();

@@ -124,7 +124,7 @@ TEST_F(RuntimeTest, StartMakesTheMoviePlayerAndTheRootContentThePlayer) {
   EXPECT_EQ(runtime.moviePlayer()->getGlobals(), core->globals());
   EXPECT_NE(core->globals(), nullptr);
   EXPECT_EQ(core->requests().compatibilityLevel(), 666);
-  EXPECT_EQ(core->apiVersionSetting(), 666);
+  EXPECT_EQ(core->displayProperties().apiVersionSetting(), 666);
   host::ZVPlayer& host = *runtime.hostPlayer().hostPlayer();
   EXPECT_EQ(host.scripts().existingCore(), nullptr) << "the root movie is made before the core";
   ASSERT_TRUE(runtime.hostPlayer().playFrame());
@@ -141,7 +141,7 @@ TEST_F(RuntimeTest, TheVersionLimitAndTheNamespaceOfTheRootContent) {
   Runtime::tearDown();
   Runtime& other = started(movieOfVersion(10), "urn:plumo:application:3.0");
   EXPECT_EQ(other.moviePlayer()->getPlayer()->requests().compatibilityLevel(), 659);
-  EXPECT_EQ(other.moviePlayer()->getPlayer()->apiVersionSetting(), 659);
+  EXPECT_EQ(other.moviePlayer()->getPlayer()->displayProperties().apiVersionSetting(), 659);
 }
 
 TEST_F(RuntimeTest, TheApplicationsIdentityAndStorageUnderItsContainer) {
@@ -265,8 +265,8 @@ TEST_F(RuntimeTest, TheExitClosesTheWindowsAndFinishesFromTheLastClose) {
   player.usePlayer([&](CorePlayer& core) {
     heldRoot = std::make_unique<gc::GCRoot>(core.collector(), held, sizeof held);
     for (gc::RCObject*& slot : held)
-      gc::rcSlotAssignPlain(&slot,
-                            core.windows().newWindow(core, core.stageView(core.displayList()), countClosed));
+      gc::rcSlotAssignPlain(
+          &slot, core.windows().newWindow(core, core.displays().stageView(core.displayList()), countClosed));
     core.windows().runtimeExit(4);
   });
   EXPECT_EQ(runtime.applicationExitCode(), std::nullopt) << "the closes wait for the next pass";
@@ -324,8 +324,8 @@ TEST_F(RuntimeTest, TheInvokeEventAndTheExitingEventOfTheApplicationObject) {
     scripts->createNativeApplication(top, scripts->internLatin1(velmora::PlayerAvmCore::kRuntimeVersion),
                                      velmora::PlayerAvmCore::kRuntimePatchLevel);
     ASSERT_NE(scripts->nativeApplication(), nullptr);
-    gc::rcSlotAssignPlain(&held,
-                          core.windows().newWindow(core, core.stageView(core.displayList()), countClosed));
+    gc::rcSlotAssignPlain(
+        &held, core.windows().newWindow(core, core.displays().stageView(core.displayList()), countClosed));
   });
   runtime.exitApplication(6);
   ASSERT_TRUE(player.tick());

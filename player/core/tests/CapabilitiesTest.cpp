@@ -125,7 +125,7 @@ TEST_F(CapabilitiesPlayerTest, StopPlaybackWritesTheLineOnlyWithCategoryZero) {
     player->m_framesPlayed = 600;
     player->m_peakHeapBytes = 1 << 20;
     player->stopPlayback();
-    EXPECT_FALSE(player->playing());
+    EXPECT_FALSE(player->state().playing);
     EXPECT_FALSE(player->m_perfStarted);
     EXPECT_EQ(player->m_framesPlayed, 0);
     EXPECT_EQ(player->m_peakHeapBytes, 0u);

@@ -16,7 +16,7 @@ namespace {
 class ClockPlayer : public TestPlayer {
  public:
   using TestPlayer::TestPlayer;
-  ~ClockPlayer() override { endClockThread(); }
+  ~ClockPlayer() override { clock().endThread(); }
 
   void requestTick() override {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -35,7 +35,6 @@ class ClockPlayer : public TestPlayer {
     return m_requests;
   }
 
-  using CorePlayer::endClockThread;
   std::atomic<int32_t> exits{0};
 
  private:
@@ -73,30 +72,30 @@ class ClockThreadTest : public PlayerTest {
 TEST_F(ClockThreadTest, TheClockAsksForTicksAndFramesPlay) {
   makeClockPlayer(5.0);
   EXPECT_EQ(clockPlayer->requests(), 0);  // no tick before the clock starts
-  ASSERT_TRUE(player->startFrameClock());
+  ASSERT_TRUE(player->clock().start());
   while (count("updateScreen") < 5) ASSERT_TRUE(answerOneRequest());
   player->clock().stop();
   EXPECT_FALSE(player->m_clockThreadMode);
-  clockPlayer->endClockThread();
+  clockPlayer->clock().endThread();
   EXPECT_EQ(clockPlayer->exits.load(), 1);
 }
 
 TEST_F(ClockThreadTest, AWakeRequestGetsATickBeforeTheNextFrame) {
   makeClockPlayer(1000000.0);
-  ASSERT_TRUE(player->startFrameClock());
+  ASSERT_TRUE(player->clock().start());
   ASSERT_TRUE(answerOneRequest());  // the first frame is due at once
   ASSERT_EQ(count("updateScreen"), 1);
   player->clock().requestWakeNow();
   ASSERT_TRUE(answerOneRequest());
   EXPECT_EQ(count("updateScreen"), 1);  // woken, but no frame is due
-  clockPlayer->endClockThread();
+  clockPlayer->clock().endThread();
 }
 
 TEST_F(ClockThreadTest, AClockThatNeverStartedEndsQuietly) {
   makeClockPlayer(40.0);
   player->m_state.rootStarted = false;
-  EXPECT_FALSE(player->startFrameClock());
-  clockPlayer->endClockThread();
+  EXPECT_FALSE(player->clock().start());
+  clockPlayer->clock().endThread();
   EXPECT_EQ(clockPlayer->exits.load(), 0);
   EXPECT_EQ(clockPlayer->requests(), 0);
 }

@@ -4,6 +4,7 @@
 // block, the active-movie scope, the colour-profile query and the policy-file
 // record's start state.
 #include "player/core/MovieSide.h"
+#include "player/util/TextHelpers.h"
 #include "player/display/CombinedDisplayHost.h"
 #include "player/core/tests/PlayerFixture.h"
 
@@ -29,8 +30,8 @@ TEST_F(CorePlayerTest, ShutsDownOnceWhicheverWayTheTeardownComes) {
     makePlayer();
     EXPECT_EQ(globals.players().size(), 1u) << c.name;
     EXPECT_EQ(player->rootPlayer(), asMovie(&root));
-    EXPECT_EQ(player->activeMovie(), asMovie(&root));
-    EXPECT_EQ(player->executingMovie(), nullptr);
+    EXPECT_EQ(player->scriptRun().activeMovie(), asMovie(&root));
+    EXPECT_EQ(player->scriptRun().executingMovie(), nullptr);
     journal.clear();
     destroyed = 0;
     inHeap([&] {
@@ -107,7 +108,8 @@ TEST_F(CorePlayerTest, RootMovieName) {
   makePlayer();
   for (const auto& c : cases) {
     root.url = c.url;
-    EXPECT_STREQ(player->rootMovieName(), c.name) << (c.url ? c.url : "null");
+    EXPECT_STREQ(player::rootMovieName(player->state(), player->movies()), c.name)
+        << (c.url ? c.url : "null");
   }
 }
 
@@ -140,7 +142,8 @@ TEST_F(CorePlayerTest, MovieVersionRules) {
   for (const auto& c : cases) {
     services.classic.contextVersion = c.contextVersion;
     root.version = c.rootVersion;
-    EXPECT_EQ(player->effectiveMovieVersion(), c.effective) << c.contextVersion << "/" << c.rootVersion;
+    EXPECT_EQ(player->displayProperties().effectiveMovieVersion(), c.effective)
+        << c.contextVersion << "/" << c.rootVersion;
     EXPECT_EQ(player->isVersion8OrLater(), c.version8) << c.contextVersion << "/" << c.rootVersion;
   }
   player->m_state.actionContext = nullptr;
@@ -198,11 +201,11 @@ TEST_F(CorePlayerTest, LevelsAndTheirTimelines) {
   SecurityContext* restricted = security().remote(1);
   restricted->setLevelAccessRestricted(true);
   root.scriptContext = restricted;
-  EXPECT_TRUE(player->levelAccessRestricted(nullptr)) << "the active movie's script context";
+  EXPECT_TRUE(player->scriptRun().levelAccessRestricted(nullptr)) << "the active movie's script context";
   EXPECT_EQ(player->findLevelObject(classic.wideName(u"_level0"), &value), 0);
   player->setCurrentContext2(security().remote(2));
-  EXPECT_FALSE(player->levelAccessRestricted(nullptr)) << "the second current context goes first";
-  EXPECT_TRUE(player->levelAccessRestricted(restricted));
+  EXPECT_FALSE(player->scriptRun().levelAccessRestricted(nullptr)) << "the second current context goes first";
+  EXPECT_TRUE(player->scriptRun().levelAccessRestricted(restricted));
   player->setCurrentContext(nullptr);
   player->setCurrentContext2(nullptr);
   root.nextLevel = nullptr;
@@ -234,7 +237,7 @@ TEST_F(CollectingPlayerTest, CollectorCallbackCountsSweeps) {
   makePlayer();
   journal.clear();
   inCore([&] { gc->collect(true); });
-  EXPECT_EQ(player->collectionStamp(), 1u);
+  EXPECT_EQ(player->state().collectionStamp, 1u);
   EXPECT_EQ(count("sweepNames"), 1);
 }
 
@@ -245,7 +248,7 @@ TEST_F(CorePlayerTest, SmallOperations) {
   } names[] = {
       {u"", 0}, {u"a", 97}, {u"ab", 1650}, {u"onLoadInit", 1452212593u}, {u"zzzzzzzzzzzz", 572854264u}};
   for (const auto& n : names) {
-    EXPECT_EQ(CorePlayer::hashWideName(reinterpret_cast<const uint16_t*>(n.text.c_str())), n.hash);
+    EXPECT_EQ(player::hashWideName(n.text.c_str()), n.hash);
   }
   makePlayer();
   EXPECT_STREQ(player->embedding().allowScriptAccessName(), "");
@@ -302,22 +305,22 @@ TEST_F(CorePlayerTest, ScopeWhoseActiveMovieDiesRestoresTheRoot) {
   {
     StrictModeManager outer;
     outer.enter(player, asMovie(&first));
-    EXPECT_EQ(player->activeMovie(), asMovie(&first));
+    EXPECT_EQ(player->scriptRun().activeMovie(), asMovie(&first));
     {
       StrictModeManager inner;
       inner.enter(player, asMovie(&second));
-      EXPECT_EQ(player->executingMovie(), asMovie(&second));
+      EXPECT_EQ(player->scriptRun().executingMovie(), asMovie(&second));
       EXPECT_EQ(first.handle.references, 2);  // saved as active and as executing
       first.handle.movie = nullptr;           // the movie dies inside the scope
     }
-    EXPECT_EQ(player->activeMovie(), asMovie(&root));
-    EXPECT_EQ(player->executingMovie(), nullptr);
+    EXPECT_EQ(player->scriptRun().activeMovie(), asMovie(&root));
+    EXPECT_EQ(player->scriptRun().executingMovie(), nullptr);
     EXPECT_EQ(first.handle.references, 0);
     outer.leave();
     outer.leave();  // a scope is left once
     EXPECT_EQ(root.handle.references, 0);
   }
-  EXPECT_EQ(player->activeMovie(), asMovie(&root));
+  EXPECT_EQ(player->scriptRun().activeMovie(), asMovie(&root));
 }
 
 TEST_F(CorePlayerTest, ColourProfileIsAskedAtMostOnce) {
@@ -328,7 +331,7 @@ TEST_F(CorePlayerTest, ColourProfileIsAskedAtMostOnce) {
   for (const auto& c : cases) {
     makePlayer();
     player->m_renderMode = c.renderMode;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(player->colorProfileState(), 1) << c.renderMode;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(player->renderSettings().colorProfileState(), 1) << c.renderMode;
     EXPECT_EQ(player->profileQueries, c.queries) << c.renderMode;
     inHeap([&] { player->destroy(); });
     player = nullptr;

@@ -63,7 +63,7 @@ class DisplayCoordinatesTest : public PlayerTest {
     return object;
   }
   void set(SObject* object, int32_t property, double value) {
-    inCore([&] { player->setDisplayProperty(object, property, value); });
+    inCore([&] { player->displayProperties().setDisplayProperty(object, property, value); });
   }
   // Classic scale and rotation reads from the matrix.
   void classicContext() {
@@ -99,7 +99,7 @@ TEST_F(DisplayCoordinatesTest, TheWalkStopsBeforeTheRootAndAddsTheDeviceMatrixOn
   list->root()->setMatrixPlain({0x20000, 0, 0, 0x20000, 999, 999, kFixedForm});
   SObject* object = add(kShapeCharacter, {0x10000, 0, 0, 0x20000, 100, 40, kFixedForm});
   SPOINT p{10, 10};
-  player->localToGlobal(object, &p, false);
+  player->displayProperties().localToGlobal(object, &p, false);
   EXPECT_EQ(p.x, 110);
   EXPECT_EQ(p.y, 60);
 
@@ -109,13 +109,13 @@ TEST_F(DisplayCoordinatesTest, TheWalkStopsBeforeTheRootAndAddsTheDeviceMatrixOn
   matrixConcat(&own, &device, &both);
   SPOINT want, q{10, 10};
   matrixTransformPoint(both, {10, 10}, &want);
-  player->localToGlobal(object, &q, true);
+  player->displayProperties().localToGlobal(object, &q, true);
   EXPECT_EQ(q.x, want.x);
   EXPECT_EQ(q.y, want.y);
 
   // The root itself maps nothing.
   SPOINT r{7, 9};
-  player->localToGlobal(list->root(), &r, false);
+  player->displayProperties().localToGlobal(list->root(), &r, false);
   EXPECT_EQ(r.x, 7);
   EXPECT_EQ(r.y, 9);
 }
@@ -126,8 +126,8 @@ TEST_F(DisplayCoordinatesTest, GlobalToLocalUndoesLocalToGlobal) {
   for (bool device : {false, true}) {
     for (SPOINT start : {SPOINT{0, 0}, SPOINT{1234, -567}, SPOINT{-20000, 9000}}) {
       SPOINT p = start;
-      player->localToGlobal(inner, &p, device);
-      player->globalToLocal(inner, &p, device);
+      player->displayProperties().localToGlobal(inner, &p, device);
+      player->displayProperties().globalToLocal(inner, &p, device);
       EXPECT_NEAR(p.x, start.x, device ? 30 : 2) << device;
       EXPECT_NEAR(p.y, start.y, device ? 30 : 2) << device;
     }
@@ -135,7 +135,7 @@ TEST_F(DisplayCoordinatesTest, GlobalToLocalUndoesLocalToGlobal) {
   // A singular chain leaves the point alone.
   inner->setMatrixPlain({0, 0, 0, 0, 5, 5, kFixedForm});
   SPOINT p{321, 123};
-  player->globalToLocal(inner, &p, false);
+  player->displayProperties().globalToLocal(inner, &p, false);
   EXPECT_EQ(p.x, 321);
   EXPECT_EQ(p.y, 123);
 }
@@ -177,7 +177,7 @@ TEST_F(DisplayCoordinatesTest, GlobalToLocalAnswersAsAFreshWalkAfterEveryChange)
       if (pass) device = !device;
       for (SPOINT start : {SPOINT{0, 0}, SPOINT{1234, -567}, SPOINT{-20000, 9000}}) {
         SPOINT cached = start, fresh = start;
-        player->globalToLocal(target, &cached, device);
+        player->displayProperties().globalToLocal(target, &cached, device);
         globalToLocal(player, target, &fresh, device);
         EXPECT_EQ(cached.x, fresh.x) << step.name << " " << device;
         EXPECT_EQ(cached.y, fresh.y) << step.name << " " << device;
@@ -190,9 +190,9 @@ TEST_F(DisplayCoordinatesTest, BothBoundsMethodsGiveTheStageBounds) {
   SObject* outer = add(kSpriteCharacter, {0x10000, 0, 0, 0x10000, 400, 200, kFixedForm});
   SObject* inner = add(kShapeCharacter, {0x20000, 0, 0, 0x10000, 20, 40, kFixedForm}, outer);
   for (int32_t code : {667, 668}) {
-    player->m_apiVersion = code;
+    player->displayProperties().setApiVersionSetting(code);
     SRECT r;
-    player->localRectToGlobal(inner, &r, false);
+    player->displayProperties().localRectToGlobal(inner, &r, false);
     EXPECT_NEAR(r.xmin, 420, 20) << code;
     EXPECT_NEAR(r.xmax, 820, 20) << code;
     EXPECT_NEAR(r.ymin, 240, 20) << code;
@@ -209,18 +209,18 @@ TEST_F(DisplayCoordinatesTest, DisplayPropertyTable) {
   } plain[] = {{0, 5.0},  {1, 10.0}, {4, 1.0},  {5, 1.0},  {7, 1.0},  {11, 1.0}, {19, 1.0},
                {22, 0.0}, {23, 0.0}, {25, 0.0}, {26, 1.0}, {30, 1.0}, {-1, 1.0}};
   for (const auto& c : plain) {
-    EXPECT_EQ(player->getDisplayProperty(object, c.index), c.value) << c.index;
-    EXPECT_EQ(player->getDisplayProperty(nullptr, c.index), 0.0) << c.index;
+    EXPECT_EQ(player->displayProperties().getDisplayProperty(object, c.index), c.value) << c.index;
+    EXPECT_EQ(player->displayProperties().getDisplayProperty(nullptr, c.index), 0.0) << c.index;
   }
-  EXPECT_EQ(player->getDisplayProperty(object, 6), 100.0);
+  EXPECT_EQ(player->displayProperties().getDisplayProperty(object, 6), 100.0);
   // mouseX and mouseY: the pointer's last stage point (twips) in the
   // object's own space, in pixels.
   player->m_lastMousePos = {300, 500};
-  EXPECT_EQ(player->getDisplayProperty(object, 20), 20.0);
-  EXPECT_EQ(player->getDisplayProperty(object, 21), 15.0);
+  EXPECT_EQ(player->displayProperties().getDisplayProperty(object, 20), 20.0);
+  EXPECT_EQ(player->displayProperties().getDisplayProperty(object, 21), 15.0);
   player->m_lastMousePos = {0, 0};
   object->clearFlags(kVisible);
-  EXPECT_EQ(player->getDisplayProperty(object, 7), 0.0);
+  EXPECT_EQ(player->displayProperties().getDisplayProperty(object, 7), 0.0);
 
   const struct {
     double cached;
@@ -228,32 +228,33 @@ TEST_F(DisplayCoordinatesTest, DisplayPropertyTable) {
   } rotations[] = {{540, 180}, {-190, 170}, {190, -170}, {45, 45}, {-180, -180}};
   for (const auto& r : rotations) {
     object->setScaleRotationSize(kRotationProperty, r.cached);
-    EXPECT_EQ(player->getDisplayProperty(object, 10), r.reported) << r.cached;
+    EXPECT_EQ(player->displayProperties().getDisplayProperty(object, 10), r.reported) << r.cached;
   }
   object->setScaleRotationSize(kXScaleProperty, 37.5);
-  EXPECT_EQ(player->getDisplayProperty(object, 2), 37.5) << "the cached scale without a classic context";
+  EXPECT_EQ(player->displayProperties().getDisplayProperty(object, 2), 37.5)
+      << "the cached scale without a classic context";
 
   // The cached values rebuilt the matrix; a classic context reads it.
   object->setMatrixPlain({0x8000, 0, 0, 0x10000, 100, 200, kFixedForm});
   inHeap([&] { classicContext(); });
-  EXPECT_EQ(player->getDisplayProperty(object, 2), 50.0);
-  EXPECT_EQ(player->getDisplayProperty(object, 3), 100.0);
-  EXPECT_EQ(player->getDisplayProperty(object, 10), 0.0);
+  EXPECT_EQ(player->displayProperties().getDisplayProperty(object, 2), 50.0);
+  EXPECT_EQ(player->displayProperties().getDisplayProperty(object, 3), 100.0);
+  EXPECT_EQ(player->displayProperties().getDisplayProperty(object, 10), 0.0);
   object->setMatrixPlain({0, 0x10000, -0x10000, 0, 0, 0, kFixedForm});
-  EXPECT_NEAR(player->getDisplayProperty(object, 10), 90.0, 0.01);
+  EXPECT_NEAR(player->displayProperties().getDisplayProperty(object, 10), 90.0, 0.01);
   // A huge column is capped, never overflowing the product.
   for (int32_t b : {0, 0x7FFFFFFF}) {
     object->setMatrixPlain({0x7FFFFFFF, b, 0, 0x10000, 0, 0, kFixedForm});
-    EXPECT_EQ(player->getDisplayProperty(object, 2), 21474836.0 * 100.0 / 65536.0) << b;
+    EXPECT_EQ(player->displayProperties().getDisplayProperty(object, 2), 21474836.0 * 100.0 / 65536.0) << b;
   }
 }
 
 TEST_F(DisplayCoordinatesTest, TextFieldPositionIsItsBoundsCorner) {
   SObject* field = add(kEditTextCharacter, {0x10000, 0, 0, 0x10000, 100, 200, kFixedForm});
   inHeap([&] { field->createTextEditor(); });
-  EXPECT_EQ(player->getDisplayProperty(field, 0), 7.0);
-  EXPECT_EQ(player->getDisplayProperty(field, 1), 13.0);
-  EXPECT_EQ(player->getDisplayProperty(field, 8), 18.0);
+  EXPECT_EQ(player->displayProperties().getDisplayProperty(field, 0), 7.0);
+  EXPECT_EQ(player->displayProperties().getDisplayProperty(field, 1), 13.0);
+  EXPECT_EQ(player->displayProperties().getDisplayProperty(field, 8), 18.0);
 }
 
 // --- the setter ---
@@ -332,14 +333,15 @@ TEST_F(DisplayCoordinatesTest, PlayerWideProperties) {
   root.scriptContext = owner;
   player->setCurrentContext(security().make("http://host1.example.com/other.swf"));
   set(object, 18, 12.7);
-  EXPECT_EQ(player->soundBufferTime(), 12);
+  EXPECT_EQ(player->displayProperties().soundBufferTime(), 12);
   owner->setAccessOverride(2);
   set(object, 18, 3);
-  EXPECT_EQ(player->soundBufferTime(), 12);
+  EXPECT_EQ(player->displayProperties().soundBufferTime(), 12);
   owner->setAccessOverride(0);
   player->setCurrentContext(security().remote(2));
   set(object, 18, 3);
-  EXPECT_EQ(player->soundBufferTime(), 12) << "another host's content does not reach the stage owner";
+  EXPECT_EQ(player->displayProperties().soundBufferTime(), 12)
+      << "another host's content does not reach the stage owner";
 }
 
 TEST_F(DisplayCoordinatesTest, ClassicMatrixModeScalesAndRotatesTheMatrix) {

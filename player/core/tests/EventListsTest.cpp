@@ -24,7 +24,7 @@ class WindowPlayer : public TestPlayer {
   using TestPlayer::TestPlayer;
   // The clock thread started by playback calls virtual operations: it ends
   // before any base destructor changes the object's dynamic type.
-  ~WindowPlayer() override { endClockThread(); }
+  ~WindowPlayer() override { clock().endThread(); }
   DisplayList* currentWindowDisplayList() override { return window; }
   DisplayList* window = nullptr;
 };
@@ -201,7 +201,7 @@ TEST_F(EventListsTest, UnloadingAMovieDropsItsEntriesIntervalsAndConnections) {
       player->listeners().add(player->listeners().deactivate(), heldStandIn(label));
     player->listeners().add(player->listeners().activate(), heldStandIn("gone1"));
     journal.clear();
-    player->removeMovieReferences(asMovie(&other));
+    player->runControl().removeMovieReferences(asMovie(&other));
   });
   EXPECT_EQ(labels(player->listeners().deactivate()), (Lines{"kept", "plain"}));
   EXPECT_EQ(player->listeners().activate().length(), 0u);
@@ -239,7 +239,7 @@ TEST_F(EventListsTest, SoundsFinishedInOnePassCompleteLastPushedFirst) {
   EXPECT_EQ(journal, (Lines{"onSoundComplete 81", "dropResult"}));
   EXPECT_EQ(checkpoints.reasons, (std::vector<int32_t>{1}));
   EXPECT_EQ(second.script, nullptr);
-  EXPECT_EQ(player->popFinishedSound(), nullptr);
+  EXPECT_EQ(player->soundLists().popFinishedSound(), nullptr);
 }
 
 TEST_F(EventListsTest, PushesFromAMixerThreadMeetPopsOfTheMainThread) {
@@ -248,29 +248,29 @@ TEST_F(EventListsTest, PushesFromAMixerThreadMeetPopsOfTheMainThread) {
   std::atomic<bool> started{false};
   std::thread mixerThread([&] {
     started = true;
-    for (Channel& channel : channels) player->pushFinishedSound(&channel);
+    for (Channel& channel : channels) player->soundLists().pushFinishedSound(&channel);
   });
   while (!started) std::this_thread::yield();
   std::vector<int32_t> seen(kCount, 0);
   int32_t popped = 0;
   while (popped < kCount) {
-    if (FinishedSound* channel = player->popFinishedSound()) {
+    if (FinishedSound* channel = player->soundLists().popFinishedSound()) {
       ++seen[static_cast<Channel*>(channel) - channels.data()];
       ++popped;
     }
   }
   mixerThread.join();
   EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kCount);
-  EXPECT_EQ(player->popFinishedSound(), nullptr);
+  EXPECT_EQ(player->soundLists().popFinishedSound(), nullptr);
 }
 
 TEST_F(EventListsTest, PlaybackStartsOnceAndResumesAfterAPause) {
   clock.now = 1234;
   EXPECT_FALSE(player->startPlayback());  // the root has not started
-  EXPECT_FALSE(player->playing());
+  EXPECT_FALSE(player->state().playing);
   player->m_state.rootStarted = true;
   ASSERT_TRUE(player->startPlayback());
-  EXPECT_TRUE(player->playing());
+  EXPECT_TRUE(player->state().playing);
   EXPECT_EQ(player->m_nextFrameTime, 1234.0);
   EXPECT_EQ(player->m_frameStartTime, 1234);
   EXPECT_EQ(player->m_adaptStep, 8);
@@ -280,11 +280,11 @@ TEST_F(EventListsTest, PlaybackStartsOnceAndResumesAfterAPause) {
   EXPECT_TRUE(player->startPlayback());
   EXPECT_EQ(player->m_frameStartTime, 1234);
 
-  player->resume();
+  player->runControl().resume();
   EXPECT_EQ(mixer.journal, Lines{});  // not paused: nothing
   player->m_state.paused = true;
-  player->resume();
-  EXPECT_FALSE(player->paused());
+  player->runControl().resume();
+  EXPECT_FALSE(player->state().paused);
   EXPECT_EQ(mixer.journal, Lines{"resumeChannels"});
 }
 

@@ -146,7 +146,7 @@ TEST_F(StreamHandOffTest, NothingReachesAnythingAfterQuit) {
   FakeMovie loaded;
   RecordingUrlStream* late = stream("late");
   late->movie = asMovie(&loaded);
-  player->requestQuit();
+  player->scriptRun().requestQuit();
   bool taken = true;
   inCore([&] {
     const uint8_t bytes[] = {'x'};

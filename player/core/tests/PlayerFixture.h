@@ -387,7 +387,6 @@ class TestPlayer : public PlayerPlatform, public CorePlayer {
     CorePlayer::shutdown();
   }
 
-  using CorePlayer::m_apiVersion;
   using CorePlayer::m_callDepth;
   using CorePlayer::m_freeMemoryPending;
   using CorePlayer::m_lastMousePos;

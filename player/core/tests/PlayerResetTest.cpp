@@ -27,9 +27,9 @@ TEST_F(PlayerResetTest, ClosesEverythingInOrderAndLeavesAFreshRoot) {
   EXPECT_EQ(journal, expected);
   EXPECT_FALSE(player->resetting());
   EXPECT_FALSE(player->m_state.rootStarted);
-  EXPECT_FALSE(player->playing());
+  EXPECT_FALSE(player->state().playing);
   EXPECT_EQ(player->rootPlayer(), asMovie(&root));
-  EXPECT_EQ(player->activeMovie(), asMovie(&root));
+  EXPECT_EQ(player->scriptRun().activeMovie(), asMovie(&root));
   // The settings start again from their defaults.
   EXPECT_EQ(player->settingsManager().getInt("gain"), 50);
   // No queued stream was started, and the reset closed it.
@@ -81,7 +81,7 @@ TEST_F(PlayerResetTest, ClosingResetLeavesTheStageAlone) {
 
 TEST_F(PlayerResetTest, QuitRequestResetsOnce) {
   startedPlayer();
-  player->requestQuit();
+  player->scriptRun().requestQuit();
   for (int32_t i = 0; i < 3; ++i) tickAt(1000 + 40 * i);
   EXPECT_EQ(count("unloadAllLevels"), 1);
   EXPECT_EQ(count("clearListeners"), 1);

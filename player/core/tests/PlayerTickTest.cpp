@@ -22,7 +22,7 @@ class PlayerTickTest : public PlayerTest {
     FakeTimeline* timeline = timelines.back().get();
     inCore([&] {
       player->m_timelines.add(timeline);
-      if (stream) player->addStreamTimeline(timeline);
+      if (stream) player->soundLists().addStreamTimeline(timeline);
     });
     return timeline;
   }
@@ -114,7 +114,7 @@ TEST_F(PlayerTickTest, GateDecidesServicingQueueAndFrames) {
 TEST_F(PlayerTickTest, QuitSendsTheCommandOnceAndPlaysNoFrame) {
   startedPlayer();
   addTimeline("a");
-  player->requestQuit();
+  player->scriptRun().requestQuit();
   for (int32_t i = 0; i < 5; ++i) tickAt(1000 + 40 * i);
   EXPECT_EQ(count("FSCommand:quit"), 1);
   EXPECT_EQ(count("unloadAllLevels"), 1);
@@ -347,8 +347,8 @@ TEST_F(PlayerTickTest, LoadInitCallsOnceForReadyLoads) {
   startedPlayer();
   FakeTimeline ready("ready"), waiting("waiting");
   ready.loadInitReady = true;
-  player->addLoadInit(&ready);
-  player->addLoadInit(&waiting);
+  player->requests().loadInitList().add(&ready);
+  player->requests().loadInitList().add(&waiting);
   player->m_nextFrameTime = 1000.0;
   tickAt(1000);
   tickAt(1040);
@@ -579,7 +579,7 @@ TEST_F(PlayerTickTest, OutOfMemoryInATickLeavesEveryScopeAndTheNextTickDeletes) 
   EXPECT_EQ(globals.messageQueue()->suspendCount(), 0);
   EXPECT_EQ(gc::heapCurrentEntryRecord(), nullptr);
   EXPECT_EQ(count("updateScreen"), 0);
-  EXPECT_TRUE(player->isMemoryAborted());
+  EXPECT_TRUE(player->runControl().isMemoryAborted());
   EXPECT_EQ(destroyed, 0);
   tickAt(1040);
   EXPECT_EQ(destroyed, 1);

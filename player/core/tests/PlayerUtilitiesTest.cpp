@@ -149,18 +149,18 @@ TEST_F(PlayerOperationsTest, ForeignLocalStorageDecision) {
 
 TEST_F(PlayerOperationsTest, ColourCorrectionAndPause) {
   startedPlayer();
-  player->setColorCorrectionMode(3);
-  EXPECT_EQ(player->colorCorrectionMode(), 0);
+  player->renderSettings().setColorCorrectionMode(3);
+  EXPECT_EQ(player->renderSettings().colorCorrectionMode(), 0);
   EXPECT_EQ(player->profileQueries, 0);
-  player->setColorCorrectionMode(2);
-  EXPECT_EQ(player->colorCorrectionMode(), 2);
+  player->renderSettings().setColorCorrectionMode(2);
+  EXPECT_EQ(player->renderSettings().colorCorrectionMode(), 2);
   EXPECT_EQ(player->profileQueries, 1);
-  player->setColorCorrectionMode(2);
-  player->setColorCorrectionMode(1);
+  player->renderSettings().setColorCorrectionMode(2);
+  player->renderSettings().setColorCorrectionMode(1);
   EXPECT_EQ(player->profileQueries, 1);  // the platform is asked once
   services.sound.present = true;
   journal.clear();
-  player->pause();
+  player->runControl().pause();
   EXPECT_TRUE(player->m_state.paused);
   EXPECT_EQ(count("stopSounds"), 1);
 }
@@ -170,10 +170,10 @@ TEST_F(PlayerOperationsTest, ColourCorrectionAndPause) {
 TEST_F(PlayerOperationsTest, StopAllSoundsNeedsASoundMix) {
   startedPlayer();
   journal.clear();
-  player->stopAllSounds();
+  player->runControl().stopAllSounds();
   EXPECT_EQ(count("stopSounds"), 0);
   services.sound.present = true;
-  player->stopAllSounds();
+  player->runControl().stopAllSounds();
   EXPECT_EQ(count("stopSounds"), 1);
 }
 
