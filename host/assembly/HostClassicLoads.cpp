@@ -92,7 +92,7 @@ void HostClassicLoads::submitDataRequest(classic::ClassicDataRequest& data) {
 
 void HostClassicLoads::decodeVariables(classic::ScriptObject* object, const char* text) {
   if (!object || !text) return;
-  classic::decodeUrlVariables(m_paths, object, text, m_player.useCodePage(),
+  classic::decodeUrlVariables(m_paths, object, text, m_player.scriptRun().useCodePage(),
                               m_paths.calls().services().codeVersion(), false, nullptr);
 }
 

@@ -235,9 +235,9 @@ TEST_F(ClassicHostPlay, ThePlayersCodePageSwitchReachesTheNatives) {
       return call(0, ScriptAtom{}, {old});
     };
     EXPECT_EQ(escaped(), "%A9%201");
-    m_player->setUseCodePage(true);
+    m_player->scriptRun().setUseCodePage(true);
     EXPECT_EQ(escaped(), "%C2%A9%201");
-    m_player->setUseCodePage(false);
+    m_player->scriptRun().setUseCodePage(false);
   });
 }
 

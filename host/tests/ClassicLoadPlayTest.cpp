@@ -457,9 +457,9 @@ TEST_F(ClassicLoadPlay, LoadAndDecodePutThePairsOnTheReceiver) {
   EXPECT_EQ(variable(decoded, "b"), "x y");
   // With the player's code-page switch on, escaped bytes are system
   // code-page text: %8E is "\xC3\xA9" (e acute) in Mac Roman.
-  played.usePlayer([&](CorePlayer& player) { player.setUseCodePage(true); });
+  played.usePlayer([&](CorePlayer& player) { player.scriptRun().setUseCodePage(true); });
   EXPECT_EQ(native(kDecode, decoded, {"c=caf%8E"}), "undefined");
-  played.usePlayer([&](CorePlayer& player) { player.setUseCodePage(false); });
+  played.usePlayer([&](CorePlayer& player) { player.scriptRun().setUseCodePage(false); });
   EXPECT_EQ(variable(decoded, "c"), "caf\xC3\xA9");
   EXPECT_EQ(native(kLoad, loaded, {"asfunction:trace,x"}), "false");
   EXPECT_EQ(native(kLoad, loaded, {server->url("/vars.txt")}), "true");
