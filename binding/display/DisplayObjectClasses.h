@@ -218,6 +218,9 @@ class DisplayObject : public EventDispatcherObject {
   // that the parent's script object holds as a public property is set to
   // null there (errors swallowed).
   static void clearTimelineName(player::SObject* node);
+  // Drops the node's cached surface with its filter list, as for a line
+  // of text that is filled again (DisplayRenderStateClasses.cpp).
+  void resetFilters();
 
   // ---- what the display natives share ----
   PlayerAvmCore* playerCore() const;

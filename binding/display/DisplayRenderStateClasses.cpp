@@ -71,6 +71,13 @@ void DisplayRenderState::setFilters(MethodEnv*, ScriptObject* self, ArrayObject*
   setFilterRecords(playerToplevel(self), made, value);
 }
 
+void DisplayObject::resetFilters() {
+  player::SObject* node = coreObject();
+  if (!node || !surfaceOf(node)) return;
+  node->setSurface(nullptr);
+  node->invalidate(player::kChanged);
+}
+
 // ---- blend mode and blend shader ----
 
 String* DisplayRenderState::blendMode(MethodEnv*, ScriptObject* self) {

@@ -47,9 +47,8 @@ std::string EventDispatcherObject::playerErrorText(int32_t id, const PlayerError
 // listener is reachable; else, with a non-empty report line, the event is
 // built without a flow, offered and the line printed while unhandled.
 template <SignatureLetters Letters, class... Args>
-bool dispatchOrReportUnhandled(EventDispatcherObject* d, const std::string& line, uint32_t classId,
-                               String* type, Args... args) {
-  if (!d->canDispatchEvents()) return false;
+bool dispatchOrReportUnhandledPastGate(EventDispatcherObject* d, const std::string& line, uint32_t classId,
+                                       String* type, Args... args) {
   EventPropagationPath path(d->gc());
   bool prevented = false;
   if (d->checkListenersOnPath(type->asAtom(), false, &path)) {
@@ -75,6 +74,13 @@ bool dispatchOrReportUnhandled(EventDispatcherObject* d, const std::string& line
   return false;
 }
 
+template <SignatureLetters Letters, class... Args>
+bool dispatchOrReportUnhandled(EventDispatcherObject* d, const std::string& line, uint32_t classId,
+                               String* type, Args... args) {
+  if (!d->canDispatchEvents()) return false;
+  return dispatchOrReportUnhandledPastGate<Letters>(d, line, classId, type, args...);
+}
+
 bool EventDispatcherObject::dispatchErrorEvent(String* type, bool bubbles, bool cancelable, String* text,
                                                int32_t id) {
   if (!text) return false;
@@ -88,16 +94,29 @@ bool EventDispatcherObject::dispatchErrorEventById(String* type, bool bubbles, b
   return dispatchErrorEvent(type, bubbles, cancelable, text, id);
 }
 
-bool EventDispatcherObject::dispatchIOErrorEvent(String* type, bool bubbles, bool cancelable, int32_t id,
-                                                 String* url) {
+// The IO error event of a URL or a file: the id's message, with a debugger
+// followed by the place; the report names the failure without the place.
+bool EventDispatcherObject::dispatchIOErrorAt(String* type, bool bubbles, bool cancelable, int32_t id,
+                                              const char* label, const std::string& place, bool narrowGate) {
+  if (narrowGate ? !playerTakesEvents() : !canDispatchEvents()) return false;
   const std::string message = playerErrorText(id);
   std::string text = message;
-  if (PlayerAvmCore::of(core())->debugger() && !isEmpty(url)) text += " URL: " + toUtf8String(url);
-  // The report names the failure without the URL.
+  if (PlayerAvmCore::of(core())->debugger() && !place.empty()) text += label + place;
   const std::string line = unhandledErrorLine(core()->internLatin1("IOErrorEvent"),
                                               core()->newStringFromUtf8Z(message.c_str())->asAtom());
-  return dispatchOrReportUnhandled<"SbbSi">(this, line, p::cls::IOErrorEvent, type, bubbles, cancelable,
-                                            core()->newStringFromUtf8Z(text.c_str()), id);
+  return dispatchOrReportUnhandledPastGate<"SbbSi">(this, line, p::cls::IOErrorEvent, type, bubbles,
+                                                    cancelable, core()->newStringFromUtf8Z(text.c_str()), id);
+}
+
+bool EventDispatcherObject::dispatchIOErrorEvent(String* type, bool bubbles, bool cancelable, int32_t id,
+                                                 String* url) {
+  return dispatchIOErrorAt(type, bubbles, cancelable, id, " URL: ", isEmpty(url) ? "" : toUtf8String(url),
+                           false);
+}
+
+bool EventDispatcherObject::dispatchFileIOErrorEvent(String* type, bool bubbles, bool cancelable, int32_t id,
+                                                     const char* fileName) {
+  return dispatchIOErrorAt(type, bubbles, cancelable, id, " file: ", fileName ? fileName : "", true);
 }
 
 bool EventDispatcherObject::dispatchSecurityErrorEvent(int32_t id, String* first, String* second,

@@ -445,9 +445,7 @@ bool EventDispatcherObject::dispatchProgressEvent(String* type, bool bubbles, bo
 bool EventDispatcherObject::dispatchStageOrientationEvent(String* type, bool bubbles, bool cancelable,
                                                           String* before, String* after) {
   // Its own gate: a collection in progress does not hold it back.
-  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  if (playerCore->tornDown()) return false;
-  if (playerCore->parts().scriptRun.quitRequested() || playerCore->parts().state.shuttingDown) return false;
+  if (!playerTakesEvents()) return false;
   EventPropagationPath path(gc());
   if (!checkListenersOnPath(type->asAtom(), false, &path)) return false;
   bool prevented = false;

@@ -58,6 +58,7 @@ EventDispatcherObject::~EventDispatcherObject() {
   m_dispatchDepth = 0;
   m_recursionReported = false;
   m_allListeners = nullptr;
+  m_creationStackTrace = nullptr;
   gc::releaseRCPointer(&m_targetObject);
   m_targetObject = nullptr;
   m_tables = nullptr;

@@ -41,6 +41,7 @@ namespace velmora {
 class ArrayObject;
 class PlayerCodeContext;
 class PlayerToplevel;
+class StackTrace;
 
 // The propagation path of one event, fixed before its flow: weak
 // references to the script objects of the target's display node and its
@@ -141,6 +142,9 @@ class EventDispatcherObject : public PlayerScriptObject {
   // Whether events may reach script now: the core lives, the player is
   // neither quitting nor shutting down, the collector is not sweeping.
   bool canDispatchEvents() const;
+  // The narrower gate of the orientation and file-error members: the core
+  // lives and the player is neither quitting nor shutting down.
+  bool playerTakesEvents() const;
   // Whether anybody on the event's way listens for the type; the path is
   // left in the caller's list when one is given.
   bool checkListenersOnPath(Atom type, bool filtered, EventPropagationPath* path);
@@ -302,6 +306,10 @@ class EventDispatcherObject : public PlayerScriptObject {
   bool dispatchErrorEventById(String* type, bool bubbles, bool cancelable, int32_t id);
   // With a debugger, a non-empty URL follows the text after " URL: ".
   bool dispatchIOErrorEvent(String* type, bool bubbles, bool cancelable, int32_t id, String* url);
+  // The same for a file operation, behind the narrower gate: with a
+  // debugger, a non-empty file name follows after " file: ".
+  bool dispatchFileIOErrorEvent(String* type, bool bubbles, bool cancelable, int32_t id,
+                                const char* fileName);
   // "securityError", neither bubbling nor cancelable; the message of the
   // id with its arguments.
   bool dispatchSecurityErrorEvent(int32_t id, String* first = nullptr, String* second = nullptr,
@@ -375,6 +383,11 @@ class EventDispatcherObject : public PlayerScriptObject {
   ScriptObject* targetObject() const { return m_targetObject; }
   EventListenerTables* tables() const { return m_tables; }
   ListenerNodeList* allListeners() const { return m_allListeners; }
+  // Keeps the constructing code's call stack while the core has a debugger;
+  // the constructors of the classes that report errors later call it, and
+  // the unhandled-event report prints it after its line.
+  void recordCreationStackTrace();
+  StackTrace* creationStackTrace() const { return m_creationStackTrace; }
   PlayerCodeContext* creationCodeContext() const { return m_creationCodeContext; }
   player::SecurityContext* creationSecurityContext() const;
 
@@ -384,6 +397,10 @@ class EventDispatcherObject : public PlayerScriptObject {
   // The entry's list of the type, purged; the all-listeners list purged too.
   ListenerNodeList* lookUp(ListenerPriorityEntry* entry, Atom type);
   void reportEscapedError(Exception* exception);
+  // The IO error members' common course (ErrorEvents.cpp): the place follows
+  // the label in the text with a debugger; the narrow gate is the file's.
+  bool dispatchIOErrorAt(String* type, bool bubbles, bool cancelable, int32_t id, const char* label,
+                         const std::string& place, bool narrowGate);
   // One listener's call with the event, its code context current.
   void callListener(ScriptObject* listener, EventObject* event);
   // The capture or bubble phase over entries [1, length) of the path; false
@@ -408,6 +425,7 @@ class EventDispatcherObject : public PlayerScriptObject {
   uint16_t m_dispatchDepth = 0;
   bool m_recursionReported = false;
   ListenerNodeList* m_allListeners = nullptr;
+  StackTrace* m_creationStackTrace = nullptr;  // collected, usually none
 };
 
 class EventDispatcherClass : public PlayerClassClosure {

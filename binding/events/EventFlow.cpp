@@ -31,8 +31,8 @@
 #include "player/core/PlayerState.h"
 #include "player/security/SecurityContext.h"
 #include "vm/core/debug/Debugger.h"
-#include "vm/core/debug/Debugger.h"
 #include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/errors/StackTrace.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
@@ -70,10 +70,14 @@ bool isErrorText(Atom value, AvmCore* core) {
 
 }  // namespace
 
-bool EventDispatcherObject::canDispatchEvents() const {
+bool EventDispatcherObject::playerTakesEvents() const {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   if (playerCore->tornDown()) return false;
-  if (playerCore->parts().scriptRun.quitRequested() || playerCore->parts().state.shuttingDown) return false;
+  return !playerCore->parts().scriptRun.quitRequested() && !playerCore->parts().state.shuttingDown;
+}
+
+bool EventDispatcherObject::canDispatchEvents() const {
+  if (!playerTakesEvents()) return false;
   // Only a sweep that is running its finalizers closes the gate; a lazy
   // sweep that waits for its next step leaves the heap usable.
   return !gc()->sweeping();
@@ -144,11 +148,18 @@ void EventDispatcherObject::reportUnhandledEvent(EventObject* event) {
       core(), [&] { reportUnhandledLine(event, unhandledEventText(event)); }, [](Exception*) {});
 }
 
+void EventDispatcherObject::recordCreationStackTrace() {
+  if (core()->debugger())
+    gc::GC::writeBarrier(gc(), this, &m_creationStackTrace, core()->captureStackTrace());
+}
+
 void EventDispatcherObject::reportUnhandledLine(EventObject* event, const std::string& line) {
   // The line is built before the offer, so a listener that changes the
   // event does not change it.
   if (line.empty()) return;
-  if (offerUnhandledErrorEvent(event)) PlayerAvmCore::of(core())->traceLine(line);
+  std::string report = line;
+  if (m_creationStackTrace) report += "\n" + toUtf8String(stackTraceFormat(m_creationStackTrace, core()));
+  if (offerUnhandledErrorEvent(event)) PlayerAvmCore::of(core())->traceLine(report);
 }
 
 bool EventDispatcherObject::offerUnhandledErrorEvent(EventObject* event) {

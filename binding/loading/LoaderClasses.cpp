@@ -290,6 +290,7 @@ LoaderObject::LoaderObject(VTable* ivtable, ScriptObject* prototype) : Container
   gc::writeBarrierRC(&m_contentLoaderInfo, info);
   info->attach(nullptr, this, nullptr, nullptr, false);
   m_streamClient = std::make_shared<StreamClient>(this);
+  recordCreationStackTrace();
 }
 
 LoaderObject::~LoaderObject() {

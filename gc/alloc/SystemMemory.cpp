@@ -32,12 +32,16 @@ void* allocate(size_t size, int flags) {
 }
 
 void* retryAfterRelease(size_t size, int flags) {
+  const bool mayFail = (flags & kSystemMayFailAfterRetry) != 0;
   GCHeap* heap = heapInstance();
-  if (!heap || heap->lockOwner.load() != 0) heapOutOfMemoryAbort(heap);
+  if (!heap || heap->lockOwner.load() != 0) {
+    if (mayFail) return nullptr;
+    heapOutOfMemoryAbort(heap);
+  }
   uint64_t pages = size / kBlockSize + 1;
   heapReleaseMemory(heap, pages > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(pages));
   void* p = allocate(size, flags);
-  if (!p) heapOutOfMemoryAbort(heap);
+  if (!p && !mayFail) heapOutOfMemoryAbort(heap);
   return p;
 }
 

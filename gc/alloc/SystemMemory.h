@@ -11,6 +11,9 @@ namespace gc {
 enum SystemNewFlags : int {
   kSystemZero = 1,     // zero-filled; a large block's pages cost memory only once written
   kSystemMayFail = 2,  // null on failure, without the retry
+  // null when the retry after the heap's release fails too (or no release
+  // can be asked for), instead of the out-of-memory abort
+  kSystemMayFailAfterRetry = 4,
 };
 
 [[nodiscard]] void* systemNew(size_t size, int flags = 0);

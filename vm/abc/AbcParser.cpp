@@ -229,7 +229,7 @@ void AbcParser::enterVoidType() {
   // so that type references of versioned blocks find it too.
   Namespace* plain = m_core->publicNamespace();
   Namespace* versioned =
-      m_core->internNamespace(m_core->newNamespace(plain->uri(), kPublicNamespace, 0xFFFFFFFFu));
+      m_core->internNamespace(m_core->newNamespace(plain->uri(), kPublicNamespace, ApiVersions::kFullMask));
   for (Namespace* ns : {plain, versioned}) {
     if (!m_domain->getNamedTraits(voidTraits->name(), ns, true))
       m_domain->addNamedTraits(voidTraits->name(), ns, voidTraits);
@@ -455,10 +455,15 @@ Namespace* AbcParser::parseNamespaceEntry(uint8_t kind, uint32_t index) {
   String* uri = resolveUtf8(uriIndex);
   const int32_t length = uri->length();
   const uint32_t last = length ? uri->unitAt(length - 1) : 0;
-  // The core knows no API version of a marker yet: a marked URI takes the
-  // pool's mask like an unmarked one (every API for the builtin block).
-  const uint32_t apiMask = m_pool->isBuiltin ? 0xFFFFFFFFu : m_pool->api;
-  if (isApiMarker(last)) uri = m_core->internWithoutVersionMarker(uri);
+  // A marker of a version the core knows gives that version alone; any
+  // other URI takes the pool's mask (every version for a builtin block).
+  // Every marker is dropped from the URI.
+  uint32_t apiMask = 0;
+  if (isApiMarker(last)) {
+    apiMask = m_core->apiVersions().knownVersionMask(int64_t{last} - kApiMarkerFirst);
+    uri = m_core->internWithoutVersionMarker(uri);
+  }
+  if (!apiMask) apiMask = m_pool->isBuiltin ? ApiVersions::kFullMask : m_pool->api;
   return m_core->internNamespace(m_core->newNamespace(uri, type, apiMask));
 }
 
@@ -872,7 +877,8 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
       Namespace* traitNs = traitName.namespaceOrNull();
       if (script && traitName.name() && traitNs && m_domain &&
           !m_domain->getNamedTraits(traitName.name(), traitNs, true)) {
-        m_domain->addNamedTraits(traitName.name(), traitNs, classTraits->itraits);
+        m_domain->addNamedTraits(traitName.name(), m_core->compatibleNamespace(traitNs),
+                                 classTraits->itraits);
       }
       if (attributes & kTraitMetadata)
         (script ? classTraits->itraits : classTraits)->metadataPos = metadataPos;
@@ -903,7 +909,8 @@ void AbcParser::addScriptDefinition(const Multiname& name, MethodInfo* script) {
     return;
   }
   if (!m_domain || domainScript(m_domain, name.name(), ns)) return;
-  m_domain->addNamedScript(name.name(), ns, script);
+  // Under every version that sees the definition, not only its own.
+  m_domain->addNamedScript(name.name(), m_core->compatibleNamespace(ns), script);
 }
 
 // ---- method bodies ----

@@ -37,8 +37,11 @@ namespace velmora {
 template <class T>
 struct NumericVectorElement {
   static constexpr T kEmpty = 0;
-  static T* allocBuffer(gc::GC*, uint32_t count) {
-    return static_cast<T*>(gc::mallocWithRetry(std::max<size_t>(size_t(count) * sizeof(T), 1)));
+  // With mayFail, null when the memory cannot be had after the heap's
+  // release and retry; otherwise that is the out-of-memory abort.
+  static T* allocBuffer(gc::GC*, uint32_t count, bool mayFail) {
+    return static_cast<T*>(gc::systemNew(std::max<size_t>(size_t(count) * sizeof(T), 1),
+                                         mayFail ? gc::kSystemMayFailAfterRetry : 0));
   }
   static void freeBuffer(T* buffer) { gc::freeIfNotNull(buffer); }
   static void store(gc::GC*, const void*, T* slot, T value) { *slot = value; }
@@ -70,9 +73,10 @@ struct VectorElement<double> : NumericVectorElement<double> {
 template <>
 struct VectorElement<Atom> {
   static constexpr Atom kEmpty = kNullObjectAtom;
-  static Atom* allocBuffer(gc::GC* gc, uint32_t count) {
+  static Atom* allocBuffer(gc::GC* gc, uint32_t count, bool mayFail) {
     return static_cast<Atom*>(
-        gc->alloc(std::max<size_t>(size_t(count) * sizeof(Atom), 16), gc::kGCZero | gc::kGCContainsPointers));
+        gc->alloc(std::max<size_t>(size_t(count) * sizeof(Atom), 16),
+                  gc::kGCZero | gc::kGCContainsPointers | (mayFail ? gc::kGCMayFail : 0)));
   }
   static void freeBuffer(Atom* buffer) {
     if (buffer) gc::GC::freeObject(buffer);
@@ -124,7 +128,7 @@ template <class T>
 class ScratchValues {
  public:
   ScratchValues(gc::GC* gc, uint32_t count)
-      : m_values(count ? VectorElement<T>::allocBuffer(gc, count) : nullptr) {}
+      : m_values(count ? VectorElement<T>::allocBuffer(gc, count, false) : nullptr) {}
   ScratchValues(const ScratchValues&) = delete;
   ScratchValues& operator=(const ScratchValues&) = delete;
   ~ScratchValues() {
@@ -150,12 +154,10 @@ class ScratchValues {
   uint32_t m_filled = 0;
 };
 
-// A length after count more elements; beyond the 32-bit range is the
-// too-large abort (no buffer could hold it).
+// A length after count more elements. One beyond the 32-bit range stays
+// beyond what a buffer may hold, so the growth to it is refused.
 uint32_t lengthPlus(uint32_t length, uint64_t count) {
-  const uint64_t n = uint64_t(length) + count;
-  if (n > VectorBaseObject::kMaxCapacity) gc::abortTooLargeAllocation();
-  return uint32_t(n);
+  return uint32_t(std::min<uint64_t>(uint64_t(length) + count, 0xFFFFFFFFu));
 }
 
 }  // namespace
@@ -343,9 +345,12 @@ void TypedVectorObject<T>::setUintProperty(uint32_t index, Atom value) {
 template <class T>
 void TypedVectorObject<T>::grow(uint32_t n, bool exact) {
   if (m_capacity >= n) return;
-  if (n > kMaxElements<T>) gc::abortTooLargeAllocation();
+  // A request no buffer may hold, or whose memory cannot be had, is the
+  // out-of-memory error; the vector stays as it was.
+  if (n > kMaxElements<T>) raise(ErrorClass::kError, kSystemOutOfMemory);
   const uint32_t c = exact ? n : uint32_t(std::min<uint64_t>(uint64_t(n) + n / 4, kMaxElements<T>));
-  T* buffer = Element::allocBuffer(gc(), c);
+  T* buffer = Element::allocBuffer(gc(), c, true);
+  if (!buffer) raise(ErrorClass::kError, kSystemOutOfMemory);
   T* old = m_data;
   if (m_length) std::memcpy(buffer, old, size_t(m_length) * sizeof(T));
   std::fill(buffer + m_length, buffer + c, Element::kEmpty);

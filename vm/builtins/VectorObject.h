@@ -26,8 +26,8 @@ namespace velmora {
 
 class VectorBaseObject : public ScriptObject {
  public:
-  // The most elements a buffer holds; a larger request is the too-large
-  // allocation abort.
+  // The most elements a buffer holds; a larger request is refused with the
+  // out-of-memory error.
   static constexpr uint32_t kMaxCapacity = (1u << 30) - 1;
 
   VectorBaseObject(VTable* ivtable, ScriptObject* prototype) : ScriptObject(ivtable, prototype) {}
@@ -43,6 +43,8 @@ class VectorBaseObject : public ScriptObject {
 
   // Makes room for n elements: exactly n when exact, else n + n / 4; the
   // new slots hold the empty value. Nothing happens when the room suffices.
+  // Error 1000 when no storage can be had for it (more than a buffer may
+  // hold, or memory the system refuses); the vector is then unchanged.
   virtual void grow(uint32_t n, bool exact) = 0;
   // A new, empty vector of this vector's class (and element type) with the
   // given length, its elements empty.

@@ -9,6 +9,7 @@
 
 #include "binding/display/GraphicsClasses.h"
 #include "binding/display/tests/DisplayFixture.h"
+#include "binding/loading/AVM1MovieClasses.h"
 #include "player/security/SecurityContext.h"
 
 namespace velmora::test {
@@ -226,6 +227,23 @@ TEST_F(ContainerTest, ObjectsUnderAPointAreTheHitsTheRunningCodeMayReach) {
     square(off->coreObject(), 40);
     ScriptObject* origin = pin(top->constructWithSignature(top->getClassById(p::cls::Point), 5.0, 5.0));
     EXPECT_EQ(off->getObjectsUnderPoint(origin)->getLength(), 0u) << "off the list";
+  });
+}
+
+// A classic movie that already sits in a tree cannot be moved by code of a
+// version 10 movie (#2180, before the index and ancestor checks); one on no
+// list can be added.
+TEST_F(ContainerTest, AClassicMovieInATreeStaysWhereItIs) {
+  inCore([&] {
+    auto code = runAs(security().remote(0));
+    Tree t = tree();
+    auto* placed = object<AVM1MovieObject>(t.p->coreObject(), p::cls::AVM1Movie);
+    EXPECT_EQ(error([&] { t.c->addChild(placed); }), "ArgumentError 2180: 2180:||");
+    EXPECT_EQ(error([&] { t.c->addChildAt(placed, 9); }), "ArgumentError 2180: 2180:||");
+    EXPECT_EQ(children(t.c), "abc");
+    auto* loose = object<AVM1MovieObject>(nullptr, p::cls::AVM1Movie);
+    EXPECT_EQ(error([&] { t.c->addChild(loose); }), "");
+    EXPECT_EQ(loose->coreObject()->parent(), t.c->coreObject());
   });
 }
 

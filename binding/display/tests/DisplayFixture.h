@@ -86,12 +86,15 @@ struct FakeDisplaySeams : DisplayScriptSeams {
     ++flagWrites;
   }
   player::CharacterDefinition* scriptCharacter(player::ScriptPlayer*, uint16_t id, int32_t kind) override {
+    if (refuseScriptCharacters) return nullptr;
     auto found = scriptCharacters.find(id);
     if (found != scriptCharacters.end()) return &found->second;
     player::CharacterDefinition& made = scriptCharacters[id];
     made.init(nullptr, id, kind, 0);
     return &made;
   }
+  // A movie that cannot supply its script characters.
+  bool refuseScriptCharacters = false;
   // Every NetStream a Video attaches shows the test's consumer list.
   net::VideoConsumerThreadList* videoConsumersOf(ScriptObject*) override { return videoConsumers; }
   net::VideoConsumerThreadList* videoConsumers = nullptr;

@@ -136,6 +136,12 @@ TEST_F(DisplayRenderStateTest, FiltersAreClonesInAndNewObjectsOut) {
     RS::setFilters(nullptr, d, nullptr);
     EXPECT_EQ(surface(d)->m_filters.count(), 0) << "null empties an existing list";
     EXPECT_FALSE(flags(d) & player::SURFACE_FILTERS);
+
+    RS::setFilters(nullptr, d, array({glow}));
+    d->resetFilters();
+    EXPECT_EQ(surface(d), nullptr) << "a reset drops the surface with its filters";
+    EXPECT_EQ(RS::filters(nullptr, d)->getLength(), 0u);
+    EXPECT_FALSE(RS::cacheAsBitmap(nullptr, d));
   });
 }
 

@@ -83,6 +83,24 @@ TEST_F(ShapeBitmapTest, ScriptShapesShareTheScriptShapeCharacter) {
   });
 }
 
+// A shape whose movie has no script-shape character stays without a node;
+// its Graphics is still made, linked to no node, and draws nothing.
+TEST_F(ShapeBitmapTest, AShapeWithoutTheScriptCharacterHasAGraphicsOfNoNode) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    seams().refuseScriptCharacters = true;
+    ShapeObject* shape = nullptr;
+    ASSERT_EQ(error([&] { shape = construct<ShapeObject>(p::cls::Shape); }), "");
+    EXPECT_EQ(shape->coreObject(), nullptr);
+    auto* g = static_cast<GraphicsObject*>(shape->graphics());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(shape->graphics(), g);
+    EXPECT_EQ(g->displayObject(), nullptr);
+    EXPECT_EQ(error([&] { g->drawRect(0, 0, 1, 1); }), "");
+    seams().refuseScriptCharacters = false;
+  });
+}
+
 TEST_F(ShapeBitmapTest, MorphShapesAndStaticTextAreTheTimelinesOnly) {
   run([&] {
     for (uint32_t id : {p::cls::MorphShape, p::cls::StaticText}) {

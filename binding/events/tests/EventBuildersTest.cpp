@@ -18,6 +18,9 @@
 #include "player/core/PlayerScriptEvents.h"
 #include "player/core/View.h"
 #include "vm/core/errors/ErrorRaising.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/core/errors/StackTrace.h"
+#include "vm/core/objects/MethodClosure.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora::test {
@@ -613,6 +616,9 @@ TEST_F(EventBuildersTest, UnheardErrorAndStatusEventsPrintTheirLine) {
         // The report names the failure without the URL.
         {"io error", [&] { d->dispatchIOErrorEvent(str("ioError"), false, false, 2032, str("http://x/")); },
          "2044:IOErrorEvent|| text=2032:||\n"},
+        {"file io error",
+         [&] { d->dispatchFileIOErrorEvent(str("ioError"), false, false, 2038, "/data/notes.txt"); },
+         "2044:IOErrorEvent|| text=2038:||\n"},
         {"error by id", [&] { d->dispatchErrorEventById(str("error"), false, false, 2036); },
          "2044:ErrorEvent|| text=2036:||\n"},
         {"null text", [&] { d->dispatchErrorEvent(str("error"), false, false, nullptr, 1); }, ""},
@@ -636,6 +642,41 @@ TEST_F(EventBuildersTest, UnheardErrorAndStatusEventsPrintTheirLine) {
     d->dispatchIOErrorEvent(str("ioError"), false, false, 2032, str("http://x/"));
     EXPECT_EQ(traced(), before);
     EXPECT_EQ(heard, (std::vector<std::string>{"2032:|| URL: http://x/ 2032"}));
+    // A file's error names the file; a quitting player sends none.
+    d->dispatchFileIOErrorEvent(str("ioError"), false, false, 2038, "/data/notes.txt");
+    d->dispatchFileIOErrorEvent(str("ioError"), false, false, 2038, nullptr);
+    core->parts().scriptRun.requestQuit();
+    d->dispatchFileIOErrorEvent(str("ioError"), false, false, 2038, "/data/late.txt");
+    core->parts().scriptRun.setQuitRequested(false);
+    EXPECT_EQ(traced(), before);
+    EXPECT_EQ(heard, (std::vector<std::string>{"2032:|| URL: http://x/ 2032",
+                                               "2038:|| file: /data/notes.txt 2038", "2038:|| 2038"}));
+  });
+}
+
+// A dispatcher made while the debugger is on prints its creation stack
+// after the line; one made without a recorded stack prints the line alone.
+TEST_F(EventBuildersTest, TheUnhandledLineEndsWithTheCreationStack) {
+  run([&] {
+    auto code = runAs(ownContext);
+    ASSERT_TRUE(core->debugger());
+    EventDispatcherObject* plain = dispatcher();
+    EventDispatcherObject* recorded = dispatcher();
+    {
+      ScriptObject* event = pin(top->constructWithSignature<"S">(top->getClassById(p::cls::Event), str("x")));
+      MethodEnv* env = methodClosureByName(event, "stopPropagation")->functionEnvironment();
+      CallStackEntry frame(core, env, env->method());
+      recorded->recordCreationStackTrace();
+    }
+    ASSERT_NE(recorded->creationStackTrace(), nullptr);
+    std::string before = traced();
+    plain->dispatchErrorEventById(str("error"), false, false, 2036);
+    EXPECT_EQ(traced().substr(before.size()), "2044:ErrorEvent|| text=2036:||\n");
+    before = traced();
+    recorded->dispatchErrorEventById(str("error"), false, false, 2036);
+    const std::string printed = traced().substr(before.size());
+    EXPECT_EQ(printed.rfind("2044:ErrorEvent|| text=2036:||\n\tat ", 0), 0u) << printed;
+    EXPECT_NE(printed.find("stopPropagation()"), std::string::npos) << printed;
   });
 }
 

@@ -367,6 +367,44 @@ TEST_F(LoaderTest, TheLoadsRefuseBadArgumentsBeforeAnythingLoads) {
   });
 }
 
+// The request's digest and the context's domains are refused before any
+// stream opens: a digest always, an application domain of another security
+// domain with 2112, a security domain from local
+// code with 2142, from remote code (no domain but its own is offered here)
+// with 2113, and in loadBytes at all with 2114.
+TEST_F(LoaderTest, DigestsAndSecurityDomainsAreRefusedBeforeAStreamOpens) {
+  inCore([&] {
+    {
+      auto code = runAs(security().remote(0));
+      ScriptObject* someDomain = context();
+      LoaderObject* loader = newLoader();
+      auto* digested = static_cast<URLRequestObject*>(request("http://127.0.0.1/movie.swf"));
+      digested->setDigest(str(std::string(64, 'a').c_str()));
+      EXPECT_EQ(error([&] { loader->load(digested, false, nullptr, nullptr, 0); }), "IOError 2042: 2042:||");
+      EXPECT_EQ(
+          error([&] { loader->load(request("http://127.0.0.1/movie.swf"), false, nullptr, someDomain, 0); }),
+          "SecurityError 2113: 2113:||");
+      EXPECT_EQ(error([&] { loader->loadBytes(byteArray({1}), false, nullptr, someDomain, 0, true); }),
+                "IllegalOperationError 2114: 2114:LoaderContext.securityDomain||");
+      static const int otherSecurityDomain = 0;
+      auto* foreign = static_cast<ApplicationDomainObject*>(
+          pin(top->constructWithSignature(top->getClassById(p::cls::ApplicationDomain))));
+      foreign->bind(foreign->domainEnv(), foreign->domainToplevel(), nullptr, &otherSecurityDomain);
+      EXPECT_EQ(
+          error([&] { loader->load(request("http://127.0.0.1/movie.swf"), false, foreign, nullptr, 0); }),
+          "SecurityError 2112: 2112:||");
+      EXPECT_FALSE(loader->stream());
+      EXPECT_EQ(loader->lifecycle().state(), LoadLifecycle::kIdle);
+    }
+    auto code = runAs(security().make("file:///m/a.swf"));
+    ScriptObject* someDomain = context();
+    LoaderObject* loader = newLoader();
+    EXPECT_EQ(error([&] { loader->load(request("file:///m/b.swf"), false, nullptr, someDomain, 0); }),
+              "SecurityError 2142: 2142:file:///m/a.swf|file:///m/b.swf|");
+    EXPECT_FALSE(loader->stream());
+  });
+}
+
 TEST_F(LoaderTest, AnImageMagickPngReachesContentWithItsDecodeAndItsEvents) {
   Bytes rgba;
   const Bytes png = magickPng("image.png", &rgba);

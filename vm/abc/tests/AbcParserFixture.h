@@ -71,6 +71,23 @@ class ParserTest : public CoreTest, public AbcParts {
   std::string lastError;
   std::deque<std::vector<uint8_t>> blocks;
 
+  // The block parsed into a domain through a binding with natives (a
+  // builtin block) or without (a movie's); the error text, empty when the
+  // parse succeeds.
+  std::string parseInDomain(const CompiledBlock& block, Domain* domain, bool builtin,
+                            PoolObject** result = nullptr) {
+    AotBinding binding =
+        aotBindingMake(core, &block.descriptor, builtin ? uint32_t(block.table.size()) : 0, builtin ? 1 : 0);
+    const std::vector<uint8_t>& kept = blocks.emplace_back(block.bytes);
+    auto* buffer = new (gc) ReadOnlyScriptBufferImpl(kept.data(), kept.size());
+    PoolObject* pool = nullptr;
+    const std::string error =
+        thrown([&] { pool = AbcParser::decodeAbc(core, buffer, nullptr, domain, &binding, 1); });
+    aotBindingRelease(binding);
+    if (result) *result = pool;
+    return error;
+  }
+
   // A movie-like binding (no natives) over a compiled block.
   AotBinding movieBinding(const CompiledBlock& block) {
     return aotBindingMake(core, &block.descriptor, 0, 0);

@@ -355,16 +355,6 @@ const Refusal kRefusals[] = {
 // natives): the movie's block naming it as a base is refused with #1103.
 TEST_F(ParserTest, OnlyABuiltinBlockMayExtendFunction) {
   auto* domain = new (gc) Domain(core, nullptr);
-  auto parseInDomain = [&](const CompiledBlock& block, bool builtin) {
-    AotBinding binding =
-        aotBindingMake(core, &block.descriptor, builtin ? uint32_t(block.table.size()) : 0, builtin ? 1 : 0);
-    const std::vector<uint8_t>& kept = blocks.emplace_back(block.bytes);
-    auto* buffer = new (gc) ReadOnlyScriptBufferImpl(kept.data(), kept.size());
-    const std::string error =
-        thrown([&] { AbcParser::decodeAbc(core, buffer, nullptr, domain, &binding, 1); });
-    aotBindingRelease(binding);
-    return error;
-  };
   AbcWriter first;
   const uint32_t publicNs = first.ns(22, first.string(""));
   const char* names[] = {"Object", "Class", "Function"};
@@ -381,7 +371,7 @@ TEST_F(ParserTest, OnlyABuiltinBlockMayExtendFunction) {
   script.init = first.method();
   first.script(script);
   const CompiledBlock builtins(first.write(), uint32_t(first.methods.size()), 1, {});
-  ASSERT_EQ(parseInDomain(builtins, true), "") << console.out;
+  ASSERT_EQ(parseInDomain(builtins, domain, true), "") << console.out;
 
   AbcWriter second;
   const uint32_t pub = second.ns(22, second.string(""));
@@ -393,8 +383,78 @@ TEST_F(ParserTest, OnlyABuiltinBlockMayExtendFunction) {
   const uint32_t init = second.method();
   second.script({.init = init, .traits = {{.name = f, .kind = 4, .id = 1, .index = 0}}});
   const CompiledBlock extending(second.write(), uint32_t(second.methods.size()), 1, {});
-  EXPECT_EQ(parseInDomain(extending, false), "VerifyError: Error #1103");
-  EXPECT_EQ(parseInDomain(extending, true), "") << console.out;
+  EXPECT_EQ(parseInDomain(extending, domain, false), "VerifyError: Error #1103");
+  EXPECT_EQ(parseInDomain(extending, domain, true), "") << console.out;
+}
+
+// The UTF-8 text of the empty URI marked with an API version.
+std::string markedUri(uint32_t version) {
+  const uint32_t unit = 0xE000 + version;
+  return {char(0xE0 | (unit >> 12)), char(0x80 | ((unit >> 6) & 0x3F)), char(0x80 | (unit & 0x3F))};
+}
+
+// A URI marked with a version the core knows has that version's bit alone;
+// the builtin block's other URIs, a marker of an unknown version included,
+// have every version. A definition is registered under every version that
+// sees it (script names, class names and a type's members), so that code of
+// each version finds exactly the names its version allows.
+TEST_F(ParserTest, EachApiVersionSeesTheDefinitionsItsVersionAllows) {
+  // Versions 660 to 663: 661 and 662 are seen by themselves and by 663.
+  static const char* const kUris[] = {""};
+  static constexpr uint32_t kSeenBy[] = {0b1111, 0b1010, 0b1100, 0b1000};
+  core->setApiInfo(660, 4, 1, kUris, kSeenBy);
+  struct Name {
+    const char* text;
+    uint32_t version;  // of the marker; 0 for none
+    uint32_t seenBy;
+    uint32_t ns = 0;
+  };
+  Name names[] = {{"all", 0, 0b1111},
+                  {"one", 661, 0b1010},
+                  {"two", 662, 0b1100},
+                  {"three", 663, 0b1000},
+                  {"far", 700, 0b1111}};
+  AbcWriter w;
+  const uint32_t publicNs = w.ns(kConstantPackageNamespace, w.string(""));
+  const uint32_t object = w.qname(publicNs, "Object");
+  std::vector<AbcWriter::Trait> members;
+  AbcWriter::Script script{.traits = {{.name = object, .kind = kTraitClass, .index = 0}}};
+  for (Name& n : names) {
+    n.ns = n.version ? w.ns(kConstantPackageNamespace, w.string(markedUri(n.version))) : publicNs;
+    const uint32_t name = w.qname(n.ns, n.text);
+    members.push_back({.name = name});
+    script.traits.push_back({.name = name});
+  }
+  const uint32_t later = w.qname(names[2].ns, "Later");
+  w.addClass({.name = object, .iinit = w.method(), .traits = members, .cinit = w.method()});
+  w.addClass({.name = later, .super = object, .iinit = w.method(), .cinit = w.method()});
+  script.traits.push_back({.name = later, .kind = kTraitClass, .index = 1});
+  script.init = w.method();
+  w.script(script);
+  const CompiledBlock block(w.write(), uint32_t(w.methods.size()), 1, {});
+  auto* domain = new (gc) Domain(core, nullptr);
+  PoolObject* pool = nullptr;
+  ASSERT_EQ(parseInDomain(block, domain, true, &pool), "") << console.out;
+
+  TraitsBindings* bindings = pool->classes[0]->itraits->getTraitsBindings();
+  for (const Name& n : names) {
+    SCOPED_TRACE(n.text);
+    Namespace* ns = pool->cpoolNs[n.ns];
+    const bool known = n.version >= 660 && n.version <= 663;
+    EXPECT_EQ(ns->apiMask(), known ? 1u << (n.version - 660) : ApiVersions::kFullMask);
+    EXPECT_EQ(ns->uri(), core->emptyString()) << "the marker is dropped";
+    String* local = core->internLatin1(n.text);
+    for (uint32_t k = 0; k < 4; ++k) {
+      SCOPED_TRACE(660 + k);
+      // The public namespace the code of version k names things with.
+      Namespace* caller = core->publicNamespaces()->at(k);
+      const bool sees = (n.seenBy >> k) & 1;
+      EXPECT_EQ(domain->getNamedScript(local, caller) != nullptr, sees);
+      EXPECT_EQ(bindings->findBinding(Multiname(caller, local)) != kBindNone, sees);
+      if (n.version == 662)
+        EXPECT_EQ(domain->getNamedTraits(core->internLatin1("Later"), caller, true) != nullptr, sees);
+    }
+  }
 }
 
 TEST_F(ParserTest, RefusalTable) {

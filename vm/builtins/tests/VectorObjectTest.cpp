@@ -1,17 +1,18 @@
 // The typed vectors on a test top level: the range, fixed-length and name
 // rules of every element kind as one table, the element conversions, the
 // empty values that pop, shrinking and splicing leave behind, the splice
-// step's three sources, and conversions that throw part-way through an
-// insertion (the vector must stay as it was).
+// step's three sources, conversions that throw part-way through an
+// insertion and lengths whose storage cannot be had (the vector must stay
+// as it was).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "base/Log.h"
+#include "gc/alloc/SystemMemory.h"
+#include "gc/heap/GCHeap.h"
 #include "vm/builtins/VectorObject.h"
 #include "vm/builtins/tests/ArrayNativesFixture.h"
 
@@ -473,22 +474,50 @@ TEST_F(VectorTest, GrowthByAQuarter) {
   EXPECT_EQ(u->capacity(), (1u << 20) + (1u << 18));
 }
 
-// A request past what a buffer may hold (2^30 elements, or a byte count
-// beyond 32 bits) is the too-large abort, not a wrapped size. The abort
-// leaves the heap entry by unwinding; the child process ends there.
-TEST_F(VectorTest, RequestsPastTheLimitAreTheTooLargeAbort) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  auto abortOn = [](VectorBaseObject* v, uint32_t n) {
-    base::setLogHook([](const char* text) { std::fputs(text, stderr); });
-    try {
-      v->grow(n, false);
-    } catch (...) {
-    }
-    std::abort();
+// A length whose storage cannot be had, because no buffer may hold it
+// (2^30 elements, or a byte count beyond 32 bits) or because the system
+// refuses the memory after the heap's release and retry, is error 1000:
+// the vector stays as it was and still grows afterwards.
+TEST_F(VectorTest, StorageThatCannotBeHadRaisesOutOfMemory) {
+  // A machine whose C allocator refuses every block above a megabyte.
+  struct SmallMachine final : gc::SystemAllocator {
+    void* allocate(size_t size) override { return size > (1u << 20) ? nullptr : std::malloc(size); }
+  } smallMachine;
+  struct Case {
+    Kind kind;
+    uint32_t length;
+    bool smallMachine;
+    const char* grown;  // after a later growth to 4
   };
-  EXPECT_DEATH(abortOn(make(Kind::kInt), 1u << 30), "too-large");
-  EXPECT_DEATH(abortOn(make(Kind::kObject), 1u << 30), "too-large");
-  EXPECT_DEATH(abortOn(make(Kind::kDouble), 1u << 29), "too-large");
+  const Case cases[] = {
+      {Kind::kInt, 1u << 30, false, "len=4 10,11,12,0"},
+      {Kind::kUInt, 1u << 30, false, "len=4 10,11,12,0"},
+      {Kind::kDouble, 1u << 29, false, "len=4 10,11,12,0"},
+      {Kind::kObject, 1u << 29, false, "len=4 10,11,12,n"},
+      {Kind::kInt, 1u << 20, true, "len=4 10,11,12,0"},
+      {Kind::kDouble, 1u << 20, true, "len=4 10,11,12,0"},
+  };
+  gc::GCHeap* heap = gc::heapInstance();
+  ASSERT_NE(heap, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(kindName(c.kind)) + " " + std::to_string(c.length));
+    VectorBaseObject* v = make(c.kind, {10, 11, 12});
+    auto setLength = [v](uint32_t n) {
+      onKind(v, [n](auto* typed) {
+        typed->setLength(n);
+        return 0;
+      });
+    };
+    if (c.smallMachine) heap->config.systemAllocator = &smallMachine;
+    const Raised raised = raisedBy([&] { setLength(c.length); });
+    heap->config.systemAllocator = nullptr;
+    EXPECT_EQ(raised.errorClass, ErrorClass::kError);
+    EXPECT_EQ(raised.id, 1000);
+    EXPECT_EQ(contents(v), "len=3 10,11,12");
+    EXPECT_EQ(raisedBy([&] { setLength(4); }).id, 0);
+    EXPECT_EQ(contents(v), c.grown);
+    clearRoots();
+  }
 }
 
 }  // namespace

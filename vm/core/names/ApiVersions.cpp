@@ -80,6 +80,20 @@ uint32_t ApiVersions::versionToMask(int32_t version) const {
   return d >= 0 && d < kMaxVersions ? uint32_t{1} << d : 0;
 }
 
+uint32_t ApiVersions::knownVersionMask(int64_t version) const {
+  const int64_t d = version - m_firstVersion;
+  return d >= 0 && d < int64_t{m_versionCount} ? bit(uint32_t(d)) : 0;
+}
+
+uint32_t ApiVersions::compatibleMask(uint32_t mask) const {
+  uint32_t widened = 0;
+  for (uint32_t rest = mask; rest; rest &= rest - 1) {
+    const auto k = static_cast<uint32_t>(std::countr_zero(rest));
+    widened |= m_compatibilityMasks && k < m_versionCount ? m_compatibilityMasks[k] : bit(k);
+  }
+  return widened;
+}
+
 uint32_t ApiVersions::entryOfMask(uint32_t mask) {
   return std::has_single_bit(mask) ? static_cast<uint32_t>(std::countr_zero(mask)) : 0;
 }

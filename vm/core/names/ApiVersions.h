@@ -51,6 +51,9 @@ inline constexpr ApiVersionHooks kDefaultApiVersionHooks = {&poolCodeOf, &poolAp
 class ApiVersions {
  public:
   static constexpr uint32_t kMaxVersions = 32;
+  // The mask of every version: the namespaces of a builtin block's unmarked
+  // URIs carry it.
+  static constexpr uint32_t kFullMask = 0xFFFFFFFFu;
 
   // Stores the tables (the URI list and the masks must outlive the core;
   // the URIs are NUL-terminated Latin-1, sorted in ascending byte order).
@@ -67,6 +70,14 @@ class ApiVersions {
   bool isVersionedUri(const String* uri) const;
   // Bit (version - first version), 0 outside bits 0 to 31.
   uint32_t versionToMask(int32_t version) const;
+  // The bit of a version the tables know (first version to first version +
+  // count - 1), 0 for any other.
+  uint32_t knownVersionMask(int64_t version) const;
+  // The versions that see a name defined under a mask: the union of the
+  // compatibility masks of its bits. A bit the tables list no mask for
+  // stands for itself, so the full mask and every mask of a core without
+  // tables stay as they are.
+  uint32_t compatibleMask(uint32_t mask) const;
   // The single bit of k for k below 32, else 0.
   static uint32_t bit(uint32_t k) { return k < kMaxVersions ? uint32_t{1} << k : 0; }
   // The public-namespace entry of a mask: k for a mask of exactly bit k,

@@ -619,6 +619,12 @@ Namespace* AvmCore::versionedNamespace(Namespace* ns, uint32_t apiMask) {
   return internNamespace(versioned);
 }
 
+Namespace* AvmCore::compatibleNamespace(Namespace* ns) {
+  const uint32_t mask = ns->apiMask();
+  const uint32_t widened = m_api.compatibleMask(mask);
+  return widened == mask ? ns : versionedNamespace(ns, widened);
+}
+
 namespace {
 
 // The URI of a QName object that names one (null for any other value, and

@@ -259,6 +259,10 @@ class AvmCore : public gc::GCRoot {
   // The namespace of the same URI for an API version, interned; a namespace
   // that is not public or not versioned is returned unchanged.
   Namespace* versionedNamespace(Namespace* ns, uint32_t apiMask);
+  // The namespace a definition made under ns is registered with: the same
+  // URI, its mask widened to every version that sees the definition
+  // (ApiVersions::compatibleMask); an unversioned namespace unchanged.
+  Namespace* compatibleNamespace(Namespace* ns);
   // A namespace gives its prefix and URI, a QName object that names a URI
   // that URI (the prefix undefined), any other value its text as URI.
   Namespace* newNamespaceFromAtom(Atom uri, NamespaceKind kind = kPublicNamespace);

@@ -172,6 +172,13 @@ class TraitsBindingsBuilder {
   void slotTrait(const Multiname& name, uint32_t kind, uint32_t slotId, Traits* type, uint32_t traitCount);
   void methodTrait(const Multiname& name, BindingKind k, bool hasOverride, uint32_t methodIndex);
   Binding inheritedBinding(const Multiname& name) const;
+  // The name a trait is bound under: its namespace widened to every API
+  // version that sees the trait. Inherited bindings are looked up under the
+  // trait's own namespace, so a version that does not see a base's name
+  // may define one of its own.
+  Multiname boundName(const Multiname& name) const {
+    return Multiname(m_core->compatibleNamespace(name.namespaceOrNull()), name.name());
+  }
   void complete();
   void layoutSlots();
   void importInterfaces();
@@ -244,7 +251,7 @@ void TraitsBindingsBuilder::buildCatchSlot() {
   const uint32_t typeIndex = reader.u30();
   Traits* type = reader.ok() ? m_pool->resolveTypeName(typeIndex, m_toplevel, false) : nullptr;
   if (m_owner->name() && m_owner->ns()) {
-    m_tb->bindings.add(m_owner->name(), m_owner->ns(), makeBinding(0, kBindVar));
+    m_tb->bindings.add(m_owner->name(), m_core->compatibleNamespace(m_owner->ns()), makeBinding(0, kBindVar));
   }
   m_newSlots.push_back({0, type});
   m_tb->slotCount = 1;
@@ -304,7 +311,8 @@ void TraitsBindingsBuilder::slotTrait(const Multiname& name, uint32_t kind, uint
     refuse(kOnlyMethodsAllowed, typeName());
     return;
   }
-  if (m_tb->bindings.getByMultiname(name) != kBindNone) {
+  const Multiname bound = boundName(name);
+  if (m_tb->bindings.getByMultiname(bound) != kBindNone) {
     refuse(kCorruptByteCode);
     return;
   }
@@ -331,7 +339,7 @@ void TraitsBindingsBuilder::slotTrait(const Multiname& name, uint32_t kind, uint
   }
   m_newSlots.push_back({slot, type});
   const BindingKind bk = kind == kTraitSlot ? kBindVar : kBindConst;
-  m_tb->bindings.add(name.name(), name.namespaceOrNull(), makeBinding(slot, bk));
+  m_tb->bindings.add(bound.name(), bound.namespaceOrNull(), makeBinding(slot, bk));
 }
 
 Binding TraitsBindingsBuilder::inheritedBinding(const Multiname& name) const {
@@ -345,7 +353,8 @@ Binding TraitsBindingsBuilder::inheritedBinding(const Multiname& name) const {
 
 void TraitsBindingsBuilder::methodTrait(const Multiname& name, BindingKind k, bool hasOverride,
                                         uint32_t methodIndex) {
-  Binding binding = k == kBindMethod ? kBindNone : m_tb->bindings.getByMultiname(name);
+  const Multiname bound = boundName(name);
+  Binding binding = k == kBindMethod ? kBindNone : m_tb->bindings.getByMultiname(bound);
   if (binding == kBindNone) {
     binding = inheritedBinding(name);
     if (!overrideIsLegal(bindingKind(binding), k, hasOverride)) {
@@ -375,7 +384,7 @@ void TraitsBindingsBuilder::methodTrait(const Multiname& name, BindingKind k, bo
     m_tb->methodCount += 2;
   }
   if (k != kBindMethod) m_newMethods.push_back({bindingId(binding) + (k == kBindSet ? 1 : 0), methodIndex});
-  m_tb->bindings.add(name.name(), name.namespaceOrNull(), binding);
+  m_tb->bindings.add(bound.name(), bound.namespaceOrNull(), binding);
 }
 
 void TraitsBindingsBuilder::complete() {
