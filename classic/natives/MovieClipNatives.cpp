@@ -469,8 +469,10 @@ void surfaceProperty(ClipCall& c) {
       }
       if (!c.calls().readRect(c.arg(0), &rect)) {
         // A rectangle without all four numbers turns the rectangle on with
-        // the values stored before.
+        // the values stored before, unredrawn; the render pass must still
+        // look at surfaces to honour it.
         state.flags |= player::SURFACE_SCROLL_RECT;
+        c.node->host()->playerRole().markSurfacesInUse();
         return;
       }
       const double pixels[4] = {double(rect.xmin), double(rect.ymin), double(rect.xmax - rect.xmin),

@@ -18,6 +18,7 @@
 #include "classic/natives/ClassicRequestHeaders.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
+#include "player/util/CodePages.h"
 #include "player/url/HttpHeaders.h"
 #include "player/url/MultipartFormData.h"
 
@@ -39,6 +40,20 @@ std::optional<std::string> dataText(ClassicCalls& calls, const ScriptAtom& value
   if (!text) return std::nullopt;
   std::string out(text);
   gc::freeIfNotNull(text);
+  return out;
+}
+
+// The receiver's variables as the text a request carries: from version 6
+// a player that keeps text in the system code page sends it as UTF-8
+// (text that is valid UTF-8 already goes unchanged).
+std::optional<std::string> receiverText(ClassicNativeCall* call) {
+  std::optional<std::string> text = dataText(call->player->calls(), call->thisValue);
+  if (!text || call->player->services().codeVersion() <= 5 || !call->player->host().useCodePage())
+    return text;
+  char* converted = platform::copyStringAsUTF8(text->c_str(), 0);
+  if (!converted) return std::nullopt;
+  std::string out(converted);
+  gc::systemDelete(converted);
   return out;
 }
 
@@ -111,7 +126,7 @@ void classicSendAndLoadNative(ClassicNativeCall* call) {
   if (index == kSendAndLoadSend || index == kSendAndLoadReceive) {
     std::optional<std::string> method = call->argc > 2 ? dataText(calls, call->argv[2]) : std::nullopt;
     const bool get = method && strcasecmp(method->c_str(), "GET") == 0;
-    const std::optional<std::string> text = dataText(calls, call->thisValue);
+    const std::optional<std::string> text = receiverText(call);
     if (get) {
       request.flags = 1;
       if (text) request.url += "?" + *text;  // even after a query of the URL's own

@@ -28,7 +28,9 @@ struct FakeLoadHost final : ClassicLoadHost {
 
 struct LoadTestHost final : TestHost {
   ClassicLoadHost* loads() override { return &load; }
+  bool useCodePage() override { return codePage; }
   FakeLoadHost load;
+  bool codePage = false;
 };
 
 class LoadNativesTest : public NativesTest {
@@ -116,6 +118,36 @@ TEST_F(LoadNativesTest, TheRequestsTheMethodsBuild) {
     EXPECT_FALSE(r.customHeaders) << c.what;
     ScriptObject* expected = c.targetIsReceiver ? receiver : c.targetIsAnswer ? answer : nullptr;
     EXPECT_EQ(r.target, expected) << c.what;
+  }
+}
+
+// A receiver whose text is in the system code page ("caf\x8E=1", "café"
+// in Mac Roman, a string of old rules) is sent as UTF-8 by a code-page
+// player from version 6; otherwise its bytes go as they are.
+TEST_F(LoadNativesTest, CodePageTextIsSentAsUtf8FromVersion6) {
+  ScriptObject* o = object();
+  ScriptObject* toString = native([](ScriptObject*, void* record) {
+    auto* c = static_cast<NativeCallInfo*>(record);
+    ScriptAtom::initStringFromText(c->result, c->player->services(), "caf\x8E=1", 5);
+  });
+  set(o, "toString", value(toString));
+  const struct {
+    int32_t version;
+    bool codePage;
+    const char* body;
+  } cases[] = {
+      {6, true, "caf\xC3\xA9=1"},
+      {6, false, "caf\x8E=1"},
+      {5, true, "caf\x8E=1"},
+  };
+  for (const auto& c : cases) {
+    names->version = c.version;
+    loadHost.codePage = c.codePage;
+    EXPECT_EQ(result(1, o, {string("page")}), "true");
+    ASSERT_FALSE(host().requests.empty());
+    EXPECT_EQ(host().requests.back().body.value_or("<none>"), c.body) << c.version << " " << c.codePage;
+    result(1, o, {string("page"), ScriptAtom(), string("GET")});
+    EXPECT_EQ(host().requests.back().url, std::string("page?") + c.body) << c.version << " " << c.codePage;
   }
 }
 

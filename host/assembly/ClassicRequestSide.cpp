@@ -285,6 +285,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicLoadHost* loads() override { return m_loads; }
   void setLoads(classic::ClassicLoadHost* loads) { m_loads = loads; }
   classic::ClassicWindowHost* windowHost() override { return &m_window; }
+  bool useCodePage() override { return m_player.scriptRun().useCodePage(); }
   classic::ClassicXMLSockets* xmlSockets() override { return m_xmlSockets; }
   void setXMLSockets(classic::ClassicXMLSockets* sockets) { m_xmlSockets = sockets; }
   // The movie-clip and button natives work on the player's display list

@@ -92,8 +92,8 @@ void HostClassicLoads::submitDataRequest(classic::ClassicDataRequest& data) {
 
 void HostClassicLoads::decodeVariables(classic::ScriptObject* object, const char* text) {
   if (!object || !text) return;
-  classic::decodeUrlVariables(m_paths, object, text, false, m_paths.calls().services().codeVersion(), false,
-                              nullptr);
+  classic::decodeUrlVariables(m_paths, object, text, m_player.scriptRun().useCodePage(),
+                              m_paths.calls().services().codeVersion(), false, nullptr);
 }
 
 void HostClassicLoads::resolveUrl(classic::ScriptObject* object, const char* url) {

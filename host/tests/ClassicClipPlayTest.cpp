@@ -313,6 +313,14 @@ TEST_F(ClassicClipPlay, SurfacePropertiesReadBackAndNeedAClip) {
     EXPECT_EQ(state.scrollHeight, 1000);
     call(406, clip(a), {null()});
     EXPECT_EQ(call(405, clip(a)), "undefined");
+    // A rectangle lacking "height" turns the rectangle back on unchanged.
+    call(406, clip(a), {object(numbers({{"x", 1}, {"y", 2}, {"width", 3}}))});
+    EXPECT_EQ(state.scrollWidth, 2000);
+    ScriptAtom kept = callValue(405, clip(a));
+    ASSERT_NE(classic::objectOfAtom(kept), nullptr);
+    EXPECT_EQ(numberOf(classic::objectOfAtom(kept), "x"), 10);
+    EXPECT_EQ(numberOf(classic::objectOfAtom(kept), "width"), 100);
+    ScriptAtom::setUndefined(kept);
 
     EXPECT_EQ(call(401, clip(a)), "false");
     call(402, clip(a), {number(1)});

@@ -525,6 +525,16 @@ TEST_F(ClassicDrawingPlay, Scale9GridByMovieVersion) {
       EXPECT_EQ(r.ymax, 1000);
       EXPECT_EQ((node->flags() & kNotTimelineControlled) != flagsBefore, version == 9) << version;
       EXPECT_EQ(commands(), "none") << "the grid makes no command list";
+      // Read back in whole pixels.
+      ScriptAtom read = callClassicNative(*side, kDrawing, kGetGrid, clip(), {});
+      ScriptObject* rect = classic::objectOfAtom(read);
+      ASSERT_NE(rect, nullptr);
+      const std::pair<const char*, double> kPixels[] = {{"x", 10}, {"y", 0}, {"width", 100}, {"height", 50}};
+      for (const auto& [name, pixels] : kPixels) {
+        classic::ScriptProperty* p = rect->findVariableNamed(name);
+        EXPECT_EQ(p ? p->valueAtom().numberValue() : -1, pixels) << name;
+      }
+      ScriptAtom::setUndefined(read);
       draw(kSetGrid, {objectAtom(numbers({{"x", 0}, {"y", 0}, {"width", -5}, {"height", 50}}))});
       EXPECT_EQ(node->props().scale9Grid.xmin, kEmptyCoord) << "a negative width is no grid";
       draw(kSetGrid, {objectAtom(grid)});

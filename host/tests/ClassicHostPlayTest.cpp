@@ -164,6 +164,9 @@ TEST_F(ClassicHostPlay, StageScaleModeAndAlignReadBack) {
     m_handler = classic::classicStageNative;
     DisplayList* list = m_player->displayList();
     ASSERT_NE(list, nullptr);
+    // The headless window shows the movie's 240 by 180 pixels.
+    EXPECT_EQ(call(5, ScriptAtom{}), "240");
+    EXPECT_EQ(call(7, ScriptAtom{}), "180");
     EXPECT_EQ(call(1, ScriptAtom{}), "showAll");
     call(2, ScriptAtom{}, {text("NOSCALE")});
     EXPECT_EQ(list->m_scaleModeAndAlign & 0xF, 3u);
@@ -215,6 +218,47 @@ TEST_F(ClassicHostPlay, StageSourceRectAndContextMenu) {
     EXPECT_EQ(m_player->displayList()->m_showDefaultContextMenu, 0);
     call(10, ScriptAtom{});
     EXPECT_EQ(call(9, ScriptAtom{}), "false") << "no argument";
+  });
+}
+
+// The player's code-page switch reaches the classic natives: escape of a
+// string of old rules ("\xA9 1", the copyright sign in Mac Roman and in
+// Windows Latin-1 alike) writes its byte, and with the switch on, from
+// version 6, its UTF-8 form.
+TEST_F(ClassicHostPlay, ThePlayersCodePageSwitchReachesTheNatives) {
+  start(8);
+  run([&] {
+    m_handler = classic::textConversionNatives;
+    const auto escaped = [&] {
+      ScriptAtom old;
+      ScriptAtom::initStringFromText(old, m_calls->services(), "\xA9 1", 5);
+      return call(0, ScriptAtom{}, {old});
+    };
+    EXPECT_EQ(escaped(), "%A9%201");
+    m_player->scriptRun().setUseCodePage(true);
+    EXPECT_EQ(escaped(), "%C2%A9%201");
+    m_player->scriptRun().setUseCodePage(false);
+  });
+}
+
+// The display state reads "normal" until the player allows full screen
+// and script asks for it by name, in any case; other texts change nothing.
+TEST_F(ClassicHostPlay, TheDisplayStateGoesFullScreenOnlyWhenAllowed) {
+  start(8);
+  run([&] {
+    m_handler = classic::classicStageNative;
+    EXPECT_EQ(call(11, ScriptAtom{}), "normal");
+    call(12, ScriptAtom{}, {text("fullScreen")});
+    EXPECT_EQ(call(11, ScriptAtom{}), "normal") << "not allowed";
+    m_player->stage().setAllowFullScreen(true);
+    call(12, ScriptAtom{}, {text("full")});
+    EXPECT_EQ(call(11, ScriptAtom{}), "normal") << "no state of that name";
+    call(12, ScriptAtom{}, {text("FULLSCREEN")});
+    EXPECT_EQ(call(11, ScriptAtom{}), "fullScreen");
+    call(12, ScriptAtom{});
+    EXPECT_EQ(call(11, ScriptAtom{}), "fullScreen") << "no argument";
+    call(12, ScriptAtom{}, {text("Normal")});
+    EXPECT_EQ(call(11, ScriptAtom{}), "normal");
   });
 }
 

@@ -83,8 +83,10 @@ void variablesText(ScriptObject*, void* record) {
 
 // What the loader's and the asker's handlers heard, in order.
 std::vector<std::string>* g_heard = nullptr;
-constexpr const char* kHandlerNames[] = {"onResolveSuccess", "onResolveFailure", "broadcastMessage"};
+constexpr const char* kHandlerNames[] = {"onResolveSuccess", "onResolveFailure", "broadcastMessage",
+                                         "onData"};
 constexpr int32_t kBroadcast = 2;
+constexpr int32_t kOnData = 3;
 
 // The target timelines of the "onLoadInit" events heard, with the frame
 // each stood on at the call.
@@ -291,15 +293,17 @@ class ClassicLoadPlay : public ::testing::Test {
   ScriptAtom text(const std::string& value) { return classicText(*side, value); }
   ScriptAtom atom(ScriptObject* object) { return classicObjectAtom(*side, object); }
   // Inside usePlayer: the handlers that record what they hear.
+  // The resolve answers and the broadcast; "onData" only where asked.
   void recordHandlers(ScriptObject* on) {
-    for (int32_t i = 0; i < int32_t(std::size(kHandlerNames)); ++i) {
-      ScriptObject* handler = classic::newScriptObject(side->services(), 0);
-      handler->setNativeFunction(recordHandler);
-      handler->setNativeIndex(i);
-      ScriptAtom function = atom(handler);
-      on->setVariableNamed(kHandlerNames[i], function, 0);
-      ScriptAtom::setUndefined(function);
-    }
+    for (int32_t i = 0; i < kOnData; ++i) recordHandlerOn(on, i);
+  }
+  void recordHandlerOn(ScriptObject* on, int32_t index) {
+    ScriptObject* handler = classic::newScriptObject(side->services(), 0);
+    handler->setNativeFunction(recordHandler);
+    handler->setNativeIndex(index);
+    ScriptAtom function = atom(handler);
+    on->setVariableNamed(kHandlerNames[index], function, 0);
+    ScriptAtom::setUndefined(function);
   }
   // Inside useClassicPaths: new MovieClipLoader(), held until the test ends.
   ScriptObject* newLoader(classic::ClassicCalls& calls) {
@@ -451,6 +455,12 @@ TEST_F(ClassicLoadPlay, LoadAndDecodePutThePairsOnTheReceiver) {
   EXPECT_EQ(native(kDecode, decoded, {"a=1&b=x%20y"}), "undefined");
   EXPECT_EQ(variable(decoded, "a"), "1");
   EXPECT_EQ(variable(decoded, "b"), "x y");
+  // With the player's code-page switch on, escaped bytes are system
+  // code-page text: %8E is "\xC3\xA9" (e acute) in Mac Roman.
+  played.usePlayer([&](CorePlayer& player) { player.scriptRun().setUseCodePage(true); });
+  EXPECT_EQ(native(kDecode, decoded, {"c=caf%8E"}), "undefined");
+  played.usePlayer([&](CorePlayer& player) { player.scriptRun().setUseCodePage(false); });
+  EXPECT_EQ(variable(decoded, "c"), "caf\xC3\xA9");
   EXPECT_EQ(native(kLoad, loaded, {"asfunction:trace,x"}), "false");
   EXPECT_EQ(native(kLoad, loaded, {server->url("/vars.txt")}), "true");
   EXPECT_EQ(variable(loaded, "loaded"), "false");
@@ -1106,6 +1116,41 @@ TEST_F(ClassicLoadPlay, AResolveAnswersItsObjectOnceAndACollectedOneNever) {
   ASSERT_TRUE(tickUntil([&] { return events.size() >= 1; })) << ::testing::PrintToString(requests());
   for (int i = 0; i < 20; ++i) played.tick();
   EXPECT_EQ(events, std::vector<std::string>{"onResolveSuccess(" + url + ")"});
+}
+
+// Without a policy file the decisions refuse: the POST whose custom
+// header needed one is never sent and its receiving object hears "onData"
+// with undefined; the resolve's asker hears "onResolveFailure" with the
+// URL it asked about.
+TEST_F(ClassicLoadPlay, RefusedDecisionsAnswerOnDataAndOnResolveFailure) {
+  serve("deny");
+  ScriptObject *sender = nullptr, *answer = nullptr, *asker = nullptr;
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    requester = contexts->remote();
+    player.setCurrentContext(requester);
+    sender = variables();
+    answer = variables();
+    asker = variables();
+    recordHandlerOn(answer, kOnData);
+    recordHandlers(asker);
+    ScriptObject* list = paths.calls().natives()->newArray();
+    ScriptAtom held = atom(list);
+    sender->setVariableNamed("_customHeaders", held, 0);
+    ScriptAtom::setUndefined(held);
+    for (const char* element : {"X-A", "1"}) {
+      ScriptAtom item = text(element);
+      list->pushValue(item, 0);
+      ScriptAtom::setUndefined(item);
+    }
+  });
+  const std::string url = server->url("/page");
+  EXPECT_EQ(native(kSendAndReceive, sender, {server->url("/headed"), answer}), "true");
+  EXPECT_EQ(callNative(15, 0, asker, {url}), "undefined");
+  ASSERT_TRUE(tickUntil([&] { return events.size() >= 2; })) << ::testing::PrintToString(events);
+  for (int i = 0; i < 20; ++i) played.tick();
+  std::sort(events.begin(), events.end());
+  EXPECT_EQ(events, (std::vector<std::string>{"onData(undefined)", "onResolveFailure(" + url + ")"}));
+  EXPECT_EQ(request("POST /headed"), "");
 }
 
 // Loads whose answers are still arriving when the player goes: the

@@ -5,7 +5,8 @@ classic_load_server.py MODE LOG prints "PORT <n>" and serves until its
 standard input closes. Every GET and POST is appended to LOG as its request
 line, its header lines, a line "BODY <hex of the body>" and "=====".
 /vars.txt answers "a=1&b=x%20y"; /crossdomain.xml grants every domain and,
-in MODE "headers", the request headers "X-A"; /missing answers 404; /cut
+in MODE "headers", the request headers "X-A" (in MODE "deny" there is no
+policy: it answers 404 like /missing); /missing answers 404; /cut
 sends a movie header and 200 of the 4000 bytes its Content-Length claims,
 then closes; /stall sends "a=1&" of the 1000 bytes its Content-Length
 claims and holds the connection for ten seconds; /file/NAME answers the
@@ -28,7 +29,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(self.server.log, "a", encoding="latin-1") as log:
             log.write(self.requestline + "\r\n" + str(self.headers) + "BODY " + body.hex() + "\n=====\n")
         path = self.path.split("?")[0]
-        if path == "/missing":
+        if path == "/missing" or (path == "/crossdomain.xml" and self.server.mode == "deny"):
             self.send_response(404)
             self.send_header("Content-Length", "9")
             self.end_headers()
