@@ -2,6 +2,8 @@
 #include "binding/core/PlayerMovieCode.h"
 
 #include "binding/core/PlayerToplevel.h"
+#include "binding/core/RegisteredFontTable.h"
+#include "library/player/playerAbc/text/TextFormats.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/traits/Traits.h"
@@ -25,21 +27,34 @@ void PlayerMovieCode::runPending(player::ScriptPlayer*) {
   if (PlayerAvmCore* core = m_host ? m_host->existingCore() : nullptr) core->runPendingInitialisers();
 }
 
-player::CharacterDefinition* PlayerMovieCode::characterForClass(player::ScriptPlayer* movie,
-                                                                const char* className) {
+template <class Find>
+player::CharacterDefinition* PlayerMovieCode::findInToplevel(player::ScriptPlayer* movie, Find&& find) {
   PlayerAvmCore* core = m_host ? m_host->existingCore() : nullptr;
   PlayerToplevel* toplevel = core ? core->movieToplevel(movie) : nullptr;
-  if (!toplevel || !className) return nullptr;
+  if (!toplevel) return nullptr;
   player::CharacterDefinition* found = nullptr;
   runProtected(
-      core,
-      [&] {
-        ClassClosure* classObject =
-            toplevel->findClassByName(core->movieDomainEnv(movie), core->newStringFromUtf8Z(className));
-        found = toplevel->findInMovies(classObject->traits()->itraits, -1);
-      },
-      [](Exception*) {});
+      core, [&] { found = find(*core, *toplevel); }, [](Exception*) {});
   return found;
+}
+
+player::CharacterDefinition* PlayerMovieCode::characterForClass(player::ScriptPlayer* movie,
+                                                                const char* className) {
+  if (!className) return nullptr;
+  return findInToplevel(movie, [&](PlayerAvmCore& core, PlayerToplevel& toplevel) {
+    ClassClosure* classObject =
+        toplevel.findClassByName(core.movieDomainEnv(movie), core.newStringFromUtf8Z(className));
+    return toplevel.findInMovies(classObject->traits()->itraits, -1);
+  });
+}
+
+player::CharacterDefinition* PlayerMovieCode::fontForClass(player::ScriptPlayer* movie, const char* key,
+                                                           bool font4) {
+  if (!key) return nullptr;
+  return findInToplevel(movie, [&](PlayerAvmCore&, PlayerToplevel& toplevel) -> player::CharacterDefinition* {
+    auto* fonts = dynamic_cast<RegisteredFontTable*>(toplevel.getClassById(p::cls::Font));
+    return fonts ? fonts->registeredFont(key, font4) : nullptr;
+  });
 }
 
 player::FontEngine* PlayerMovieCode::textEngineFonts(player::ScriptPlayer*) {

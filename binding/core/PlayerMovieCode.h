@@ -42,6 +42,10 @@ class PlayerMovieCode final : public player::MovieCodeSeam {
   // The character bound to the named class (or to its nearest bound base);
   // null when none is, or the name does not resolve.
   player::CharacterDefinition* characterForClass(player::ScriptPlayer* movie, const char* className) override;
+  // The font character of the font that the movie's top level registered
+  // under the key ("name style"), in its DefineFont4 list or the other.
+  player::CharacterDefinition* fontForClass(player::ScriptPlayer* movie, const char* key,
+                                            bool font4) override;
   // The DefineFont4 font engine, once the code reaches a core. It lives as
   // long as this seam, so the fonts of a movie that outlives its core
   // still release through it.
@@ -51,6 +55,11 @@ class PlayerMovieCode final : public player::MovieCodeSeam {
   text::CffFontEngine& fontEngine() { return m_fonts; }
 
  private:
+  // What find answers of the movie's top level, run under an exception
+  // frame (a script exception gives none); none without a core.
+  template <class Find>
+  player::CharacterDefinition* findInToplevel(player::ScriptPlayer* movie, Find&& find);
+
   PlayerScriptCoreHost* m_host = nullptr;
   MovieSites& m_sites;
   text::CffFontEngine m_fonts;

@@ -28,6 +28,8 @@
 #include "binding/net/PlayerRequestHost.h"
 #include "binding/net/URLRequestClasses.h"
 #include "player/core/PlayerRequests.h"
+#include "player/core/DisplayListPlacements.h"
+#include "player/core/DisplayProperties.h"
 #include "player/core/PlayerState.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
@@ -99,6 +101,9 @@ class ContentTimelineSeam final : public player::MovieDisplaySeam {
   bool displayTreeUsesCharacter(player::ScriptThread*, const player::CharacterDefinition* record) override {
     return root() && player::displayTreeUsesCharacter(root(), record);
   }
+  void setTabIndex(player::ScriptThread*, int32_t depth, int32_t index) override {
+    player::setTabIndexAtDepth(root(), depth, index);
+  }
 
  private:
   player::SObject* root() const { return m_root ? static_cast<player::SObject*>(m_root->get()) : nullptr; }
@@ -144,6 +149,9 @@ class LoaderContentMovie final : public player::MoviePlayerSeam,
   int32_t& debuggerMode() override { return m_debuggerMode; }
   bool isQuitting() const override { return m_loader && m_loader->playerQuitting(); }
   int32_t effectiveMovieVersion() const override { return m_loader ? m_loader->effectiveMovieVersion() : 10; }
+  double soundBufferTime() const override {
+    return m_loader ? m_loader->soundBufferTime() : MoviePlayerSeam::soundBufferTime();
+  }
 
   // ---- MovieScriptSeam ----
   void sendClipEvent(player::ScriptThread*, int32_t event) override {
@@ -580,6 +588,8 @@ void LoaderObject::setUncaughtErrorEvents(ScriptObject* value) {
 // ---- the content movie's reports ----
 
 int32_t LoaderObject::effectiveMovieVersion() { return playerCore()->effectiveMovieVersion(); }
+
+double LoaderObject::soundBufferTime() { return playerCore()->parts().displayProperties.soundBufferTime(); }
 
 int32_t LoaderObject::runningMovieVersion() {
   PlayerCodeContext* running = playerToplevel()->currentCodeContext();

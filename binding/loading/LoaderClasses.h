@@ -77,6 +77,9 @@ class LoaderObject final : public ContainerObject, public LoadSink, public Loade
   // A code block of the content: never run; the load ends.
   void movieCodeBlock(uint32_t generation);
   int32_t effectiveMovieVersion();
+  // The player's sound buffer time in seconds, which the content's stream
+  // sound buffers for.
+  double soundBufferTime();
   // The movie version of the running code (the player's when unknown).
   int32_t runningMovieVersion();
   bool playerQuitting();

@@ -297,4 +297,14 @@ void FontClass::registerFont(ScriptObject* font) {
   (*list)->push(&atom, 1);
 }
 
+player::CharacterDefinition* FontClass::registeredFont(const char* key, bool font4) {
+  ArrayObject* list = font4 ? m_embeddedCFF : m_embedded;
+  if (!list || !key) return nullptr;
+  for (uint32_t i = 0; i < list->getLength(); ++i) {
+    auto* font = static_cast<FontObject*>(atomPtr(list->getUintProperty(i)));
+    if (font->fontKey() && toUtf8String(font->fontKey()) == key) return font->boundCharacter();
+  }
+  return nullptr;
+}
+
 }  // namespace velmora

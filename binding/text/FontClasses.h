@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
+#include "binding/core/RegisteredFontTable.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
@@ -52,9 +53,10 @@ class FontObject final : public PlayerScriptObject {
   // the font has a code table.
   AotBool hasGlyphs(String* text);
 
- private:
   // The font character of the object's class, among the top level's movies.
   player::CharacterDefinition* boundCharacter();
+
+ private:
   void fillIfEmpty(String* field);
 
   String* m_fontKey = nullptr;    // counted
@@ -63,7 +65,7 @@ class FontObject final : public PlayerScriptObject {
   String* m_fontStyle = nullptr;  // counted
 };
 
-class FontClass final : public PlayerClassClosure {
+class FontClass final : public PlayerClassClosure, public RegisteredFontTable {
  public:
   explicit FontClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
   ~FontClass() override;
@@ -77,6 +79,8 @@ class FontClass final : public PlayerClassClosure {
   // TypeError #2007 ("font") for null; ArgumentError #1508 ("font") when
   // no movie binds the class to a font.
   void registerFont(ScriptObject* font);
+
+  player::CharacterDefinition* registeredFont(const char* key, bool font4) override;
 
  private:
   FontObject* newFont();

@@ -41,7 +41,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   display.queues().makeMovieContext(player.securityContexts(), collector, rootMovie);
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
                              player::kShowAll);
-  m_list->setBackgroundColor(0xff000000u | listSeam->background(), -1);
+  m_list->setBackgroundColor(0xff000000u | listSeam->background(), listSeam->backgroundPriority());
   // The stage view shows the content at its own size; its frames come
   // here. The view's context is made now, so the list draws into a canvas
   // from the start (a 32-bit canvas always gets its memory: running out of

@@ -11,13 +11,27 @@
 
 #include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "player/movie/CharacterUse.h"
 #include "player/movie/MovieServices.h"
 
 namespace player {
 
+// SetTabIndex: the first child of the parent at the depth, in the order of
+// its child list, gets the tab index; none there: nothing happens.
+inline void setTabIndexAtDepth(SObject* parent, int32_t depth, int32_t index) {
+  for (SObject* child = parent ? parent->firstChild() : nullptr; child; child = child->nextSibling()) {
+    if (child->depth() != depth) continue;
+    child->setTabIndex(index);
+    return;
+  }
+}
+
 class DisplayListSeam : public MovieDisplaySeam {
  public:
+  // The priority a movie's SetBackgroundColor tag sets the colour with.
+  static constexpr int32_t kTagBackgroundPriority = 1;
+
   // The host names the placements (its name atoms).
   DisplayListSeam(DisplayList& list, SObject* stageRoot, DisplayRoles& host)
       : m_list(list), m_stageRoot(stageRoot), m_host(host) {}
@@ -31,10 +45,17 @@ class DisplayListSeam : public MovieDisplaySeam {
   void removeObjectAtDepth(ScriptThread* timeline, int32_t depth) override {
     m_list.removeObjectAtDepth(parentOf(timeline), depth);
   }
-  // The tag's 0xRRGGBB becomes the list's opaque colour word; no priority.
+  // The tag's 0xRRGGBB becomes the list's opaque colour word at the tags'
+  // priority, so the first SetBackgroundColor shown wins and later ones
+  // (another frame's, a replayed frame's) leave the colour alone.
   void setBackgroundColor(ScriptThread*, uint32_t rgb) override {
-    m_list.setBackgroundColor(0xFF000000u | rgb, -1);
+    m_list.setBackgroundColor(0xFF000000u | rgb, kTagBackgroundPriority);
   }
+  void setTabIndex(ScriptThread* timeline, int32_t depth, int32_t index) override {
+    setTabIndexAtDepth(parentOf(timeline), depth, index);
+  }
+  // A text field defined without outlines: the list's device-font mark.
+  void setDeviceFontMark(ScriptThread*) override { m_list.m_deviceTextFlags[0] = 1; }
   // The focused text field is remembered across the replay.
   void beginRebuild(ScriptThread* timeline) override {
     DisplayList::saveTextFocus(&m_list.m_savedTextFocus, &m_host);

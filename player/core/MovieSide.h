@@ -14,6 +14,7 @@
 #include "player/core/RootMovieSecurity.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/runtime/ZVGlobals.h"
 
 namespace player {
 
@@ -45,6 +46,19 @@ class MovieSide : public MoviePlayerSeam, public MovieSecuritySeam {
     if (!corePlayer) return;
     if (placeRoot) placeRoot();
     corePlayer->setContentSize(width, height);
+  }
+  // The stream sound's buffer time in seconds: the player's (which scripts
+  // set), the reader's default before the player is made.
+  double soundBufferTime() const override {
+    return corePlayer ? corePlayer->displayProperties().soundBufferTime()
+                      : MoviePlayerSeam::soundBufferTime();
+  }
+  // The version of the running code (the action context's movie, else the
+  // root), which sound channels and made movies follow: the player's once it
+  // is made; the root's own header version before.
+  int32_t effectiveMovieVersion() const override {
+    if (corePlayer) return corePlayer->displayProperties().effectiveMovieVersion();
+    return root && root->version ? root->version : MoviePlayerSeam::effectiveMovieVersion();
   }
   // The highest version the root movie may have: the runtime's when it
   // gives one, else the movie reader's own.

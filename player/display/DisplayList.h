@@ -353,6 +353,9 @@ class DisplayList {
   uint32_t m_backgroundColor = 0xFFFFFFFF;  // bytes blue, green, red, alpha
   int32_t m_backgroundPriority = 0;
   uint32_t m_lastBackgroundColor = 0xFFFFFFFF;
+  // The device-text bytes the render pass opens the device-text canvas by:
+  // [0] the device-font mark, set when a movie defines a text field without
+  // outlines; [1] set when an edit text or text line is linked into the list.
   uint8_t m_deviceTextFlags[2] = {0, 0};
   uint8_t m_mergeRunning = 0;
   uint8_t m_textPlacedInRebuild = 0;
@@ -366,8 +369,6 @@ class DisplayList {
   uint8_t m_clearCanvasFlag = 0;
   uint32_t m_scaleModeAndAlign = 0;
   int32_t m_stageWidthOverride = 0, m_stageHeightOverride = 0;
-  // Set by a text field definition without outlines: the render pass opens the device-text canvas.
-  uint8_t m_deviceFontMark = 0;
   // Some object of the list was made 3D (the bounds pass then walks every
   // cached container).
   uint8_t m_contains3D = 0;

@@ -94,6 +94,9 @@ class MethodEnv : public gc::GCTracedObject {
   ArrayObject* createArguments(const Atom* values, int32_t count);
   // A rest Array holding the count values (room for at least one element).
   ArrayObject* createRest(const Atom* values, int32_t count);
+  // The scope chain's entries as an Array, innermost first; null (not an
+  // empty Array) when the chain has none.
+  ArrayObject* scopeEntriesArray();
 
   // ---- super, late-bound and keyed access, iteration (MethodEnvAccess.cpp) ----
   // A super call: the name is looked up in the base traits; argv[0] is the

@@ -1,5 +1,6 @@
 // The `arguments` and rest Arrays that a method with NEED_ARGUMENTS or
-// NEED_REST receives as the last word of its call block.
+// NEED_REST receives as the last word of its call block, and the Array of a
+// scope chain's entries.
 //
 // Invariant: both are plain ArrayObjects of the top level's Array class,
 // filled in order through the Array's element store; `arguments` also
@@ -57,6 +58,14 @@ ArrayObject* MethodEnv::createArguments(const Atom* values, int32_t count) {
 
 ArrayObject* MethodEnv::createRest(const Atom* values, int32_t count) {
   return newFilledArray(this, values, count, count > 0 ? uint32_t(count) : 1);
+}
+
+ArrayObject* MethodEnv::scopeEntriesArray() {
+  const uint32_t size = m_scope ? m_scope->size() : 0;
+  if (size == 0) return nullptr;
+  ArrayObject* array = newFilledArray(this, nullptr, 0, size);
+  for (uint32_t i = 0; i < size; ++i) array->storeElement(i, m_scope->scopeAt(size - 1 - i));
+  return array;
 }
 
 }  // namespace velmora

@@ -377,8 +377,10 @@ String* MethodInfo::nameWithTraits(Traits* traits, bool allNamespaces) {
   auto fallback = [&] {
     return core->concatOrNull(core->newConstantCString("MethodInfo-"), core->intToString(m_methodId));
   };
-  if (!core->methodNamesEnabled || m_methodId < 0) return fallback();
-  String* name = m_pool->getMethodNameString(uint32_t(m_methodId));
+  if (!core->methodNamesEnabled) return fallback();
+  // A method without id (an activation's initializer) has no name of its
+  // own but is still named by the traits it initializes.
+  String* name = m_methodId >= 0 ? m_pool->getMethodNameString(uint32_t(m_methodId)) : nullptr;
   if (name && name->length() == 0) name = core->constant(kAnonymousString);
   if (!traits) return name ? name : fallback();
   String* text = traits->formatName(core);

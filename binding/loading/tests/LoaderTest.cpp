@@ -454,6 +454,21 @@ TEST_F(LoaderTest, AWrittenMovieIsShownAsTheOnlyChild) {
   });
 }
 
+// The content's stream sound buffers for the player's buffer time (what
+// SoundMixer.bufferTime sets), as the player's own movies do.
+TEST_F(LoaderTest, AContentMovieBuffersStreamSoundForThePlayersBufferTime) {
+  const Bytes bytes = writtenMovie();
+  inCore([&] {
+    auto code = runAs(ownContext);
+    LoaderObject* loader = newLoader();
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(bytes)), "");
+    player::ScriptPlayer* content = loader->contentMovie();
+    ASSERT_TRUE(content && content->seams().player);
+    core->parts().displayProperties.setSoundBufferTime(3);
+    EXPECT_EQ(content->seams().player->soundBufferTime(), 3.0);
+  });
+}
+
 // LoaderInfo read by script through real loads: before "init" (in the
 // first "progress") the description refuses with 2099, and content reads
 // null for version-10 code but refuses with 2099 for version 9; after it a

@@ -112,6 +112,21 @@ TEST_F(FontTest, MovieFontsThenRegisteredOnesOncePerNameAndStyle) {
   });
 }
 
+// The movie reader's font lookup finds a registered font by its key in the
+// list of its kind, and nothing before it is registered.
+TEST_F(FontTest, RegisteredFontsAreFoundByKeyInTheirKindsList) {
+  test::RunningCode code(core, movie.get(), ownContext, domainEnv);
+  run([&] {
+    EXPECT_EQ(fontClass()->registeredFont("Cells regular", false), nullptr);
+    bindFontClassTo(1);
+    EXPECT_EQ(error([&] { fontClass()->registerFont(fontClass()); }), "");
+    EXPECT_EQ(fontClass()->registeredFont("Cells regular", false), movie->findCharacter(1));
+    EXPECT_EQ(fontClass()->registeredFont("Cells regular", true), nullptr) << "not an embeddedCFF font";
+    EXPECT_EQ(fontClass()->registeredFont("Cells bold", false), nullptr);
+    EXPECT_EQ(fontClass()->registeredFont(nullptr, false), nullptr);
+  });
+}
+
 TEST_F(FontTest, DeviceFontsFollowTheOthersOnePerFamilyUnlessRestricted) {
   test::RunningCode code(core, movie.get(), ownContext, domainEnv);
   ListedDeviceFonts device;

@@ -27,6 +27,8 @@
 #include "vm/core/runtime/ScopeChain.h"
 #include "vm/core/errors/StackTrace.h"
 #include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/BuiltinTraits.h"
+#include "vm/core/traits/Traits.h"
 #include "vm/core/traits/VTable.h"
 
 namespace velmora::test {
@@ -70,6 +72,60 @@ TEST_F(BuiltinCoreTest, MarksEveryMethodAndInitializerBuiltin) {
   }
   EXPECT_NE(bt.mathClass, nullptr);
   EXPECT_NE(bt.stringClass, nullptr);
+}
+
+// The builtin types are found by name in the block and marked with their
+// codes; null and void are made final and resolved; XML and XMLList lose
+// the dynamic flag; the specialised vectors take their display names; the
+// class sides are found by their "$" names.
+TEST_F(BuiltinCoreTest, BuiltinTypesAreBoundByTheirNames) {
+  ASSERT_FALSE(failed) << console.out;
+  const BuiltinTraits& bt = core->builtinTraits();
+  const struct {
+    BuiltinType code;
+    const char* name;
+  } named[] = {{kBuiltinArray, "Array"},
+               {kBuiltinBoolean, "Boolean"},
+               {kBuiltinDate, "Date"},
+               {kBuiltinError, "Error"},
+               {kBuiltinMath, "Math"},
+               {kBuiltinNamespace, "Namespace"},
+               {kBuiltinQName, "QName"},
+               {kBuiltinRegExp, "RegExp"},
+               {kBuiltinUint, "uint"},
+               {kBuiltinVector, "Vector"},
+               {kBuiltinVectorDouble, "Vector.<Number>"},
+               {kBuiltinVectorInt, "Vector.<int>"},
+               {kBuiltinVectorUint, "Vector.<uint>"},
+               {kBuiltinVectorObject, "Vector.<*>"},
+               {kBuiltinXML, "XML"},
+               {kBuiltinXMLList, "XMLList"},
+               {kBuiltinNull, "null"},
+               {kBuiltinVoid, "void"}};
+  for (const auto& n : named) {
+    const Traits* t = bt.traits[n.code];
+    ASSERT_NE(t, nullptr) << n.name;
+    EXPECT_EQ(t->builtinType, n.code) << n.name;
+    EXPECT_EQ(t->name(), core->internLatin1(n.name)) << n.name;
+  }
+  for (BuiltinType code : {kBuiltinNull, kBuiltinVoid}) {
+    EXPECT_EQ(bt.traits[code]->posType(), kTraitsNone);
+    EXPECT_TRUE(bt.traits[code]->isFinal() && bt.traits[code]->isResolved());
+  }
+  EXPECT_FALSE(bt.traits[kBuiltinXML]->isDynamic());
+  EXPECT_FALSE(bt.traits[kBuiltinXMLList]->isDynamic());
+  for (BuiltinType code : {kBuiltinError, kBuiltinMethodClosure, kBuiltinVector, kBuiltinVectorObject})
+    EXPECT_FALSE(bt.traits[code]->flags() & Traits::kPoolFlag) << int(code);
+  const struct {
+    const Traits* side;
+    const char* name;
+  } sides[] = {{bt.mathClass, "Math$"},     {bt.intClass, "int$"},       {bt.uintClass, "uint$"},
+               {bt.numberClass, "Number$"}, {bt.stringClass, "String$"}, {bt.booleanClass, "Boolean$"},
+               {bt.vectorClass, "Vector$"}};
+  for (const auto& c : sides) {
+    ASSERT_NE(c.side, nullptr) << c.name;
+    EXPECT_EQ(c.side->name(), core->internLatin1(c.name));
+  }
 }
 
 // The script set-up alone, before any initializer runs: the main script's

@@ -192,6 +192,19 @@ TEST_F(BuiltinNativesTest, ParseIntReadsNullAsTextAndDefaultsToNaNAndRadixZero) 
   EXPECT_EQ(callNative(m::isFinite, 0, {number(1)}), 1u);
 }
 
+// An untyped parameter's declared default reaches its handler as the atom:
+// the name "*" of the XML and XMLList filters, undefined for a bare default.
+TEST_F(BuiltinNativesTest, UntypedParametersTakeTheirDefaultsAsAtoms) {
+  const Atom any = core->internLatin1("*")->asAtom();
+  for (uint32_t method :
+       {m::XML_AS3_descendants, m::XML_AS3_elements, m::XML_AS3_processingInstructions,
+        m::XMLList_AS3_descendants, m::XMLList_AS3_elements, m::XMLList_AS3_processingInstructions}) {
+    EXPECT_EQ(NativeValue<Atom>::fromDefault(nativeDefaultAtom(envOf(method), 1)), any)
+        << "method " << method;
+  }
+  EXPECT_EQ(nativeDefaultAtom(envOf(m::XML_AS3_hasOwnProperty), 1), kUndefinedAtom);
+}
+
 TEST_F(BuiltinNativesTest, GlobalTextCodersTakeTheirDefaultsAndNameTheirFunctionInErrors) {
   EXPECT_EQ(callString(m::escape, 0), "undefined");
   EXPECT_EQ(callString(m::escape, 0, {string("a b")}), "a%20b");

@@ -3,6 +3,7 @@
 // movie's name, the bitmap size rule, finding the movie that holds a code
 // block, the active-movie scope, the colour-profile query and the policy-file
 // record's start state.
+#include "player/core/MovieSide.h"
 #include "player/display/CombinedDisplayHost.h"
 #include "player/core/tests/PlayerFixture.h"
 
@@ -72,6 +73,25 @@ TEST_F(CorePlayerTest, NamesAndDisplayProperties) {
     EXPECT_EQ(player->specialPropertyIndex(p.name), p.special) << p.name;
   }
   EXPECT_EQ(player->specialPropertyIndex(nullptr), -1);
+}
+
+// What the movies ask of their player follows the player once it is made:
+// the stream sound's buffer time and the running code's version (the reader's
+// 5 seconds and the root's header version before).
+TEST_F(CorePlayerTest, TheMovieSideAnswersThePlayersBufferTimeAndVersion) {
+  makePlayer();
+  MovieSide side(clock);
+  EXPECT_EQ(side.soundBufferTime(), 5.0);
+  EXPECT_EQ(side.effectiveMovieVersion(), 10);
+  ScriptPlayer rootMovie{MovieSeams{}};
+  rootMovie.version = 7;
+  side.root = &rootMovie;
+  EXPECT_EQ(side.effectiveMovieVersion(), 7);
+  side.corePlayer = player;
+  player->displayProperties().setSoundBufferTime(2);
+  root.version = 9;
+  EXPECT_EQ(side.soundBufferTime(), 2.0);
+  EXPECT_EQ(side.effectiveMovieVersion(), 9);
 }
 
 TEST_F(CorePlayerTest, RootMovieName) {

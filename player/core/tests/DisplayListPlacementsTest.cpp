@@ -1,14 +1,18 @@
 // The display seam over a display list: a written movie's placements,
-// moves, removals and background colour change the tree under the stage,
+// moves, removals, tab indexes, background colour (the first tag's) and
+// device-font mark change the tree under the stage and the list,
 // PlaceObject3 filter lists stay on the placed nodes' own surfaces, and
 // FreeCharacter keeps the records that the list still holds.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gc/tests/GCFixture.h"
 #include "player/core/DisplayListPlacements.h"
+#include "player/core/TimelineListSeam.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
@@ -77,6 +81,17 @@ class DisplayListSeamTest : public PlacementsTest<NamingHost> {
     return out;
   }
 
+  // The movie of m over the display seam, as the fakes' root movie, at its
+  // first tag.
+  static std::unique_ptr<ScriptPlayer> played(FakeSeams& fakes, MovieDisplaySeam& display,
+                                              const moviewriter::Movie& m) {
+    MovieSeams seams = fakes.seams();
+    seams.display = &display;
+    auto movie = std::make_unique<ScriptPlayer>(seams);
+    fakes.player.root = movie.get();
+    load(*movie, m);
+    return movie;
+  }
   static void load(ScriptPlayer& movie, const moviewriter::Movie& m) {
     const std::vector<uint8_t> bytes = m.fws();
     movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -85,6 +100,7 @@ class DisplayListSeamTest : public PlacementsTest<NamingHost> {
   }
 };
 
+// SetTabIndex reaches the object at its depth; a depth without one is left.
 TEST_F(DisplayListSeamTest, AWrittenMoviePlacesMovesAndRemovesOnTheList) {
   moviewriter::Movie m(10, moviewriter::Rect{0, 2000, 0, 2000}, 12.0);
   m.add(moviewriter::fileAttributes(0x00));
@@ -95,30 +111,70 @@ TEST_F(DisplayListSeamTest, AWrittenMoviePlacesMovesAndRemovesOnTheList) {
   m.showFrame();
   m.frame().modify(3).at(60, 80);
   m.frame().remove(5);
+  m.add(moviewriter::setBackgroundColor({0x65, 0x43, 0x21, 0xFF}));  // the first tag's colour stays
+  m.add(moviewriter::Tag(66, {3, 0, 7, 0}));                         // SetTabIndex: depth 3, index 7
+  m.add(moviewriter::Tag(66, {9, 0, 2, 0}));                         // no object at depth 9
   m.showFrame();
 
   FakeSeams fakes;
   DisplayListSeam seam(*list, root, host);
-  MovieSeams seams = fakes.seams();
-  seams.display = &seam;
-  ScriptPlayer movie{seams};
-  fakes.player.root = &movie;
-  load(movie, m);
+  std::unique_ptr<ScriptPlayer> movie = played(fakes, seam, m);
   for (uint16_t id : {1, 2}) {
     CharacterDefinition* c = CharacterDefinition::create();
-    c->init(&movie, id, kShapeCharacter, 0);
-    movie.addCharacter(c);
+    c->init(movie.get(), id, kShapeCharacter, 0);
+    movie->addCharacter(c);
   }
   const struct {
     int32_t frame;
     const char* tree;
   } frames[] = {{0, "1@3(20,40)a 2@5(0,0)"}, {1, "1@3(60,80)a"}};
   for (const auto& f : frames) {
-    EXPECT_EQ(movie.dispatchToFrame(f.frame), 0);
+    EXPECT_EQ(movie->dispatchToFrame(f.frame), 0);
     EXPECT_EQ(dump(), f.tree) << f.frame;
   }
   EXPECT_EQ(list->m_backgroundColor, 0xFF123456u);
+  ASSERT_NE(root->firstChild(), nullptr);
+  EXPECT_EQ(root->firstChild()->props().tabIndex, 7);
   EXPECT_FALSE(fakes.player.quitRequested);
+}
+
+// Before the player makes its list, the movie's seam keeps the first tag's
+// colour and hands it over at the tags' priority, so a later tag leaves it.
+TEST(TimelineListSeamTest, KeepsTheFirstBackgroundColourForTheListMadeLater) {
+  TimelineListSeam seam;
+  EXPECT_EQ(seam.background(), 0xffffffu);
+  EXPECT_EQ(seam.backgroundPriority(), -1);
+  seam.setBackgroundColor(nullptr, 0x123456);
+  seam.setBackgroundColor(nullptr, 0x654321);
+  EXPECT_EQ(seam.background(), 0x123456u);
+  EXPECT_EQ(seam.backgroundPriority(), DisplayListSeam::kTagBackgroundPriority);
+}
+
+// A text field defined without outlines marks the list for device text,
+// also when the movie defined it before the list was attached; a field
+// with outlines marks nothing.
+TEST_F(DisplayListSeamTest, TextFieldsWithoutOutlinesSetTheDeviceFontMark) {
+  const moviewriter::Rect bounds{0, 2000, 0, 400};
+  for (const bool useOutlines : {true, false}) {
+    SCOPED_TRACE(useOutlines);
+    moviewriter::Movie m(10, moviewriter::Rect{0, 2000, 0, 2000}, 12.0);
+    m.add(moviewriter::fileAttributes(0x00));
+    m.add(moviewriter::defineEditText(4, moviewriter::EditTextDef{bounds, useOutlines, 0, 240, "v", "x"}));
+    m.showFrame();
+    for (const bool attachFirst : {true, false}) {
+      SCOPED_TRACE(attachFirst);
+      list->m_deviceTextFlags[0] = 0;
+      FakeSeams fakes;
+      TimelineListSeam seam;
+      SpriteTimelines timelines(fakes.seams(), host);
+      if (attachFirst) seam.attach(*list, root, host, timelines);
+      std::unique_ptr<ScriptPlayer> movie = played(fakes, seam, m);
+      EXPECT_EQ(movie->dispatchToFrame(0), 0);
+      if (!attachFirst) seam.attach(*list, root, host, timelines);
+      EXPECT_EQ(list->m_deviceTextFlags[0], useOutlines ? 0 : 1);
+      seam.detach();
+    }
+  }
 }
 
 // A tracker keeps the button's record after the button's node went, to
@@ -145,28 +201,24 @@ TEST_F(DisplayListSeamTest, FreeCharacterKeepsTheRecordsTheListStillHolds) {
 
   FakeSeams fakes;
   DisplayListSeam seam(*list, root, host);
-  MovieSeams seams = fakes.seams();
-  seams.display = &seam;
-  ScriptPlayer movie{seams};
-  fakes.player.root = &movie;
-  load(movie, m);
-  ASSERT_EQ(movie.dispatchToFrame(0), 0);
-  const CharacterDefinition* shownRecord = movie.findCharacter(shown);
-  const CharacterDefinition* trackedRecord = movie.findCharacter(tracked);
+  std::unique_ptr<ScriptPlayer> movie = played(fakes, seam, m);
+  ASSERT_EQ(movie->dispatchToFrame(0), 0);
+  const CharacterDefinition* shownRecord = movie->findCharacter(shown);
+  const CharacterDefinition* trackedRecord = movie->findCharacter(tracked);
   list->track(false, root->firstChild()->nextSibling(), 2);
   ASSERT_EQ(list->tracker(false).character, trackedRecord);
   // The record of a placed library bitmap, owned by its node.
-  CharacterDefinition* bitmapRecord = movie.findCharacter(bitmap);
+  CharacterDefinition* bitmapRecord = movie->findCharacter(bitmap);
   PlaceObjectRecord placement;
   placement.character = CharacterDefinition::create();
-  placement.character->init(&movie, kImageByClassId, kBitmapObjectCharacter, 0);
+  placement.character->init(movie.get(), kImageByClassId, kBitmapObjectCharacter, 0);
   placement.character->flags |= CharacterDefinition::kPrivate;
   placement.character->kindData.bitmapSource = new BitmapReferencePart(bitmapRecord);
   placement.depth = 7;
   ASSERT_NE(list->placeObject(root, placement), nullptr);
-  EXPECT_EQ(movie.dispatchToFrame(1), 0);
+  EXPECT_EQ(movie->dispatchToFrame(1), 0);
   std::vector<const CharacterDefinition*> released;
-  for (const CharacterDefinition* r = movie.releasedCharacters(); r; r = r->nextInBucket)
+  for (const CharacterDefinition* r = movie->releasedCharacters(); r; r = r->nextInBucket)
     released.push_back(r);
   EXPECT_EQ(released, (std::vector<const CharacterDefinition*>{bitmapRecord, trackedRecord, shownRecord}));
   EXPECT_EQ(dump(), "65523@1(0,0) 4@4(0,0)instance2 65524@7(0,0)");

@@ -63,6 +63,19 @@ TEST_F(AbcParseDumpTest, MetadataItemsPairEachKeyWithItsValue) {
   EXPECT_EQ(console.out, "    Event(3,7 4,8)\n");
 }
 
+TEST_F(AbcParseDumpTest, AFinalBaseIsNamedBeforeTheRefusal) {
+  Fixture f = fixtureBlock();
+  f.w.classes[0].flags |= 0x02;  // Base final: Derived may not extend it
+  CompiledBlock compiled = fixtureCompiled(f);
+  AotBinding binding = movieBinding(compiled);
+  core->verbose = AbcParseDump::kVerboseParse;
+  EXPECT_EQ(parse(compiled.bytes, &binding), 1103);
+  aotBindingRelease(binding);
+  const size_t line = console.out.find("pkg::Derived can't extend final class pkg::Base\n");
+  ASSERT_NE(line, std::string::npos) << console.out;
+  EXPECT_NE(console.out.find("Error #1103", line), std::string::npos) << console.out;
+}
+
 TEST_F(AbcParseDumpTest, VersionLineComesBeforeTheRefusal) {
   core->verbose = AbcParseDump::kVerboseParse;
   EXPECT_EQ(parse({0x0F, 0, 0x2E, 0}, nullptr), 1042);

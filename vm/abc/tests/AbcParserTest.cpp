@@ -11,6 +11,7 @@
 #include "vm/abc/PoolObject.h"
 #include "vm/core/names/MultinameHashtable.h"
 #include "vm/core/names/NamespaceSet.h"
+#include "vm/core/runtime/Domain.h"
 #include "vm/core/traits/QCache.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -198,6 +199,11 @@ TEST_F(ParserTest, FixtureRegistersDefinitionsAndBindsMethods) {
   EXPECT_TRUE(getter->hasFlag(MethodInfo::IS_OVERRIDE));
   EXPECT_FALSE(getter->hasFlag(MethodInfo::IS_FINAL));
   EXPECT_TRUE(setter->hasFlag(MethodInfo::IS_SETTER));
+  // A method that a trait binds is named by the trait; the accessors' method
+  // records have no name of their own.
+  EXPECT_EQ(text(run->getMethodName()), "pkg::Base/run");
+  EXPECT_EQ(text(getter->getMethodName()), "pkg::Derived/get value");
+  EXPECT_EQ(text(setter->getMethodName()), "pkg::Derived/set value");
   EXPECT_EQ(pool->methods[5]->declaringTraits(), derived);
   EXPECT_EQ(derived->init, pool->methods[5]);
   EXPECT_EQ(pool->classes[2]->init, pool->methods[4]);
@@ -344,6 +350,52 @@ const Refusal kRefusals[] = {
     {"duplicate body", 1121, [](Fixture& f) { f.w.body(f.w.bodies[1]); }},
     {"body of an interface method", 1122, [](Fixture& f) { f.w.body({.method = 3, .codeLength = 1}); }},
 };
+
+// Function may be extended only in a builtin block (one parsed with
+// natives): the movie's block naming it as a base is refused with #1103.
+TEST_F(ParserTest, OnlyABuiltinBlockMayExtendFunction) {
+  auto* domain = new (gc) Domain(core, nullptr);
+  auto parseInDomain = [&](const CompiledBlock& block, bool builtin) {
+    AotBinding binding =
+        aotBindingMake(core, &block.descriptor, builtin ? uint32_t(block.table.size()) : 0, builtin ? 1 : 0);
+    const std::vector<uint8_t>& kept = blocks.emplace_back(block.bytes);
+    auto* buffer = new (gc) ReadOnlyScriptBufferImpl(kept.data(), kept.size());
+    const std::string error =
+        thrown([&] { AbcParser::decodeAbc(core, buffer, nullptr, domain, &binding, 1); });
+    aotBindingRelease(binding);
+    return error;
+  };
+  AbcWriter first;
+  const uint32_t publicNs = first.ns(22, first.string(""));
+  const char* names[] = {"Object", "Class", "Function"};
+  AbcWriter::Script script{.init = 0};
+  for (uint32_t c = 0; c < 3; ++c) {
+    const uint32_t name = first.qname(publicNs, names[c]);
+    const uint32_t init = first.method();
+    first.addClass({.name = name,
+                    .super = c ? first.qname(publicNs, "Object") : 0,
+                    .iinit = init,
+                    .cinit = first.method()});
+    script.traits.push_back({.name = name, .kind = 4, .id = c + 1, .index = c});
+  }
+  script.init = first.method();
+  first.script(script);
+  const CompiledBlock builtins(first.write(), uint32_t(first.methods.size()), 1, {});
+  ASSERT_EQ(parseInDomain(builtins, true), "") << console.out;
+
+  AbcWriter second;
+  const uint32_t pub = second.ns(22, second.string(""));
+  const uint32_t f = second.qname(pub, "F");
+  second.addClass({.name = f,
+                   .super = second.qname(pub, "Function"),
+                   .iinit = second.method(),
+                   .cinit = second.method()});
+  const uint32_t init = second.method();
+  second.script({.init = init, .traits = {{.name = f, .kind = 4, .id = 1, .index = 0}}});
+  const CompiledBlock extending(second.write(), uint32_t(second.methods.size()), 1, {});
+  EXPECT_EQ(parseInDomain(extending, false), "VerifyError: Error #1103");
+  EXPECT_EQ(parseInDomain(extending, true), "") << console.out;
+}
 
 TEST_F(ParserTest, RefusalTable) {
   for (const Refusal& r : kRefusals) {

@@ -4,6 +4,7 @@
 #include "vm/abc/tests/AbcFixture.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
@@ -21,6 +22,16 @@ struct Raised {
 };
 
 ArgumentSlot echoFirst(MethodEnv*, int32_t, ArgumentSlot* args) { return args[1]; }
+
+// A native that notes where the collector's stack memory stands while it
+// runs, and throws when asked.
+void* gTopInCall = nullptr;
+bool gThrowInCall = false;
+ArgumentSlot noteStackMemory(MethodEnv* env, int32_t, ArgumentSlot* args) {
+  gTopInCall = env->core()->gc()->stackMemoryTop();
+  if (gThrowInCall) throw std::runtime_error("callee");
+  return args[1];
+}
 
 class BoxedEntryTest : public AbcTest {
  protected:
@@ -42,6 +53,8 @@ class BoxedEntryTest : public AbcTest {
                             .name = block.string("f"),
                             .flags = MethodInfo::HAS_OPTIONAL,
                             .options = {{block.integer(1), kConstantInt}}});
+    loose =
+        block.method({.types = {0, 0}, .name = block.string("h"), .flags = MethodInfo::IGNORE_EXTRA_ARGS});
     extra = block.method({.types = {0, 0, 0, 0},
                           .name = block.string("g"),
                           .flags = MethodInfo::HAS_OPTIONAL | MethodInfo::IGNORE_EXTRA_ARGS,
@@ -104,7 +117,7 @@ class BoxedEntryTest : public AbcTest {
   Traits* types[kTypeCount] = {};
   Traits* owner = nullptr;
   RuntimeScopeChain* scope = nullptr;
-  uint32_t counted = 0, extra = 0;
+  uint32_t counted = 0, extra = 0, loose = 0;
   std::vector<void*> keep;
   std::optional<gc::GCRoot> root;
 };
@@ -261,6 +274,31 @@ TEST_F(BoxedEntryTest, ArrayArgumentListsGiveTheirLengthAndElements) {
       EXPECT_EQ(result, c.result) << c.what;
     }
   }
+}
+
+// An argument area past 4000 bytes lives in the collector's stack memory
+// while the callee runs and is given back on return and on a throw.
+TEST_F(BoxedEntryTest, LargeAreasTakeCollectorStackMemoryAndGiveItBack) {
+  MethodInfo* m = pool->methods[loose];
+  m->setNativeImpl(&noteStackMemory, nullptr, 0);
+  m->bindToTraits(owner);
+  MethodEnv* env = MethodEnv::create(gc, m, scope);
+  const std::vector<Atom> args(kArgumentAreaStackBytes / kArgumentSlotBytes + 1, makeIntAtom(3));
+  void* const before = gc->stackMemoryTop();
+  for (const bool throws : {false, true}) {
+    gThrowInCall = throws;
+    gTopInCall = nullptr;
+    try {
+      EXPECT_EQ(enterWithAtoms(env, kNullObjectAtom, int32_t(args.size()), args.data()), args[0]);
+    } catch (const std::runtime_error&) {
+      EXPECT_TRUE(throws);
+    }
+    EXPECT_NE(gTopInCall, before) << "the area is not on the machine stack";
+    EXPECT_EQ(gc->stackMemoryTop(), before) << (throws ? "after the throw" : "after the return");
+  }
+  gThrowInCall = false;
+  EXPECT_EQ(enterWithAtoms(env, kNullObjectAtom, 2, args.data()), args[0]);
+  EXPECT_EQ(gTopInCall, before) << "a small area stays on the machine stack";
 }
 
 TEST_F(BoxedEntryTest, EnvironmentOutsideItsDeclaringScopeIsCorrupt) {

@@ -175,6 +175,24 @@ TEST_F(CreationTest, DefaultXmlNamespaceWalksTheMethodFrames) {
   }
 }
 
+TEST_F(CreationTest, ScopeEntriesComeInnermostFirstAndAnEmptyChainGivesNull) {
+  bootstrap();
+  define(B::kArray, objectClass);
+  ClassClosure* base = define(B::kBase, objectClass);
+  MethodEnv* init = base->instanceVTable()->init;
+  const RuntimeScopeChain* chain = init->scope();
+  ASSERT_EQ(chain->size(), 2u);
+  ArrayObject* entries = init->scopeEntriesArray();
+  ASSERT_NE(entries, nullptr);
+  ASSERT_EQ(entries->getLength(), 2u);
+  EXPECT_EQ(entries->getUintProperty(0), chain->scopeAt(1));
+  EXPECT_EQ(entries->getUintProperty(0), base->asAtom());
+  EXPECT_EQ(entries->getUintProperty(1), global->asAtom());
+
+  ASSERT_EQ(main->scope()->size(), 0u);
+  EXPECT_EQ(main->scopeEntriesArray(), nullptr);
+}
+
 TEST_F(CreationTest, ObjectLiteralsSetPairsInSourceOrder) {
   bootstrap();
   const Atom a = core->internLatin1("a")->asAtom(), b = core->newStringFromUtf8Z("b")->asAtom();

@@ -38,6 +38,11 @@ TEST_F(MethodInfoTest, NamingTable) {
   global->init = method(script);
   instance->init = method(ctor);
   MethodInfo* unnamed = MethodInfo::create(pool, 77, nullptr, 0);
+  MethodInfo* withoutId = MethodInfo::create(pool, -1, nullptr, 0);
+  MethodInfo* activationInit = MethodInfo::create(pool, -1, nullptr, 0);
+  Traits* activation = makeTraits(pool, "act", kBuiltinOther, kTraitsActivation);
+  activationInit->bindToTraits(activation);
+  activation->init = activationInit;
 
   const std::pair<MethodInfo*, const char*> cases[] = {
       {method(getter), "Foo/get prop"},
@@ -49,6 +54,8 @@ TEST_F(MethodInfoTest, NamingTable) {
       {method(loose), "m"},
       {method(anonymous), "<anonymous>"},
       {unnamed, "MethodInfo-77"},
+      {withoutId, "MethodInfo--1"},
+      {activationInit, "act"},
   };
   for (auto [info, expected] : cases) EXPECT_EQ(text(info->getMethodName()), expected);
   core->methodNamesEnabled = false;
@@ -176,6 +183,31 @@ TEST_F(MethodInfoTest, FirstCallOutcomes) {
   EXPECT_EQ(codeless->invoker(), &MethodInfo::noCodeInvoker);
   EXPECT_EQ(thrown([&] { codeless->invoker()(env2, 2, atoms); }), "VerifyError: Error #1107");
   EXPECT_EQ(thrown([&] { env2->call(2, nullptr); }), "VerifyError: Error #1107");
+}
+
+// A method without code whose parameter is typed coerces the arguments it
+// is given under its own declaring scope before it fails with #1107.
+TEST_F(MethodInfoTest, TypedCodelessInvokerCoercesBeforeItFails) {
+  TestBlock block;
+  const uint32_t pub = block.ns(kConstantPackageNamespace, 0);
+  const uint32_t foo = block.qname(pub, "Foo");
+  const uint32_t typed =
+      block.method({.types = {0, foo}, .hasBody = true, .body = {1, 2, 0, 1}, .code = {0x47}});
+  PoolObject* pool = block.build(core);
+  Traits* fooT = makeTraits(pool, "Foo", kBuiltinOther);
+  pool->addNamedClass(fooT->name(), fooT->ns(), fooT);
+
+  MethodInfo* codeless = pool->methods[typed];
+  RuntimeScopeChain* chain = scopeOnToplevel(codeless);
+  Traits* owner = codeless->declaringTraits();
+  owner->init = codeless;
+  owner->declaringScope = const_cast<ScopeTypeChain*>(chain->scopeTypeChain);
+  MethodEnv* env = MethodEnv::create(gc, codeless, chain);
+  Atom wrong[2] = {kUndefinedAtom, makeIntAtom(5)};
+  EXPECT_EQ(thrown([&] { codeless->invoker()(env, 1, wrong); }), "TypeError: Error #1034");
+  EXPECT_EQ(codeless->invoker(), &MethodInfo::noCodeInvokerTyped);
+  Atom null[2] = {kUndefinedAtom, kNullObjectAtom};
+  EXPECT_EQ(thrown([&] { codeless->invoker()(env, 1, null); }), "VerifyError: Error #1107");
 }
 
 // A profiler that records the entries and catches it hears of.

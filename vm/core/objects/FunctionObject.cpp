@@ -103,7 +103,7 @@ String* FunctionObject::toString() {
 
 CodeContext* FunctionObject::functionCodeContext() const {
   const ScopeChain* scope = m_callEnv ? m_callEnv->scope() : nullptr;
-  return scope && scope->abcEnv ? scope->abcEnv->codeContext : nullptr;
+  return scope ? scope->codeContext() : nullptr;
 }
 
 Atom FunctionObject::callWithReceiver(Atom thisArg, int32_t argc, const Atom* args) {

@@ -481,6 +481,15 @@ ScriptObject* ScriptObject::createInstance(VTable* ivtable, ScriptObject* protot
   return atomObject(base)->createInstance(ivtable, prototype);
 }
 
+CodeContext* ScriptObject::definingCodeContext() const {
+  const Traits* t = traits();
+  if (t->posType() == kTraitsCatch || t->posType() == kTraitsActivation) return nullptr;
+  const Traits* function = core()->builtinTraits().traits[kBuiltinFunction];
+  if (function && t->isSubtypeOf(function)) return nullptr;
+  const ScopeChain* scope = vtable->init ? vtable->init->scope() : nullptr;
+  return scope ? scope->codeContext() : nullptr;
+}
+
 // ---------------------------------------------------------------- text forms
 
 String* ScriptObject::toString() {

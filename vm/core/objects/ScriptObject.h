@@ -185,6 +185,11 @@ class ScriptObject : public VelmoraScriptableObject {
   // "[object " + class name + "]".
   virtual String* toString();
   virtual CodeContext* functionCodeContext() const { return nullptr; }
+  // The code context of the block whose code defined this object's class:
+  // through the class initializer's scope chain. Null for functions (they
+  // answer functionCodeContext), catch scopes, activations and objects of a
+  // vtable without an initializer.
+  CodeContext* definingCodeContext() const;
   virtual GlobalMemoryProvider* globalMemoryProvider() { return nullptr; }
   // Display name + "@" + the atom in hexadecimal ("{}@..." when unnamed).
   virtual String* formatDebugName(AvmCore* core);

@@ -95,4 +95,6 @@ ScopeChain* ScopeChain::retarget(VTable* newVTable, AbcEnv* newAbcEnv, const Sco
   return create(gc, newVTable, newAbcEnv, types, this, defaultXmlNamespace);
 }
 
+CodeContext* ScopeChain::codeContext() const { return abcEnv ? abcEnv->codeContext : nullptr; }
+
 }  // namespace velmora

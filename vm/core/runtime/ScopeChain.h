@@ -21,6 +21,7 @@
 namespace velmora {
 
 class AbcEnv;
+class CodeContext;
 class AvmCore;
 class Namespace;
 class Toplevel;
@@ -84,6 +85,8 @@ class ScopeChain : public gc::GCTracedObject {
   Atom scopeAt(uint32_t i) const { return scopes()[i]; }
   uint32_t size() const { return scopeTypeChain->size; }
   Toplevel* toplevel() const { return vtable ? vtable->toplevel() : nullptr; }
+  // The code context of the block the chain's code belongs to, or null.
+  CodeContext* codeContext() const;
 
   VTable* const vtable;
   AbcEnv* const abcEnv;

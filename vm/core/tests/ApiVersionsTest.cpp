@@ -281,5 +281,24 @@ TEST_F(ApiVersionsTest, TrailingApiMarkerIsDroppedFromAUri) {
   }
 }
 
+// The namespace of one URI for an API version: made and interned once, and
+// only for a public namespace whose URI is versioned.
+TEST_F(ApiVersionsTest, VersionedNamespaceOfAUriIsInternedOnce) {
+  setPlayerTables();
+  Namespace* ui = core->internNamespace(core->newNamespace(core->internLatin1("plumo.ui")));
+  Namespace* v3 = core->versionedNamespace(ui, 1u << 3);
+  EXPECT_EQ(v3->uri(), ui->uri());
+  EXPECT_EQ(v3->kind(), kPublicNamespace);
+  EXPECT_EQ(v3->apiMask(), 1u << 3);
+  EXPECT_EQ(v3->prefix(), kUndefinedAtom);
+  EXPECT_EQ(core->versionedNamespace(ui, 1u << 3), v3) << "found again in the table";
+  EXPECT_EQ(core->internNamespace(core->newNamespace(ui->uri(), kPublicNamespace, 1u << 3)), v3);
+  EXPECT_NE(core->versionedNamespace(ui, 1u << 4), v3);
+  Namespace* utils = core->newNamespace(core->internLatin1("plumo.utils"));
+  EXPECT_EQ(core->versionedNamespace(utils, 1u << 3), utils) << "an unversioned URI";
+  Namespace* internal = core->newNamespace(ui->uri(), kPackageInternalNamespace);
+  EXPECT_EQ(core->versionedNamespace(internal, 1u << 3), internal) << "not public";
+}
+
 }  // namespace
 }  // namespace velmora::test

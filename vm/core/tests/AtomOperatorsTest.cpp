@@ -46,6 +46,13 @@ class Primitive : public ScriptObject {
   Atom defaultValueViaToString() override { return getSlotAtom(0); }
 };
 
+// A Date-like object: its number is 2, its text its first slot.
+class DatedPrimitive : public Primitive {
+ public:
+  using Primitive::Primitive;
+  Atom defaultValueViaValueOf() override { return makeIntAtom(2); }
+};
+
 class AtomOperatorsTest : public TraitsTestBase {
  protected:
   Atom str(const char* text) { return core->internLatin1(text)->asAtom(); }
@@ -57,9 +64,10 @@ class AtomOperatorsTest : public TraitsTestBase {
     block.slot(valueName, 0, 0);
     return at;
   }
+  template <class Kind = Primitive>
   Atom object(Traits* t, Atom value) {
     VTable* vt = hold(VTable::create(gc, t, nullptr, toplevel));
-    auto* o = new (gc, t->totalSize() - sizeof(Primitive)) Primitive(vt, nullptr);
+    auto* o = new (gc, t->totalSize() - sizeof(Primitive)) Kind(vt, nullptr);
     gc::rcIncrement(o);
     hold(o)->coerceAndSetSlotAtom(0, value);
     return o->asAtom();
@@ -122,10 +130,15 @@ TEST_F(AtomOperatorsTest, ObjectsConvertThroughTheirPrimitive) {
   valueName = block.qname(publicNs, "v");
   const uint32_t name = block.qname(publicNs, "Box");
   const uint32_t at = record(name);
+  const uint32_t stampName = block.qname(publicNs, "Stamp");
+  const uint32_t stampAt = record(stampName);
   finish();
   Traits* box = hold(resolvedClass(pool, toplevel, name, at, nullptr, false));
+  Traits* stamp = hold(resolvedClass(pool, toplevel, stampName, stampAt, nullptr, false));
+  stamp->builtinType = kBuiltinDate;
   const Atom two = object(box, makeIntAtom(2));
   const Atom text = object(box, str("x"));
+  const Atom date = object<DatedPrimitive>(stamp, str("D"));
   struct Case {
     const char* name;
     Operator op;
@@ -140,6 +153,9 @@ TEST_F(AtomOperatorsTest, ObjectsConvertThroughTheirPrimitive) {
       {"1 < box(2)", atomCompareLess, makeIntAtom(1), two, "true"},
       {"box(2) + 1", atomAdd, two, makeIntAtom(1), "int:3"},
       {"box('x') + 1", atomAdd, text, makeIntAtom(1), "str:x1"},
+      {"date + 1 concatenates its text", atomAdd, date, makeIntAtom(1), "str:D1"},
+      {"1 + date", atomAdd, makeIntAtom(1), date, "str:1D"},
+      {"date < 3 by its number", atomCompareLess, date, makeIntAtom(3), "true"},
   };
   for (const Case& c : cases) EXPECT_EQ(describe(c.op(core, c.left, c.right)), c.expected) << c.name;
 }

@@ -1,7 +1,8 @@
 // AvmCore: construction and teardown leave the collector as they found it,
 // the constant and one-unit strings are the interned ones, the public
 // namespace, the UTF-8 lookup of interned strings, the stack check's handler
-// order, dead-pool purging and the string conveniences.
+// order, the sampler made only beside a debugger, dead-pool purging and the
+// string conveniences.
 #include "vm/core/runtime/AvmCore.h"
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "vm/abc/PoolObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/tests/CoreFixture.h"
+#include "vm/core/tests/DebuggerCore.h"
 
 namespace velmora::test {
 namespace {
@@ -141,6 +143,17 @@ TEST_F(AvmCoreTest, RaisedInterruptRunsAtTheNextCheckOnceWithoutAnOverflow) {
   EXPECT_TRUE(core->stackClear(reinterpret_cast<uintptr_t>(&probe)));
   core->stackCheck(nullptr);
   EXPECT_EQ(core->events, "i");
+}
+
+TEST_F(AvmCoreTest, BuiltinSetUpMakesASamplerOnlyForADebugger) {
+  for (const int32_t argument : {0, 1}) {
+    delete core;
+    core = new DebuggerCore(gc);
+    core->initBuiltinPool(argument);
+    EXPECT_EQ(core->debugger() != nullptr, argument != 0) << argument;
+    EXPECT_EQ(core->sampler() != nullptr, argument != 0) << argument;
+    EXPECT_NE(core->builtinDomain(), nullptr);
+  }
 }
 
 TEST_F(CollectingCoreTest, DeadPoolsLoseTheirNodes) {

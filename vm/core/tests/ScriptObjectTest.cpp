@@ -276,6 +276,8 @@ TEST_F(ScriptObjectTest, EnumerationSkipsDeletedAndHiddenPairs) {
   ScriptObject* o = object(dynamic);
   const char* names[] = {"a", "b", "c", "d", "e"};
   for (int i = 0; i < 5; ++i) o->setAtomProperty(key(names[i]), makeIntAtom(i));
+  EXPECT_EQ(o->byteSize(), uint64_t(dynamic->totalSize()) + 8 * 5 - 8) << "eight bytes an entry";
+  EXPECT_EQ(object(sealed)->byteSize(), uint64_t(sealed->totalSize()) - 8);
   int32_t deletedIndex = 0;
   for (int32_t i = o->nextNameIndex(0); i; i = o->nextNameIndex(i)) {
     if (o->nextName(i) == key("b")) deletedIndex = i;

@@ -16,6 +16,7 @@
 #include "base/UnicodeUtils.h"
 #include "base/tests/ExternalTool.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "gc/heap/GCHeap.h"
 #include "vm/core/strings/CollectedBlock.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/CoreFixture.h"
@@ -236,6 +237,19 @@ TEST_F(StringTest, AppendCapacityRule) {
   EXPECT_EQ(doubled->length() + doubled->spare(), collectedBlockSize(doubled->chars()))
       << "the block's rounding is spare room too";
   EXPECT_GE(doubled->length() + doubled->spare(), 202u);
+}
+
+// A buffer whose spare room the heap refuses is asked for again with at
+// most 16384 bytes of room.
+TEST_F(StringTest, ARefusedBufferIsRetriedWithLessRoom) {
+  gc::heapSetLimits(heap, heap->numAlloc + 64, gc::kNoHardLimit);
+  for (const int32_t width : {kWidth8, kWidth16}) {
+    const void* chars = width == kWidth8 ? static_cast<const void*>("abc") : u"abc";
+    String* s = String::createDynamic(gc, chars, 3, width, false, 4 << 20);
+    EXPECT_GE(s->spare(), uint32_t(16384 >> width)) << width;
+    EXPECT_LT(s->spare(), uint32_t(16384 >> width) + 4096) << width;
+  }
+  gc::heapSetLimits(heap, config.softLimitBlocks, config.hardLimitBlocks);
 }
 
 TEST_F(StringTest, ConcatRules) {

@@ -1,7 +1,9 @@
 // TraitsBindings: accessor pairs, the override legality table, protected
 // names seen through the subclass's protected namespace, interfaces
-// satisfied by public methods, the same-pool rule for slot ids, and trait
-// names of any name or any namespace.
+// satisfied by public methods, the same-pool rule for slot ids, trait
+// names of any name or any namespace, the slots a build refuses, a verbose
+// pool's report and a catch block's scope.
+#include "vm/core/tests/RecordingStream.h"
 #include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::test {
@@ -200,6 +202,110 @@ TEST_F(TraitsBindingsTest, TraitNamesOfAnyNamespaceOrAnyNameAreRefused) {
     ASSERT_NE(bindings, nullptr) << cases[i].what;
     EXPECT_EQ(bindings->methodCount, 0u) << cases[i].what;
     EXPECT_EQ(find(quiet, publicNs, kept), makeBinding(0, kBindVar)) << cases[i].what;
+  }
+}
+
+// Slot traits that a build with a toplevel refuses, each by its error.
+TEST_F(TraitsBindingsTest, IllegalSlotsAreRefusedWithAToplevel) {
+  const uint32_t x = block.qname(publicNs, "x"), y = block.qname(publicNs, "y");
+  const uint32_t z = block.qname(publicNs, "z"), w = block.qname(publicNs, "w"),
+                 v = block.qname(publicNs, "v");
+  const uint32_t b = block.qname(publicNs, "B");
+  const uint32_t baseRecord = block.instance(b, 0, 0, {});
+  block.u30(2);
+  block.slot(x, 1, 0);
+  block.slot(y, 2, 0);
+  struct Case {
+    const char* what;
+    bool inInterface, withBase;
+    std::vector<std::pair<uint32_t, uint32_t>> slots;  // name, slot id
+    int32_t error;
+  } cases[] = {
+      {"a slot of an interface", true, false, {{x, 0}}, 1057},
+      {"one name twice", false, false, {{x, 0}, {x, 0}}, 1107},
+      {"a slot id beyond the trait count", false, false, {{x, 3}}, 1107},
+      {"two traits on one slot id", false, false, {{x, 1}, {y, 1}}, 1107},
+      {"a slot id inside the base's slots", false, true, {{z, 2}, {w, 0}}, 1053},
+      {"the next slot id after the base's", false, true, {{z, 3}, {w, 0}, {v, 0}}, 0},
+      {"numbered by the build", false, false, {{x, 0}, {y, 0}}, 0},
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> records;  // name, record
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const uint32_t name = block.qname(publicNs, "T" + std::to_string(i));
+    const uint32_t record = block.instance(name, cases[i].withBase ? b : 0, 0, {});
+    block.u30(uint32_t(cases[i].slots.size()));
+    for (const auto& [slotName, id] : cases[i].slots) block.slot(slotName, id, 0);
+    records.push_back({name, record});
+  }
+  finish();
+  Traits* base = declared(b, baseRecord, nullptr);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Traits* t = declared(records[i].first, records[i].second, c.withBase ? base : nullptr,
+                         c.inInterface ? kTraitsInterface : kTraitsInstance);
+    EXPECT_EQ(buildRaising(t), c.error) << c.what;
+  }
+}
+
+// A verbose pool's build says what it builds, warns of slot numbers no
+// trait defined, and lists the table it made.
+TEST_F(TraitsBindingsTest, AVerbosePoolsBuildIsReportedOnTheConsole) {
+  const uint32_t c = block.qname(publicNs, "C"), x = block.qname(publicNs, "x"),
+                 m = block.qname(publicNs, "m");
+  const uint32_t record = block.instance(c, 0, 0, {});
+  block.u30(2);
+  block.slot(x, 2, 0);  // slot 0 is left to the build
+  block.method(m, kTraitMethod, false, 0);
+  finish();
+  pool->verbose = 2;
+  Traits* t = declared(c, record, nullptr);
+  RecordingStream sink;
+  core->setConsoleStream(&sink);
+  EXPECT_EQ(buildRaising(t), 0);
+  core->setConsoleStream(nullptr);
+  const std::string expected[] = {"Generate TraitsBindings for C\n",
+                                  "WARNING: slot 0 on C not defined by compiler.  Using *\n",
+                                  "C bindings\n",
+                                  "x:" + std::to_string(makeBinding(1, kBindVar)) + "\n",
+                                  "m:" + std::to_string(makeBinding(0, kBindMethod)) + "\n",
+                                  "C end bindings \n"};
+  size_t at = 0;
+  for (const std::string& line : expected) {
+    const size_t found = sink.text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << " in\n" << sink.text;
+    if (line[0] != 'x' && line[0] != 'm') at = found;  // the table's own order is free
+  }
+}
+
+// A catch block's scope: final, resolved at once, one variable slot named
+// by the catch variable and typed by the caught type read at its position.
+TEST_F(TraitsBindingsTest, ACatchScopeHasOneSlotOfTheCaughtType) {
+  const uint32_t e = block.qname(publicNs, "e");
+  const uint32_t numberName = block.qname(publicNs, "Number"), errName = block.qname(publicNs, "Err");
+  const uint32_t atNumber = block.here();
+  block.u30(numberName);
+  const uint32_t atErr = block.here();
+  block.u30(errName);
+  finish();
+  Traits* number = type("Number", kBuiltinNumber);
+  Traits* err = type("Err", kBuiltinOther);
+  const struct {
+    uint32_t at;
+    Traits* caught;
+    SlotStorage storage;
+  } cases[] = {{atNumber, number, kSlotNumber}, {atErr, err, kSlotObject}};
+  for (const auto& c : cases) {
+    Traits* scope =
+        hold(Traits::newCatchScopeTraits(toplevel, pool, pool->at(c.at), nameOf(e), nsAt(publicNs)));
+    EXPECT_EQ(scope->posType(), kTraitsCatch);
+    EXPECT_TRUE(scope->isFinal());
+    EXPECT_TRUE(scope->isResolved());
+    const TraitsBindings* tb = scope->getTraitsBindings();
+    ASSERT_EQ(tb->slotCount, 1u);
+    EXPECT_EQ(tb->slotType(0), c.caught);
+    EXPECT_EQ(tb->slotStorage(0), c.storage);
+    EXPECT_EQ(tb->slotOffset(0), scope->sizeofInstance());
+    EXPECT_EQ(find(scope, publicNs, e), makeBinding(0, kBindVar));
   }
 }
 

@@ -1,8 +1,10 @@
 // Traits: the supertype display and secondary list with both caches, the
 // representation groups, bindings rebuilt identically after a collection,
-// and the release of exactly the counted slots of an instance.
+// the release of exactly the counted slots of an instance, and where the
+// dynamic-property table goes.
 #include <cstring>
 
+#include "vm/core/objects/AtomHashtable.h"
 #include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::test {
@@ -137,6 +139,42 @@ TEST_F(TraitsTest, ReleaseInstanceSlotsReleasesExactlyTheCountedSlots) {
   for (String* s : held) EXPECT_EQ(s->countWord() & 0xFF, 1u);
   for (uint32_t b = 8; b < c->totalSize(); ++b) ASSERT_EQ(object[b], 0) << b;
   EXPECT_EQ(object[0], 0xAB);
+}
+
+// Where a dynamic-property table is placed: dynamic types and sealed
+// subclasses of a dynamic class below the root keep one; a sealed direct
+// subclass of the root and the XML types have none.
+TEST_F(TraitsTest, DynamicTableIsPlacedByTheTypeAndItsBase) {
+  const char* names[] = {"Root", "Open", "SealedBelowOpen", "SealedBelowRoot", "Xml", "XmlList"};
+  uint32_t mn[6], record[6];
+  for (int i = 0; i < 6; ++i) {
+    mn[i] = block.qname(publicNs, names[i]);
+    record[i] = block.instance(mn[i], 0, 0, {});
+    block.u30(0);
+  }
+  finish();
+  Traits* root = declared(mn[0], record[0], nullptr);
+  Traits* open = declared(mn[1], record[1], root);
+  Traits* sealedBelowOpen = declared(mn[2], record[2], open);
+  Traits* sealedBelowRoot = declared(mn[3], record[3], root);
+  Traits* xml = declared(mn[4], record[4], root);
+  Traits* xmlList = declared(mn[5], record[5], root);
+  xml->builtinType = kBuiltinXML;
+  xmlList->builtinType = kBuiltinXMLList;
+  for (Traits* t : {root, open, xml, xmlList}) t->setFlag(Traits::kDynamic);
+  const struct {
+    Traits* type;
+    bool table;
+  } cases[] = {{root, true}, {open, true},    {sealedBelowOpen, true}, {sealedBelowRoot, false},
+               {xml, false}, {xmlList, false}};
+  for (const auto& c : cases) {
+    c.type->resolveWithBases(toplevel);
+    EXPECT_EQ(c.type->hashTableOffset() != 0, c.table) << (&c - cases);
+    const uint32_t end =
+        c.table ? c.type->hashTableOffset() + uint32_t(sizeof(AtomHashtable)) : c.type->sizeofInstance();
+    EXPECT_EQ(c.type->totalSize(), end);
+  }
+  EXPECT_FALSE(sealedBelowOpen->isDynamic()) << "table storage alone does not make it dynamic";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // packers, result converters and the compiled entry thunks.
 //
 // Invariant: every value moves from its caller type to its callee type in
-// one step (moveValue), so the area, the block and the atoms all agree; a
+// one step (aotPackValue), so the area, the block and the atoms all agree; a
 // stack double is replaced by an integer atom or a collected double before
 // anything can keep it.
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
@@ -120,8 +120,9 @@ AotWord unboxByTraits(AvmCore* core, Toplevel* toplevel, AtomHolder& holder, Tra
   return atomIsNullOrUndefined(coerced) ? 0 : pointerWord(atomPtr(coerced));
 }
 
-// The one step from a caller's native form to a callee's.
-AotWord moveValue(AvmCore* core, Toplevel* toplevel, AotWord in, uint8_t callerType, Traits* callee) {
+// The one step from a caller's native form to a callee's (the value move of
+// every packer, whether the caller type comes from a signature or the area).
+AotWord aotPackValue(AvmCore* core, Toplevel* toplevel, AotWord in, uint8_t callerType, Traits* callee) {
   const uint8_t calleeType = builtinOf(callee);
   const bool wordInts = (callerType == kBuiltinInt || callerType == kBuiltinUint) &&
                         (calleeType == kBuiltinInt || calleeType == kBuiltinUint);
@@ -186,7 +187,7 @@ int32_t argsToArea(AotWord* area, AotSignatureReader reader, MethodEnv* env, con
   CallerTypes types(reader);
   size_t i = 0;
   for (uint8_t type; types.next(type); ++i)
-    area[i] = moveValue(core, toplevel, values[i], type, calleeTypeAt(ms, i));
+    area[i] = aotPackValue(core, toplevel, values[i], type, calleeTypeAt(ms, i));
   return int32_t(i) - 1;
 }
 
@@ -239,7 +240,7 @@ AotResultConverter pack(MethodEnv* env, Traits* expected, CallerTypes types, siz
   for (; index < count && types.next(type); ++index) {
     if (int64_t(index) > ms->paramCount) break;  // `type` is the first extra value's
     if (needArguments) list[index == 0 ? 0 : ++listed] = boxed(index, type);
-    *out++ = moveValue(core, toplevel, values[index], type, calleeTypeAt(ms, index));
+    *out++ = aotPackValue(core, toplevel, values[index], type, calleeTypeAt(ms, index));
   }
   const int32_t given = int32_t(index) - 1;  // the arguments moved into parameters
   if (index < count) {
@@ -253,8 +254,8 @@ AotResultConverter pack(MethodEnv* env, Traits* expected, CallerTypes types, siz
   }
   if (given < ms->requiredCount()) MethodInfo::checkArgumentCount(env, given);
   for (int32_t p = given + 1; p <= ms->paramCount; ++p)
-    *out++ =
-        moveValue(core, toplevel, argumentSlotFromWord(ms->defaultValue(p)), kBuiltinAny, ms->paramTraits(p));
+    *out++ = aotPackValue(core, toplevel, argumentSlotFromWord(ms->defaultValue(p)), kBuiltinAny,
+                          ms->paramTraits(p));
   if (needArray) {
     ArrayObject* array = needArguments ? env->createArguments(list, int32_t(listed))
                                        : env->createRest(list + 1, int32_t(listed));
@@ -435,7 +436,7 @@ bool aotMakeCallPlan(MethodEnv* env, Traits* expected, AotTypeSignature sig, boo
     const uint8_t calleeType = builtinOf(ms->paramTraits(int32_t(i)));
     const bool wordInts = (callerType == kBuiltinInt || callerType == kBuiltinUint) &&
                           (calleeType == kBuiltinInt || calleeType == kBuiltinUint);
-    // What moveValue passes unchanged; and an object receiver found through
+    // What aotPackValue passes unchanged; and an object receiver found through
     // its own VTable, which its coercion to the declaring class returns as
     // it is.
     const bool same = (callerType == calleeType && calleeType != kBuiltinObject) || wordInts;
@@ -456,7 +457,7 @@ void aotMovePlannedValues(MethodEnv* env, const AotCallPlan& plan, AotTypeSignat
   for (uint32_t i = 0; i < plan.count; ++i) {
     const uint8_t callerType = kCodeBuiltin[uint8_t(reader.next())];
     if (plan.moves & (1u << i))
-      block[1 + i] = moveValue(core, toplevel, values[i], callerType, ms->paramTraits(int32_t(i)));
+      block[1 + i] = aotPackValue(core, toplevel, values[i], callerType, ms->paramTraits(int32_t(i)));
   }
 }
 

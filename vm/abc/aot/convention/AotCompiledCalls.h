@@ -89,6 +89,9 @@ using AotResultConverter = AotWord (*)(AotWord result, Traits* expected, MethodE
 AotWord aotConvertNumberResult(AotWord result, Traits* expected, MethodEnv* env);
 AotWord aotConvertWordResult(AotWord result, Traits* expected, MethodEnv* env);
 AotWord aotConvertWordResultToNumber(AotWord result, Traits* expected, MethodEnv* env);
+// The entry a call takes for a callee returning a double: results travel in
+// one 64-bit word here, so no register shuffle stands before the converter.
+inline constexpr auto& aotConvertDoubleResult = aotConvertNumberResult;
 
 // Fill block (aotBlockSize bytes) for the callee env from a native argument
 // area of argc arguments, from values described by a signature word, or by

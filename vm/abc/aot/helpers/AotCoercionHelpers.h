@@ -59,6 +59,8 @@ AOT_AS_TYPE_HELPERS(AOT_DECLARE_AS_TYPE)
 // Entry points that share aotAsTypeAtomPointer's code and contract.
 inline constexpr auto& aotAsTypeAtomPointerAlt = aotAsTypeAtomPointer;
 inline constexpr auto& aotAsTypeAtomPointerAlt2 = aotAsTypeAtomPointer;
+// The entry point that shares aotAsTypeObject's code and contract.
+inline constexpr auto& aotAsTypeObjectLate = aotAsTypeObject;
 
 // ---- type application ----
 

@@ -32,9 +32,12 @@ namespace velmora {
   X(aotGetByIntIndexOnAtom, Atom, Int, aotGetByIntIndexOnAtom)            \
   X(aotGetByNumberIndex, Object, Number, aotGetByNumberIndex)             \
   X(aotGetByNumberIndexAlt, Object, Number, aotGetByNumberIndex)          \
+  X(aotGetByNumberIndexOnAtom, Atom, Number, aotGetByNumberIndexOnAtom)   \
   X(aotGetByAtomKey, Object, Atom, aotGetByAtomKey)                       \
   X(aotGetByAtomKeyAlt, Object, Atom, aotGetByAtomKey)                    \
   X(aotGetByAtomKeyOnAtom, Atom, Atom, aotGetByAtomKeyOnAtom)             \
+  X(aotGetByAtomIndex, Object, Atom, aotGetByAtomKey)                     \
+  X(aotGetByAtomIndexAlt, Object, Atom, aotGetByAtomKey)                  \
   X(aotGetPropertyByObjectKey, Object, Object, aotGetPropertyByObjectKey) \
   X(aotGetByObjectKeyOnAtom, Atom, Object, aotGetByObjectKeyOnAtom)
 
@@ -44,26 +47,37 @@ namespace velmora {
 // property write helpers convert them (a Boolean word is true only when it
 // is exactly 1). The init form always names the property by the index's
 // text and keeps the initialisation rule of constant slots.
-#define AOT_SET_BY_KEY_HELPERS(X)                                                               \
-  X(aotSetByUintIndexAtom, Set, Object, Uint, Atom, aotSetByUintIndexAtom)                      \
-  X(aotSetByUintIndexAtomAlt, Set, Object, Uint, Atom, aotSetByUintIndexAtom)                   \
-  X(aotSetByUintIndexAtomOnAtom, Set, Atom, Uint, Atom, aotSetByUintIndexAtomOnAtom)            \
-  X(aotSetByUintIndexNumber, Set, Object, Uint, Number, aotSetByUintIndexNumber)                \
-  X(aotSetByIntIndexObject, Set, Object, Int, Object, aotSetByIntIndexObject)                   \
-  X(aotSetByNumberIndexAtomOnAtom, Set, Atom, Number, Atom, aotSetByNumberIndexAtomOnAtom)      \
-  X(aotSetByAtomKeyAtom, Set, Object, Atom, Atom, aotSetByAtomKeyAtom)                          \
-  X(aotSetByAtomKeyAtomOnAtom, Set, Atom, Atom, Atom, aotSetByAtomKeyAtomOnAtom)                \
-  X(aotSetByAtomKeyObject, Set, Object, Atom, Object, aotSetByAtomKeyObject)                    \
-  X(aotSetByAtomKeyObjectOnAtom, Set, Atom, Atom, Object, aotSetByAtomKeyObjectOnAtom)          \
-  X(aotSetByAtomKeyStringOnAtom, Set, Atom, Atom, String, aotSetByAtomKeyStringOnAtom)          \
-  X(aotSetByAtomKeyBoolean, Set, Object, Atom, Boolean, aotSetByAtomKeyBoolean)                 \
-  X(aotSetByObjectKeyAtom, Set, Object, Object, Atom, aotSetByObjectKeyAtom)                    \
-  X(aotSetByObjectKeyAtomOnAtom, Set, Atom, Object, Atom, aotSetByObjectKeyAtomOnAtom)          \
-  X(aotSetByObjectKeyObject, Set, Object, Object, Object, aotSetByObjectKeyObject)              \
-  X(aotSetByObjectKeyObjectOnAtom, Set, Atom, Object, Object, aotSetByObjectKeyObjectOnAtom)    \
-  X(aotSetByObjectKeyInt, Set, Object, Object, Int, aotSetByObjectKeyInt)                       \
-  X(aotSetByObjectKeyBoolean, Set, Object, Object, Boolean, aotSetByObjectKeyBoolean)           \
-  X(aotSetByObjectKeyBooleanOnAtom, Set, Atom, Object, Boolean, aotSetByObjectKeyBooleanOnAtom) \
+#define AOT_SET_BY_KEY_HELPERS(X)                                                                     \
+  X(aotSetByUintIndexAtom, Set, Object, Uint, Atom, aotSetByUintIndexAtom)                            \
+  X(aotSetByUintIndexAtomAlt, Set, Object, Uint, Atom, aotSetByUintIndexAtom)                         \
+  X(aotSetByUintIndexAtomOnAtom, Set, Atom, Uint, Atom, aotSetByUintIndexAtomOnAtom)                  \
+  X(aotSetByUintIndexNumber, Set, Object, Uint, Number, aotSetByUintIndexNumber)                      \
+  X(aotSetByIntIndexObject, Set, Object, Int, Object, aotSetByIntIndexObject)                         \
+  X(aotSetByNumberIndexAtomOnAtom, Set, Atom, Number, Atom, aotSetByNumberIndexAtomOnAtom)            \
+  X(aotSetByAtomKeyAtom, Set, Object, Atom, Atom, aotSetByAtomKeyAtom)                                \
+  X(aotSetByAtomKeyAtomOnAtom, Set, Atom, Atom, Atom, aotSetByAtomKeyAtomOnAtom)                      \
+  X(aotSetByAtomKeyObject, Set, Object, Atom, Object, aotSetByAtomKeyObject)                          \
+  X(aotSetByAtomKeyObjectOnAtom, Set, Atom, Atom, Object, aotSetByAtomKeyObjectOnAtom)                \
+  X(aotSetByAtomKeyStringOnAtom, Set, Atom, Atom, String, aotSetByAtomKeyStringOnAtom)                \
+  X(aotSetByAtomKeyBoolean, Set, Object, Atom, Boolean, aotSetByAtomKeyBoolean)                       \
+  X(aotSetByObjectKeyAtom, Set, Object, Object, Atom, aotSetByObjectKeyAtom)                          \
+  X(aotSetByObjectKeyAtomOnAtom, Set, Atom, Object, Atom, aotSetByObjectKeyAtomOnAtom)                \
+  X(aotSetByObjectKeyObject, Set, Object, Object, Object, aotSetByObjectKeyObject)                    \
+  X(aotSetByObjectKeyObjectOnAtom, Set, Atom, Object, Object, aotSetByObjectKeyObjectOnAtom)          \
+  X(aotSetByObjectKeyInt, Set, Object, Object, Int, aotSetByObjectKeyInt)                             \
+  X(aotSetByObjectKeyBoolean, Set, Object, Object, Boolean, aotSetByObjectKeyBoolean)                 \
+  X(aotSetByObjectKeyBooleanOnAtom, Set, Atom, Object, Boolean, aotSetByObjectKeyBooleanOnAtom)       \
+  X(aotSetByUintIndex, Set, Object, Uint, Atom, aotSetByUintIndexAtom)                                \
+  X(aotSetByUintIndexOnAtom, Set, Atom, Uint, Atom, aotSetByUintIndexAtomOnAtom)                      \
+  X(aotSetByNumberIndexOnAtom, Set, Atom, Number, Atom, aotSetByNumberIndexAtomOnAtom)                \
+  X(aotSetByAtomIndexObject, Set, Object, Atom, Object, aotSetByAtomKeyObject)                        \
+  X(aotSetByAtomIndexBoolean, Set, Object, Atom, Boolean, aotSetByAtomKeyBoolean)                     \
+  X(aotSetByAtomIndexStringOnAtom, Set, Atom, Atom, String, aotSetByAtomKeyStringOnAtom)              \
+  X(aotSetPropertyByAtomNameAtom, Set, Object, Atom, Atom, aotSetByAtomKeyAtom)                       \
+  X(aotSetPropertyByAtomNameAtomOnAtom, Set, Atom, Atom, Atom, aotSetByAtomKeyAtomOnAtom)             \
+  X(aotSetPropertyByAtomNameObjectOnAtom, Set, Atom, Atom, Object, aotSetByAtomKeyObjectOnAtom)       \
+  X(aotSetPropertyByObjectNameObjectOnAtom, Set, Atom, Object, Object, aotSetByObjectKeyObjectOnAtom) \
+  X(aotSetPropertyByObjectKeyInt, Set, Atom, Object, Int, aotSetPropertyByObjectKeyInt)               \
   X(aotInitByUintIndexAtom, Init, Object, Uint, Atom, aotInitByUintIndexAtom)
 
 // ---- delete ----
@@ -75,6 +89,7 @@ namespace velmora {
   X(aotDeleteByUintIndexOnAtom, Atom, Uint, aotDeleteByUintIndexOnAtom) \
   X(aotDeleteByNumberIndex, Object, Number, aotDeleteByNumberIndex)     \
   X(aotDeleteByAtomKey, Object, Atom, aotDeleteByAtomKey)               \
+  X(aotDeleteByAtomIndex, Object, Atom, aotDeleteByAtomKey)             \
   X(aotDeleteByObjectKey, Object, Object, aotDeleteByObjectKey)
 
 #define AOT_DECLARE_GET_BY_KEY(fn, rk, kk, same)                                    \

@@ -94,6 +94,8 @@ AOT_COMPARISON_HELPERS(AOT_DECLARE_COMPARISON)
 // `name in object` with a uint name: 1 when Toplevel::inOperator answers
 // true. A null or undefined object raises its TypeError 1009 or 1010.
 AotBool aotInUint(MethodEnv* env, uint32_t name, Atom object);
+// The entry point that shares aotInUint's code and contract.
+inline constexpr auto& aotInUintOnAtom = aotInUint;
 
 // ---- addition ----
 // atomAdd of the converted operands. The String forms give the result's

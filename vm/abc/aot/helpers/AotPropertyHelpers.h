@@ -80,7 +80,9 @@ void aotInitPropertyByBinding(MethodEnv* env, Atom receiver, const Multiname* na
   X(aotGetPropertyObjectOnNamespace, Namespace, Index, Object, aotGetPropertyObjectOnNamespace) \
   X(aotGetPropertyByNameAtom, Object, ByName, Atom, aotGetPropertyByNameAtom)                   \
   X(aotGetPropertyByNameAtomOnAtom, Atom, ByName, Atom, aotGetPropertyByNameAtomOnAtom)         \
-  X(aotGetPropertyByNamespaceAtom, Object, ByNamespace, Atom, aotGetPropertyByNamespaceAtom)
+  X(aotGetPropertyByNameObjectOnAtom, Atom, ByName, Object, aotGetPropertyByNameObjectOnAtom)   \
+  X(aotGetPropertyByNamespaceAtom, Object, ByNamespace, Atom, aotGetPropertyByNamespaceAtom)    \
+  X(aotGetPropertyAtomWithNamespace, Object, ByNamespace, Atom, aotGetPropertyByNamespaceAtom)
 
 // ---- writes and initialisation ----
 // X(name, operation Set or Init, receiver kind, name form, value kind, the

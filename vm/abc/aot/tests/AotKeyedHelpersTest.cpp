@@ -36,6 +36,8 @@ TEST_F(AotKeyedHelpersTest, IndexValuedKeysTakeTheIndexedPath) {
       {[&] { aotGetByUintIndex(env, mn, 4294967295u, o); }, "index 4294967295"},
       {[&] { aotGetByUintIndexOnAtom(env, mn, 7u, r); }, "index 7"},
       {[&] { aotGetByIntIndexOnAtom(env, mn, 7, r); }, "index 7"},
+      {[&] { aotGetByNumberIndexOnAtom(env, mn, 7.0, r); }, "index 7"},
+      {[&] { aotGetByNumberIndexOnAtom(env, mn, 7.5, r); }, "name 7.5"},
       {[&] { aotGetByAtomKeyOnAtom(env, mn, str("abc"), r); }, "name abc"},
       {[&] { aotGetByAtomKey(env, mn, kNullObjectAtom, o); }, "name null"},
       {[&] { aotGetByAtomKey(env, mn, kUndefinedAtom, o); }, "name undefined"},
@@ -50,6 +52,7 @@ TEST_F(AotKeyedHelpersTest, IndexValuedKeysTakeTheIndexedPath) {
       {[&] { aotSetByAtomKeyBoolean(env, mn, makeIntAtom(4), o, 1); }, "index 4"},
       {[&] { aotSetByAtomKeyStringOnAtom(env, mn, str("abc"), r, nullptr); }, "name abc"},
       {[&] { aotSetByObjectKeyInt(env, mn, nullptr, o, 5); }, "name null"},
+      {[&] { aotSetPropertyByObjectKeyInt(env, mn, nullptr, r, 5); }, "name null"},
       {[&] { aotDeleteByUintIndex(env, mn, 3u, o); }, "index 3"},
       {[&] { aotDeleteByUintIndexOnAtom(env, mn, 3u, r); }, "index 3"},
       {[&] { aotDeleteByNumberIndex(env, mn, 3.0, o); }, "index 3"},
@@ -132,6 +135,8 @@ TEST_F(AotKeyedHelpersTest, NullAndUndefinedReceivers) {
       {[&] { aotGetPropertyByObjectKey(env, keyName, instanceOf(objectClass), nullptr); }, 1009},
       {[&] { aotSetByAtomKeyAtomOnAtom(env, keyName, makeIntAtom(3), kUndefinedAtom, kTrueAtom); }, 1010},
       {[&] { aotDeleteByUintIndexOnAtom(env, keyName, 3u, kNullObjectAtom); }, 1009},
+      {[&] { aotGetByNumberIndexOnAtom(env, keyName, 3.0, kUndefinedAtom); }, 1010},
+      {[&] { aotSetPropertyByObjectKeyInt(env, keyName, nullptr, kNullObjectAtom, 5); }, 1009},
       {[&] { aotInitByUintIndexAtom(env, keyName, 0u, nullptr, kTrueAtom); }, 1009},
   };
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -144,11 +149,62 @@ TEST_F(AotKeyedHelpersTest, InitTakesTheNamePathAndGuardsConstants) {
 }
 
 TEST_F(AotKeyedHelpersTest, TwinsBehaveAsTheirOriginals) {
-  EXPECT_EQ(logOf([&] { aotGetByUintIndexAlt(env, keyName, 3u, recorder); }), "index 3");
-  EXPECT_EQ(logOf([&] { aotGetByIntIndexAlt(env, keyName, -2, recorder); }), "name -2");
-  EXPECT_EQ(logOf([&] { aotGetByNumberIndexAlt(env, keyName, 0.5, recorder); }), "name 0.5");
-  EXPECT_EQ(logOf([&] { aotGetByAtomKeyAlt(env, keyName, str("t"), recorder); }), "name t");
-  EXPECT_EQ(logOf([&] { aotSetByUintIndexAtomAlt(env, keyName, 9u, recorder, kTrueAtom); }), "index 9");
+  RecordingObject* o = recorder;
+  const Atom r = o->asAtom();
+  const uint32_t mn = keyName;
+  // Each twin beside its original, with an index-valued key and with one that
+  // names the property (the uint forms always take the index path).
+  const struct {
+    std::function<void(bool)> twin, original;
+  } cases[] = {
+      {[&](bool i) { aotGetByUintIndexAlt(env, mn, i ? 3u : 0u, o); },
+       [&](bool i) { aotGetByUintIndex(env, mn, i ? 3u : 0u, o); }},
+      {[&](bool i) { aotGetByIntIndexAlt(env, mn, i ? 3 : -2, o); },
+       [&](bool i) { aotGetByIntIndex(env, mn, i ? 3 : -2, o); }},
+      {[&](bool i) { aotGetByNumberIndexAlt(env, mn, i ? 3.0 : 0.5, o); },
+       [&](bool i) { aotGetByNumberIndex(env, mn, i ? 3.0 : 0.5, o); }},
+      {[&](bool i) { aotGetByAtomKeyAlt(env, mn, i ? makeIntAtom(3) : str("t"), o); },
+       [&](bool i) { aotGetByAtomKey(env, mn, i ? makeIntAtom(3) : str("t"), o); }},
+      {[&](bool i) { aotGetByAtomIndex(env, mn, i ? makeIntAtom(3) : str("t"), o); },
+       [&](bool i) { aotGetByAtomKey(env, mn, i ? makeIntAtom(3) : str("t"), o); }},
+      {[&](bool i) { aotGetByAtomIndexAlt(env, mn, i ? makeIntAtom(3) : str("t"), o); },
+       [&](bool i) { aotGetByAtomKey(env, mn, i ? makeIntAtom(3) : str("t"), o); }},
+      {[&](bool i) { aotSetByUintIndexAtomAlt(env, mn, i ? 9u : 0u, o, kTrueAtom); },
+       [&](bool i) { aotSetByUintIndexAtom(env, mn, i ? 9u : 0u, o, kTrueAtom); }},
+      {[&](bool i) { aotSetByUintIndex(env, mn, i ? 9u : 0u, o, kTrueAtom); },
+       [&](bool i) { aotSetByUintIndexAtom(env, mn, i ? 9u : 0u, o, kTrueAtom); }},
+      {[&](bool i) { aotSetByUintIndexOnAtom(env, mn, i ? 9u : 0u, r, kTrueAtom); },
+       [&](bool i) { aotSetByUintIndexAtomOnAtom(env, mn, i ? 9u : 0u, r, kTrueAtom); }},
+      {[&](bool i) { aotSetByNumberIndexOnAtom(env, mn, i ? 2.0 : 2.5, r, kTrueAtom); },
+       [&](bool i) { aotSetByNumberIndexAtomOnAtom(env, mn, i ? 2.0 : 2.5, r, kTrueAtom); }},
+      {[&](bool i) { aotSetByAtomIndexObject(env, mn, i ? makeIntAtom(4) : str("k"), o, nullptr); },
+       [&](bool i) { aotSetByAtomKeyObject(env, mn, i ? makeIntAtom(4) : str("k"), o, nullptr); }},
+      {[&](bool i) { aotSetByAtomIndexBoolean(env, mn, i ? makeIntAtom(4) : str("k"), o, 1); },
+       [&](bool i) { aotSetByAtomKeyBoolean(env, mn, i ? makeIntAtom(4) : str("k"), o, 1); }},
+      {[&](bool i) { aotSetByAtomIndexStringOnAtom(env, mn, i ? makeIntAtom(4) : str("k"), r, nullptr); },
+       [&](bool i) { aotSetByAtomKeyStringOnAtom(env, mn, i ? makeIntAtom(4) : str("k"), r, nullptr); }},
+      {[&](bool i) { aotSetPropertyByAtomNameAtom(env, mn, i ? makeIntAtom(4) : str("k"), o, kTrueAtom); },
+       [&](bool i) { aotSetByAtomKeyAtom(env, mn, i ? makeIntAtom(4) : str("k"), o, kTrueAtom); }},
+      {[&](bool i) {
+         aotSetPropertyByAtomNameAtomOnAtom(env, mn, i ? makeIntAtom(4) : str("k"), r, kTrueAtom);
+       },
+       [&](bool i) { aotSetByAtomKeyAtomOnAtom(env, mn, i ? makeIntAtom(4) : str("k"), r, kTrueAtom); }},
+      {[&](bool i) {
+         aotSetPropertyByAtomNameObjectOnAtom(env, mn, i ? makeIntAtom(4) : str("k"), r, nullptr);
+       },
+       [&](bool i) { aotSetByAtomKeyObjectOnAtom(env, mn, i ? makeIntAtom(4) : str("k"), r, nullptr); }},
+      {[&](bool) { aotSetPropertyByObjectNameObjectOnAtom(env, mn, nullptr, r, nullptr); },
+       [&](bool) { aotSetByObjectKeyObjectOnAtom(env, mn, nullptr, r, nullptr); }},
+      {[&](bool i) { aotDeleteByAtomIndex(env, mn, i ? makeIntAtom(3) : str("x"), o); },
+       [&](bool i) { aotDeleteByAtomKey(env, mn, i ? makeIntAtom(3) : str("x"), o); }},
+  };
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    for (bool indexed : {true, false}) {
+      const std::string original = logOf([&] { cases[c].original(indexed); });
+      EXPECT_FALSE(original.empty()) << "case " << c;
+      EXPECT_EQ(logOf([&] { cases[c].twin(indexed); }), original) << "case " << c;
+    }
+  }
 }
 
 }  // namespace

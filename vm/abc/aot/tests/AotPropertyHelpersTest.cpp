@@ -525,7 +525,7 @@ class AotPropertyEntryPointsTest : public AotPropertyHelpersTest {
 TEST_F(AotPropertyEntryPointsTest, EveryEntryPointExistsAndEveryTwinBehavesLikeItsOriginal) {
   const std::vector<Entry> entries = {AOT_GET_PROPERTY_HELPERS(GET_ENTRY)
                                           AOT_SET_PROPERTY_HELPERS(SET_ENTRY)};
-  EXPECT_EQ(entries.size(), 18u + 32u);
+  EXPECT_EQ(entries.size(), 20u + 32u);
   std::set<AotFunction> addresses;
   for (const Entry& e : entries) {
     SCOPED_TRACE(e.name);

@@ -262,6 +262,8 @@ const Row kRows[] = {
     {"operandOf2To30", code([](Assembler& a, const N&) { a.op("getlocal", {1 << 30}).op("returnvoid"); }),
      1107, ""},
     {"fallsOffTheEnd", code([](Assembler& a, const N&) { a.op("pushbyte", {1}).op("pop"); }), 1020, ""},
+    {"emptyCodeOfAnActivation",
+     code([](Assembler&, const N&) {}, [](MethodBody& b, const N&) { b.flags = 0x02; }), 1020, ""},
     {"unreachableCodeIsSkipped",
      code([](Assembler& a, const N&) { a.op("returnvoid").op("pop").op("returnvoid"); }), 0, ""},
     {"localCountEqualsParameterCount",

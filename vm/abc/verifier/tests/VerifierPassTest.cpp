@@ -470,6 +470,21 @@ MethodBody creating(const N& n) {
   return assembled(a);
 }
 
+// A's method has no scope to be verified in until code creating A was
+// verified: until then it is refused with #1101.
+TEST_F(VerifierTest, AMethodOfAClassNotYetCreatedHasNoScope) {
+  ASSERT_EQ(load(creating), "");
+  auto verifyMethodOfA = [&] {
+    return thrown([&] {
+      MethodVerifier verifier(pool->methods[2], top, mainEnv->abcEnv());
+      verifier.run(&recorder);
+    });
+  };
+  EXPECT_EQ(verifyMethodOfA(), "VerifyError: Error #1101");
+  EXPECT_EQ(verify(), "") << console.out;
+  EXPECT_NE(verifyMethodOfA().rfind("VerifyError: Error #1101", 0), 0u) << "the newclass gave A its scope";
+}
+
 TEST_F(VerifierTest, VerifyAllQueuesStayEmptyWhileTheSwitchIsOff) {
   ASSERT_EQ(load(creating), "");
   EXPECT_EQ(verify(), "") << console.out;
@@ -514,6 +529,25 @@ TEST_F(VerifierTest, LoadingWithVerifyAllWaitsForTheClassScope) {
 }
 
 // ---- first calls ----
+
+// A method needs a body and a declaring type before it can be verified.
+TEST_F(VerifierTest, MethodWithoutBodyOrDeclaringTypeIsRefused) {
+  ASSERT_EQ(load([](const N&) {
+              Assembler a;
+              a.op("returnvoid");
+              return assembled(a);
+            }),
+            "");
+  MethodInfo* method = pool->methods[0];
+  const uint8_t* body = method->body();
+  method->setBody(nullptr);
+  EXPECT_EQ(verifyId(), 1001);
+  method->setBody(body);
+  MethodInfo* unbound = pool->methods[1];
+  ASSERT_EQ(unbound->declaringTraits(), nullptr);
+  EXPECT_EQ(thrown([&] { MethodVerifier verifier(unbound, top, mainEnv->abcEnv()); }),
+            "VerifyError: Error #1039");
+}
 
 TEST_F(VerifierTest, FirstCallVerifiesThenRaisesNoCode) {
   ASSERT_EQ(load([](const N&) {
