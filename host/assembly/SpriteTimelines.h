@@ -27,6 +27,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/FocusRole.h"
 #include "player/core/HitRole.h"
+#include "player/core/PlayerRender.h"
 #include "player/core/PlayerRole.h"
 #include "player/core/RenderRole.h"
 #include "player/core/SpriteTimelines.h"
@@ -43,6 +44,18 @@
 #include "textfields/FieldRole.h"
 
 namespace host {
+
+// The tick's care of the list's bitmap cache: it counts the played frames
+// that stamp its entries' use, and its purge on a free-memory request.
+class BitmapCacheTicks final : public player::PlayerRender {
+ public:
+  explicit BitmapCacheTicks(player::BitmapCache& cache) : m_cache(cache) {}
+  void countBitmapCacheFrame() override { m_cache.nextFrame(); }
+  void purgeBitmapCache() override { m_cache.purgeAll(-1); }
+
+ private:
+  player::BitmapCache& m_cache;
+};
 
 // The timelines of the placed sprites: each plays its sprite's own tags
 // under the sprite's node. The root timeline plays first each frame, then
@@ -122,6 +135,8 @@ class SpriteTimelines : public player::DisplayRoles {
   velmora::PlayerAvmCore* scriptCore() const { return m_scriptRole->liveCore(); }
 
   player::SpriteTimelines& timelines() { return m_timelines; }
+  // What the player's tick does for the renderer's caches.
+  player::PlayerRender& playerRender() { return m_cacheTicks; }
   // The list's root, the Stage's node, and the root movie's node under it, while the list lives.
   player::SObject* stageNode() const { return m_timelines.stageNode(); }
   player::SObject* movieRoot() const { return m_timelines.movieRoot(); }
@@ -140,6 +155,7 @@ class SpriteTimelines : public player::DisplayRoles {
   player::HitRole m_hit{*m_neighbours};
   player::ContentRole m_content{*m_neighbours};
   player::RenderRole m_render{m_surface};
+  BitmapCacheTicks m_cacheTicks{m_surface.bitmaps};
   player::NeighbourScriptObjects m_neighbourScripts{*m_neighbours};
   std::unique_ptr<velmora::ScriptObjectRoleSeam> m_scriptRole =
       velmora::makeScriptObjectRole(&m_neighbourScripts);

@@ -162,6 +162,22 @@ TEST(SurfacePlay, EmptyBoundsGiveAZeroSizedBitmapAndNoCanvas) {
   });
 }
 
+// The player's tick counts every played frame in the list's bitmap cache,
+// whose entries it stamps with the frame of their last use.
+TEST(SurfacePlay, PlayedFramesAdvanceTheBitmapCachesFrameCount) {
+  HeadlessPlayer played;
+  start(played, {});
+  uint32_t before = 0;
+  played.inspectStage([&](DisplayList& list) {
+    before = host::rootMovieNode(list)->host()->surfaceRole().bitmapCache()->frameCount;
+  });
+  ASSERT_TRUE(played.playFrame());
+  ASSERT_TRUE(played.playFrame());
+  played.inspectStage([&](DisplayList& list) {
+    EXPECT_GE(host::rootMovieNode(list)->host()->surfaceRole().bitmapCache()->frameCount, before + 2);
+  });
+}
+
 // A 20-pixel square: its device bounds are 80 units wide up to version 8
 // and grow by half a pixel at the right and lower edges from version 9 on.
 TEST(SurfacePlay, VersionEightBitmapsHaveAnExtraColumnAndRow) {
