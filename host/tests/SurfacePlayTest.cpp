@@ -178,6 +178,23 @@ TEST(SurfacePlay, PlayedFramesAdvanceTheBitmapCachesFrameCount) {
   });
 }
 
+// An edge without a fill reaching the list's rasterizer is corrupt shape
+// data: the player quits.
+TEST(SurfacePlay, AnEdgeWithoutAFillMakesThePlayerQuit) {
+  HeadlessPlayer played;
+  start(played, {});
+  ASSERT_FALSE(played.quit());
+  played.inspectStage([&](DisplayList& list) {
+    render::REdge corrupt{};
+    corrupt.y2 = 8;
+    list.m_raster.resetBatch();
+    list.m_raster.addEdges(&corrupt);
+    list.m_raster.resetBatch();
+  });
+  played.playFrame();
+  EXPECT_TRUE(played.quit());
+}
+
 // A 20-pixel square: its device bounds are 80 units wide up to version 8
 // and grow by half a pixel at the right and lower edges from version 9 on.
 TEST(SurfacePlay, VersionEightBitmapsHaveAnExtraColumnAndRow) {

@@ -10,6 +10,7 @@
 // as long as the role, which outlives the collector and so every surface.
 #pragma once
 
+#include <functional>
 #include <utility>
 
 #include "player/cache/BitmapCache.h"
@@ -29,7 +30,10 @@ class ListRasterPlayer final : public render::RasterPlayer {
  public:
   bool isVersion8OrLater() const override { return true; }
   int32_t effectiveMovieVersion() const override { return movieVersion; }
-  void requestQuit() override {}
+  // Corrupt shape data: the owner's quit request (none: ignored).
+  void requestQuit() override {
+    if (quit) quit();
+  }
   gc::FixedAlloc* edgeAllocator() override { return edges; }
   const render::GradientRamp* getGradientRamp(const render::GradientFillCache& record) override {
     GradRampEntry* entry = ramps ? ramps->getGradientRamp(record) : nullptr;
@@ -65,6 +69,7 @@ class ListRasterPlayer final : public render::RasterPlayer {
   render::DensityGlyphRenderer* glyphs = nullptr;
   int32_t movieVersion = 10;
   GradRampHashTable* ramps = nullptr;
+  std::function<void()> quit;
 };
 
 class ListSurfaceRole final : public SurfaceHost {
