@@ -64,6 +64,8 @@ class ListRasterPlayer final : public render::RasterPlayer {
   }
   // The text layer's renderer of density-fill glyphs (none: they paint nothing).
   render::DensityGlyphRenderer* glyphRenderer() override { return glyphs; }
+  // Bitmap fills mark their bitmaps used in this cache, and mip levels join it.
+  render::BitmapCacheList* bitmapCacheList() override { return bitmaps; }
   gc::FixedAlloc* edges = nullptr;
   BitmapCache* bitmaps = nullptr;
   render::DensityGlyphRenderer* glyphs = nullptr;
