@@ -105,7 +105,10 @@ class SpriteTimelines : public player::DisplayRoles {
   // The list's view while it lives (null: none).
   void setView(coreplayer::View* view) { m_focus.view = view; }
   // The one movie played.
-  void setRootMovie(const player::ScriptPlayer* movie) { m_player.rootMovie = movie; }
+  void setRootMovie(const player::ScriptPlayer* movie) {
+    m_player.rootMovie = movie;
+    m_surface.raster.rootMovie = movie;
+  }
   // The layout core's lock (none: outlines load unlocked).
   void setFontEngineLock(cts::CoreLock* lock) { m_content.setFontEngineLock(lock); }
   // The process mix's starter of button sounds.

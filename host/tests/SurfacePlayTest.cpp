@@ -195,6 +195,19 @@ TEST(SurfacePlay, AnEdgeWithoutAFillMakesThePlayerQuit) {
   EXPECT_TRUE(played.quit());
 }
 
+// The list's rasterizer takes the root movie's version: up to version 7 it
+// stacks at most 12 colours over a span of whole rows, from 8 on 24.
+TEST(SurfacePlay, TheRasterizerFollowsTheRootMoviesVersion) {
+  for (const auto& [version, limit] : {std::pair{7, 12}, std::pair{8, 24}, std::pair{10, 24}}) {
+    HeadlessPlayer played;
+    start(played, {.version = uint8_t(version)});
+    played.inspectStage([&](DisplayList& list) {
+      EXPECT_EQ(list.m_raster.player()->effectiveMovieVersion(), version);
+      EXPECT_EQ(list.m_raster.m_wholeRowColorLimit, limit) << version;
+    });
+  }
+}
+
 // A 20-pixel square: its device bounds are 80 units wide up to version 8
 // and grow by half a pixel at the right and lower edges from version 9 on.
 TEST(SurfacePlay, VersionEightBitmapsHaveAnExtraColumnAndRow) {

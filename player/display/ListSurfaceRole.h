@@ -21,6 +21,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SubDisp.h"
 #include "player/display/SurfaceHost.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/util/PlayerChecks.h"
 #include "render/raster/RColor.h"
 
@@ -29,7 +30,8 @@ namespace player {
 class ListRasterPlayer final : public render::RasterPlayer {
  public:
   bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return movieVersion; }
+  // The root movie's version once there is one (movieVersion before).
+  int32_t effectiveMovieVersion() const override { return rootMovie ? rootMovie->version : movieVersion; }
   // Corrupt shape data: the owner's quit request (none: ignored).
   void requestQuit() override {
     if (quit) quit();
@@ -42,11 +44,11 @@ class ListRasterPlayer final : public render::RasterPlayer {
   void releaseGradientRamp(const render::GradientFillCache& record) override {
     if (ramps) ramps->releaseGradientRamp(record);
   }
-  // Script-made bitmaps: the size rule of movieVersion, in-memory canvases
+  // Script-made bitmaps: the size rule of the movie version, in-memory canvases
   // counted in the host's bitmap cache.
   bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
     return width <= INT32_MAX && height <= INT32_MAX &&
-           player::isBitmapSizeAllowed(movieVersion, int32_t(width), int32_t(height));
+           player::isBitmapSizeAllowed(effectiveMovieVersion(), int32_t(width), int32_t(height));
   }
   render::Canvas* createBitmapCanvas(int32_t width, int32_t height, int32_t format, uint32_t) override {
     return DisplayContext::createMemoryCanvas(width, height, format);
@@ -70,6 +72,7 @@ class ListRasterPlayer final : public render::RasterPlayer {
   BitmapCache* bitmaps = nullptr;
   render::DensityGlyphRenderer* glyphs = nullptr;
   int32_t movieVersion = 10;
+  const ScriptPlayer* rootMovie = nullptr;
   GradRampHashTable* ramps = nullptr;
   std::function<void()> quit;
 };
