@@ -47,9 +47,8 @@ struct DecimalNumber {
 };
 
 // The shortest decimal in the rounding interval of c * 2^q (the nearest of
-// the shortest, the even one on a tie), by Schubfach. unequalGaps: c is the
-// lowest mantissa of a binade above the lowest, whose gap below is half the
-// gap above.
+// the shortest, the upper one on a tie), by Schubfach. unequalGaps: c is the
+// lowest mantissa of a binade, whose gap below counts as half the gap above.
 DecimalNumber shortestDecimal(uint64_t c, int32_t q, bool unequalGaps) {
   // An integer below 2^53 is its own shortest form: every other integer
   // lies outside its interval, which is at most one unit wide.
@@ -92,7 +91,7 @@ DecimalNumber shortestDecimal(uint64_t c, int32_t q, bool unequalGaps) {
   const bool tIn = (t << 2) + out <= vbr;
   if (sIn != tIn) return {sIn ? s : t, k};
   const uint64_t middle = (s + t) << 1;  // 4 * (s + 1/2)
-  return {vb < middle || (vb == middle && (s & 1) == 0) ? s : t, k};
+  return {vb < middle ? s : t, k};
 }
 
 void multiplyInPlace(BigInteger& value, const BigInteger& factor) {
@@ -157,19 +156,20 @@ uint32_t DigitGenerator::takeDigits(char* out, uint32_t count) {
   return taken;
 }
 
-void DigitGenerator::start(double value, int32_t mode) {
-  if (mode == 0 && value != 0.0) return startShortestFast(value);
-  startExact(value, mode);
+void DigitGenerator::start(double value, int32_t mode, int32_t precision) {
+  // The fast method works on the true mantissa; a subnormal's normalised
+  // one needs scalings beyond its table, so subnormals take the exact way.
+  if (mode == 0 && std::isnormal(value)) return startShortestFast(value);
+  startExact(value, mode, precision);
 }
 
 void DigitGenerator::startShortestFast(double value) {
   const uint64_t bits = std::bit_cast<uint64_t>(value);
   const uint32_t biased = static_cast<uint32_t>(bits >> 52);
-  const uint64_t fraction = bits & (kHiddenBit - 1);
-  // value = c * 2^q; subnormals keep their own mantissa (as in startExact).
-  const uint64_t c = biased == 0 ? fraction : fraction | kHiddenBit;
-  const int32_t q = biased == 0 ? -1074 : static_cast<int32_t>(biased) - 1075;
-  DecimalNumber decimal = shortestDecimal(c, q, c == kHiddenBit && biased > 1);
+  // value = c * 2^q with the hidden bit set (only normal values come here).
+  const uint64_t c = (bits & (kHiddenBit - 1)) | kHiddenBit;
+  const int32_t q = static_cast<int32_t>(biased) - 1075;
+  DecimalNumber decimal = shortestDecimal(c, q, c == kHiddenBit);
   while (decimal.significand % 10 == 0) {
     decimal.significand /= 10;
     ++decimal.exponent;
@@ -178,41 +178,30 @@ void DigitGenerator::startShortestFast(double value) {
   const uint32_t count = writeDigitsBefore(fastDigits_ + sizeof(fastDigits_), decimal.significand);
   fastNext_ = static_cast<uint32_t>(sizeof(fastDigits_)) - count;
   k_ = decimal.exponent + static_cast<int32_t>(count);
-  shortest_ = true;
   finished_ = false;
   fast_ = true;
 }
 
-void DigitGenerator::startExact(double value, int32_t mode) {
-  shortest_ = mode == 0;
+void DigitGenerator::startExact(double value, int32_t mode, int32_t precision) {
   finished_ = false;
   fast_ = false;
 
-  // value = f * 2^e. Subnormals keep their own (shorter) mantissa and the
-  // exponent -1074, so their rounding interval is their true one.
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
-  const uint32_t biased = static_cast<uint32_t>(bits >> 52) & 0x7FF;
-  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
-  uint64_t f;
-  int32_t e;
-  int32_t bitLength;
-  if (value == 0.0) {
-    f = 0;  // the C library's split of zero: the estimate below gives k = -15
-    e = -53;
-    bitLength = 1;
-  } else if (biased == 0) {
-    f = fraction;
-    e = -1074;
-    bitLength = 64 - std::countl_zero(f);
-  } else {
-    f = fraction | (uint64_t{1} << 52);
-    e = static_cast<int32_t>(biased) - 1075;
+  // value = f * 2^e with f the mantissa of frexp scaled to 53 bits, which
+  // normalises subnormals too: their interval is that of a 53-bit mantissa.
+  uint64_t f = 0;
+  int32_t e = -53;  // zero: frexp's exponent 0, so the estimate below gives k = -15
+  int32_t bitLength = 1;
+  if (value != 0.0) {
+    int binaryExponent = 0;
+    const double mantissa = std::frexp(value, &binaryExponent);
+    f = static_cast<uint64_t>(std::ldexp(mantissa, 53));
+    e = binaryExponent - 53;
     bitLength = 53;
   }
-  // The gap below is half the gap above at the lower edge of a binade
-  // (except the lowest normal binade, which borders the subnormals).
-  const bool unequalGaps = shortest_ && f == (uint64_t{1} << 52) && biased > 1;
-  lowOk_ = highOk_ = !shortest_ || (f & 1) == 0;
+  // At the lowest mantissa of a binade the gap below counts as half the gap
+  // above.
+  const bool unequalGaps = f == kHiddenBit;
+  lowOk_ = highOk_ = mode != 0 || (f & 1) == 0;
 
   const uint32_t extra = unequalGaps ? 2 : 1;
   r_.setUint64(f);
@@ -227,9 +216,15 @@ void DigitGenerator::startExact(double value, int32_t mode) {
     setPowerOfTwo(mPlus_, extra - 1);
     mMinusStorage_.setUint64(1);
   }
-  // The other modes want the exact expansion: no rounding interval at all.
-  if (!shortest_) mPlus_.setUint64(0);
   mMinus_ = unequalGaps ? &mMinusStorage_ : &mPlus_;
+  // The other modes scale the value but not the interval: the digits go on
+  // about `precision` places past the shortest form before they end.
+  if (mode != 0 && precision > 0) {
+    BigInteger power;
+    power.setPowerOfTen(static_cast<uint32_t>(precision));
+    multiplyInPlace(r_, power);
+    multiplyInPlace(s_, power);
+  }
 
   // Estimate k from the binary exponent; it is exact or one too low.
   const double estimate = std::ceil((e + bitLength - 1) * 0.3010299956639812 - 1e-10);
@@ -267,7 +262,9 @@ void DigitGenerator::multiplyRemainderByTen() {
 
 int32_t DigitGenerator::nextDigitExact() {
   if (finished_) return -1;
-  const int32_t digit = static_cast<int32_t>(BigInteger::divideSmallQuotient(r_, s_, r_));
+  // The scaling keeps r below 10 * s; a quotient above 9 would be taken as 0.
+  int32_t digit = static_cast<int32_t>(BigInteger::divideSmallQuotient(r_, s_, r_));
+  if (digit > 9) digit = 0;
   const int lowOrder = BigInteger::compare(r_, *mMinus_);
   const bool low = lowOk_ ? lowOrder <= 0 : lowOrder < 0;
   const bool high = reachesHigh();
@@ -278,14 +275,11 @@ int32_t DigitGenerator::nextDigitExact() {
   finished_ = true;
   if (low && !high) return digit;
   if (high && !low) return digit + 1;
-  // Both candidates are inside the interval: the nearer one, and of two
-  // equally near the even one in shortest mode (round half up otherwise).
+  // Both candidates are inside the interval: the nearer one, the upper one
+  // on a tie.
   BigInteger twice;
   BigInteger::shiftLeft(r_, 1, twice);
-  const int order = BigInteger::compare(twice, s_);
-  if (order < 0) return digit;
-  if (order > 0) return digit + 1;
-  return shortest_ && (digit & 1) == 0 ? digit : digit + 1;
+  return BigInteger::compare(twice, s_) < 0 ? digit : digit + 1;
 }
 
 }  // namespace base

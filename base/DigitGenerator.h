@@ -1,18 +1,21 @@
 // DigitGenerator: the decimal digits of a non-negative double, one at a time,
 // for the number formatter.
 //
-// Shortest mode (mode 0) gives the fewest digits that read back as the same
-// double (the rounding interval's ends count when the mantissa is even), and
-// of two equally short candidates equally near the value the even one. The
-// other modes give the exact decimal expansion of the double, ending when it
-// ends.
+// The value is split as f * 2^e with f a 53-bit mantissa for every non-zero
+// value (a subnormal's mantissa is normalised too, so its rounding interval
+// is as narrow as a normal double's). Shortest mode (mode 0) gives the fewest
+// digits inside that interval (its ends count when f is even), and of two
+// equally short candidates the nearer one, the upper on a tie. The other
+// modes scale the value by 10^precision but not the interval, so the digits
+// run about `precision` places past the shortest form and then end; the
+// formatter writes "0" for every digit asked for after the end.
 //
-// Two methods produce them. The fast one (shortest mode, non-zero values)
+// Two methods produce them. The fast one (shortest mode, normal values)
 // finds all digits at once from 128-bit products with the power-of-ten table
 // and hands them out from a small buffer. The exact one is the free-format
-// method on BigIntegers; it serves the other modes and zero, and is the
-// reference the fast one is tested against (both give the same digits for
-// every double).
+// method on BigIntegers; it serves the other modes, zero and the subnormals,
+// and is the reference the fast one is tested against (both give the same
+// digits for every normal double).
 //
 // Invariant of the exact method: value = 0.d1d2d3... * 10^k with d1 non-zero,
 // and r / s is what remains of the value below the digits produced so far
@@ -55,10 +58,11 @@ class DigitGenerator {
   DigitGenerator& operator=(const DigitGenerator&) = delete;
 
   // value: finite and non-negative (the formatter removes the sign).
-  // mode: 0 shortest, 1 fixed, 2 precision, 3 exponential.
-  void start(double value, int32_t mode);
+  // mode: 0 shortest, 1 fixed, 2 precision, 3 exponential; precision: the
+  // formatter's (fraction or significant digits), unused in mode 0.
+  void start(double value, int32_t mode, int32_t precision);
   // The same digits by the exact method alone.
-  void startExact(double value, int32_t mode);
+  void startExact(double value, int32_t mode, int32_t precision);
 
   // The next digit 0 to 9, or -1 once the last digit has been produced.
   int32_t nextDigit() {
@@ -89,7 +93,6 @@ class DigitGenerator {
   // The fast path's digits (at most 17) end the array; it has room for
   // the zeros that the digit writer may put in front of them.
   char fastDigits_[32];
-  bool shortest_ = true;
   bool lowOk_ = false;
   bool highOk_ = false;
   BigInteger r_;      // scaled remainder
@@ -97,7 +100,7 @@ class DigitGenerator {
   BigInteger mPlus_;  // scaled distance to the upper end of the rounding interval
   BigInteger mMinusStorage_;
   // The lower distance: mPlus_ itself while both distances are equal (all
-  // but the lower edge of a binade), which halves the work per digit.
+  // but the lowest mantissa of a binade), which halves the work per digit.
   BigInteger* mMinus_ = &mPlus_;
 };
 

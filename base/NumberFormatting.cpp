@@ -34,7 +34,7 @@ class Formatter {
   // leaves room for the sign in front.
   Formatter(double magnitude, int32_t mode, int32_t precision, NumberText& out)
       : text_(out.buffer() + 1), mode_(mode), precision_(precision), isZero_(magnitude == 0.0) {
-    generator_.start(magnitude, mode);
+    generator_.start(magnitude, mode, precision);
     exponent_ = generator_.decimalExponent() - 1;
     // Zero has no decimal exponent; the generator's estimate (-16) would
     // print as "0e-16". In exponential mode zero is written with exponent 0,

@@ -52,10 +52,14 @@ class NumberText {
   uint32_t length_ = 0;
 };
 
-// Mode 0 prints the fewest digits that read back as the same double (the
-// exponent form of values from 1e21 up keeps at most `precision` digits);
-// modes 1 to 3 print `precision` fraction digits (fixed, exponential) or
-// significant digits (precision). The precision must be in 0 to 21.
+// Mode 0 prints the fewest digits inside the double's rounding interval (a
+// subnormal's is as narrow as a normal double's; of two equally near
+// candidates the upper), and the exponent form of values from 1e21 up keeps
+// at most `precision` of them, cut. Modes 1 to 3 print `precision` fraction
+// digits (fixed, exponential) or significant digits (precision); digits more
+// than about `precision` places past the shortest form are "0", and fixed
+// and precision round half up on the next digit while exponential cuts. The
+// precision must be in 0 to 21.
 void doubleToString(double value, int32_t mode, int32_t precision, NumberText& out);
 
 // The integer part of a finite double in a radix from 2 to 36 (exact digits;

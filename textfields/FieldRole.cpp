@@ -30,6 +30,8 @@ void FieldRole::editorSelectAll(RichEdit* editor, bool) {
   editor->setSelection(0, editor->textLength(), kSelectNoScroll);
 }
 
+void FieldRole::editorUpdateFromVariable(RichEdit* editor) { editor->updateFromVariable(); }
+
 void FieldRole::editorFreeRenderData(RichEdit* editor) { editor->releaseDrawingCaches(); }
 
 void FieldRole::editorNodeDeleted(RichEdit* editor) { editor->forgetDisplayObject(); }

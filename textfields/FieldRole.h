@@ -29,6 +29,7 @@ class FieldRole final : public player::TextFieldHost {
   explicit FieldRole(FieldMaker& maker) : m_maker(maker) {}
 
   RichEdit* makeTextEditor(player::SObject* object) override { return m_maker.makeEditor(object); }
+  void editorUpdateFromVariable(RichEdit* editor) override;
   bool editorResize(RichEdit* editor, bool height, int32_t twips) override;
   void editorAutoSizeBounds(RichEdit* editor, player::SRECT* out) override;
   uint32_t editorFlags(RichEdit* editor) override;

@@ -11,6 +11,15 @@
 //   exponential: the first p + 1 digits of the exact value, cut, not
 //             rounded, and no exponent part for exponent 0.
 // NODE, when present, is what node itself prints for that case.
+// Cases whose digits are not node's by the formatter's own rules are left
+// out (the formatter's test has them in a hand-checked table):
+//   shortest: subnormals (their rounding interval is taken as narrow as a
+//             normal double's) and ties where node's even candidate is the
+//             lower one (the formatter takes the upper);
+//   the other modes: doubles whose digits end early, because another
+//             decimal of no more digits than the text asks for (the
+//             rounding digit included) lies within 10^-p of the double's
+//             half-gaps (the formatter's digits stop there).
 "use strict";
 const count = Number(process.argv[3] || 6000);
 const { nextWord, randomInt } = require("./seeded_random.js")(Number(process.argv[2] || 4118));
@@ -55,6 +64,64 @@ function exactDigits(x) {
   return { digits: s, exponent: s.length - 1 + e };
 }
 
+// |x| = f * 2^e with f of 53 bits (subnormals normalised too), or null for 0.
+function splitMantissa(x) {
+  const bits = bitsOf(Math.abs(x));
+  let f = bits & ((1n << 52n) - 1n);
+  let e = Number(bits >> 52n);
+  if (e !== 0) f |= 1n << 52n;
+  else if (f === 0n) return null;
+  else e = 1;
+  for (; f < 1n << 52n; --e) f <<= 1n;
+  return { f, e: e - 1075 };
+}
+
+// Whether the formatter's first n digits of |x| (from the digit of 10^E
+// down) can differ from the exact ones: a multiple of 10^(E + 1 - n) other
+// than the exact digits' own one lies in the interval of half-gaps scaled
+// by 10^-p around x (the lower half-gap is half as wide at the lowest
+// mantissa of a binade).
+function digitsEndEarly(x, p, n, E) {
+  const split = splitMantissa(x);
+  if (split === null) return false;
+  const { f, e } = split;
+  // Everything in units of 1 / (4 * 2^-e * 10^p * 10^-t), t = E + 1 - n.
+  const t = E + 1 - n;
+  let scale = 4n * 10n ** BigInt(p);
+  let twoE = 1n;
+  if (e >= 0) twoE = 2n ** BigInt(e);
+  else scale *= 2n ** BigInt(-e);
+  let grid = scale;
+  let factor = 1n;
+  if (t >= 0) grid *= 10n ** BigInt(t);
+  else factor = 10n ** BigInt(-t);
+  const value = 4n * f * twoE * 10n ** BigInt(p) * factor;
+  const high = value + 2n * twoE * factor;
+  const low = value - (f === 1n << 52n ? 1n : 2n) * twoE * factor;
+  const own = (value / grid) * grid;
+  return own + grid <= high || own - grid >= low;
+}
+
+// Whether node's shortest digits are the lower of two equally near shortest
+// candidates that both read back as x.
+function shortestTakesLowerOfTie(x, text) {
+  const [mantissa, power = "0"] = text.replace("-", "").split("e");
+  const [whole, fraction = ""] = mantissa.split(".");
+  let digits = BigInt(whole + fraction);
+  let t = Number(power) - fraction.length;  // x = digits * 10^t if exact
+  for (; digits !== 0n && digits % 10n === 0n; digits /= 10n) ++t;  // trailing zeros are no digits
+  const { f, e } = splitMantissa(x);
+  // 2 * |x| / 10^t = 2 * f * 2^e / 10^t as a fraction.
+  let num = 2n * f;
+  let den = 1n;
+  if (e >= 0) num *= 2n ** BigInt(e);
+  else den *= 2n ** BigInt(-e);
+  if (t >= 0) den *= 10n ** BigInt(t);
+  else num *= 10n ** BigInt(-t);
+  if (num % den !== 0n || (num / den) % 2n === 0n || (num / den) / 2n !== digits) return false;
+  return Number(`${digits + 1n}e${t}`) === Math.abs(x);
+}
+
 const sign = (x) => (x < 0 ? "-" : "");
 const lines = [];
 function emit(kind, x, arg, expected, nodeText) {
@@ -65,6 +132,7 @@ for (let i = 0; i < count; ++i) {
   const x = randomDouble();
   const exact = exactDigits(x);
   const p = randomInt(21);
+  const subnormal = x !== 0 && Math.abs(x) < 2 ** -1022;
 
   const s = String(x);
   let shortest = s;
@@ -73,16 +141,16 @@ for (let i = 0; i < count; ++i) {
     const digits = mantissa.replace(".", "");
     shortest = sign(x) + digits[0] + (digits.length > 1 ? "." + digits.slice(1, 15) : "") + "e" + power;
   }
-  emit("shortest", x, 15, shortest, s);
+  if (!subnormal && (x === 0 || !shortestTakesLowerOfTie(x, s))) emit("shortest", x, 15, shortest, s);
 
   const fixed = Math.abs(x) < 1e21
     ? x.toFixed(p)
     : sign(x) + BigInt(Math.abs(x)).toString() + (p ? "." + "0".repeat(p) : "");
-  emit("fixed", x, p, fixed, x.toFixed(p));
+  if (!digitsEndEarly(x, p, exact.exponent + p + 2, exact.exponent)) emit("fixed", x, p, fixed, x.toFixed(p));
 
   const q = p + 1;  // toPrecision takes 1 to 21
   const e = x === 0 ? -1 : exact.exponent;
-  if (e >= q || q - 1 - e <= 100) {
+  if ((e >= q || q - 1 - e <= 100) && !digitsEndEarly(x, q, q + 1, e)) {
     const precision = e < q ? x.toFixed(q - 1 - e) : x.toExponential(q - 1);
     emit("precision", x, q, precision, x.toPrecision(q));
   }
@@ -91,7 +159,7 @@ for (let i = 0; i < count; ++i) {
   const power = x === 0 ? 0 : exact.exponent;
   const exponential = sign(x) + digits[0] + (p ? "." + digits.slice(1) : "") +
       (power !== 0 ? "e" + (power > 0 ? "+" : "") + power : "");
-  emit("exponential", x, p, exponential, x.toExponential(p));
+  if (!digitsEndEarly(x, p, p + 1, exact.exponent)) emit("exponential", x, p, exponential, x.toExponential(p));
 
   const radix = 2 + randomInt(35);
   const whole = BigInt(Math.trunc(Math.abs(x)));

@@ -41,13 +41,9 @@ player::SRECT PlayerTextFields::toStage(text::RichEdit* field, const player::SRE
 }
 
 player::ScriptThread* PlayerTextFields::fieldTimeline(player::SObject* object) {
-  // A field's own timeline holds only its TextField object: the field
-  // lives on the timeline of the clip it is placed in.
-  if (object && object->kind() == player::kEditTextCharacter) object = object->parent();
-  for (player::SObject* node = object; node; node = node->parent()) {
-    if (node->timeline()) return node->timeline();
-  }
-  return nullptr;
+  // A field's own timeline holds only its TextField object, a button's
+  // only its button: the field lives on the timeline of the clip around.
+  return object ? object->scriptTimeline() : nullptr;
 }
 
 bool PlayerTextFields::isScriptLayer(player::SObject* object) {

@@ -57,6 +57,13 @@ bool ScriptObjectRole::scriptIsSimpleButton(gc::RCObject* object) {
   return object && dynamic_cast<SimpleButtonObject*>(object) != nullptr;
 }
 
+void ScriptObjectRole::scriptListenerCounts(gc::RCObject* object, int32_t* touch, int32_t* gesture) {
+  DisplayObject* display = displayObjectOf(object);
+  if (!display) return m_others->scriptListenerCounts(object, touch, gesture);
+  *touch = int32_t(display->countTouchRegistrations());
+  *gesture = int32_t(display->countGestureRegistrations());
+}
+
 player::SObject* ScriptObjectRole::scriptHitTestState(gc::RCObject* object) {
   auto* button = object ? dynamic_cast<SimpleButtonObject*>(object) : nullptr;
   return button ? nodeOf(button->hitTestState()) : nullptr;

@@ -38,6 +38,9 @@ class ScriptObjectRole final : public ScriptObjectRoleSeam {
   bool scriptIsSimpleButton(gc::RCObject* object) override;
   player::SObject* scriptHitArea(gc::RCObject* object) override;
   player::SObject* scriptHitTestState(gc::RCObject* object) override;
+  // The object's touch and gesture registrations, which its display list
+  // counts while it is on it.
+  void scriptListenerCounts(gc::RCObject* object, int32_t* touch, int32_t* gesture) override;
   // In local mode the up, over and down states' nodes (3), else the
   // hit-test state's (1); 0 without a SimpleButton or such a state.
   int32_t buttonStateObjects(player::SObject* button, bool localMode, player::SObject** out) override;

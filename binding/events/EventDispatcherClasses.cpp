@@ -89,6 +89,22 @@ uint32_t EventDispatcherObject::countListened(std::span<const char* const> names
   return listened;
 }
 
+uint32_t EventDispatcherObject::countRegistrations(std::span<const char* const> names) {
+  if (!m_tables) return 0;
+  uint32_t registered = 0;
+  for (const char* name : names) {
+    const Atom type = core()->internLatin1(name)->asAtom();
+    for (auto* phase : {&m_tables->capture, &m_tables->targetBubble}) {
+      for (uint32_t i = 0; i < phase->length(); ++i) {
+        if (ListenerNodeList* list = lookUp((*phase)[i], type)) registered += list->count();
+      }
+    }
+  }
+  return registered;
+}
+
+uint32_t EventDispatcherObject::countTouchRegistrations() { return countRegistrations(kTouchTypes); }
+uint32_t EventDispatcherObject::countGestureRegistrations() { return countRegistrations(kGestureTypes); }
 uint32_t EventDispatcherObject::countTouchTypesListened() { return countListened(kTouchTypes); }
 uint32_t EventDispatcherObject::countGestureTypesListened() { return countListened(kGestureTypes); }
 bool EventDispatcherObject::isTouchEventType(Atom type) const { return isOneOf(type, kTouchTypes); }

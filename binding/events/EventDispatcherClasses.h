@@ -358,6 +358,11 @@ class EventDispatcherObject : public PlayerScriptObject {
   // hasEventListener answers.
   uint32_t countTouchTypesListened();
   uint32_t countGestureTypesListened();
+  // The registrations of the touch and of the gesture types (each listener
+  // and phase once), as the display list counts them while the object is
+  // on it.
+  uint32_t countTouchRegistrations();
+  uint32_t countGestureRegistrations();
   bool isTouchEventType(Atom type) const;
   bool isGestureEventType(Atom type) const;
   // When a subtree holding the node joins a display list: the children's
@@ -387,6 +392,7 @@ class EventDispatcherObject : public PlayerScriptObject {
   bool isType(Atom type, const char* name) const;
   bool isOneOf(Atom type, std::span<const char* const> names) const;
   uint32_t countListened(std::span<const char* const> names);
+  uint32_t countRegistrations(std::span<const char* const> names);
   // The side effects that registering some types has on the player: the
   // core's uncaught-error count and the player's activate and deactivate
   // arrays (a NativeWindow keeps to its own). Counts go from 0 to 1 with

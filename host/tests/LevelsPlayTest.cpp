@@ -187,6 +187,41 @@ TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
   EXPECT_FALSE(played.quit());
 }
 
+// A movie whose first frame only sets the background colour.
+std::vector<uint8_t> colouredMovie(mw::Rgba colour) {
+  mw::Movie m(10, mw::Rect{0, 1920, 0, 1280}, 12.0);
+  m.add(mw::setBackgroundColor(colour));
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+// A movie that replaces the root in level 0 shows its own background
+// colour: the old content's colour does not hold the list against it.
+TEST(LevelsPlayColour, ARootReplacedInLevelZeroShowsTheNewBackgroundColour) {
+  HeadlessPlayer played;
+  std::string error;
+  ASSERT_TRUE(played.load(colouredMovie({0xFF, 0x00, 0x00, 0xFF}), &error)) << error;
+  ASSERT_TRUE(played.playFrame());
+  const uint32_t red = pixelAt(*played.frame(), 10, 10);
+  const std::vector<uint8_t> blueMovie = colouredMovie({0x00, 0x00, 0xFF, 0xFF});
+  played.usePlayer([&](CorePlayer& player) {
+    ScriptPlayer* root = player.requests().getLevel(nullptr, 0, false, false);
+    ASSERT_NE(root, nullptr);
+    // The new root's bytes arrive whole, as a load's stream brings them.
+    root->pushData(blueMovie.data(), int32_t(blueMovie.size()));
+    ASSERT_TRUE(root->wholeFilePresent());
+    root->checkFirstFrame();
+  });
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(played.playFrame());
+  const uint32_t shown = pixelAt(*played.frame(), 10, 10);
+  EXPECT_NE(shown, red) << "the old root's colour";
+  const uint32_t blue = pixelAt(*played.frame(), 90, 60);
+  EXPECT_EQ(shown, blue) << "the whole stage takes the new colour";
+  EXPECT_EQ(blue & 0xFFFFFF, 0x0000FFu) << std::hex << blue;
+  EXPECT_EQ(red & 0xFFFFFF, 0xFF0000u) << std::hex << red << " (bytes blue, green, red, alpha)";
+}
+
 // Each loader kind is a movie of its own class; only levels are the service's.
 TEST_F(LevelsPlay, EachLoaderKindMakesItsMovie) {
   load();

@@ -156,13 +156,16 @@ String* Methods::Namespace_get_uri(MethodEnv*, Namespace* self) { return self->u
 namespace {
 
 // The formatted text, or the RangeError of a refused argument: 1003 names
-// the radix, 1002 has no argument.
+// the radix, 1002 the precision and the bounds of its mode.
 String* numberTextOrThrow(MethodEnv* env, const NumberArgumentCheck& check, int32_t argument,
                           const base::NumberText& text) {
   AvmCore* core = env->core();
-  if (check.errorId == kRadixOutOfRange)
-    env->toplevel()->throwRangeError1(check.errorId, atomToString(core, makeIntAtom(argument)));
-  if (!check.ok()) env->toplevel()->throwRangeError(check.errorId);
+  const auto decimal = [core](int32_t value) { return core->intToString(value); };
+  if (check.errorId == kRadixOutOfRange) env->toplevel()->throwRangeError1(check.errorId, decimal(argument));
+  if (!check.ok()) {
+    env->toplevel()->throwRangeError3(check.errorId, decimal(argument), decimal(check.lowerBound),
+                                      decimal(check.upperBound));
+  }
   return core->newStringFromLatin1(text.view());
 }
 

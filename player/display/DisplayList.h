@@ -13,6 +13,7 @@
 // while nothing marked the list changed since it was stored.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "gc/roots/GCRoot.h"
@@ -161,6 +162,10 @@ class DisplayList {
   // Priority -1 always applies and is not stored; others apply only above
   // the stored one.
   void setBackgroundColor(uint32_t color, int32_t priority);
+  // The content is gone: the stored priority is back at its creation value,
+  // so the next content's first colour applies (the colour shown stays
+  // until then).
+  void resetBackgroundPriority() { m_backgroundPriority = 0; }
   // The topmost node under a view point (pixels), or none.
   SObject* hitTest(int32_t x, int32_t y, int32_t flag);
 
@@ -324,6 +329,9 @@ class DisplayList {
   uint32_t gestureListenerCount() const { return m_gestureListenerCount; }
   void countTouchListener(bool added) { step(m_touchListenerCount, added); }
   void countGestureListener(bool added) { step(m_gestureListenerCount, added); }
+  // A subtree leaving one list for another (either may be none) takes its
+  // script objects' touch and gesture registrations along.
+  static void moveListenerCounts(SObject* subtree, DisplayList* from, DisplayList* to);
 
   // Fits the frame (twips) into the view (pixels; empty: the frame's own
   // size) at quality 0 LOW, 1 MEDIUM or 2 HIGH/BEST.
@@ -418,6 +426,9 @@ class DisplayList {
     if (added) ++count;
     else if (count > 0) --count;
   }
+  static void shift(uint32_t& count, int64_t by) {
+    count = uint32_t(std::clamp<int64_t>(int64_t(count) + by, 0, UINT32_MAX));
+  }
   uint32_t m_touchListenerCount = 0;
   uint32_t m_gestureListenerCount = 0;
   void switchGpuBlending(IGPUCompositing* gpu, bool on);
@@ -432,6 +443,9 @@ class DisplayList {
   static ChainPlace findChild(SObject* parent, SObject* child);
   static void linkAt(SObject* parent, const ChainPlace& place, SObject* object);
   static void unlinkAt(SObject* parent, const ChainPlace& place);
+  // A Move record's matrix: the 3D transform of a 3D object, else the
+  // matrix with its caches recomputed.
+  void moveMatrix(SObject* object, const MATRIX& m);
   // cacheAsBitmap and filters onto the own surface.
   void applyCacheAsBitmap(SObject* object, const PlaceObjectRecord& record);
   bool applyFilters(SObject* object, const PlaceObjectRecord& record, bool moving);
@@ -454,6 +468,8 @@ class DisplayList {
   struct MergeCursor;
   bool keepsOldObject(SObject* old, SObject* fresh);
   void synchroniseKept(SObject* old, SObject* fresh);
+  // Every text field under the root reads its variable again.
+  void updateFieldsFromVariables(SObject* root);
   void releaseActiveSurface(SObject* object);
   // True when the old object could not go now and still heads the holder.
   bool removeOldObject(SObject* holder, SObject* old);

@@ -5,6 +5,9 @@
 
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
+#include "player/display/Surface.h"
+#include "player/display/geometry/Matrix3D.h"
+#include "player/movie/ClipEvents.h"
 
 namespace player {
 namespace {
@@ -78,6 +81,17 @@ void DisplayList::reset() {
     m_refs->focusObject = nullptr;
     m_refs->tabFocus = m_refs->savedTabFocus = nullptr;
     m_refs->textFocus = m_refs->focusButton = nullptr;
+    // No rebuild stays open: the detached old children are left to the
+    // collector.
+    m_refs->rebuildScratch = nullptr;
+    gc::PointerList<SObject*>& stack = m_refs->buildStack;
+    for (uint32_t i = 0; i < stack.length(); ++i) stack.set(i, nullptr);
+    stack.truncate(0);
+  }
+  m_textPlacedInRebuild = 0;
+  if (SObject* r = root()) {
+    r->freeSubtreeRenderData(false);
+    relinkTargets(r);
   }
 }
 
@@ -205,7 +219,7 @@ SObject* DisplayList::placeObject(SObject* parent, const PlaceObjectRecord& reco
   }
   object->setFlags(flags);
   object->setCharacter(character);
-  object->setMatrix(record.matrix);
+  object->setPlacedMatrix(record.matrix);
   object->setDepth(record.depth);
   object->setRatio(record.ratio);
   if (record.scriptObject) object->setScriptObject(record.scriptObject);
@@ -229,9 +243,11 @@ SObject* DisplayList::placeObject(SObject* parent, const PlaceObjectRecord& reco
 
 void DisplayList::placeKindStep(SObject* object, const PlaceObjectRecord& record, bool actionScript3) {
   const int32_t version = m_player->treeRole().movieVersionOf(record.character->movie);
-  const auto startTimeline = [&] {
-    if (ScriptThread* timeline = m_player->treeRole().makeTimeline(object, record))
-      object->setTimeline(timeline);
+  // The node's own timeline, or none (it keeps its parent's).
+  const auto startTimeline = [&]() -> ScriptThread* {
+    ScriptThread* timeline = m_player->treeRole().makeTimeline(object, record);
+    if (timeline) object->setTimeline(timeline);
+    return timeline;
   };
   switch (object->kind()) {
     case kShapeCharacter:
@@ -260,11 +276,18 @@ void DisplayList::placeKindStep(SObject* object, const PlaceObjectRecord& record
       return;
     }
     case kSpriteCharacter:
-    case kLoadedMovieRoot:
-      startTimeline();
+    case kLoadedMovieRoot: {
+      ScriptThread* own = startTimeline();
+      // A classic sprite placed with clip actions hears initialize, then
+      // load: its frames are all there once its definition is read.
+      if (own && record.clipActions && !actionScript3 && object->kind() == kSpriteCharacter) {
+        m_player->timelineRole().dispatchClipEvent(own, kClipEventInitialize, false);
+        m_player->timelineRole().dispatchClipEvent(own, kClipEventLoad, false);
+      }
       announceUnlessRebuilding(object);
-      if (object->timeline()) m_player->treeRole().enterFirstFrame(object->timeline());
+      if (own) m_player->treeRole().enterFirstFrame(own);
       return;
+    }
     case kEditTextCharacter:
       object->createTextEditor();
       if (openRebuild() && objectIsAncestor(object, openRebuild())) m_textPlacedInRebuild = 1;
@@ -286,6 +309,19 @@ void DisplayList::placeKindStep(SObject* object, const PlaceObjectRecord& record
   }
 }
 
+void DisplayList::moveMatrix(SObject* object, const MATRIX& m) {
+  // A 3D object takes the record's matrix as its 3D transform, with a z
+  // scale of 1; its 2D matrix stays.
+  if (object->has3DTransform()) {
+    SurfaceThreeD* state = object->props().surface->m_surface3D.get();
+    matrix3DFrom2D(&state->matrix, m, 1.0f);
+    state->transformChanged = 1;
+    state->decompositionValid = 0;
+    return;
+  }
+  object->setPlacedMatrix(m);
+}
+
 SObject* DisplayList::moveObject(SObject* parent, const PlaceObjectRecord& record) {
   SObject* object = findDepth(parent, record.depth).child;
   if (!object || object->depth() != record.depth || object->hasFlag(kNotTimelineControlled)) return nullptr;
@@ -295,7 +331,7 @@ SObject* DisplayList::moveObject(SObject* parent, const PlaceObjectRecord& recor
     const auto scripted = [](int32_t kind) { return kind == kSpriteCharacter || kind == kButtonCharacter; };
     if (from == to || (!scripted(from) && !scripted(to))) object->setCharacter(record.character);
   }
-  if (record.flags & kPlaceHasMatrix) object->setMatrix(record.matrix);
+  if (record.flags & kPlaceHasMatrix) moveMatrix(object, record.matrix);
   if (record.flags & kPlaceHasColorTransform) object->setColorTransform(record.colorTransform);
   if (record.flags & kPlaceHasRatio) object->setRatio(record.ratio);
   if (record.flags & kPlaceHasBlendMode) object->setBlendMode(record.blendMode);
@@ -402,8 +438,27 @@ void DisplayList::dispatchRemoved(SObject* object) {
 
 void DisplayList::relinkTargets(SObject* object) {
   if (SObject* parent = object->parent()) object->setTargetSurface(parent->childTargetSurface());
+  // The own surface draws for the list the object now belongs to (none
+  // off the list).
+  if (coreplayer::Surface* surface = object->props().surface)
+    surface->m_displayList = object->getDisplayList();
   if (object->kind() == kEditTextCharacter || object->kind() == kTextLineCharacter) m_deviceTextFlags[1] = 1;
   for (SObject* child = object->firstChild(); child; child = child->nextSibling()) relinkTargets(child);
+}
+
+void DisplayList::moveListenerCounts(SObject* subtree, DisplayList* from, DisplayList* to) {
+  if (from == to) return;
+  int32_t touch = 0, gesture = 0;
+  subtree->countSubtreeListeners(&touch, &gesture);
+  if (touch == 0 && gesture == 0) return;
+  if (from) {
+    shift(from->m_touchListenerCount, -int64_t(touch));
+    shift(from->m_gestureListenerCount, -int64_t(gesture));
+  }
+  if (to) {
+    shift(to->m_touchListenerCount, touch);
+    shift(to->m_gestureListenerCount, gesture);
+  }
 }
 
 bool DisplayList::removeObject(SObject* object, bool dispatchEvents) {
@@ -433,6 +488,9 @@ bool DisplayList::removeObject(SObject* object, bool dispatchEvents) {
   object->setParent(nullptr);
   object->setFlags(kNotOnList);
   object->setNextSibling(nullptr);
+  // Off the list the subtree draws into the object's own surface, which
+  // belongs to no list.
+  if (coreplayer::Surface* surface = object->props().surface) surface->m_displayList = nullptr;
   object->setTargetSurface(object->props().surface);
   relinkTargets(object);
   if (!oldList) return true;
@@ -444,18 +502,24 @@ bool DisplayList::removeObject(SObject* object, bool dispatchEvents) {
   for (bool secondary : {false, true}) {
     if (inSubtree(oldList->tracker(secondary).tracked(), object)) oldList->tracker(secondary).empty();
   }
+  moveListenerCounts(object, oldList, nullptr);
   return true;
 }
 
 void DisplayList::insertChildAt(SObject* parent, SObject* object, int32_t index, bool dispatchEvents) {
   if (!parent || !object) return;
+  // A node on no parent counts on no list, whatever target it kept.
+  DisplayList* oldList = nullptr;
   if (SObject* old = object->parent()) {
     if (!findChild(old, object).child) return;
     if (dispatchEvents && old != parent && object->getScriptObject()) dispatchRemoved(object);
     // Listeners may have moved the node: it is found again.
     if ((old = object->parent())) {
       ChainPlace place = findChild(old, object);
-      if (place.child) unlinkAt(old, place);
+      if (place.child) {
+        unlinkAt(old, place);
+        oldList = object->getDisplayList();
+      }
     }
   }
   // Whether the child array still matches the chain (a removal before
@@ -470,7 +534,11 @@ void DisplayList::insertChildAt(SObject* parent, SObject* object, int32_t index,
   object->setParent(parent);
   object->clearFlags(kNotOnList);
   object->setDepth(kScriptDepth);
+  // 3D objects of the subtree and the nearest 3D ancestor above it make
+  // the nodes between them 3D.
+  object->propagate3DChange(object->find3DAncestor());
   relinkTargets(object);
+  moveListenerCounts(object, oldList, object->getDisplayList());
   object->invalidate(kChanged);
   object->setFlags(kNotTimelineControlled | kRedrawWhole);
   // linkAt marked the chain changed; a child array that was current takes

@@ -33,7 +33,7 @@ bool transformsEqual(const SObject* a, const SObject* b) {
 // The old object takes the fresh one's matrix and colour transform.
 void takeTransform(SObject* old, const SObject* fresh) {
   old->invalidate(kChanged);
-  old->setMatrix(fresh->matrix());
+  old->setPlacedMatrix(fresh->matrix());
   old->setColorTransform(fresh->props().colorTransform);
 }
 
@@ -181,6 +181,26 @@ void DisplayList::synchroniseKept(SObject* old, SObject* fresh) {
   }
 }
 
+void DisplayList::updateFieldsFromVariables(SObject* root) {
+  // Reading a variable may run script that changes the tree or collects:
+  // the fields are gathered first, their weak references in collected
+  // storage that the stack keeps, and each is asked only while it lives.
+  gc::PointerList<gc::GCWeakRef*> fields(m_gc);
+  const auto gather = [&fields](auto& self, SObject* object) -> void {
+    for (SObject* child = object->firstChild(); child; child = child->nextSibling()) {
+      if (child->kind() == kEditTextCharacter && child->props().textEditor)
+        fields.add(gc::GC::getWeakRef(child));
+      self(self, child);
+    }
+  };
+  gather(gather, root);
+  for (uint32_t i = 0; i < fields.length(); ++i) {
+    auto* field = static_cast<SObject*>(fields[i]->get());
+    if (!field) continue;
+    if (RichEdit* editor = field->props().textEditor) m_player->fieldRole().editorUpdateFromVariable(editor);
+  }
+}
+
 void DisplayList::finishRebuild() {
   SObject* root = openRebuild();
   if (!root) {
@@ -255,8 +275,9 @@ void DisplayList::finishRebuild() {
     if (holder->firstChild() == old) cursor.takeFrom(holder);
     first = false;
   }
-  // Text fields placed by the replay take their variables' values once the
-  // focus logic that reads them is there; the mark is cleared with the merge.
+  // A replay that placed text fields has every field under the root read
+  // its variable again, kept ones too, once the chain is whole.
+  if (m_textPlacedInRebuild) updateFieldsFromVariables(root);
   m_textPlacedInRebuild = 0;
   popRebuild();
   m_refs->mergeHolder = outerHolder;

@@ -215,6 +215,15 @@ int32_t SObject::movieVersion() const {
   return m_timeline ? host()->timelineRole().timelineMovieVersion(m_timeline) : 10;
 }
 
+ScriptThread* SObject::scriptTimeline() const {
+  if (movieVersion() <= 5) return m_timeline;
+  for (const SObject* p = this; p; p = p->m_parent) {
+    if (p->m_timeline && p->m_kind != kButtonCharacter && p->m_kind != kEditTextCharacter)
+      return p->m_timeline;
+  }
+  return nullptr;
+}
+
 void SObject::setMatrix(const MATRIX& m) {
   m_matrix = m;
   if (movieVersion() <= 8) return;

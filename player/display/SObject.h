@@ -237,6 +237,10 @@ class SObject : public gc::GCFinalizedTracedObject {
   // collected while nothing else holds its script object.
   void setWeakScriptObject(gc::RCObject* object);
   int32_t movieVersion() const;
+  // The timeline the object's scripts act in: up to version 5 its own; from
+  // version 6 that of the first node from it upwards that has a timeline
+  // and is neither a button nor a text field (none when there is none).
+  ScriptThread* scriptTimeline() const;
   void setMatrix(const MATRIX& m);
   // Brings the matrix to the float or the fixed form in place; it keeps
   // its meaning and the cached scale and rotation stay.
@@ -245,6 +249,12 @@ class SObject : public gc::GCFinalizedTracedObject {
   // bounds walk that puts the old one back.
   void setMatrixPlain(const MATRIX& m) { m_matrix = m; }
   void refreshScaleRotation();
+  // A placement's matrix (a record's, a Move's): stored as given, then the
+  // caches recomputed in the player's form.
+  void setPlacedMatrix(const MATRIX& m) {
+    m_matrix = m;
+    refreshScaleRotation();
+  }
   void setScaleRotationSize(int32_t property, double value);
   // textChanged (when given) receives whether a text field's scroll
   // position changed.

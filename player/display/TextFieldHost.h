@@ -63,6 +63,8 @@ class TextFieldHost {
 
   // The text-field editor made for a node (collected).
   virtual RichEdit* makeTextEditor(SObject* /*object*/) { return nullptr; }
+  // The field shows its variable's value again.
+  virtual void editorUpdateFromVariable(RichEdit* /*editor*/) {}
 
   // The editor's layout-pending byte is cleared.
   virtual void editorClearLayoutPending(RichEdit* /*editor*/) {}

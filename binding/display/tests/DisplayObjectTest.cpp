@@ -9,6 +9,7 @@
 
 #include "base/MathUtils.h"
 #include "binding/core/PlayerErrorIds.h"
+#include "binding/display/ScriptObjectRole.h"
 #include "binding/display/tests/DisplayFixture.h"
 #include "library/player/playerAbc/system/AccessibilityClasses.h"
 #include "player/security/SecurityContext.h"
@@ -455,6 +456,16 @@ TEST_F(DisplayTest, TouchAndGestureListenersAreCountedOnTheList) {
     EXPECT_TRUE(add(away, "touchBegin", a));
     EXPECT_EQ(list->touchListenerCount(), 3u);
     EXPECT_EQ(list->gestureListenerCount(), 1u);
+    // What the display role tells the list an object takes along when it
+    // leaves or brings when it joins: its own registrations, wherever it is.
+    ScriptObjectRole role;
+    int32_t touch = -1, gesture = -1;
+    role.scriptListenerCounts(d, &touch, &gesture);
+    EXPECT_EQ(touch, 3);
+    EXPECT_EQ(gesture, 1);
+    role.scriptListenerCounts(away, &touch, &gesture);
+    EXPECT_EQ(touch, 1);
+    EXPECT_EQ(gesture, 0);
     EXPECT_TRUE(remove(d, "touchTap", b));
     EXPECT_FALSE(remove(d, "touchTap", b));
     EXPECT_FALSE(remove(d, "gesturePan", a));

@@ -16,6 +16,9 @@
 #include "gc/tests/GCFixture.h"
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
+#include "player/display/Surface.h"
+#include "player/display/geometry/Matrix3D.h"
+#include "player/movie/ClipEvents.h"
 #include "player/display/tests/CountedScript.h"
 #include "render/filters/Filters.h"
 
@@ -112,6 +115,21 @@ class TreeHost : public CombinedDisplayHost {
   }
 
   int32_t effectiveVersion = 10;
+  bool isVersion8OrLater() const override { return version8OrLater; }
+  bool version8OrLater = true;
+  // Each node with a script object has one touch and two gesture
+  // registrations.
+  void scriptListenerCounts(gc::RCObject*, int32_t* touch, int32_t* gesture) override {
+    *touch = 1;
+    *gesture = 2;
+  }
+  void dispatchClipEvent(ScriptThread* t, uint32_t event, bool) override { clipEvents.push_back({t, event}); }
+  std::vector<std::pair<ScriptThread*, uint32_t>> clipEvents;
+  // Fields get a stand-in editor; their variable reads are counted.
+  RichEdit* makeTextEditor(SObject*) override { return reinterpret_cast<RichEdit*>(&editorStandIn); }
+  void editorUpdateFromVariable(RichEdit*) override { ++variableReads; }
+  int editorStandIn = 0;
+  int variableReads = 0;
   SObject* focusedObject() override { return focused; }
   void editorFocusState(RichEdit*, const char** variableName, int32_t values[5]) override {
     *variableName = focusVariable;
@@ -254,6 +272,132 @@ TEST_F(DisplayListTreeTest, MoveRecordsKeepOrReplaceTheCharacter) {
   PlaceObjectRecord empty;
   empty.depth = 77;
   EXPECT_EQ(list.moveObject(root(), empty), nullptr);
+}
+
+TEST_F(DisplayListTreeTest, PlacementsAndMovesRecomputeTheCachesInThePlayersForm) {
+  for (bool v8 : {false, true}) {
+    host.version8OrLater = v8;
+    SObject* outer = place(root(), character(kSpriteCharacter, 6), v8 ? 20 : 10);
+    PlaceObjectRecord record;
+    record.character = character(kSpriteCharacter, 6);
+    record.depth = 1;
+    record.matrix = {0x8000, 0, 0, 0x18000, 0, 0, kFixedForm};
+    SObject* inner = list.placeObject(outer, record);
+    EXPECT_EQ(matrixIsFloat(inner->matrix()), v8);
+    EXPECT_EQ(inner->xScale(), 50.0) << v8;
+    EXPECT_EQ(inner->yScale(), 150.0) << v8;
+    EXPECT_EQ(inner->rotation(), 0.0) << v8;
+    // A Move turns it a quarter: the caches follow in the player's form.
+    PlaceObjectRecord move;
+    move.flags = kPlaceMove | kPlaceHasMatrix;
+    move.depth = 1;
+    move.matrix = {0, 0x10000, -0x10000, 0, 0, 0, kFixedForm};
+    ASSERT_EQ(list.moveObject(outer, move), inner);
+    EXPECT_EQ(matrixIsFloat(inner->matrix()), v8);
+    EXPECT_EQ(inner->xScale(), 100.0) << v8;
+    EXPECT_EQ(inner->rotation(), 90.0) << v8;
+    // A rebuild keeps the sprite, which takes its twin's matrix likewise.
+    list.pushBuildTarget(outer);
+    record.matrix = {0x30000, 0, 0, 0x10000, 0, 0, kFixedForm};
+    list.placeObject(outer, record);
+    list.finishRebuild();
+    ASSERT_EQ(outer->firstChild(), inner);
+    EXPECT_EQ(inner->xScale(), 300.0) << v8;
+    EXPECT_EQ(inner->rotation(), 0.0) << v8;
+  }
+}
+
+TEST_F(DisplayListTreeTest, AClassicSpriteWithClipActionsHearsInitializeThenLoad) {
+  static const uint8_t kActions[] = {0, 0};
+  struct Case {
+    const char* name;
+    bool actions, actionScript3;
+    int32_t kind;
+    size_t events;
+  } cases[] = {
+      {"clip actions", true, false, kSpriteCharacter, 2},
+      {"no clip actions", false, false, kSpriteCharacter, 0},
+      {"a script movie", true, true, kSpriteCharacter, 0},
+      {"a shape", true, false, kShapeCharacter, 0},
+  };
+  int32_t depth = 1;
+  for (const Case& c : cases) {
+    host.clipEvents.clear();
+    PlaceObjectRecord record;
+    record.character = character(c.kind, 6, c.actionScript3);
+    record.depth = depth++;
+    if (c.actions) {
+      record.clipActions = kActions;
+      record.clipActionsLength = sizeof kActions;
+    }
+    SObject* placed = list.placeObject(root(), record);
+    ASSERT_NE(placed, nullptr) << c.name;
+    ASSERT_EQ(host.clipEvents.size(), c.events) << c.name;
+    if (!c.events) continue;
+    EXPECT_EQ(host.clipEvents[0], std::make_pair(placed->timeline(), uint32_t(kClipEventInitialize)));
+    EXPECT_EQ(host.clipEvents[1], std::make_pair(placed->timeline(), uint32_t(kClipEventLoad)));
+  }
+}
+
+TEST_F(DisplayListTreeTest, ScriptInsertionGivesOwnSurfacesTheListAndLinks3DNodes) {
+  SObject* cached = place(nullptr, character(kSpriteCharacter), 0);
+  coreplayer::Surface* surface = cached->ensureOwnSurface();
+  ASSERT_EQ(surface->m_displayList, nullptr) << "made off the list";
+  list.insertChildAt(root(), cached, 0, false);
+  EXPECT_EQ(surface->m_displayList, &list);
+  list.removeObject(cached, false);
+  EXPECT_EQ(surface->m_displayList, nullptr);
+  EXPECT_EQ(cached->getDisplayList(), nullptr);
+  // A 3D object inserted below a 3D container's plain child makes that
+  // child 3D as well.
+  SObject* container = place(root(), character(kSpriteCharacter), 2);
+  container->enable3D();
+  SObject* between = place(container, character(kSpriteCharacter), 1);
+  SObject* turned = place(nullptr, character(kSpriteCharacter), 0);
+  turned->enable3D();
+  ASSERT_FALSE(between->has3DTransform());
+  list.insertChildAt(between, turned, 0, false);
+  EXPECT_TRUE(between->has3DTransform());
+}
+
+TEST_F(DisplayListTreeTest, AMoveGivesA3DObjectItsTransform) {
+  SObject* object = place(root(), character(kSpriteCharacter), 1);
+  object->enable3D();
+  ASSERT_TRUE(object->has3DTransform());
+  const MATRIX placed = object->matrix();
+  SurfaceThreeD* state = object->props().surface->m_surface3D.get();
+  state->transformChanged = 0;
+  PlaceObjectRecord move;
+  move.flags = kPlaceMove | kPlaceHasMatrix;
+  move.depth = 1;
+  move.matrix = {0x20000, 0, 0, 0x10000, 100, 40, kFixedForm};
+  ASSERT_EQ(list.moveObject(root(), move), object);
+  Matrix3D expected;
+  matrix3DFrom2D(&expected, move.matrix, 1.0f);
+  EXPECT_EQ(std::memcmp(&state->matrix, &expected, sizeof expected), 0);
+  EXPECT_EQ(state->transformChanged, 1);
+  EXPECT_EQ(std::memcmp(&object->matrix(), &placed, sizeof placed), 0) << "the 2D matrix stays";
+  EXPECT_TRUE(object->has3DTransform());
+}
+
+TEST_F(DisplayListTreeTest, ASubtreeTakesItsListenerCountsFromListToList) {
+  SObject* parent = scriptSprite(root(), 1);
+  SObject* child = scriptSprite(parent, 1);
+  EXPECT_EQ(list.touchListenerCount(), 0u) << "placing counts nothing: the objects register";
+  list.removeObject(parent, false);
+  list.countTouchListener(true);  // another object's
+  list.insertChildAt(root(), parent, 0, false);
+  EXPECT_EQ(list.touchListenerCount(), 3u);
+  EXPECT_EQ(list.gestureListenerCount(), 4u);
+  // Within the list nothing changes; leaving it takes the subtree's away.
+  list.insertChildAt(root(), child, 0, false);
+  EXPECT_EQ(list.touchListenerCount(), 3u);
+  list.removeObject(parent, false);
+  EXPECT_EQ(list.touchListenerCount(), 2u);
+  EXPECT_EQ(list.gestureListenerCount(), 2u);
+  list.removeObject(child, false);
+  EXPECT_EQ(list.touchListenerCount(), 1u);
+  EXPECT_EQ(list.gestureListenerCount(), 0u);
 }
 
 TEST_F(DisplayListTreeTest, CacheAsBitmapAndFiltersOntoTheOwnSurface) {
@@ -753,6 +897,45 @@ TEST_F(DisplayListTreeTest, RebuildCarriesAnUnloadingSpriteAndToleratesEmptyEntr
   EXPECT_EQ(list.openRebuild(), nullptr);
   list.finishRebuild();
   EXPECT_EQ(dump(root()), "M1@-3 M2@4");
+}
+
+TEST_F(DisplayListTreeTest, ARebuildThatPlacedFieldsHasEveryFieldReadItsVariable) {
+  SObject* shape = place(root(), character(kShapeCharacter, 6), 1);
+  list.pushBuildTarget(root());
+  place(root(), shape->character(), 1);
+  list.finishRebuild();
+  EXPECT_EQ(root()->firstChild(), shape);
+  EXPECT_EQ(host.variableReads, 0) << "no field placed: none reads";
+  list.removeObjectAtDepth(root(), 1);
+  SObject* kept = place(root(), character(kEditTextCharacter, 6), 3);
+  place(root(), character(kEditTextCharacter, 6), 5);
+  // The replay places the twin of the first field only; the merge keeps the
+  // old one, removes the other, and the field left reads its variable once.
+  list.pushBuildTarget(root());
+  place(root(), kept->character(), 3);
+  list.finishRebuild();
+  EXPECT_EQ(root()->firstChild(), kept);
+  EXPECT_EQ(kept->nextSibling(), nullptr);
+  EXPECT_EQ(host.variableReads, 1);
+  EXPECT_FALSE(list.m_textPlacedInRebuild);
+}
+
+TEST_F(DisplayListTreeTest, AResetClosesAnOpenRebuildAndKeepsTheTree) {
+  SObject* shape = place(root(), character(kShapeCharacter), 1);
+  list.pushBuildTarget(root());
+  ASSERT_EQ(list.openRebuild(), root());
+  place(root(), character(kEditTextCharacter, 6), 2);
+  ASSERT_TRUE(list.m_textPlacedInRebuild);
+  list.reset();
+  EXPECT_EQ(list.openRebuild(), nullptr);
+  EXPECT_FALSE(list.m_textPlacedInRebuild);
+  // Placing announces again, and a later merge finds nothing open.
+  SObject* sprite = place(root(), character(kSpriteCharacter, 9), 3);
+  EXPECT_TRUE(sprite->hasFlag(kAnnounced));
+  list.finishRebuild();
+  // The detached old shape stays out of the chain.
+  EXPECT_EQ(dump(root()), "X2@2 M3@3");
+  EXPECT_NE(root()->firstChild(), shape);
 }
 
 TEST_F(DisplayListTreeTest, SavedTextFocusCopiesTheFocusedEditorAndClears) {

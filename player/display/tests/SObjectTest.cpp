@@ -46,6 +46,9 @@ class FakeHost : public CombinedDisplayHost {
   void markTreeChanged(DisplayList*) override { ++treeChanges; }
   bool atomToBoolean(uintptr_t value) override { return value != 0; }
   void markSurfacesInUse() override { surfacesInUse = true; }
+  // Every script object is in button mode; classic strings are their texts.
+  bool scriptButtonMode(gc::RCObject*) override { return true; }
+  uintptr_t classicString(const char* text) override { return reinterpret_cast<uintptr_t>(text); }
   int32_t setSurfaceFilters(coreplayer::Surface*, uintptr_t array) override { return int32_t(array); }
 
   static FakeTimeline* timeline(ScriptThread* t) { return reinterpret_cast<FakeTimeline*>(t); }
@@ -170,6 +173,32 @@ TEST_F(SObjectTest, MovieVersionAndActionScript3Flag) {
   EXPECT_FALSE(bare->hasFlag(kActionScript3Timeline));
 }
 
+TEST_F(SObjectTest, ScriptsActInTheTimelineOfTheNearestClip) {
+  for (int32_t version : {5, 6}) {
+    CharacterDefinition spriteCharacter{}, buttonCharacter{}, fieldCharacter{};
+    spriteCharacter.init(nullptr, 1, kSpriteCharacter, 0);
+    buttonCharacter.init(nullptr, 2, kButtonCharacter, 0);
+    fieldCharacter.init(nullptr, 3, kEditTextCharacter, 0);
+    SObject* sprite = node(version);
+    sprite->setCharacter(&spriteCharacter);
+    SObject* button = node(version);
+    button->setCharacter(&buttonCharacter);
+    button->setParent(sprite);
+    SObject* field = node(version);
+    field->setCharacter(&fieldCharacter);
+    field->setParent(button);
+    // From version 6 the button's and the field's own timelines are passed
+    // over; up to version 5 an object's scripts act in its own.
+    EXPECT_EQ(field->scriptTimeline(), version >= 6 ? sprite->timeline() : field->timeline()) << version;
+    EXPECT_EQ(sprite->scriptTimeline(), sprite->timeline()) << version;
+    SObject* lone = node(version);
+    lone->setCharacter(&fieldCharacter);
+    EXPECT_EQ(lone->scriptTimeline(), version >= 6 ? nullptr : lone->timeline()) << version;
+    field->setParent(nullptr);
+    button->setParent(nullptr);
+  }
+}
+
 TEST_F(SObjectTest, ScriptObjectLinkIsCountedOrWeak) {
   auto* script = new (gc) CountedScript();
   SObject* object = node();
@@ -292,6 +321,39 @@ TEST_F(SObjectTest, BlendModeFromValueSetsTheScriptFlagFromVersion9) {
     EXPECT_EQ(object->hasFlag(kNotTimelineControlled), c.scriptFlag) << c.version << " " << c.value;
     EXPECT_EQ(object->hasFlag(kChanged), c.mode != 1) << c.version << " " << c.value;
   }
+}
+
+TEST_F(SObjectTest, ButtonBehaviourAndScriptValuesByKind) {
+  CharacterDefinition shapeCharacter{}, spriteCharacter{};
+  shapeCharacter.init(nullptr, 1, kShapeCharacter, 0);
+  spriteCharacter.init(nullptr, 2, kSpriteCharacter, 0);
+  auto* script = new (gc) CountedScript();
+  SObject* shape = node();
+  shape->setCharacter(&shapeCharacter);
+  shape->setScriptObject(script);
+  SObject* sprite = node();
+  sprite->setCharacter(&spriteCharacter);
+  EXPECT_FALSE(shape->actsAsButton()) << "a shape never acts as a button";
+  EXPECT_FALSE(sprite->actsAsButton()) << "no button events, no script object";
+  EXPECT_FALSE(sprite->trackAsMenu()) << "no trackAsMenu variable";
+  sprite->setScriptObject(script);
+  EXPECT_TRUE(sprite->actsAsButton());
+  struct Case {
+    uint8_t mode;
+    const char* name;  // none: the result is left alone
+  } cases[] = {{0, nullptr}, {1, "normal"}, {3, "multiply"}, {14, "hardlight"}, {15, nullptr}};
+  for (const Case& c : cases) {
+    shape->setBlendMode(c.mode);
+    uintptr_t result = 7;
+    shape->blendModeName(&result);
+    if (c.name) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(result), c.name) << int(c.mode);
+    } else {
+      EXPECT_EQ(result, 7u) << int(c.mode);
+    }
+  }
+  shape->setScriptObject(nullptr);
+  sprite->setScriptObject(nullptr);
 }
 
 TEST_F(SObjectTest, InvalidateMarksAncestorsUpToTheFirstMarkedOne) {
