@@ -24,6 +24,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   display.textFields().setPlayer(&player);
   display.textFields().setQuitRequest([this] { side->setQuitRequest(); });
   display.raster().ramps = &ramps;
+  display.raster().quit = [this] { side->setQuitRequest(); };
   display.raster().edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
   display.makeDefaultProps(collector);
   m_list = std::make_unique<player::DisplayList>(&display.raster());

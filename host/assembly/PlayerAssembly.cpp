@@ -452,6 +452,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   seams.clock = p.driver.clock;
   seams.movies = &services;
   seams.timelineFrames = &services.display.timelines();
+  seams.render = &services.display.playerRender();
   seams.displayLists = &services;
   seams.classicNames = &services.classicNames;
   seams.scriptEvents = p.options.scriptEvents ? p.options.scriptEvents : &p.coreEvents;

@@ -28,6 +28,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/FocusRole.h"
 #include "player/core/HitRole.h"
+#include "player/core/PlayerRender.h"
 #include "player/core/PlayerRole.h"
 #include "player/core/RenderRole.h"
 #include "player/core/SpriteTimelines.h"
@@ -44,6 +45,18 @@
 #include "textfields/FieldRole.h"
 
 namespace host {
+
+// The tick's care of the list's bitmap cache: it counts the played frames
+// that stamp its entries' use, and its purge on a free-memory request.
+class BitmapCacheTicks final : public player::PlayerRender {
+ public:
+  explicit BitmapCacheTicks(player::BitmapCache& cache) : m_cache(cache) {}
+  void countBitmapCacheFrame() override { m_cache.nextFrame(); }
+  void purgeBitmapCache() override { m_cache.purgeAll(-1); }
+
+ private:
+  player::BitmapCache& m_cache;
+};
 
 // The timelines of the placed sprites: each plays its sprite's own tags
 // under the sprite's node. The root timeline plays first each frame, then
@@ -93,7 +106,10 @@ class SpriteTimelines : public player::DisplayRoles {
   // The list's view while it lives (null: none).
   void setView(coreplayer::View* view) { m_focus.view = view; }
   // The one movie played.
-  void setRootMovie(const player::ScriptPlayer* movie) { m_player.rootMovie = movie; }
+  void setRootMovie(const player::ScriptPlayer* movie) {
+    m_player.rootMovie = movie;
+    m_surface.raster.rootMovie = movie;
+  }
   // The layout core's lock (none: outlines load unlocked).
   void setFontEngineLock(cts::CoreLock* lock) { m_content.setFontEngineLock(lock); }
   // The process mix's starter of button sounds.
@@ -123,6 +139,8 @@ class SpriteTimelines : public player::DisplayRoles {
   velmora::PlayerAvmCore* scriptCore() const { return m_scriptRole->liveCore(); }
 
   player::SpriteTimelines& timelines() { return m_timelines; }
+  // What the player's tick does for the renderer's caches.
+  player::PlayerRender& playerRender() { return m_cacheTicks; }
   // The list's root, the Stage's node, and the root movie's node under it, while the list lives.
   player::SObject* stageNode() const { return m_timelines.stageNode(); }
   player::SObject* movieRoot() const { return m_timelines.movieRoot(); }
@@ -141,6 +159,7 @@ class SpriteTimelines : public player::DisplayRoles {
   player::HitRole m_hit{*m_neighbours};
   player::ContentRole m_content{*m_neighbours};
   player::RenderRole m_render{m_surface};
+  BitmapCacheTicks m_cacheTicks{m_surface.bitmaps};
   player::NeighbourScriptObjects m_neighbourScripts{*m_neighbours};
   std::unique_ptr<velmora::ScriptObjectRoleSeam> m_scriptRole =
       velmora::makeScriptObjectRole(&m_neighbourScripts);

@@ -162,6 +162,52 @@ TEST(SurfacePlay, EmptyBoundsGiveAZeroSizedBitmapAndNoCanvas) {
   });
 }
 
+// The player's tick counts every played frame in the list's bitmap cache,
+// whose entries it stamps with the frame of their last use.
+TEST(SurfacePlay, PlayedFramesAdvanceTheBitmapCachesFrameCount) {
+  HeadlessPlayer played;
+  start(played, {});
+  uint32_t before = 0;
+  played.inspectStage([&](DisplayList& list) {
+    before = host::rootMovieNode(list)->host()->surfaceRole().bitmapCache()->frameCount;
+  });
+  ASSERT_TRUE(played.playFrame());
+  ASSERT_TRUE(played.playFrame());
+  played.inspectStage([&](DisplayList& list) {
+    EXPECT_GE(host::rootMovieNode(list)->host()->surfaceRole().bitmapCache()->frameCount, before + 2);
+  });
+}
+
+// An edge without a fill reaching the list's rasterizer is corrupt shape
+// data: the player quits.
+TEST(SurfacePlay, AnEdgeWithoutAFillMakesThePlayerQuit) {
+  HeadlessPlayer played;
+  start(played, {});
+  ASSERT_FALSE(played.quit());
+  played.inspectStage([&](DisplayList& list) {
+    render::REdge corrupt{};
+    corrupt.y2 = 8;
+    list.m_raster.resetBatch();
+    list.m_raster.addEdges(&corrupt);
+    list.m_raster.resetBatch();
+  });
+  played.playFrame();
+  EXPECT_TRUE(played.quit());
+}
+
+// The list's rasterizer takes the root movie's version: up to version 7 it
+// stacks at most 12 colours over a span of whole rows, from 8 on 24.
+TEST(SurfacePlay, TheRasterizerFollowsTheRootMoviesVersion) {
+  for (const auto& [version, limit] : {std::pair{7, 12}, std::pair{8, 24}, std::pair{10, 24}}) {
+    HeadlessPlayer played;
+    start(played, {.version = uint8_t(version)});
+    played.inspectStage([&](DisplayList& list) {
+      EXPECT_EQ(list.m_raster.player()->effectiveMovieVersion(), version);
+      EXPECT_EQ(list.m_raster.m_wholeRowColorLimit, limit) << version;
+    });
+  }
+}
+
 // A 20-pixel square: its device bounds are 80 units wide up to version 8
 // and grow by half a pixel at the right and lower edges from version 9 on.
 TEST(SurfacePlay, VersionEightBitmapsHaveAnExtraColumnAndRow) {

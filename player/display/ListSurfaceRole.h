@@ -10,6 +10,7 @@
 // as long as the role, which outlives the collector and so every surface.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -21,6 +22,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SubDisp.h"
 #include "player/display/SurfaceHost.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/util/PlayerChecks.h"
 #include "render/raster/RColor.h"
 
@@ -47,8 +49,12 @@ class ListRasterPlayer final : public render::RasterPlayer {
   }
   void returnLentAllocators() override { m_lending = kFree; }
   bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return movieVersion; }
-  void requestQuit() override {}
+  // The root movie's version once there is one (movieVersion before).
+  int32_t effectiveMovieVersion() const override { return rootMovie ? rootMovie->version : movieVersion; }
+  // Corrupt shape data: the owner's quit request (none: ignored).
+  void requestQuit() override {
+    if (quit) quit();
+  }
   gc::FixedAlloc* edgeAllocator() override { return edges; }
   const render::GradientRamp* getGradientRamp(const render::GradientFillCache& record) override {
     GradRampEntry* entry = ramps ? ramps->getGradientRamp(record) : nullptr;
@@ -57,11 +63,11 @@ class ListRasterPlayer final : public render::RasterPlayer {
   void releaseGradientRamp(const render::GradientFillCache& record) override {
     if (ramps) ramps->releaseGradientRamp(record);
   }
-  // Script-made bitmaps: the size rule of movieVersion, in-memory canvases
+  // Script-made bitmaps: the size rule of the movie version, in-memory canvases
   // counted in the host's bitmap cache.
   bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
     return width <= INT32_MAX && height <= INT32_MAX &&
-           player::isBitmapSizeAllowed(movieVersion, int32_t(width), int32_t(height));
+           player::isBitmapSizeAllowed(effectiveMovieVersion(), int32_t(width), int32_t(height));
   }
   render::Canvas* createBitmapCanvas(int32_t width, int32_t height, int32_t format, uint32_t) override {
     return DisplayContext::createMemoryCanvas(width, height, format);
@@ -79,11 +85,15 @@ class ListRasterPlayer final : public render::RasterPlayer {
   }
   // The text layer's renderer of density-fill glyphs (none: they paint nothing).
   render::DensityGlyphRenderer* glyphRenderer() override { return glyphs; }
+  // Bitmap fills mark their bitmaps used in this cache, and mip levels join it.
+  render::BitmapCacheList* bitmapCacheList() override { return bitmaps; }
   gc::FixedAlloc* edges = nullptr;
   BitmapCache* bitmaps = nullptr;
   render::DensityGlyphRenderer* glyphs = nullptr;
   int32_t movieVersion = 10;
+  const ScriptPlayer* rootMovie = nullptr;
   GradRampHashTable* ramps = nullptr;
+  std::function<void()> quit;
 
  private:
   enum Lending { kFree, kRunsLent, kBothLent };

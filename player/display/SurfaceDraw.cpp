@@ -461,7 +461,8 @@ void Surface::drawTransformed(RasterContext* context, bool cacheAsBitmapMatrix, 
   if (!m_bitmapFillCore) m_bitmapFillCore = std::make_unique<render::SBitmapCore>();
   const uint32_t lockFlag = filtered ? player::SF_FILTER_LOCKED : player::SF_CONTENT_LOCKED;
   if (!(m_surfaceFlags & lockFlag)) {
-    source->lockRect({0, source->width(), 0, source->height()});
+    // Without its pixels the bitmap draws nothing; the next draw locks again.
+    if (!source->lockRect({0, source->width(), 0, source->height()})) return;
     m_surfaceFlags |= lockFlag;
   }
   m_bitmapFillCore->initExternal(source, filtered ? m_filterWidth : m_contentWidth,

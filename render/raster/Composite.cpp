@@ -513,6 +513,28 @@ void RasterContext::numberLayer(LayerRecord* record) {
   m_layerCounter += 0x10000;
 }
 
+namespace {
+
+// An erase fill clears the canvas pixel at x of the current row.
+void eraseCanvasPixel(RasterContext& context, int32_t x) {
+  if (!context.m_rowPointer) return;
+  const ptrdiff_t at = ptrdiff_t(x) + context.m_xOrigin;
+  switch (context.m_pixelFormat) {
+    case kFormat555:
+    case kFormat565:
+      std::memset(context.m_rowPointer + at * 2, 0, 2);
+      break;
+    case kFormat32Opaque:
+    case kFormat32Premultiplied:
+      std::memset(context.m_rowPointer + at * 4, 0, 4);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 void fetchColorPixel(RColor* colour, int32_t x) {
   colour->pixelX = x;
   switch (colour->fillType) {
@@ -528,6 +550,9 @@ void fetchColorPixel(RColor* colour, int32_t x) {
     case kFillCoverageClipped:
     case kFillCoverage:
       densityFetchPixel(colour, x);
+      break;
+    case kFillErase:
+      eraseCanvasPixel(*colour->context(), x);
       break;
     case kFillBitmap:
       if (const BitmapFillCache* cache = colour->bitmapCache(); cache && cache->sample) {

@@ -124,7 +124,8 @@ void readOpaqueWhite(RasterContext* context, int32_t x1, int32_t x2, RunPixel* r
 void readTransparentBlack(RasterContext* context, int32_t x1, int32_t x2, RunPixel* run);
 
 // The colour of a fill at pixel x of the current row into colour->pixel
-// (solid colours keep theirs); pixelX becomes x.
+// (solid colours keep theirs; an erase colour clears the canvas pixel
+// instead); pixelX becomes x.
 void fetchColorPixel(RColor* colour, int32_t x);
 
 // --- layers ---

@@ -9,7 +9,6 @@
 // pixel row is recorded and is empty otherwise.
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <new>
 
 #include <optional>
@@ -291,13 +290,9 @@ void RasterContext::paintAlignedPixelRows(int32_t limit) {
     for (; m_currentRow < limit; m_currentRow += factor) paintAlignedBand(true, m_currentRow + factor);
   } else {
     paintAlignedBand(false, limit);
-    if (m_gpu && m_bits) {
-      const int32_t start = m_gpu->lockedXStart(), end = m_gpu->lockedXEnd();
-      for (int32_t row = m_currentRow; row < limit && end > start; row += factor) {
-        beginRow(row >> m_fastRowShift);
-        std::memset(m_rowPointer + ptrdiff_t(start) * 4, 0, size_t(end - start) * 4);
-      }
-    }
+    // On a GPU-composited canvas addressing a row clears its locked range.
+    if (m_gpu && m_bits)
+      for (int32_t row = m_currentRow; row < limit; row += factor) beginRow(row >> m_fastRowShift);
     m_currentRow = limit;
   }
   m_fastRowShift = 0;

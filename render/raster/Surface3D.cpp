@@ -143,8 +143,9 @@ int32_t Surface3D::drawQuad(RasterContext* context, const SurfaceRenderState& re
   if (!m_bitmap) m_bitmap = std::make_unique<SBitmapCore>();
   // A source given in place of the locked one: the old lock goes first.
   if (m_sourceLocked && m_lockedCanvas != sourceCanvas) unlockSource();
-  if (sourceCanvas && !m_sourceLocked) {
-    sourceCanvas->lockRect({0, sourceCanvas->width(), 0, sourceCanvas->height()});
+  // A lock that fails is not held; the next draw tries again.
+  if (sourceCanvas && !m_sourceLocked &&
+      sourceCanvas->lockRect({0, sourceCanvas->width(), 0, sourceCanvas->height()})) {
     m_sourceLocked = true;
     m_lockedCanvas = sourceCanvas;
   }

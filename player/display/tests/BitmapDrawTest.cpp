@@ -212,6 +212,18 @@ TEST_F(BitmapDrawTest, ALibraryBitmapIsSharedUntilACoreNeedsItsOwnPixels) {
   }
 }
 
+// A bitmap drawn at half its size is sampled from its mip level, which its
+// fill makes in the bitmap cache of the list's raster player.
+TEST_F(BitmapDrawTest, AHalfSizeDrawKeepsTheMipLevelInTheHostsBitmapCache) {
+  render::SBitmapCore library;
+  ASSERT_TRUE(library.allocateBits(render::kBitmap32Bit, 16, 16, nullptr, false, false));
+  BitmapDataCore* destination = make(8, 8, false, 0);
+  EXPECT_EQ(host.bitmaps.totalCount[render::BitmapCacheItem::kMipKind], 0u);
+  drawCoreIntoCanvas(&host.raster, destination->canvas, &library, drawParams(0.5, 0, 0, 0.5, 0, 0, 2),
+                     {0, 8, 0, 8}, false, 2);
+  EXPECT_EQ(host.bitmaps.totalCount[render::BitmapCacheItem::kMipKind], 1u);
+}
+
 TEST_F(BitmapDrawTest, TheResampledCopyIsRedrawnOnlyWhenItsSizeOrThePixelsChange) {
   BitmapDataCore* core = make(10, 5, false, 0);
   for (int32_t i = 0; i < 50; ++i) render::bitmapSetPixel32(*core, i % 10, i / 10, 0xFF000000u | uint32_t(i));

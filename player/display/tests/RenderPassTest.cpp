@@ -474,6 +474,33 @@ TEST_F(RenderPassTest, AFailedLockKeepsTheRectangleDirty) {
   EXPECT_EQ(target().m_dirtyCount, 0);
 }
 
+// A cached bitmap drawn as a fill holds its canvas locked from its first
+// successful lock on; a lock that fails is not taken for one.
+TEST_F(RenderPassTest, ATransformedDrawHoldsTheSourceLockOnlyOnceItIsTaken) {
+  auto* surface = new coreplayer::Surface(nullptr, &list);
+  surface->addRef();
+  auto* source = new TestCanvas(8, 8);
+  surface->m_canvas = source;
+  surface->m_contentWidth = surface->m_contentHeight = 8;
+  surface->m_compositeBounds = {0, 16, 0, 16};
+  render::RasterContext& parent = list.m_raster;
+  parent.attach(&canvas, nullptr, 2);
+  parent.resetBatch();
+  const DrawState state;
+  source->lockFails = true;
+  surface->drawTransformed(&parent, false, state, nullptr);
+  EXPECT_FALSE(surface->m_surfaceFlags & SF_CONTENT_LOCKED);
+  source->lockFails = false;
+  surface->drawTransformed(&parent, false, state, nullptr);
+  EXPECT_TRUE(surface->m_surfaceFlags & SF_CONTENT_LOCKED);
+  EXPECT_EQ(source->locks, 1);
+  surface->drawTransformed(&parent, false, state, nullptr);  // held: not locked again
+  EXPECT_EQ(source->locks, 1);
+  parent.resetBatch();
+  surface->releaseCanvases(true);
+  surface->release();
+}
+
 TEST_F(RenderPassTest, ARefusedPreparationMakesTheNextRedrawFull) {
   SObject* shape = add(kShapeCharacter, {0, 200, 0, 200}, 4, 4);
   list.refreshRenderState();

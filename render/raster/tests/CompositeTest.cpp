@@ -451,6 +451,29 @@ TEST(EdgePixels, Flush) {
   }
 }
 
+TEST(ColorPixels, AnEraseColourClearsItsCanvasPixelAndOthersLeaveTheCanvas) {
+  for (int32_t format : {kFormat555, kFormat565, kFormat32Opaque, kFormat32Premultiplied}) {
+    const int32_t bytes = pixelFormatBytes(format);
+    MemoryCanvas canvas(4, 2, format, bytes);
+    std::memset(canvas.getBits(), 0xff, size_t(canvas.getRowBytes()) * 2);
+    RasterContext context;
+    context.attach(&canvas, nullptr, 1);
+    context.beginRow(1);
+    RColor solid(&context), erase(&context);
+    solid.setType(kFillSolid);
+    erase.setType(kFillErase);
+    fetchColorPixel(&solid, 1);
+    fetchColorPixel(&erase, 2);
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < 4; ++x) {
+        const uint8_t* p = canvas.getBits() + y * canvas.getRowBytes() + x * bytes;
+        const bool cleared = y == 1 && x == 2;
+        for (int32_t i = 0; i < bytes; ++i)
+          EXPECT_EQ(p[i], cleared ? 0 : 0xff) << "format " << format << " at " << x << "," << y;
+      }
+  }
+}
+
 // --- shaders ---
 
 struct RecordingShader final : FillShader {

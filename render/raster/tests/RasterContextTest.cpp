@@ -342,6 +342,27 @@ TEST_F(RasterContextTest, GpuCanvasesAreLockedBeforeTheirRowsAreAddressed) {
   EXPECT_EQ(context.m_rowPointer, canvas.getBits() + 3 * 320 * 4);
 }
 
+TEST_F(RasterContextTest, ABandOfClipEdgesOnlyClearsTheLockedRangeOfEveryGpuRow) {
+  GpuCanvas gpuCanvas;
+  std::fill(std::begin(gpuCanvas.pixels), std::end(gpuCanvas.pixels), 0xff);
+  context.attach(&gpuCanvas, nullptr, 4);
+  context.lockCanvasBits();
+  context.resetBatch();
+  RColor clip(&context);
+  clip.setType(kFillClip);
+  // Pixel-aligned sides over pixel rows 1 and 2: one band, nothing painted.
+  std::vector<REdge> edges{makeEdge(&clip, 4, 4, 4, 12), makeEdge(&clip, 24, 4, 24, 12)};
+  context.addShape(link(edges), &clip, nullptr, nullptr);
+  context.paintShapes();
+  for (int row = 0; row < 4; ++row) {
+    const uint8_t* pixels = gpuCanvas.pixels + (3 - row) * 32;  // bottom-up
+    for (int x = 0; x < 8; ++x) {
+      const bool cleared = (row == 1 || row == 2) && x >= 2 && x < 5;
+      EXPECT_EQ(pixels[x * 4], cleared ? 0 : 0xff) << "row " << row << " x " << x;
+    }
+  }
+}
+
 TEST(RasterCoordinates, ScalingHelpers) {
   struct Row {
     int32_t factor;

@@ -32,12 +32,13 @@ struct SourceCanvas final : Canvas {
   int32_t formatCode() const override { return kFormat32Opaque; }
   uint8_t* getBits() override { return reinterpret_cast<uint8_t*>(pixels); }
   int32_t getRowBytes() const override { return 16; }
-  bool mapBits() override { return ++locks; }
+  bool mapBits() override { return !lockFails && ++locks; }
   void unmapBits(uint8_t, bool) override { ++unlocks; }
   void* texture() override { return hasTexture ? this : nullptr; }
   uint32_t pixels[16];
   int locks = 0, unlocks = 0;
   bool hasTexture = false;
+  bool lockFails = false;
 };
 
 struct RecordingThreeD final : CanvasThreeD {
@@ -125,6 +126,27 @@ TEST(Surface3D, AReplacedOrReleasedSourceIsUnlockedOnce) {
   EXPECT_EQ(first.locks, 1);
   EXPECT_EQ(first.unlocks, 1);
   EXPECT_EQ(second.unlocks, 1);
+}
+
+// A source whose lock failed is not held: the next draw locks it, and only
+// that lock is given back.
+TEST(Surface3D, ASourceThatCouldNotLockIsLockedByTheNextDraw) {
+  test::Scene scene(16, 16);
+  scene.begin(4);
+  SourceCanvas source;
+  {
+    Surface3D surface;
+    squareOnSource(surface);
+    surface.sourceCanvas = &source;
+    source.lockFails = true;
+    surface.drawQuad(&scene.context, {}, nullptr);
+    source.lockFails = false;
+    scene.context.resetBatch();
+    surface.drawQuad(&scene.context, {}, nullptr);
+    EXPECT_EQ(source.locks, 1);
+    scene.context.resetBatch();
+  }
+  EXPECT_EQ(source.unlocks, 1);
 }
 
 TEST(Surface3D, GpuCanvasDrawsWithTheSourceTexture) {
