@@ -21,6 +21,7 @@
 #include "library/player/playerAbc/net/dns/DNSResolver.h"
 #include "base/tests/ExternalTool.h"
 #include "base/tests/WaitFor.h"
+#include "gc/tests/GCFixture.h"
 #include "binding/events/tests/EventFixture.h"
 #include "platform/threads/tests/TestClocks.h"
 #include "vm/abc/PoolObject.h"
@@ -108,6 +109,29 @@ TEST_F(DNSResolverClassesTest, AFailureNobodyListensForIsReportedUnhandled) {
         << traced();
     expectQueueEmpty();
   });
+}
+
+// The queued request keeps its resolver: one that script dropped right
+// after the lookup is still there, and heard, when the answer comes.
+TEST_F(DNSResolverClassesTest, AResolverNobodyHoldsStillHearsItsLookup) {
+  run([&] {
+    test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    auto* dropped = static_cast<DNSResolverObject*>(top->constructWithSignature(resolverClass()));
+    ScriptObject* record = listener([this](EventObject* event) {
+      const Atom id = top->getPublicProperty(event->asAtom(), "errorID");
+      events.push_back("dropped:" + test::text(atomToString(core, id)));
+    });
+    dropped->addEventListener(str("error"), record->asAtom(), false, 0, false);
+    doLookup(dropped, "dropped.example");
+  });
+  inCore([&] {
+    gc::test::clobberStack();
+    gc->collect(false);
+    gc->collect(false);
+  });
+  inCore([&] { serviceMessages(); });
+  EXPECT_EQ(events, std::vector<std::string>{"dropped:2014"});
+  inCore([&] { expectQueueEmpty(); });
 }
 
 TEST_F(DNSResolverClassesTest, AClosingThreadKeepsTheQueue) {
