@@ -30,6 +30,8 @@ void FieldRole::editorSelectAll(RichEdit* editor, bool) {
   editor->setSelection(0, editor->textLength(), kSelectNoScroll);
 }
 
+void FieldRole::editorShowFocus(RichEdit* editor, bool focused) { editor->focusChanged(focused); }
+
 void FieldRole::editorUpdateFromVariable(RichEdit* editor) { editor->updateFromVariable(); }
 
 void FieldRole::editorFreeRenderData(RichEdit* editor) { editor->releaseDrawingCaches(); }
