@@ -752,7 +752,11 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // The font the edit-text character names, by id or (in a script movie)
   // by class; none when it names none or the name is not found.
   const player::CharacterDefinition* definitionFont() const;
-  // The default format takes the name and style of that font.
+  // The character's data names neither a font id nor (in a script movie)
+  // a font class.
+  bool definitionNamesNoFont() const;
+  // The default format takes the name and style of that font, or the
+  // serif fallback when the character names no font.
   void loadDefinitionFont();
   void clearRegistration();
   // Draws one line's runs, underlines and bullet with its baseline at baseline.
