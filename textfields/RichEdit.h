@@ -92,6 +92,16 @@ struct SavedFieldFocus {
   int32_t selectionStart = 0, selectionEnd = 0;
   uint8_t dragState = 0;
   int32_t scrollH = 0, scrollV = 0;
+
+  // The display list keeps the state as five words, in this one order.
+  static constexpr int32_t kValueCount = 5;
+  void toValues(int32_t values[kValueCount]) const {
+    values[0] = selectionStart, values[1] = selectionEnd, values[2] = dragState;
+    values[3] = scrollH, values[4] = scrollV;
+  }
+  static SavedFieldFocus fromValues(int32_t depth, const char* path, const int32_t values[kValueCount]) {
+    return {depth, path ? path : "", values[0], values[1], uint8_t(values[2]), values[3], values[4]};
+  }
 };
 
 // What a field asks of the player that shows it: the platform's device and
