@@ -3,8 +3,13 @@
 // of 100 to 2499 bytes written 40 ms apart, carried between the multicast
 // neighbours by the multicast tests' wire. Reports the messages delivered a
 // second of wall time, and as counters the fragments pushed and fetched.
+// Beside it, a neighbour's availability message of the most ranges one can
+// name (every other number of the span) read into a set.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
+#include "net/p2p/groups/multicast/MulticastNeighbor.h"
 #include "net/p2p/groups/multicast/tests/MulticastFixture.h"
 
 namespace {
@@ -42,6 +47,23 @@ void BM_MulticastOnePublisherSevenReceivers(benchmark::State& state) {
   state.counters["fetched"] = benchmark::Counter(double(fetched), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MulticastOnePublisherSevenReceivers)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
+
+void BM_MulticastAvailabilityOfAlternateNumbers(benchmark::State& state) {
+  MulticastBenchRun run;
+  run.SetUp();
+  // The highest number, 16000, as two 7-bit groups, then the map.
+  std::vector<uint8_t> message = {0x80 | (16000 >> 7), 16000 & 0x7f};
+  message.resize(message.size() + RTMFP::MulticastNeighbor::kAvailabilitySpan / 8, 0x55);
+  int64_t ranges = 0;
+  for (auto _ : state) {
+    RTMFPUtil::IndexSet numbers;
+    RTMFP::MulticastNeighbor::decodeAvailability(message.data(), uint32_t(message.size()), &numbers, 0);
+    ranges = numbers.rangeCount();
+  }
+  state.counters["ranges"] = double(ranges);
+  run.TearDown();
+}
+BENCHMARK(BM_MulticastAvailabilityOfAlternateNumbers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -42,6 +42,12 @@ class PlayerMovieCode final : public player::MovieCodeSeam {
   // The character bound to the named class (or to its nearest bound base);
   // null when none is, or the name does not resolve.
   player::CharacterDefinition* characterForClass(player::ScriptPlayer* movie, const char* className) override;
+  // A name that no script of the movie's domain defines, or that names no
+  // class, finds none quietly; a script error while it resolves (its
+  // defining script failing as it first runs) is reported as uncaught, under
+  // the movie's security context, and finds none.
+  player::CharacterDefinition* characterForPlacedClass(player::ScriptPlayer* movie,
+                                                       const char* className) override;
   // The font character of the font that the movie's top level registered
   // under the key ("name style"), in its DefineFont4 list or the other.
   player::CharacterDefinition* fontForClass(player::ScriptPlayer* movie, const char* key,
@@ -56,9 +62,10 @@ class PlayerMovieCode final : public player::MovieCodeSeam {
 
  private:
   // What find answers of the movie's top level, run under an exception
-  // frame (a script exception gives none); none without a core.
+  // frame (a script exception gives none, reported as uncaught when
+  // report); none without a core.
   template <class Find>
-  player::CharacterDefinition* findInToplevel(player::ScriptPlayer* movie, Find&& find);
+  player::CharacterDefinition* findInToplevel(player::ScriptPlayer* movie, bool report, Find&& find);
 
   PlayerScriptCoreHost* m_host = nullptr;
   MovieSites& m_sites;

@@ -285,15 +285,29 @@ bool PlayerToplevel::hasDefinition(DomainEnv* domainEnv, String* name) {
   return found;
 }
 
-ClassClosure* PlayerToplevel::findClassByName(DomainEnv* domainEnv, String* name) {
-  const Atom value = getDefinitionByName(domainEnv, name);
+namespace {
+
+// The class object a definition's value is, or null.
+ClassClosure* classOfValue(Atom value) {
   auto* object =
       atomIsObject(value) && !atomIsNull(value) ? static_cast<ScriptObject*>(atomPtr(value)) : nullptr;
-  if (!object || !object->traits()->itraits) {
+  return object && object->traits()->itraits ? static_cast<ClassClosure*>(object) : nullptr;
+}
+
+}  // namespace
+
+ClassClosure* PlayerToplevel::findClassByName(DomainEnv* domainEnv, String* name) {
+  ClassClosure* found = classOfValue(getDefinitionByName(domainEnv, name));
+  if (!found) {
     const Multiname multiname = parseQualifiedName(name);
     throwReferenceErrorId(kUnknownClass, &multiname);
   }
-  return static_cast<ClassClosure*>(object);
+  return found;
+}
+
+ClassClosure* PlayerToplevel::findClassIfDefined(DomainEnv* domainEnv, String* name) {
+  if (!domainEnv || !name || !domainEnv->findDefinition(parseQualifiedName(name))) return nullptr;
+  return classOfValue(getDefinitionByName(domainEnv, name));
 }
 
 ClassClosure* PlayerToplevel::findClassByNameInCurrentDomain(String* name) {

@@ -136,6 +136,10 @@ class PlayerToplevel : public Toplevel {
   bool hasDefinition(DomainEnv* domainEnv, String* name);
   // The definition must be a class: ReferenceError #1014 otherwise.
   ClassClosure* findClassByName(DomainEnv* domainEnv, String* name);
+  // The same, but a name that no script of the domain defines, or whose
+  // definition is no class, gives null; an error on the way (the defining
+  // script failing as it first runs, an ambiguous name) still throws.
+  ClassClosure* findClassIfDefined(DomainEnv* domainEnv, String* name);
   ClassClosure* findClassByNameInCurrentDomain(String* name);
 
   // ---- movies ----

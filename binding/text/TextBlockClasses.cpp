@@ -676,6 +676,7 @@ TextLineObject* TextBlockObject::createLine(TextLineObject* previous, double wid
   if (reuse && (!m_content || (width == 0 && !fitSomething))) {
     TextLineFill empty{};
     empty.block = nullptr;
+    reuse->resetForReuse();
     reuse->fill(empty);
     reuse->setValidityCode(kLineInvalid, false);
     if (width == 0) setCreationResult(2);

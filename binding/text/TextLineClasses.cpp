@@ -19,6 +19,7 @@
 #include "vm/builtins/VectorClass.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/builtins/VectorObject.h"
+#include "binding/display/DisplayRenderStateClasses.h"
 #include "binding/display/DisplaySeams.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
@@ -132,11 +133,17 @@ void TextLineObject::fill(const TextLineFill& fill) {
 }
 
 void TextLineObject::resetForReuse() {
+  // The children go before the cached surface they may draw into; the
+  // surface takes its bitmap caching, filters, background and scrolling
+  // rectangle with it.
+  while (numChildren() > 0) removeChildAt(0);
+  if (player::SObject* node = coreObject()) node->setSurface(nullptr);
   PlayerToplevel* top = playerToplevelOf(this);
   const Atom self = asAtom();
   auto number = [&](double value) { return core()->doubleToAtom(value); };
   top->setPublicProperty(self, "alpha", number(1));
   top->setPublicProperty(self, "blendMode", core()->internLatin1("normal")->asAtom());
+  DisplayRenderState::clearBlendShader(this);
   top->setPublicProperty(self, "mask", kNullObjectAtom);
   top->setPublicProperty(self, "rotation", number(0));
   top->setPublicProperty(self, "scale9Grid", kNullObjectAtom);
@@ -267,14 +274,21 @@ void TextLineObject::forwardToMirrors(EventObject* event) {
     if (event->immediatePropagationStopped()) break;
   }
   // The events made for the regions left and entered: at the line, not
-  // bubbling, the line as their related object.
+  // bubbling, the line as their related object, with the key and button
+  // states the forwarded event was made with.
+  const auto flag = [&](const char* name) {
+    return mouse && atomToBoolean(top->getPublicProperty(event->asAtom(), name));
+  };
+  const bool ctrlKey = flag("ctrlKey"), altKey = flag("altKey"), shiftKey = flag("shiftKey"),
+             buttonDown = flag("buttonDown");
   const auto synthesize = [&](const std::vector<TextLineMirrorRegionObject*>& which, const char* name) {
     String* type = c->internLatin1(name);
     for (TextLineMirrorRegionObject* region : which) {
       EventDispatcherObject* mirror = mirrorOf(region);
       if (!mirror || !mirror->hasListenersFor(type->asAtom(), false)) continue;
       auto* made = static_cast<EventObject*>(top->constructWithSignature(
-          top->getClassById(p::cls::MouseEvent), type, false, false, x, y, static_cast<ScriptObject*>(this)));
+          top->getClassById(p::cls::MouseEvent), type, false, false, x, y, static_cast<ScriptObject*>(this),
+          ctrlKey, altKey, shiftKey, buttonDown, int32_t(0)));
       made->setTarget(this);
       made->setCurrentTarget(this);
       made->setEventPhase(kAtTarget);

@@ -78,8 +78,9 @@ class TextLineObject final : public ContainerObject, public player::MovieFontUse
   // Links, measures and program; the children a reused line had give way
   // to the line's inline graphics.
   void fill(const TextLineFill& fill);
-  // A line made again starts from the display state of a new one: alpha,
-  // blend mode, mask, rotation, scale-9 grid, scales, matrix, colour
+  // A line made again starts from the display state of a new one: no
+  // children and no cached surface; alpha, blend mode (and no blend
+  // shader), mask, rotation, scale-9 grid, scales, matrix, colour
   // transform, visibility and position reset in that order, and no
   // listeners.
   void resetForReuse();

@@ -9,6 +9,8 @@
 #include "classic/values/ClassicPlayerNames.h"
 #include "player/core/SpriteTimelines.h"
 #include "player/core/TreeRole.h"
+#include "player/display/ActionList.h"
+#include "player/display/WorkQueueHost.h"
 #include "vm/core/strings/StringCopies.h"
 
 namespace classic {
@@ -54,6 +56,13 @@ bool PlayerClassicSide::copyNameText(player::NameAtom name, std::u16string* out)
 bool PlayerClassicSide::targetPath(player::ScriptThread* timeline, char separator, std::string* out) {
   *out = m_timelines.targetPath(timeline, separator);
   return true;
+}
+
+void PlayerClassicSide::moveDeferredActions() {
+  player::ActionList* main = m_queues.mainActionList();
+  if (!main) return;
+  if (player::ActionList* front = m_queues.frontActionList()) main->prependList(front);
+  main->dropAll();
 }
 
 void PlayerClassicSide::flushBoundTextFields() {

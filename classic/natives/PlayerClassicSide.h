@@ -6,7 +6,11 @@
 // the last frame reaching their bound fields, the deferred calls with the
 // XML sockets' deadline sweep, the shared objects' flush and deletion) and
 // a classic object's event handler go to the classic parts attached while
-// they live; without them each pass does nothing.
+// they live; without them each pass does nothing. The frame's queued
+// classic work (the main action list, with the front list spliced before
+// it) is consumed at the frame's action point: no interpreter runs action
+// bytes, so nothing of it runs, and the list never holds more than one
+// frame's work.
 //
 // Invariant: the tree and the timelines outlive it; the parts are attached
 // once they are made and detached before they go.
@@ -22,6 +26,7 @@
 namespace player {
 class SpriteTimelines;
 class TreeRole;
+class WorkQueueHost;
 }  // namespace player
 
 namespace classic {
@@ -42,8 +47,9 @@ struct ClassicFrameParts {
 
 class PlayerClassicSide final : public player::PlayerClassicNames {
  public:
-  PlayerClassicSide(player::TreeRole& tree, const player::SpriteTimelines& timelines)
-      : m_tree(tree), m_timelines(timelines) {}
+  PlayerClassicSide(player::TreeRole& tree, const player::SpriteTimelines& timelines,
+                    player::WorkQueueHost& queues)
+      : m_tree(tree), m_timelines(timelines), m_queues(queues) {}
   PlayerClassicSide(const PlayerClassicSide&) = delete;
   PlayerClassicSide& operator=(const PlayerClassicSide&) = delete;
 
@@ -60,6 +66,7 @@ class PlayerClassicSide final : public player::PlayerClassicNames {
   bool copyNameText(player::NameAtom name, std::u16string* out) override;
   bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) override;
 
+  void moveDeferredActions() override;
   void flushBoundTextFields() override;
   void runDeferredCalls() override;
   bool callEventHandler(uintptr_t object, const char* name) override;
@@ -69,6 +76,7 @@ class PlayerClassicSide final : public player::PlayerClassicNames {
  private:
   player::TreeRole& m_tree;
   const player::SpriteTimelines& m_timelines;
+  player::WorkQueueHost& m_queues;
   ClassicFrameParts m_parts;
   std::map<const std::string*, std::u16string> m_units;
 };

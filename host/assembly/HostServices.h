@@ -102,7 +102,7 @@ class HostServices : public player::TimelineLevels,
   SpriteTimelines display;          // its draw host builds the objects' edges
   // The player's classic names and frame passes, over the display's names
   // and timelines; the classic side's parts attached while it lives.
-  classic::PlayerClassicSide classicNames{display.tree(), display.timelines()};
+  classic::PlayerClassicSide classicNames{display.tree(), display.timelines(), display.queues()};
   ClassicRequestSide* classicSide = nullptr;  // the player's classic side, while it lives
   int32_t width = 0, height = 0;              // the root movie's frame in pixels (a new root's once fitted)
   int32_t quality = 2;                     // the stage's quality level: anti-aliased at factor 1 << quality

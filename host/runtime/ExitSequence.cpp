@@ -22,9 +22,11 @@ void ExitSequence::exitApplication(int32_t code) {
 }
 
 void ExitSequence::windowClosed() {
-  if (!m_host.autoExit()) return;
-  for (coreplayer::Window* window : m_host.applicationWindows())
-    if (window && !window->isClosed()) return;
+  const bool autoExit = m_host.autoExit();
+  bool open = false;
+  for (coreplayer::Window* window : m_host.applicationWindows()) open |= window && !window->isClosed();
+  m_host.requestCollection();
+  if (!autoExit || open) return;
   const bool cancelled = m_host.dispatchExiting();
   if (cancelled) {
     m_exiting = false;

@@ -31,6 +31,9 @@ class ExitSequence {
     virtual std::vector<coreplayer::Window*> applicationWindows() = 0;
     // Whether the application exits once its last window has closed.
     virtual bool autoExit() { return true; }
+    // A window's close leaves its objects unreachable: the player's
+    // collector collects in full at its next scope change.
+    virtual void requestCollection() = 0;
     // Dispatches the cancelable "exiting" event; true when a listener
     // cancelled it.
     virtual bool dispatchExiting() = 0;
@@ -42,7 +45,8 @@ class ExitSequence {
 
   // NativeApplication's exit with its code.
   void exitApplication(int32_t code);
-  // A window of the application has closed.
+  // A window of the application has closed: the player's collector is asked
+  // for a full collection, whether or not the exit goes on.
   void windowClosed();
 
   int32_t exitCode() const { return m_exitCode; }

@@ -10,6 +10,7 @@
 
 #include "app/movie/embedded/EmbeddedMovie.h"
 #include "base/Check.h"
+#include "gc/collector/GC.h"
 #include "binding/core/UncaughtErrorReport.h"
 #include "binding/desktop/ApplicationClasses.h"
 #include "host/HeadlessHostPlayer.h"
@@ -294,6 +295,11 @@ std::vector<coreplayer::Window*> Runtime::applicationWindows() {
 }
 
 bool Runtime::dispatchExiting() { return dispatchExitingEvent(true); }
+
+void Runtime::requestCollection() {
+  CorePlayer* player = m_moviePlayer ? m_moviePlayer->getPlayer() : nullptr;
+  if (gc::GC* collector = player ? player->collector() : nullptr) collector->setCollectionPending(true);
+}
 
 void Runtime::closeForSystemExit() {
   m_autoExit = false;

@@ -157,6 +157,7 @@ class Runtime final : public shell::LaunchRuntime,
   std::vector<coreplayer::Window*> applicationWindows() override;
   bool autoExit() override { return m_autoExit; }
   bool dispatchExiting() override;
+  void requestCollection() override;
   // Dispatches "exiting" on the application object; true when cancelled.
   bool dispatchExitingEvent(bool cancelable);
   void finishExit(int32_t code) override { m_exitHandler.run(code); }

@@ -3,6 +3,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/heap/HeapEntry.h"
+#include "gc/roots/GCRoot.h"
 #include "player/core/CorePlayer.h"
 
 namespace shell {
@@ -74,10 +75,19 @@ void ZVWindow::attach(const coreplayer::WindowInitOptions& options) {
 
 void ZVWindow::closed() {
   m_closed = true;
-  if (coreplayer::WindowScript* script = scriptEvents()) script->dispatchClose();
-  notifyClosed();
-  if (m_host.registry && m_host.registry->closedHook) m_host.registry->closedHook();
-  gc::GC::gcOf(this)->collect(true);
+  gc::GC* collector = gc::GC::gcOf(this);
+  {
+    // Nothing refers to a closed window, and its "close" listeners and the
+    // closed hook may collect (a closed window asks for a collection, which
+    // runs as the exit's next core entry enters the collector): the window
+    // is a root until its own step is done.
+    const ZVWindow* self = this;
+    gc::GCRoot closing(collector, &self, sizeof self);
+    if (coreplayer::WindowScript* script = scriptEvents()) script->dispatchClose();
+    notifyClosed();
+    if (m_host.registry && m_host.registry->closedHook) m_host.registry->closedHook();
+  }
+  collector->collect(true);
 }
 
 void ZVWindow::show() {

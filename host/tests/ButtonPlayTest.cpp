@@ -2,7 +2,8 @@
 // the display list's trackers at the hit test's answer, between frames;
 // a classic button shows the records of each state as its children,
 // queues the condition actions of each transition on the main list (never
-// run) and starts its slots' sounds on a recording mix; a disabled button
+// run: the next frame consumes them) and starts its slots' sounds on a
+// recording mix; a disabled button
 // stays up and queues nothing; damaged offsets and slots end their walks;
 // a script sprite in button mode jumps to its "_down" frame and stops, and
 // without the label stays where it is.
@@ -188,21 +189,25 @@ TEST(ButtonPlay, TransitionsShowTheirStatesQueueTheirActionsAndStartTheirSounds)
       ASSERT_NE(childAt(host::rootMovieNode(list), 1), nullptr);
       EXPECT_EQ(shownIds(childAt(host::rootMovieNode(list), 1)), std::vector<uint16_t>{parts.up});
     });
+    std::vector<int32_t> queued;
     for (size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE(i);
       const Step& step = c.steps[i];
       played.inspectStage([&](DisplayList& list) {
         const int32_t at = step.over ? kOver : kAway;
         list.trackButton(list.hitTest(at, at, 0), step.down, 0);
+        const std::vector<int32_t> markers = queuedMarkers(list);
+        queued.insert(queued.end(), markers.begin(), markers.end());
       });
       ASSERT_TRUE(played.playFrame());
       played.inspectStage([&](DisplayList& list) {
         SObject* button = childAt(host::rootMovieNode(list), 1);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(shownIds(button), std::vector<uint16_t>{shown[step.shows]});
+        EXPECT_EQ(queuedMarkers(list), std::vector<int32_t>{}) << "the frame took the step's work";
       });
     }
-    played.inspectStage([&](DisplayList& list) { EXPECT_EQ(queuedMarkers(list), c.queued); });
+    EXPECT_EQ(queued, c.queued);
     EXPECT_EQ(neighbours.sounds, c.sounds);
     EXPECT_FALSE(played.quit());
   }

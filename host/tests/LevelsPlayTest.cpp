@@ -150,7 +150,8 @@ TEST_F(LevelsPlay, GetLevelMakesRealMoviesLinkedAfterTheRoot) {
 
 // A load into level 0 replaces everything: the other levels go, and the root
 // is emptied, so no frame plays until a new root movie starts. The old
-// content's focus, file-reference manager and security contexts go too.
+// content's focus (the roles' and the list's), file-reference manager and
+// security contexts go too.
 TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
   load();
   played.usePlayer([&](CorePlayer& player) {
@@ -169,6 +170,14 @@ TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
     roles->setFocusTarget(stage->firstChild());
     roles->setFocusChangeState(1);
     roles->setTabRestricted(true);
+    // The list's own focus may name the stage itself, which no removal of
+    // the content's nodes forgets.
+    DisplayList* list = player.currentWindowDisplayList();
+    const SRECT focusRect{0, 400, 0, 400};
+    list->setFocusObject(stage);
+    list->setFocusRectOwner(stage, focusRect);
+    list->setTabFocus(stage, focusRect);
+    list->saveTabFocus();
     ASSERT_NE(player.ensureFileReferenceManager(), nullptr);
     ASSERT_NE(player.securityContexts().getContextForUrl("http://old.example/a.swf", 10), nullptr);
     ASSERT_NE(player.securityContexts().firstContext(), nullptr);
@@ -180,11 +189,51 @@ TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
     EXPECT_EQ(roles->focusTarget(), nullptr);
     EXPECT_EQ(roles->focusChangeState(), -1);
     EXPECT_FALSE(roles->tabRestricted());
+    EXPECT_EQ(list->focusObject(), nullptr);
+    EXPECT_EQ(list->focusRectOwner(), nullptr);
+    EXPECT_EQ(list->tabFocus(), nullptr);
+    EXPECT_EQ(list->savedTabFocus(), nullptr);
+    EXPECT_TRUE(rectIsEmpty(list->tabFocusRect()));
     EXPECT_EQ(player.fileReferenceManager(), nullptr);
     EXPECT_EQ(player.securityContexts().firstContext(), nullptr);
   });
   EXPECT_FALSE(played.playFrame(10));
   EXPECT_FALSE(played.quit());
+}
+
+// A movie whose first frame only sets the background colour.
+std::vector<uint8_t> colouredMovie(mw::Rgba colour) {
+  mw::Movie m(10, mw::Rect{0, 1920, 0, 1280}, 12.0);
+  m.add(mw::setBackgroundColor(colour));
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+// A movie that replaces the root in level 0 shows its own background
+// colour: the old content's colour does not hold the list against it.
+TEST(LevelsPlayColour, ARootReplacedInLevelZeroShowsTheNewBackgroundColour) {
+  HeadlessPlayer played;
+  std::string error;
+  ASSERT_TRUE(played.load(colouredMovie({0xFF, 0x00, 0x00, 0xFF}), &error)) << error;
+  ASSERT_TRUE(played.playFrame());
+  const uint32_t red = pixelAt(*played.frame(), 10, 10);
+  const std::vector<uint8_t> blueMovie = colouredMovie({0x00, 0x00, 0xFF, 0xFF});
+  played.usePlayer([&](CorePlayer& player) {
+    ScriptPlayer* root = player.requests().getLevel(nullptr, 0, false, false);
+    ASSERT_NE(root, nullptr);
+    // The new root's bytes arrive whole, as a load's stream brings them.
+    root->pushData(blueMovie.data(), int32_t(blueMovie.size()));
+    ASSERT_TRUE(root->wholeFilePresent());
+    root->checkFirstFrame();
+  });
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(played.playFrame());
+  const uint32_t shown = pixelAt(*played.frame(), 10, 10);
+  EXPECT_NE(shown, red) << "the old root's colour";
+  const uint32_t blue = pixelAt(*played.frame(), 90, 60);
+  EXPECT_EQ(shown, blue) << "the whole stage takes the new colour";
+  EXPECT_EQ(blue & 0xFFFFFF, 0x0000FFu) << std::hex << blue;
+  EXPECT_EQ(red & 0xFFFFFF, 0xFF0000u) << std::hex << red << " (bytes blue, green, red, alpha)";
 }
 
 // Each loader kind is a movie of its own class; only levels are the service's.

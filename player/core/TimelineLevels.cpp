@@ -40,6 +40,10 @@ void TimelineLevels::removeAllChildren(DisplayList* list) {
   }
 }
 
+void TimelineLevels::resetListState(DisplayList* list) {
+  if (list && list == m_list.get()) list->resetContentState();
+}
+
 void TimelineLevels::removeClip(ScriptThread*, SObject* object, bool leaveEmptySprite, bool passObject) {
   if (m_list) removeClipObject(*m_list, object, leaveEmptySprite, passObject);
 }

@@ -41,6 +41,9 @@ class TimelineLevels : public LevelMovies, public PlayerDisplayLists {
   // --- the list ---
   // The player's reset: the old root content's nodes leave the stage.
   void removeAllChildren(DisplayList* list) override;
+  // The player's reset: the list's state that the old content set goes
+  // with it (the background colour's priority, the hit cache, the focus).
+  void resetListState(DisplayList* list) override;
   void removeClip(ScriptThread*, SObject* object, bool leaveEmptySprite, bool passObject) override;
   bool placeLoadedMovie(ScriptThread*, SObject* object, ScriptPlayer* loaded) override;
   // The next redraw paints the whole stage again.

@@ -34,9 +34,11 @@ player::SRECT clipToCanvas(const player::SRECT& r, render::Canvas& canvas) {
 constexpr const char* kOrientationNames[] = {"default", "upsideDown", "rotatedLeft", "rotatedRight",
                                              "unknown"};
 
-// The clip-event bits of the input events.
+// The clip-event bits of the input events. The key-press clip event is not
+// broadcast: only the window's buttons hear it, with their key conditions
+// (ViewInput::runButtonKeyPress).
 constexpr uint32_t kClipMouseMove = 0x8, kClipMouseDown = 0x10, kClipMouseUp = 0x20, kClipKeyDown = 0x40,
-                   kClipKeyUp = 0x80, kClipKeyPress = 0x20000;
+                   kClipKeyUp = 0x80;
 
 // The player's user-action flag for the length of a handler.
 class UserActionScope {

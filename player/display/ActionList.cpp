@@ -36,6 +36,10 @@ ActionList::~ActionList() {
     m_head = m_tail = nullptr;
     return;
   }
+  dropAll();
+}
+
+void ActionList::dropAll() {
   for (ActionNode* node = m_head; node;) {
     ActionNode* next = node->next;
     node->clear();

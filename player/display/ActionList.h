@@ -53,6 +53,8 @@ class ActionList : public gc::GCFinalizedTracedObject {
   void setClosed(bool closed) { m_closed = closed ? 1 : 0; }
   // Forgets head and tail without touching the nodes (player shutdown).
   void clear();
+  // Empties every node and forgets them: the list's work is consumed.
+  void dropAll();
 
   // Appends one node. Dropped when the list is closed, for a handler of a
   // timeline whose movie is of version 5 or below, and when no security

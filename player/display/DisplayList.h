@@ -162,6 +162,12 @@ class DisplayList {
   // Priority -1 always applies and is not stored; others apply only above
   // the stored one.
   void setBackgroundColor(uint32_t color, int32_t priority);
+  // The content is gone (the player's reset, after the content's nodes
+  // left): the stored background priority is back at its creation value,
+  // so the next content's first colour applies (the colour shown stays
+  // until then), and the hit cache and the keyboard focus are empty. The
+  // focus may name the root itself, which no removal of a node forgets.
+  void resetContentState();
   // The topmost node under a view point (pixels), or none.
   SObject* hitTest(int32_t x, int32_t y, int32_t flag);
 

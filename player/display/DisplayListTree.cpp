@@ -95,6 +95,19 @@ void DisplayList::reset() {
   }
 }
 
+void DisplayList::resetContentState() {
+  m_backgroundPriority = 0;
+  resetHitCache();
+  rectSetEmpty(&m_focusRect);
+  rectSetEmpty(&m_tabFocusRect);
+  rectSetEmpty(&m_savedTabFocusRect);
+  if (!m_refs) return;
+  m_refs->focusObject = nullptr;
+  m_refs->focusRectOwner = nullptr;
+  m_refs->tabFocus = nullptr;
+  m_refs->savedTabFocus = nullptr;
+}
+
 DisplayList::ChainPlace DisplayList::findDepth(SObject* parent, int32_t depth) {
   ChainPlace place{nullptr, parent->firstChild()};
   while (place.child && place.child->depth() < depth) {

@@ -10,6 +10,7 @@
 // as long as the role, which outlives the collector and so every surface.
 #pragma once
 
+#include <memory>
 #include <utility>
 
 #include "player/cache/BitmapCache.h"
@@ -25,8 +26,26 @@
 
 namespace player {
 
+// The player's raster side. Its one pair of run and active-edge allocators,
+// made on the first lend, serves every context of the player's lists in
+// turn; a paint that starts while the pair is out (a draw nested in a
+// paint) uses the context's own.
 class ListRasterPlayer final : public render::RasterPlayer {
  public:
+  render::RRunAllocator* lentRunAllocator() override {
+    if (m_lending != kFree) return nullptr;
+    if (!m_runs) m_runs = std::make_unique<render::RRunAllocator>();
+    if (!m_activeEdges) m_activeEdges = std::make_unique<render::RActiveEdgeAllocator>();
+    m_lending = kRunsLent;
+    return m_runs.get();
+  }
+  // Only to the context that was just lent the runs.
+  render::RActiveEdgeAllocator* lentActiveEdgeAllocator() override {
+    if (m_lending != kRunsLent) return nullptr;
+    m_lending = kBothLent;
+    return m_activeEdges.get();
+  }
+  void returnLentAllocators() override { m_lending = kFree; }
   bool isVersion8OrLater() const override { return true; }
   int32_t effectiveMovieVersion() const override { return movieVersion; }
   void requestQuit() override {}
@@ -65,6 +84,12 @@ class ListRasterPlayer final : public render::RasterPlayer {
   render::DensityGlyphRenderer* glyphs = nullptr;
   int32_t movieVersion = 10;
   GradRampHashTable* ramps = nullptr;
+
+ private:
+  enum Lending { kFree, kRunsLent, kBothLent };
+  std::unique_ptr<render::RRunAllocator> m_runs;
+  std::unique_ptr<render::RActiveEdgeAllocator> m_activeEdges;
+  Lending m_lending = kFree;
 };
 
 class ListSurfaceRole final : public SurfaceHost {

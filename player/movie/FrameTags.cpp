@@ -412,7 +412,8 @@ void ScriptThread::placeObject2(bool isPlaceObject2) {
   if ((flags & kPlaceClassName) && movie.isActionScript3) {
     const char* className = readTagString(*this);
     if (!className) return;
-    CharacterDefinition* bound = m_seams.code ? m_seams.code->characterForClass(&movie, className) : nullptr;
+    CharacterDefinition* bound =
+        m_seams.code ? m_seams.code->characterForPlacedClass(&movie, className) : nullptr;
     if (!bound || ((flags & kPlaceImage) && bound->kind != kBitmapCharacter)) return;
     record.character = bound;
   } else if (flags & kPlaceHasCharacter) {

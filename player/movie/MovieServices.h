@@ -194,6 +194,11 @@ class MovieCodeSeam {
   virtual void queueInitAction(ScriptThread*, const uint8_t*, int32_t /*fileOffset*/) {}
   // The movie character bound to a class name, or none.
   virtual CharacterDefinition* characterForClass(ScriptPlayer*, const char*) { return nullptr; }
+  // The same for a placement tag's class name: a name that names no class
+  // finds none, and a script error on the way is reported as uncaught.
+  virtual CharacterDefinition* characterForPlacedClass(ScriptPlayer* movie, const char* className) {
+    return characterForClass(movie, className);
+  }
   // The font character bound to a class in the core's font-class table
   // (the DefineFont4 table or the other), or none.
   virtual CharacterDefinition* fontForClass(ScriptPlayer*, const char*, bool /*font4*/) { return nullptr; }

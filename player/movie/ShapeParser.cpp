@@ -307,6 +307,12 @@ bool ShapeParser::readStyles() {
       }
     }
     prepare(entry.color);
+    // A count the data cannot hold: the rest would be made of nothing, a
+    // colour each (a few bytes could ask for 65535).
+    if (reader.hasError()) {
+      lineCount = i;
+      return false;
+    }
   }
   reader.resetBits();
   fillBits = reader.getBits(4);

@@ -70,7 +70,8 @@ class ShapeParser {
   ShapeParser& operator=(const ShapeParser&) = delete;
 
   // The static style arrays (SHAPEWITHSTYLE and NewStyles) and the bit counts
-  // after them: false when the reader's error flag was set by a fill.
+  // after them: false when the reader's error flag was set, each table
+  // ending at the style that ran out of data.
   bool readStyles();
   // The morph style arrays (always RGBA), every start and end value blended by `ratio`.
   bool readMorphStyles();

@@ -127,6 +127,7 @@ void RasterContext::paintShapes() {
   m_edgeAllocator->reset();
   m_runAllocator = &m_ownRunAllocator;
   m_edgeAllocator = &m_activeEdgeAllocator;
+  if (lentRuns || lentEdges) m_player->returnLentAllocators();
 }
 
 void RasterContext::flushToGpu() {

@@ -41,9 +41,11 @@ class RasterPlayer : public player::PlayerVersion {
   virtual void requestQuit() = 0;
   virtual gc::FixedAlloc* edgeAllocator() = 0;
   // The run and active-edge allocators lent to a context while it paints a
-  // batch; a context without them uses its own.
+  // batch; a context without them uses its own. A context that was lent
+  // either gives them back once its batch is painted.
   virtual RRunAllocator* lentRunAllocator() { return nullptr; }
   virtual RActiveEdgeAllocator* lentActiveEdgeAllocator() { return nullptr; }
+  virtual void returnLentAllocators() {}
   // The player's virtual-machine core, whose sampler (when it has one)
   // records paints under the "[render]" pseudo-frame; null without one.
   virtual velmora::AvmCore* avmCore() const { return nullptr; }

@@ -90,6 +90,7 @@ class RActiveEdgeAllocator {
   RActiveEdge* alloc();
   // Makes every record free again; the blocks stay.
   void reset();
+  bool hasBlocks() const { return m_arrayCapacity > 0 && m_blocks[0]; }
 
  private:
   int32_t m_used = 0;  // items used in the current block

@@ -6,7 +6,8 @@
 // classes' part (the DisplayObject constructor that adopts the awaited
 // node, the display path, frame scripts) is played by the test's
 // operations: a dispatcher on the node's class whose path is its node and
-// the node's ancestors.
+// the node's ancestors. The movie code seam's lookup of a placed class name
+// runs on the same core.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -24,6 +25,7 @@
 #include "binding/core/tests/moviecodefixturesAbc.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
+#include "binding/core/PlayerMovieCode.h"
 #include "binding/core/SymbolClassTable.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/events/tests/EventFixture.h"
@@ -449,6 +451,52 @@ TEST_F(MovieCodeTest, SymbolClassPairsBindOrReportAndNeverPropagate) {
     EXPECT_EQ(top->findInMovies(clipTraits, -1), nullptr) << "the traits' entry went with it";
     top->removeMovie(&movie);
     EXPECT_EQ(top->symbolClassTable(&movie), nullptr) << "the table goes with its movie";
+  });
+}
+
+// A placement tag's class name through the movie code seam: a bound class
+// finds its character; a name that no script defines, or whose definition
+// is no class, finds none and reports nothing; a class whose defining
+// script fails as it first runs finds none, and the error is reported as
+// uncaught.
+TEST_F(MovieCodeTest, APlacedClassNameFindsItsCharacterOrReportsTheScriptError) {
+  host->setStubDescriptor(&mfx::kDescriptor);
+  struct OneSite final : MovieSites {
+    MovieScriptSite* siteOf(player::ScriptPlayer*) override { return site; }
+    MovieScriptSite* site = nullptr;
+  } sites;
+  sites.site = &site;
+  PlayerMovieCode code(*host, sites);
+  const struct {
+    const char* name;
+    bool found;
+    const char* reported;  // "": nothing
+  } cases[] = {
+      {"plumo.display.MovieClip", true, ""},
+      {"plumo.display.NoSuchClass", false, ""},
+      {"fx.moviecode.seen", false, ""},
+      {"fx.moviecode.Refusing", false, "refused"},
+  };
+  run([&] {
+    player::SObject* root = node("root", player::kLoadedMovieRoot, nullptr, &movie);
+    root->setScriptObject(displayObject());
+    site.root = root;
+    player::CharacterDefinition* sprite = node("symbol", player::kSpriteCharacter, nullptr)->character();
+    core->bindSymbolClass(site, sprite, "plumo.display.MovieClip");
+    core->handOffAbcBlock(mfx::kStub, sizeof mfx::kStub, site, false);
+    ASSERT_FALSE(core->verifyErrorEscaped());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const size_t tracedBefore = traced().size();
+      EXPECT_EQ(code.characterForPlacedClass(&movie, c.name), c.found ? sprite : nullptr);
+      const std::string report = traced().substr(tracedBefore);
+      if (*c.reported) {
+        EXPECT_NE(report.find(c.reported), std::string::npos) << report;
+      } else {
+        EXPECT_EQ(report, "");
+      }
+    }
+    EXPECT_EQ(code.characterForClass(&movie, "fx.moviecode.Refusing"), nullptr);
   });
 }
 

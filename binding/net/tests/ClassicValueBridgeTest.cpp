@@ -241,5 +241,28 @@ TEST_F(ClassicValueBridgeTest, PlayOptionsBecomeAClassicObjectOfTheirSlotsAndDyn
   });
 }
 
+// Every play-options record holds one reference of the handle of the movie
+// whose code made it; with no code running none is made.
+TEST_F(ClassicValueBridgeTest, PlayOptionsHoldOneReferenceOfTheirMoviesHandle) {
+  run([&] {
+    ClassClosure* options = top->getClassById(p::cls::NetStreamPlayOptions);
+    Atom receiver[1] = {kNullObjectAtom};
+    EXPECT_EQ(error([&] { options->construct(0, receiver); }).substr(0, 18), "SecurityError 2000");
+    auto code = runAs(ownContext);
+    auto make = [&] {
+      return static_cast<NetStreamPlayOptionsObject*>(atomPtr(options->construct(0, receiver)));
+    };
+    NetStreamPlayOptionsObject* first = pin(make());
+    ASSERT_NE(first->movieHandle(), nullptr);
+    auto* handle = reinterpret_cast<player::test::FakeHandle*>(first->movieHandle());
+    const int32_t held = handle->references;
+    NetStreamPlayOptionsObject* second = pin(make());
+    EXPECT_EQ(second->movieHandle(), first->movieHandle()) << "one handle for the movie";
+    EXPECT_EQ(handle->references, held + 1);
+    for (const char* name : {"streamName", "oldStreamName", "transition"})
+      EXPECT_EQ(show(get(second, name)), "null") << name;
+  });
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -20,6 +20,7 @@
 
 #include "gc/collector/GC.h"
 #include "library/player/playerAbc/system/ByteArrays.h"
+#include "library/player/playerAbc/system/FSCommand.h"
 #include "library/player/playerAbc/system/SystemClasses.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/events/tests/EventFixture.h"
@@ -196,6 +197,12 @@ TEST_F(SystemClassTest, ConstructionGuards) {
               "ArgumentError 2012: 2012:plumo.system::System");
     EXPECT_EQ(error([&] { top->constructWithSignature(top->getClassById(p::cls::IME)); }),
               "ArgumentError 2012: 2012:plumo.system::IME");
+    ClassClosure* fscommand = top->getClassById(p::cls::FSCommand);
+    Atom args[2] = {fscommand->asAtom(), kTrueAtom};
+    for (int32_t count : {0, 1})
+      EXPECT_EQ(error([&] { fscommand->construct(count, args); }),
+                "ArgumentError 2012: 2012:plumo.system::FSCommand")
+          << count << " arguments";
     EXPECT_EQ(error([&] { call("nativeConstructionOnly", AtomArgument{kNullObjectAtom}); }),
               "ArgumentError 1508: 1508:object");
     EXPECT_EQ(error([&] { call("nativeConstructionOnly", AtomArgument{core->intToAtom(1)}); }),

@@ -13,6 +13,7 @@
 #include "binding/core/SymbolClassTable.h"
 #include "binding/display/tests/WrittenMovieFixture.h"
 #include "binding/text/ElementFormatClasses.h"
+#include "binding/text/TextFieldClasses.h"
 #include "binding/text/TextFontSeams.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
 #include "library/player/playerAbc/text/TextFormats.h"
@@ -199,6 +200,26 @@ TEST_F(FontTest, CompatibilityChecksItsWordsAfterTheName) {
     // The movie's compact fonts have no font engine here, so no face opens.
     EXPECT_EQ(compatible(str("Compact"), "bold", "normal"), "false");
     EXPECT_EQ(compatible(str("Missing"), "normal", "normal"), "false");
+  });
+}
+
+// A text field's test finds classic fonts of the running movie by the
+// exact style alone: no other style stands in, and a compact font is none.
+TEST_F(FontTest, TextFieldCompatibilityTakesClassicFontsOfTheExactStyle) {
+  test::RunningCode code(core, movie.get(), ownContext, domainEnv);
+  run([&] {
+    auto* fields = static_cast<TextFieldClass*>(top->getClassById(p::cls::TextField));
+    const struct {
+      const char* name;
+      const char* style;
+      bool answer;
+    } cases[] = {{"Cells", nullptr, true},   {"Cells", "regular", true}, {"Cells", "bold", false},
+                 {"Cells", "italic", false}, {"Compact", "bold", false}, {"Compact", nullptr, false},
+                 {"Missing", nullptr, false}};
+    for (const auto& c : cases)
+      EXPECT_EQ(fields->isFontCompatible(str(c.name), c.style ? str(c.style) : nullptr) != 0, c.answer)
+          << c.name << " " << (c.style ? c.style : "null");
+    EXPECT_FALSE(fields->isFontCompatible(nullptr, nullptr));
   });
 }
 

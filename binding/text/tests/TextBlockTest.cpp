@@ -3,6 +3,7 @@
 // device-font platform that serves DejaVu Sans from its installed file:
 // a Latin paragraph broken into lines, the settings' checks, validity
 // changes, released lines and the invalidation of replaced text.
+#include "binding/display/DisplayRenderStateClasses.h"
 #include "binding/text/TextBlockClasses.h"
 
 #include <ft2build.h>
@@ -565,19 +566,33 @@ TEST_F(TextBlockTest, RecreateTextLineFromScriptReusesTheLineItIsGiven) {
          {std::pair{"x", 5.0}, {"alpha", 0.5}, {"rotation", 30.0}, {"scaleY", 2.0}})
       set(lineObject(made.back()), property, number(value));
     set(lineObject(made.back()), "visible", kFalseAtom);
+    set(lineObject(made.back()), "cacheAsBitmap", kTrueAtom);
+    set(lineObject(made.back()), "opaqueBackground", number(0xFF0000));
+    ASSERT_NE(made.back()->coreObject()->props().surface, nullptr);
+    ScriptObject* shader = pin(top->constructWithSignature(top->objectClass()));
+    set(shader, "data", top->constructWithSignature(top->objectClass())->asAtom());
+    const uint32_t shaderCount = shader->referenceCount();
+    DisplayRenderState::setBlendShader(nullptr, made.back(), shader);
+    ASSERT_EQ(shader->referenceCount(), shaderCount + 1);
     TextLineObject* reused = lineOf(recreateFromScript(b, made.back(), made[0], 150));
     ASSERT_EQ(reused, made.back());
     EXPECT_EQ(show(get(lineObject(reused), "userData")), "null");
     for (const auto& [property, value] :
          {std::pair{"x", "0"}, {"alpha", "1"}, {"rotation", "0"}, {"scaleY", "1"}, {"visible", "true"}})
       EXPECT_EQ(show(get(lineObject(reused), property)), value) << property;
+    EXPECT_EQ(reused->coreObject()->props().surface, nullptr) << "the cached surface goes";
+    EXPECT_EQ(shader->referenceCount(), shaderCount) << "the blend shader goes";
+    EXPECT_EQ(show(get(lineObject(reused), "cacheAsBitmap")), "false");
+    EXPECT_EQ(show(get(lineObject(reused), "opaqueBackground")), "null");
     EXPECT_EQ(made[0]->next(), reused);
     EXPECT_EQ(reused->textBlockBeginIndex(), made[1]->textBlockBeginIndex());
     EXPECT_EQ(test::text(reused->validity()), "valid");
 
     // No content reaches the native, which empties the line.
     TextBlockObject* empty = block(nullptr);
+    set(lineObject(made[1]), "x", number(7));
     EXPECT_EQ(show(recreateFromScript(empty, made[1], nullptr, 0)), "null");
+    EXPECT_EQ(show(get(lineObject(made[1]), "x")), "0") << "an emptied line is reset too";
     EXPECT_EQ(test::text(made[1]->validity()), "invalid");
     EXPECT_EQ(made[1]->block(), nullptr);
     EXPECT_EQ(show(get(empty, "textLineCreationResult")), "insufficientWidth");
@@ -1303,6 +1318,24 @@ TEST_F(TextBlockTest, ALineForwardsMouseEventsToItsRegionsMirrors) {
           << row.type << " " << row.x << ", " << row.y;
       EXPECT_EQ(region->pointerInside, row.insideAfter) << row.type << " " << row.x << ", " << row.y;
     }
+    // The made events carry the key and button states of the event that
+    // made them.
+    std::string states;
+    mirror->addEventListener(str("mouseOver"),
+                             listener([&](EventObject* e) {
+                               for (const char* name : {"ctrlKey", "altKey", "shiftKey", "buttonDown"})
+                                 states += show(get(e, name)) + " ";
+                             })->asAtom(),
+                             false, 0, false);
+    at("mouseMove", 30, 0);
+    auto* pressed = static_cast<EventObject*>(top->constructWithSignature(
+        top->getClassById(p::cls::MouseEvent), str("mouseMove"), false, false, 5.0, 0.0,
+        static_cast<ScriptObject*>(nullptr), false, true, true, true, int32_t(0)));
+    pressed->setTarget(asObject);
+    pressed->setCurrentTarget(asObject);
+    line->invokeListeners(pressed, false);
+    EXPECT_EQ(states, "false true true true ");
+    log.clear();
     // An invalid line forwards nothing.
     set(asObject, "validity", string("invalid"));
     EXPECT_EQ(at("click", 5, 0), "");

@@ -66,6 +66,13 @@ TEST_F(TextRendererTest, TablesOfOldMoviesArePlayerWideAndElementsMustBeSettings
     EXPECT_EQ(
         error([&] { renderer->setAdvancedAntiAliasingTable(str("Arial"), str("bold"), str("dark"), table); }),
         "TypeError 2005: 2005:4|CSMSettings|");
+    ASSERT_NE(text::movieCSMTables(textSeams.movie).find("Arial", 1), nullptr);
+    EXPECT_EQ(text::movieCSMTables(textSeams.movie).find("Arial", 1)->entries().size(), 1u)
+        << "a refused array changes nothing";
+    renderer->setAdvancedAntiAliasingTable(str("Arial"), str("bold"), str("dark"), nullptr);
+    ASSERT_NE(text::movieCSMTables(textSeams.movie).find("Arial", 1), nullptr);
+    EXPECT_TRUE(text::movieCSMTables(textSeams.movie).find("Arial", 1)->entries().empty())
+        << "a null table empties the old one and adds no rows";
     EXPECT_EQ(
         error([&] { renderer->setAdvancedAntiAliasingTable(nullptr, str("bold"), str("dark"), table); }),
         "TypeError 2007: 2007:fontName||");

@@ -1,8 +1,8 @@
 // The exit sequence without windows: an exit finishes at once with the
 // application's code; after a last window's close, a cancelled "exiting"
 // leaves the application running and a later close finishes with the code
-// kept; without auto-exit a close finishes nothing. (The runtime's test
-// closes real windows.)
+// kept; without auto-exit a close finishes nothing, but every close asks
+// for a collection. (The runtime's test closes real windows.)
 #include "host/runtime/ExitSequence.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +20,11 @@ struct RecordingHost final : ExitSequence::Host {
     return cancels;
   }
   void finishExit(int32_t code) override { finished.push_back(code); }
+  void requestCollection() override { ++collections; }
   bool autoExits = true;
   bool cancels = false;
   int32_t exitingEvents = 0;
+  int32_t collections = 0;
   std::vector<int32_t> finished;
 };
 
@@ -50,6 +52,7 @@ TEST(ExitSequenceTest, ACancelledExitingEventLeavesTheApplicationRunning) {
   host.autoExits = false;
   exit.windowClosed();
   EXPECT_EQ(host.exitingEvents, 2) << "without auto-exit a close starts nothing";
+  EXPECT_EQ(host.collections, 3) << "every close asks the player's collector for a collection";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "gc/roots/GCRoot.h"
 #include "host/HeadlessHostPlayer.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "host/assembly/ZVPlayer.h"
@@ -258,8 +260,10 @@ TEST_F(RuntimeTest, TheExitClosesTheWindowsAndFinishesFromTheLastClose) {
   host::HeadlessHostPlayer& player = runtime.hostPlayer();
   ASSERT_TRUE(player.playFrame());
   gc::RCObject* held[2] = {nullptr, nullptr};  // the counts NativeWindows hold
+  std::unique_ptr<gc::GCRoot> heldRoot;        // and, reachable as they are, a root
   windowsClosed = 0;
   player.usePlayer([&](CorePlayer& core) {
+    heldRoot = std::make_unique<gc::GCRoot>(core.collector(), held, sizeof held);
     for (gc::RCObject*& slot : held)
       gc::rcSlotAssignPlain(&slot,
                             core.windows().newWindow(core, core.stageView(core.displayList()), countClosed));
@@ -273,6 +277,7 @@ TEST_F(RuntimeTest, TheExitClosesTheWindowsAndFinishesFromTheLastClose) {
   EXPECT_TRUE(player.quit());
   player.usePlayer([&](CorePlayer&) {
     for (gc::RCObject*& slot : held) gc::releaseRCPointer(&slot);
+    heldRoot.reset();
   });
 }
 

@@ -350,6 +350,27 @@ TEST_F(RenderPassTest, BackgroundOfAPass) {
   }
 }
 
+// The player's one pair of paint allocators serves the pass and is back for
+// the next paint; a paint that starts while the pair is out gets neither.
+TEST_F(RenderPassTest, APassPaintsWithThePlayersAllocatorsAndGivesThemBack) {
+  ListRasterPlayer& raster = host.raster;
+  list.m_backgroundColor = 0xFF336699u;
+  list.invalidateStage();
+  list.renderDirtyRegions();
+  ASSERT_EQ(canvas.at(0, 0), 0xFF336699u);
+  render::RRunAllocator* runs = raster.lentRunAllocator();
+  ASSERT_NE(runs, nullptr) << "the pass kept the pair";
+  EXPECT_EQ(raster.lentRunAllocator(), nullptr) << "lent twice";
+  render::RActiveEdgeAllocator* edges = raster.lentActiveEdgeAllocator();
+  ASSERT_NE(edges, nullptr);
+  EXPECT_TRUE(edges->hasBlocks()) << "the pass painted with the context's own";
+  EXPECT_EQ(raster.lentActiveEdgeAllocator(), nullptr) << "edges lent twice";
+  raster.returnLentAllocators();
+  EXPECT_EQ(raster.lentActiveEdgeAllocator(), nullptr) << "edges without the runs";
+  EXPECT_EQ(raster.lentRunAllocator(), runs);
+  raster.returnLentAllocators();
+}
+
 TEST_F(RenderPassTest, OverlaysOfAPass) {
   SObject* shape = add(kShapeCharacter, {0, 200, 0, 200}, 4, 4);
   constexpr uint32_t kWhite = 0xFFFFFFFFu, kUntouched = 0x11111111u;

@@ -189,6 +189,10 @@ struct FakeCode : MovieCodeSeam {
   CharacterDefinition* characterForClass(ScriptPlayer*, const char* name) override {
     return std::string(name) == className ? classCharacter : nullptr;
   }
+  CharacterDefinition* characterForPlacedClass(ScriptPlayer* movie, const char* name) override {
+    log.push_back(std::string("placed:") + name);
+    return characterForClass(movie, name);
+  }
   CharacterDefinition* fontForClass(ScriptPlayer*, const char* name, bool font4) override {
     fontClassesAsked.push_back(std::string(font4 ? "4:" : "") + name);
     return std::string(name) == fontClassName ? fontClassCharacter : nullptr;

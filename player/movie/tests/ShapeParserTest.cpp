@@ -79,6 +79,39 @@ TEST(ShapeParser, StyleTablesGrowOnTheHeapBeyondTheirInlineSize) {
   }
 }
 
+// A count the data cannot hold ends the table where the data does: the
+// style whose read failed is the last (with two lines written, the third
+// reads its width from the bit counts and its colour as the zeros past the
+// end, the fourth's width is the read that fails), not 65535 more.
+TEST(ShapeParser, StyleTablesEndWhereTheirDataDoes) {
+  struct Case {
+    const char* name;
+    int32_t fills, fillsWritten, lines, linesWritten;
+    int32_t fillCount, lineCount;
+  };
+  const Case cases[] = {
+      {"0xFFFF fills, 2 written", 0xFFFF, 2, 0, 0, 3, 0},
+      {"0xFFFF lines, 2 written", 3, 3, 0xFFFF, 2, 3, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BitWriter out;
+    countField(out, c.fills, c.fills > 0xFE);
+    for (int32_t i = 0; i < c.fillsWritten; ++i) out.bytes(Bytes{0x00, uint8_t(i), 2, 3});
+    if (c.fills == c.fillsWritten) {
+      countField(out, c.lines, c.lines > 0xFE);
+      for (int32_t i = 0; i < c.linesWritten; ++i) out.bytes(Bytes{20, 0, 9, 8, 7});
+    }
+    out.u8(0x44);
+    out.u8(0);
+    const Bytes bytes = out.take();
+    ShapeParser parser(nullptr, nullptr, bytes.data(), 0, int32_t(bytes.size()), kFixedIdentity);
+    EXPECT_FALSE(parser.readStyles());
+    EXPECT_EQ(parser.fillCount, c.fillCount);
+    EXPECT_EQ(parser.lineCount, c.lineCount);
+  }
+}
+
 TEST(ShapeParser, FillAndLineStyles) {
   BitWriter out;
   out.u8(4);

@@ -439,6 +439,9 @@ TEST(FrameTags, PlaceObject3FieldOrder) {
     p.fakes.code.classCharacter = p.define(3, kSpriteCharacter);
     EXPECT_EQ(p.movie.dispatchToFrame(0), 0);
     EXPECT_FALSE(p.fakes.player.quitRequested);
+    const std::vector<std::string>& asked = p.fakes.code.log;
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "placed:Foo"), c.className ? 1 : 0)
+        << "a class name is looked up as a placement's";
     ASSERT_EQ(p.fakes.display.ops.size(), c.placed ? 1u : 0u);
     if (!c.placed) continue;
     const auto& record = p.fakes.display.ops[0].record;

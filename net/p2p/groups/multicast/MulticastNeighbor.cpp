@@ -90,7 +90,6 @@ bool MulticastNeighbor::decodeAvailability(const uint8_t* bytes, uint32_t length
   const int used = RTMFPUtil::vluDecode(bytes, &highest, limit);
   if (used == 0) return false;
   if (highest == 0) return true;
-  numbers->addIndex(highest);
   // Bits from H - 1 on would name numbers below 1 (unless the numbers have
   // just wrapped); bits past the span are more than any member sends and
   // are not read.
@@ -100,9 +99,17 @@ bool MulticastNeighbor::decodeAvailability(const uint8_t* bytes, uint32_t length
   const uint8_t* map = bytes + used;
   const uint64_t mapBits = uint64_t(limit - map) * 8;
   const uint64_t bits = mapBits < usable ? mapBits : usable;
-  for (uint64_t bit = 0; bit < bits; ++bit) {
+  const auto addBit = [&](uint64_t bit) {
     if (map[bit / 8] & (1u << (bit % 8))) numbers->addIndex(highest - 1 - bit);
-  }
+  };
+  // The set looks for a number's place from its top, so the numbers go in
+  // ascending: the map from its far end up to H - 1, then H, then those
+  // that wrapped past 0 to the top of the numbers. Read from H down, a map
+  // of alternate bits cost a walk over every range at every bit.
+  const uint64_t belowHighest = bits < highest ? bits : highest;
+  for (uint64_t bit = belowHighest; bit-- > 0;) addBit(bit);
+  numbers->addIndex(highest);
+  for (uint64_t bit = bits; bit-- > belowHighest;) addBit(bit);
   return true;
 }
 
