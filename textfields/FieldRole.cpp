@@ -30,6 +30,20 @@ void FieldRole::editorSelectAll(RichEdit* editor, bool) {
   editor->setSelection(0, editor->textLength(), kSelectNoScroll);
 }
 
+void FieldRole::editorShowFocus(RichEdit* editor, bool focused) { editor->focusChanged(focused); }
+
+void FieldRole::editorFocusState(RichEdit* editor, const char** variableName, int32_t values[5]) {
+  const player::PlumoString& path = editor->binding().path();
+  *variableName = path.hasText() ? path.c_str() : nullptr;
+  SavedFieldFocus state;
+  state.selectionStart = editor->selection().start();
+  state.selectionEnd = editor->selection().end();
+  state.dragState = editor->pointer().dragState();
+  state.scrollH = editor->scrollH();
+  state.scrollV = editor->scrollV();
+  state.toValues(values);
+}
+
 void FieldRole::editorUpdateFromVariable(RichEdit* editor) { editor->updateFromVariable(); }
 
 void FieldRole::editorFreeRenderData(RichEdit* editor) { editor->releaseDrawingCaches(); }

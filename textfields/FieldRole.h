@@ -38,6 +38,12 @@ class FieldRole final : public player::TextFieldHost {
   bool editorSelectable(RichEdit* editor) override;
   bool editorHasInlineImages(RichEdit* editor) override;
   void editorSelectAll(RichEdit* editor, bool scriptSelectAll) override;
+  // The field's focus change: a field losing the text focus remembers and
+  // drops its selection, the input method follows the focused field.
+  void editorShowFocus(RichEdit* editor, bool focused) override;
+  // What the display list keeps of the focused field across a rebuild:
+  // its bound variable's path and its SavedFieldFocus values.
+  void editorFocusState(RichEdit* editor, const char** variableName, int32_t values[5]) override;
   void editorFreeRenderData(RichEdit* editor) override;
   void editorNodeDeleted(RichEdit* editor) override;
   // Hit tests ask for links at device pixels; a change lets the field

@@ -36,6 +36,11 @@ constexpr float kMeasuringInverse = 20.0f;
 constexpr int32_t kMeasuringScaleFixed = 3276;
 constexpr int32_t kMeasuringInverseFixed = 0x140000;
 
+// The format of an edit-text character that names no font: 12 points of
+// the serif device font in the character's colour.
+constexpr const char* kNoFontName = "Times New Roman";
+constexpr int32_t kNoFontHeight = -240;
+
 // Reads a definition's fields; a value that the data does not hold whole
 // reads 0 (and ends the data), a text stops at its NUL or at the data's end.
 class DefinitionReader {
@@ -210,7 +215,22 @@ const player::CharacterDefinition* RichEdit::definitionFont() const {
   return font && font->kind == player::kFontCharacter ? font : nullptr;
 }
 
+bool RichEdit::definitionNamesNoFont() const {
+  const player::CharacterDefinition* character = m_displayObject ? m_displayObject->character() : nullptr;
+  if (!character || !character->data || character->dataLength < 2) return false;
+  const uint16_t definitionFlags = uint16_t(character->data[0] | character->data[1] << 8);
+  if (definitionFlags & kEditHasFont) return false;
+  const bool byClass =
+      (definitionFlags & kEditHasFontClass) && character->movie && character->movie->isActionScript3;
+  return !byClass;
+}
+
 void RichEdit::loadDefinitionFont() {
+  if (definitionNamesNoFont()) {
+    ECharFormat* format = m_text.defaultCharFormat();
+    format->setAll(kNoFontName, kNoFontHeight, 0, format->color, movieVersion());
+    return;
+  }
   const player::CharacterDefinition* font = definitionFont();
   if (!font) return;
   const player::FontPart& part = font->kindData.font;

@@ -92,6 +92,16 @@ struct SavedFieldFocus {
   int32_t selectionStart = 0, selectionEnd = 0;
   uint8_t dragState = 0;
   int32_t scrollH = 0, scrollV = 0;
+
+  // The display list keeps the state as five words, in this one order.
+  static constexpr int32_t kValueCount = 5;
+  void toValues(int32_t values[kValueCount]) const {
+    values[0] = selectionStart, values[1] = selectionEnd, values[2] = dragState;
+    values[3] = scrollH, values[4] = scrollV;
+  }
+  static SavedFieldFocus fromValues(int32_t depth, const char* path, const int32_t values[kValueCount]) {
+    return {depth, path ? path : "", values[0], values[1], uint8_t(values[2]), values[3], values[4]};
+  }
 };
 
 // What a field asks of the player that shows it: the platform's device and
@@ -752,7 +762,11 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // The font the edit-text character names, by id or (in a script movie)
   // by class; none when it names none or the name is not found.
   const player::CharacterDefinition* definitionFont() const;
-  // The default format takes the name and style of that font.
+  // The character's data names neither a font id nor (in a script movie)
+  // a font class.
+  bool definitionNamesNoFont() const;
+  // The default format takes the name and style of that font, or the
+  // serif fallback when the character names no font.
   void loadDefinitionFont();
   void clearRegistration();
   // Draws one line's runs, underlines and bullet with its baseline at baseline.

@@ -31,6 +31,23 @@ bool PlayerTextFields::isFocusedTextField(text::RichEdit* field) {
   return field && list && field->displayObject() && list->textFocus() == field->displayObject();
 }
 
+const text::SavedFieldFocus* PlayerTextFields::savedFocus(text::RichEdit* field) {
+  player::SObject* object = field ? field->displayObject() : nullptr;
+  player::DisplayList* list = object ? object->getDisplayList() : nullptr;
+  if (!list || !list->m_savedTextFocus.variableName) return nullptr;
+  const player::SavedTextFocus& saved = list->m_savedTextFocus;
+  m_savedFocus = text::SavedFieldFocus::fromValues(saved.depth, saved.variableName, saved.values);
+  return &m_savedFocus;
+}
+
+void PlayerTextFields::takeFocus(text::RichEdit* field) {
+  player::SObject* object = field ? field->displayObject() : nullptr;
+  player::DisplayList* list = object ? object->getDisplayList() : nullptr;
+  if (!list) return;
+  list->setFocusObject(object);
+  list->setTabFocus(object, toStage(field, {}));
+}
+
 player::SRECT PlayerTextFields::toStage(text::RichEdit* field, const player::SRECT& rect) {
   player::SObject* object = field ? field->displayObject() : nullptr;
   if (!m_player || !object) return rect;

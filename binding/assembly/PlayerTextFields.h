@@ -134,6 +134,11 @@ class PlayerTextFields final : public TextFieldScriptEvents, public text::FieldM
   // field's new rectangle goes to the client as the field's bounds notice.
   void setTextInputClient(coreplayer::ViewClient* client) { m_textInputClient = client; }
   bool isFocusedTextField(text::RichEdit* field) override;
+  // The focus the field's display list saved before a rebuild (none when
+  // it saved none), and the field that takes it over: the list's focus
+  // object, its focus rectangle the field's stage bounds.
+  const text::SavedFieldFocus* savedFocus(text::RichEdit* field) override;
+  void takeFocus(text::RichEdit* field) override;
   bool hasNativeTextInput() override { return m_textInputClient && m_textInputClient->isKeyboardActive(); }
   player::SRECT toStage(text::RichEdit* field, const player::SRECT& rect) override;
   void moveNativeTextInput(const player::SRECT& stageRect) override {
@@ -155,6 +160,7 @@ class PlayerTextFields final : public TextFieldScriptEvents, public text::FieldM
   FieldVariables* m_variables = nullptr;
   CorePlayer* m_player = nullptr;
   coreplayer::ViewClient* m_textInputClient = nullptr;
+  text::SavedFieldFocus m_savedFocus;  // the last answer of savedFocus
 };
 
 // The text classes' classic services: the player's classic names when it

@@ -98,6 +98,7 @@ class SpriteTimelines : public player::DisplayRoles {
 
   // The player while it and the list live (null: none).
   void setCorePlayer(CorePlayer* player) {
+    m_tree.state = player ? &player->state() : nullptr;
     m_tree.pointer = player ? &player->pointer() : nullptr;
     m_focus.state = player ? &player->state() : nullptr;
     m_focus.pointer = player ? &player->pointer() : nullptr;

@@ -476,8 +476,8 @@ TEST(PointerInputPlay, TheStageViewsGesturesReachTheStageInGestureModeOnly) {
   EXPECT_EQ(gestures(), Lines{});  // the swipe was recognised, not queued
 }
 
-// Classic fields under the pointer: a press gives a selectable field the
-// focus and its caret, a move with the button down drags, a key types at
+// Classic fields under the pointer: a press after the text gives a
+// selectable field the focus and its caret there, a move with the button down drags, a key types at
 // the caret (and into the bound variable), and the link
 // state says what the pointer is over (2 text, 0 a field that selects
 // nothing).
@@ -485,7 +485,7 @@ TEST(PointerInputPlay, APressFocusesTheFieldUnderItAndAMoveDrags) {
   mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
   mw::EditTextDef def;
   def.bounds = {0, 1200, 0, 400};
-  def.text = "abcdabcdabcd";
+  def.text = "abcd";  // in 12 points of the serif fallback, well inside the field
   def.variableName = "v";
   const uint16_t editable = m.takeId();
   m.add(mw::defineEditText(editable, def));
@@ -505,7 +505,7 @@ TEST(PointerInputPlay, APressFocusesTheFieldUnderItAndAMoveDrags) {
     while (node && node->depth() != depth) node = node->nextSibling();
     return node;
   };
-  played.mouseInput(3, 120, 300);
+  played.mouseInput(3, 1200, 300);
   played.usePlayer([&](CorePlayer& player) {
     EXPECT_EQ(player.displayList()->textFocus(), field(player, 1));
     EXPECT_EQ(played.hostPlayer()->inputView()->linkState(), 2);
@@ -514,22 +514,22 @@ TEST(PointerInputPlay, APressFocusesTheFieldUnderItAndAMoveDrags) {
     EXPECT_EQ(editor->selection().start(), editor->selection().end()) << "a caret";
   });
   // The move drags from the press; it is no press of its own.
-  played.mouseInput(1, 1200, 300);
+  played.mouseInput(1, 1250, 300);
   played.usePlayer([&](CorePlayer& player) {
     text::RichEdit* editor = field(player, 1)->props().textEditor;
     EXPECT_EQ(editor->pointer().dragState(), 1);
-    EXPECT_EQ(editor->pointer().pressX(), 20) << "in the field's own twips";
+    EXPECT_EQ(editor->pointer().pressX(), 1100) << "in the field's own twips";
   });
-  played.mouseInput(4, 1200, 300);
+  played.mouseInput(4, 1250, 300);
   // The focused field types the key at its caret.
   played.keyInput({true, 88, 'x', 0});
   played.keyInput({false, 88, 'x', 0});
   played.usePlayer([&](CorePlayer& player) {
     text::RichEdit* editor = field(player, 1)->props().textEditor;
-    EXPECT_EQ(editor->getTextBytes(0, 100), "abcdabcdabcdx");
+    EXPECT_EQ(editor->getTextBytes(0, 100), "abcdx");
     PlumoString bound;
     ASSERT_TRUE(editor->host()->readVariableText(editor, editor->binding().path().c_str(), &bound));
-    EXPECT_STREQ(bound.c_str(), "abcdabcdabcdx") << "the bound variable follows";
+    EXPECT_STREQ(bound.c_str(), "abcdx") << "the bound variable follows";
   });
   played.mouseInput(3, 300, 900);
   played.mouseInput(4, 300, 900);

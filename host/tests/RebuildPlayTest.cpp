@@ -18,6 +18,8 @@
 #include "player/display/SObject.h"
 #include "player/movie/ScriptThread.h"
 #include "render/raster/Canvas.h"
+#include "textfields/RichEdit.h"
+#include "tools/moviewriter/FontTags.h"
 #include "tools/moviewriter/Movie.h"
 
 namespace player::test {
@@ -157,6 +159,47 @@ TEST(RebuildAfterLoop, WhatTheReplayPlacesDecidesIdentity) {
     EXPECT_EQ(after.characterId, c.keepsOldNode ? second : first);
     EXPECT_EQ(after.tx, 0);
   }
+}
+
+// The focused field of a variable is replaced by the replay's field of the
+// same variable at its depth: the fresh field takes over the focus, its
+// selection and its scroll.
+TEST(RebuildAfterLoop, AFreshFieldOfTheFocusedVariableTakesTheFocusOver) {
+  Movie m(8, {0, 4000, 0, 2000}, 24.0);
+  moviewriter::EditTextDef field;
+  field.bounds = {0, 3000, 0, 600};
+  field.variableName = "v";
+  field.text = "abcdef";
+  constexpr uint16_t kFirst = 100, kSecond = 101;
+  m.add(moviewriter::defineEditText(kFirst, field));
+  m.add(moviewriter::defineEditText(kSecond, field));
+  m.frame().place(1, kFirst);
+  m.showFrame();
+  m.frame().remove(1);
+  m.frame().place(1, kSecond);
+  m.showFrame();
+  HeadlessPlayer played;
+  load(played, m.fws());
+  ASSERT_TRUE(played.playFrame());
+  ASSERT_TRUE(played.playFrame());
+  const Seen before = seenAt(played, 1);
+  ASSERT_EQ(before.characterId, kSecond);
+  played.inspectStage([&](DisplayList& list) {
+    list.setFocus(before.node, DisplayList::kFocusByScript, false);
+    before.node->props().textEditor->setSelection(1, 3, text::kSelectNoScroll);
+  });
+  ASSERT_TRUE(played.playFrame());  // the loop: the first field again
+  const Seen after = seenAt(played, 1);
+  ASSERT_NE(after.node, nullptr);
+  ASSERT_EQ(after.characterId, kFirst);
+  played.inspectStage([&](DisplayList& list) {
+    EXPECT_EQ(list.focusObject(), after.node);
+    const text::RichEdit* editor = after.node->props().textEditor;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selection().start(), 1);
+    EXPECT_EQ(editor->selection().end(), 3);
+  });
+  EXPECT_FALSE(played.quit());
 }
 
 // Frames 1 to 4 shuffle a sprite, shapes and a removal; the loop's frame is

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "player/core/PlayerState.h"
 #include "player/core/PointerInput.h"
 #include "player/core/SpriteTimelines.h"
 #include "player/display/DisplayRoles.h"
@@ -83,7 +84,12 @@ class TreeRole final : public TreeHost {
   void dispatchDisplayEvent(SObject* object, const char* type, bool bubbles) override {
     m_roles.scriptRole().dispatchDisplayEvent(object, type, bubbles);
   }
+  // The keyboard focus of the player's list (a rebuild keeps its field's state).
+  SObject* focusedObject() override {
+    return state && state->displayList ? state->displayList->focusObject() : nullptr;
+  }
 
+  const PlayerState* state = nullptr;    // the player's, while it lives
   PointerInput* pointer = nullptr;       // the player's, while it and the list live
   SpriteTimelines* timelines = nullptr;  // the player's, which outlive every node
   ObjectFlags* flags = nullptr;          // none: no flags kept

@@ -168,7 +168,7 @@ uint8_t* coreRowAddress(SBitmapCore* core, const SRECT& rect, ptrdiff_t* rowByte
   uint8_t* bits = core->publishedBits ? core->publishedBits : core->bits;
   if (rowBytes) *rowBytes = core->rowBytes;
   if (!bits) return nullptr;
-  const int64_t bitsPerPixel = bitmapRowBytes(core->format, 8, false) / 8 * 8;
+  const int64_t bitsPerPixel = bitmapBitsPerPixel(core->format);
   return bits + ptrdiff_t(core->rowBytes) * rect.ymin + ptrdiff_t(rect.xmin * bitsPerPixel / 8);
 }
 

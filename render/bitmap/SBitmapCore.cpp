@@ -19,6 +19,26 @@ constexpr int64_t kMaxBitmapBytes = 0x7fffffff;
 
 }  // namespace
 
+int32_t bitmapBitsPerPixel(int32_t format) {
+  switch (format) {
+    case kBitmap1Bit:
+      return 1;
+    case kBitmap2Bit:
+      return 2;
+    case kBitmap4Bit:
+      return 4;
+    case kBitmap8Bit:
+      return 8;
+    case kBitmapRGB555:
+      return 16;
+    case kBitmap32Bit:
+    case kBitmapPixelSource:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
 int64_t bitmapRowBytes(int32_t format, int64_t width, bool align16) {
   if (width < 0) return 0;
   int64_t bytes = 0;

@@ -42,6 +42,8 @@ struct BitmapColorTable {
 // Bytes per row of a format and width, 0 for an unknown format or a width
 // below 0; 64-bit so that no width wraps.
 int64_t bitmapRowBytes(int32_t format, int64_t width, bool align16);
+// Bits a pixel of a format takes in storage, 0 for an unknown format.
+int32_t bitmapBitsPerPixel(int32_t format);
 
 // The counted record that fills hold on a core. `bitmap` is null once the
 // owner detached; the last release frees the record.

@@ -5,6 +5,7 @@
 // format by movie version; the command map's names.
 #include <gtest/gtest.h>
 
+#include "textfields/FieldRole.h"
 #include "textfields/StyleSheet.h"
 #include "textfields/tests/RichEditFakes.h"
 
@@ -335,6 +336,27 @@ TEST_F(CommandsTest, TheSameSelectionTwiceTakesNothingUnlessForced) {
   f->setSelection(1, 2, 0);
   f->focusChanged(false);
   EXPECT_EQ(f->selection().end(), 2);
+}
+
+// The display list shows and hides a field's focus through the field role:
+// the field it leaves remembers and drops its selection, and the input
+// method follows the focused field.
+TEST_F(CommandsTest, TheDisplaysFocusChangeReachesTheField) {
+  struct NoMaker final : FieldMaker {
+    RichEdit* makeEditor(player::SObject*) override { return nullptr; }
+  } maker;
+  FieldRole role(maker);
+  RichEdit* f = field(u"abc");
+  host.inputMethod = true;
+  host.focused = f;
+  f->setSelection(1, 3, 0);
+  role.editorShowFocus(f, false);
+  EXPECT_EQ(f->selection().start(), 0);
+  EXPECT_EQ(f->selection().end(), 0);
+  EXPECT_EQ(f->selection().rememberedStart(), 1);
+  EXPECT_EQ(f->selection().rememberedEnd(), 3);
+  role.editorShowFocus(f, true);
+  EXPECT_EQ(host.inputMethodCalls, (std::vector<std::string>{"off", "modern", "on"}));
 }
 
 TEST_F(CommandsTest, TheNativeTextFrameFollowsOnlyTheFocusedEditableField) {

@@ -95,6 +95,27 @@ TEST_F(RichEditTest, AFieldReadsItsEditTextCharacter) {
   EXPECT_EQ(htmlField->defaultParaFormat().leftMargin, 40);
 }
 
+// A character that names no font (no id; no class outside script movies)
+// gives 12 points of the serif fallback in its own colour; one whose font id
+// names nothing keeps what the character gave.
+TEST_F(RichEditTest, ACharacterNamingNoFontTakesTheSerifFallback) {
+  EditTextDef def = fullDefinition();
+  def.fontId = 0;
+  FontMovie movie(8, {moviewriter::defineEditText(kFieldId, def)});
+  RichEdit* field = fieldOf(place(movie.movie.findCharacter(kFieldId)));
+  ASSERT_NE(field, nullptr);
+  const ECharFormat* format = field->defaultCharFormat();
+  EXPECT_STREQ(format->fontNameUtf8.c_str(), "Times New Roman");
+  EXPECT_EQ(format->height, -240);
+  EXPECT_EQ(format->color.word(), 0x80102030u);
+  EXPECT_EQ(format->flags, 0u);
+
+  FontMovie missing(8, {moviewriter::defineEditText(kFieldId, fullDefinition())});
+  RichEdit* unnamed = fieldOf(place(missing.movie.findCharacter(kFieldId)));
+  EXPECT_FALSE(unnamed->defaultCharFormat()->fontNameUtf8.hasText());
+  EXPECT_EQ(unnamed->defaultCharFormat()->height, -240);
+}
+
 TEST_F(RichEditTest, TruncatedDefinitionsReadZeroForTheMissingValues) {
   FontMovie movie(8, {moviewriter::defineEditText(kFieldId, fullDefinition())});
   const player::CharacterDefinition* full = movie.movie.findCharacter(kFieldId);

@@ -8,6 +8,7 @@
 // moved field reads its variable only when the value is wanted.
 #include <gtest/gtest.h>
 
+#include "textfields/FieldRole.h"
 #include "textfields/tests/RichEditFakes.h"
 
 namespace text::test {
@@ -135,6 +136,40 @@ TEST_F(VariablesTest, AFieldAtTheSavedDepthAndPathTakesTheFocusOver) {
     delete f;
   }
   host.saved.reset();
+}
+
+// What the field role gives the display list of the focused field, the
+// field that replaces it after a rebuild takes back.
+TEST_F(VariablesTest, TheFocusStateSavedByTheRoleIsTheOneAFieldTakesOver) {
+  struct NoMaker final : FieldMaker {
+    RichEdit* makeEditor(player::SObject*) override { return nullptr; }
+  } maker;
+  FieldRole role(maker);
+  host.variables["_level0.score"] = "abcdef";
+  RichEdit* before = bound("score", 3);
+  before->updateFromVariable();
+  before->setSelection(4, 2, kSelectNoScroll);
+  const char* path = nullptr;
+  int32_t values[SavedFieldFocus::kValueCount] = {};
+  role.editorFocusState(before, &path, values);
+  ASSERT_NE(path, nullptr);
+  EXPECT_STREQ(path, "_level0.score");
+  host.saved = SavedFieldFocus::fromValues(3, path, values);
+  delete before;
+
+  host.focusTaker = nullptr;
+  RichEdit* after = bound("score", 3);
+  after->updateFromVariable();
+  EXPECT_EQ(host.focusTaker, after);
+  EXPECT_EQ(after->selection().start(), 4);
+  EXPECT_EQ(after->selection().end(), 2);
+  delete after;
+  host.saved.reset();
+
+  RichEdit* unbound = bound("");
+  role.editorFocusState(unbound, &path, values);
+  EXPECT_EQ(path, nullptr);
+  delete unbound;
 }
 
 TEST_F(VariablesTest, TheReadGuardIsClearedHoweverTheReadEnds) {

@@ -11,6 +11,7 @@
 
 #include "gc/alloc/SystemMemory.h"
 #include "render/bitmap/BitmapCacheItem.h"
+#include "render/bitmap/PixelCopy.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/PixelFormats.h"
 
@@ -46,6 +47,28 @@ TEST(SBitmapCoreTest, RowBytesFollowTheFormatAndPadding) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(bitmapRowBytes(c.format, c.width, c.align16), c.rowBytes) << c.format << " " << c.width;
+}
+
+// A pixel's bits by format, and the address of a rectangle's first pixel in
+// a core's rows: palette formats pack several pixels a byte.
+TEST(SBitmapCoreTest, PixelsTakeTheirFormatsBitsAndRectanglesStartThere) {
+  const struct {
+    int32_t format, bits;
+    ptrdiff_t offsetOfX8;
+  } cases[] = {
+      {kBitmap1Bit, 1, 1},     {kBitmap2Bit, 2, 2},    {kBitmap4Bit, 4, 4},          {kBitmap8Bit, 8, 8},
+      {kBitmapRGB555, 16, 16}, {kBitmap32Bit, 32, 32}, {kBitmapPixelSource, 32, -1}, {7, 0, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(bitmapBitsPerPixel(c.format), c.bits);
+    if (c.offsetOfX8 < 0) continue;
+    SBitmapCore core;
+    ASSERT_TRUE(core.allocateBits(c.format, 16, 4, nullptr, false, false));
+    ptrdiff_t rowBytes = 0;
+    uint8_t* at = coreRowAddress(&core, {8, 9, 2, 3}, &rowBytes);
+    EXPECT_EQ(at - core.bits, 2 * rowBytes + c.offsetOfX8);
+    core.freeBits(true);
+  }
 }
 
 TEST(SBitmapCoreTest, SizesOutsideTheByteLimitAreRefusedWithoutStorage) {
