@@ -44,6 +44,8 @@ void FSCommandClass::_fscommand(String* command, String* args) {
   request->setUrl(("FSCommand:" + text).c_str());
   if (args) request->setTarget(argument.c_str());
   request->securityContext = caller;
+  // User-initiated by the calling code's own standing, not the player's.
+  request->privileged = avm->parts().requests.privilegedFor(caller);
   // Refused by the request path (a URL above its limit): nothing is sent
   // and the script hears nothing, as for any host command.
   host.startRequest(std::move(request));

@@ -222,6 +222,28 @@ TEST_F(SystemClassesTest, FSCommandOutsideTheExemptListNeedsHostAccess) {
             "TypeError 2007: 2007:command||");
 }
 
+// The request counts as user-initiated by the caller's own standing: an
+// application movie's command is, a web movie's is not.
+TEST_F(SystemClassesTest, FSCommandRequestIsUserInitiatedOnlyForApplicationContent) {
+  player::SecurityContext* web = nullptr;
+  player::SecurityContext* app = nullptr;
+  inCore([&] {
+    web = security().make("http://a.test/m.swf");
+    app = security().application();
+  });
+  for (player::SecurityContext* caller : {web, app}) {
+    EXPECT_EQ(asCode(
+                  [&] {
+                    call(cls::FSCommand, "_fscommand", {str("quit")->asAtom(), kNullStringAtom});
+                  },
+                  caller),
+              "");
+  }
+  ASSERT_EQ(requests().started.size(), 2u);
+  EXPECT_FALSE(requests().started[0]->privileged) << "web content";
+  EXPECT_TRUE(requests().started[1]->privileged) << "application content";
+}
+
 TEST_F(SystemClassesTest, FSCommandDropsTextsWithANulCharacter) {
   EXPECT_EQ(asCode([&] {
               String* nul = core->newStringFromUtf8WithLength(std::string("quit\0exec", 9));
