@@ -27,10 +27,10 @@ namespace {
 
 constexpr int32_t kIdle = 1, kOverUp = 2, kOverDown = 3, kOutDown = 4;
 
-// One transition, indexed by its number: the clip event it raises, the menu flag passed along,
-// the tracker state it leaves, the frame label a script sprite jumps to
-// (dragOut leaves for "_up" when tracked as a menu, else for "_over") and
-// the DefineButtonSound slot of its sound (-1: none).
+// One transition, indexed by its number: the clip event it raises, the
+// menu flag passed along, the tracker state it leaves, the frame label a
+// script sprite jumps to (dragOut leaves for "_up" when tracked as a menu,
+// else for "_over") and the DefineButtonSound slot of its sound (-1: none).
 struct Transition {
   uint32_t event;
   bool menu;
