@@ -48,8 +48,8 @@ class Calendar {
   bool ready() const { return m_ready; }
   // A press and a release at the point, then the frame they cause.
   bool tap(Point p) {
-    m_player.mouseInput(3, p.x * 20, p.y * 20);
-    m_player.mouseInput(4, p.x * 20, p.y * 20);
+    m_player.mouseInput(player::MouseEventKind::kPress, p.x * 20, p.y * 20);
+    m_player.mouseInput(player::MouseEventKind::kRelease, p.x * 20, p.y * 20);
     return m_player.playFrame();
   }
   // The same list redrawn in full, with no input.

@@ -132,8 +132,8 @@ class FrameCounter final : public FrameSink {
 class PlayerInputQueue final : public StageViewInput {
  public:
   explicit PlayerInputQueue(PlayerAssembly* assembly) : m_assembly(assembly) {}
-  void postMouseEvent(int32_t kind, float x, float y) override {
-    if (ZVPlayer* player = m_assembly->player()) player->postMouseEvent(ZVPlayer::InputKind(kind), x, y);
+  void postMouseEvent(MouseInputKind kind, float x, float y) override {
+    if (ZVPlayer* player = m_assembly->player()) player->postMouseEvent(kind, x, y);
   }
   void postTouchEvent(const player::TouchEventInfo& touch) override {
     if (ZVPlayer* player = m_assembly->player()) player->postTouchEvent(touch);
@@ -340,16 +340,16 @@ void HeadlessHostPlayer::advanceTime(double milliseconds) {
 // The input goes through the player's view as the drain hands it on. Each
 // injected move is delivered (forced): a driver's twips may move within
 // one pixel, or stand still on purpose.
-bool HeadlessHostPlayer::mouseInput(int32_t kind, int32_t x, int32_t y) {
+bool HeadlessHostPlayer::mouseInput(player::MouseEventKind kind, int32_t x, int32_t y) {
   return withInput([&](ZVPlayer& host, player::DisplayList*) {
     coreplayer::View* view = host.inputView();
     if (!view) return false;
     switch (kind) {
-      case 3:
+      case player::MouseEventKind::kPress:
         return view->onMouseDown(x, y, -1);
-      case 4:
+      case player::MouseEventKind::kRelease:
         return view->onMouseUp(x, y, -1);
-      case 1:
+      case player::MouseEventKind::kMove:
         return view->onMouseMove(x, y, true);
       default:
         return false;

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "host/assembly/PlayerAssembly.h"
+#include "player/core/MouseEventKind.h"
 
 class CorePlayer;
 namespace coreplayer {
@@ -182,10 +183,10 @@ class HeadlessHostPlayer {
   void setWindowPlatform(coreplayer::WindowPlatform* windows);
   // Pointer input at a stage point (twips) through the player's view, as
   // its input drain delivers it: the clip events, the classic listeners,
-  // button tracking and focus, then the player's events; kinds 1 move
-  // (always delivered, even to the same point), 3 press, 4 release. True
-  // when something changed.
-  bool mouseInput(int32_t kind, int32_t x, int32_t y);
+  // button tracking and focus, then the player's events: a move (always
+  // delivered, even to the same point), a press or a release; other kinds
+  // do nothing. True when something changed.
+  bool mouseInput(player::MouseEventKind kind, int32_t x, int32_t y);
   // A key through the view: a press is its key down and key-press step
   // (focus navigation among them), a release its key up. The key becomes
   // the player's last key record (under the movie's security context),

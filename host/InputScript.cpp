@@ -214,17 +214,17 @@ void InputScript::schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::Z
       if (view && deliverPointer(record, *view)) return;
       switch (record.kind) {
         case InputRecord::kDown:
-          player.postMouseEvent(host::ZVPlayer::kMouseDown, x, y);
+          player.postMouseEvent(host::MouseInputKind::kMouseDown, x, y);
           break;
         case InputRecord::kUp:
-          player.postMouseEvent(host::ZVPlayer::kMouseUp, x, y);
+          player.postMouseEvent(host::MouseInputKind::kMouseUp, x, y);
           break;
         case InputRecord::kMove:
-          player.postMouseEvent(host::ZVPlayer::kMouseMove, x, y);
+          player.postMouseEvent(host::MouseInputKind::kMouseMove, x, y);
           break;
         case InputRecord::kTap:
-          player.postMouseEvent(host::ZVPlayer::kMouseDown, x, y);
-          player.postMouseEvent(host::ZVPlayer::kMouseUp, x, y);
+          player.postMouseEvent(host::MouseInputKind::kMouseDown, x, y);
+          player.postMouseEvent(host::MouseInputKind::kMouseUp, x, y);
           break;
         case InputRecord::kKey: {
           host::KeyRecord key;

@@ -169,10 +169,12 @@ void ZVPlayer::setActiveFromPlatform(bool active) {
   m_player.setApplicationActive(active);
 }
 
-void ZVPlayer::postMouseEvent(InputKind kind, float x, float y) {
-  if (kind != kMouseDown && kind != kMouseUp && kind != kMouseMove) return;
+void ZVPlayer::postMouseEvent(MouseInputKind kind, float x, float y) {
+  if (kind != MouseInputKind::kMouseDown && kind != MouseInputKind::kMouseUp &&
+      kind != MouseInputKind::kMouseMove)
+    return;
   InputEvent event;
-  event.kind = kind;
+  event.kind = InputKind(kind);
   event.x = x;
   event.y = y;
   std::lock_guard<std::mutex> hold(m_input->lock);

@@ -98,8 +98,15 @@ class ZVPlayer : public gc::GCRoot,
     std::function<void()> afterTick;
   };
 
-  // Input queue kinds.
-  enum InputKind : int32_t { kMouseDown, kMouseUp, kMouseMove, kKey, kTouchPoint, kGesture };
+  // Input queue kinds; the mouse's are the stage view's.
+  enum InputKind : int32_t {
+    kMouseDown = int32_t(MouseInputKind::kMouseDown),
+    kMouseUp = int32_t(MouseInputKind::kMouseUp),
+    kMouseMove = int32_t(MouseInputKind::kMouseMove),
+    kKey,
+    kTouchPoint,
+    kGesture
+  };
 
   ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const CorePlayer::Seams& seams,
            velmora::PlayerCoreOperations& operations, const Platform& platform);
@@ -142,7 +149,7 @@ class ZVPlayer : public gc::GCRoot,
   // queued only while the stage's input mode is touch points (1), gestures
   // only while it is gestures (2); a gesture's update and end go to the
   // target of its begin (a begin or a one-shot record chooses anew).
-  void postMouseEvent(InputKind kind, float x, float y);
+  void postMouseEvent(MouseInputKind kind, float x, float y);
   void postKeyEvent(const KeyRecord& key);
   void postTouchEvent(const player::TouchEventInfo& touch);
   void postGestureEvent(const player::GestureInfo& gesture);

@@ -155,7 +155,7 @@ void ZVStageView::postTouch(const TouchInfo& info, uint8_t stage) {
 }
 
 // The content point is computed before anything reaches the player.
-void ZVStageView::postMouse(int32_t kind, const TouchSample& touch) {
+void ZVStageView::postMouse(MouseInputKind kind, const TouchSample& touch) {
   const ViewPoint at = m_transform.contentPoint(touch.x, touch.y);
   if (m_input) m_input->postMouseEvent(kind, at.x, at.y);
 }
@@ -193,7 +193,7 @@ void ZVStageView::touchesBegan(std::span<const TouchSample> touches) {
       m_hasMouse = true;
       m_mouseSource = touch.source;
       // No hover delays the press: the mouse goes down at once.
-      postMouse(0, touch);
+      postMouse(MouseInputKind::kMouseDown, touch);
     }
     postTouch(m_touches.back(), kTouchStageBegan);
   }
@@ -207,7 +207,7 @@ void ZVStageView::touchesMoved(std::span<const TouchSample> touches) {
     if (!info) continue;
     info->current = touch;
     if (info->isMouse) {
-      postMouse(2, touch);
+      postMouse(MouseInputKind::kMouseMove, touch);
       if (m_gestures.couldBeSwipe()) m_gestures.checkForSwipe(gestureTouch(m_touches.front()));
     }
     postTouch(*info, kTouchStageMoved);
@@ -221,7 +221,7 @@ void ZVStageView::touchesMoved(std::span<const TouchSample> touches) {
 }
 
 void ZVStageView::pointerHovered(const TouchSample& at) {
-  if (!m_hasMouse) postMouse(2, at);
+  if (!m_hasMouse) postMouse(MouseInputKind::kMouseMove, at);
 }
 
 void ZVStageView::touchesEnded(std::span<const TouchSample> touches) {
@@ -239,7 +239,7 @@ void ZVStageView::touchesEnded(std::span<const TouchSample> touches) {
       continue;
     }
     if (info->isMouse && m_hasMouse && m_mouseSource == touch.source) {
-      postMouse(1, touch);
+      postMouse(MouseInputKind::kMouseUp, touch);
       m_hasMouse = false;
     }
     if (m_gestures.touchEnded(info->isTransformGestureInput, gestureTouchAt(0, first),

@@ -56,12 +56,16 @@ inline constexpr uint8_t kTouchStageMoved = 0, kTouchStageBegan = 1, kTouchStage
 // stage's fit), the phase as begin and end bits.
 player::TouchEventInfo touchEventInfoOf(const TouchEventData& data);
 
+// A mouse input as the stage view posts it; the values are the platform
+// player's queue kinds of the mouse.
+enum class MouseInputKind : int32_t { kMouseDown = 0, kMouseUp = 1, kMouseMove = 2 };
+
 // Where the stage view's input goes: the platform player's input queue.
 class StageViewInput {
  public:
   virtual ~StageViewInput() = default;
-  // kind 0 mouse down, 1 mouse up, 2 mouse move; content pixels.
-  virtual void postMouseEvent(int32_t kind, float x, float y) = 0;
+  // A point in content pixels.
+  virtual void postMouseEvent(MouseInputKind kind, float x, float y) = 0;
   virtual void postTouchEvent(const player::TouchEventInfo& touch) = 0;
   // A recognised gesture, its location in content pixels (default: gestures
   // go nowhere).
@@ -183,7 +187,7 @@ class ZVStageView final : public FrameSink, public player::DisplayView {
   TouchInfo* infoFor(int64_t source);
   TouchEventData touchEventData(const TouchInfo& info, uint8_t stage) const;
   void postTouch(const TouchInfo& info, uint8_t stage);
-  void postMouse(int32_t kind, const TouchSample& touch);
+  void postMouse(MouseInputKind kind, const TouchSample& touch);
   // The gestures' view of a tracked touch (null past the tracked count).
   GestureTouch gestureTouch(const TouchInfo& info) const;
   const GestureTouch* gestureTouchAt(size_t index, GestureTouch& storage) const;

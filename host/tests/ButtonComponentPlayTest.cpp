@@ -683,20 +683,20 @@ TEST_F(ButtonPlay, ThePlayersPointerPressesAndFocusesTheButton) {
     hear(s, child(s, "plain"), "buttonDown", "heard");
     hear(s, child(s, "plain"), "click", "clicks");
   });
-  movie.player.mouseInput(1, 1600, 1020);
-  movie.player.mouseInput(3, 1600, 1020);
+  movie.player.mouseInput(player::MouseEventKind::kMove, 1600, 1020);
+  movie.player.mouseInput(player::MouseEventKind::kPress, 1600, 1020);
   play([](ScriptAccess& s) {
     const Atom b = child(s, "plain");
     EXPECT_EQ(stateOf(s, b), "down");
     EXPECT_EQ(lengthOf(s, s.get(s.document(), "heard")), 1);
     EXPECT_EQ(s.get(s.get(s.document(), "stage"), "focus"), b);
   });
-  movie.player.mouseInput(4, 1600, 1020);
+  movie.player.mouseInput(player::MouseEventKind::kRelease, 1600, 1020);
   play([](ScriptAccess& s) {
     EXPECT_EQ(stateOf(s, child(s, "plain")), "over");
     EXPECT_EQ(lengthOf(s, s.get(s.document(), "clicks")), 1);
   });
-  movie.player.mouseInput(1, 4000, 3000);
+  movie.player.mouseInput(player::MouseEventKind::kMove, 4000, 3000);
   play([](ScriptAccess& s) { EXPECT_EQ(stateOf(s, child(s, "plain")), "up") << "rolled out"; });
   EXPECT_EQ(movie.trace().find("Error"), std::string::npos) << movie.trace();
 }

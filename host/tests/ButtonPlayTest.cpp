@@ -226,11 +226,11 @@ TEST(ButtonPlay, ATapThroughTheViewShowsTheDownThenTheOverState) {
     played.inspectStage([&](DisplayList& list) { ids = shownIds(childAt(host::rootMovieNode(list), 1)); });
     return ids;
   };
-  played.mouseInput(1, kOver * 20, kOver * 20);
+  played.mouseInput(player::MouseEventKind::kMove, kOver * 20, kOver * 20);
   EXPECT_EQ(shown(), std::vector<uint16_t>{parts.over});
-  played.mouseInput(3, kOver * 20, kOver * 20);
+  played.mouseInput(player::MouseEventKind::kPress, kOver * 20, kOver * 20);
   EXPECT_EQ(shown(), std::vector<uint16_t>{parts.down});
-  played.mouseInput(4, kOver * 20, kOver * 20);
+  played.mouseInput(player::MouseEventKind::kRelease, kOver * 20, kOver * 20);
   EXPECT_EQ(shown(), std::vector<uint16_t>{parts.over});
   played.inspectStage([&](DisplayList& list) {
     EXPECT_EQ(queuedMarkers(list), (std::vector<int32_t>{0, 2, 3}));

@@ -965,8 +965,8 @@ TEST_F(ClassicTextPlay, AnEditedBoundFieldCallsItsVariablesChangedFunction) {
   m.showFrame();
   startWith(m.fws());
   giveTheRootAChangedFunction();
-  played->mouseInput(3, 20 * kTwips, 20 * kTwips);
-  played->mouseInput(4, 20 * kTwips, 20 * kTwips);
+  played->mouseInput(player::MouseEventKind::kPress, 20 * kTwips, 20 * kTwips);
+  played->mouseInput(player::MouseEventKind::kRelease, 20 * kTwips, 20 * kTwips);
   ASSERT_EQ(rootFrame(), 0);
   type(88, 'x');
   EXPECT_EQ(rootFrame(), 1) << "v_changed ran";
@@ -974,8 +974,8 @@ TEST_F(ClassicTextPlay, AnEditedBoundFieldCallsItsVariablesChangedFunction) {
   EXPECT_EQ(rootFrame(), 1) << "an unchanged text calls nothing";
   type(89, 'y');
   EXPECT_EQ(rootFrame(), 2);
-  played->mouseInput(3, 20 * kTwips, 110 * kTwips);
-  played->mouseInput(4, 20 * kTwips, 110 * kTwips);
+  played->mouseInput(player::MouseEventKind::kPress, 20 * kTwips, 110 * kTwips);
+  played->mouseInput(player::MouseEventKind::kRelease, 20 * kTwips, 110 * kTwips);
   type(90, 'z');
   EXPECT_EQ(rootFrame(), 2) << "the root has no w_changed";
   std::string typed;
@@ -999,8 +999,8 @@ TEST_F(ClassicTextPlay, AFieldBoundThroughAPathCallsTheChangedFunctionThePathNam
   m.showFrame();
   startWith(m.fws());
   giveTheRootAChangedFunction();
-  played->mouseInput(3, 20 * kTwips, 20 * kTwips);
-  played->mouseInput(4, 20 * kTwips, 20 * kTwips);
+  played->mouseInput(player::MouseEventKind::kPress, 20 * kTwips, 20 * kTwips);
+  played->mouseInput(player::MouseEventKind::kRelease, 20 * kTwips, 20 * kTwips);
   ASSERT_EQ(rootFrame(), 0);
   type(88, 'x');
   EXPECT_EQ(rootFrame(), 1) << "the root's v_changed ran";

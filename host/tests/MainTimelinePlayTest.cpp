@@ -341,14 +341,14 @@ TEST(MainTimelinePlay, TheWordsOfAMenuButtonAnswerThePointer) {
     for (const Point& p : k.words) {
       SCOPED_TRACE(std::string(k.button) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y));
       const int32_t runs = c.movie.frameScriptRuns();
-      c.movie.player.mouseInput(1, p.x * 20, p.y * 20);
+      c.movie.player.mouseInput(player::MouseEventKind::kMove, p.x * 20, p.y * 20);
       ASSERT_TRUE(c.movie.step(2));
       EXPECT_TRUE(shows(skins(k.button), "Button_overSkin")) << "the pointer over the words";
-      c.movie.player.mouseInput(3, p.x * 20, p.y * 20);
+      c.movie.player.mouseInput(player::MouseEventKind::kPress, p.x * 20, p.y * 20);
       ASSERT_TRUE(c.movie.step(2));
       EXPECT_TRUE(shows(skins(k.button), "Button_downSkin")) << "pressed on the words";
       EXPECT_EQ(c.frame(), 1);
-      c.movie.player.mouseInput(4, p.x * 20, p.y * 20);
+      c.movie.player.mouseInput(player::MouseEventKind::kRelease, p.x * 20, p.y * 20);
       ASSERT_TRUE(c.movie.step());
       EXPECT_EQ(c.frame(), k.opens);
       EXPECT_EQ(c.movie.frameScriptRuns() - runs, 1);
@@ -363,7 +363,7 @@ TEST(MainTimelinePlay, AHeldPressShowsTheDownSkinWithoutAMove) {
   Calendar c;
   ASSERT_TRUE(c.movie.step(2));
   c.countButtonDowns();
-  c.movie.player.mouseInput(3, kMonthLists.x * 20, kMonthLists.y * 20);
+  c.movie.player.mouseInput(player::MouseEventKind::kPress, kMonthLists.x * 20, kMonthLists.y * 20);
   ASSERT_TRUE(c.movie.step(6));
   EXPECT_EQ(c.frame(), 1);
   EXPECT_EQ(c.movie.frameScriptRuns(), 1) << "no move before the release";
@@ -385,12 +385,12 @@ enum class Road { kView, kStageView };
 class HeldPointer {
  public:
   HeldPointer(Calendar& c, Road road) : m_c(c), m_road(road) {}
-  bool down(Point p) { return send(3, p); }
-  bool move(Point p) { return send(1, p); }
-  bool up(Point p) { return send(4, p); }
+  bool down(Point p) { return send(MouseEventKind::kPress, p); }
+  bool move(Point p) { return send(MouseEventKind::kMove, p); }
+  bool up(Point p) { return send(MouseEventKind::kRelease, p); }
 
  private:
-  bool send(int32_t kind, Point p) {
+  bool send(MouseEventKind kind, Point p) {
     if (m_road == Road::kView) {
       m_c.movie.player.mouseInput(kind, p.x * 20, p.y * 20);
     } else {
@@ -398,8 +398,8 @@ class HeldPointer {
       if (!view) return false;
       const host::TouchSample sample{host::kMouseTouchSource, float(p.x), float(p.y), m_time += 10};
       const std::span<const host::TouchSample> one(&sample, 1);
-      if (kind == 3) view->touchesBegan(one);
-      else if (kind == 4) view->touchesEnded(one);
+      if (kind == MouseEventKind::kPress) view->touchesBegan(one);
+      else if (kind == MouseEventKind::kRelease) view->touchesEnded(one);
       else view->touchesMoved(one);
       // What the player's tick does first: the queue drained.
       m_c.movie.player.usePlayer([&](CorePlayer&) { m_c.movie.player.hostPlayer()->drainInputEvents(); });

@@ -167,12 +167,16 @@ class CasePlay {
       return yesNo(h.player.keyInput({down, uint32_t(std::stoul(w[2])), uint32_t(std::stoul(w[3])), 0}));
     }
     if (command == "mouse" && w.size() == 4) {
-      const int32_t kind = w[1] == "move" ? 1 : w[1] == "press" ? 3 : 4;
+      const MouseEventKind kind = w[1] == "move"    ? MouseEventKind::kMove
+                                  : w[1] == "press" ? MouseEventKind::kPress
+                                                    : MouseEventKind::kRelease;
       return yesNo(h.player.mouseInput(kind, std::stoi(w[2]), std::stoi(w[3])));
     }
     if (command == "tap" && w.size() == 3) {
-      const bool pressed = h.player.mouseInput(3, std::stoi(w[1]), std::stoi(w[2]));
-      const bool released = h.player.mouseInput(4, std::stoi(w[1]), std::stoi(w[2]));
+      const bool pressed =
+          h.player.mouseInput(player::MouseEventKind::kPress, std::stoi(w[1]), std::stoi(w[2]));
+      const bool released =
+          h.player.mouseInput(player::MouseEventKind::kRelease, std::stoi(w[1]), std::stoi(w[2]));
       return yesNo(pressed) + " " + yesNo(released);
     }
     if (command == "rendered") {

@@ -82,9 +82,9 @@ class PointerScene {
         [](CorePlayer& player) { ScriptEventJournal::bindScriptObjects(*player.displayList()); });
   }
 
-  Lines move(SPOINT at) { return input(1, at); }
-  Lines press(SPOINT at) { return input(3, at); }
-  Lines release(SPOINT at) { return input(4, at); }
+  Lines move(SPOINT at) { return input(MouseEventKind::kMove, at); }
+  Lines press(SPOINT at) { return input(MouseEventKind::kPress, at); }
+  Lines release(SPOINT at) { return input(MouseEventKind::kRelease, at); }
   Lines click(SPOINT at) {
     Lines lines = press(at);
     for (std::string& line : release(at)) lines.push_back(line);
@@ -100,7 +100,7 @@ class PointerScene {
     return journal.take();
   }
   // A mouse input of any kind with a count, straight to the player.
-  Lines dispatch(int32_t kind, SPOINT at, int32_t clickCount, bool* prevented = nullptr) {
+  Lines dispatch(MouseEventKind kind, SPOINT at, int32_t clickCount, bool* prevented = nullptr) {
     played.usePlayer([&](CorePlayer& player) {
       player.pointer().dispatchMouseEvent(player.displayList(), kind, at.x, at.y, clickCount, prevented);
     });
@@ -133,7 +133,7 @@ class PointerScene {
   bool loaded = false;
 
  private:
-  Lines input(int32_t kind, SPOINT at) {
+  Lines input(MouseEventKind kind, SPOINT at) {
     played.mouseInput(kind, at.x, at.y);
     return journal.take();
   }
@@ -218,35 +218,39 @@ TEST(PointerInputPlay, APressReportsItsDefaultPreventedAndAReleaseNever) {
   ASSERT_TRUE(scene.loaded);
   scene.journal.preventedType = "mouseDown";
   bool prevented = false;
-  EXPECT_EQ(scene.dispatch(3, kOverC, -1, &prevented), (Lines{"mouseDown 2 #-1"}));
+  EXPECT_EQ(scene.dispatch(MouseEventKind::kPress, kOverC, -1, &prevented), (Lines{"mouseDown 2 #-1"}));
   EXPECT_TRUE(prevented);
   scene.journal.preventedType = "mouseUp";
-  EXPECT_EQ(scene.dispatch(4, kOverC, -1, &prevented), (Lines{"mouseUp 2", "click 2"}));
+  EXPECT_EQ(scene.dispatch(MouseEventKind::kRelease, kOverC, -1, &prevented),
+            (Lines{"mouseUp 2", "click 2"}));
   EXPECT_FALSE(prevented);
 }
 
 TEST(PointerInputPlay, RightAndMiddleButtonsCountTheirOwnClicks) {
   struct Case {
-    int32_t press;
+    MouseEventKind press;
+    MouseEventKind release;
     const char* down;
     const char* up;
     const char* click;
   };
-  const Case cases[] = {{6, "rightMouseDown", "rightMouseUp", "rightClick"},
-                        {8, "middleMouseDown", "middleMouseUp", "middleClick"}};
+  const Case cases[] = {{MouseEventKind::kRightPress, MouseEventKind::kRightRelease, "rightMouseDown",
+                         "rightMouseUp", "rightClick"},
+                        {MouseEventKind::kMiddlePress, MouseEventKind::kMiddleRelease, "middleMouseDown",
+                         "middleMouseUp", "middleClick"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.down);
     PointerScene scene;
     ASSERT_TRUE(scene.loaded);
     const std::string down = c.down, up = c.up, click = c.click;
     EXPECT_EQ(scene.dispatch(c.press, kOverC, 1), (Lines{down + " 2 #1"}));
-    EXPECT_EQ(scene.dispatch(c.press + 1, kOverC, 1), (Lines{up + " 2 #1", click + " 2"}));
+    EXPECT_EQ(scene.dispatch(c.release, kOverC, 1), (Lines{up + " 2 #1", click + " 2"}));
     // A repeat on the last click's object keeps the platform's count.
     EXPECT_EQ(scene.dispatch(c.press, kOverC, 2), (Lines{down + " 2 #2"}));
-    EXPECT_EQ(scene.dispatch(c.press + 1, kOverC, 2), (Lines{up + " 2 #2", click + " 2"}));
+    EXPECT_EQ(scene.dispatch(c.release, kOverC, 2), (Lines{up + " 2 #2", click + " 2"}));
     // On another object it starts over; released elsewhere there is no click.
     EXPECT_EQ(scene.dispatch(c.press, kOverA, 2), (Lines{down + " 1.1 #1"}));
-    EXPECT_EQ(scene.dispatch(c.press + 1, kOverC, 2), (Lines{up + " 2"}));
+    EXPECT_EQ(scene.dispatch(c.release, kOverC, 2), (Lines{up + " 2"}));
     // The left button's memory is its own: a left click here is a first one.
     scene.journal.doubleClickLabels = {"2"};
     EXPECT_EQ(scene.click(kOverC), (Lines{"mouseDown 2 #-1", "mouseUp 2", "click 2"}));
@@ -311,7 +315,7 @@ TEST(PointerInputPlay, MovingFromAChildToItsSiblingRollsNeitherTheParentNorTheSt
             (Lines{"mouseMove stage", "mouseOut 1.2", "rollOut 1.2", "rollOut 1", "rollOut root"}));
   // Leaving the display list rolls out without a hit test.
   scene.move(kOverB);
-  EXPECT_EQ(scene.dispatch(5, kOverB, 0),
+  EXPECT_EQ(scene.dispatch(MouseEventKind::kLeave, kOverB, 0),
             (Lines{"mouseOut 1.2", "rollOut 1.2", "rollOut 1", "rollOut root"}));
 }
 
@@ -505,7 +509,7 @@ TEST(PointerInputPlay, APressFocusesTheFieldUnderItAndAMoveDrags) {
     while (node && node->depth() != depth) node = node->nextSibling();
     return node;
   };
-  played.mouseInput(3, 1200, 300);
+  played.mouseInput(player::MouseEventKind::kPress, 1200, 300);
   played.usePlayer([&](CorePlayer& player) {
     EXPECT_EQ(player.displayList()->textFocus(), field(player, 1));
     EXPECT_EQ(played.hostPlayer()->inputView()->linkState(), 2);
@@ -514,13 +518,13 @@ TEST(PointerInputPlay, APressFocusesTheFieldUnderItAndAMoveDrags) {
     EXPECT_EQ(editor->selection().start(), editor->selection().end()) << "a caret";
   });
   // The move drags from the press; it is no press of its own.
-  played.mouseInput(1, 1250, 300);
+  played.mouseInput(player::MouseEventKind::kMove, 1250, 300);
   played.usePlayer([&](CorePlayer& player) {
     text::RichEdit* editor = field(player, 1)->props().textEditor;
     EXPECT_EQ(editor->pointer().dragState(), 1);
     EXPECT_EQ(editor->pointer().pressX(), 1100) << "in the field's own twips";
   });
-  played.mouseInput(4, 1250, 300);
+  played.mouseInput(player::MouseEventKind::kRelease, 1250, 300);
   // The focused field types the key at its caret.
   played.keyInput({true, 88, 'x', 0});
   played.keyInput({false, 88, 'x', 0});
@@ -531,8 +535,8 @@ TEST(PointerInputPlay, APressFocusesTheFieldUnderItAndAMoveDrags) {
     ASSERT_TRUE(editor->host()->readVariableText(editor, editor->binding().path().c_str(), &bound));
     EXPECT_STREQ(bound.c_str(), "abcdx") << "the bound variable follows";
   });
-  played.mouseInput(3, 300, 900);
-  played.mouseInput(4, 300, 900);
+  played.mouseInput(player::MouseEventKind::kPress, 300, 900);
+  played.mouseInput(player::MouseEventKind::kRelease, 300, 900);
   EXPECT_EQ(played.hostPlayer()->inputView()->linkState(), 0);
 }
 
@@ -560,8 +564,8 @@ TEST(PointerInputPlay, AFieldPressFromVersion9IsRefusedWhileInputIsRestricted) {
     ASSERT_TRUE(played.load(m.fws(), &error)) << error;
     ASSERT_TRUE(played.playFrame());
     played.usePlayer([&](CorePlayer& player) { player.setInputRestricted(row.restricted); });
-    played.mouseInput(3, 120, 300);
-    played.mouseInput(4, 120, 300);
+    played.mouseInput(player::MouseEventKind::kPress, 120, 300);
+    played.mouseInput(player::MouseEventKind::kRelease, 120, 300);
     played.usePlayer([&](CorePlayer& player) {
       SObject* field = host::rootMovieNode(*player.displayList())->firstChild();
       ASSERT_NE(field, nullptr);

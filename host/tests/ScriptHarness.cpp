@@ -220,8 +220,8 @@ bool ScriptHarness::step(int32_t frames) {
 
 bool ScriptHarness::tap(int32_t x, int32_t y) {
   if (!m_loaded) return false;
-  player.mouseInput(3, x * 20, y * 20);
-  player.mouseInput(4, x * 20, y * 20);
+  player.mouseInput(player::MouseEventKind::kPress, x * 20, y * 20);
+  player.mouseInput(player::MouseEventKind::kRelease, x * 20, y * 20);
   return step();
 }
 

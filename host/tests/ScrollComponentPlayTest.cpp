@@ -125,7 +125,7 @@ class ScrollPlay : public ::testing::Test {
   }
   void play(const std::function<void(ScriptAccess&)>& use) { ASSERT_TRUE(movie.script(use)); }
   // Pointer input at a stage pixel: 1 move, 3 press, 4 release.
-  void pointer(int32_t kind, int32_t x, int32_t y) { movie.player.mouseInput(kind, x * 20, y * 20); }
+  void pointer(MouseEventKind kind, int32_t x, int32_t y) { movie.player.mouseInput(kind, x * 20, y * 20); }
   ScriptHarness movie{&appblock::descriptor(), scrollMovie()};
 };
 
@@ -302,7 +302,7 @@ TEST_F(ScrollPlay, ArrowsStepALineAndAHeldTrackPagesToThePointer) {
     s.call(bar, "setScrollPosition", {s.number(0), kFalseAtom});
   });
   // Position 25 lies 20 px down the 72-px track: stage y 20 + 14 + 20.
-  pointer(1, 300, 54);
+  pointer(MouseEventKind::kMove, 300, 54);
   play([](ScriptAccess& s) {
     const Atom track = part(s.get(s.document(), "bar"), app::slot::ScrollBar_track);
     EXPECT_EQ(number(s.get(track, "mouseY")), 20);
@@ -328,26 +328,26 @@ TEST_F(ScrollPlay, ArrowsStepALineAndAHeldTrackPagesToThePointer) {
 TEST_F(ScrollPlay, ADraggedThumbFollowsThePointerWithinTheTrack) {
   play([](ScriptAccess& s) { placedBar(s); });
   // The thumb covers bar y 14..27: stage y 34..47; its middle at 40.
-  pointer(1, 107, 40);
-  pointer(3, 107, 40);
+  pointer(MouseEventKind::kMove, 107, 40);
+  pointer(MouseEventKind::kPress, 107, 40);
   play([](ScriptAccess& s) {
     const Atom bar = s.get(s.document(), "bar");
     EXPECT_EQ(slotOf(bar, app::slot::ScrollBar_inDrag), kTrueAtom);
     EXPECT_EQ(s.get(bar, "mouseChildren"), kFalseAtom);
     EXPECT_EQ(number(slotOf(bar, app::slot::ScrollBar_thumbScrollOffset)), 6);
   });
-  pointer(1, 250, 50);  // 10 px down, beside the bar
+  pointer(MouseEventKind::kMove, 250, 50);  // 10 px down, beside the bar
   play([](ScriptAccess& s) {
     const Atom bar = s.get(s.document(), "bar");
     EXPECT_EQ(yOf(s, part(bar, app::slot::ScrollBar_thumb)), 24) << "its top moved 10 px";
     EXPECT_DOUBLE_EQ(position(s, bar), 10.0 / 59 * 90);
   });
-  pointer(1, 250, 230);
+  pointer(MouseEventKind::kMove, 250, 230);
   play([](ScriptAccess& s) { EXPECT_EQ(position(s, s.get(s.document(), "bar")), 90); });
-  pointer(1, 10, 0);
+  pointer(MouseEventKind::kMove, 10, 0);
   play([](ScriptAccess& s) { EXPECT_EQ(position(s, s.get(s.document(), "bar")), 0); });
-  pointer(4, 10, 0);
-  pointer(1, 250, 100);
+  pointer(MouseEventKind::kRelease, 10, 0);
+  pointer(MouseEventKind::kMove, 250, 100);
   play([](ScriptAccess& s) {
     const Atom bar = s.get(s.document(), "bar");
     EXPECT_EQ(position(s, bar), 0) << "released: moves no longer drag";
@@ -367,9 +367,9 @@ TEST_F(ScrollPlay, ADragWithoutRoomOrOffTheStageStaysSound) {
     EXPECT_EQ(heightOf(s, part(bar, app::slot::ScrollBar_track)), 13);
     EXPECT_TRUE(visible(s, part(bar, app::slot::ScrollBar_thumb)));
   });
-  pointer(1, 107, 40);
-  pointer(3, 107, 40);
-  pointer(1, 107, 200);
+  pointer(MouseEventKind::kMove, 107, 40);
+  pointer(MouseEventKind::kPress, 107, 40);
+  pointer(MouseEventKind::kMove, 107, 200);
   play([](ScriptAccess& s) {
     const Atom bar = s.get(s.document(), "bar");
     EXPECT_EQ(slotOf(bar, app::slot::ScrollBar_inDrag), kTrueAtom);
@@ -381,7 +381,7 @@ TEST_F(ScrollPlay, ADragWithoutRoomOrOffTheStageStaysSound) {
               kFalseAtom);
     range(s, bar, 10, 0, 90);
   });
-  pointer(1, 107, 100);
+  pointer(MouseEventKind::kMove, 107, 100);
   play([](ScriptAccess& s) {
     EXPECT_EQ(position(s, s.get(s.document(), "bar")), 0) << "the stage no longer drags it";
   });

@@ -374,8 +374,8 @@ class TapMovie {
   // Loaded, and its first two frames played (what every test starts from).
   bool playTwoFrames() { return loaded && player.playFrame() && player.playFrame(); }
   void tap(int32_t x, int32_t y) {
-    player.mouseInput(3, x, y);
-    player.mouseInput(4, x, y);
+    player.mouseInput(player::MouseEventKind::kPress, x, y);
+    player.mouseInput(player::MouseEventKind::kRelease, x, y);
   }
   std::string trace() {
     if (!m_trace) return "";
@@ -475,8 +475,8 @@ TEST(TapPlay, AMoveOntoTheButtonNamesTheObjectLeftUnlessTheirCodeMayNotReachEach
             ->setSecurityContext(elsewhere);
       });
     }
-    movie.player.mouseInput(1, 40 * 20, 30 * 20);  // over the tree's rectangle
-    movie.player.mouseInput(1, kOverButtonX, kOverButtonY);
+    movie.player.mouseInput(player::MouseEventKind::kMove, 40 * 20, 30 * 20);  // over the tree's rectangle
+    movie.player.mouseInput(player::MouseEventKind::kMove, kOverButtonX, kOverButtonY);
     movie.player.usePlayer([&](CorePlayer& core) {
       const velmora::Atom related = TapMovie::documentProperty(core, "overRelated");
       const velmora::Atom withheld = TapMovie::documentProperty(core, "overWithheld");

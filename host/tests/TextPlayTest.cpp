@@ -613,8 +613,8 @@ TEST(TextPlay, TheNativeEditorCoversAClassicFieldOfEveryVersion) {
     played.usePlayer(
         [&](CorePlayer& player) { apiVersion = player.displayProperties().apiVersionSetting(); });
     EXPECT_EQ(apiVersion < 668, version <= 9);
-    played.mouseInput(3, 60 * 20, 40 * 20);
-    played.mouseInput(4, 60 * 20, 40 * 20);
+    played.mouseInput(player::MouseEventKind::kPress, 60 * 20, 40 * 20);
+    played.mouseInput(player::MouseEventKind::kRelease, 60 * 20, 40 * 20);
     ASSERT_TRUE(played.playFrame());
     host::TextEditController* editor = played.textEditController();
     ASSERT_NE(editor, nullptr);

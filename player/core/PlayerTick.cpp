@@ -265,6 +265,7 @@ void CorePlayer::recheckMouse() {
     if (m_displays.buttonFocusState(list) != 0 || m_mouseButtonDown || m_mouseState != 1) return;
     if (list != m_mouseDisplayList) return;
     m_displays.recheckButtonStates(list, m_lastMousePos);
-    m_pointer.dispatchMouseEvent(list, 2, m_lastMousePos.x, m_lastMousePos.y, 0, nullptr);
+    m_pointer.dispatchMouseEvent(list, MouseEventKind::kRecheck, m_lastMousePos.x, m_lastMousePos.y, 0,
+                                 nullptr);
   });
 }

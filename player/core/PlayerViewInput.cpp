@@ -59,8 +59,10 @@ bool PlayerViewInput::runClipEvents(uint32_t events, int32_t) {
 
 bool PlayerViewInput::refusesFieldPress(SObject*) { return m_player.inputRefusedTo(m_inputContext); }
 
-bool PlayerViewInput::dispatchMouse(int32_t kind, SPOINT point, int32_t clickCount) {
-  const SavedFlag userEvent = m_player.requests().userEventScope(kind == 3 || kind == 4 || kind >= 6);
+bool PlayerViewInput::dispatchMouse(MouseEventKind kind, SPOINT point, int32_t clickCount) {
+  const bool byUser = kind == MouseEventKind::kPress || kind == MouseEventKind::kRelease ||
+                      kind >= MouseEventKind::kRightPress;
+  const SavedFlag userEvent = m_player.requests().userEventScope(byUser);
   return m_player.pointer().dispatchMouseEvent(m_inputList, kind, point.x, point.y, clickCount, nullptr);
 }
 

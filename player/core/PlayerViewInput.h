@@ -60,7 +60,7 @@ class PlayerViewInput : public coreplayer::ViewInput {
   // A button's press or release is the user's action while it is
   // dispatched (what needs one, a file dialog, may open); moves and
   // rollovers are not.
-  bool dispatchMouse(int32_t kind, SPOINT point, int32_t clickCount) override;
+  bool dispatchMouse(MouseEventKind kind, SPOINT point, int32_t clickCount) override;
   bool listensForTouch(const DisplayList& list) override {
     return m_listensForAll || ViewInput::listensForTouch(list);
   }

@@ -176,13 +176,14 @@ void PointerInput::saveRollChain(SObject* removed) {
 
 // --- the mouse ---
 
-bool PointerInput::dispatchMouseEvent(DisplayList* list, int32_t kind, int32_t x, int32_t y,
+bool PointerInput::dispatchMouseEvent(DisplayList* list, MouseEventKind kind, int32_t x, int32_t y,
                                       int32_t clickCount, bool* defaultPrevented) {
   if (defaultPrevented) *defaultPrevented = false;
-  if (m_state.paused || !list || kind < 1 || kind > 9) return false;
+  if (m_state.paused || !list || kind < MouseEventKind::kMove || kind > MouseEventKind::kMiddleRelease)
+    return false;
   player::SampleFrame frame(m_scriptCore, "[mouseEvent]");
   PointerHit at;
-  if (kind == 5) {
+  if (kind == MouseEventKind::kLeave) {
     at.target = weakOf(list->root());
     at.script = scriptOf(list->root());
   } else {
@@ -193,17 +194,17 @@ bool PointerInput::dispatchMouseEvent(DisplayList* list, int32_t kind, int32_t x
   bool prevented = false;
   bool dispatched = false;
   switch (kind) {
-    case 3:
+    case MouseEventKind::kPress:
       dispatched = leftPress(at, clickCount, point, &prevented);
       break;
-    case 4:
+    case MouseEventKind::kRelease:
       dispatched = leftRelease(at, clickCount, point);
       break;
-    case 1:
-    case 2:
-    case 5:
+    case MouseEventKind::kMove:
+    case MouseEventKind::kRecheck:
+    case MouseEventKind::kLeave:
       expireLastClick();
-      if (kind == 1) {
+      if (kind == MouseEventKind::kMove) {
         sendMouse(at.script, "mouseMove", true, nullptr, 0, point, &dispatched);
         m_lastClickTime = 0;  // a move between two clicks makes no double click
       }
@@ -282,7 +283,7 @@ bool PointerInput::leftRelease(const PointerHit& at, int32_t clickCount, SPOINT 
   return dispatched;
 }
 
-bool PointerInput::otherButton(const PointerHit& at, int32_t kind, int32_t clickCount, SPOINT point,
+bool PointerInput::otherButton(const PointerHit& at, MouseEventKind kind, int32_t clickCount, SPOINT point,
                                bool* prevented) {
   struct Button {
     gc::GCWeakRef* PointerInput::*press;
@@ -297,10 +298,10 @@ bool PointerInput::otherButton(const PointerHit& at, int32_t kind, int32_t click
       {&PointerInput::m_middlePressTarget, &PointerInput::m_middleLastClickTarget, "middleMouseDown",
        "middleMouseUp", "middleClick"},
   };
-  const bool middle = kind >= 8;
+  const bool middle = kind >= MouseEventKind::kMiddlePress;
   const Button& button = kButtons[middle ? 1 : 0];
   bool dispatched = false;
-  if (kind == 6 || kind == 8) {
+  if (kind == MouseEventKind::kRightPress || kind == MouseEventKind::kMiddlePress) {
     // The middle button remembers its press also where no script object is.
     if (middle) this->*button.press = at.target;
     if (!at.script) return false;

@@ -17,6 +17,7 @@
 
 #include "gc/collector/GCObject.h"
 #include "player/core/GCSortedMap.h"
+#include "player/core/MouseEventKind.h"
 #include "player/core/PlayerClock.h"
 #include "player/core/PlayerMovies.h"
 #include "player/core/PlayerScriptCore.h"
@@ -64,11 +65,10 @@ class PointerInput {
   // The player's last mouse position (stage twips).
   SPOINT lastMousePosition() const { return m_lastMousePos; }
 
-  // One mouse input of a display list at a stage point (twips): kind 1
-  // move, 2 recheck after frames, 3 press, 4 release, 5 left the list, 6 and
-  // 7 right, 8 and 9 middle press and release. clickCount -1: the player
+  // One mouse input of a display list at a stage point (twips); a kind
+  // outside MouseEventKind's values does nothing. clickCount -1: the player
   // times double clicks itself. True when some event was dispatched.
-  bool dispatchMouseEvent(DisplayList* list, int32_t kind, int32_t x, int32_t y, int32_t clickCount,
+  bool dispatchMouseEvent(DisplayList* list, MouseEventKind kind, int32_t x, int32_t y, int32_t clickCount,
                           bool* defaultPrevented);
   // One touch record; an end or a move of an unknown touch point is skipped
   // and reported handled.
@@ -136,7 +136,8 @@ class PointerInput {
   void updateMouseOver(const PointerHit& at, SPOINT point, bool* dispatched);
   bool leftPress(const PointerHit& at, int32_t clickCount, SPOINT point, bool* prevented);
   bool leftRelease(const PointerHit& at, int32_t clickCount, SPOINT point);
-  bool otherButton(const PointerHit& at, int32_t kind, int32_t clickCount, SPOINT point, bool* prevented);
+  bool otherButton(const PointerHit& at, MouseEventKind kind, int32_t clickCount, SPOINT point,
+                   bool* prevented);
   void touchMove(const PointerHit& at, const TouchEventInfo& touch, bool* dispatched);
   void touchEnd(const PointerHit& at, const TouchEventInfo& touch, bool* dispatched);
   void moveDragged(DragState& drag, SPOINT pointer);

@@ -316,7 +316,7 @@ bool View::pressAt(player::SPOINT point, int32_t flags) {
   m_input->notifyTextFieldsOfMouse(point);
   changed |= enterButtonAt(point);
   changed |= focusFromMouse(point, true, flags, true);
-  changed |= m_input->dispatchMouse(3, point, flags);
+  changed |= m_input->dispatchMouse(player::MouseEventKind::kPress, point, flags);
   startPanDrag(point);
   return changed;
 }
@@ -397,12 +397,12 @@ bool View::releaseAt(player::SPOINT point, int32_t flags, bool panned) {
   // button tracking and the focus as they are.
   if (player::SObject* field = m_list->textFocus();
       field && m_input->textFieldMouse(field, point, ViewInput::kFieldRelease, flags)) {
-    m_input->dispatchMouse(4, point, flags);
+    m_input->dispatchMouse(player::MouseEventKind::kRelease, point, flags);
     return true;
   }
   // The release of a pan drag tracks no button.
   if (!panned) changed |= focusFromMouse(point, false, flags, true);
-  changed |= m_input->dispatchMouse(4, point, flags);
+  changed |= m_input->dispatchMouse(player::MouseEventKind::kRelease, point, flags);
   return changed;
 }
 
@@ -436,11 +436,11 @@ bool View::moveTo(player::SPOINT point) {
   // A focused field dragging its selection keeps the move to itself.
   if (player::SObject* field = m_list->textFocus();
       field && m_input->textFieldMouse(field, point, ViewInput::kFieldMove, 0)) {
-    m_input->dispatchMouse(1, point, 0);
+    m_input->dispatchMouse(player::MouseEventKind::kMove, point, 0);
     return true;
   }
   changed |= m_panDrag ? panTo(point) : focusFromMouse(point, m_input->mouseButtonDown(), 0, true);
-  changed |= m_input->dispatchMouse(1, point, 0);
+  changed |= m_input->dispatchMouse(player::MouseEventKind::kMove, point, 0);
   return changed;
 }
 

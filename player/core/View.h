@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include "player/core/MouseEventKind.h"
 #include "player/core/StageView.h"
 #include "player/display/DisplayContext.h"
 #include "render/geometry/Geometry.h"
@@ -237,8 +238,9 @@ class ViewInput {
   // The security check of a press on a text field, asked from version 9:
   // true when the press must be refused.
   virtual bool refusesFieldPress(player::SObject* /*field*/) { return false; }
-  // The display list's dispatch: kind 1 move, 3 press, 4 release.
-  virtual bool dispatchMouse(int32_t /*kind*/, player::SPOINT /*point*/, int32_t /*clickCount*/) {
+  // The display list's dispatch of a move, a press or a release.
+  virtual bool dispatchMouse(player::MouseEventKind /*kind*/, player::SPOINT /*point*/,
+                             int32_t /*clickCount*/) {
     return false;
   }
   // Touch and gesture records reach the list only while it has listeners

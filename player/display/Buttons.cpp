@@ -25,13 +25,12 @@
 namespace player {
 namespace {
 
-constexpr int32_t kTransitionCount = 9;
 constexpr int32_t kIdle = 1, kOverUp = 2, kOverDown = 3, kOutDown = 4;
 
-// One transition: the clip event it raises, the menu flag passed along,
-// the tracker state it leaves, the frame label a script sprite jumps to
-// (dragOut leaves for "_up" when tracked as a menu, else for "_over") and
-// the DefineButtonSound slot of its sound (-1: none).
+// One transition, indexed by its number: the clip event it raises, the
+// menu flag passed along, the tracker state it leaves, the frame label a
+// script sprite jumps to (dragOut leaves for "_up" when tracked as a menu,
+// else for "_over") and the DefineButtonSound slot of its sound (-1: none).
 struct Transition {
   uint32_t event;
   bool menu;
@@ -39,7 +38,7 @@ struct Transition {
   const char* label;
   int32_t soundSlot;
 };
-constexpr Transition kTransitions[kTransitionCount] = {
+constexpr Transition kTransitions[kButtonTransitionCount] = {
     {kClipEventRollOver, false, kOverUp, "_over", 1},     // 0 idle to over-up
     {kClipEventRollOut, false, kIdle, "_up", 0},          // 1 over-up to idle
     {kClipEventPress, false, kOverDown, "_down", 2},      // 2 over-up to over-down
@@ -63,6 +62,12 @@ int32_t storedState(const SObject* button) { return int32_t((button->flags() & k
 bool isClip(const SObject* object) {
   return object->kind() == kSpriteCharacter || object->kind() == kLoadedMovieRoot;
 }
+
+bool isTransition(ButtonTransition transition) {
+  return int32_t(transition) >= 0 && int32_t(transition) < kButtonTransitionCount;
+}
+
+const Transition& stepOf(ButtonTransition transition) { return kTransitions[int32_t(transition)]; }
 
 // A reader over a span of a movie's bytes, its end the span's end.
 void attachSpan(SParser* reader, std::span<const uint8_t> bytes) {
@@ -96,31 +101,37 @@ bool DisplayList::trackButton(SObject* object, bool mouseDown, int32_t trackerIn
     switch (t.state) {
       case kIdle:
         ran = object && (!mouseDown || object->trackAsMenu());
-        if (ran) doButtonTransition(object, mouseDown ? 7 : 0, trackerIndex);
+        if (ran)
+          doButtonTransition(object,
+                             mouseDown ? ButtonTransition::kIdleToOverDown : ButtonTransition::kIdleToOverUp,
+                             trackerIndex);
         break;
       case kOverUp:
         if (object != tracked) {
-          doButtonTransition(tracked, 1, trackerIndex);
+          doButtonTransition(tracked, ButtonTransition::kOverUpToIdle, trackerIndex);
         } else if (mouseDown) {
-          doButtonTransition(object, 2, trackerIndex);
+          doButtonTransition(object, ButtonTransition::kOverUpToOverDown, trackerIndex);
         } else {
           ran = false;
         }
         break;
       case kOverDown:
         if (object != tracked) {
-          doButtonTransition(tracked, tracked->trackAsMenu() ? 8 : 4, trackerIndex);
+          doButtonTransition(tracked,
+                             tracked->trackAsMenu() ? ButtonTransition::kOverDownToIdle
+                                                    : ButtonTransition::kOverDownToOutDown,
+                             trackerIndex);
         } else if (!mouseDown) {
-          doButtonTransition(object, 3, trackerIndex);
+          doButtonTransition(object, ButtonTransition::kOverDownToOverUp, trackerIndex);
         } else {
           ran = false;
         }
         break;
       case kOutDown:
         if (object == tracked) {
-          doButtonTransition(object, 5, trackerIndex);
+          doButtonTransition(object, ButtonTransition::kOutDownToOverDown, trackerIndex);
         } else if (!mouseDown) {
-          doButtonTransition(tracked, 6, trackerIndex);
+          doButtonTransition(tracked, ButtonTransition::kOutDownToIdle, trackerIndex);
         } else {
           ran = false;
         }
@@ -139,23 +150,24 @@ bool DisplayList::trackButton(SObject* object, bool mouseDown, int32_t trackerIn
   return ranAny;
 }
 
-void DisplayList::doButtonTransition(SObject* object, int32_t transition, int32_t trackerIndex) {
-  if (!object || transition < 0 || transition >= kTransitionCount) return;
+void DisplayList::doButtonTransition(SObject* object, ButtonTransition transition, int32_t trackerIndex) {
+  if (!object || !isTransition(transition)) return;
   const bool enabled = object->readScriptProperty("enabled", true);
   if (!m_displayContext) return;
   const bool secondary = trackerIsSecondary(trackerIndex);
-  tracker(secondary).state = kTransitions[transition].nextState;
+  tracker(secondary).state = stepOf(transition).nextState;
   gc::GCWeakRef* alive = gc::GC::getWeakRef(object);
   if (enabled) {
     int32_t shown = tracker(secondary).state;
     bool runs = true;
     if (object->movieVersion() >= 9 && tracker(!secondary).tracked() == object) {
       // The other tracker holds the same button: only one of them acts.
-      if (transition == 0 || transition == 1 || transition == 6) {
+      if (transition == ButtonTransition::kIdleToOverUp || transition == ButtonTransition::kOverUpToIdle ||
+          transition == ButtonTransition::kOutDownToIdle) {
         runs = false;
       } else {
-        if (transition == 8) {
-          transition = 3;
+        if (transition == ButtonTransition::kOverDownToIdle) {
+          transition = ButtonTransition::kOverDownToOverUp;
           shown = kOverUp;
         }
         runs = tracker(!secondary).state != kOverDown;
@@ -267,9 +279,9 @@ bool DisplayList::showScriptButtonState(SObject* button, int32_t state) {
   return true;
 }
 
-void DisplayList::runButtonTransition(SObject* object, int32_t transition) {
-  if (!object || transition < 0 || transition >= kTransitionCount) return;
-  const Transition& step = kTransitions[transition];
+void DisplayList::runButtonTransition(SObject* object, ButtonTransition transition) {
+  if (!object || !isTransition(transition)) return;
+  const Transition& step = stepOf(transition);
   if (isClip(object)) {
     ScriptThread* timeline = object->timeline();
     if (!timeline) return;
@@ -302,7 +314,7 @@ void queueButtonBlock(ActionList* main, const CharacterDefinition& character, Sc
 
 }  // namespace
 
-void DisplayList::queueButtonActions(SObject* button, int32_t transition) {
+void DisplayList::queueButtonActions(SObject* button, ButtonTransition transition) {
   const CharacterDefinition* character = button->character();
   ActionList* main = m_player->queueRole().mainActionList();
   ScriptThread* target = button->parent() ? button->parent()->timeline() : nullptr;
@@ -310,9 +322,9 @@ void DisplayList::queueButtonActions(SObject* button, int32_t transition) {
   const auto queue = [&](int32_t from) { queueButtonBlock(main, *character, target, from); };
   if (character->tagCode == kDefineButton2Tag) {
     forEachButtonCondition(*character, [&](uint16_t conditions, int32_t from) {
-      if (conditions & (1u << transition)) queue(from);
+      if (conditions & (1u << int32_t(transition))) queue(from);
     });
-  } else if (character->tagCode == kDefineButtonTag && transition == 3) {
+  } else if (character->tagCode == kDefineButtonTag && transition == ButtonTransition::kOverDownToOverUp) {
     ButtonRecordReader records(*character, button->movieVersion() >= 8);
     while (records.next()) {
     }
@@ -321,7 +333,7 @@ void DisplayList::queueButtonActions(SObject* button, int32_t transition) {
   if (m_player->treeRole().movieVersionOf(character->movie) < 6) return;
   // A button with a timeline of its own tells its script object's handler.
   ScriptThread* own = button->timeline();
-  const uint32_t event = kTransitions[transition].event;
+  const uint32_t event = stepOf(transition).event;
   if (main && own && own != target && (m_player->hitRole().timelineClipEvents(own) & event))
     main->queueAction(nullptr, 0, own, clipEventIndex(event), nullptr, nullptr, kUnboundedLength);
 }
@@ -348,8 +360,8 @@ bool DisplayList::queueButtonKeyPress(SObject* button, int32_t keyValue) {
 
 // DefineButtonSound data: four slots, each a sound id and, when the id is
 // not 0, a SOUNDINFO record.
-void DisplayList::startButtonSound(SObject* button, int32_t transition) {
-  const int32_t slot = kTransitions[transition].soundSlot;
+void DisplayList::startButtonSound(SObject* button, ButtonTransition transition) {
+  const int32_t slot = stepOf(transition).soundSlot;
   if (slot < 0) return;
   const CharacterDefinition* character = button->character();
   const std::span<const uint8_t> data = m_player->contentRole().buttonSoundData(character);

@@ -96,6 +96,22 @@ struct SavedTextFocus {
   int32_t values[5] = {};
 };
 
+// A change of a button tracker's state, numbered as the DefineButton2
+// condition word's bits (a condition record runs on the transition whose
+// bit it has set).
+enum class ButtonTransition : int32_t {
+  kIdleToOverUp = 0,       // rollOver
+  kOverUpToIdle = 1,       // rollOut
+  kOverUpToOverDown = 2,   // press
+  kOverDownToOverUp = 3,   // release
+  kOverDownToOutDown = 4,  // dragOut
+  kOutDownToOverDown = 5,  // dragOver
+  kOutDownToIdle = 6,      // releaseOutside
+  kIdleToOverDown = 7,     // dragOver of a button tracked as a menu
+  kOverDownToIdle = 8,     // dragOut of a button tracked as a menu
+};
+inline constexpr int32_t kButtonTransitionCount = 9;
+
 // A button under the mouse or with the keyboard focus, remembered across
 // the replacement of its node.
 struct ButtonTracker {
@@ -227,14 +243,13 @@ class DisplayList {
   // The trackers' weak references of a node.
   void track(bool secondary, SObject* object, int32_t state);
 
-  // --- buttons (Buttons.cpp): transitions 0 to 8 as the DefineButton2
-  // condition bits number them, display states 0 to 7 ---
+  // --- buttons (Buttons.cpp): the transitions, display states 0 to 7 ---
   // Runs the state machine of a tracker (0 primary, 1 secondary) for the
   // object under the mouse (none: over nothing) with the mouse button down
   // or up; true when a transition ran.
   bool trackButton(SObject* object, bool mouseDown, int32_t trackerIndex);
   // Applies one transition to the object through the tracker.
-  void doButtonTransition(SObject* object, int32_t transition, int32_t trackerIndex);
+  void doButtonTransition(SObject* object, ButtonTransition transition, int32_t trackerIndex);
   // The key-press step: queues each condition action of a classic button
   // whose key-press code is the key value, or a sprite's key-press clip
   // actions of the key when it acts as a button; whether any was queued.
@@ -245,7 +260,7 @@ class DisplayList {
   void setButtonState(SObject* button, int32_t state, bool force);
   // Queues the transition's actions and clip events on the player's main
   // list (they are never run here) and starts the transition's sound.
-  void runButtonTransition(SObject* object, int32_t transition);
+  void runButtonTransition(SObject* object, ButtonTransition transition);
 
   // --- keyboard focus and tab order (Focus.cpp, TabOrder.cpp) ---
   // The reasons of a focus change; any other value is the mouse.
@@ -464,8 +479,8 @@ class DisplayList {
   bool trackerIsSecondary(int32_t trackerIndex) const;
   void showButtonRecords(SObject* button, int32_t oldState, int32_t newState);
   bool showScriptButtonState(SObject* button, int32_t state);
-  void queueButtonActions(SObject* button, int32_t transition);
-  void startButtonSound(SObject* button, int32_t transition);
+  void queueButtonActions(SObject* button, ButtonTransition transition);
+  void startButtonSound(SObject* button, ButtonTransition transition);
   // The merge's steps (Rebuild.cpp).
   struct MergeCursor;
   bool keepsOldObject(SObject* old, SObject* fresh);

@@ -39,7 +39,7 @@ std::string number(float value) {
 // them; the location in pixels of the stage).
 class GestureRecording final : public StageViewInput {
  public:
-  void postMouseEvent(int32_t, float, float) override {}
+  void postMouseEvent(MouseInputKind, float, float) override {}
   void postTouchEvent(const player::TouchEventInfo&) override {}
   void postGestureEvent(const player::GestureInfo& g) override {
     std::string line = std::string(g.type) + " " + std::to_string(g.phase) + " @" +

@@ -19,9 +19,9 @@ namespace {
 // The queue as one line an event: "down 50 25", "touch 0 begin primary 50 25".
 class RecordingInput final : public StageViewInput {
  public:
-  void postMouseEvent(int32_t kind, float x, float y) override {
+  void postMouseEvent(MouseInputKind kind, float x, float y) override {
     static const char* const kKinds[] = {"down", "up", "move"};
-    events.push_back(std::string(kKinds[kind]) + " " + number(x) + " " + number(y));
+    events.push_back(std::string(kKinds[int32_t(kind)]) + " " + number(x) + " " + number(y));
   }
   void postTouchEvent(const player::TouchEventInfo& touch) override {
     const char* phase = touch.phase == player::kTouchBegin ? "begin"

@@ -180,7 +180,7 @@ TEST(ShellPlayTest, ThePlatformPlayersQueueCommandsAndCapabilities) {
   EXPECT_EQ(made.queuedInputEvents(), 1u);
   made.player().stage().setInputMode(2);
   made.postGestureEvent(gesture);
-  made.postMouseEvent(host::ZVPlayer::kMouseMove, 10, 10);
+  made.postMouseEvent(host::MouseInputKind::kMouseMove, 10, 10);
   EXPECT_EQ(made.queuedInputEvents(), 3u);
   made.player().stage().setInputMode(0);
   ASSERT_TRUE(play.playFrames(2));

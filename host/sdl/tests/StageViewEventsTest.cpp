@@ -19,8 +19,8 @@ using Lines = std::vector<std::string>;
 
 class RecordingInput final : public host::StageViewInput {
  public:
-  void postMouseEvent(int32_t kind, float x, float y) override {
-    lines.push_back("mouse " + std::to_string(kind) + " " + std::to_string(int(x)) + " " +
+  void postMouseEvent(host::MouseInputKind kind, float x, float y) override {
+    lines.push_back("mouse " + std::to_string(int32_t(kind)) + " " + std::to_string(int(x)) + " " +
                     std::to_string(int(y)));
   }
   void postTouchEvent(const player::TouchEventInfo& touch) override {

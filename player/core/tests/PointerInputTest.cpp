@@ -54,7 +54,7 @@ class PointerInputTest : public PlayerTest {
     host.dropDefaultProps();
     PlayerTest::TearDown();
   }
-  std::vector<std::string> mouse(int32_t kind, SPOINT at) {
+  std::vector<std::string> mouse(MouseEventKind kind, SPOINT at) {
     inCore([&] { player->pointer().dispatchMouseEvent(list.get(), kind, at.x, at.y, -1, nullptr); });
     return events.take();
   }
@@ -82,9 +82,9 @@ TEST_F(PointerInputTest, AFieldStandingForStaticTextTakesNoMouseOrTouchInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     host.flags = c.flags;
-    mouse(3, kBeside);
-    EXPECT_EQ(mouse(3, kOverField), c.press);
-    EXPECT_EQ(mouse(4, kBeside), c.release);
+    mouse(MouseEventKind::kPress, kBeside);
+    EXPECT_EQ(mouse(MouseEventKind::kPress, kOverField), c.press);
+    EXPECT_EQ(mouse(MouseEventKind::kRelease, kBeside), c.release);
     TouchEventInfo touch;
     touch.x = float(kOverField.x);
     touch.y = float(kOverField.y);
@@ -118,11 +118,12 @@ TEST_F(PointerInputTest, ADestroyedNodeGoesToTheScriptCoreWithOrWithoutAScriptOb
 
 TEST_F(PointerInputTest, APausedPlayerDispatchesNothing) {
   player->m_state.paused = true;
-  for (int32_t kind = 1; kind <= 9; ++kind) EXPECT_EQ(mouse(kind, kOverField), Lines{}) << kind;
+  for (int32_t kind = 1; kind <= 9; ++kind)
+    EXPECT_EQ(mouse(MouseEventKind(kind), kOverField), Lines{}) << kind;
   player->m_state.paused = false;
-  EXPECT_EQ(mouse(10, kOverField), Lines{});
-  EXPECT_EQ(mouse(0, kOverField), Lines{});
-  EXPECT_EQ(mouse(1, kOverField), (Lines{"mouseMove 1", "rollOver 1", "mouseOver 1"}));
+  EXPECT_EQ(mouse(MouseEventKind(10), kOverField), Lines{});
+  EXPECT_EQ(mouse(MouseEventKind(0), kOverField), Lines{});
+  EXPECT_EQ(mouse(MouseEventKind::kMove, kOverField), (Lines{"mouseMove 1", "rollOver 1", "mouseOver 1"}));
 }
 
 }  // namespace

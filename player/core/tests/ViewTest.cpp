@@ -374,11 +374,11 @@ struct JournalInput final : ViewInput {
     return note(std::string(object) + "." + handler);
   }
   void notifyTextFieldsOfMouse(player::SPOINT) override { note("fields"); }
-  bool dispatchMouse(int32_t kind, player::SPOINT at, int32_t clickCount) override {
-    if (kind == 3 && duringPress) std::exchange(duringPress, nullptr)();
-    if (kind == 4 && duringRelease) std::exchange(duringRelease, nullptr)();
-    return note("mouse " + std::to_string(kind) + " " + std::to_string(at.x) + "," + std::to_string(at.y) +
-                " #" + std::to_string(clickCount));
+  bool dispatchMouse(player::MouseEventKind kind, player::SPOINT at, int32_t clickCount) override {
+    if (kind == player::MouseEventKind::kPress && duringPress) std::exchange(duringPress, nullptr)();
+    if (kind == player::MouseEventKind::kRelease && duringRelease) std::exchange(duringRelease, nullptr)();
+    return note("mouse " + std::to_string(int32_t(kind)) + " " + std::to_string(at.x) + "," +
+                std::to_string(at.y) + " #" + std::to_string(clickCount));
   }
   bool dispatchKeyboardEvent(bool down, int32_t keyCode, int32_t charCode, uint32_t,
                              bool* prevented) override {
