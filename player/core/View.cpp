@@ -241,6 +241,9 @@ void View::updateScreen() {
       m_list->clearViewRects();
     }
   }
+  // The context is whole (made, resized or dropped, what is dirty drawn)
+  // before the client shows it.
+  ensureDisplayContext(true);
   m_client->afterScreenUpdate();
 }
 
