@@ -218,7 +218,6 @@ struct PlayerAssembly::Parts {
   std::optional<services::ScratchContainer> scratch;  // outlives the platform's managers
   std::unique_ptr<HostPlatform> platform;
   std::unique_ptr<player::ZVGlobals> globals;
-  RootTimeline root;
   ZVPlayer* host = nullptr;
   // The hardware engine's property list when the driver gives none (no
   // keys: texture-upload tracking stays off) and its log.
@@ -522,7 +521,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     p.intervals.setClassicIntervals(&p.classic->intervals());
     p.services->display.textFields().setVariables(p.classic.get());
     p.classic->setTextFields(&p.services->display.textFields(), &p.services->display.fieldDevices());
-    p.host->startRoot(&p.root);
+    p.host->player().startRoot();
   });
   // A root loaded into level 0 starts at its first frame: the frame clock
   // that the reset stopped runs again at the new root's rate, and the
@@ -532,7 +531,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   };
   p.side->restartRoot = [&p, &timelines = services.display.timelines()] {
     timelines.renewMovieRoot();
-    p.host->startRoot(&p.root);
+    p.host->player().startRoot();
     if (p.frameClockRuns) p.host->player().startPlayback();
     p.host->player().displays().updateStageLayout(p.host->player().displayList(),
                                                   player::PlayerDisplayLists::kLayoutSettingChanged);

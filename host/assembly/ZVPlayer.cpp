@@ -19,6 +19,7 @@
 #include "host/display/EditFieldWriteBack.h"
 #include "host/fonts/TextFieldDevice.h"
 #include "player/core/CoreEntry.h"
+#include "player/core/StageCoordinates.h"
 #include "host/shell/GLESContext.h"
 #include "host/shell/ZVPlayerTimerGlue.h"
 #include "player/util/SystemClipboard.h"
@@ -49,23 +50,6 @@ PlumoKey plumoKeyOf(const KeyRecord& key) {
   record.keyLocation = key.keyLocation;
   record.isDown = key.down;
   return record;
-}
-
-// A content pixel (of the canvas the stage is drawn into) as stage twips,
-// the one way the queue's points reach the stage: through the inverse of
-// the display list's stage matrix, the fit that the layout made of the
-// stage into the content (scaled and letterboxed, or panned), rounded to
-// whole twips. The matrix maps twips to the rasterizer's sub-pixels, the
-// antialias factor a pixel; it only scales and moves. Without a list, or
-// with a matrix that cannot be undone, a pixel is 20 twips.
-player::SPOINT stageTwipsOfPixel(const player::DisplayList* list, double x, double y) {
-  const double a = list ? player::matrixGetA(list->m_stageMatrix) : 0;
-  const double d = list ? player::matrixGetD(list->m_stageMatrix) : 0;
-  if (!(std::fabs(a) > 0) || !(std::fabs(d) > 0))
-    return {player::roundToInt(x * 20), player::roundToInt(y * 20)};
-  const double f = list->m_raster.m_antialiasFactor;
-  return {player::roundToInt((x * f - list->m_stageMatrix.tx) / a),
-          player::roundToInt((y * f - list->m_stageMatrix.ty) / d)};
 }
 
 }  // namespace
@@ -227,7 +211,7 @@ int32_t ZVPlayer::drainInputEvents() {
     if (!m_inputView) continue;
     // Whole content pixels, as stage twips.
     const player::DisplayList* list = m_inputView->displayList();
-    const player::SPOINT at = stageTwipsOfPixel(list, int32_t(event.x), int32_t(event.y));
+    const player::SPOINT at = player::stageTwipsOfPixel(list, int32_t(event.x), int32_t(event.y));
     switch (event.kind) {
       case kMouseDown:
         m_inputView->onMouseDown(at.x, at.y, -1);
@@ -247,7 +231,7 @@ int32_t ZVPlayer::drainInputEvents() {
       }
       case kTouchPoint: {
         player::TouchEventInfo touch = *event.touch;
-        const player::SPOINT stage = stageTwipsOfPixel(list, touch.x, touch.y);
+        const player::SPOINT stage = player::stageTwipsOfPixel(list, touch.x, touch.y);
         touch.x = float(stage.x);
         touch.y = float(stage.y);
         m_inputView->onTouch(touch);
@@ -255,7 +239,7 @@ int32_t ZVPlayer::drainInputEvents() {
       }
       case kGesture: {
         player::GestureInfo gesture = *event.gesture;
-        gesture.location = stageTwipsOfPixel(list, gesture.location.x, gesture.location.y);
+        gesture.location = player::stageTwipsOfPixel(list, gesture.location.x, gesture.location.y);
         m_inputView->onGesture(gesture);
         break;
       }

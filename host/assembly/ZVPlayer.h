@@ -56,9 +56,6 @@ class ZVPlayerTimerGlue;
 
 namespace host {
 
-// The root timeline in the player's play-order list.
-struct RootTimeline : player::ListedScriptThread {};
-
 // The platform player of the host: the platform of the core player it
 // holds, made before the player and gone after it. It is a root of its
 // collector over its own memory (the player among it), so it is made with
@@ -259,7 +256,6 @@ class ZVPlayer : public gc::GCRoot,
   void setEditorShown(bool shown) override;
   void returnKey() override;
 
-  void startRoot(RootTimeline* timeline) { m_player.startRoot(timeline); }
   // Runs the next tick the clock thread asks for; false when none came
   // within a second (the clock is stuck).
   bool answerTickRequest() {

@@ -58,7 +58,6 @@ ZVViewClient::~ZVViewClient() {
 }
 
 void ZVViewClient::afterScreenUpdate() {
-  view()->ensureDisplayContext(true);
   // A context the view remade or dropped replaces the one shown.
   if (m_stageView->displayContext() != view()->displayContext())
     m_stageView->setDisplayContext(view()->displayContext());

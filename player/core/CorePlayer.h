@@ -333,9 +333,9 @@ class CorePlayer : public gc::GCRoot,
     m_mouseDisplayList = list;
   }
   // The root timeline starts playing: it joins the play order.
-  void startRoot(player::ListedScriptThread* timeline) {
+  void startRoot() {
     m_state.rootStarted = true;
-    m_timelines.add(timeline);
+    m_timelines.add(&m_rootTimeline);
   }
 
   // ---- keys ----
@@ -571,6 +571,8 @@ class CorePlayer : public gc::GCRoot,
   int32_t m_instanceCounter = 0;
   GCInterface* m_gcInterface = nullptr;
   player::NewScriptThreadList m_timelines;
+  // The root's place in the play order, added when the root starts.
+  player::ListedScriptThread m_rootTimeline;
 
   // The stage's window settings, the mouse and multitouch.
   player::StageSettings m_stage{m_platform};

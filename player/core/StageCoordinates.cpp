@@ -53,6 +53,23 @@ MATRIX deviceMatrixOf(const PlayerVersion* version, DisplayList* list) {
   return m;
 }
 
+SPOINT viewPixelOfStage(const DisplayList* list, SPOINT point) {
+  if (!list) return {point.x / 20, point.y / 20};
+  MATRIX device;
+  list->getDeviceMatrix(&device);
+  SPOINT pixel;
+  matrixTransformPoint(device, point, &pixel);
+  return pixel;
+}
+
+SPOINT stageTwipsOfPixel(const DisplayList* list, double x, double y) {
+  const double a = list ? matrixGetA(list->m_stageMatrix) : 0;
+  const double d = list ? matrixGetD(list->m_stageMatrix) : 0;
+  if (!(std::fabs(a) > 0) || !(std::fabs(d) > 0)) return {roundToInt(x * 20), roundToInt(y * 20)};
+  const double f = list->m_raster.m_antialiasFactor;
+  return {roundToInt((x * f - list->m_stageMatrix.tx) / a), roundToInt((y * f - list->m_stageMatrix.ty) / d)};
+}
+
 MATRIX matrixToStage(const PlayerVersion* version, SObject* object) {
   return chainToStage(version, object, object->getDisplayList());
 }

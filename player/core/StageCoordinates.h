@@ -20,6 +20,17 @@ class SObject;
 MATRIX chainToStage(const PlayerVersion* version, SObject* object, DisplayList* list);
 // The list's device matrix (identity without a list).
 MATRIX deviceMatrixOf(const PlayerVersion* version, DisplayList* list);
+// The two ways between the stage and the view's pixels, both through the
+// list's fit of the stage into the view (scaled, letterboxed or panned).
+// A stage point in twips as the whole view pixel it falls in, through the
+// device matrix; without a list a pixel is 20 twips.
+SPOINT viewPixelOfStage(const DisplayList* list, SPOINT point);
+// A content pixel (of the canvas the stage is drawn into) as stage twips,
+// through the inverse of the stage matrix, rounded to whole twips. The
+// matrix maps twips to the rasterizer's sub-pixels, the antialias factor a
+// pixel; it only scales and moves. Without a list, or with a matrix that
+// cannot be undone, a pixel is 20 twips.
+SPOINT stageTwipsOfPixel(const DisplayList* list, double x, double y);
 // The matrices from the object up to, not including, its list's root.
 MATRIX matrixToStage(const PlayerVersion* version, SObject* object);
 void localToGlobal(const PlayerVersion* version, SObject* object, SPOINT* point, bool toDevice);

@@ -11,6 +11,7 @@
 
 #include "player/core/PlayerScriptEvents.h"
 #include "player/core/PlumoKey.h"
+#include "player/core/StageCoordinates.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 
@@ -51,18 +52,6 @@ class UserActionScope {
  private:
   ViewInput& m_input;
 };
-
-// The whole view pixel of a stage point: through the list's device matrix,
-// the stage's fit into the view that its layout made (scaled, letterboxed
-// or panned); without a list a pixel is 20 twips.
-player::SPOINT pixelOf(const player::DisplayList* list, player::SPOINT point) {
-  if (!list) return {point.x / 20, point.y / 20};
-  player::MATRIX device;
-  list->getDeviceMatrix(&device);
-  player::SPOINT pixel;
-  player::matrixTransformPoint(device, point, &pixel);
-  return pixel;
-}
 
 int32_t keyCodeOf(ViewInput& input, const PlumoKey& key) {
   return key.scanValue != -1 ? key.scanValue : input.translateKeyCode(key);
@@ -252,6 +241,9 @@ void View::updateScreen() {
       m_list->clearViewRects();
     }
   }
+  // The context is whole (made, resized or dropped, what is dirty drawn)
+  // before the client shows it.
+  ensureDisplayContext(true);
   m_client->afterScreenUpdate();
 }
 
@@ -351,7 +343,8 @@ bool View::panTo(player::SPOINT point) {
   auto limited = [](int32_t offset, int32_t low, int32_t high) {
     return offset < low ? low : std::min(offset, high);
   };
-  const player::SPOINT from = pixelOf(m_list, m_panStart), to = pixelOf(m_list, point);
+  const player::SPOINT from = player::viewPixelOfStage(m_list, m_panStart),
+                       to = player::viewPixelOfStage(m_list, point);
   const int32_t dx =
       limited(from.x - to.x, std::min(stage.xmin - content.xmin, 0), std::max(stage.xmax - content.xmax, 0));
   const int32_t dy =
@@ -423,7 +416,7 @@ bool View::moveTo(player::SPOINT point) {
   m_input->setLastMousePosition(point);
   player::SRECT bounds{};
   getContentBounds(&bounds);
-  const bool inside = player::rectContainsPoint(bounds, pixelOf(m_list, point));
+  const bool inside = player::rectContainsPoint(bounds, player::viewPixelOfStage(m_list, point));
   bool changed = false;
   if ((m_input->movieVersion() > 5 && m_input->buttonState() > 0) || inside)
     changed |= m_input->runClipEvents(kClipMouseMove, 0);
@@ -446,7 +439,7 @@ bool View::moveTo(player::SPOINT point) {
 
 bool View::focusFromMouse(player::SPOINT point, bool down, int32_t extra, bool refresh) {
   if (m_input->inputPaused()) return false;
-  const player::SPOINT pixel = pixelOf(m_list, point);
+  const player::SPOINT pixel = player::viewPixelOfStage(m_list, point);
   player::SObject* target = m_list->hitTest(pixel.x, pixel.y, 0);
   player::SObject* tracked = target;
   const int32_t version = m_input->movieVersion();
@@ -501,7 +494,7 @@ bool View::focusFromMouse(player::SPOINT point, bool down, int32_t extra, bool r
 // nothing.
 bool View::enterButtonAt(player::SPOINT point) {
   if (m_input->inputPaused()) return false;
-  const player::SPOINT pixel = pixelOf(m_list, point);
+  const player::SPOINT pixel = player::viewPixelOfStage(m_list, point);
   player::SObject* target = m_list->hitTest(pixel.x, pixel.y, 0);
   if (!target || target->kind() == player::kEditTextCharacter) return false;
   if (m_list->tracker(m_input->movieVersion() >= 9).tracked() == target) return false;
@@ -527,7 +520,7 @@ bool View::onTouch(const player::TouchEventInfo& touch) {
   const bool began = touch.phase & player::kTouchBegin, ended = touch.phase & player::kTouchEnd;
   if (!began && !ended) {
     const player::SPOINT stage = player::touchStagePoint(touch);
-    const player::SPOINT pixel = pixelOf(m_list, stage);
+    const player::SPOINT pixel = player::viewPixelOfStage(m_list, stage);
     m_input->mousePositionHook(stage);
     if (inputDropped() || !m_input->mouseInputOpen()) return false;
     player::SRECT bounds{};
