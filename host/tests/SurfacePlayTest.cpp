@@ -198,7 +198,8 @@ TEST(SurfacePlay, AnEdgeWithoutAFillMakesThePlayerQuit) {
 // The list's rasterizer takes the root movie's version: up to version 7 it
 // stacks at most 12 colours over a span of whole rows, from 8 on 24.
 TEST(SurfacePlay, TheRasterizerFollowsTheRootMoviesVersion) {
-  for (const auto& [version, limit] : {std::pair{7, 12}, std::pair{8, 24}, std::pair{10, 24}}) {
+  for (const auto& [movieVersion, rowLimit] : {std::pair{7, 12}, std::pair{8, 24}, std::pair{10, 24}}) {
+    const int version = movieVersion, limit = rowLimit;  // a lambda takes no structured binding here
     HeadlessPlayer played;
     start(played, {.version = uint8_t(version)});
     played.inspectStage([&](DisplayList& list) {
