@@ -18,6 +18,7 @@
 #include "player/core/PlayerState.h"
 #include "player/core/PointerInput.h"
 #include "player/core/SpriteTimelines.h"
+#include "player/display/DisplayList.h"
 #include "player/display/DisplayRoles.h"
 #include "player/display/ObjectFlags.h"
 #include "player/display/SObject.h"

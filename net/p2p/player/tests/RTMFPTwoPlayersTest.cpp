@@ -4,8 +4,11 @@
 // peer ID; the publisher answers on audio and data flows. Every message
 // arrives, each class in order; also with 5 % of the datagrams dropped by
 // a shim between the two sockets; and through coturn, when the two meet only
-// by the publisher's relayed address.
+// by the publisher's relayed address and a socket filter on both direct
+// sockets lets in nothing that does not come from the relay.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -138,14 +141,16 @@ class TwoSides {
   }
 
   // The player connects to the publisher at the port of 127.0.0.1, plays
-  // its stream and receives every message of both classes in order.
-  void playFrom(uint16_t port) {
+  // its stream and receives every message of both classes in order;
+  // whenRunning runs once the player's loop runs, before the handshake ends.
+  void playFrom(uint16_t port, const std::function<void()>& whenRunning = {}) {
     const std::string url = "rtmfp://127.0.0.1:" + std::to_string(port) + "/app";
     playerThread = std::thread([this, port, url] {
       if (player.connect("127.0.0.1", port, url.c_str())) player.run();
     });
     ASSERT_TRUE(
         waitUntilTrue([&] { return player.status().state() == RtmfpInterfaceStatus::kRunning; }, 5000));
+    if (whenRunning) whenRunning();
     // The connect command opens the control channel at the publisher.
     ASSERT_TRUE(waitUntilTrue([&] { return player.flowsReady(); }, 20000))
         << "player read " << player.datagramsReceived() << ", publisher read "
@@ -231,6 +236,24 @@ INSTANTIATE_TEST_SUITE_P(Loss, RTMFPTwoPlayersTest, ::testing::Values(0.0, 0.05)
 // relayed interface through the relay.
 class RTMFPRelayedExchangeTest : public RTMFPUtil::test::UtilTest {};
 
+// Lets into a UDP socket only the datagrams whose source port is one of the
+// relay's (its listening port, an allocation's relayed port); everything
+// else, such as a datagram sent straight from the other endpoint's direct
+// socket, is dropped by the kernel before the loop can read it. All sides
+// run on 127.0.0.1, so the port tells the relay from an endpoint. A UDP
+// socket's filter sees the datagram from its UDP header on.
+bool admitOnlyFromPorts(int fd, uint16_t first, uint16_t second) {
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 0),  // the source port
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, first, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, second, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, 0),
+      BPF_STMT(BPF_RET | BPF_K, 0xffff),
+  };
+  const sock_fprog filter{uint16_t(sizeof program / sizeof program[0]), program};
+  return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &filter, sizeof filter) == 0;
+}
+
 TEST_F(RTMFPRelayedExchangeTest, AStreamArrivesThroughTheRelay) {
   RTMFP::test::CoturnServer turn;
   ASSERT_TRUE(turn.start());
@@ -245,7 +268,13 @@ TEST_F(RTMFPRelayedExchangeTest, AStreamArrivesThroughTheRelay) {
   EXPECT_EQ(relayed.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
   const uint16_t relayedPort = ntohs(relayed.sin_port);
   ASSERT_NE(relayedPort, sides.publisher.directSocket().localPort());
-  sides.playFrom(relayedPort);
+  // The publisher's direct socket hears only the relay from now on, the
+  // player's from the moment its loop runs: the stream can arrive only when
+  // both ends send it through the relay.
+  ASSERT_TRUE(admitOnlyFromPorts(sides.publisher.directSocket().fd(), turn.port(), relayedPort));
+  sides.playFrom(relayedPort, [&] {
+    ASSERT_TRUE(admitOnlyFromPorts(sides.player.directSocket().fd(), turn.port(), relayedPort));
+  });
   EXPECT_EQ(sides.publisherHost->flowInterface.load(), sides.publisher.relayedInterfaceId());
   sockaddr_in playerRelayed{};
   EXPECT_TRUE(sides.player.relayedAddress(&playerRelayed)) << "the player's relay is up too";
