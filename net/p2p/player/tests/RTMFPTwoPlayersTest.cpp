@@ -5,7 +5,8 @@
 // arrives, each class in order; also with 5 % of the datagrams dropped by
 // a shim between the two sockets; and through coturn, when the two meet only
 // by the publisher's relayed address and a socket filter on both direct
-// sockets lets in nothing that does not come from the relay.
+// sockets lets in nothing that does not come from the relay; and the relay
+// allocated again after its server went away mid-stream and came back.
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <sys/socket.h>
@@ -234,7 +235,20 @@ INSTANTIATE_TEST_SUITE_P(Loss, RTMFPTwoPlayersTest, ::testing::Values(0.0, 0.05)
 // its relayed address, so everything it sends goes to the relay, which
 // hands it to the publisher's allocation, and the publisher answers on its
 // relayed interface through the relay.
-class RTMFPRelayedExchangeTest : public RTMFPUtil::test::UtilTest {};
+class RTMFPRelayedExchangeTest : public RTMFPUtil::test::UtilTest {
+ protected:
+  // The two sides' settings, with the coturn as their relay.
+  static RTMFPSettings relayedBy(const RTMFP::test::CoturnServer& turn) {
+    RTMFPSettings settings = twoPlayerSettings();
+    settings.turnServer = "127.0.0.1";
+    settings.turnPort = turn.port();
+    return settings;
+  }
+  // Waits (20 s at most) until the publisher's relay is allocated.
+  static bool publisherRelayed(TwoSides& sides, sockaddr_in* relayed) {
+    return waitUntilTrue([&] { return sides.publisher.relayedAddress(relayed); }, 20000);
+  }
+};
 
 // Lets into a UDP socket only the datagrams whose source port is one of the
 // relay's (its listening port, an allocation's relayed port); everything
@@ -257,14 +271,10 @@ bool admitOnlyFromPorts(int fd, uint16_t first, uint16_t second) {
 TEST_F(RTMFPRelayedExchangeTest, AStreamArrivesThroughTheRelay) {
   RTMFP::test::CoturnServer turn;
   ASSERT_TRUE(turn.start());
-  RTMFPSettings settings = twoPlayerSettings();
-  settings.turnServer = "127.0.0.1";
-  settings.turnPort = turn.port();
-  TwoSides sides(settings);
+  TwoSides sides(relayedBy(turn));
   ASSERT_NE(sides.startPublisher(), 0);
   sockaddr_in relayed{};
-  ASSERT_TRUE(waitUntilTrue([&] { return sides.publisher.relayedAddress(&relayed); }, 20000))
-      << "the publisher's relay was not allocated";
+  ASSERT_TRUE(publisherRelayed(sides, &relayed)) << "the publisher's relay was not allocated";
   EXPECT_EQ(relayed.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
   const uint16_t relayedPort = ntohs(relayed.sin_port);
   ASSERT_NE(relayedPort, sides.publisher.directSocket().localPort());
@@ -279,6 +289,33 @@ TEST_F(RTMFPRelayedExchangeTest, AStreamArrivesThroughTheRelay) {
   sockaddr_in playerRelayed{};
   EXPECT_TRUE(sides.player.relayedAddress(&playerRelayed)) << "the player's relay is up too";
   sides.closeStreams();
+  sides.player.closeAndWait();
+  sides.publisher.closeAndWait();
+}
+
+// The relay's server goes away mid-stream: once the allocation's refresh
+// goes unanswered for the answer deadline the publisher's relay is down,
+// and since it had been up the adapter starts a new allocation on the
+// server's address, which the server answers once it is back. A lifetime
+// of 2 s brings the first refresh 2 s after the allocation.
+TEST_F(RTMFPRelayedExchangeTest, TheRelayIsAllocatedAgainWhenItsServerComesBack) {
+  const std::vector<std::string> shortLifetime = {"--max-allocate-lifetime=2"};
+  RTMFP::test::CoturnServer turn;
+  ASSERT_TRUE(turn.start(shortLifetime));
+  TwoSides sides(relayedBy(turn));
+  ASSERT_NE(sides.startPublisher(), 0);
+  sockaddr_in relayed{};
+  ASSERT_TRUE(publisherRelayed(sides, &relayed));
+  sides.playFrom(ntohs(relayed.sin_port));
+  sides.closeStreams();
+
+  turn.stop();
+  // The refresh delay, then the 39 s answer deadline.
+  EXPECT_TRUE(waitUntilTrue([&] { return !sides.publisher.relayedAddress(&relayed); }, 60000))
+      << "the relay is still up with its server gone";
+  ASSERT_TRUE(turn.start(shortLifetime));
+  // The new allocation's Allocate goes out every 5 s.
+  EXPECT_TRUE(publisherRelayed(sides, &relayed)) << "no new allocation once the server was back";
   sides.player.closeAndWait();
   sides.publisher.closeAndWait();
 }
