@@ -4,8 +4,12 @@
 // peer ID; the publisher answers on audio and data flows. Every message
 // arrives, each class in order; also with 5 % of the datagrams dropped by
 // a shim between the two sockets; and through coturn, when the two meet only
-// by the publisher's relayed address.
+// by the publisher's relayed address and a socket filter on both direct
+// sockets lets in nothing that does not come from the relay; and the relay
+// allocated again after its server went away mid-stream and came back.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -138,14 +142,16 @@ class TwoSides {
   }
 
   // The player connects to the publisher at the port of 127.0.0.1, plays
-  // its stream and receives every message of both classes in order.
-  void playFrom(uint16_t port) {
+  // its stream and receives every message of both classes in order;
+  // whenRunning runs once the player's loop runs, before the handshake ends.
+  void playFrom(uint16_t port, const std::function<void()>& whenRunning = {}) {
     const std::string url = "rtmfp://127.0.0.1:" + std::to_string(port) + "/app";
     playerThread = std::thread([this, port, url] {
       if (player.connect("127.0.0.1", port, url.c_str())) player.run();
     });
     ASSERT_TRUE(
         waitUntilTrue([&] { return player.status().state() == RtmfpInterfaceStatus::kRunning; }, 5000));
+    if (whenRunning) whenRunning();
     // The connect command opens the control channel at the publisher.
     ASSERT_TRUE(waitUntilTrue([&] { return player.flowsReady(); }, 20000))
         << "player read " << player.datagramsReceived() << ", publisher read "
@@ -229,27 +235,87 @@ INSTANTIATE_TEST_SUITE_P(Loss, RTMFPTwoPlayersTest, ::testing::Values(0.0, 0.05)
 // its relayed address, so everything it sends goes to the relay, which
 // hands it to the publisher's allocation, and the publisher answers on its
 // relayed interface through the relay.
-class RTMFPRelayedExchangeTest : public RTMFPUtil::test::UtilTest {};
+class RTMFPRelayedExchangeTest : public RTMFPUtil::test::UtilTest {
+ protected:
+  // The two sides' settings, with the coturn as their relay.
+  static RTMFPSettings relayedBy(const RTMFP::test::CoturnServer& turn) {
+    RTMFPSettings settings = twoPlayerSettings();
+    settings.turnServer = "127.0.0.1";
+    settings.turnPort = turn.port();
+    return settings;
+  }
+  // Waits (20 s at most) until the publisher's relay is allocated.
+  static bool publisherRelayed(TwoSides& sides, sockaddr_in* relayed) {
+    return waitUntilTrue([&] { return sides.publisher.relayedAddress(relayed); }, 20000);
+  }
+};
+
+// Lets into a UDP socket only the datagrams whose source port is one of the
+// relay's (its listening port, an allocation's relayed port); everything
+// else, such as a datagram sent straight from the other endpoint's direct
+// socket, is dropped by the kernel before the loop can read it. All sides
+// run on 127.0.0.1, so the port tells the relay from an endpoint. A UDP
+// socket's filter sees the datagram from its UDP header on.
+bool admitOnlyFromPorts(int fd, uint16_t first, uint16_t second) {
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 0),  // the source port
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, first, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, second, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, 0),
+      BPF_STMT(BPF_RET | BPF_K, 0xffff),
+  };
+  const sock_fprog filter{uint16_t(sizeof program / sizeof program[0]), program};
+  return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &filter, sizeof filter) == 0;
+}
 
 TEST_F(RTMFPRelayedExchangeTest, AStreamArrivesThroughTheRelay) {
   RTMFP::test::CoturnServer turn;
   ASSERT_TRUE(turn.start());
-  RTMFPSettings settings = twoPlayerSettings();
-  settings.turnServer = "127.0.0.1";
-  settings.turnPort = turn.port();
-  TwoSides sides(settings);
+  TwoSides sides(relayedBy(turn));
   ASSERT_NE(sides.startPublisher(), 0);
   sockaddr_in relayed{};
-  ASSERT_TRUE(waitUntilTrue([&] { return sides.publisher.relayedAddress(&relayed); }, 20000))
-      << "the publisher's relay was not allocated";
+  ASSERT_TRUE(publisherRelayed(sides, &relayed)) << "the publisher's relay was not allocated";
   EXPECT_EQ(relayed.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
   const uint16_t relayedPort = ntohs(relayed.sin_port);
   ASSERT_NE(relayedPort, sides.publisher.directSocket().localPort());
-  sides.playFrom(relayedPort);
+  // The publisher's direct socket hears only the relay from now on, the
+  // player's from the moment its loop runs: the stream can arrive only when
+  // both ends send it through the relay.
+  ASSERT_TRUE(admitOnlyFromPorts(sides.publisher.directSocket().fd(), turn.port(), relayedPort));
+  sides.playFrom(relayedPort, [&] {
+    ASSERT_TRUE(admitOnlyFromPorts(sides.player.directSocket().fd(), turn.port(), relayedPort));
+  });
   EXPECT_EQ(sides.publisherHost->flowInterface.load(), sides.publisher.relayedInterfaceId());
   sockaddr_in playerRelayed{};
   EXPECT_TRUE(sides.player.relayedAddress(&playerRelayed)) << "the player's relay is up too";
   sides.closeStreams();
+  sides.player.closeAndWait();
+  sides.publisher.closeAndWait();
+}
+
+// The relay's server goes away mid-stream: once the allocation's refresh
+// goes unanswered for the answer deadline the publisher's relay is down,
+// and since it had been up the adapter starts a new allocation on the
+// server's address, which the server answers once it is back. A lifetime
+// of 2 s brings the first refresh 2 s after the allocation.
+TEST_F(RTMFPRelayedExchangeTest, TheRelayIsAllocatedAgainWhenItsServerComesBack) {
+  const std::vector<std::string> shortLifetime = {"--max-allocate-lifetime=2"};
+  RTMFP::test::CoturnServer turn;
+  ASSERT_TRUE(turn.start(shortLifetime));
+  TwoSides sides(relayedBy(turn));
+  ASSERT_NE(sides.startPublisher(), 0);
+  sockaddr_in relayed{};
+  ASSERT_TRUE(publisherRelayed(sides, &relayed));
+  sides.playFrom(ntohs(relayed.sin_port));
+  sides.closeStreams();
+
+  turn.stop();
+  // The refresh delay, then the 39 s answer deadline.
+  EXPECT_TRUE(waitUntilTrue([&] { return !sides.publisher.relayedAddress(&relayed); }, 60000))
+      << "the relay is still up with its server gone";
+  ASSERT_TRUE(turn.start(shortLifetime));
+  // The new allocation's Allocate goes out every 5 s.
+  EXPECT_TRUE(publisherRelayed(sides, &relayed)) << "no new allocation once the server was back";
   sides.player.closeAndWait();
   sides.publisher.closeAndWait();
 }

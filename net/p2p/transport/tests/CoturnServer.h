@@ -23,9 +23,11 @@ namespace RTMFP::test {
 class CoturnServer {
  public:
   // Starts the server and waits until its port is taken; false when it
-  // could not be started or never came up.
-  bool start() {
-    m_port = freePort();
+  // could not be started or never came up. Started again after stop, it
+  // takes the same port, so its clients find it where they left it. The
+  // extra arguments go to the server as they are.
+  bool start(const std::vector<std::string>& extra = {}) {
+    if (m_port == 0) m_port = freePort();
     const std::string dir =
         ::testing::TempDir() + "coturn_" + std::to_string(getpid()) + "_" + std::to_string(m_port);
     mkdir(dir.c_str(), 0700);
@@ -68,6 +70,7 @@ class CoturnServer {
       arguments.push_back("--min-port=" + std::to_string(ephemeralTop + 1));
       arguments.push_back("--max-port=65535");
     }
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
     if (!m_server.start(arguments)) return false;
     return m_server.waitUntilReady([this] { return !canBind(m_port); });
   }
