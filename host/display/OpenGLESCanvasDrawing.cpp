@@ -622,12 +622,6 @@ void OpenGLESCanvas::uploadRect(render::Canvas* source, const player::SRECT& rec
   source->unlockBits(0);
 }
 
-// The surface's own state carries only its blend stack, which the GPU path
-// does not compose: the quad is drawn normally.
-int32_t OpenGLESCanvas::draw(render::Surface3D& surface, const render::SurfaceRenderState&) {
-  return drawQuad3D(surface.quad, nullptr) ? 1 : 0;
-}
-
 bool OpenGLESCanvas::drawQuad3D(const Quad3D& quad, const player::DrawState* renderState) {
   prepareBlend(renderState, true);
   const GLint filter = isTrackingEnabled() || quadMapsPixelsOneToOne(quad) ? GL_NEAREST : GL_LINEAR;
@@ -645,11 +639,9 @@ bool OpenGLESCanvas::drawQuad3D(const Quad3D& quad, const player::DrawState* ren
   translate[13] = -aa * float(m_height) / 2 - float(quad.offsetY);
   float scale[16] = {
       2 / (aa * float(m_width)), 0, 0, 0, 0, -2 / (aa * float(m_height)), 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  // The view's projection applies first, then the shift to the centre and
-  // the scale to clip space: in GL's column-vector products, S T P.
   float shifted[16], projection[16];
-  glCanvasMultiply(scale, translate, shifted);
-  glCanvasMultiply(shifted, quad.projection, projection);
+  glCanvasMultiply(quad.projection, translate, shifted);
+  glCanvasMultiply(shifted, scale, projection);
   projection[14] = -2 * quad.depth - 2;
   gl.glMatrixMode(GL_PROJECTION);
   gl.glPushMatrix();

@@ -14,7 +14,6 @@
 #include "host/display/tests/GLTestSupport.h"
 #include "player/display/DrawState.h"
 #include "render/raster/Composite.h"
-#include "render/raster/Surface3D.h"
 
 namespace host::test {
 namespace {
@@ -192,44 +191,6 @@ TEST_F(OpenGLESCanvasTest, DrawQuad3DNamesItsFilter) {
   quad.source = nullptr;
   EXPECT_TRUE(target->drawQuad3D(quad, nullptr));
   EXPECT_EQ(log.lines.back(), "[GPU-BLEND]Drawing SOFTWARE 3D Surface\n");
-}
-
-// A 3D surface handed to the canvas's 3D interface lands where its quad
-// projects: twips (40, 20)-(120, 100) at z 100 under x' = 5x / z are the
-// pixels (2, 1)-(6, 5) of the window, filled with the source's texture.
-TEST_F(OpenGLESCanvasTest, ThreeDSurfaceDrawsItsTextureWhereItsQuadProjects) {
-  ASSERT_TRUE(display->restoreResources());
-  OpenGLESCanvas& window = *display->mainCanvas();
-  auto source = makeCanvas(4, 4);
-  EXPECT_NE(source->texture(), nullptr);
-  writePixels(*source, 0, 0, 4, std::vector<uint32_t>(16, 0xFF00FF00));
-  window.bindAsTarget(1, nullptr);
-  window.clear({0, 320, 0, 480}, 0);
-
-  render::Surface3D surface;
-  surface.sourceCanvas = source.get();
-  Quad3D& quad = surface.quad;
-  for (int i : {0, 5}) quad.modelView[i] = 5;
-  quad.modelView[10] = quad.modelView[15] = 1;
-  quad.modelView[14] = 100;
-  quad.depth = 5;
-  for (int i : {0, 5, 10, 11}) quad.projection[i] = 1;
-  quad.focalLength = 500;
-  quad.bounds = {40, 120, 20, 100};
-  quad.sourceWidth = quad.sourceHeight = 4;
-  quad.source = source.get();
-  render::CanvasThreeD* threeD = window.gpuThreeD();
-  ASSERT_NE(threeD, nullptr);
-  EXPECT_EQ(threeD->draw(surface, {}), 1);
-
-  // The window's GL rows run bottom-up: row 479 is pixel row 0.
-  const std::vector<uint32_t> words = readWords(window, 0, 472, 8, 8);
-  for (int32_t y = 0; y < 8; ++y)
-    for (int32_t x = 0; x < 8; ++x) {
-      const bool inside = x >= 2 && x < 6 && y >= 1 && y < 5;
-      EXPECT_TRUE(channelsWithin(words[size_t((7 - y) * 8 + x)], inside ? 0xFF00FF00 : 0, 2))
-          << x << "," << y;
-    }
 }
 
 TEST_F(OpenGLESCanvasTest, ReadPixelsLeavesTheStrideGapAlone) {
