@@ -5,7 +5,7 @@
 #pragma once
 
 namespace player {
-class CharacterDefinition;
+struct CharacterDefinition;
 }
 
 namespace velmora {
