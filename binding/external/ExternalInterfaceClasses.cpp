@@ -31,9 +31,6 @@ const char* urlOf(player::SecurityContext* context) {
   return context && context->urlText() ? context->urlText() : "";
 }
 
-// An empty text, or a refusal: no host call happens.
-bool isEmpty(String* text) { return text->length() == 0; }
-
 bool isFunction(Toplevel* top, Atom value) {
   if (!atomIsObject(value) || atomIsNull(value)) return false;
   ClassClosure* function = top->builtinClassAt(kFunctionClassId);
@@ -63,41 +60,54 @@ std::optional<std::string> ExternalCallbackAS3::invoke(const std::string& reques
   return toUtf8String(static_cast<String*>(atomPtr(result)));
 }
 
+bool OutboundScriptingSecurityCheckerAS3::check(CorePlayer*, player::SecurityContext* context) {
+  PlayerAvmCore* core = PlayerAvmCore::of(m_toplevel->core());
+  PlayerRequestHost fallback(core->parts());
+  PlayerRequestHost& requests = PlayerRequestHost::of(core, fallback);
+  if (requests.mayScriptHost(context, false)) return true;
+  if (m_refusal == Refusal::kQuiet) return false;
+  m_toplevel->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationExternalInterfaceError,
+                                core->newStringFromUtf8WithLength(urlOf(context)),
+                                core->newStringFromUtf8WithLength(requests.hostPageUrl()));
+}
+
 PlayerToplevel* ExternalInterfaceClass::playerToplevel() { return static_cast<PlayerToplevel*>(toplevel()); }
 
-bool ExternalInterfaceClass::mayScriptHost() {
+player::ExternalCallbacks* ExternalInterfaceClass::registry() {
   PlayerAvmCore* core = PlayerAvmCore::of(this->core());
-  PlayerRequestHost fallback(core->parts());
-  return PlayerRequestHost::of(core, fallback)
-      .mayScriptHost(playerToplevel()->currentSecurityContext(), false);
+  return core->operations().externalCallbacks(*core);
 }
 
-void ExternalInterfaceClass::checkEvaluation() {
-  if (mayScriptHost()) return;
+String* ExternalInterfaceClass::callHost(String* text, bool evaluate) {
   PlayerToplevel* top = playerToplevel();
-  PlayerAvmCore* core = PlayerAvmCore::of(this->core());
-  PlayerRequestHost fallback(core->parts());
-  const std::string page = PlayerRequestHost::of(core, fallback).hostPageUrl();
-  top->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationExternalInterfaceError,
-                         core->newStringFromUtf8WithLength(urlOf(top->currentSecurityContext())),
-                         core->newStringFromUtf8WithLength(page));
+  player::ExternalCallbacks* callbacks = registry();
+  if (!callbacks) return nullptr;  // no registry, no host to reach
+  const Utf8StringCopy utf8(text);
+  const std::string_view request(utf8.c_str(), size_t(utf8.length()));
+  player::SecurityContext* context = top->currentSecurityContext();
+  using Refusal = OutboundScriptingSecurityCheckerAS3::Refusal;
+  OutboundScriptingSecurityCheckerAS3 checker(top, evaluate ? Refusal::kRaises : Refusal::kQuiet);
+  const std::optional<std::string> answer = evaluate ? callbacks->callHostEvaluate(context, request, checker)
+                                                     : callbacks->callHostInvoke(context, request, checker);
+  return answer ? core()->newStringFromUtf8WithLength(*answer) : nullptr;
 }
 
-// The host would get the support functions; there is none to install them in.
-void ExternalInterfaceClass::_initJS() { checkEvaluation(); }
+void ExternalInterfaceClass::_initJS() {
+  player::ExternalCallbacks* callbacks = registry();
+  if (!callbacks) return;
+  PlayerToplevel* top = playerToplevel();
+  OutboundScriptingSecurityCheckerAS3 checker(top, OutboundScriptingSecurityCheckerAS3::Refusal::kRaises);
+  callbacks->sendBridgeScript(top->currentSecurityContext(), checker);
+}
 
 String* ExternalInterfaceClass::_evalJS(String* expression) {
   playerToplevel()->checkNullArgument(expression ? expression->asAtom() : kNullObjectAtom, "expression");
-  if (isEmpty(expression)) return nullptr;
-  checkEvaluation();
-  return nullptr;  // no host answers
+  return callHost(expression, true);
 }
 
 String* ExternalInterfaceClass::_callOut(String* request) {
   playerToplevel()->checkNullArgument(request ? request->asAtom() : kNullObjectAtom, "request");
-  if (isEmpty(request)) return nullptr;
-  mayScriptHost();  // the quiet checker: refused or allowed, no host answers
-  return nullptr;
+  return callHost(request, false);
 }
 
 void ExternalInterfaceClass::_addCallback(String* functionName, ScriptObject* closure) {
@@ -108,13 +118,13 @@ void ExternalInterfaceClass::_addCallback(String* functionName, ScriptObject* cl
   const Utf8StringCopy name(functionName);
   auto callback = std::make_unique<ExternalCallbackAS3>(
       core->gc(), std::string(name.c_str(), size_t(name.length())), context, closure);
-  player::ExternalCallbacks* registry = core->operations().externalCallbacks(*core);
+  player::ExternalCallbacks* callbacks = registry();
   // Without a registry nothing could ever call it: it goes at once.
-  if (!registry) return;
+  if (!callbacks) return;
   // Replacing another content's callback needs access to that content; the
   // old one stays otherwise.
   const player::ExternalCallbacks::Registration done =
-      registry->registerExternalCallback(std::move(callback));
+      callbacks->registerExternalCallback(std::move(callback));
   if (!done.registered && done.keptOwner)
     top->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationOverwriteError,
                            core->newStringFromUtf8WithLength(urlOf(context)),

@@ -1,7 +1,9 @@
 // ExternalInterfaceClass: the native half of plumo.external.ExternalInterface
 // (class 46), and the callbacks that scripts register for the host to call.
 // This player has no host: `available` is false, the object id is null and
-// every outgoing call or evaluation answers null once its checks pass.
+// every outgoing call or evaluation answers null once its checks pass. The
+// outgoing texts go through the player's callback registry, which owns the
+// host interface and offers the bridge script once per player.
 //
 // Invariants: an outgoing evaluation from content that may not script the
 // host raises SecurityError #2060, an outgoing call returns null quietly;
@@ -53,6 +55,22 @@ class ExternalCallbackAS3 final : public player::ExternalCallback {
   ScriptObject* m_function;  // counted by the base
 };
 
+// The registry's question before a host call: whether the calling content
+// may script the host. The raising form (evaluations and the bridge script)
+// raises SecurityError #2060, naming the caller and the host page, in place
+// of answering false; the quiet form (calls) answers false.
+class OutboundScriptingSecurityCheckerAS3 final : public player::OutboundScriptingSecurityChecker {
+ public:
+  enum class Refusal { kQuiet, kRaises };
+  OutboundScriptingSecurityCheckerAS3(PlayerToplevel* toplevel, Refusal refusal)
+      : m_toplevel(toplevel), m_refusal(refusal) {}
+  bool check(CorePlayer* player, player::SecurityContext* context) override;
+
+ private:
+  PlayerToplevel* m_toplevel;
+  Refusal m_refusal;
+};
+
 class ExternalInterfaceClass final : public StaticClassClosure {
  public:
   static constexpr uint32_t kClassId = velmora::abc::player::cls::ExternalInterface;
@@ -70,10 +88,12 @@ class ExternalInterfaceClass final : public StaticClassClosure {
 
  private:
   PlayerToplevel* playerToplevel();
-  // The checkers: true when the calling content may script the host; the
-  // evaluating one raises #2060 instead of answering false.
-  bool mayScriptHost();
-  void checkEvaluation();
+  // The player's callback registry, which reaches the host; null in a
+  // core without one.
+  player::ExternalCallbacks* registry();
+  // The text handed to the registry's evaluate or invoke path with the
+  // checker; the host's answer as a String, null for none.
+  String* callHost(String* text, bool evaluate);
 };
 
 }  // namespace velmora

@@ -12,21 +12,10 @@
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ExternalInterfaceNatives.h"
 #include "classic/tests/ClassicNativesFixture.h"
+#include "player/testsupport/RecordingExternalHost.h"
 
 namespace classic::test {
 namespace {
-
-struct RecordingHost : player::ExternalHost {
-  std::optional<std::string> evaluateScript(std::string_view script) override {
-    evaluated.emplace_back(script);
-    return std::string("from host");
-  }
-  std::optional<std::string> invoke(std::string_view request) override {
-    invoked.emplace_back(request);
-    return std::nullopt;
-  }
-  std::vector<std::string> evaluated, invoked;
-};
 
 class ExternalInterfaceNativesTest : public NativesTest {
  protected:
@@ -60,7 +49,7 @@ class ExternalInterfaceNativesTest : public NativesTest {
     });
   }
 
-  RecordingHost hostPage;
+  player::test::RecordingExternalHost hostPage{std::string("from host")};
   std::unique_ptr<player::ExternalCallbacks> externals;
 };
 

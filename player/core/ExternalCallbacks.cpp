@@ -130,8 +130,10 @@ std::optional<std::string> ExternalCallbacks::callHostInvoke(SecurityContext* co
 void ExternalCallbacks::sendBridgeScript(SecurityContext* context,
                                          OutboundScriptingSecurityChecker& checker) {
   if (m_bridgeScriptSent) return;
-  callHostEvaluate(context, kBridgeScript, checker);
+  // Marked first: a checker that raises in place of refusing still uses up
+  // the one offer.
   m_bridgeScriptSent = true;
+  callHostEvaluate(context, kBridgeScript, checker);
 }
 
 std::string_view ExternalCallbacks::bridgeScript() { return kBridgeScript; }

@@ -1,7 +1,7 @@
 // ExternalInterface without a host: its answers, the null checks, the
-// checkers of outgoing calls, callback registration against the fake
-// player's callback list and a callback's invocation (request first, only a
-// String answers), and the property names it lists.
+// checkers of outgoing calls, the texts that reach a host when one answers, callback registration against the
+// fake player's callback list and a callback's invocation (request first, only a String answers), and the
+// property names it lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "library/player/playerAbc/system/PrintJobs.h"
 #include "binding/external/ExternalInterfaceClasses.h"
 #include "binding/net/tests/RequestHostFakes.h"
+#include "player/testsupport/RecordingExternalHost.h"
 #include "vm/builtins/ArrayObject.h"
 
 namespace velmora {
@@ -78,6 +79,24 @@ TEST_F(ExternalInterfaceTest, OutgoingCallsCheckTheirTextAndTheCaller) {
       << "quiet checker";
   requests().scriptingAllowed = true;
   EXPECT_EQ(asCode([&] { EXPECT_EQ(external()->_evalJS(str("f()")), nullptr); }), "");
+}
+
+TEST_F(ExternalInterfaceTest, AllowedTextsReachTheHostAndTheBridgeScriptIsOfferedOnce) {
+  player::test::RecordingExternalHost host(std::string("evaluated"), std::string("<string>r</string>"));
+  inCore([&] { operations.callbacks = std::make_unique<player::ExternalCallbacks>(nullptr, &host); });
+  requests().scriptingAllowed = false;
+  EXPECT_EQ(asCode([&] { external()->_initJS(); }),
+            "SecurityError 2060: 2060:http://host1.example.com/movie.swf|<unknown>|");
+  EXPECT_EQ(asCode([&] { EXPECT_EQ(external()->_callOut(str("<invoke/>")), nullptr); }), "");
+  requests().scriptingAllowed = true;
+  EXPECT_EQ(asCode([&] {
+              external()->_initJS();
+              EXPECT_EQ(textOf(external()->_evalJS(str("f()"))->asAtom()), "evaluated");
+              EXPECT_EQ(textOf(external()->_callOut(str("<invoke/>"))->asAtom()), "<string>r</string>");
+            }),
+            "");
+  EXPECT_EQ(host.evaluated, std::vector<std::string>{"f()"}) << "the refused offer of the bridge was the one";
+  EXPECT_EQ(host.invoked, std::vector<std::string>{"<invoke/>"});
 }
 
 TEST_F(ExternalInterfaceTest, CallbacksReplaceOnlyAccessibleOnes) {

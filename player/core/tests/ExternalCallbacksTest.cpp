@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gc/tests/GCFixture.h"
+#include "player/testsupport/RecordingExternalHost.h"
 #include "player/testsupport/TestSecurityContexts.h"
 
 namespace player::test {
@@ -27,19 +28,6 @@ struct Callback : ExternalCallback {
   int* destroyed;
   const void* line;
   bool survives;
-};
-
-struct Host : ExternalHost {
-  std::optional<std::string> evaluateScript(std::string_view script) override {
-    evaluated.emplace_back(script);
-    return std::string("answer");
-  }
-  std::optional<std::string> invoke(std::string_view request) override {
-    invoked.emplace_back(request);
-    return std::nullopt;
-  }
-  void registerCallback(std::string_view name) override { registered.emplace_back(name); }
-  std::vector<std::string> evaluated, invoked, registered;
 };
 
 struct Checker : OutboundScriptingSecurityChecker {
@@ -76,7 +64,7 @@ class ExternalCallbacksTest : public gc::test::GCTest {
     return out;
   }
 
-  Host host;
+  test::RecordingExternalHost host{std::string("answer")};
   int destroyed = 0;
   std::unique_ptr<TestSecurityContexts> contexts;
   std::unique_ptr<ExternalCallbacks> callbacks;
