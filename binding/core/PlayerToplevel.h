@@ -119,6 +119,8 @@ class PlayerToplevel : public Toplevel {
   player::SecurityContext* currentSecurityContext();
   DomainEnv* currentDomainEnv();
   bool isLocalTrusted();
+  // The machine's permission question: local-trusted running code only.
+  bool isTrustedCaller() override { return isLocalTrusted(); }
 
   // ---- definitions by name ----
   // "a.b::c" and "a.b.c" name c in the public namespace of "a.b"; a name

@@ -396,6 +396,7 @@ TEST_F(PlayerToplevelTest, AnswersForTheRunningMoviesCode) {
     EXPECT_EQ(top->currentScriptPlayer(), movie);
     EXPECT_EQ(top->currentDomainEnv(), domainEnv);
     EXPECT_FALSE(top->isLocalTrusted()) << "no security context";
+    EXPECT_FALSE(top->isTrustedCaller()) << "no security context";
     EXPECT_EQ(top->findClassByNameInCurrentDomain(str("plumo.geom.Point")), top->getClassById(p::cls::Point));
     core->currentMethodFrame = record.next;
     EXPECT_EQ(top->getDefinitionByNameInCurrentDomain(str("plumo.geom.Point")), kNullObjectAtom)
