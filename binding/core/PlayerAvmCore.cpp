@@ -363,6 +363,14 @@ void PlayerScriptCoreHost::serviceBackgroundJobs() {
   if (CoreBackgroundJobs* jobs = m_core ? m_core->shaderJobsIfMade() : nullptr) jobs->poll();
 }
 
+void PlayerScriptCoreHost::suspend() {
+  if (m_core) m_core->watchdog().suspendTimeout();
+}
+
+void PlayerScriptCoreHost::resume() {
+  if (m_core) m_core->watchdog().resumeTimeout();
+}
+
 void PlayerScriptCoreHost::executeQueuedScripts() {
   if (!m_core) return;
   // A Timer refused for want of a slot gets one as soon as one is free.

@@ -57,6 +57,10 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   void enqueueFrameScripts(player::SObject* node) override;
   // The shader jobs' poll, once jobs were ever started.
   void serviceBackgroundJobs() override;
+  // The player's hold and release: the script timeout does not count while
+  // the host holds script up.
+  void suspend() override;
+  void resume() override;
   void destroy() override;
   // The input's script events; none without a core.
   bool dispatchKeyboardEvent(player::DisplayList* list, bool down, int32_t keyCode, int32_t charCode,

@@ -147,6 +147,12 @@ TEST_F(ScriptTimeoutTest, TheWatchdogRaisesOnlyWhenArmedRunningAndOverdue) {
     watchdog.check();
     EXPECT_EQ(core->interruptReason(), 0);
 
+    // The player's hold and release notices pause the count the same way.
+    host->suspend();
+    EXPECT_TRUE(watchdog.suspended());
+    host->resume();
+    EXPECT_FALSE(watchdog.suspended());
+
     watchdog.setHeldOff(true);
     operations.clock.now = start + kPeriod + 201;
     watchdog.check();
