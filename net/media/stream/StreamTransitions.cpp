@@ -413,8 +413,13 @@ void NetStream::publishDirectly(const std::string& name) {
 // --- The file's owner and the per-tick pass ---
 
 bool NetStream::isPlayBufferFull(uint32_t& bufferedMs) {
+  // A file fills the buffer past its buffer time, and past 100 ms at
+  // least; while the buffer holds its messages for a pause it takes up to
+  // 128 video messages more, so the frames the pause waits for are there.
+  platform::CriticalSectionScope hold(m_buffer.lock());
   bufferedMs = m_buffer.bufferLength();
-  return m_buffer.bufferTime() != 0 && bufferedMs >= m_buffer.bufferTime();
+  if (bufferedMs <= std::max<uint32_t>(m_buffer.bufferTime(), kFileFillMinimumMs)) return false;
+  return !m_buffer.requestState().pauseHold || m_buffer.queueLength(kMediaVideo) > kFileFillHeldVideo;
 }
 
 void NetStream::deliverDataMessage(TCMessage* message) {
