@@ -423,9 +423,11 @@ bool NetStream::isPlayBufferFull(uint32_t& bufferedMs) {
 }
 
 void NetStream::deliverDataMessage(TCMessage* message) {
-  std::unique_ptr<TCMessage> owned(message);
-  if (message && message->length() > 0)
-    dispatchClassicDataMessage(message->payload(), int32_t(message->length()), kReservedHandlerNames);
+  // The file's data-only step (the script loads the metadata only): its
+  // data messages wait in the data queue for the metadata step, which
+  // delivers each in its time; the empty one the file sends at its first
+  // media is the end that the step reports as the play's completion.
+  if (message) m_buffer.appendDataMessage(message);
 }
 
 void NetStream::reportStatus(const char* code, const char* level, const double*) {
@@ -438,7 +440,12 @@ platform::FileManagerFactory& NetStream::fileManagers() {
 }
 
 void NetStream::servicePlayback() {
-  if (player::FileStream* file = fileStream()) file->service();
+  if (player::FileStream* file = fileStream()) {
+    // While the script loads the metadata only, the file hands over its
+    // data and drops its media.
+    if (m_fields.loadMetadata) file->deliverDataOnly();
+    else file->service();
+  }
   m_soundOutput.playUnbufferedAudio();
   if (m_direction != kPlaying) return;
   m_soundOutput.manageSoundChannel();
