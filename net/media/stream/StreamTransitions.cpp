@@ -449,12 +449,13 @@ void NetStream::servicePlayback() {
   m_soundOutput.playUnbufferedAudio();
   if (m_direction != kPlaying) return;
   m_soundOutput.manageSoundChannel();
-  if (m_fields.loadMetadata) {
-    while (deliverMetadataMessage()) {
-    }
-  } else {
-    while (NetStream::deliverDataMessage()) {
-    }
+  // A bounded number a pass, so that a burst of due data (cue points all
+  // stamped alike) does not hold the frame; the rest go next pass. The
+  // metadata step ends the load when it meets its end, and ordinary
+  // delivery takes over within the same pass.
+  for (int32_t i = 0; i < kDataMessagesPerPass; ++i) {
+    const bool delivered = m_fields.loadMetadata ? deliverMetadataMessage() : NetStream::deliverDataMessage();
+    if (!delivered) break;
   }
   m_buffer.deliverNotifications(*this);
 }
