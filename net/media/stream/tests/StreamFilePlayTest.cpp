@@ -113,6 +113,20 @@ TEST(StreamFilePlayTest, MediaFilesPlayFromTheirUrlsIntoTheMixAndAVideo) {
   }
 }
 
+// A stream on a serverless connection that plays the files of a folder.
+struct FileRig {
+  explicit FileRig(const std::string& folder) : files(folder) {
+    connection.setServerless(true);
+    environment.fileAccess = &files;
+    stream.reset(NetStream::create(&connection, environment));
+  }
+  Files files;
+  ClosingTransportList closing;
+  NetConnection connection{closing};
+  StreamEnvironment environment;
+  std::unique_ptr<NetStream> stream;
+};
+
 // Loading the metadata only: the file's data reaches the client in its
 // time, its media never reach the buffer, and the first media message
 // ends the load as the client's onPlayStatus with NetStream.Play.Complete.
@@ -121,14 +135,9 @@ TEST(StreamFilePlayTest, LoadingTheMetadataOnlyDeliversTheDataAndThenTheCompleti
   scratch.run(
       "ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=64x48:rate=10 -f lavfi -i "
       "\"sine=frequency=440:sample_rate=44100:duration=2\" -c:v flv -c:a adpcm_swf -ac 1 -ar 44100 clip.flv");
-  Files files(scratch.path(""));
+  FileRig rig(scratch.path(""));
+  NetStream* stream = rig.stream.get();
   Client client;
-  ClosingTransportList closing;
-  NetConnection connection{closing};
-  connection.setServerless(true);
-  StreamEnvironment environment;
-  environment.fileAccess = &files;
-  std::unique_ptr<NetStream> stream(NetStream::create(&connection, environment));
   stream->setClient(&client);
   const std::string url = "file://" + scratch.path("clip.flv");
   Call load("loadMetadata", {connectiontest::object({{"streamName", connectiontest::text(url)}})});
@@ -139,7 +148,7 @@ TEST(StreamFilePlayTest, LoadingTheMetadataOnlyDeliversTheDataAndThenTheCompleti
   EXPECT_EQ(stream->interceptCall("play", play).result, true);
   // The reader thread runs beside the connection's passes.
   for (int tick = 0; tick < 500 && stream->fields().loadMetadata; ++tick) {
-    connection.processIncoming();
+    rig.connection.processIncoming();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_FALSE(stream->fields().loadMetadata);
@@ -152,13 +161,9 @@ TEST(StreamFilePlayTest, LoadingTheMetadataOnlyDeliversTheDataAndThenTheCompleti
 
 TEST(StreamFilePlayTest, ARefusedUrlAnswersFalseAndPlaysNothing) {
   media::test::Scratch scratch;
-  Files files(scratch.path(""));
-  ClosingTransportList closing;
-  NetConnection connection{closing};
-  connection.setServerless(true);
-  StreamEnvironment environment;
-  environment.fileAccess = &files;
-  std::unique_ptr<NetStream> stream(NetStream::create(&connection, environment));
+  FileRig rig(scratch.path(""));
+  Files& files = rig.files;
+  NetStream* stream = rig.stream.get();
   struct Row {
     const char* url;
     bool allowed;
