@@ -414,8 +414,8 @@ void NetStream::publishDirectly(const std::string& name) {
 
 bool NetStream::isPlayBufferFull(uint32_t& bufferedMs) {
   // A file fills the buffer past its buffer time, and past 100 ms at
-  // least; while the buffer holds its messages for a pause it takes up to
-  // 128 video messages more, so the frames the pause waits for are there.
+  // least; while the buffer holds its messages for a pause it counts as
+  // full only once it also holds more than 127 video messages.
   platform::CriticalSectionScope hold(m_buffer.lock());
   bufferedMs = m_buffer.bufferLength();
   if (bufferedMs <= std::max<uint32_t>(m_buffer.bufferTime(), kFileFillMinimumMs)) return false;
