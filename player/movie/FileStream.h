@@ -57,7 +57,8 @@ class FileStreamOwner {
   // The data has ended: the buffer plays out what it holds.
   virtual void markPlayBufferEnd() = 0;
   virtual void setSeekNotified() = 0;
-  // Data-only mode: a data message for the script at once (taken).
+  // Data-only mode: a data message, handed over at once (taken); the
+  // owner keeps it for its script.
   virtual void deliverDataMessage(net::TCMessage* message) = 0;
   // A status event; detailsSeconds is null or the time it reports.
   virtual void reportStatus(const char* code, const char* level, const double* detailsSeconds) = 0;

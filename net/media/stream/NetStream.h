@@ -327,8 +327,14 @@ class NetStream : public AudioConsumerThreadList,
   static constexpr int32_t kCommandValues = 64;
   // Command messages of the stream's channel one pass handles.
   static constexpr int32_t kCommandsPerPass = 16;
+  // Data messages the stream delivers to its script in one pass.
+  static constexpr int32_t kDataMessagesPerPass = 17;
   // The server capability that allows seeking inside the buffer.
   static constexpr uint32_t kCapabilityInBufferSeek = 0x40;
+  // A file's play buffer is full past the larger of its buffer time and
+  // this; while held for a pause, only past this many video messages too.
+  static constexpr uint32_t kFileFillMinimumMs = 100;
+  static constexpr int32_t kFileFillHeldVideo = 127;
 
   // A NetStreamPlus reporting to the peer when one is given, else a plain
   // NetStream; either joins the connection's stream list (a closed

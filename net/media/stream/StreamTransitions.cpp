@@ -413,14 +413,21 @@ void NetStream::publishDirectly(const std::string& name) {
 // --- The file's owner and the per-tick pass ---
 
 bool NetStream::isPlayBufferFull(uint32_t& bufferedMs) {
+  // A file fills the buffer past its buffer time, and past 100 ms at
+  // least; while the buffer holds its messages for a pause it counts as
+  // full only once it also holds more than 127 video messages.
+  platform::CriticalSectionScope hold(m_buffer.lock());
   bufferedMs = m_buffer.bufferLength();
-  return m_buffer.bufferTime() != 0 && bufferedMs >= m_buffer.bufferTime();
+  if (bufferedMs <= std::max<uint32_t>(m_buffer.bufferTime(), kFileFillMinimumMs)) return false;
+  return !m_buffer.requestState().pauseHold || m_buffer.queueLength(kMediaVideo) > kFileFillHeldVideo;
 }
 
 void NetStream::deliverDataMessage(TCMessage* message) {
-  std::unique_ptr<TCMessage> owned(message);
-  if (message && message->length() > 0)
-    dispatchClassicDataMessage(message->payload(), int32_t(message->length()), kReservedHandlerNames);
+  // The file's data-only step (the script loads the metadata only): its
+  // data messages wait in the data queue for the metadata step, which
+  // delivers each in its time; the empty one the file sends at its first
+  // media is the end that the step reports as the play's completion.
+  if (message) m_buffer.appendDataMessage(message);
 }
 
 void NetStream::reportStatus(const char* code, const char* level, const double*) {
@@ -433,16 +440,22 @@ platform::FileManagerFactory& NetStream::fileManagers() {
 }
 
 void NetStream::servicePlayback() {
-  if (player::FileStream* file = fileStream()) file->service();
+  if (player::FileStream* file = fileStream()) {
+    // While the script loads the metadata only, the file hands over its
+    // data and drops its media.
+    if (m_fields.loadMetadata) file->deliverDataOnly();
+    else file->service();
+  }
   m_soundOutput.playUnbufferedAudio();
   if (m_direction != kPlaying) return;
   m_soundOutput.manageSoundChannel();
-  if (m_fields.loadMetadata) {
-    while (deliverMetadataMessage()) {
-    }
-  } else {
-    while (NetStream::deliverDataMessage()) {
-    }
+  // A bounded number a pass, so that a burst of due data (cue points all
+  // stamped alike) does not hold the frame; the rest go next pass. The
+  // metadata step ends the load when it meets its end, and ordinary
+  // delivery takes over within the same pass.
+  for (int32_t i = 0; i < kDataMessagesPerPass; ++i) {
+    const bool delivered = m_fields.loadMetadata ? deliverMetadataMessage() : NetStream::deliverDataMessage();
+    if (!delivered) break;
   }
   m_buffer.deliverNotifications(*this);
 }

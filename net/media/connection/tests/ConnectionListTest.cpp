@@ -1,13 +1,15 @@
 // The player's connection list: the script's connect (URL rows, the
-// serverless success, refusals, reconnecting), the service pass's
-// reporting of a lost transport, the shutdown's bounded wait on a fake
-// clock, and with nginx's RTMP module on the loopback interface a classic
-// connect to its success, a createStream answer and a server drop.
+// connect command's movie and page, the serverless success, refusals,
+// reconnecting), the service pass's reporting of a lost transport, the
+// shutdown's bounded wait on a fake clock, and with nginx's RTMP module on
+// the loopback interface a classic connect to its success, a createStream
+// answer and a server drop.
 #include "net/media/connection/ConnectionList.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,44 @@ TEST(ConnectionListTest, ConnectRowsFailOrStartAsTheUrlSays) {
     EXPECT_EQ(list.front()->url(), c.request.url);
     EXPECT_EQ(list.front()->isServerless(), c.request.nullUrl);
     EXPECT_EQ(list.front()->httpRemoting(), std::string(c.name) == "remoting");
+  }
+}
+
+// The prepared connect command names the movie and the hosting page, each
+// only when it is not a file.
+TEST(ConnectionListTest, TheConnectCommandNamesTheMovieAndThePageUnlessTheyAreFiles) {
+  struct Case {
+    const char* movie;
+    std::optional<std::string> page;
+    const char* swfUrl;  // "undefined" when it is left out
+    const char* pageUrl;
+  } cases[] = {
+      {"http://media.example/clip.swf", "http://page.example/", "http://media.example/clip.swf",
+       "http://page.example/"},
+      {"FILE:///movies/clip.swf", "File:///page.html", "undefined", "undefined"},
+      {"http://media.example/clip.swf", std::nullopt, "http://media.example/clip.swf", "undefined"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.movie);
+    ClosingTransportList closing;
+    ScriptObject object;
+    ConnectionList list(closing);
+    ConnectContext context = movieContext(c.movie);
+    context.pageUrl = c.page;
+    ASSERT_TRUE(list.connect(object, urlRequest("rtmp://127.0.0.1:1/live"), context));
+    NetConnection& connection = *list.front();
+    connection.transport()->handOverConnectCommand();
+    std::unique_ptr<TCMessage> command(connection.takeConnectHandoff());
+    ASSERT_TRUE(command);
+    const std::vector<Value> values = Reader(command->payload(), int32_t(command->length())).readAll(3);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].text, "connect");
+    const Value* swfUrl = values[2].property("swfUrl");
+    const Value* pageUrl = values[2].property("pageUrl");
+    ASSERT_TRUE(swfUrl && pageUrl);
+    EXPECT_EQ(swfUrl->describe(), c.swfUrl);
+    EXPECT_EQ(pageUrl->describe(), c.pageUrl);
+    EXPECT_EQ(values[2].property("tcUrl")->text, "rtmp://127.0.0.1:1/live");
   }
 }
 

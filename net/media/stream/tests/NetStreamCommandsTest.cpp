@@ -669,6 +669,28 @@ TEST(NetStreamCommandsTest, DataGoesToTheScriptAfterTheCommandsThatCameBeforeIt)
   }
 }
 
+// A pass delivers at most 17 due data messages to the script, by either
+// path; the rest wait for the next pass.
+TEST(NetStreamCommandsTest, APassDeliversAtMostSeventeenDataMessages) {
+  for (const bool loadingMetadata : {false, true}) {
+    SCOPED_TRACE(loadingMetadata ? "loading the metadata" : "playing");
+    Rig rig;
+    rig.client.functions["onCuePoint"] = [](const std::vector<Value>&) { return Value{}; };
+    rig.stream->setDirection(NetStream::kPlaying);
+    rig.stream->buffering().setBufferTime(5000);
+    rig.stream->playbackBuffer().setKeepTimeHeld(false);
+    rig.stream->fields().loadMetadata = loadingMetadata;
+    for (int i = 0; i < 20; ++i)
+      rig.stream->addToPlaybackBuffer(
+          commandMessage(bytesOf({text("onCuePoint"), number(i)}), kMessageDataAmf0));
+    rig.stream->servicePlayback();
+    EXPECT_EQ(rig.client.events.size(), size_t(NetStream::kDataMessagesPerPass));
+    rig.stream->servicePlayback();
+    EXPECT_EQ(rig.client.events.size(), 20u);
+    EXPECT_EQ(rig.client.events.back(), "onCuePoint(19)");
+  }
+}
+
 TEST(NetStreamCommandsTest, APeerIsRefusedOnlyByFalse) {
   struct Answering : Client {
     PeerConnectAnswer answer = PeerConnectAnswer::kNoHandler;

@@ -1,7 +1,8 @@
 // The stream on a connection that never opens its transport: the commands
 // that reset and close send (and those they do not), the state reset
 // leaves, the connection's routing by stream id, the consumer lists and the
-// user control events that reach the playback buffer.
+// user control events that reach the playback buffer, and when a file's
+// play buffer counts as full.
 #include "net/media/stream/NetStream.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,17 @@ std::vector<std::string> texts(const std::vector<Sent>& sent) {
   std::vector<std::string> out;
   for (const Sent& s : sent) out.push_back(s.text);
   return out;
+}
+
+// A two-byte media message whose first byte (the format or frame byte) is
+// firstByte.
+TCMessage* twoByteMessage(uint8_t type, uint32_t timestamp, uint8_t firstByte) {
+  auto* m = new TCMessage(2);
+  m->setType(type);
+  m->setTimestamp(timestamp);
+  const uint8_t bytes[] = {firstByte, 0};
+  m->appendPayload(bytes, 2);
+  return m;
 }
 
 TEST(NetStreamTest, ResetAndCloseSendTheirCommandsOnlyOnAServerConnection) {
@@ -329,14 +341,7 @@ TEST(NetStreamTest, UnbufferedAudioFeedsTheConsumersAndVideoAndDataFillTheFrameQ
       fed.emplace_back(message.timestamp(), data);
     }
   };
-  auto audioAt = [](uint32_t t, uint8_t format) {
-    auto* m = new TCMessage(2);
-    m->setType(kMessageAudio);
-    m->setTimestamp(t);
-    const uint8_t bytes[] = {format, 0};
-    m->appendPayload(bytes, 2);
-    return m;
-  };
+  auto audioAt = [](uint32_t t, uint8_t format) { return twoByteMessage(kMessageAudio, t, format); };
   ClosingTransportList closing;
   NetConnection connection(closing);
   std::unique_ptr<NetStream> stream(NetStream::create(&connection, {}));
@@ -386,6 +391,36 @@ TEST(NetStreamTest, AppendedFlvReachesThePlaybackBufferAndItsSeekPointsThePeer) 
   EXPECT_EQ(peer.seekPoints, (std::vector<std::pair<double, double>>{{1.5, 13.0}}));
 }
 
+TEST(NetStreamTest, AFilesPlayBufferIsFullPastItsTimeAndAHeldOnePastItsVideo) {
+  struct Row {
+    const char* name;
+    uint32_t bufferTime;
+    uint32_t lastTimestamp;  // video every 10 ms from 0 up to this
+    bool held;
+    bool full;
+  } rows[] = {
+      {"at the buffer time", 1000, 1000, false, false},
+      {"past it", 1000, 1010, false, true},
+      {"a short buffer time waits for 100 ms", 50, 100, false, false},
+      {"past 100 ms", 50, 110, false, true},
+      {"held: 127 video messages", 1000, 1260, true, false},
+      {"held: 128 video messages", 1000, 1270, true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ClosingTransportList closing;
+    NetConnection connection(closing);
+    std::unique_ptr<NetStream> stream(NetStream::create(&connection, {}));
+    stream->buffering().setBufferTime(row.bufferTime);
+    stream->playbackBuffer().requestState().pauseHold = row.held;
+    for (uint32_t t = 0; t <= row.lastTimestamp; t += 10)
+      stream->playbackBuffer().append(twoByteMessage(kMessageVideo, t, 0x22));
+    uint32_t buffered = 0;
+    EXPECT_EQ(stream->isPlayBufferFull(buffered), row.full);
+    EXPECT_EQ(buffered, row.lastTimestamp);
+  }
+}
+
 TEST(NetStreamTest, TheNextDueMessageIsTheEarliestVideoOrKind3Head) {
   ClosingTransportList closing;
   NetConnection connection(closing);
@@ -393,14 +428,7 @@ TEST(NetStreamTest, TheNextDueMessageIsTheEarliestVideoOrKind3Head) {
   EXPECT_EQ(stream->nextMessageDue(), 4294967295.0);
   stream->buffering().setBufferTime(1);
   stream->playbackBuffer().setKeepTimeHeld(false);
-  auto keyFrame = [](uint32_t t) {
-    auto* m = new TCMessage(2);
-    m->setType(kMessageVideo);
-    m->setTimestamp(t);
-    const uint8_t bytes[] = {0x12, 0};
-    m->appendPayload(bytes, 2);
-    return m;
-  };
+  auto keyFrame = [](uint32_t t) { return twoByteMessage(kMessageVideo, t, 0x12); };
   stream->addToPlaybackBuffer(keyFrame(300));
   stream->addToPlaybackBuffer(keyFrame(340));
   ASSERT_FALSE(stream->playbackBuffer().buffering());

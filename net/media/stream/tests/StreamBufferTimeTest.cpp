@@ -1,7 +1,8 @@
 // Buffer time changes: the set-buffer-length event only for a new value,
 // 0 while paused keeping 100 with one internal pause, queued media moving
-// between the playback buffer and the frame queue (data before video), and
-// the stream's part after it rejoined a connection.
+// between the playback buffer and the frame queue (data before video), the
+// stream's part after it rejoined a connection, and the live-delay target
+// only a buffered live stream keeps.
 #include <gtest/gtest.h>
 
 #include "net/media/stream/tests/StreamChannelDrain.h"
@@ -102,6 +103,29 @@ TEST(StreamBufferTimeTest, ARejoinedStreamStartsAgainOnTheNewConnection) {
   // the server gave the stream its id.
   rig.stream->setStreamId(9);
   EXPECT_EQ(commandsOf(*rig.stream), Log{"pause 0 null true -1"});
+}
+
+TEST(StreamBufferTimeTest, TheLiveDelayTargetIsKeptOnlyByABufferedLiveStream) {
+  struct Row {
+    const char* name;
+    uint32_t bufferTime;
+    bool bufferedPlay;
+    bool fileInput;
+    uint32_t target;
+  } rows[] = {
+      {"buffered live", 1000, false, false, 2500},
+      {"no buffer time", 0, false, false, 0},
+      {"a buffered play", 1000, true, false, 0},
+      {"a file", 1000, false, true, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SeekRig rig(row.bufferTime);
+    rig.buffer().setBufferedPlay(row.bufferedPlay);
+    if (row.fileInput) rig.stream->setFileInput(std::make_unique<StreamFileInput>());
+    rig.stream->buffering().setLiveDelayTarget(2500);
+    EXPECT_EQ(rig.stream->liveDelayTarget(), row.target);
+  }
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // FLV and MP4 files played from their file URLs deliver their "onMetaData"
 // to the client, their sound through the platform mix into the WAV sink
 // and the FLV's pictures into a Video object, served by the connection's
-// passes; a URL the player refuses
-// and a scripting URL answer false and leave the stream playing nothing.
+// passes; loading the metadata only ends in the client's completion; a
+// URL the player refuses and a scripting URL answer false and leave the
+// stream playing nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -112,15 +113,57 @@ TEST(StreamFilePlayTest, MediaFilesPlayFromTheirUrlsIntoTheMixAndAVideo) {
   }
 }
 
-TEST(StreamFilePlayTest, ARefusedUrlAnswersFalseAndPlaysNothing) {
-  media::test::Scratch scratch;
-  Files files(scratch.path(""));
+// A stream on a serverless connection that plays the files of a folder.
+struct FileRig {
+  explicit FileRig(const std::string& folder) : files(folder) {
+    connection.setServerless(true);
+    environment.fileAccess = &files;
+    stream.reset(NetStream::create(&connection, environment));
+  }
+  Files files;
   ClosingTransportList closing;
   NetConnection connection{closing};
-  connection.setServerless(true);
   StreamEnvironment environment;
-  environment.fileAccess = &files;
-  std::unique_ptr<NetStream> stream(NetStream::create(&connection, environment));
+  std::unique_ptr<NetStream> stream;
+};
+
+// Loading the metadata only: the file's data reaches the client in its
+// time, its media never reach the buffer, and the first media message
+// ends the load as the client's onPlayStatus with NetStream.Play.Complete.
+TEST(StreamFilePlayTest, LoadingTheMetadataOnlyDeliversTheDataAndThenTheCompletion) {
+  media::test::Scratch scratch;
+  scratch.run(
+      "ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=64x48:rate=10 -f lavfi -i "
+      "\"sine=frequency=440:sample_rate=44100:duration=2\" -c:v flv -c:a adpcm_swf -ac 1 -ar 44100 clip.flv");
+  FileRig rig(scratch.path(""));
+  NetStream* stream = rig.stream.get();
+  Client client;
+  stream->setClient(&client);
+  const std::string url = "file://" + scratch.path("clip.flv");
+  Call load("loadMetadata", {connectiontest::object({{"streamName", connectiontest::text(url)}})});
+  const StreamCallOutcome outcome = stream->interceptCall("loadMetadata", load);
+  ASSERT_EQ(outcome.kind, StreamCallOutcome::kRewritten);
+  ASSERT_TRUE(stream->fields().loadMetadata);
+  Call play("play", {connectiontest::text(url)});
+  EXPECT_EQ(stream->interceptCall("play", play).result, true);
+  // The reader thread runs beside the connection's passes.
+  for (int tick = 0; tick < 500 && stream->fields().loadMetadata; ++tick) {
+    rig.connection.processIncoming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(stream->fields().loadMetadata);
+  EXPECT_EQ(client.handlers, (std::vector<std::string>{"onMetaData", "onPlayStatus"}));
+  EXPECT_GT(client.duration, 1.9);
+  EXPECT_EQ(stream->playbackBuffer().queueLength(kMediaAudio), 0);
+  EXPECT_EQ(stream->playbackBuffer().queueLength(kMediaVideo), 0);
+  stream->setClient(nullptr);
+}
+
+TEST(StreamFilePlayTest, ARefusedUrlAnswersFalseAndPlaysNothing) {
+  media::test::Scratch scratch;
+  FileRig rig(scratch.path(""));
+  Files& files = rig.files;
+  NetStream* stream = rig.stream.get();
   struct Row {
     const char* url;
     bool allowed;

@@ -1,8 +1,8 @@
 // The playback buffer's length, its buffer-full table, truncation by time
 // with the end-of-sequence packet, the flush notice, the full flush and the
 // AVC counters, the entry of received media with its admission,
-// duplicate, order, key-frame and type-23 rules, on an owner of the test's
-// own.
+// duplicate, order, key-frame and type-23 rules, the copied audio a
+// buffered play drops on release, on an owner of the test's own.
 #include "net/media/stream/StreamPlaybackBuffer.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +40,8 @@ struct FakeOwner : PlaybackBufferOwner {
   }
   bool fileInput = false;
   bool playsFileInput() override { return fileInput; }
+  bool fedInput = false;
+  bool fedFromInput() override { return fedInput; }
   std::vector<uint32_t> followed;
   void followMessageTime(uint32_t timestamp) override { followed.push_back(timestamp); }
   bool hasChannel = false;
@@ -936,6 +938,51 @@ TEST_F(PlaybackBufferTest, WhileBufferingOnlyDataGoesWithNoVideoAndOneAudioAtMos
   // Without a buffer time kinds 0 to 2 give nothing.
   other.append(message(kMessageDataAmf0, 70));
   EXPECT_EQ(other.nextDueMessage(kMediaData), nullptr);
+}
+
+TEST_F(PlaybackBufferTest, AReleasedAudioDropsTheEmptyMessageAndCopyThatFollowIt) {
+  // The audio taken is 100/2A01; after it come an empty message, then a
+  // copy of it (or something else), then maybe one more of three bytes.
+  struct Row {
+    const char* name;
+    bool buffered, fileInput, fedInput;
+    std::vector<uint8_t> copyPayload;
+    uint32_t copyTimestamp;
+    bool more;
+    std::vector<uint32_t> lengthsLeft;
+  } rows[] = {
+      {"empty, copy, more", true, false, false, {0x2A, 0x01}, 100, true, {3}},
+      {"empty, copy at the end", true, false, false, {0x2A, 0x01}, 100, false, {2}},
+      {"not a buffered play", false, false, false, {0x2A, 0x01}, 100, true, {0, 2, 3}},
+      {"a file stream", true, true, false, {0x2A, 0x01}, 100, true, {0, 2, 3}},
+      {"fed from the input buffer", true, false, true, {0x2A, 0x01}, 100, true, {0, 2, 3}},
+      {"other bytes", true, false, false, {0x2A, 0x02}, 100, true, {0, 2, 3}},
+      {"other time", true, false, false, {0x2A, 0x01}, 120, true, {0, 2, 3}},
+      {"other length", true, false, false, {0x2A, 0x01, 0x00}, 100, true, {0, 3, 3}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeOwner rowOwner;
+    rowOwner.hasChannel = true;  // the output paces itself: released at once
+    rowOwner.fileInput = row.fileInput;
+    rowOwner.fedInput = row.fedInput;
+    StreamPlaybackBuffer rowBuffer;
+    rowBuffer.setOwner(&rowOwner);
+    rowBuffer.setBufferTime(1);
+    rowBuffer.setBufferedPlay(row.buffered);
+    rowBuffer.append(audio(100));
+    rowBuffer.append(message(kMessageAudio, 100, {}));
+    rowBuffer.append(message(kMessageAudio, row.copyTimestamp, row.copyPayload));
+    if (row.more) rowBuffer.append(message(kMessageAudio, 140, {0x2A, 0x03, 0x04}));
+    rowBuffer.noteBufferFull(nullptr);
+    ASSERT_FALSE(rowBuffer.buffering());
+    std::unique_ptr<TCMessage> taken(rowBuffer.nextDueMessage(kMediaAudio));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->timestamp(), 100u);
+    std::vector<uint32_t> left;
+    while (std::unique_ptr<TCMessage> rest{rowBuffer.takeHead(kMediaAudio)}) left.push_back(rest->length());
+    EXPECT_EQ(left, row.lengthsLeft);
+  }
 }
 
 TEST_F(PlaybackBufferTest, AudioIsPacedByTheSoundOutputOnceItIsFed) {

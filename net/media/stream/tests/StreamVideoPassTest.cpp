@@ -1,8 +1,9 @@
 // The video pass: due frames presented, late ones decoded unseen or
 // dropped before a later key frame, the frame-queue source with its live
 // delay, the internal pause by buffer (exactly one) and the request to
-// transmit again, the connection's service running it, and a buffer time
-// the transport delivers for an older movie waiting for the next pass.
+// transmit again, the connection's service running it, a buffer time the
+// transport delivers for an older movie waiting for the next pass, and the
+// video command frames that switch the presentation mode.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -214,6 +215,36 @@ TEST(StreamVideoPassTest, AStreamThatStoppedTransmittingAsksAgainBelowTheResumeL
   // Asked once: the next pass sends nothing.
   rig.stream->videoPass();
   EXPECT_TRUE(rig.commands().empty());
+}
+
+TEST(StreamVideoPassTest, CommandFramesSetThePresentationModeOnlyOnABufferedStream) {
+  struct Row {
+    std::vector<uint8_t> payload;
+    uint32_t bufferTime;
+    int32_t modeBefore;
+    bool flag;
+    bool isCommandFrame;
+    int32_t modeAfter;
+    bool seekDataAfter;
+  } rows[] = {
+      {{0x57, 0x00}, 1000, 0, false, true, 1, true},  // sequence start
+      {{0x57, 0x02}, 1000, 0, false, true, 1, true},  // sequence end
+      {{0x57, 0x01}, 1000, 1, false, true, 0, false}, {{0x57, 0x03}, 1000, 1, false, true, 0, false},
+      {{0x57, 0x01}, 1000, 1, true, true, 1, true},  // flag set: nothing changes
+      {{0x57, 0x04}, 1000, 1, false, true, 1, true},  {{0x57}, 1000, 0, false, true, 0, true},
+      {{0x57, 0x00}, 0, 0, false, true, 0, true},  // buffer time 0: nothing changes
+      {{0x17, 0x00}, 1000, 0, false, false, 0, true}, {{}, 1000, 0, false, false, 0, true},
+  };
+  for (const Row& row : rows) {
+    std::unique_ptr<TCMessage> frame(message(kMessageVideo, 40, row.payload));
+    SCOPED_TRACE(describe(*frame) + " buffer " + std::to_string(row.bufferTime) + (row.flag ? " flag" : ""));
+    SeekRig rig(row.bufferTime);
+    rig.stream->setPresentationMode(row.modeBefore);
+    rig.buffer().setSeekData(true);
+    EXPECT_EQ(rig.stream->handleVideoCommandFrame(*frame, row.flag), row.isCommandFrame);
+    EXPECT_EQ(rig.stream->presentationMode(), row.modeAfter);
+    EXPECT_EQ(rig.buffer().seekData(), row.seekDataAfter);
+  }
 }
 
 TEST(StreamVideoPassTest, TheConnectionsServiceRunsEveryStreamsPass) {

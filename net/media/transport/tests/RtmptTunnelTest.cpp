@@ -1,8 +1,9 @@
 // The HTTP tunnel against rtmpt_server.py on the loopback interface: the
 // session's paths and sequence numbers, the poll byte of each answer, the
 // pipelining limit from the open's header, the ident answer that may name
-// the session's host, no idle poll while a request is outstanding, and a
-// transport's RTMP handshake relayed to nginx's RTMP module through it.
+// the session's host, no idle poll while a request is outstanding, a
+// transport's RTMP handshake relayed to nginx's RTMP module through it, and
+// the header number the open's answer is read for.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -112,6 +113,29 @@ struct TunnelledTransport {
   FakeConnection connection;
   NetConnectionTransport transport{&connection, withTunnel()};
 };
+
+TEST(RtmptTunnelTest, AHeaderNumberNeedsItsNameAValueAndTheLineEnd) {
+  const char* name = "X-RTMPT-Max-Pipelined-Requests";
+  struct Case {
+    const char* headers;
+    bool found;
+    int32_t value;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\nX-RTMPT-Max-Pipelined-Requests: 4\r\n", true, 4},
+      {"x-rtmpt-max-pipelined-requests:12\n", true, 12},  // any letter case, no space
+      {"X-RTMPT-Max-Pipelined-Requests:   7 \r\n", true, 7},
+      {"X-RTMPT-Max-Pipelined-Requests: 9x\r\n", true, 9},  // the digits up to the first other
+      {"Content-Length: 4\r\n", false, -1},                 // no such name
+      {"X-RTMPT-Max-Pipelined-Requests: \r\n", false, -1},  // nothing follows it
+      {"X-RTMPT-Max-Pipelined-Requests: 4", false, -1},     // no line end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.headers);
+    int32_t value = -1;
+    EXPECT_EQ(httpHeaderNumber(c.headers, name, &value), c.found);
+    EXPECT_EQ(value, c.value);
+  }
+}
 
 TEST(RtmptTunnelTest, ASessionsRequestsCarryItsIdAndTheirSequence) {
   TunnelRig rig("");
