@@ -292,6 +292,11 @@ void MulticastNeighbor::onDataMessage(const uint8_t* bytes, uint32_t length) {
 
 // --- Sending.
 
+bool MulticastNeighbor::controlReady() {
+  if (!canSendControl()) openControlFlow();
+  return canSendControl();
+}
+
 bool MulticastNeighbor::writeControlByte(uint8_t type, const RTMFPUtil::Data* rest) {
   RTMFPUtil::Data message;
   if (!message.appendBytes(&type, 1) || (rest && !message.appendData(rest))) return false;
@@ -299,7 +304,7 @@ bool MulticastNeighbor::writeControlByte(uint8_t type, const RTMFPUtil::Data* re
 }
 
 bool MulticastNeighbor::sendAvailability() {
-  if (m_closed || !canSendControl() || m_advertisedVersion >= m_stream->haveVersion()) return false;
+  if (m_closed || m_advertisedVersion >= m_stream->haveVersion() || !controlReady()) return false;
   RTMFPUtil::Data message;
   if (!encodeAvailability(m_stream->have(), m_lowMark, &message)) return false;
   if (!writeControl(message.bytes(), message.length(), nullptr)) return false;
@@ -314,7 +319,7 @@ bool MulticastNeighbor::sendPartitionRequest() {
 
 bool MulticastNeighbor::requestPartition(uint64_t n) {
   const uint32_t partition = uint32_t(n % kRequestPartitions);
-  if (m_closed || m_asked.bit(partition) || !canSendControl()) return false;
+  if (m_closed || m_asked.bit(partition) || !controlReady()) return false;
   m_asked.setBit(true, partition);
   return sendPartitionRequest();
 }
@@ -335,7 +340,7 @@ bool MulticastNeighbor::wants(uint64_t index) const {
 
 bool MulticastNeighbor::sendFetchRequest(MulticastData* record, uint32_t timeout) {
   // One request a fragment at a time.
-  if (m_closed || !canSendControl() || record->requestedFrom()) return false;
+  if (m_closed || record->requestedFrom() || !controlReady()) return false;
   RTMFPUtil::Data message;
   const uint8_t type = kFetchRequest;
   if (!message.appendBytes(&type, 1) || !RTMFPUtil::vluAppend(record->index(), &message)) return false;
@@ -347,7 +352,7 @@ bool MulticastNeighbor::sendFetchRequest(MulticastData* record, uint32_t timeout
 }
 
 bool MulticastNeighbor::sendFragment(const MulticastData* record) {
-  if (m_closed || !canSendControl()) return false;
+  if (m_closed || !controlReady()) return false;
   RTMFPUtil::Data message;
   if (!encodeFragment(*record, &message)) return false;
   if (record->flags() & kFragmentEnd) return writeFragment(message.bytes(), message.length(), nullptr);
@@ -377,6 +382,16 @@ void MulticastNeighbor::onGroupRecvFlowEnded(uint32_t kind, RecvFlow* flow) {
 
 void MulticastNeighbor::onGroupSendFlowFailed(uint32_t kind, SendFlow* flow, uint32_t) {
   (void)kind;
+  if (flow == m_controlOut && !m_controlIn) {
+    // Refused before the neighbour took the stream: its side of the group
+    // link opens on our join, which loss can put behind the announcement.
+    // The neighbour stays without the flow; the next message to it opens
+    // one again, announcement first, and everything is advertised afresh.
+    m_controlOut = nullptr;
+    m_advertisedVersion = 0;
+    closeFlow(flow);
+    return;
+  }
   if (flow == m_controlOut) {
     close();
     return;

@@ -139,6 +139,10 @@ class MulticastNeighbor : public RTMFPUtil::Object, public IGroupFlowOwner {
   virtual void closeFlows();
 
  private:
+  // Whether a control message can be sent, opening the control flow first
+  // when there is none (the neighbour refused the last one, or the stream
+  // had no announcement when the neighbour came).
+  bool controlReady();
   bool writeControlByte(uint8_t type, const RTMFPUtil::Data* rest);
   bool sendPartitionRequest();
   void receiveAvailability(const uint8_t* bytes, uint32_t length);

@@ -88,6 +88,19 @@ void TestWire::setLink(const Station* from, const Station* to, const LinkConditi
   m_links[{from, to}] = conditions;
 }
 
+bool TestWire::loseOldestInFlight(const Station* from, const Station* to) {
+  auto oldest = m_inFlight.end();
+  for (auto at = m_inFlight.begin(); at != m_inFlight.end(); ++at) {
+    if (at->from == from && at->to == to && (oldest == m_inFlight.end() || at->order < oldest->order))
+      oldest = at;
+  }
+  if (oldest == m_inFlight.end()) return false;
+  m_trace.push_back(std::to_string(m_now) + " " + from->name() + ">" + to->name() + " " +
+                    std::to_string(oldest->bytes.size()) + " lost on its way");
+  m_inFlight.erase(oldest);
+  return true;
+}
+
 const TestWire::LinkConditions& TestWire::conditionsOf(const Station* from, const Station* to) const {
   const auto found = m_links.find({from, to});
   return found == m_links.end() ? m_defaults : found->second;

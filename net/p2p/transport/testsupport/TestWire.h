@@ -99,6 +99,10 @@ class TestWire {
   void setDefaultConditions(const LinkConditions& conditions) { m_defaults = conditions; }
   void setLink(const Station* from, const Station* to, const LinkConditions& conditions);
 
+  // Loses the oldest datagram on its way from one station to another, as
+  // if the link had dropped it when sent; false when none is on its way.
+  bool loseOldestInFlight(const Station* from, const Station* to);
+
   uint32_t now() const { return m_now; }
   // Runs every event until the clock has moved on by the given time.
   void run(uint32_t milliseconds);

@@ -7,7 +7,9 @@
 // intact and at most once, and hears the end once, from the publisher's end
 // fragment: a receiver whose every fetch of that last fragment was lost
 // within its window fetches it again, long before the default idle timeout
-// (120 s) the announcement carries would end the stream.
+// (120 s) the announcement carries would end the stream. And a receiver
+// that refused the publisher's announcement, which came before its side of
+// the link could open, is announced to again and plays.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,11 +86,8 @@ struct WireCase {
   double minimumShare;
 };
 
-class GroupStreamWireTest : public RTMFPUtil::test::UtilTest, public ::testing::WithParamInterface<WireCase> {
+class StreamWireTest : public RTMFPUtil::test::UtilTest {
  protected:
-  static constexpr int32_t kMembers = 8;
-  static constexpr int32_t kMessages = 100;
-
   void TearDown() override {
     for (auto& member : members) member->instance->close(Session::kCloseAbort);
     if (wire) wire->run(1000);
@@ -104,9 +103,28 @@ class GroupStreamWireTest : public RTMFPUtil::test::UtilTest, public ::testing::
     return bytes;
   }
 
+  // Members 0 to count - 1 on the wire, each with its group; false when a
+  // group cannot be opened.
+  bool addMembers(int32_t count, std::vector<Group*>* groups) {
+    for (int32_t i = 0; i < count; ++i) {
+      stations.push_back(wire->addStation());
+      members.push_back(std::make_unique<StreamEndpoint>(stations.back(), nameOf(i)));
+      stations.back()->attach(members.back()->instance);
+      groups->push_back(members.back()->openGroup("multicast"));
+      if (!groups->back()) return false;
+    }
+    return true;
+  }
+
   std::unique_ptr<TestWire> wire;
   std::vector<TestWire::Station*> stations;
   std::vector<std::unique_ptr<StreamEndpoint>> members;
+};
+
+class GroupStreamWireTest : public StreamWireTest, public ::testing::WithParamInterface<WireCase> {
+ protected:
+  static constexpr int32_t kMembers = 8;
+  static constexpr int32_t kMessages = 100;
 };
 
 TEST_P(GroupStreamWireTest, ReceiversGetThePublishersMessagesInOrder) {
@@ -118,13 +136,7 @@ TEST_P(GroupStreamWireTest, ReceiversGetThePublishersMessagesInOrder) {
   conditions.jitter = 5;
   wire->setDefaultConditions(conditions);
   std::vector<Group*> groups;
-  for (int32_t i = 0; i < kMembers; ++i) {
-    stations.push_back(wire->addStation());
-    members.push_back(std::make_unique<StreamEndpoint>(stations.back(), nameOf(i)));
-    stations.back()->attach(members.back()->instance);
-    groups.push_back(members.back()->openGroup("multicast"));
-    ASSERT_NE(groups.back(), nullptr);
-  }
+  ASSERT_TRUE(addMembers(kMembers, &groups));
   const struct sockaddr* bootstrap[] = {reinterpret_cast<const sockaddr*>(&stations[0]->address())};
   for (int32_t i = 1; i < kMembers; ++i) ASSERT_TRUE(groups[i]->addPeer(nameOf(0).c_str(), bootstrap, 1, 0));
   wire->run(60000);
@@ -177,6 +189,45 @@ TEST_P(GroupStreamWireTest, ReceiversGetThePublishersMessagesInOrder) {
             << ", datagrams lost " << lost << " of " << trace.size() << "\n";
   RecordProperty("pushed", std::to_string(pushed));
   RecordProperty("fetched", std::to_string(fetched));
+}
+
+// A receiver joins a publisher whose stream already runs. The publisher's
+// side of the link opens on the receiver's join and announces the stream at
+// once; the datagram with the publisher's own join is lost, so the
+// announcement comes first, while the receiver's side cannot open yet, and
+// is refused. The publisher announces again with its next message to the
+// receiver, which then plays the stream.
+TEST_F(StreamWireTest, AnAnnouncementRefusedBeforeTheLinkOpensIsMadeAgain) {
+  wire = std::make_unique<TestWire>(285);
+  TestWire::LinkConditions conditions;
+  conditions.delay = 10;
+  wire->setDefaultConditions(conditions);
+  std::vector<Group*> groups;
+  ASSERT_TRUE(addMembers(2, &groups));
+  RTMFPUtil::Data name("live", 4, 0);
+  auto* publisher = static_cast<MulticastStream*>(groups[0]->publishStream(&name))->asSendCast();
+  ASSERT_NE(publisher, nullptr);
+  const Bytes first = messageOf(0);
+  ASSERT_TRUE(publisher->write(first.data(), uint32_t(first.size())));
+
+  const struct sockaddr* bootstrap[] = {reinterpret_cast<const sockaddr*>(&stations[0]->address())};
+  ASSERT_TRUE(groups[1]->addPeer(nameOf(0).c_str(), bootstrap, 1, 0));
+  for (int32_t waited = 0; waited < 10000 && groups[0]->neighborCount() == 0; ++waited) wire->run(1);
+  ASSERT_EQ(groups[0]->neighborCount(), 1) << "the publisher took the receiver's join";
+  ASSERT_TRUE(wire->loseOldestInFlight(stations[0], stations[1])) << "the publisher's join was on its way";
+  wire->run(20);
+  ASSERT_EQ(groups[1]->neighborCount(), 0) << "the announcement came while the receiver waited for the join";
+  for (int32_t message = 1; message < 40; ++message) {
+    const Bytes bytes = messageOf(message);
+    ASSERT_TRUE(publisher->write(bytes.data(), uint32_t(bytes.size())));
+    wire->run(50);
+  }
+  wire->run(6000);
+  const PlayingUser& user = members[1]->user;
+  EXPECT_EQ(groups[1]->neighborCount(), 1);
+  EXPECT_EQ(user.played, 1) << "the receiver heard the announcement";
+  ASSERT_FALSE(user.messages.empty());
+  EXPECT_EQ(user.messages.back(), messageOf(39));
 }
 
 const WireCase kWireCases[] = {
