@@ -16,6 +16,7 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/net/PlayerRequestHost.h"
 #include "player/core/EmbeddingSettings.h"
+#include "player/core/PlayerRequests.h"
 #include "player/core/UrlRequests.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
@@ -122,7 +123,10 @@ void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request
   // would judge and open less than the script asked for.
   if (hasNul(fields.url)) throwIOError(top, kErrorOccurredNavigatingURLError, utf8(top, fields.url));
   int32_t code = host.classifyUrl(caller, fields.url, ::player::kRequestNavigation, fields.bodyNeedsCheck);
-  if (code == ::player::kUrlAllowed && !host.mayNavigateTo(caller, fields.url)) code = 2;
+  // Whether the player carries out a user's action now: it picks the prefix
+  // list and goes with the request, which counts as user-initiated only so.
+  const bool userAction = parts.requests.handlingUserEvent();
+  if (code == ::player::kUrlAllowed && !host.mayNavigateTo(caller, fields.url, userAction)) code = 2;
   checkClassification(top, code, "navigateToURL", caller, fields.url);
 
   std::string windowName = "_blank";
@@ -155,6 +159,7 @@ void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request
   if (fields.post) made->setPostData(fields.body.data(), int32_t(fields.body.size()));
   if (!fields.headers.empty()) made->setHeaders(fields.headers.c_str());
   made->securityContext = caller;
+  made->privileged = userAction;
   const bool hasHeaders = !fields.headers.empty();
   if (fields.bodyNeedsCheck || hasHeaders) {
     PlayerRequestHost* named = core->operations().requestHost(*core);

@@ -176,6 +176,23 @@ TEST_F(NavigationFunctionsTest, RequestsWithHeadersWaitForTheSecurityCheck) {
   }
 }
 
+// The player's user-action flag picks the sandbox's prefix list and goes
+// with the request: content navigating outside a user's action never gets
+// a request that counts as user-initiated, whatever the player's own
+// standing.
+TEST_F(NavigationFunctionsTest, TheUserActionFlagPicksThePrefixListAndGoesWithTheRequest) {
+  for (bool userAction : {false, true}) {
+    requests().started.clear();
+    requests().navigationUserActions.clear();
+    player->requests().setHandlingUserEvent(userAction);
+    EXPECT_EQ(navigate("http://a.test/", nullptr), "");
+    player->requests().setHandlingUserEvent(false);
+    EXPECT_EQ(requests().navigationUserActions, std::vector<bool>{userAction});
+    ASSERT_EQ(requests().started.size(), 1u);
+    EXPECT_EQ(requests().started[0]->privileged, userAction);
+  }
+}
+
 TEST_F(NavigationFunctionsTest, SendQueuesAPlainGetAtOnceAndAHeaderRequestAfterTheCheck) {
   EXPECT_EQ(send("http://a.test/ping"), "");
   EXPECT_EQ(requests().opened, std::vector<std::string>{"http://a.test/ping"});
