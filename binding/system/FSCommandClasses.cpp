@@ -8,7 +8,10 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/net/PlayerRequestHost.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/PlayerRequests.h"
 #include "player/security/SecurityContext.h"
+#include "player/security/SecurityContextTable.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/Utf8Text.h"
@@ -44,8 +47,10 @@ void FSCommandClass::_fscommand(String* command, String* args) {
   request->setUrl(("FSCommand:" + text).c_str());
   if (args) request->setTarget(argument.c_str());
   request->securityContext = caller;
-  // User-initiated by the calling code's own standing, not the player's.
-  request->privileged = avm->parts().requests.privilegedFor(caller);
+  // User-initiated by the calling code's own standing, not the player's,
+  // or by the user's action the player carries out now.
+  request->privileged = avm->parts().requests.privilegedFor(caller) ||
+                        avm->parts().securityContexts.host().userActionInProgress();
   // Refused by the request path (a URL above its limit): nothing is sent
   // and the script hears nothing, as for any host command.
   host.startRequest(std::move(request));

@@ -15,6 +15,7 @@
 #include "binding/system/CapabilitiesClasses.h"
 #include "binding/system/FSCommandClasses.h"
 #include "player/core/PlayerVersionText.h"
+#include "player/security/SecurityContextTable.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 
@@ -224,7 +225,7 @@ TEST_F(SystemClassesTest, FSCommandOutsideTheExemptListNeedsHostAccess) {
 
 // The request counts as user-initiated by the caller's own standing: an
 // application movie's command is, a web movie's is not.
-TEST_F(SystemClassesTest, FSCommandRequestIsUserInitiatedOnlyForApplicationContent) {
+TEST_F(SystemClassesTest, FSCommandRequestIsUserInitiatedForApplicationContentOrAUserAction) {
   player::SecurityContext* web = nullptr;
   player::SecurityContext* app = nullptr;
   inCore([&] {
@@ -242,6 +243,21 @@ TEST_F(SystemClassesTest, FSCommandRequestIsUserInitiatedOnlyForApplicationConte
   ASSERT_EQ(requests().started.size(), 2u);
   EXPECT_FALSE(requests().started[0]->privileged) << "web content";
   EXPECT_TRUE(requests().started[1]->privileged) << "application content";
+
+  // Web content during a user's action: the player's user-action flag.
+  struct UserAction final : player::SecurityHost {
+    bool userActionInProgress() override { return true; }
+  } userAction;
+  player->securityContexts().setHost(&userAction);
+  EXPECT_EQ(asCode(
+                [&] {
+                  call(cls::FSCommand, "_fscommand", {str("quit")->asAtom(), kNullStringAtom});
+                },
+                web),
+            "");
+  player->securityContexts().setHost(nullptr);
+  ASSERT_EQ(requests().started.size(), 3u);
+  EXPECT_TRUE(requests().started[2]->privileged) << "web content during a user's action";
 }
 
 TEST_F(SystemClassesTest, FSCommandDropsTextsWithANulCharacter) {
