@@ -11,7 +11,6 @@
 #include "player/core/PlayerParts.h"
 #include "player/core/PlayerRequests.h"
 #include "player/security/SecurityContext.h"
-#include "player/security/SecurityContextTable.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/Utf8Text.h"
@@ -48,9 +47,11 @@ void FSCommandClass::_fscommand(String* command, String* args) {
   if (args) request->setTarget(argument.c_str());
   request->securityContext = caller;
   // User-initiated by the calling code's own standing, not the player's,
-  // or by the user's action the player carries out now.
-  request->privileged = avm->parts().requests.privilegedFor(caller) ||
-                        avm->parts().securityContexts.host().userActionInProgress();
+  // or by the user's action the player carries out now (an input event, a
+  // menu selection, a request made during one).
+  const player::PlayerRequests& requests = avm->parts().requests;
+  request->privileged =
+      requests.privilegedFor(caller) || requests.handlingUserEvent() || requests.userRequestRunning();
   // Refused by the request path (a URL above its limit): nothing is sent
   // and the script hears nothing, as for any host command.
   host.startRequest(std::move(request));

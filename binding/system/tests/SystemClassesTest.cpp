@@ -15,7 +15,6 @@
 #include "binding/system/CapabilitiesClasses.h"
 #include "binding/system/FSCommandClasses.h"
 #include "player/core/PlayerVersionText.h"
-#include "player/security/SecurityContextTable.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 
@@ -245,17 +244,14 @@ TEST_F(SystemClassesTest, FSCommandRequestIsUserInitiatedForApplicationContentOr
   EXPECT_TRUE(requests().started[1]->privileged) << "application content";
 
   // Web content during a user's action: the player's user-action flag.
-  struct UserAction final : player::SecurityHost {
-    bool userActionInProgress() override { return true; }
-  } userAction;
-  player->securityContexts().setHost(&userAction);
+  player->requests().setHandlingUserEvent(true);
   EXPECT_EQ(asCode(
                 [&] {
                   call(cls::FSCommand, "_fscommand", {str("quit")->asAtom(), kNullStringAtom});
                 },
                 web),
             "");
-  player->securityContexts().setHost(nullptr);
+  player->requests().setHandlingUserEvent(false);
   ASSERT_EQ(requests().started.size(), 3u);
   EXPECT_TRUE(requests().started[2]->privileged) << "web content during a user's action";
 }
