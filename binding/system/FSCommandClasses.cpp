@@ -50,8 +50,7 @@ void FSCommandClass::_fscommand(String* command, String* args) {
   // or by the user's action the player carries out now (an input event, a
   // menu selection, a request made during one).
   const player::PlayerRequests& requests = avm->parts().requests;
-  request->privileged =
-      requests.privilegedFor(caller) || requests.handlingUserEvent() || requests.userRequestRunning();
+  request->privileged = requests.privilegedFor(caller) || requests.userActionInProgress();
   // Refused by the request path (a URL above its limit): nothing is sent
   // and the script hears nothing, as for any host command.
   host.startRequest(std::move(request));

@@ -136,9 +136,7 @@ class ApplicationSecurityNames final : public player::SecurityHost {
   // request made during one).
   const player::PlayerRequests* requests = nullptr;
 
-  bool userActionInProgress() override {
-    return requests && (requests->handlingUserEvent() || requests->userRequestRunning());
-  }
+  bool userActionInProgress() override { return requests && requests->userActionInProgress(); }
 
   std::optional<std::string> applicationName(int index) override {
     if (index != 1 || storageName.empty()) return std::nullopt;
