@@ -71,4 +71,15 @@ std::vector<uint8_t> treeMovie() {
   return m.fws();
 }
 
+std::vector<uint8_t> loadMovie() {
+  mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 24.0);
+  movieHead(m);
+  m.add(mw::doAbc2(0, "", fx::kStub));
+  const mw::Symbol symbols[] = {{0, "fx.eventplay.LoadDocument"}};
+  m.add(mw::symbolClass(symbols));
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
 }  // namespace player::test::eventplay
