@@ -125,7 +125,7 @@ void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request
   int32_t code = host.classifyUrl(caller, fields.url, ::player::kRequestNavigation, fields.bodyNeedsCheck);
   // Whether the player carries out a user's action now: it picks the prefix
   // list and goes with the request, which counts as user-initiated only so.
-  const bool userAction = parts.requests.handlingUserEvent();
+  const bool userAction = parts.requests.userActionInProgress();
   if (code == ::player::kUrlAllowed && !host.mayNavigateTo(caller, fields.url, userAction)) code = 2;
   checkClassification(top, code, "navigateToURL", caller, fields.url);
 
