@@ -177,9 +177,9 @@ TEST_F(NavigationFunctionsTest, RequestsWithHeadersWaitForTheSecurityCheck) {
 }
 
 // The player's user-action flag picks the sandbox's prefix list and goes
-// with the request: content navigating outside a user's action never gets
-// a request that counts as user-initiated, whatever the player's own
-// standing.
+// with the request: web content navigating outside a user's action never
+// gets a request that counts as user-initiated, whatever the player's own
+// standing; application content's does by its own.
 TEST_F(NavigationFunctionsTest, TheUserActionFlagPicksThePrefixListAndGoesWithTheRequest) {
   for (bool userAction : {false, true}) {
     requests().started.clear();
@@ -191,6 +191,20 @@ TEST_F(NavigationFunctionsTest, TheUserActionFlagPicksThePrefixListAndGoesWithTh
     ASSERT_EQ(requests().started.size(), 1u);
     EXPECT_EQ(requests().started[0]->privileged, userAction);
   }
+  // Application content's requests count as user-initiated by its own standing.
+  requests().started.clear();
+  player::SecurityContext* application = nullptr;
+  inCore([&] { application = security().application(); });
+  requests().fields.url = "http://a.test/";
+  EXPECT_EQ(asCode(
+                [&] {
+                  ScriptObject* request = top->constructWithSignature(classOf(cls::URLRequest));
+                  callFunction("plumo.net.navigateToURL", {request->asAtom(), kNullStringAtom});
+                },
+                application),
+            "");
+  ASSERT_EQ(requests().started.size(), 1u);
+  EXPECT_TRUE(requests().started[0]->privileged);
 }
 
 TEST_F(NavigationFunctionsTest, SendQueuesAPlainGetAtOnceAndAHeaderRequestAfterTheCheck) {
