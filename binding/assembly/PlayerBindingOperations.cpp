@@ -14,6 +14,7 @@
 #include "binding/utils/ClassAliases.h"
 #include "binding/utils/TimerClasses.h"
 #include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "render/bitmap/BitmapDataCore.h"
 
@@ -49,6 +50,19 @@ void PlayerBindingOperations::runFrameScript(PlayerAvmCore&, ScriptObject* objec
   if (!node || !node->timeline()) return;
   display->runFrameScript(node->timeline()->currentFrame);
   display->applyPendingGoto();
+}
+
+void PlayerBindingOperations::completeLoadedRoot(PlayerAvmCore& core, player::SObject* root) {
+  player::ScriptThread* timeline = root->timeline();
+  player::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+  if (!movie || movie->hasLoader) return;
+  const bool whole = movie->lastLoadedFrame == player::kAllFramesLoaded || movie->wholeFilePresent();
+  if (movie->lastLoadedFrame < 0 && !whole) return;
+  DisplayObject* display = DisplayObject::ofNode(root);
+  auto* info = static_cast<EventDispatcherObject*>(display ? display->madeLoaderInfo() : nullptr);
+  if (!info) return;
+  info->dispatchSimpleEvent(abc::player::cls::Event, core.internLatin1("init"), false, false);
+  if (whole) info->dispatchSimpleEvent(abc::player::cls::Event, core.internLatin1("complete"), false, false);
 }
 
 void PlayerBindingOperations::giveNodeSecurityContext(player::SObject* node,

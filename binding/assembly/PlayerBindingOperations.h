@@ -30,6 +30,11 @@ class PlayerBindingOperations : public PlayerCoreOperations {
   std::unique_ptr<MediaManager> createMediaManager(PlayerAvmCore& core) override;
   bool hasFrameScript(PlayerAvmCore& core, ScriptObject* object) override;
   void runFrameScript(PlayerAvmCore& core, ScriptObject* object) override;
+  // A root that no Loader shows: once its movie's first frame is in, its
+  // LoaderInfo (when one was made: nothing else listens) hears "init", and
+  // "complete" when the whole movie is in. A Loader's content completes
+  // from its movie's own reports (LoaderObject).
+  void completeLoadedRoot(PlayerAvmCore& core, player::SObject* root) override;
 
   player::SubtreeInsertionObserver& insertionObserver() override { return m_insertions; }
   void giveNodeSecurityContext(player::SObject* node, player::SecurityContext* context) override;

@@ -139,8 +139,8 @@ class PlayerCoreOperations {
   virtual void runFrameScript(PlayerAvmCore& core, ScriptObject* object) = 0;
   // A movie's root got its script object, and, after the pass, each root
   // that did. The base does nothing: a Loader takes its content and
-  // completes from its content movie's own reports (LoaderObject), and the
-  // root movie's LoaderInfo is not told here.
+  // completes from its content movie's own reports (LoaderObject); the
+  // binding's tells the LoaderInfo of a root that no Loader shows.
   virtual void rootConstructed(PlayerAvmCore&, player::SObject* /*root*/) {}
   virtual void completeLoadedRoot(PlayerAvmCore&, player::SObject* /*root*/) {}
   // The debugger holds the player: the base answers the player's paused

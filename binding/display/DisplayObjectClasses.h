@@ -159,6 +159,8 @@ class DisplayObject : public EventDispatcherObject {
   // in that environment, else under the running code's. Null without a
   // root, and for the content of a loader that let its movie go.
   ScriptObject* rootLoaderInfo(DomainEnv* domainEnv);
+  // This root object's own LoaderInfo if it was made, else null.
+  ScriptObject* madeLoaderInfo() const { return m_loaderInfo; }
   ScriptObject* mask();
   void setMask(ScriptObject* value);
   // The script's accessibility record, kept as given (counted); null at first.

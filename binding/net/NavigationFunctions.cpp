@@ -16,6 +16,7 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/net/PlayerRequestHost.h"
 #include "player/core/EmbeddingSettings.h"
+#include "player/core/PlayerRequests.h"
 #include "player/core/UrlRequests.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
@@ -122,7 +123,10 @@ void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request
   // would judge and open less than the script asked for.
   if (hasNul(fields.url)) throwIOError(top, kErrorOccurredNavigatingURLError, utf8(top, fields.url));
   int32_t code = host.classifyUrl(caller, fields.url, ::player::kRequestNavigation, fields.bodyNeedsCheck);
-  if (code == ::player::kUrlAllowed && !host.mayNavigateTo(caller, fields.url)) code = 2;
+  // Whether the player carries out a user's action now: it picks the prefix
+  // list and makes the request user-initiated.
+  const bool userAction = parts.requests.userActionInProgress();
+  if (code == ::player::kUrlAllowed && !host.mayNavigateTo(caller, fields.url, userAction)) code = 2;
   checkClassification(top, code, "navigateToURL", caller, fields.url);
 
   std::string windowName = "_blank";
@@ -155,6 +159,9 @@ void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request
   if (fields.post) made->setPostData(fields.body.data(), int32_t(fields.body.size()));
   if (!fields.headers.empty()) made->setHeaders(fields.headers.c_str());
   made->securityContext = caller;
+  // User-initiated on a user's action, or by the caller's own standing
+  // (application and runtime content), never by the player's own context.
+  made->privileged = userAction || parts.requests.privilegedFor(caller);
   const bool hasHeaders = !fields.headers.empty();
   if (fields.bodyNeedsCheck || hasHeaders) {
     PlayerRequestHost* named = core->operations().requestHost(*core);

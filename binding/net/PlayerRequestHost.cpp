@@ -63,8 +63,9 @@ int32_t PlayerRequestHost::classifyUrl(player::SecurityContext* caller, const st
                                      requestKind, false);
 }
 
-bool PlayerRequestHost::mayNavigateTo(player::SecurityContext* caller, const std::string& url) {
-  return m_parts.requestsPlatform.mayNavigateTo(url.c_str(), caller, false);
+bool PlayerRequestHost::mayNavigateTo(player::SecurityContext* caller, const std::string& url,
+                                      bool userAction) {
+  return m_parts.requestsPlatform.mayNavigateTo(url.c_str(), caller, userAction);
 }
 
 bool PlayerRequestHost::mayScriptHost(player::SecurityContext* caller, bool ownWindow) {

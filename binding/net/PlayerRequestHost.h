@@ -83,8 +83,9 @@ class PlayerRequestHost {
   // The URL classification's code (1: the request may go on).
   virtual int32_t classifyUrl(player::SecurityContext* caller, const std::string& url, int32_t requestKind,
                               bool bodyNeedsCheck);
-  // The caller's sandbox admits the navigation URL (its prefix list).
-  virtual bool mayNavigateTo(player::SecurityContext* caller, const std::string& url);
+  // The caller's sandbox admits the navigation URL: its prefix list, the
+  // wider one while the player carries out a user's action.
+  virtual bool mayNavigateTo(player::SecurityContext* caller, const std::string& url, bool userAction);
   // May the caller script the page around the player; ownWindow: the
   // navigation replaces the window that holds the movie.
   virtual bool mayScriptHost(player::SecurityContext* caller, bool ownWindow);

@@ -98,7 +98,7 @@ void ShaderJobObject::setTarget(Atom target) {
 }
 
 double ShaderJobObject::progress() const {
-  if (m_height <= 0) return 0.0;
+  // A quotient of two Numbers: a job of no rows reads NaN.
   const uint32_t done = m_record ? m_record->rowsDone() : m_rowsDone;
   return double(done) / double(m_height);
 }

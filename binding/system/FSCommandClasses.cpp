@@ -8,6 +8,8 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/net/PlayerRequestHost.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/PlayerRequests.h"
 #include "player/security/SecurityContext.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/strings/String.h"
@@ -44,8 +46,11 @@ void FSCommandClass::_fscommand(String* command, String* args) {
   request->setUrl(("FSCommand:" + text).c_str());
   if (args) request->setTarget(argument.c_str());
   request->securityContext = caller;
-  // User-initiated by the calling code's own standing, not the player's.
-  request->privileged = avm->parts().requests.privilegedFor(caller);
+  // User-initiated by the calling code's own standing, not the player's,
+  // or by the user's action the player carries out now (an input event, a
+  // menu selection, a request made during one).
+  const player::PlayerRequests& requests = avm->parts().requests;
+  request->privileged = requests.privilegedFor(caller) || requests.userActionInProgress();
   // Refused by the request path (a URL above its limit): nothing is sent
   // and the script hears nothing, as for any host command.
   host.startRequest(std::move(request));

@@ -37,6 +37,18 @@ ClassAliases::Entry* ClassAliases::findReverse(const void* classObject) const {
 }
 
 ClassAliases::Entry& ClassAliases::add() {
+  // An entry whose class or owning domain is gone, or whose class lost its
+  // alias to another, serves again: re-registering keeps the table at the
+  // size of what it holds alive.
+  for (uint32_t i = 0; i < m_count; ++i) {
+    Entry& e = m_entries[i];
+    if (alive(e.classObject) && (!e.owner || alive(e.owner))) continue;
+    setAlias(e, nullptr);
+    setRef(e.owner, nullptr);
+    setRef(e.classObject, nullptr);
+    e.reverse = false;
+    return e;
+  }
   if (m_count == m_capacity) {
     const uint32_t capacity = m_capacity ? 2 * m_capacity : 4;
     auto* grown =
@@ -64,7 +76,7 @@ void ClassAliases::registerAlias(DomainEnv* domain, String* alias, ClassClosure*
   gc::GCWeakRef* classRef = gc::GC::getWeakRef(classObject);
   Entry* own = find(domain, alias);
   if (own) {
-    if (Entry* old = findReverse(alive(own->classObject))) old->classObject = nullptr;
+    if (Entry* old = findReverse(alive(own->classObject))) setRef(old->classObject, nullptr);
   } else {
     own = &add();
     setAlias(*own, alias);

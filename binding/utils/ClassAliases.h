@@ -33,6 +33,9 @@ class ClassAliases final : public gc::GCFinalizedTracedObject {
   ClassClosure* classByAlias(DomainEnv* domain, String* alias) const;
   // The alias of the class whose instance traits these are, or null.
   String* aliasOfInstanceTraits(const Traits* instanceTraits) const;
+  // The entries held; one whose class or domain is gone is taken again by
+  // the next registration, so the count follows what is alive.
+  uint32_t entryCount() const { return m_count; }
 
  private:
   struct Entry {

@@ -31,6 +31,7 @@
 #include "net/media/transport/HttpConnectProxy.h"
 #include "net/sockets/NetworkDigests.h"
 #include "player/core/MovieSide.h"
+#include "player/core/PlayerRequests.h"
 #include "player/core/ScriptCoreSlot.h"
 #include "player/movie/ScriptPlayer.h"
 #include "platform/audio/AudioOutput.h"
@@ -130,6 +131,12 @@ int32_t rootApiVersion(int32_t setting, int32_t rootVersion) {
 class ApplicationSecurityNames final : public player::SecurityHost {
  public:
   std::string storageName;  // empty: application content stores no shared objects
+  // The player's requests while it lives: their flags say whether it
+  // carries out a user's action (an input event, a menu selection, a
+  // request made during one).
+  const player::PlayerRequests* requests = nullptr;
+
+  bool userActionInProgress() override { return requests && requests->userActionInProgress(); }
 
   std::optional<std::string> applicationName(int index) override {
     if (index != 1 || storageName.empty()) return std::nullopt;
@@ -325,6 +332,7 @@ void PlayerAssembly::releasePlayer() {
 
 void PlayerAssembly::forgetPlayer() {
   Parts& p = *m_parts;
+  p.securityNames.requests = nullptr;
   p.connections.attach(nullptr);
   p.services->playerGone();
   p.services->display.setCorePlayer(nullptr);
@@ -496,6 +504,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   }
   p.coreOperations.sockets = p.host->socketHost();
   p.securityNames.storageName = p.options.files.storageName;
+  p.securityNames.requests = &core.requests();
   core.securityContexts().setHost(&p.securityNames);
   gc::heapEnter([&] {
     // An application's descriptor also gives the compatibility level that

@@ -23,6 +23,7 @@
 //   TreeDocument   "<type> <target> <currentTarget>" for each event its
 //                  onHeard hears, the objects named "document", "stage" or
 //                  by their names.
+//   LoadDocument   "<type>" for each event its LoaderInfo brings it.
 #include <string>
 
 #include "host/tests/eventplayfixturesAbc.h"
@@ -409,6 +410,23 @@ void Methods::TreeDocument_onHeard(MethodEnv* env, ScriptObject* self, Atom even
   };
   logLine(self, textOf(self->core(), top->getPublicProperty(event, "type")) + " " + label("target") + " " +
                     label("currentTarget"));
+}
+
+// ---- LoadDocument ----
+
+Atom Methods::LoadDocument_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  PlayerToplevel* top = topOf(self);
+  const Atom info = top->getPublicProperty(self->asAtom(), "loaderInfo");
+  for (const char* type : {"init", "complete"}) listen(top, info, type, self, "onLoad");
+  return kAtomUndefined;
+}
+
+void Methods::LoadDocument_onLoad(MethodEnv* env, ScriptObject* self, Atom event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  logLine(self, textOf(self->core(), topOf(self)->getPublicProperty(event, "type")));
 }
 
 }  // namespace velmora::abc::eventplayfixtures

@@ -60,15 +60,24 @@ std::vector<uint8_t> nestMovie() {
   return m.fws();
 }
 
-std::vector<uint8_t> treeMovie() {
+namespace {
+
+// Two empty frames whose document is the fixture class of the name.
+std::vector<uint8_t> emptyDocumentMovie(const char* documentClass) {
   mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 24.0);
   movieHead(m);
   m.add(mw::doAbc2(0, "", fx::kStub));
-  const mw::Symbol symbols[] = {{0, "fx.eventplay.TreeDocument"}};
+  const mw::Symbol symbols[] = {{0, documentClass}};
   m.add(mw::symbolClass(symbols));
   m.showFrame();
   m.showFrame();
   return m.fws();
 }
+
+}  // namespace
+
+std::vector<uint8_t> treeMovie() { return emptyDocumentMovie("fx.eventplay.TreeDocument"); }
+
+std::vector<uint8_t> loadMovie() { return emptyDocumentMovie("fx.eventplay.LoadDocument"); }
 
 }  // namespace player::test::eventplay

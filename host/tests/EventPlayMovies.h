@@ -22,5 +22,7 @@ std::vector<uint8_t> eventMovie(int32_t version = 10);
 std::vector<uint8_t> nestMovie();
 // TreeDocument's: two empty frames.
 std::vector<uint8_t> treeMovie();
+// LoadDocument's: two empty frames.
+std::vector<uint8_t> loadMovie();
 
 }  // namespace player::test::eventplay

@@ -47,6 +47,7 @@ using velmora::Atom;
 using eventplay::eventMovie;
 using eventplay::kHeight;
 using eventplay::kWidth;
+using eventplay::loadMovie;
 using eventplay::movieHead;
 using eventplay::treeMovie;
 constexpr uint32_t kBarColors[3] = {0xCC0000, 0x00AA00, 0x0000CC};
@@ -295,6 +296,15 @@ TEST(EventPlay, AContextMenuItemsOwnerIsTheNearestInteractiveObjectAboveTheRecor
   }));
   EXPECT_EQ(movie.eventLog(), (Lines{"menuItemSelect box box", "menuItemSelect null null"}));
   EXPECT_EQ(movie.trace(), "");
+}
+
+// The root movie's LoaderInfo, which no Loader drives, tells a listener
+// its document added in its constructor of the first frame and of the
+// whole movie, once.
+TEST(EventPlay, TheRootsLoaderInfoSendsInitAndCompleteOnce) {
+  ScriptHarness movie(&fx::kDescriptor, loadMovie());
+  ASSERT_TRUE(movie.step(2));
+  EXPECT_EQ(movie.eventLog(), (Lines{"init", "complete"}));
 }
 
 // The tree's display events reach the scripts' listeners: "added" and

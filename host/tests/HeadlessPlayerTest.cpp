@@ -30,6 +30,7 @@
 #include "player/core/StageView.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/security/SecurityContextTable.h"
 #include "player/window/WindowPlatform.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
@@ -329,6 +330,22 @@ TEST(HeadlessPlayerTest, HostCommandsOtherThanQuitDoNothing) {
   });
   EXPECT_NE(server.find("&R=320x480&"), std::string::npos) << server;
   EXPECT_TRUE(player.quit());
+}
+
+// The security layer hears of the user's action the player carries out:
+// what the clipboard, pop-up and file-browsing rules ask.
+TEST(HeadlessPlayerTest, TheSecurityLayerSeesThePlayersUserAction) {
+  player::test::HeadlessPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
+  player.usePlayer([&](CorePlayer& core) {
+    player::SecurityHost& host = core.securityContexts().host();
+    EXPECT_FALSE(host.userActionInProgress());
+    core.requests().setHandlingUserEvent(true);
+    EXPECT_TRUE(host.userActionInProgress());
+    core.requests().setHandlingUserEvent(false);
+    EXPECT_FALSE(host.userActionInProgress());
+  });
 }
 
 int windowsClosed = 0;

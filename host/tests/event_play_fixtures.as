@@ -109,4 +109,13 @@ package fx.eventplay {
         [Body] public function listen(target:Object, type:String):void;
         [Body] public function onHeard(event:Object):void;
     }
+
+    // A document that listens to its own LoaderInfo from its constructor
+    // and logs the type of each event it hears there.
+    [StoreConstants]
+    public class LoadDocument extends MovieClip {
+        public var log:String;
+        [Body] public function LoadDocument();
+        [Body] public function onLoad(event:Object):void;
+    }
 }

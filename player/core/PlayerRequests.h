@@ -223,6 +223,9 @@ class PlayerRequests {
     return SavedFlag(m_handlingUserEvent, m_handlingUserEvent || raise);
   }
   bool userRequestRunning() const { return m_userRequestRunning; }
+  // The player carries out a user's action: it handles a user event or
+  // runs a request made during one.
+  bool userActionInProgress() const { return m_handlingUserEvent || m_userRequestRunning; }
   // The loads whose "onLoadInit" waits for their movie's first frame (the
   // movies' LoadInits fills it; the frame step calls the ready ones).
   ScriptThreadList& loadInitList() { return m_loadInitList; }

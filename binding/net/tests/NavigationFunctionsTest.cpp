@@ -176,6 +176,37 @@ TEST_F(NavigationFunctionsTest, RequestsWithHeadersWaitForTheSecurityCheck) {
   }
 }
 
+// The player's user-action flag picks the sandbox's prefix list and goes
+// with the request: web content navigating outside a user's action never
+// gets a request that counts as user-initiated, whatever the player's own
+// standing; application content's does by its own.
+TEST_F(NavigationFunctionsTest, TheUserActionFlagPicksThePrefixListAndGoesWithTheRequest) {
+  for (bool userAction : {false, true}) {
+    requests().started.clear();
+    requests().navigationUserActions.clear();
+    player->requests().setHandlingUserEvent(userAction);
+    EXPECT_EQ(navigate("http://a.test/", nullptr), "");
+    player->requests().setHandlingUserEvent(false);
+    EXPECT_EQ(requests().navigationUserActions, std::vector<bool>{userAction});
+    ASSERT_EQ(requests().started.size(), 1u);
+    EXPECT_EQ(requests().started[0]->privileged, userAction);
+  }
+  // Application content's requests count as user-initiated by its own standing.
+  requests().started.clear();
+  player::SecurityContext* application = nullptr;
+  inCore([&] { application = security().application(); });
+  requests().fields.url = "http://a.test/";
+  EXPECT_EQ(asCode(
+                [&] {
+                  ScriptObject* request = top->constructWithSignature(classOf(cls::URLRequest));
+                  callFunction("plumo.net.navigateToURL", {request->asAtom(), kNullStringAtom});
+                },
+                application),
+            "");
+  ASSERT_EQ(requests().started.size(), 1u);
+  EXPECT_TRUE(requests().started[0]->privileged);
+}
+
 TEST_F(NavigationFunctionsTest, SendQueuesAPlainGetAtOnceAndAHeaderRequestAfterTheCheck) {
   EXPECT_EQ(send("http://a.test/ping"), "");
   EXPECT_EQ(requests().opened, std::vector<std::string>{"http://a.test/ping"});

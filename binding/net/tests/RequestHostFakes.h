@@ -31,7 +31,10 @@ class FakeRequestHost final : public PlayerRequestHost {
     decisions.push_back("classify " + std::to_string(kind) + " " + url);
     return classification;
   }
-  bool mayNavigateTo(player::SecurityContext*, const std::string&) override { return navigationAllowed; }
+  bool mayNavigateTo(player::SecurityContext*, const std::string&, bool userAction) override {
+    navigationUserActions.push_back(userAction);
+    return navigationAllowed;
+  }
   bool mayScriptHost(player::SecurityContext*, bool ownWindow) override {
     decisions.push_back(ownWindow ? "host window" : "host script");
     return ownWindow ? windowAllowed : scriptingAllowed;
@@ -63,6 +66,7 @@ class FakeRequestHost final : public PlayerRequestHost {
   bool refuseStart = false;
   std::string hostPage = "<unknown>";
   std::vector<std::string> decisions;
+  std::vector<bool> navigationUserActions;  // what each prefix-list check was told
   std::vector<std::unique_ptr<player::URLRequest>> started;
   std::vector<std::function<void(bool)>> checks;
   std::vector<std::string> opened;

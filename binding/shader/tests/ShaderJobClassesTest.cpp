@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 
 #include "library/player/playerAbc/display/Shaders.h"
@@ -113,6 +115,14 @@ TEST_F(ShaderJobClassesTest, StartRefusesInOrder) {
       EXPECT_EQ(error([&] { empty->start(false); }), "ArgumentError 2004: 2004:") << width << "x" << height;
     }
     jobClass()->setCompiledShaderSource(nullptr);
+  });
+}
+
+// Rows done over the height, as two Numbers: a job of no rows reads NaN.
+TEST_F(ShaderJobClassesTest, ProgressIsTheRowsDoneOverTheHeight) {
+  run([&] {
+    EXPECT_EQ(job(4, 4)->progress(), 0.0);
+    EXPECT_TRUE(std::isnan(job(4, 0)->progress()));
   });
 }
 

@@ -224,7 +224,7 @@ TEST_F(SystemClassesTest, FSCommandOutsideTheExemptListNeedsHostAccess) {
 
 // The request counts as user-initiated by the caller's own standing: an
 // application movie's command is, a web movie's is not.
-TEST_F(SystemClassesTest, FSCommandRequestIsUserInitiatedOnlyForApplicationContent) {
+TEST_F(SystemClassesTest, FSCommandRequestIsUserInitiatedForApplicationContentOrAUserAction) {
   player::SecurityContext* web = nullptr;
   player::SecurityContext* app = nullptr;
   inCore([&] {
@@ -242,6 +242,18 @@ TEST_F(SystemClassesTest, FSCommandRequestIsUserInitiatedOnlyForApplicationConte
   ASSERT_EQ(requests().started.size(), 2u);
   EXPECT_FALSE(requests().started[0]->privileged) << "web content";
   EXPECT_TRUE(requests().started[1]->privileged) << "application content";
+
+  // Web content during a user's action: the player's user-action flag.
+  player->requests().setHandlingUserEvent(true);
+  EXPECT_EQ(asCode(
+                [&] {
+                  call(cls::FSCommand, "_fscommand", {str("quit")->asAtom(), kNullStringAtom});
+                },
+                web),
+            "");
+  player->requests().setHandlingUserEvent(false);
+  ASSERT_EQ(requests().started.size(), 3u);
+  EXPECT_TRUE(requests().started[2]->privileged) << "web content during a user's action";
 }
 
 TEST_F(SystemClassesTest, FSCommandDropsTextsWithANulCharacter) {

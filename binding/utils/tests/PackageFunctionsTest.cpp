@@ -232,6 +232,31 @@ TEST_F(PackageFunctionsTest, ClassAliasesMoveOnReRegistrationAndFailAsScriptErro
   });
 }
 
+// A class that loses its alias leaves an entry the next registration takes:
+// a script re-registering in a loop keeps the registry at its live size.
+TEST_F(PackageFunctionsTest, ReRegisteringAnAliasKeepsTheRegistryAtItsLiveSize) {
+  inCore([&] {
+    auto* context = new (core->gc()) PlayerCodeContext(firstSite.movie(), nullptr, domainEnv);
+    CodeContextScope current(core, context);
+    ClassClosure* types[] = {top->getClassById(abc::player::cls::Dictionary),
+                             top->getClassById(abc::player::cls::ByteArray)};
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_EQ(error([&] {
+                  call("plumo.net.registerClassAlias", {str("A")->asAtom(), types[i % 2]->asAtom()});
+                }),
+                "");
+    }
+    const ClassAliases* aliases = top->classAliases();
+    EXPECT_LE(aliases->entryCount(), 4u) << "the domain's, the top level's and the reverse entries";
+    EXPECT_EQ(aliases->aliasOfInstanceTraits(types[0]->instanceVTable()->traits), nullptr);
+    EXPECT_EQ(test::text(aliases->aliasOfInstanceTraits(types[1]->instanceVTable()->traits)), "A");
+    EXPECT_EQ(error([&] {
+                EXPECT_EQ(call("plumo.net.getClassByAlias", {str("A")->asAtom()}), types[1]->asAtom());
+              }),
+              "");
+  });
+}
+
 TEST_F(PackageFunctionsTest, AliasesAreKeptPerDomainAndSeenThroughBaseDomains) {
   inCore([&] {
     // Two sibling domains under the library's, and a child of the first.
