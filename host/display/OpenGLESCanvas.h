@@ -207,6 +207,11 @@ class OpenGLESCanvas final : public player::GPUResource,
                               const player::ColorTransform& transform, const player::SRECT& clip);
   // Sets rect (cut to the target's clip) to argb, nothing else changed.
   void fillArea(const player::SRECT& rect, uint32_t argb);
+  // A canvas that is only a texture (a filtered bitmap) has no framebuffer
+  // to draw into: its pixels are set through its bits, which the unlock
+  // sends to the texture.
+  bool hasFramebuffer() const { return m_offscreenFramebuffer != 0 || isWindow(); }
+  void fillTexture(const player::SRECT& rect, uint32_t argb);
   // Makes this canvas the display context's target with the rasterizer's
   // clip and binds it; false when the context cannot be made current.
   bool aimAtSelf();

@@ -336,8 +336,8 @@ TEST(GpuEnginePlay, BlendLayersComposeOnTheGpuOnlyInModesItBlendsAlone) {
 }
 
 // Filters run in software on the surface's canvases in either engine; the
-// GL canvas then composes the filtered bitmap, copied 1:1 or faded, over
-// what lies under it, the fade applied as the filtered pixels are sent.
+// GL canvas keeps the filtered bitmap in a texture of its own and composes
+// it, copied 1:1 or faded, over what lies under it.
 // Every frame of the moving filtered sprite, still and fading, agrees
 // with the software engine's within 1 a channel.
 TEST(GpuEnginePlay, FilteredSpritesComposeOnTheGpuAsSoftwareDrawsThem) {
@@ -362,11 +362,21 @@ TEST(GpuEnginePlay, FilteredSpritesComposeOnTheGpuAsSoftwareDrawsThem) {
               {"glow", glow},
               {"bevel", bevel},
               {"colour matrix", grey}};
+  // Under the GL canvas the filtered bitmap is a texture of its own.
+  std::vector<int32_t> filterCanvasFlags;
+  const StageChange recordFlags = [&](player::DisplayList& list, int32_t) {
+    if (!dynamic_cast<host::OpenGLESDisplayContext*>(list.displayContext())) return;
+    player::SObject* sprite = player::test::childAt(host::rootMovieNode(list), 2);
+    coreplayer::Surface* surface = sprite ? sprite->props().surface : nullptr;
+    filterCanvasFlags.push_back(surface && surface->m_filterCanvas ? surface->m_filterCanvas->flags() : -1);
+  };
   for (const auto& row : rows)
     for (bool faded : {false, true}) {
       SCOPED_TRACE(testing::Message() << row.name << (faded ? ", faded" : ""));
       const mw::Filter filters[] = {row.filter};
-      expectTwelveFramesAlike(blendLayerMovie(0, false, filters, faded), "gpu-filter", true);
+      filterCanvasFlags.clear();
+      expectTwelveFramesAlike(blendLayerMovie(0, false, filters, faded), "gpu-filter", true, recordFlags);
+      EXPECT_EQ(filterCanvasFlags, std::vector<int32_t>(11, render::kCanvasGpuTexture));
     }
 }
 
