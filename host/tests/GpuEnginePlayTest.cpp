@@ -424,12 +424,14 @@ TEST(GpuEnginePlay, ThreeDimensionalSpritesAreDrawnOnTheGpuAsSoftwareDrawsThem) 
   }
 }
 
-// The sample (drawn in software into the mapped bits) and the composed
-// movie (whose cached sprites live in textures of their own, lost too).
+// The sample (drawn in software into the mapped bits), the composed movie
+// (whose cached sprites live in textures of their own, lost too) and a
+// blurred sprite (its filtered bitmap a texture, lost and filtered again).
 TEST(GpuEnginePlay, AContextLossMidMovieChangesNoLaterFrame) {
   if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
+  const moviewriter::Filter blur[] = {moviewriter::BlurFilter{}};
   const std::vector<uint8_t> movies[] = {player::test::readFileBytes(PLUMO_SAMPLE_MOVIE),
-                                         samplemovie::composedSampleMovie()};
+                                         samplemovie::composedSampleMovie(), blendLayerMovie(0, false, blur)};
   for (const std::vector<uint8_t>& movie : movies) {
     bool gpuUsed = false;
     const std::vector<Frame> whole = playMovie(movie, 2, 0, "", &gpuUsed);
