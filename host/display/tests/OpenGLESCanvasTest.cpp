@@ -199,7 +199,7 @@ TEST_F(OpenGLESCanvasTest, DrawQuad3DNamesItsFilter) {
 // alike: twips (40, 20)-(120, 100) at z 100 under x' = 5x / z are the
 // pixels (2, 1)-(6, 5), the source's top half (red) over its bottom half
 // (green). The window's GL rows run bottom-up, an offscreen texture's
-// top-down.
+// top-down. A surface moved after its projection takes its quad along.
 TEST_F(OpenGLESCanvasTest, ThreeDSurfaceDrawsItsTextureWhereItsQuadProjects) {
   ASSERT_TRUE(display->restoreResources());
   auto source = makeCanvas(4, 4);
@@ -213,7 +213,10 @@ TEST_F(OpenGLESCanvasTest, ThreeDSurfaceDrawsItsTextureWhereItsQuadProjects) {
     OpenGLESCanvas* target;
     int32_t firstGLRow;
     bool bottomUp;
-  } rows[] = {{"window", display->mainCanvas(), 472, true}, {"offscreen", offscreen.get(), 0, false}};
+    int32_t dx, dy;
+  } rows[] = {{"window", display->mainCanvas(), 472, true, 0, 0},
+              {"offscreen", offscreen.get(), 0, false, 0, 0},
+              {"moved on the window", display->mainCanvas(), 472, true, 2, 1}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     OpenGLESCanvas& target = *row.target;
@@ -232,6 +235,7 @@ TEST_F(OpenGLESCanvasTest, ThreeDSurfaceDrawsItsTextureWhereItsQuadProjects) {
     quad.bounds = {40, 120, 20, 100};
     quad.sourceWidth = quad.sourceHeight = 4;
     quad.source = source.get();
+    surface.offsetProjectedPolygon(float(row.dx), float(row.dy));
     render::CanvasThreeD* threeD = target.gpuThreeD();
     ASSERT_NE(threeD, nullptr);
     EXPECT_EQ(threeD->draw(surface, {}), 1);
@@ -239,8 +243,9 @@ TEST_F(OpenGLESCanvasTest, ThreeDSurfaceDrawsItsTextureWhereItsQuadProjects) {
     const std::vector<uint32_t> words = readWords(target, 0, row.firstGLRow, 8, 8);
     for (int32_t y = 0; y < 8; ++y)
       for (int32_t x = 0; x < 8; ++x) {
-        const bool inside = x >= 2 && x < 6 && y >= 1 && y < 5;
-        const uint32_t expected = !inside ? 0 : y < 3 ? 0xFFFF0000 : 0xFF00FF00;
+        const int32_t u = x - row.dx, v = y - row.dy;
+        const bool inside = u >= 2 && u < 6 && v >= 1 && v < 5;
+        const uint32_t expected = !inside ? 0 : v < 3 ? 0xFFFF0000 : 0xFF00FF00;
         const int32_t glRow = row.bottomUp ? 7 - y : y;
         EXPECT_TRUE(channelsWithin(words[size_t(glRow * 8 + x)], expected, 2)) << x << "," << y;
       }
