@@ -31,6 +31,7 @@
 #include "player/display/DisplayContext.h"
 #include "player/display/DrawState.h"
 #include "render/raster/Canvas.h"
+#include "render/raster/Surface3D.h"
 
 namespace host {
 
@@ -43,19 +44,7 @@ struct TextureSize {
 };
 TextureSize textureSizeForCanvas(int32_t width, int32_t height);
 
-// What a 3D quad of the renderer draws: the source canvas's texture under
-// its model-view matrix and its 3D view's projection (column-major 4 x 4),
-// over bounds (target pixels).
-struct Quad3D {
-  float modelView[16];
-  float projection[16];
-  player::SRECT bounds;
-  int32_t sourceWidth, sourceHeight;
-  int32_t offsetX, offsetY;
-  float depth;
-  float focalLength;
-  render::Canvas* source;  // the cached surface's canvas (none: nothing to draw)
-};
+using render::Quad3D;
 
 // Whether a 3D quad maps its texels 1:1 onto the target (NEAREST filtering
 // keeps it sharp) or is scaled or turned (LINEAR).
@@ -103,7 +92,8 @@ class OpenGLESCanvas final : public player::GPUResource,
                              public GLInstrumentable,
                              public render::Canvas,
                              public player::IGPUCompositing,
-                             public player::IGPUBlendTexture {
+                             public player::IGPUBlendTexture,
+                             public render::CanvasThreeD {
  public:
   // A canvas in the display context's resource list; no GL name is made
   // until restore. The requested pixel format is not used (always 8).
@@ -129,6 +119,14 @@ class OpenGLESCanvas final : public player::GPUResource,
     return m_orphaned || gpuBlendDisableCount ? nullptr : &m_rasterSide;
   }
   OpenGLESRasterSide& rasterSide() { return m_rasterSide; }
+  // 3D surfaces are drawn as textured quads, from sources that have a
+  // texture (a restored GL canvas).
+  render::CanvasThreeD* gpuThreeD() override { return this; }
+  void* texture() override { return m_uploadTexture ? this : nullptr; }
+
+  // --- render::CanvasThreeD ---
+  // The surface's recorded quad through drawQuad3D: 1 drawn, 0 not.
+  int32_t draw(render::Surface3D& surface, const render::SurfaceRenderState& renderState) override;
 
   // --- IGPUBlendTexture ---
   void textureScale(float* sx, float* sy) override;
@@ -209,6 +207,11 @@ class OpenGLESCanvas final : public player::GPUResource,
                               const player::ColorTransform& transform, const player::SRECT& clip);
   // Sets rect (cut to the target's clip) to argb, nothing else changed.
   void fillArea(const player::SRECT& rect, uint32_t argb);
+  // A canvas that is only a texture (a filtered bitmap) has no framebuffer
+  // to draw into: its pixels are set through its bits, which the unlock
+  // sends to the texture.
+  bool hasFramebuffer() const { return m_offscreenFramebuffer != 0 || isWindow(); }
+  void fillTexture(const player::SRECT& rect, uint32_t argb);
   // Makes this canvas the display context's target with the rasterizer's
   // clip and binds it; false when the context cannot be made current.
   bool aimAtSelf();

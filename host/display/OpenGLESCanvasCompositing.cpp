@@ -68,6 +68,10 @@ void OpenGLESRasterSide::blendCanvas(render::Canvas* source, const player::SRECT
 }
 
 void OpenGLESRasterSide::fillCanvasRect(const player::SRECT& rect, uint32_t argb) {
+  if (!m_canvas.hasFramebuffer()) {
+    m_canvas.fillTexture(rect, argb);
+    return;
+  }
   if (!m_canvas.aimAtSelf()) return;
   m_canvas.fillArea(rect, argb);
 }
@@ -99,6 +103,16 @@ bool OpenGLESCanvas::canComposeObject(player::SObject* object, uint8_t blendMode
   // of the target's pixels: in a blend layer it would blend with nothing.
   if (object && blendMode >= render::kBlendLayer && object->hasActiveSurface()) return false;
   return canCompositeDirectly(blendMode, &transform);
+}
+
+void OpenGLESCanvas::fillTexture(const player::SRECT& rect, uint32_t argb) {
+  const player::SRECT whole{0, m_width, 0, m_height};
+  player::SRECT area;
+  if (!clipRect(&rect, &whole, &area) || !lockBits(&area)) return;
+  for (int32_t y = area.ymin; y < area.ymax; ++y)
+    std::fill_n(reinterpret_cast<uint32_t*>(m_bits + intptr_t(y) * m_rowBytes) + area.xmin,
+                area.xmax - area.xmin, argb);
+  unlockBits();
 }
 
 void OpenGLESCanvas::fillArea(const player::SRECT& rect, uint32_t argb) {

@@ -622,6 +622,12 @@ void OpenGLESCanvas::uploadRect(render::Canvas* source, const player::SRECT& rec
   source->unlockBits(0);
 }
 
+// The surface's own state carries only its blend stack, which the GPU path
+// does not compose: the quad is drawn normally.
+int32_t OpenGLESCanvas::draw(render::Surface3D& surface, const render::SurfaceRenderState&) {
+  return drawQuad3D(surface.quad, nullptr) ? 1 : 0;
+}
+
 bool OpenGLESCanvas::drawQuad3D(const Quad3D& quad, const player::DrawState* renderState) {
   prepareBlend(renderState, true);
   const GLint filter = isTrackingEnabled() || quadMapsPixelsOneToOne(quad) ? GL_NEAREST : GL_LINEAR;
@@ -634,14 +640,17 @@ bool OpenGLESCanvas::drawQuad3D(const Quad3D& quad, const player::DrawState* ren
   }
   const shell::GLESFunctions& gl = m_displayContext.glContext().gl();
   const float aa = float(aaFactor > 0 ? aaFactor : 1);
-  float translate[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  translate[12] = -aa * float(m_width) / 2 - float(quad.offsetX);
-  translate[13] = -aa * float(m_height) / 2 - float(quad.offsetY);
-  float scale[16] = {
-      2 / (aa * float(m_width)), 0, 0, 0, 0, -2 / (aa * float(m_height)), 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  // The view's projection applies first, then the move since the quad was
+  // projected and the scale from sub-pixels to pixels, then the target's
+  // own pixel projection, which holds its orientation (the window's rows
+  // top-down, an offscreen texture's bottom-up): in GL's column-vector
+  // products, Target S P.
+  const float toPixels[16] = {
+      1 / aa, 0, 0, 0, 0, 1 / aa, 0, 0, 0, 0, 1, 0, -float(quad.offsetX) / aa, -float(quad.offsetY) / aa,
+      0,      1};
   float shifted[16], projection[16];
-  glCanvasMultiply(quad.projection, translate, shifted);
-  glCanvasMultiply(shifted, scale, projection);
+  glCanvasMultiply(m_projection, toPixels, shifted);
+  glCanvasMultiply(shifted, quad.projection, projection);
   projection[14] = -2 * quad.depth - 2;
   gl.glMatrixMode(GL_PROJECTION);
   gl.glPushMatrix();

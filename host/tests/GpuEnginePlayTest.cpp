@@ -2,8 +2,9 @@
 // OpenGL ES (llvmpipe here), whose frames are read back from the window's
 // renderbuffer. Every frame agrees by the rule of the two back ends (equal
 // pixels for 1:1 copies and solid fills, at most 1 a channel where rounding
-// differs), first pixel by pixel, then by ImageMagick's compare (AE and
-// PAE) on the PNGs the program's frame writer makes; a context loss in the
+// differs, differences only along edges where 3D quads are drawn), first
+// pixel by pixel, then by ImageMagick's compare (AE and PAE) on the PNGs
+// the program's frame writer makes; a context loss in the
 // middle of the movie changes no later frame; without an EGL driver the
 // player draws with the software engine and says why. Without an OpenGL
 // ES 1.1 context the GL tests skip, saying so.
@@ -218,6 +219,8 @@ TEST(GpuEnginePlay, AComposableTreeIsCompositedOnTheGpuAsSoftwareDrawsIt) {
   if (!HasFailure()) fs::remove_all(folder);
 }
 
+constexpr int32_t kBlendMovieWidth = 160;
+
 // A panel under a sprite of translucent shapes in the blend mode (with the
 // filters, when given), moving and (unless told not to) fading, with a
 // normal square over both: 12 frames.
@@ -225,7 +228,7 @@ std::vector<uint8_t> blendLayerMovie(uint8_t mode, bool cached,
                                      std::span<const moviewriter::Filter> filters = {}, bool faded = true) {
   namespace mw = moviewriter;
   constexpr int32_t kTwips = 20;
-  mw::Movie movie(10, mw::Rect{0, 160 * kTwips, 0, 120 * kTwips}, 24.0);
+  mw::Movie movie(10, mw::Rect{0, kBlendMovieWidth * kTwips, 0, 120 * kTwips}, 24.0);
   movie.add(mw::fileAttributes(0x00));
   movie.add(mw::setBackgroundColor(mw::Rgba{236, 240, 248, 255}));
   auto box = [&](int32_t w, int32_t h, mw::Rgba color) {
@@ -257,13 +260,39 @@ std::vector<uint8_t> blendLayerMovie(uint8_t mode, bool cached,
   return movie.fws();
 }
 
+// Where two frames differ by more than 1 a channel, the pixels that do so
+// form no area: none has its whole 5 x 5 neighbourhood differing. The GL
+// canvas draws a 3D quad's texture across the whole quad at pixel centres
+// and covers a pixel or not; the rasterizer maps the quad's corners onto
+// the bitmap's first and last texels, samples at pixel corners and
+// anti-aliases the quad's sides. Each moves a colour step by at most a
+// pixel (the corner mapping) and half a pixel twice (sampling, coverage),
+// so the engines disagree along edges, in bands narrower than five pixels;
+// a quad misplaced, turned over or left out differs across an area.
+void expectDifferencesOnlyAlongEdges(const Frame& software, const Frame& gpu, int32_t width) {
+  ASSERT_EQ(gpu.size(), software.size());
+  const int32_t height = int32_t(software.size()) / width;
+  std::vector<uint8_t> differs(software.size());
+  for (size_t i = 0; i < software.size(); ++i)
+    differs[i] = largestChannelDifference({software[i]}, {gpu[i]}) > 1;
+  constexpr int32_t kReach = 2;
+  for (int32_t y = kReach; y < height - kReach; ++y)
+    for (int32_t x = kReach; x < width - kReach; ++x) {
+      bool all = true;
+      for (int32_t dy = -kReach; dy <= kReach && all; ++dy)
+        for (int32_t dx = -kReach; dx <= kReach && all; ++dx)
+          all = differs[size_t((y + dy) * width + x + dx)];
+      ASSERT_FALSE(all) << "an area differs around (" << x << ", " << y << ")";
+    }
+}
+
 // The 12-frame movie played by both engines (the stage changed ahead of
 // each frame when before is given): the GL main canvas composes the tree
 // each frame exactly when composedWanted says so, and the frames agree
-// within 1 a channel. The frames stay in a folder named from prefix
-// when anything fails.
+// within 1 a channel, or, with threeD, differ only along edges. The frames
+// stay in a folder named from prefix when anything fails.
 void expectTwelveFramesAlike(const std::vector<uint8_t>& movie, const std::string& prefix,
-                             bool composedWanted, const StageChange& before = {}) {
+                             bool composedWanted, const StageChange& before = {}, bool threeD = false) {
   const std::string folder = player::test::makeTestFolder(prefix);
   bool gpuUsed = false;
   const std::vector<Frame> software =
@@ -273,7 +302,15 @@ void expectTwelveFramesAlike(const std::vector<uint8_t>& movie, const std::strin
   ASSERT_TRUE(gpuUsed);
   ASSERT_EQ(software.size(), 12u);
   for (size_t i = 0; i < composed.size(); ++i) EXPECT_EQ(composed[i], composedWanted) << "frame " << i + 1;
-  expectEnginesAgree(software, gpu, folder, {1, 6, 12}, false);
+  if (threeD) {
+    ASSERT_EQ(gpu.size(), software.size());
+    for (size_t i = 0; i < software.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "frame " << i + 1);
+      expectDifferencesOnlyAlongEdges(software[i], gpu[i], kBlendMovieWidth);
+    }
+  } else {
+    expectEnginesAgree(software, gpu, folder, {1, 6, 12}, false);
+  }
   if (!testing::Test::HasFailure()) fs::remove_all(folder);
 }
 
@@ -299,8 +336,8 @@ TEST(GpuEnginePlay, BlendLayersComposeOnTheGpuOnlyInModesItBlendsAlone) {
 }
 
 // Filters run in software on the surface's canvases in either engine; the
-// GL canvas then composes the filtered bitmap, copied 1:1 or faded, over
-// what lies under it, the fade applied as the filtered pixels are sent.
+// GL canvas keeps the filtered bitmap in a texture of its own and composes
+// it, copied 1:1 or faded, over what lies under it.
 // Every frame of the moving filtered sprite, still and fading, agrees
 // with the software engine's within 1 a channel.
 TEST(GpuEnginePlay, FilteredSpritesComposeOnTheGpuAsSoftwareDrawsThem) {
@@ -325,11 +362,21 @@ TEST(GpuEnginePlay, FilteredSpritesComposeOnTheGpuAsSoftwareDrawsThem) {
               {"glow", glow},
               {"bevel", bevel},
               {"colour matrix", grey}};
+  // Under the GL canvas the filtered bitmap is a texture of its own.
+  std::vector<int32_t> filterCanvasFlags;
+  const StageChange recordFlags = [&](player::DisplayList& list, int32_t) {
+    if (!dynamic_cast<host::OpenGLESDisplayContext*>(list.displayContext())) return;
+    player::SObject* sprite = player::test::childAt(host::rootMovieNode(list), 2);
+    coreplayer::Surface* surface = sprite ? sprite->props().surface : nullptr;
+    filterCanvasFlags.push_back(surface && surface->m_filterCanvas ? surface->m_filterCanvas->flags() : -1);
+  };
   for (const auto& row : rows)
     for (bool faded : {false, true}) {
       SCOPED_TRACE(testing::Message() << row.name << (faded ? ", faded" : ""));
       const mw::Filter filters[] = {row.filter};
-      expectTwelveFramesAlike(blendLayerMovie(0, false, filters, faded), "gpu-filter", true);
+      filterCanvasFlags.clear();
+      expectTwelveFramesAlike(blendLayerMovie(0, false, filters, faded), "gpu-filter", true, recordFlags);
+      EXPECT_EQ(filterCanvasFlags, std::vector<int32_t>(11, render::kCanvasGpuTexture));
     }
 }
 
@@ -359,10 +406,12 @@ void turnTheSprite(player::DisplayList& list, int32_t n) {
 }
 
 // A sprite turned in 3D is drawn into its own bitmap and projected onto
-// the parent in software in either engine (the perspective fill of the
-// rasterizer); the GL canvas takes the projected quad with the rest of the
-// frame, plain and blurred. Every frame agrees with the software engine's
-// within 1 a channel.
+// the stage, and so is the stage's own content (the 3D container of the
+// sprite): by the rasterizer's perspective fill in the software engine, as
+// textured quads by the GL canvas where the bitmap is a texture (plain)
+// and by the perspective fill again where it is not (blurred: filters work
+// on pixels in memory). Every frame differs from the software engine's
+// only along edges.
 TEST(GpuEnginePlay, ThreeDimensionalSpritesAreDrawnOnTheGpuAsSoftwareDrawsThem) {
   if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
   for (bool blurred : {false, true}) {
@@ -371,16 +420,18 @@ TEST(GpuEnginePlay, ThreeDimensionalSpritesAreDrawnOnTheGpuAsSoftwareDrawsThem) 
     const std::vector<uint8_t> movie = blendLayerMovie(
         0, false,
         blurred ? std::span<const moviewriter::Filter>(blur) : std::span<const moviewriter::Filter>());
-    expectTwelveFramesAlike(movie, "gpu-3d", true, turnTheSprite);
+    expectTwelveFramesAlike(movie, "gpu-3d", true, turnTheSprite, true);
   }
 }
 
-// The sample (drawn in software into the mapped bits) and the composed
-// movie (whose cached sprites live in textures of their own, lost too).
+// The sample (drawn in software into the mapped bits), the composed movie
+// (whose cached sprites live in textures of their own, lost too) and a
+// blurred sprite (its filtered bitmap a texture, lost and filtered again).
 TEST(GpuEnginePlay, AContextLossMidMovieChangesNoLaterFrame) {
   if (!hasGLES()) GTEST_SKIP() << "no OpenGL ES 1.1 context here";
+  const moviewriter::Filter blur[] = {moviewriter::BlurFilter{}};
   const std::vector<uint8_t> movies[] = {player::test::readFileBytes(PLUMO_SAMPLE_MOVIE),
-                                         samplemovie::composedSampleMovie()};
+                                         samplemovie::composedSampleMovie(), blendLayerMovie(0, false, blur)};
   for (const std::vector<uint8_t>& movie : movies) {
     bool gpuUsed = false;
     const std::vector<Frame> whole = playMovie(movie, 2, 0, "", &gpuUsed);

@@ -40,7 +40,9 @@ namespace {
 
 // Canvas creation flags of the software build.
 constexpr uint32_t kContentCanvasFlags = 0x4100, kFilterCanvasFlags = 0x2100;
-constexpr uint32_t kGpuContentCanvasFlags = 0x4000;
+// Under a GPU parent: content kept on the GPU, and a filtered bitmap that
+// lives in a texture of its own.
+constexpr uint32_t kGpuContentCanvasFlags = 0x4000, kGpuFilterCanvasFlags = render::kCanvasGpuTexture;
 // The flags of the work canvases a filter makes for itself.
 constexpr uint32_t kFilterWorkCanvasFlags = 0x100;
 // The GPU blend mode that multiplies by the source's alpha.
@@ -263,13 +265,15 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
   const bool projectedInSoftware = gpuParent && threeD && !parent->m_canvas->gpuThreeD();
   const bool inMemory = hasFilters || (s->m_state.flags & player::SURFACE_SCROLL_RECT) || projectedInSoftware;
   const uint32_t contentFlags = gpuParent && !inMemory ? kGpuContentCanvasFlags : kContentCanvasFlags;
+  const uint32_t filterFlags = gpuParent ? kGpuFilterCanvasFlags : kFilterCanvasFlags;
   SubDisp* target = object->targetSurface();
   if (!s->ensureCanvases(target, object->kind(), matrixIsNonRectilinear(state.matrix), needContent,
-                         hasFilters, contentFlags, kFilterCanvasFlags))
+                         hasFilters, contentFlags, filterFlags))
     return false;
   if (!s->m_canvas || (hasFilters && !s->m_filterCanvas)) return false;
   render::CanvasGpu* contentGpu = s->m_canvas->gpuInterface();
-  if (contentGpu && contentGpu->textureLost()) {
+  render::CanvasGpu* filterGpu = hasFilters ? s->m_filterCanvas->gpuInterface() : nullptr;
+  if ((contentGpu && contentGpu->textureLost()) || (filterGpu && filterGpu->textureLost())) {
     s->emptyDirtyList();
     s->addDirtyRect(s->m_fullRect, false);
   }
@@ -370,8 +374,7 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
     } else {
       s->runSingleFilterIncrementally(parent, state, scale);
     }
-    if (render::CanvasGpu* filterGpu = s->m_filterCanvas ? s->m_filterCanvas->gpuInterface() : nullptr)
-      filterGpu->pixelsChanged();
+    if (filterGpu) filterGpu->pixelsChanged();
   }
   s->emptyDirtyList();
   s->m_surfaceFlags &= ~player::SF_FILTERS_CHANGED;

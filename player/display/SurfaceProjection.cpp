@@ -115,6 +115,24 @@ void SurfaceThreeD::offsetProjection(int32_t dx, int32_t dy, int32_t aa) {
     if (!rectIsEmpty(*r)) rectOffset(dx, dy, r);
 }
 
+namespace {
+
+// The same projection for a GPU canvas: the rectangle under the matrix and
+// the viewport's projection, textured with the whole bitmap.
+void recordQuad(render::Quad3D* quad, const SurfaceThreeD& s, const Viewport3D& viewport, const SRECT& rect) {
+  std::memcpy(quad->modelView, &s.concatenatedMatrix.m[0][0], sizeof quad->modelView);
+  std::memcpy(quad->projection, &viewport.projection.m[0][0], sizeof quad->projection);
+  quad->bounds = rect;
+  quad->sourceWidth = s.bitmapWidth;
+  quad->sourceHeight = s.bitmapHeight;
+  quad->offsetX = quad->offsetY = 0;
+  quad->depth = s.concatenatedMatrix.m[3][2] / 20.0f;
+  quad->focalLength = viewport.focalLength;
+  quad->source = nullptr;
+}
+
+}  // namespace
+
 bool projectSurfaceRect(SurfaceThreeD* s, Viewport3D* viewport, const SRECT& rect, SRECT* out, bool record) {
   rectSetEmpty(out);
   render::Surface3D& raster = s->projection;
@@ -146,6 +164,7 @@ bool projectSurfaceRect(SurfaceThreeD* s, Viewport3D* viewport, const SRECT& rec
     render::setPerspectiveMapping(&raster.mapping, origin, xEdge, yEdge, 1.0f, s->bitmapWidth,
                                   s->bitmapHeight, rays);
     raster.mapping.offsetX = raster.mapping.offsetY = 0;
+    recordQuad(&raster.quad, *s, *viewport, rect);
   }
 
   constexpr int32_t kCapacity = render::kMaxProjectedVertices;

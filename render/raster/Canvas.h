@@ -71,6 +71,7 @@ class CanvasGpu {
 enum CanvasFlags : int32_t {
   kCanvasNoStorage = 0x10,        // a GPU canvas without CPU-side pixels
   kCanvasSoftware = 0x100,        // a CPU canvas is wanted
+  kCanvasGpuTexture = 0x400,      // a GPU canvas that is only a texture, written through its lock
   kCanvasWindow = 0x800,          // a GPU canvas that draws into the window
   kCanvasUploadTexture = 0x2000,  // a GPU canvas whose upload texture is its colour texture
   kCanvasOffscreen = 0x4000,      // a GPU canvas rendering offscreen (with 0x800: the window canvas)

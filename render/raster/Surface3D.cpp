@@ -101,6 +101,8 @@ void Surface3D::offsetProjectedPolygon(float dx, float dy) {
     polygon[i][0] += dx;
     polygon[i][1] += dy;
   }
+  quad.offsetX -= int32_t(std::lrint(dx));
+  quad.offsetY -= int32_t(std::lrint(dy));
 }
 
 Surface3D::~Surface3D() {
@@ -133,6 +135,7 @@ int32_t Surface3D::drawQuad(RasterContext* context, const SurfaceRenderState& re
   if (canvas && !(flags & kSurfaceSoftwareOnly) && sourceCanvas && sourceCanvas->texture())
     if (CanvasThreeD* threeD = canvas->gpuThreeD()) {
       context->flushToGpu();
+      quad.source = sourceCanvas;
       return threeD->draw(*this, renderState);
     }
 

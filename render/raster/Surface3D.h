@@ -34,6 +34,23 @@ struct SurfaceRenderState {
   LayerRecord* blendStack = nullptr;
 };
 
+// What a GPU canvas draws for a 3D surface: the source canvas's texture over
+// bounds (the projected rectangle, twips) under the model-view matrix and the
+// 3D view's projection (4 x 4, rows in order with points as row vectors on
+// the left, which is also GL's column-major layout). offset is how far the
+// result has moved since it was projected (device sub-pixels, negated);
+// depth is the model-view's z translation in pixels.
+struct Quad3D {
+  float modelView[16];
+  float projection[16];
+  player::SRECT bounds;
+  int32_t sourceWidth, sourceHeight;
+  int32_t offsetX, offsetY;
+  float depth;
+  float focalLength;
+  Canvas* source;  // the cached surface's canvas (none: nothing to draw)
+};
+
 // The 3D interface of a GPU canvas: draws a surface with its own texture.
 class CanvasThreeD {
  public:
@@ -95,6 +112,9 @@ class Surface3D {
   float polygon[kMaxProjectedVertices][4] = {};  // device sub-pixels: x, y, z, w
   uint8_t polygonCount = 0;
   RColor fill;  // without a context until drawn
+  // The projection as a GPU canvas draws it, recorded with the polygon
+  // (its source is set at each GPU draw).
+  Quad3D quad{};
 
   const SBitmapCore* bitmap() const { return m_bitmap.get(); }
 

@@ -14,6 +14,7 @@
 #include "host/display/tests/GLTestSupport.h"
 #include "player/display/DrawState.h"
 #include "render/raster/Composite.h"
+#include "render/raster/Surface3D.h"
 
 namespace host::test {
 namespace {
@@ -191,6 +192,64 @@ TEST_F(OpenGLESCanvasTest, DrawQuad3DNamesItsFilter) {
   quad.source = nullptr;
   EXPECT_TRUE(target->drawQuad3D(quad, nullptr));
   EXPECT_EQ(log.lines.back(), "[GPU-BLEND]Drawing SOFTWARE 3D Surface\n");
+}
+
+// A 3D surface handed to the canvas's 3D interface lands where its quad
+// projects, its texture upright, on the window and on an offscreen canvas
+// alike: twips (40, 20)-(120, 100) at z 100 under x' = 5x / z are the
+// pixels (2, 1)-(6, 5), the source's top half (red) over its bottom half
+// (green). The window's GL rows run bottom-up, an offscreen texture's
+// top-down. A surface moved after its projection takes its quad along.
+TEST_F(OpenGLESCanvasTest, ThreeDSurfaceDrawsItsTextureWhereItsQuadProjects) {
+  ASSERT_TRUE(display->restoreResources());
+  auto source = makeCanvas(4, 4);
+  EXPECT_NE(source->texture(), nullptr);
+  std::vector<uint32_t> halves(16, 0xFFFF0000);
+  std::fill(halves.begin() + 8, halves.end(), 0xFF00FF00);
+  writePixels(*source, 0, 0, 4, halves);
+  auto offscreen = makeCanvas(8, 8);
+  const struct {
+    const char* name;
+    OpenGLESCanvas* target;
+    int32_t firstGLRow;
+    bool bottomUp;
+    int32_t dx, dy;
+  } rows[] = {{"window", display->mainCanvas(), 472, true, 0, 0},
+              {"offscreen", offscreen.get(), 0, false, 0, 0},
+              {"moved on the window", display->mainCanvas(), 472, true, 2, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    OpenGLESCanvas& target = *row.target;
+    target.bindAsTarget(1, nullptr);
+    target.clear({0, target.width(), 0, target.height()}, 0);
+
+    render::Surface3D surface;
+    surface.sourceCanvas = source.get();
+    Quad3D& quad = surface.quad;
+    for (int i : {0, 5}) quad.modelView[i] = 5;
+    quad.modelView[10] = quad.modelView[15] = 1;
+    quad.modelView[14] = 100;
+    quad.depth = 5;
+    for (int i : {0, 5, 10, 11}) quad.projection[i] = 1;
+    quad.focalLength = 500;
+    quad.bounds = {40, 120, 20, 100};
+    quad.sourceWidth = quad.sourceHeight = 4;
+    quad.source = source.get();
+    surface.offsetProjectedPolygon(float(row.dx), float(row.dy));
+    render::CanvasThreeD* threeD = target.gpuThreeD();
+    ASSERT_NE(threeD, nullptr);
+    EXPECT_EQ(threeD->draw(surface, {}), 1);
+
+    const std::vector<uint32_t> words = readWords(target, 0, row.firstGLRow, 8, 8);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x) {
+        const int32_t u = x - row.dx, v = y - row.dy;
+        const bool inside = u >= 2 && u < 6 && v >= 1 && v < 5;
+        const uint32_t expected = !inside ? 0 : v < 3 ? 0xFFFF0000 : 0xFF00FF00;
+        const int32_t glRow = row.bottomUp ? 7 - y : y;
+        EXPECT_TRUE(channelsWithin(words[size_t(glRow * 8 + x)], expected, 2)) << x << "," << y;
+      }
+  }
 }
 
 TEST_F(OpenGLESCanvasTest, ReadPixelsLeavesTheStrideGapAlone) {

@@ -150,6 +150,29 @@ TEST_F(OpenGLESRasterSideTest, CachedCanvasesAreCopiedMovedAndFadedFromTheirText
   }
 }
 
+// A canvas that is only a texture (a filtered bitmap's) has no framebuffer:
+// a filled rectangle goes into its texture, the rest of which stays, and
+// no other target is drawn into.
+TEST_F(OpenGLESRasterSideTest, ATextureCanvasIsFilledInItsTexture) {
+  auto texture = makeCanvas(4, 4, render::kCanvasGpuTexture);
+  ASSERT_FALSE(texture->hasFramebuffer());
+  texture->gpuInterface()->fillCanvasRect({0, 4, 0, 4}, 0xFF00FF00u);
+  auto target = makeCanvas(4, 4);
+  render::CanvasGpu* side = target->gpuInterface();
+  side->setRenderTarget(1, {0, 4, 0, 4});
+  side->fillCanvasRect({0, 4, 0, 4}, 0xFF0000FFu);
+  texture->gpuInterface()->fillCanvasRect({1, 3, -1, 2}, 0x80800000u);
+  side->copyCanvas(texture.get(), {0, 4, 0, 4}, {0, 4, 0, 4});
+  const std::vector<uint32_t> words = readWords(*target, 0, 0, 4, 4);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) {
+      const bool filled = x >= 1 && x < 3 && y < 2;
+      const uint32_t expected = filled ? rasterSideOver(0x80800000u, 0xFF0000FFu) : 0xFF00FF00u;
+      EXPECT_TRUE(channelsWithin(words[size_t(y * 4 + x)], expected, 1))
+          << x << "," << y << " " << std::hex << words[size_t(y * 4 + x)];
+    }
+}
+
 // The display context goes first (a cached surface keeps its canvas): the
 // canvas gives its names back then, is no GPU canvas any more and is not
 // ready, so its holder makes another; it is deleted later without reaching
