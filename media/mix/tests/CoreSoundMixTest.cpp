@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include "media/mix/tests/MixTestKit.h"
@@ -251,6 +253,58 @@ TEST(CoreSoundMixPass, SuspendedChannelsStandStillAndMutedOnesAdvanceInSilence) 
   EXPECT_EQ(channel->position, 2048);
   const auto& out = mix.lastQueued();
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; }));
+}
+
+// A sound still loading: its decoder delivers only the frames that have
+// arrived. The shortfall is silence that is neither played nor passed over,
+// and once more data is there playing resumes at the first missing frame.
+TEST(CoreSoundMixPass, ALoadingSoundThatRunsDryWaitsInSilenceAtItsFrame) {
+  class ArrivingDecomp : public CSoundDecomp {
+   public:
+    int32_t decompress(void* out, int32_t frames) override {
+      const int32_t n = std::clamp(arrived - read, 0, frames);
+      if (out) std::memcpy(out, samples + read, size_t(n) * 2);
+      read += n;
+      return n;
+    }
+    const int16_t* samples = nullptr;
+    int32_t arrived = 0;
+    int32_t read = 0;
+  };
+  TestSoundMix mix;
+  FakePlayer player;
+  FakeScript script;
+  std::vector<int16_t> values(4096);
+  for (size_t k = 0; k < values.size(); ++k) values[k] = int16_t(k + 1);
+  TestSound sound(values);
+  sound.data.complete = 0;
+  CSoundChannel* channel = makeChannel(player, sound);
+  channel->scriptObject = &script;
+  ASSERT_TRUE(add(mix, channel));
+  auto decoder = std::make_unique<ArrivingDecomp>();
+  decoder->samples = values.data();
+  decoder->arrived = 1000;
+  ArrivingDecomp* arriving = decoder.get();
+  channel->decoder = std::move(decoder);
+
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    mix.playBuffer();
+    const auto& out = mix.lastQueued();
+    const int32_t heard = pass == 0 ? 1000 : 0;
+    for (int32_t f = 0; f < 2048; ++f) ASSERT_EQ(left(out, f), f < heard ? values[size_t(f)] : 0) << f;
+    EXPECT_EQ(sound.data.underrun, 1);
+    EXPECT_EQ(channel->position, 1000);
+    EXPECT_EQ(channel->framesPlayed.load(), 1000);
+    EXPECT_FALSE(channel->stopRequested);
+  }
+  // The loader clears the underrun once enough has arrived.
+  arriving->arrived = 4096;
+  sound.data.underrun = 0;
+  mix.playBuffer();
+  const auto& out = mix.lastQueued();
+  for (int32_t f = 0; f < 2048; ++f) ASSERT_EQ(left(out, f), values[size_t(1000 + f)]) << f;
+  EXPECT_EQ(channel->position, 3048);
 }
 
 TEST(CoreSoundMixPass, StreamFrameInterpolatesAtMost63Milliseconds) {
