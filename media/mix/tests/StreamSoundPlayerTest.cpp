@@ -116,6 +116,42 @@ TEST(StreamSoundPlayer, OutputIsHeldUntilTheTargetIsBufferedAndAnEmptyMessageRel
   EXPECT_FALSE(q.player.isPlaying());  // the last message was empty
 }
 
+// Whose transform shapes a block: the caller's, else the record a message
+// of the transform stream ends in, else the owner's. The record is never
+// decoded as audio.
+TEST(StreamSoundPlayer, TheTransformStreamsRecordIsCutOffAndShapesTheBlock) {
+  struct Owner final : StreamSoundOwner {
+    bool ownerSoundTransform(SoundXform* transform) const override {
+      *transform = {50, 100, 0, 0, 100};
+      return true;
+    }
+  } owner;
+  const SoundXform passed{100, 100, 0, 0, 100};
+  struct Case {
+    const char* name;
+    uint32_t streamId;
+    const SoundXform* transform;
+    int32_t frames;
+    int16_t sample;
+  };
+  // 441 frames of 16000, then the record {25, 100, 0, 0, 100}.
+  for (const Case& c : {Case{"the owner's", 0, nullptr, 451, 8000},
+                        Case{"the record's", kTransformRecordStream, nullptr, 441, 4000},
+                        Case{"the caller's", kTransformRecordStream, &passed, 441, 16000}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes{kPcm44Mono16};
+    for (int k = 0; k < 441; ++k) bytes.insert(bytes.end(), {0x80, 0x3e});
+    for (uint8_t word : {25, 100, 0, 0, 100}) bytes.insert(bytes.end(), {0, 0, 0, word});
+    FakeHost host;
+    StreamSoundPlayer player(host, &owner);
+    player.play({bytes, 0, c.streamId}, c.transform);
+    ASSERT_EQ(host.speaker->queue.size(), 1u);
+    const SoundBuffer& block = *host.speaker->queue.front();
+    EXPECT_EQ(block.bytes, 2 * c.frames);
+    EXPECT_EQ(reinterpret_cast<const int16_t*>(block.samples.get())[0], c.sample);
+  }
+}
+
 TEST(StreamSoundPlayer, PastTheMaximumMessagesAreDroppedUntilMaximumLessTargetIsSkipped) {
   Played p;
   uint32_t time = 0;
