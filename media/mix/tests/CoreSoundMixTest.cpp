@@ -307,6 +307,33 @@ TEST(CoreSoundMixPass, ALoadingSoundThatRunsDryWaitsInSilenceAtItsFrame) {
   EXPECT_EQ(channel->position, 3048);
 }
 
+// A stream whose fill supplies nothing more: silence that does not count as
+// played, and once a whole buffer went by without data the channel is idle,
+// so the mix counts idle buffers again.
+TEST(CoreSoundMixPass, AStarvedStreamPlaysSilenceThatIsNotPlayedAndGoesIdle) {
+  TestSoundMix mix;
+  FakePlayer player;
+  FakeFill fill(4096);
+  fill.blocks = 1;
+  TestSound sound = TestSound::constant(16000, 44100);
+  sound.data.samplesPerFrame = 1837;
+  CSoundChannel* channel = makeChannel(player, sound);
+  channel->fill = &fill;
+  ASSERT_TRUE(add(mix, channel));
+  mix.playBuffer();
+  mix.playBuffer();
+  EXPECT_EQ(channel->framesPlayed.load(), 4096);
+  EXPECT_EQ(channel->idle, 0);
+  mix.playBuffer();
+  const auto& out = mix.lastQueued();
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; }));
+  EXPECT_EQ(channel->framesPlayed.load(), 4096);
+  EXPECT_EQ(channel->idle, 1);
+  EXPECT_EQ(mix.idleBuffers(), 0);
+  mix.playBuffer();
+  EXPECT_EQ(mix.idleBuffers(), 1);
+}
+
 TEST(CoreSoundMixPass, StreamFrameInterpolatesAtMost63Milliseconds) {
   struct Case {
     int64_t sinceMs;
