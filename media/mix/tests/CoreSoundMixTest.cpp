@@ -129,9 +129,7 @@ TEST(CoreSoundMixPass, AStreamingSoundFadesInOverItsFirstBuffer) {
   FakePlayer player;
   FakeFill fill(4096);
   TestSound sound = TestSound::constant(16000, 44100);
-  sound.data.samplesPerFrame = 1837;
-  CSoundChannel* channel = makeChannel(player, sound);
-  channel->fill = &fill;
+  CSoundChannel* channel = makeStreamChannel(player, sound, fill);
   ASSERT_TRUE(add(mix, channel));
   mix.playBuffer();
   const auto& first = mix.lastQueued();
@@ -316,9 +314,7 @@ TEST(CoreSoundMixPass, AStarvedStreamPlaysSilenceThatIsNotPlayedAndGoesIdle) {
   FakeFill fill(4096);
   fill.blocks = 1;
   TestSound sound = TestSound::constant(16000, 44100);
-  sound.data.samplesPerFrame = 1837;
-  CSoundChannel* channel = makeChannel(player, sound);
-  channel->fill = &fill;
+  CSoundChannel* channel = makeStreamChannel(player, sound, fill);
   ASSERT_TRUE(add(mix, channel));
   mix.playBuffer();
   mix.playBuffer();
@@ -345,9 +341,7 @@ TEST(CoreSoundMixPass, StreamFrameInterpolatesAtMost63Milliseconds) {
     FakePlayer player;
     FakeFill fill(1837);
     TestSound sound = TestSound::constant(100, 100000);
-    sound.data.samplesPerFrame = 1837;
-    CSoundChannel* channel = makeChannel(player, sound);
-    channel->fill = &fill;
+    CSoundChannel* channel = makeStreamChannel(player, sound, fill);
     ASSERT_TRUE(add(mix, channel));
     mix.playBuffer();
     EXPECT_EQ(channel->framesPlayed, 2048);
@@ -367,9 +361,7 @@ TEST(CoreSoundMixPass, ATimeScaledStreamPlaysFasterAndKeepsItsSurplusInTheStore)
   FakeSource source;
   source.mode = 4;  // about one frame in four goes
   TestSound sound(sineOf(200000, 0.06, 10000));
-  sound.data.samplesPerFrame = 1837;
-  CSoundChannel* channel = makeChannel(player, sound);
-  channel->fill = &fill;
+  CSoundChannel* channel = makeStreamChannel(player, sound, fill);
   channel->streamSource = &source;
   channel->enableTimeScaling();
   ASSERT_TRUE(add(mix, channel));
