@@ -154,6 +154,7 @@ int32_t StreamSoundPlayer::play(const StreamAudioMessage& incoming, const SoundX
   if (wasWaiting && m_speaker && !m_speaker->isPaused()) m_speaker->pause();
   StreamAudioMessage message = incoming;
   const std::optional<SoundXform> carried = takeTransformRecord(&message);
+  if (message.bytes.size() <= 1) return 0;  // a record and no audio
   if (!m_nativeNelly) transcode(StreamAudioMessage(message), &message);
 
   const uint32_t format = message.bytes[0];

@@ -99,6 +99,13 @@ TEST(StreamSoundPlayer, TheTransformStreamsRecordIsCutOffAndShapesTheBlock) {
     EXPECT_EQ(block.bytes, 2 * c.frames);
     EXPECT_EQ(reinterpret_cast<const int16_t*>(block.samples.get())[0], c.sample);
   }
+  // A record and no audio plays nothing.
+  FakeHost host;
+  StreamSoundPlayer player(host, &owner);
+  const std::vector<uint8_t> recordOnly{
+      kPcm44Mono16, 0, 0, 0, 25, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100};
+  EXPECT_EQ(player.play({recordOnly, 0, kTransformRecordStream}), 0);
+  EXPECT_TRUE(host.speaker->enqueued.empty());
 }
 
 TEST(StreamSoundPlayer, PastTheMaximumMessagesAreDroppedUntilMaximumLessTargetIsSkipped) {
