@@ -15,6 +15,7 @@
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/movie/EmbeddedVideo.h"
+#include "player/util/PlayerChecks.h"
 #include "render/bitmap/SBitmapCore.h"
 
 namespace velmora {
@@ -128,8 +129,12 @@ net::StreamVideoConsumer& VideoObject::streamConsumer() { return *m_view; }
 media::VideoFrameTarget& VideoObject::frameTarget() { return *m_view; }
 
 // A side given as 0 takes the default, the other side is kept (0 x 100
-// makes 320 x 100).
+// makes 320 x 100). A size the player would refuse for a bitmap is no
+// video either: the frame is drawn into one, and the character's bounds
+// hold the size in twips.
 void VideoObject::ctor(int32_t width, int32_t height) {
+  if (!player::isBitmapSizeAllowed(playerCore()->effectiveMovieVersion(), width, height))
+    toplevel()->throwRangeError(kIndexOutOfBoundsError);
   if (width != 0 && height != 0) {
     m_requestedWidth = width;
     m_requestedHeight = height;

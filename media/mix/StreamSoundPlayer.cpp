@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace media {
@@ -35,6 +36,19 @@ uint32_t decodedFormat(uint32_t format) { return streamDecodedFormat(format); }
 
 int32_t readBigEndian32(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+}
+
+// A message of the transform stream ends in the sender's sound transform:
+// five big-endian words that are not audio. They come off the message before
+// anything counts or decodes its payload.
+std::optional<SoundXform> takeTransformRecord(StreamAudioMessage* message) {
+  if (message->streamId != kTransformRecordStream ||
+      message->bytes.size() < size_t(1 + kTransformRecordBytes))
+    return std::nullopt;
+  const uint8_t* record = message->bytes.data() + message->bytes.size() - kTransformRecordBytes;
+  message->bytes = message->bytes.first(message->bytes.size() - kTransformRecordBytes);
+  return SoundXform{readBigEndian32(record), readBigEndian32(record + 4), readBigEndian32(record + 8),
+                    readBigEndian32(record + 12), readBigEndian32(record + 16)};
 }
 
 }  // namespace
@@ -80,7 +94,9 @@ CSoundDecomp* StreamSoundPlayer::decoderFor(uint32_t codec) const {
   return soundCodec(m_sound.format) == codec ? m_decoder.get() : nullptr;
 }
 
-uint32_t StreamSoundPlayer::messageDuration(const StreamAudioMessage& message) {
+uint32_t StreamSoundPlayer::messageDuration(const StreamAudioMessage& whole) {
+  StreamAudioMessage message = whole;
+  takeTransformRecord(&message);
   if (message.bytes.empty()) return 0;
   const uint32_t payload = uint32_t(message.bytes.size() - 1);
   SoundData scratch;
@@ -137,7 +153,9 @@ int32_t StreamSoundPlayer::play(const StreamAudioMessage& incoming, const SoundX
   }
   if (wasWaiting && m_speaker && !m_speaker->isPaused()) m_speaker->pause();
   StreamAudioMessage message = incoming;
-  if (!m_nativeNelly) transcode(incoming, &message);
+  const std::optional<SoundXform> carried = takeTransformRecord(&message);
+  if (message.bytes.size() <= 1) return 0;  // a record and no audio
+  if (!m_nativeNelly) transcode(StreamAudioMessage(message), &message);
 
   const uint32_t format = message.bytes[0];
   const uint32_t payloadBytes = uint32_t(message.bytes.size() - 1);
@@ -182,41 +200,28 @@ int32_t StreamSoundPlayer::play(const StreamAudioMessage& incoming, const SoundX
   // Not resetting: a stream's messages are one stream to the decoder.
   m_decoder->setup(&m_sound, false, decoderCounts(m_sound.format));
 
-  int32_t ms = decodeBlock(message, transform, payload);
+  if (!transform && carried) transform = &*carried;
+  int32_t ms = decodeBlock(message, transform);
   if (soundCodec(m_sound.format) == kSoundMp3) {
     // Every block the data holds, and never more than a message can carry.
-    for (int32_t more, n = 0; n < kMaxMp3Blocks && (more = decodeBlock(message, transform, payload)) >= 1;
-         ++n)
+    for (int32_t more, n = 0; n < kMaxMp3Blocks && (more = decodeBlock(message, transform)) >= 1; ++n)
       ms += more;
   }
   if (ms != 0) return ms;
   return int32_t(m_sound.sampleCount << (3 - soundRateCode(m_sound.format)));
 }
 
-void StreamSoundPlayer::applySoundTransform(const StreamAudioMessage& message, const SoundXform* transform,
-                                            uint8_t* samples, int32_t frames,
-                                            std::span<const uint8_t>* payload) {
+void StreamSoundPlayer::applySoundTransform(const SoundXform* transform, uint8_t* samples, int32_t frames) {
   SoundXform own;
   if (!m_owner || !m_owner->ownerSoundTransform(&own)) return;
   SoundXform x;  // the identity
-  if (transform) {
-    combineTransforms(&x, x, *transform);
-  } else if (message.streamId == kTransformRecordStream && payload->size() >= size_t(kTransformRecordBytes)) {
-    const uint8_t* record = payload->data() + payload->size() - kTransformRecordBytes;
-    const SoundXform carried{readBigEndian32(record), readBigEndian32(record + 4),
-                             readBigEndian32(record + 8), readBigEndian32(record + 12),
-                             readBigEndian32(record + 16)};
-    combineTransforms(&x, x, carried);
-  } else {
-    combineTransforms(&x, x, own);
-  }
+  combineTransforms(&x, x, transform ? *transform : own);
   combineTransforms(&x, x, m_host.globalSoundTransform());
   if (soundIs16Bit(decodedFormat(m_sound.format)))
     applyTransform(samples, frames, decodedFormat(m_sound.format), x);
 }
 
-int32_t StreamSoundPlayer::decodeBlock(const StreamAudioMessage& message, const SoundXform* transform,
-                                       std::span<const uint8_t> payload) {
+int32_t StreamSoundPlayer::decodeBlock(const StreamAudioMessage& message, const SoundXform* transform) {
   const int32_t frameBytes = decodedBytesPerFrame(m_sound.format);
   const int32_t blockFrames = int32_t(std::min<uint32_t>(m_sound.sampleCount, 1u << 20));
   SoundBuffer* buffer = takeBuffer(blockFrames * frameBytes + kShifterSpareBytes);
@@ -227,7 +232,7 @@ int32_t StreamSoundPlayer::decodeBlock(const StreamAudioMessage& message, const 
     buffer->free = true;
     return 0;
   }
-  applySoundTransform(message, transform, buffer->samples.get(), frames, &payload);
+  applySoundTransform(transform, buffer->samples.get(), frames);
 
   const int32_t rate = m_sound.sampleRate();
   const int32_t target = m_estimator.target();

@@ -148,14 +148,13 @@ class StreamSoundPlayer {
   int32_t lastShiftMode() const { return m_lastMode; }
 
  private:
-  int32_t decodeBlock(const StreamAudioMessage& message, const SoundXform* transform,
-                      std::span<const uint8_t> payload);
+  // The transform is the caller's, or the one the message carried.
+  int32_t decodeBlock(const StreamAudioMessage& message, const SoundXform* transform);
   SoundBuffer* takeBuffer(int32_t bytes);
   void stopOutput();
   void freeBuffers();
   bool transcode(const StreamAudioMessage& message, StreamAudioMessage* out);
-  void applySoundTransform(const StreamAudioMessage& message, const SoundXform* transform, uint8_t* samples,
-                           int32_t frames, std::span<const uint8_t>* payload);
+  void applySoundTransform(const SoundXform* transform, uint8_t* samples, int32_t frames);
 
   StreamSoundHost& m_host;
   StreamSoundOwner* m_owner;

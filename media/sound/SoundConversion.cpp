@@ -3,6 +3,7 @@
 #include "media/sound/SoundConversion.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "media/sound/SoundData.h"
 
@@ -168,13 +169,18 @@ void applyEnvelope(uint32_t format, void* data, int32_t frames44k, int32_t posit
   }
 }
 
+// The products are taken in 64 bits and each result saturates: a stream's
+// transform record comes from its sender and may hold any 32-bit values.
 void combineTransforms(SoundXform* result, const SoundXform& inner, const SoundXform& outer) {
+  const auto percent = [](int64_t sum) {
+    return int32_t(std::clamp<int64_t>(sum / 100, INT32_MIN, INT32_MAX));
+  };
   SoundXform r;
-  r.volume = outer.volume * inner.volume / 100;
-  r.ll = (inner.rl * outer.lr + inner.ll * outer.ll) / 100;
-  r.lr = (outer.lr * inner.rr + outer.ll * inner.lr) / 100;
-  r.rr = (inner.lr * outer.rl + outer.rr * inner.rr) / 100;
-  r.rl = (inner.ll * outer.rl + inner.rl * outer.rr) / 100;
+  r.volume = percent(int64_t(outer.volume) * inner.volume);
+  r.ll = percent(int64_t(inner.rl) * outer.lr + int64_t(inner.ll) * outer.ll);
+  r.lr = percent(int64_t(outer.lr) * inner.rr + int64_t(outer.ll) * inner.lr);
+  r.rr = percent(int64_t(inner.lr) * outer.rl + int64_t(outer.rr) * inner.rr);
+  r.rl = percent(int64_t(inner.ll) * outer.rl + int64_t(inner.rl) * outer.rr);
   *result = r;
 }
 
@@ -186,10 +192,18 @@ void applyTransform(void* data, int32_t frames, uint32_t format, const SoundXfor
     for (int32_t i = 0; i < frames; ++i) samples[i] = saturate(int64_t(x.volume) * samples[i] / 100);
     return;
   }
+  // A side's mix fits 64 bits; the volume's product may not, and then it
+  // saturates with its sign.
+  const auto side = [&](int64_t mixed) {
+    int64_t product;
+    if (__builtin_mul_overflow(int64_t(x.volume), mixed, &product))
+      return int16_t((mixed < 0) != (x.volume < 0) ? -32768 : 32767);
+    return saturate(product / 10000);
+  };
   for (int32_t i = 0; i < frames; ++i) {
     const int64_t left = samples[2 * i], right = samples[2 * i + 1];
-    samples[2 * i] = saturate(x.volume * (x.lr * right + x.ll * left) / 10000);
-    samples[2 * i + 1] = saturate(x.volume * (x.rr * right + x.rl * left) / 10000);
+    samples[2 * i] = side(x.lr * right + x.ll * left);
+    samples[2 * i + 1] = side(x.rr * right + x.rl * left);
   }
 }
 

@@ -19,7 +19,7 @@ bool isSupportedSoundFormat(uint32_t format) {
     case kSoundNelly16k:
     case kSoundNelly8k:
     case kSoundNelly:
-    case kSoundSpeex:
+    case kSoundAac:
       return true;
     default:
       return false;
@@ -123,7 +123,7 @@ void SoundData::setBlock(uint32_t formatWord, uint32_t payloadBytes, bool reset,
           payload && n > 0 ? adpcmFrames(payload, n, soundIsStereo(format)) : uint32_t(2048 >> rateShift);
       return;
     case kSoundMp3:
-    case kSoundSpeex:
+    case kSoundAac:
       return;  // the decoder finds the count
     case kSoundNelly16k:
     case kSoundNelly8k:

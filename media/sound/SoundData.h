@@ -22,7 +22,7 @@ inline constexpr uint32_t kSoundPcmLittleEndian = 0x30;
 inline constexpr uint32_t kSoundNelly16k = 0x40;
 inline constexpr uint32_t kSoundNelly8k = 0x50;
 inline constexpr uint32_t kSoundNelly = 0x60;
-inline constexpr uint32_t kSoundSpeex = 0xa0;  // accepted as a format, no decoder
+inline constexpr uint32_t kSoundAac = 0xa0;  // accepted as a format, no decoder
 inline constexpr uint32_t kSoundScript = 0x100;
 
 // Indexed by the rate code: the rates, and the shifts that turn a count of

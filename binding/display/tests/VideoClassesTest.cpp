@@ -98,6 +98,24 @@ TEST_F(VideoClassesTest, TheRequestedSizeAndItsCharacter) {
   });
 }
 
+TEST_F(VideoClassesTest, ASizeThePlayerRefusesIsARangeError) {
+  struct Row {
+    int32_t width, height;
+    const char* error;
+  };
+  const Row rows[] = {{-1, 240, "RangeError 2006: 2006:||"},
+                      {320, -1, "RangeError 2006: 2006:||"},
+                      {8192, 16, "RangeError 2006: 2006:||"},
+                      {2880, 16, ""}};
+  inCore([&] {
+    auto code = runAs(ownContext);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+      EXPECT_EQ(error([&] { video(row.width, row.height); }), row.error);
+    }
+  });
+}
+
 TEST_F(VideoClassesTest, SmoothingAndClampedDeblockingShareTheFlagsByte) {
   inCore([&] {
     auto code = runAs(ownContext);

@@ -228,6 +228,24 @@ TEST_F(ScriptSoundTest, TwoThousandFortyEightFramesAnEventFillARingOfTwiceThat) 
   });
 }
 
+// The play that makes a sound a script sound ignores its loops; a later
+// play of the same sound passes them on.
+TEST_F(ScriptSoundTest, TheFirstPlayOfAScriptSoundIgnoresItsLoops) {
+  run([&] {
+    test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    SoundObject* sound = newSound();
+    sound->addEventListener(str("sampleData"), listener([](EventObject*) {})->asAtom(), false, 0, false);
+    auto* first = static_cast<SoundChannelObject*>(sound->play(0, 5, nullptr));
+    auto* second = static_cast<SoundChannelObject*>(sound->play(0, 5, nullptr));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->mixChannel()->loopsRemaining, 0);
+    EXPECT_EQ(second->mixChannel()->loopsRemaining, 5);
+    first->stop();
+    second->stop();
+  });
+}
+
 TEST_F(ScriptSoundTest, SuppliesEndTheSoundOrAreRefused) {
   const struct {
     const char* what;

@@ -223,6 +223,38 @@ TEST_F(SoundObjectTest, TheLocalFileViolationTable) {
 
 // A 22,050 Hz MP3 of 2,205,000 samples lasts 100,000 ms once its count is
 // known.
+// A tag before the audio is stepped over whatever its version; only a tag
+// of version 3 or later announces itself. While the sound loads, a movie of
+// version 9 times it at the MP3's own rate (twice the length of this
+// 22,050 Hz file), later movies in 44.1 kHz frames.
+TEST_F(SoundObjectTest, ATagIsSkippedAndTheLoadingLengthFollowsTheMovieVersion) {
+  test::TaggedMp3 file;
+  struct Case {
+    uint8_t tagVersion;
+    int32_t movieVersion;
+    int id3Events;
+    double lengthFactor;
+  };
+  for (const Case& c : {Case{3, 10, 1, 1.0}, Case{2, 10, 0, 1.0}, Case{3, 9, 1, 2.0}}) {
+    SCOPED_TRACE(std::to_string(c.tagVersion) + " in version " + std::to_string(c.movieVersion));
+    media::test::Bytes bytes = file.bytes;
+    bytes[3] = c.tagVersion;
+    player::test::fake(player->m_state.rootMovie)->version = c.movieVersion;
+    run([&] {
+      test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+      SoundObject* sound = newSound();
+      int id3 = 0;
+      listen(sound, "id3", &id3);
+      sound->beginStreaming(1000);
+      sound->appendData(bytes.data(), uint32_t(bytes.size()));
+      EXPECT_EQ(id3, c.id3Events);
+      EXPECT_EQ(sound->firstFrameOffset(), file.tagBytes);
+      EXPECT_EQ(sound->descriptor().format, 0x2fu);
+      EXPECT_DOUBLE_EQ(length(sound), file.lengthMs() * c.lengthFactor);
+    });
+  }
+}
+
 TEST_F(SoundObjectTest, TheLengthOfAKnownCountIsInWholeFramesOf44100Hz) {
   test::TaggedMp3 file;
   run([&] {

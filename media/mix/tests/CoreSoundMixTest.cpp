@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include "media/mix/tests/MixTestKit.h"
@@ -127,9 +129,7 @@ TEST(CoreSoundMixPass, AStreamingSoundFadesInOverItsFirstBuffer) {
   FakePlayer player;
   FakeFill fill(4096);
   TestSound sound = TestSound::constant(16000, 44100);
-  sound.data.samplesPerFrame = 1837;
-  CSoundChannel* channel = makeChannel(player, sound);
-  channel->fill = &fill;
+  CSoundChannel* channel = makeStreamChannel(player, sound, fill);
   ASSERT_TRUE(add(mix, channel));
   mix.playBuffer();
   const auto& first = mix.lastQueued();
@@ -253,6 +253,83 @@ TEST(CoreSoundMixPass, SuspendedChannelsStandStillAndMutedOnesAdvanceInSilence) 
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; }));
 }
 
+// A sound still loading: its decoder delivers only the frames that have
+// arrived. The shortfall is silence that is neither played nor passed over,
+// and once more data is there playing resumes at the first missing frame.
+TEST(CoreSoundMixPass, ALoadingSoundThatRunsDryWaitsInSilenceAtItsFrame) {
+  class ArrivingDecomp : public CSoundDecomp {
+   public:
+    int32_t decompress(void* out, int32_t frames) override {
+      const int32_t n = std::clamp(arrived - read, 0, frames);
+      if (out) std::memcpy(out, samples + read, size_t(n) * 2);
+      read += n;
+      return n;
+    }
+    const int16_t* samples = nullptr;
+    int32_t arrived = 0;
+    int32_t read = 0;
+  };
+  TestSoundMix mix;
+  FakePlayer player;
+  FakeScript script;
+  std::vector<int16_t> values(4096);
+  for (size_t k = 0; k < values.size(); ++k) values[k] = int16_t(k + 1);
+  TestSound sound(values);
+  sound.data.complete = 0;
+  CSoundChannel* channel = makeChannel(player, sound);
+  channel->scriptObject = &script;
+  ASSERT_TRUE(add(mix, channel));
+  auto decoder = std::make_unique<ArrivingDecomp>();
+  decoder->samples = values.data();
+  decoder->arrived = 1000;
+  ArrivingDecomp* arriving = decoder.get();
+  channel->decoder = std::move(decoder);
+
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    mix.playBuffer();
+    const auto& out = mix.lastQueued();
+    const int32_t heard = pass == 0 ? 1000 : 0;
+    for (int32_t f = 0; f < 2048; ++f) ASSERT_EQ(left(out, f), f < heard ? values[size_t(f)] : 0) << f;
+    EXPECT_EQ(sound.data.underrun, 1);
+    EXPECT_EQ(channel->position, 1000);
+    EXPECT_EQ(channel->framesPlayed.load(), 1000);
+    EXPECT_FALSE(channel->stopRequested);
+  }
+  // The loader clears the underrun once enough has arrived.
+  arriving->arrived = 4096;
+  sound.data.underrun = 0;
+  mix.playBuffer();
+  const auto& out = mix.lastQueued();
+  for (int32_t f = 0; f < 2048; ++f) ASSERT_EQ(left(out, f), values[size_t(1000 + f)]) << f;
+  EXPECT_EQ(channel->position, 3048);
+}
+
+// A stream whose fill supplies nothing more: silence that does not count as
+// played, and once a whole buffer went by without data the channel is idle,
+// so the mix counts idle buffers again.
+TEST(CoreSoundMixPass, AStarvedStreamPlaysSilenceThatIsNotPlayedAndGoesIdle) {
+  TestSoundMix mix;
+  FakePlayer player;
+  FakeFill fill(4096);
+  fill.blocks = 1;
+  TestSound sound = TestSound::constant(16000, 44100);
+  CSoundChannel* channel = makeStreamChannel(player, sound, fill);
+  ASSERT_TRUE(add(mix, channel));
+  mix.playBuffer();
+  mix.playBuffer();
+  EXPECT_EQ(channel->framesPlayed.load(), 4096);
+  EXPECT_EQ(channel->idle, 0);
+  mix.playBuffer();
+  const auto& out = mix.lastQueued();
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; }));
+  EXPECT_EQ(channel->framesPlayed.load(), 4096);
+  EXPECT_EQ(channel->idle, 1);
+  EXPECT_EQ(mix.idleBuffers(), 0);
+  mix.playBuffer();
+  EXPECT_EQ(mix.idleBuffers(), 1);
+}
+
 TEST(CoreSoundMixPass, StreamFrameInterpolatesAtMost63Milliseconds) {
   struct Case {
     int64_t sinceMs;
@@ -264,9 +341,7 @@ TEST(CoreSoundMixPass, StreamFrameInterpolatesAtMost63Milliseconds) {
     FakePlayer player;
     FakeFill fill(1837);
     TestSound sound = TestSound::constant(100, 100000);
-    sound.data.samplesPerFrame = 1837;
-    CSoundChannel* channel = makeChannel(player, sound);
-    channel->fill = &fill;
+    CSoundChannel* channel = makeStreamChannel(player, sound, fill);
     ASSERT_TRUE(add(mix, channel));
     mix.playBuffer();
     EXPECT_EQ(channel->framesPlayed, 2048);
@@ -286,9 +361,7 @@ TEST(CoreSoundMixPass, ATimeScaledStreamPlaysFasterAndKeepsItsSurplusInTheStore)
   FakeSource source;
   source.mode = 4;  // about one frame in four goes
   TestSound sound(sineOf(200000, 0.06, 10000));
-  sound.data.samplesPerFrame = 1837;
-  CSoundChannel* channel = makeChannel(player, sound);
-  channel->fill = &fill;
+  CSoundChannel* channel = makeStreamChannel(player, sound, fill);
   channel->streamSource = &source;
   channel->enableTimeScaling();
   ASSERT_TRUE(add(mix, channel));

@@ -95,6 +95,15 @@ inline CSoundChannel* makeChannel(FakePlayer& player, TestSound& sound, int32_t 
   return channel;
 }
 
+// A timeline's streaming channel of the sound, fed by `fill`, at 1837
+// frames a movie frame (24 frames a second at 44.1 kHz).
+inline CSoundChannel* makeStreamChannel(FakePlayer& player, TestSound& sound, SoundStreamFill& fill) {
+  sound.data.samplesPerFrame = 1837;
+  CSoundChannel* channel = makeChannel(player, sound);
+  channel->fill = &fill;
+  return channel;
+}
+
 inline bool add(CoreSoundMix& mix, CSoundChannel* channel, int32_t version = 9) {
   const bool accepted = mix.addChannel(channel, version);
   channel->release();

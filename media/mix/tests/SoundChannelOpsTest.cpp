@@ -83,7 +83,7 @@ TEST(SoundChannelStart, AnInPointAtOrPastTheEndIsRemoved) {
 TEST(SoundChannelStart, ACodecWithoutADecoderIsRefused) {
   TestSoundMix mix;
   FakePlayer player;
-  TestSound sound = TestSound::constant(1, 1000, kSoundSpeex | 2);
+  TestSound sound = TestSound::constant(1, 1000, kSoundAac | 2);
   EXPECT_FALSE(add(mix, makeChannel(player, sound)));
   EXPECT_EQ(player.started, 0);
 }

@@ -8,67 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <vector>
+
+#include "media/mix/tests/StreamSoundFakes.h"
 
 namespace media {
 namespace {
 
-// Holds what it is given until the test plays it.
-class FakeSpeaker final : public PlatformSpeakerBase {
- public:
-  using PlatformSpeakerBase::PlatformSpeakerBase;
-  bool isAvailable() override { return available; }
-  void stop() override {
-    ++stops;
-    while (!queue.empty()) playNext();
-  }
-  void closeOutput() override { ++closes; }
-  void pause() override { paused = true; }
-  void resume() override {
-    paused = false;
-    ++resumes;
-  }
-  bool isPaused() const override { return paused; }
-  void enqueue(SoundBuffer* buffer) override {
-    queue.push_back(buffer);
-    enqueued.push_back({buffer->bytes, buffer->duration});
-  }
-  void bufferCreated(SoundBuffer*) override { ++created; }
-  void bufferFreed(SoundBuffer*) override { ++freed; }
-  void playNext() {
-    SoundBuffer* buffer = queue.front();
-    queue.pop_front();
-    m_owner.bufferDone(buffer);
-    ++returned;
-  }
-
-  struct Queued {
-    int32_t bytes;
-    int32_t duration;
-  };
-  bool available = true;
-  bool paused = false;
-  int stops = 0, closes = 0, resumes = 0, created = 0, freed = 0, returned = 0;
-  std::deque<SoundBuffer*> queue;
-  std::vector<Queued> enqueued;
-};
-
-class FakeHost final : public StreamSoundHost {
- public:
-  uint32_t nowMilliseconds() const override { return now; }
-  std::unique_ptr<PlatformSpeakerBase> makeSpeaker(StreamSoundPlayer& owner) override {
-    auto made = std::make_unique<FakeSpeaker>(owner);
-    speaker = made.get();
-    return made;
-  }
-  bool transcodesNellymoser() const override { return transcodes; }
-
-  uint32_t now = 1000;
-  bool transcodes = false;
-  FakeSpeaker* speaker = nullptr;
-};
+using test::FakeHost;
+using test::FakeSpeaker;
 
 constexpr uint8_t kPcm44Mono16 = 0x0E;
 
@@ -114,6 +63,49 @@ TEST(StreamSoundPlayer, OutputIsHeldUntilTheTargetIsBufferedAndAnEmptyMessageRel
   EXPECT_FALSE(q.speaker().paused);
   EXPECT_FALSE(q.player.waiting());
   EXPECT_FALSE(q.player.isPlaying());  // the last message was empty
+}
+
+// Whose transform shapes a block: the caller's, else the record a message
+// of the transform stream ends in, else the owner's. The record is never
+// decoded as audio.
+TEST(StreamSoundPlayer, TheTransformStreamsRecordIsCutOffAndShapesTheBlock) {
+  struct Owner final : StreamSoundOwner {
+    bool ownerSoundTransform(SoundXform* transform) const override {
+      *transform = {50, 100, 0, 0, 100};
+      return true;
+    }
+  } owner;
+  const SoundXform passed{100, 100, 0, 0, 100};
+  struct Case {
+    const char* name;
+    uint32_t streamId;
+    const SoundXform* transform;
+    int32_t frames;
+    int16_t sample;
+  };
+  // 441 frames of 16000, then the record {25, 100, 0, 0, 100}.
+  for (const Case& c : {Case{"the owner's", 0, nullptr, 451, 8000},
+                        Case{"the record's", kTransformRecordStream, nullptr, 441, 4000},
+                        Case{"the caller's", kTransformRecordStream, &passed, 441, 16000}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes{kPcm44Mono16};
+    for (int k = 0; k < 441; ++k) bytes.insert(bytes.end(), {0x80, 0x3e});
+    for (uint8_t word : {25, 100, 0, 0, 100}) bytes.insert(bytes.end(), {0, 0, 0, word});
+    FakeHost host;
+    StreamSoundPlayer player(host, &owner);
+    player.play({bytes, 0, c.streamId}, c.transform);
+    ASSERT_EQ(host.speaker->queue.size(), 1u);
+    const SoundBuffer& block = *host.speaker->queue.front();
+    EXPECT_EQ(block.bytes, 2 * c.frames);
+    EXPECT_EQ(reinterpret_cast<const int16_t*>(block.samples.get())[0], c.sample);
+  }
+  // A record and no audio plays nothing.
+  FakeHost host;
+  StreamSoundPlayer player(host, &owner);
+  const std::vector<uint8_t> recordOnly{
+      kPcm44Mono16, 0, 0, 0, 25, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100};
+  EXPECT_EQ(player.play({recordOnly, 0, kTransformRecordStream}), 0);
+  EXPECT_TRUE(host.speaker->enqueued.empty());
 }
 
 TEST(StreamSoundPlayer, PastTheMaximumMessagesAreDroppedUntilMaximumLessTargetIsSkipped) {

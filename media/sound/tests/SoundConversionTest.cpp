@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace media {
@@ -128,6 +129,11 @@ TEST(SoundConversion, TransformsMixSidesSaturateAndCombineOuterAfterInner) {
       {"volume 200 saturates", k44100Stereo16, {200, 100, 0, 0, 100}, {30000, -30000}, {32767, -32768}},
       {"mono volume", k44100Mono16, {50, 100, 0, 0, 100}, {1001, -1001}, {500, -500}},
       {"mono volume 200 saturates", k44100Mono16, {200, 100, 0, 0, 100}, {20000, -20000}, {32767, -32768}},
+      {"a sender's largest gains saturate",
+       k44100Stereo16,
+       {INT32_MAX, INT32_MAX, 0, 0, INT32_MAX},
+       {32767, -32768},
+       {32767, -32768}},
       {"8-bit data unchanged", 0x0d, {0, 0, 0, 0, 0}, {0x1234}, {0x1234}},
   };
   for (Case& c : cases) {
@@ -142,6 +148,10 @@ TEST(SoundConversion, TransformsMixSidesSaturateAndCombineOuterAfterInner) {
   const SoundXform outer{50, 0, 100, 100, 0};
   combineTransforms(&inner, inner, outer);
   EXPECT_EQ(inner, (SoundXform{40, 0, 100, 50, 50}));
+  // Products beyond 32 bits saturate.
+  SoundXform huge{1000000, 1000000, -1000000, 0, 1000000};
+  combineTransforms(&huge, huge, huge);
+  EXPECT_EQ(huge, (SoundXform{INT32_MAX, INT32_MAX, INT32_MIN, 0, INT32_MAX}));
 }
 
 }  // namespace

@@ -242,6 +242,28 @@ TEST(BitmapTags, PurgedLosslessBitmapsDecodeAgainAndSharedTableBitmapsAreNeverPu
 
 // Bitmap tags cut short at each length, and sizes and alpha offsets beyond
 // the data: no pixels and nothing read past the tag.
+// The first JPEGTables tag gives the movie its tables; a later one, here
+// the tables of a picture made at another quality, changes nothing.
+TEST(BitmapTags, ALaterJpegTablesTagChangesNothing) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(scratch.run("convert -size 16x8 gradient:red-blue -quality 80 g.jpg"));
+  ASSERT_TRUE(scratch.run("convert -size 16x8 gradient:red-blue -quality 10 other.jpg"));
+  const media::test::AbbreviatedJpeg parts = media::test::abbreviate(scratch.read("g.jpg"));
+  const media::test::AbbreviatedJpeg other = media::test::abbreviate(scratch.read("other.jpg"));
+  Movie m = plainMovie();
+  m.add(Tag(8, parts.tables));
+  m.add(Tag(8, other.tables));
+  Bytes bits = {1, 0};
+  bits.insert(bits.end(), parts.image.begin(), parts.image.end());
+  m.add(Tag(6, bits));
+  PlayedBitmaps p;
+  p.play(m);
+  render::SBitmapCore* core = p.decoded(1);
+  ASSERT_TRUE(core && core->bits);
+  media::test::expectSamePicture(media::test::picture32(*core), djpeg(scratch, scratch.read("g.jpg")),
+                                 "the first tables");
+}
+
 TEST(BitmapTags, TruncatedAndHostileBitmapTagsDecodeNothing) {
   ScratchFolder scratch;
   ASSERT_TRUE(scratch.run("convert -size 8x8 xc:'rgb(200,100,50)' c.jpg"));
