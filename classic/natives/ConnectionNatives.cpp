@@ -38,6 +38,9 @@ enum ConnectionIndex : int32_t {
 };
 
 constexpr int32_t kMaxDecodedValues = 64;
+// The most arguments a remoting reply's call gives its method: a decoded
+// array's "length" is any 32-bit value, and each element takes a slot.
+constexpr int32_t kMaxCallElements = 1 << 16;
 
 std::string connectionText(ClassicCalls& calls, const ScriptAtom& value) {
   player::PlumoString text;
@@ -232,7 +235,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   // that no handler took goes on to "onStatus" (the object's, then
   // "System"'s).
   net::RemotingClient::Delivery deliverRemoting(net::NetConnection& connection, std::string_view target,
-                                                const uint8_t* data, int32_t length, bool /*isMessage*/,
+                                                const uint8_t* data, int32_t length, bool isMessage,
                                                 bool) override {
     Pin pin(*this);
     net::RemotingClient::Delivery delivery;
@@ -260,7 +263,9 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
       if (!handler) return delivery;
     }
     HeldAtom result;
-    if (callHandler(handler, method.c_str(), value.atom, result.atom)) {
+    const bool plainCall = isMessage && method != "onResult" && method != "onStatus" && method != "onError";
+    if (plainCall ? callWithElements(handler, method.c_str(), value.atom, result.atom)
+                  : callHandler(handler, method.c_str(), value.atom, result.atom)) {
       delivery.handled = true;
       return delivery;
     }
@@ -387,6 +392,15 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   // when it has none.
   bool callHandler(ScriptObject* target, const char* name, const ScriptAtom& argument, ScriptAtom& result) {
     return callObjectHandler(m_natives, target, name, argument, result);
+  }
+  // A remote call of a method: the elements of an object value are its
+  // arguments, first element first; any other value gives none.
+  bool callWithElements(ScriptObject* target, const char* name, const ScriptAtom& value, ScriptAtom& result) {
+    ScriptObject* elements = objectOf(value);
+    const int32_t count = elements ? std::clamp(elements->getLength(), 0, kMaxCallElements) : 0;
+    HeldAtomArray arguments(m_natives.services().gc(), size_t(std::max(count, 1)));
+    for (int32_t i = 0; i < count; ++i) elements->getElement(i, arguments[size_t(i)]);
+    return callObjectHandler(m_natives, target, name, arguments.atoms().first(size_t(count)), result);
   }
   // "onStatus" of the object; an error no handler took goes to "System".
   bool deliverInfo(const ScriptAtom& info, bool error) {

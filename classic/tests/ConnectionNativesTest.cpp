@@ -149,6 +149,9 @@ class ConnectionNativesTest : public NativesTest {
   std::function<void()> onStatusHook;
 
  public:
+  // For the handlers the tests make: a value's text, an object's field's.
+  std::string shown(const ScriptAtom& atom) { return text(atom); }
+  std::string field(ScriptObject* object, const char* name) { return text(get(object, name)); }
   std::vector<std::string> events;
 };
 
@@ -337,6 +340,77 @@ TEST_F(ConnectionNativesTest, RemotingCallsAndHeadersGoToTheGatewayAndItsAnswers
   ASSERT_TRUE(media.list->receiveCallResponse(1));
   EXPECT_EQ(events, (std::vector<std::string>{"onResult 3"}));
   EXPECT_EQ(*connection->responders(), nullptr);
+}
+
+// A reply's message by its target: a call of the client's method takes the
+// elements of its value as arguments (none for a value that is no object);
+// an error status its responder does not take goes to the client's
+// "onStatus", then to System's.
+TEST_F(ConnectionNativesTest, RemotingRepliesCallTheirTargetsWithTheirArguments) {
+  ScriptObject* self = connectionObject();
+  ASSERT_EQ(run2100(self, 0, {string("http://gateway.example/amf")}), "true");
+  set(self, "onPush", value(native([](ScriptObject*, void* record) {
+        NativeCallInfo* info = call(record);
+        std::string line = "onPush";
+        for (int32_t i = 0; i < info->argc; ++i) line += (i ? "," : " ") + g_test->shown(info->args[i]);
+        g_test->events.push_back(line);
+      })));
+  ScriptObject* system = member(global, "System");
+  ASSERT_NE(system, nullptr);
+  set(system, "onStatus", value(native([](ScriptObject*, void* record) {
+        NativeCallInfo* info = call(record);
+        ScriptObject* event = info->argc > 0 ? objectOfAtom(info->args[0]) : nullptr;
+        if (event) g_test->events.push_back("System " + g_test->field(event, "code"));
+      })));
+  ScriptObject* silent = object();  // a responder without handlers
+  made.push_back(silent);
+
+  auto text = [](std::vector<uint8_t>& out, std::string_view t) {
+    out.push_back(uint8_t(t.size() >> 8));
+    out.push_back(uint8_t(t.size()));
+    out.insert(out.end(), t.begin(), t.end());
+  };
+  const std::vector<uint8_t> one = {0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> pair = {0x0A, 0, 0, 0, 2};  // [1, "two"]
+  pair.insert(pair.end(), one.begin(), one.end());
+  pair.push_back(0x02);
+  text(pair, "two");
+  std::vector<uint8_t> failed = {0x03};  // {code: "Svc.Failed", level: "error"}
+  text(failed, "code");
+  failed.push_back(0x02);
+  text(failed, "Svc.Failed");
+  text(failed, "level");
+  failed.push_back(0x02);
+  text(failed, "error");
+  failed.insert(failed.end(), {0, 0, 0x09});
+
+  const struct {
+    const char* target;
+    std::vector<uint8_t> value;
+    bool clientHearsStatus;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"/onPush", pair, true, {"onPush 1,two"}},
+      {"/onPush", one, true, {"onPush"}},
+      {"/3/onStatus", failed, true, {"Svc.Failed error"}},
+      {"/4/onStatus", failed, false, {"System Svc.Failed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    events.clear();
+    if (!c.clientHearsStatus) set(self, "onStatus", ScriptAtom());
+    run2100(self, 2, {string("svc.watch"), value(silent)});
+    media.list->serviceCallQueues();
+    const uintptr_t token = poster.bodies.size();
+    std::vector<uint8_t> reply = {0, 0, 0, 0, 0, 1};
+    text(reply, c.target);
+    text(reply, "null");
+    reply.insert(reply.end(), {0, 0, 0, uint8_t(c.value.size())});
+    reply.insert(reply.end(), c.value.begin(), c.value.end());
+    ASSERT_TRUE(media.list->deliverCallData(token, reply.data(), int32_t(reply.size())));
+    ASSERT_TRUE(media.list->receiveCallResponse(token));
+    EXPECT_EQ(events, c.events);
+  }
 }
 
 TEST(ScriptResponsePath, NamesTheClientTheResponderOfACallOrNothing) {
