@@ -17,6 +17,7 @@
 
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ConnectionNatives.h"
+#include "classic/paths/TargetPaths.h"
 #include "classic/sharedobjects/TCScriptVariableParser.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/roots/GCRoot.h"
@@ -249,11 +250,13 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     const std::string method(slash == std::string_view::npos ? target : target.substr(slash + 1));
     const std::string_view path =
         slash == std::string_view::npos ? std::string_view() : target.substr(0, slash);
-    ScriptObject* handler = m_object;
-    if (!path.empty()) {
-      const std::string_view idText = path.substr(path.rfind('/') + 1);
-      const int32_t id = player::parseDecimalInt(std::string(idText).c_str());
-      handler = nullptr;
+    ScriptObject* handler = path.empty() ? m_object : resolvePath(path);
+    if (!handler) {
+      // No object there: the path's last part is the id of the answered
+      // call ("/12" answers call 12; a path without '/' answers none).
+      const size_t idStart = path.rfind('/');
+      if (idStart == std::string_view::npos) return delivery;
+      const int32_t id = player::parseDecimalInt(std::string(path.substr(idStart + 1)).c_str());
       for (net::ResponderRecord* record = *connection.responders(); record && id > 0; record = record->next) {
         if (record->callId != id) continue;
         handler = objectOf(static_cast<ClassicResponder*>(record)->responder);
@@ -392,6 +395,12 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   // when it has none.
   bool callHandler(ScriptObject* target, const char* name, const ScriptAtom& argument, ScriptAtom& result) {
     return callObjectHandler(m_natives, target, name, argument, result);
+  }
+  // The object a reply's path names, as a target path from the object;
+  // null when there is none.
+  ScriptObject* resolvePath(std::string_view path) {
+    TargetPaths* paths = m_natives.host().targetPaths();
+    return paths ? paths->resolveTargetPath(m_object, std::string(path).c_str(), 0, nullptr) : nullptr;
   }
   // A remote call of a method: the elements of an object value are its
   // arguments, first element first; any other value gives none.

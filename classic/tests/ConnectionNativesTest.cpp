@@ -21,6 +21,7 @@
 #include "base/tests/ExternalTool.h"
 #include "classic/natives/ConnectionNatives.h"
 #include "classic/natives/NetGroupNatives.h"
+#include "classic/paths/TargetPaths.h"
 #include "classic/tests/ClassicNativesFixture.h"
 #include "net/media/connection/NetGroup.h"
 #include "net/media/connection/tests/PeerGroupFakes.h"
@@ -59,8 +60,11 @@ struct MediaHost final : TestHost, ClassicMediaConnections {
     context.urlAccepted = [](const std::string&) { return true; };
     return context;
   }
+  TargetPaths* targetPaths() override { return paths.get(); }
   std::unique_ptr<net::ConnectionList> list;
   std::unique_ptr<ClassicAmfHost> amf;
+  TargetPathHost pathHost;  // no display list: paths name variables
+  std::unique_ptr<TargetPaths> paths;
 };
 
 class ConnectionNativesTest : public NativesTest {
@@ -71,10 +75,15 @@ class ConnectionNativesTest : public NativesTest {
     media.list = std::make_unique<net::ConnectionList>(closing);
     media.list->setPoster(&poster);
     media.amf = std::make_unique<ClassicAmfHost>(*calls, *objects, globals);
+    ClassicCallSeams seams;
+    seams.state = &state;
+    seams.globals = &globals;
+    media.paths = std::make_unique<TargetPaths>(*calls, seams, media.pathHost);
     g_test = this;
   }
   void TearDown() override {
     for (ScriptObject* made : made) releaseNative(made);
+    media.paths.reset();
     media.list.reset();
     media.amf.reset();
     g_test = nullptr;
@@ -342,10 +351,11 @@ TEST_F(ConnectionNativesTest, RemotingCallsAndHeadersGoToTheGatewayAndItsAnswers
   EXPECT_EQ(*connection->responders(), nullptr);
 }
 
-// A reply's message by its target: a call of the client's method takes the
-// elements of its value as arguments (none for a value that is no object);
-// an error status its responder does not take goes to the client's
-// "onStatus", then to System's.
+// A reply's message by its target: a path names an object from the client,
+// else its last part the answered call (a path without '/' answers none);
+// a call of a method takes the elements of its value as arguments (none
+// for a value that is no object); an error status its responder does not
+// take goes to the client's "onStatus", then to System's.
 TEST_F(ConnectionNativesTest, RemotingRepliesCallTheirTargetsWithTheirArguments) {
   ScriptObject* self = connectionObject();
   ASSERT_EQ(run2100(self, 0, {string("http://gateway.example/amf")}), "true");
@@ -364,6 +374,12 @@ TEST_F(ConnectionNativesTest, RemotingRepliesCallTheirTargetsWithTheirArguments)
       })));
   ScriptObject* silent = object();  // a responder without handlers
   made.push_back(silent);
+  ScriptObject* watcher = object();
+  set(self, "watcher", value(watcher));
+  set(watcher, "onResult", value(native([](ScriptObject*, void* record) {
+        NativeCallInfo* info = call(record);
+        g_test->events.push_back("watcher " + g_test->shown(info->argc > 0 ? info->args[0] : ScriptAtom{}));
+      })));
 
   auto text = [](std::vector<uint8_t>& out, std::string_view t) {
     out.push_back(uint8_t(t.size() >> 8));
@@ -392,8 +408,10 @@ TEST_F(ConnectionNativesTest, RemotingRepliesCallTheirTargetsWithTheirArguments)
   } cases[] = {
       {"/onPush", pair, true, {"onPush 1,two"}},
       {"/onPush", one, true, {"onPush"}},
-      {"/3/onStatus", failed, true, {"Svc.Failed error"}},
-      {"/4/onStatus", failed, false, {"System Svc.Failed"}},
+      {"watcher/onResult", one, true, {"watcher 1"}},
+      {"3/onStatus", failed, true, {}},
+      {"/5/onStatus", failed, true, {"Svc.Failed error"}},
+      {"/6/onStatus", failed, false, {"System Svc.Failed"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
