@@ -211,6 +211,35 @@ TEST_F(LocalConnectionNativesTest, AMessageReachesTheOtherPlayerWithItsArguments
   EXPECT_EQ(statuses, (std::vector<std::string>{"status", "status", "status"}));
 }
 
+// An https receiver asks a sender that is not https through
+// "allowInsecureDomain" and, without that handler, refuses it even from its
+// own host; an https sender of its host needs no handler.
+TEST_F(LocalConnectionNativesTest, AnHttpsReceiverRefusesAnInsecureSenderUnlessItsHandlerAllows) {
+  ScriptObject* receiver = connection(0, contexts->make("https://www.site.com/a.swf"));
+  ASSERT_TRUE(connect(0, receiver, "chat"));
+  const struct {
+    const char* senderUrl;
+    bool insecureHandler;
+    std::vector<std::string> greetings;
+  } cases[] = {
+      {"http://www.site.com/b.swf", false, {}},
+      {"https://www.site.com/b.swf", false, {"hello"}},
+      {"http://www.site.com/b.swf", true, {"hello"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.senderUrl) + (c.insecureHandler ? " with the handler" : ""));
+    greetings.clear();
+    asked.clear();
+    set(receiver, "allowInsecureDomain", c.insecureHandler ? value(native(&allowAll)) : ScriptAtom());
+    ScriptObject* sender = connection(1, contexts->make(c.senderUrl));
+    ASSERT_TRUE(send(1, sender, "chat", "greet", {string("hello")}));
+    exchange(1);
+    EXPECT_EQ(greetings, c.greetings);
+    EXPECT_EQ(asked,
+              c.insecureHandler ? std::vector<std::string>{"www.site.com"} : std::vector<std::string>{});
+  }
+}
+
 TEST_F(LocalConnectionNativesTest, SendRefusesReservedMethodsLongMessagesAndReportsUnknownTargets) {
   player::SecurityContext* www = contexts->make("http://www.site.com/a.swf");
   ScriptObject* sender = connection(1, www);
