@@ -161,6 +161,9 @@ class ConnectionNativesTest : public NativesTest {
   // For the handlers the tests make: a value's text, an object's field's.
   std::string shown(const ScriptAtom& atom) { return text(atom); }
   std::string field(ScriptObject* object, const char* name) { return text(get(object, name)); }
+  // The connection a handler closes, and its close.
+  ScriptObject* closedByHandler = nullptr;
+  void closeFromHandler() { run2100(closedByHandler, 1, {}); }
   std::vector<std::string> events;
 };
 
@@ -355,7 +358,8 @@ TEST_F(ConnectionNativesTest, RemotingCallsAndHeadersGoToTheGatewayAndItsAnswers
 // else its last part the answered call (a path without '/' answers none);
 // a call of a method takes the elements of its value as arguments (none
 // for a value that is no object); an error status its responder does not
-// take goes to the client's "onStatus", then to System's.
+// take goes to the client's "onStatus", then to System's; the answered
+// packet goes.
 TEST_F(ConnectionNativesTest, RemotingRepliesCallTheirTargetsWithTheirArguments) {
   ScriptObject* self = connectionObject();
   ASSERT_EQ(run2100(self, 0, {string("http://gateway.example/amf")}), "true");
@@ -428,7 +432,38 @@ TEST_F(ConnectionNativesTest, RemotingRepliesCallTheirTargetsWithTheirArguments)
     ASSERT_TRUE(media.list->deliverCallData(token, reply.data(), int32_t(reply.size())));
     ASSERT_TRUE(media.list->receiveCallResponse(token));
     EXPECT_EQ(events, c.events);
+    EXPECT_EQ(media.list->front()->packetCount(), 1u) << "the answered packet went; the head stays";
   }
+}
+
+// A reply's handler that closes the connection: the packet being read is
+// not destroyed under its parse (the closed connection has let its object
+// go, so the rest of the reply reaches nobody) and goes once it is read.
+TEST_F(ConnectionNativesTest, AConnectionClosedByAReplysHandlerEndsThatReplyFirst) {
+  ScriptObject* self = connectionObject();
+  closedByHandler = self;
+  ASSERT_EQ(run2100(self, 0, {string("http://gateway.example/amf")}), "true");
+  set(self, "onPush", value(native([](ScriptObject*, void*) {
+        g_test->events.push_back("onPush");
+        g_test->closeFromHandler();
+      })));
+  run2100(self, 2, {string("svc.watch"), nullAtom()});
+  media.list->serviceCallQueues();
+  net::NetConnection* connection = media.list->front();
+  std::vector<uint8_t> reply = {0, 0, 0, 0, 0, 2};
+  for (int i = 0; i < 2; ++i) {
+    for (const std::string text : {"/onPush", "null"}) {
+      reply.push_back(0);
+      reply.push_back(uint8_t(text.size()));
+      reply.insert(reply.end(), text.begin(), text.end());
+    }
+    reply.insert(reply.end(), {0, 0, 0, 1, 0x05});  // null
+  }
+  const uintptr_t token = poster.bodies.size();
+  ASSERT_TRUE(media.list->deliverCallData(token, reply.data(), int32_t(reply.size())));
+  ASSERT_TRUE(media.list->receiveCallResponse(token));
+  EXPECT_EQ(events, (std::vector<std::string>{"onPush", "NetConnection.Connect.Closed status"}));
+  EXPECT_EQ(connection->packetCount(), 0u);
 }
 
 TEST(ScriptResponsePath, NamesTheClientTheResponderOfACallOrNothing) {

@@ -378,6 +378,9 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // token; false when no packet of this connection has it.
   bool appendCallData(uintptr_t token, const uint8_t* bytes, int32_t count);
   bool finishCall(uintptr_t token);
+  // The request of the token ended without a reply (the player reports
+  // why): its packet lets it go.
+  void dropCall(uintptr_t token);
   // Whether a packet of this connection waits on the request of the token.
   bool hasCallToken(uintptr_t token) const { return packetOfToken(token) != nullptr; }
   // The request of the token was refused across domains: the bound
@@ -478,6 +481,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   bool m_serverless = false;
   PendingCalls m_pendingCalls;
   std::vector<std::unique_ptr<FAPPacket>> m_packets;  // newest first
+  FAPPacket* m_readingPacket = nullptr;               // its reply is being parsed
   RankedSection m_codeLock{kRankPostedCodes};
   std::vector<std::string> m_postedCodes;  // under m_codeLock
   bool m_inStatusCallback = false;
@@ -525,6 +529,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   StatusTarget* statusTargetOfStream(uint32_t streamId);
   void freeStatusQueue();
   void sendPacket(FAPPacket& packet, RemotingPoster* poster, bool makeSuccessor);
+  void endRequest(FAPPacket& packet);
   void removePacket(FAPPacket* packet);
   FAPPacket* packetOfToken(uintptr_t token) const;
 };

@@ -270,12 +270,13 @@ TEST(ConnectionListTest, RemotingCallsGoOutOncePerFrameAndTheirRepliesComeBack) 
   EXPECT_TRUE(list.receiveCallResponse(1));
   EXPECT_EQ(object.events, (std::vector<std::string>{"remoting /1/onResult=3"}));
   EXPECT_EQ(*connection.responders(), nullptr);
+  EXPECT_EQ(connection.packetCount(), 1u) << "the answered packet went with its request";
 
   // A refused post makes no new head packet; its calls are gone with it.
   connection.call("svc.log", nullptr, nullptr, arguments);
   poster.refuse = true;
   list.serviceCallQueues();
-  EXPECT_EQ(connection.packetCount(), 2u);
+  EXPECT_EQ(connection.packetCount(), 1u);
   EXPECT_EQ(connection.headPacket()->inFlight(), 0);
   poster.refuse = false;
   list.serviceCallQueues();
@@ -294,6 +295,27 @@ TEST(ConnectionListTest, RemotingCallsGoOutOncePerFrameAndTheirRepliesComeBack) 
   EXPECT_TRUE(list.receiveCallResponse(2));
   EXPECT_EQ(connection.packetCount(), 0u);
   EXPECT_FALSE(connection.httpRemoting());
+}
+
+// A request that ends without a reply (the player reports its failure)
+// lets its packet go: the connection keeps only the head.
+TEST(ConnectionListTest, ARequestEndedWithoutAReplyLetsItsPacketGo) {
+  ClosingTransportList closing;
+  ScriptObject object;
+  ConnectionList list(closing);
+  Poster poster;
+  list.setPoster(&poster);
+  ASSERT_TRUE(
+      list.connect(object, urlRequest("gateway.php"), movieContext("http://media.example/movies/clip.swf")));
+  NetConnection& connection = *list.front();
+  connection.call("svc.log", nullptr, nullptr, [](TCBuffer& out) { write(out, number(2)); });
+  list.serviceCallQueues();
+  ASSERT_EQ(poster.bodies.size(), 1u);
+  ASSERT_EQ(connection.packetCount(), 2u);
+  connection.dropCall(1);
+  EXPECT_EQ(connection.packetCount(), 1u);
+  EXPECT_FALSE(connection.hasCallToken(1));
+  EXPECT_FALSE(list.receiveCallResponse(1)) << "no packet waits on it any more";
 }
 
 TEST(ConnectionListTest, AClassicConnectReachesNginxCreatesAStreamAndHearsTheDrop) {
