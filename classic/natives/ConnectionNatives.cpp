@@ -231,6 +231,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     Pin pin(*this);
     return m_scriptSide->makeIncomingPeerStream();
   }
+  bool scriptsAborted() override { return m_natives.calls().scriptsAborted(); }
   // A remoting reply's value: "PATH/method" goes to the responder whose
   // call id ends the path, a bare method to the object itself; an error
   // that no handler took goes on to "onStatus" (the object's, then

@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
@@ -144,6 +145,24 @@ class ConnectionNativesTest : public NativesTest {
     if (result.kind() == kAtomNull) return "null";
     if (result.kind() == kAtomFalse) return result.booleanValue() ? "true" : "false";
     return text(result);
+  }
+  // A gateway's reply of version 0 without headers: each message's
+  // target, the response "null" and its AMF0 value.
+  static std::vector<uint8_t> gatewayReply(
+      const std::vector<std::pair<std::string, std::vector<uint8_t>>>& messages) {
+    std::vector<uint8_t> reply = {0, 0, 0, 0, 0, uint8_t(messages.size())};
+    auto counted = [&](const std::string& text) {
+      reply.push_back(uint8_t(text.size() >> 8));
+      reply.push_back(uint8_t(text.size()));
+      reply.insert(reply.end(), text.begin(), text.end());
+    };
+    for (const auto& [target, value] : messages) {
+      counted(target);
+      counted("null");
+      reply.insert(reply.end(), {0, 0, uint8_t(value.size() >> 8), uint8_t(value.size())});
+      reply.insert(reply.end(), value.begin(), value.end());
+    }
+    return reply;
   }
   ScriptAtom nullAtom() {
     ScriptAtom atom;
@@ -424,11 +443,7 @@ TEST_F(ConnectionNativesTest, RemotingRepliesCallTheirTargetsWithTheirArguments)
     run2100(self, 2, {string("svc.watch"), value(silent)});
     media.list->serviceCallQueues();
     const uintptr_t token = poster.bodies.size();
-    std::vector<uint8_t> reply = {0, 0, 0, 0, 0, 1};
-    text(reply, c.target);
-    text(reply, "null");
-    reply.insert(reply.end(), {0, 0, 0, uint8_t(c.value.size())});
-    reply.insert(reply.end(), c.value.begin(), c.value.end());
+    const std::vector<uint8_t> reply = gatewayReply({{c.target, c.value}});
     ASSERT_TRUE(media.list->deliverCallData(token, reply.data(), int32_t(reply.size())));
     ASSERT_TRUE(media.list->receiveCallResponse(token));
     EXPECT_EQ(events, c.events);
@@ -450,20 +465,28 @@ TEST_F(ConnectionNativesTest, AConnectionClosedByAReplysHandlerEndsThatReplyFirs
   run2100(self, 2, {string("svc.watch"), nullAtom()});
   media.list->serviceCallQueues();
   net::NetConnection* connection = media.list->front();
-  std::vector<uint8_t> reply = {0, 0, 0, 0, 0, 2};
-  for (int i = 0; i < 2; ++i) {
-    for (const std::string text : {"/onPush", "null"}) {
-      reply.push_back(0);
-      reply.push_back(uint8_t(text.size()));
-      reply.insert(reply.end(), text.begin(), text.end());
-    }
-    reply.insert(reply.end(), {0, 0, 0, 1, 0x05});  // null
-  }
+  const std::vector<uint8_t> reply = gatewayReply({{"/onPush", {0x05}}, {"/onPush", {0x05}}});
   const uintptr_t token = poster.bodies.size();
   ASSERT_TRUE(media.list->deliverCallData(token, reply.data(), int32_t(reply.size())));
   ASSERT_TRUE(media.list->receiveCallResponse(token));
   EXPECT_EQ(events, (std::vector<std::string>{"onPush", "NetConnection.Connect.Closed status"}));
   EXPECT_EQ(connection->packetCount(), 0u);
+}
+
+// Once the player has aborted its scripts a reply is not read: nothing is
+// delivered and the responder stays.
+TEST_F(ConnectionNativesTest, AReplyAfterTheScriptsWereAbortedIsNotRead) {
+  ScriptObject* self = connectionObject();
+  ASSERT_EQ(run2100(self, 0, {string("http://gateway.example/amf")}), "true");
+  run2100(self, 2, {string("svc.add"), value(recordingResponder())});
+  media.list->serviceCallQueues();
+  net::NetConnection* connection = media.list->front();
+  const std::vector<uint8_t> reply = gatewayReply({{"/1/onResult", {0x05}}});
+  calls->abortScripts();
+  ASSERT_TRUE(media.list->deliverCallData(1, reply.data(), int32_t(reply.size())));
+  ASSERT_TRUE(media.list->receiveCallResponse(1));
+  EXPECT_TRUE(events.empty());
+  EXPECT_NE(*connection->responders(), nullptr);
 }
 
 TEST(ScriptResponsePath, NamesTheClientTheResponderOfACallOrNothing) {

@@ -126,6 +126,8 @@ class ConnectionScriptObject {
                                     std::string_view /*target*/) {
     return false;
   }
+  // The player has aborted its scripts: replies are not read.
+  virtual bool scriptsAborted() { return false; }
   // A header or message value of a remoting reply, decoded and delivered
   // to its handler (FAPPacket's client). Without a script world that reads
   // replies, nothing is decoded and the reply stops there.
@@ -390,6 +392,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
 
   // --- RemotingClient ---
   uint16_t packetVersion() override { return uint16_t(outgoingAmfVersion()); }
+  bool scriptsAborted() override { return m_scriptObject && m_scriptObject->scriptsAborted(); }
   Delivery deliver(std::string_view target, const uint8_t* data, int32_t length, bool isMessage,
                    bool mustUnderstand) override;
   void reportStatus(std::string_view level, std::string_view code, std::string_view description,
