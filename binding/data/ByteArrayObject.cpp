@@ -5,12 +5,14 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
+#include "binding/core/PlayerToplevel.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/values/ArrayIndexName.h"
 #include "vm/core/values/AtomConversions.h"
+#include "player/display/CharacterDefinition.h"
 #include "player/core/PlayerParts.h"
 #include "player/core/ScriptRunState.h"
 
@@ -42,6 +44,21 @@ ScriptObject* ByteArrayClass::createInstance(VTable* ivtable, ScriptObject* prot
 ByteArrayObject::ByteArrayObject(VTable* ivtable, ScriptObject* prototype, ByteArrayClass* type)
     : PlayerScriptObject(ivtable, prototype), m_file(type->toplevel(), type->charsetCodePages()) {
   m_file.objectEncoding = type->defaultObjectEncoding();
+  takeLibraryBytes();
+}
+
+void ByteArrayObject::takeLibraryBytes() {
+  // Only a player's top level has movies; a bare core's arrays start empty.
+  auto* top = dynamic_cast<PlayerToplevel*>(toplevel());
+  if (!top) return;
+  // A class bound to another kind of character is not this class's
+  // business: the array then starts empty, as any other.
+  player::CharacterDefinition* linked = top->findInMovies(traits(), -1);
+  if (!linked || linked->kind != player::kBinaryDataCharacter || !linked->data || linked->dataLength <= 0)
+    return;
+  // Copied, not viewed: the movie that defined the bytes may be unloaded
+  // (its bytes freed) while the array lives on.
+  m_file.append(linked->data, uint32_t(linked->dataLength));
 }
 
 ByteArrayObject::~ByteArrayObject() { gc::releaseRCPointer(&m_owner); }

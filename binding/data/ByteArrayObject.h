@@ -112,6 +112,9 @@ class ByteArrayObject : public PlayerScriptObject {
   String* bytesToString();
 
  private:
+  // The bytes of the movie character bound to the instance's class, when
+  // there is one.
+  void takeLibraryBytes();
   // TypeError #2007 naming the parameter when the pointer is null.
   void checkNull(const void* argument, const char* name);
   // Whether the algorithm names the raw form (IOError #2058 for a name

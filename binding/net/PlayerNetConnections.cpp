@@ -103,6 +103,7 @@ bool PlayerNetConnections::reportCallStatus(uintptr_t token, const char* level, 
   net::NetConnection* connection = m_connections.connectionOfToken(token);
   if (m_poster) m_poster->release(token);
   if (!connection) return false;
+  connection->dropCall(token);
   // The connection's URL is the call's "uri".
   connection->reportStatus(level, code, description ? description : "", connection->url());
   return true;

@@ -177,14 +177,19 @@ const ClassicNativeEntry* findClassicNative(uint32_t classId) {
 void unservedNative(ClassicNativeCall*) {}
 
 bool callObjectHandler(ClassicNatives& natives, ScriptObject* target, const char* name,
-                       const ScriptAtom& argument, ScriptAtom& out) {
+                       std::span<const ScriptAtom> arguments, ScriptAtom& out) {
   HeldAtom held, handler;
   ScriptAtom::setObject(held.atom, target, natives.services());
   if (!natives.calls().getVariableNamed(target, name, handler.atom, 0, nullptr)) return false;
   ScriptObject* function = handler.atom.kind() == kAtomObject ? objectOfAtom(handler.atom) : nullptr;
   if (!function) return false;
-  natives.calls().callFunction(function, target, std::span<const ScriptAtom>(&argument, 1), out, false);
+  natives.calls().callFunction(function, target, arguments, out, false);
   return true;
+}
+
+bool callObjectHandler(ClassicNatives& natives, ScriptObject* target, const char* name,
+                       const ScriptAtom& argument, ScriptAtom& out) {
+  return callObjectHandler(natives, target, name, std::span<const ScriptAtom>(&argument, 1), out);
 }
 
 void textRendererNatives(ClassicNativeCall* call) { call->player->host().textRendererCall(*call); }

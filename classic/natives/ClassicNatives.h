@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <thread>
 
 #include "base/Check.h"
@@ -383,8 +384,11 @@ void movieClipNatives(ClassicNativeCall* call);
 void buttonNatives(ClassicNativeCall* call);
 void buttonPropertyAccessor(ScriptObject* function, void* record);
 
-// Calls the target's handler of that name with one argument, its result
-// into out (owned); false when the target has no function of that name.
+// Calls the target's handler of that name with the arguments (or one
+// argument), its result into out (owned); false when the target has no
+// function of that name.
+bool callObjectHandler(ClassicNatives& natives, ScriptObject* target, const char* name,
+                       std::span<const ScriptAtom> arguments, ScriptAtom& out);
 bool callObjectHandler(ClassicNatives& natives, ScriptObject* target, const char* name,
                        const ScriptAtom& argument, ScriptAtom& out);
 

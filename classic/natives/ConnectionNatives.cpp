@@ -17,6 +17,7 @@
 
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ConnectionNatives.h"
+#include "classic/paths/TargetPaths.h"
 #include "classic/sharedobjects/TCScriptVariableParser.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/roots/GCRoot.h"
@@ -38,6 +39,9 @@ enum ConnectionIndex : int32_t {
 };
 
 constexpr int32_t kMaxDecodedValues = 64;
+// The most arguments a remoting reply's call gives its method: a decoded
+// array's "length" is any 32-bit value, and each element takes a slot.
+constexpr int32_t kMaxCallElements = 1 << 16;
 
 std::string connectionText(ClassicCalls& calls, const ScriptAtom& value) {
   player::PlumoString text;
@@ -227,12 +231,13 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     Pin pin(*this);
     return m_scriptSide->makeIncomingPeerStream();
   }
+  bool scriptsAborted() override { return m_natives.calls().scriptsAborted(); }
   // A remoting reply's value: "PATH/method" goes to the responder whose
   // call id ends the path, a bare method to the object itself; an error
   // that no handler took goes on to "onStatus" (the object's, then
   // "System"'s).
   net::RemotingClient::Delivery deliverRemoting(net::NetConnection& connection, std::string_view target,
-                                                const uint8_t* data, int32_t length, bool /*isMessage*/,
+                                                const uint8_t* data, int32_t length, bool isMessage,
                                                 bool) override {
     Pin pin(*this);
     net::RemotingClient::Delivery delivery;
@@ -246,11 +251,13 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     const std::string method(slash == std::string_view::npos ? target : target.substr(slash + 1));
     const std::string_view path =
         slash == std::string_view::npos ? std::string_view() : target.substr(0, slash);
-    ScriptObject* handler = m_object;
-    if (!path.empty()) {
-      const std::string_view idText = path.substr(path.rfind('/') + 1);
-      const int32_t id = player::parseDecimalInt(std::string(idText).c_str());
-      handler = nullptr;
+    ScriptObject* handler = path.empty() ? m_object : resolvePath(path);
+    if (!handler) {
+      // No object there: the path's last part is the id of the answered
+      // call ("/12" answers call 12; a path without '/' answers none).
+      const size_t idStart = path.rfind('/');
+      if (idStart == std::string_view::npos) return delivery;
+      const int32_t id = player::parseDecimalInt(std::string(path.substr(idStart + 1)).c_str());
       for (net::ResponderRecord* record = *connection.responders(); record && id > 0; record = record->next) {
         if (record->callId != id) continue;
         handler = objectOf(static_cast<ClassicResponder*>(record)->responder);
@@ -260,7 +267,9 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
       if (!handler) return delivery;
     }
     HeldAtom result;
-    if (callHandler(handler, method.c_str(), value.atom, result.atom)) {
+    const bool plainCall = isMessage && method != "onResult" && method != "onStatus" && method != "onError";
+    if (plainCall ? callWithElements(handler, method.c_str(), value.atom, result.atom)
+                  : callHandler(handler, method.c_str(), value.atom, result.atom)) {
       delivery.handled = true;
       return delivery;
     }
@@ -387,6 +396,21 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   // when it has none.
   bool callHandler(ScriptObject* target, const char* name, const ScriptAtom& argument, ScriptAtom& result) {
     return callObjectHandler(m_natives, target, name, argument, result);
+  }
+  // The object a reply's path names, as a target path from the object;
+  // null when there is none.
+  ScriptObject* resolvePath(std::string_view path) {
+    TargetPaths* paths = m_natives.host().targetPaths();
+    return paths ? paths->resolveTargetPath(m_object, std::string(path).c_str(), 0, nullptr) : nullptr;
+  }
+  // A remote call of a method: the elements of an object value are its
+  // arguments, first element first; any other value gives none.
+  bool callWithElements(ScriptObject* target, const char* name, const ScriptAtom& value, ScriptAtom& result) {
+    ScriptObject* elements = objectOf(value);
+    const int32_t count = elements ? std::clamp(elements->getLength(), 0, kMaxCallElements) : 0;
+    HeldAtomArray arguments(m_natives.services().gc(), size_t(std::max(count, 1)));
+    for (int32_t i = 0; i < count; ++i) elements->getElement(i, arguments[size_t(i)]);
+    return callObjectHandler(m_natives, target, name, arguments.atoms().first(size_t(count)), result);
   }
   // "onStatus" of the object; an error no handler took goes to "System".
   bool deliverInfo(const ScriptAtom& info, bool error) {

@@ -16,11 +16,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
 #include "classic/natives/ConnectionNatives.h"
 #include "classic/natives/NetGroupNatives.h"
+#include "classic/paths/TargetPaths.h"
 #include "classic/tests/ClassicNativesFixture.h"
 #include "net/media/connection/NetGroup.h"
 #include "net/media/connection/tests/PeerGroupFakes.h"
@@ -59,8 +61,11 @@ struct MediaHost final : TestHost, ClassicMediaConnections {
     context.urlAccepted = [](const std::string&) { return true; };
     return context;
   }
+  TargetPaths* targetPaths() override { return paths.get(); }
   std::unique_ptr<net::ConnectionList> list;
   std::unique_ptr<ClassicAmfHost> amf;
+  TargetPathHost pathHost;  // no display list: paths name variables
+  std::unique_ptr<TargetPaths> paths;
 };
 
 class ConnectionNativesTest : public NativesTest {
@@ -71,10 +76,15 @@ class ConnectionNativesTest : public NativesTest {
     media.list = std::make_unique<net::ConnectionList>(closing);
     media.list->setPoster(&poster);
     media.amf = std::make_unique<ClassicAmfHost>(*calls, *objects, globals);
+    ClassicCallSeams seams;
+    seams.state = &state;
+    seams.globals = &globals;
+    media.paths = std::make_unique<TargetPaths>(*calls, seams, media.pathHost);
     g_test = this;
   }
   void TearDown() override {
     for (ScriptObject* made : made) releaseNative(made);
+    media.paths.reset();
     media.list.reset();
     media.amf.reset();
     g_test = nullptr;
@@ -136,6 +146,24 @@ class ConnectionNativesTest : public NativesTest {
     if (result.kind() == kAtomFalse) return result.booleanValue() ? "true" : "false";
     return text(result);
   }
+  // A gateway's reply of version 0 without headers: each message's
+  // target, the response "null" and its AMF0 value.
+  static std::vector<uint8_t> gatewayReply(
+      const std::vector<std::pair<std::string, std::vector<uint8_t>>>& messages) {
+    std::vector<uint8_t> reply = {0, 0, 0, 0, 0, uint8_t(messages.size())};
+    auto counted = [&](const std::string& text) {
+      reply.push_back(uint8_t(text.size() >> 8));
+      reply.push_back(uint8_t(text.size()));
+      reply.insert(reply.end(), text.begin(), text.end());
+    };
+    for (const auto& [target, value] : messages) {
+      counted(target);
+      counted("null");
+      reply.insert(reply.end(), {0, 0, uint8_t(value.size() >> 8), uint8_t(value.size())});
+      reply.insert(reply.end(), value.begin(), value.end());
+    }
+    return reply;
+  }
   ScriptAtom nullAtom() {
     ScriptAtom atom;
     ScriptAtom::setNull(atom);
@@ -149,6 +177,12 @@ class ConnectionNativesTest : public NativesTest {
   std::function<void()> onStatusHook;
 
  public:
+  // For the handlers the tests make: a value's text, an object's field's.
+  std::string shown(const ScriptAtom& atom) { return text(atom); }
+  std::string field(ScriptObject* object, const char* name) { return text(get(object, name)); }
+  // The connection a handler closes, and its close.
+  ScriptObject* closedByHandler = nullptr;
+  void closeFromHandler() { run2100(closedByHandler, 1, {}); }
   std::vector<std::string> events;
 };
 
@@ -337,6 +371,122 @@ TEST_F(ConnectionNativesTest, RemotingCallsAndHeadersGoToTheGatewayAndItsAnswers
   ASSERT_TRUE(media.list->receiveCallResponse(1));
   EXPECT_EQ(events, (std::vector<std::string>{"onResult 3"}));
   EXPECT_EQ(*connection->responders(), nullptr);
+}
+
+// A reply's message by its target: a path names an object from the client,
+// else its last part the answered call (a path without '/' answers none);
+// a call of a method takes the elements of its value as arguments (none
+// for a value that is no object); an error status its responder does not
+// take goes to the client's "onStatus", then to System's; the answered
+// packet goes.
+TEST_F(ConnectionNativesTest, RemotingRepliesCallTheirTargetsWithTheirArguments) {
+  ScriptObject* self = connectionObject();
+  ASSERT_EQ(run2100(self, 0, {string("http://gateway.example/amf")}), "true");
+  set(self, "onPush", value(native([](ScriptObject*, void* record) {
+        NativeCallInfo* info = call(record);
+        std::string line = "onPush";
+        for (int32_t i = 0; i < info->argc; ++i) line += (i ? "," : " ") + g_test->shown(info->args[i]);
+        g_test->events.push_back(line);
+      })));
+  ScriptObject* system = member(global, "System");
+  ASSERT_NE(system, nullptr);
+  set(system, "onStatus", value(native([](ScriptObject*, void* record) {
+        NativeCallInfo* info = call(record);
+        ScriptObject* event = info->argc > 0 ? objectOfAtom(info->args[0]) : nullptr;
+        if (event) g_test->events.push_back("System " + g_test->field(event, "code"));
+      })));
+  ScriptObject* silent = object();  // a responder without handlers
+  made.push_back(silent);
+  ScriptObject* watcher = object();
+  set(self, "watcher", value(watcher));
+  set(watcher, "onResult", value(native([](ScriptObject*, void* record) {
+        NativeCallInfo* info = call(record);
+        g_test->events.push_back("watcher " + g_test->shown(info->argc > 0 ? info->args[0] : ScriptAtom{}));
+      })));
+
+  auto text = [](std::vector<uint8_t>& out, std::string_view t) {
+    out.push_back(uint8_t(t.size() >> 8));
+    out.push_back(uint8_t(t.size()));
+    out.insert(out.end(), t.begin(), t.end());
+  };
+  const std::vector<uint8_t> one = {0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> pair = {0x0A, 0, 0, 0, 2};  // [1, "two"]
+  pair.insert(pair.end(), one.begin(), one.end());
+  pair.push_back(0x02);
+  text(pair, "two");
+  std::vector<uint8_t> failed = {0x03};  // {code: "Svc.Failed", level: "error"}
+  text(failed, "code");
+  failed.push_back(0x02);
+  text(failed, "Svc.Failed");
+  text(failed, "level");
+  failed.push_back(0x02);
+  text(failed, "error");
+  failed.insert(failed.end(), {0, 0, 0x09});
+
+  const struct {
+    const char* target;
+    std::vector<uint8_t> value;
+    bool clientHearsStatus;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"/onPush", pair, true, {"onPush 1,two"}},
+      {"/onPush", one, true, {"onPush"}},
+      {"watcher/onResult", one, true, {"watcher 1"}},
+      {"3/onStatus", failed, true, {}},
+      {"/5/onStatus", failed, true, {"Svc.Failed error"}},
+      {"/6/onStatus", failed, false, {"System Svc.Failed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    events.clear();
+    if (!c.clientHearsStatus) set(self, "onStatus", ScriptAtom());
+    run2100(self, 2, {string("svc.watch"), value(silent)});
+    media.list->serviceCallQueues();
+    const uintptr_t token = poster.bodies.size();
+    const std::vector<uint8_t> reply = gatewayReply({{c.target, c.value}});
+    ASSERT_TRUE(media.list->deliverCallData(token, reply.data(), int32_t(reply.size())));
+    ASSERT_TRUE(media.list->receiveCallResponse(token));
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(media.list->front()->packetCount(), 1u) << "the answered packet went; the head stays";
+  }
+}
+
+// A reply's handler that closes the connection: the packet being read is
+// not destroyed under its parse (the closed connection has let its object
+// go, so the rest of the reply reaches nobody) and goes once it is read.
+TEST_F(ConnectionNativesTest, AConnectionClosedByAReplysHandlerEndsThatReplyFirst) {
+  ScriptObject* self = connectionObject();
+  closedByHandler = self;
+  ASSERT_EQ(run2100(self, 0, {string("http://gateway.example/amf")}), "true");
+  set(self, "onPush", value(native([](ScriptObject*, void*) {
+        g_test->events.push_back("onPush");
+        g_test->closeFromHandler();
+      })));
+  run2100(self, 2, {string("svc.watch"), nullAtom()});
+  media.list->serviceCallQueues();
+  net::NetConnection* connection = media.list->front();
+  const std::vector<uint8_t> reply = gatewayReply({{"/onPush", {0x05}}, {"/onPush", {0x05}}});
+  const uintptr_t token = poster.bodies.size();
+  ASSERT_TRUE(media.list->deliverCallData(token, reply.data(), int32_t(reply.size())));
+  ASSERT_TRUE(media.list->receiveCallResponse(token));
+  EXPECT_EQ(events, (std::vector<std::string>{"onPush", "NetConnection.Connect.Closed status"}));
+  EXPECT_EQ(connection->packetCount(), 0u);
+}
+
+// Once the player has aborted its scripts a reply is not read: nothing is
+// delivered and the responder stays.
+TEST_F(ConnectionNativesTest, AReplyAfterTheScriptsWereAbortedIsNotRead) {
+  ScriptObject* self = connectionObject();
+  ASSERT_EQ(run2100(self, 0, {string("http://gateway.example/amf")}), "true");
+  run2100(self, 2, {string("svc.add"), value(recordingResponder())});
+  media.list->serviceCallQueues();
+  net::NetConnection* connection = media.list->front();
+  const std::vector<uint8_t> reply = gatewayReply({{"/1/onResult", {0x05}}});
+  calls->abortScripts();
+  ASSERT_TRUE(media.list->deliverCallData(1, reply.data(), int32_t(reply.size())));
+  ASSERT_TRUE(media.list->receiveCallResponse(1));
+  EXPECT_TRUE(events.empty());
+  EXPECT_NE(*connection->responders(), nullptr);
 }
 
 TEST(ScriptResponsePath, NamesTheClientTheResponderOfACallOrNothing) {

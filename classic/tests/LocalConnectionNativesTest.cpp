@@ -5,6 +5,7 @@
 // per-user switch.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,25 @@ class LocalConnectionNativesTest : public NativesTest {
     return names;
   }
 
+  // AMF0 values of a message: a short string, a Boolean, a number from the
+  // leading bytes of its double; and their concatenation.
+  static std::vector<uint8_t> amfText(const std::string& s) {
+    std::vector<uint8_t> v = {0x02, 0, uint8_t(s.size())};
+    v.insert(v.end(), s.begin(), s.end());
+    return v;
+  }
+  static std::vector<uint8_t> amfFlag(bool b) { return {0x01, uint8_t(b ? 1 : 0)}; }
+  static std::vector<uint8_t> amfNumber(std::vector<uint8_t> bits) {
+    bits.insert(bits.begin(), 0x00);
+    bits.resize(9, 0);
+    return bits;
+  }
+  static std::vector<uint8_t> amf0(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  }
+
   static void recordStatus(ScriptObject*, void* record) {
     auto* c = call(record);
     ScriptObject* info = c->argc > 0 ? objectOfAtom(c->args[0]) : nullptr;
@@ -211,6 +231,63 @@ TEST_F(LocalConnectionNativesTest, AMessageReachesTheOtherPlayerWithItsArguments
   EXPECT_EQ(statuses, (std::vector<std::string>{"status", "status", "status"}));
 }
 
+// An https receiver asks a sender that is not https through
+// "allowInsecureDomain" and, without that handler, refuses it even from its
+// own host; an https sender of its host needs no handler.
+TEST_F(LocalConnectionNativesTest, AnHttpsReceiverRefusesAnInsecureSenderUnlessItsHandlerAllows) {
+  ScriptObject* receiver = connection(0, contexts->make("https://www.site.com/a.swf"));
+  ASSERT_TRUE(connect(0, receiver, "chat"));
+  const struct {
+    const char* senderUrl;
+    bool insecureHandler;
+    std::vector<std::string> greetings;
+  } cases[] = {
+      {"http://www.site.com/b.swf", false, {}},
+      {"https://www.site.com/b.swf", false, {"hello"}},
+      {"http://www.site.com/b.swf", true, {"hello"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.senderUrl) + (c.insecureHandler ? " with the handler" : ""));
+    greetings.clear();
+    asked.clear();
+    set(receiver, "allowInsecureDomain", c.insecureHandler ? value(native(&allowAll)) : ScriptAtom());
+    ScriptObject* sender = connection(1, contexts->make(c.senderUrl));
+    ASSERT_TRUE(send(1, sender, "chat", "greet", {string("hello")}));
+    exchange(1);
+    EXPECT_EQ(greetings, c.greetings);
+    EXPECT_EQ(asked,
+              c.insecureHandler ? std::vector<std::string>{"www.site.com"} : std::vector<std::string>{});
+  }
+}
+
+// A local file's message to a remote receiver is refused even when the
+// receiver's allowDomain allows it, and the poll reports the sandbox
+// violation with the sender's path and the receiver's host. No registry
+// lookup of a local-file sender finds a remote receiver, so the message is
+// written into the area as another player could write it.
+TEST_F(LocalConnectionNativesTest, ALocalFilesMessageToARemoteReceiverIsAViolation) {
+  ScriptObject* receiver = connection(0, contexts->make("http://www.site.com/a.swf"));
+  ASSERT_TRUE(connect(0, receiver, "chat"));
+  set(receiver, "allowDomain", value(native(&allowAll)));
+  const std::vector<uint8_t> message = amf0({amfText("site.com:chat"), amfText("localhost"), amfFlag(true),
+                                             amfFlag(false), amfNumber({0x3F, 0xF0}), amfNumber({0x40, 0x24}),
+                                             amfText("/movies/local.swf"), amfText("greet"), amfText("x")});
+  net::LocalConnectionManager* m = local.manager(false, false);
+  ASSERT_EQ(m->lock(), 1);
+  ASSERT_EQ(m->postMessage(message, 10, 3, net::kLocalSandboxRemote), 1);
+  m->unlock();
+  poll(0);
+  EXPECT_TRUE(greetings.empty());
+  EXPECT_EQ(asked, std::vector<std::string>{"localhost"});
+  const std::vector<net::LocalConnectionViolation>& violations = local.sides[0].host.violations;
+  ASSERT_EQ(violations.size(), 1u);
+  EXPECT_EQ(violations[0].localUrl, "/movies/local.swf");
+  EXPECT_EQ(violations[0].remoteName, "www.site.com");
+  EXPECT_FALSE(violations[0].localIsReceiver);
+  EXPECT_EQ(violations[0].localVersion, 10);
+  EXPECT_EQ(violations[0].remoteVersion, 10);
+}
+
 TEST_F(LocalConnectionNativesTest, SendRefusesReservedMethodsLongMessagesAndReportsUnknownTargets) {
   player::SecurityContext* www = contexts->make("http://www.site.com/a.swf");
   ScriptObject* sender = connection(1, www);
@@ -247,21 +324,9 @@ TEST_F(LocalConnectionNativesTest, TheMessagesHeadFollowsTheReceiversKind) {
   const std::vector<uint8_t> message(bytes.begin(), bytes.end());
   m->unlock();
   // Target, domain, exact, https, sandbox 1, version 9, the path, method, 7.
-  auto text = [](const std::string& s) {
-    std::vector<uint8_t> v = {0x02, 0, uint8_t(s.size())};
-    v.insert(v.end(), s.begin(), s.end());
-    return v;
-  };
-  auto num = [](std::vector<uint8_t> bits) {
-    bits.insert(bits.begin(), 0x00);
-    bits.resize(9, 0);
-    return bits;
-  };
-  std::vector<uint8_t> expected;
-  for (const auto& part :
-       {text("_k"), text("localhost"), std::vector<uint8_t>{0x01, 1}, std::vector<uint8_t>{0x01, 0},
-        num({0x3F, 0xF0}), num({0x40, 0x22}), text("/movies/local.swf"), text("greet"), num({0x40, 0x1C})})
-    expected.insert(expected.end(), part.begin(), part.end());
+  const std::vector<uint8_t> expected = amf0(
+      {amfText("_k"), amfText("localhost"), amfFlag(true), amfFlag(false), amfNumber({0x3F, 0xF0}),
+       amfNumber({0x40, 0x22}), amfText("/movies/local.swf"), amfText("greet"), amfNumber({0x40, 0x1C})});
   EXPECT_EQ(message, expected);
   poll(0);
   EXPECT_EQ(greetings, std::vector<std::string>{"7"});

@@ -10,6 +10,8 @@
 
 #include "binding/data/ByteArray.h"
 #include "binding/data/ByteArrayObject.h"
+#include "binding/core/SymbolClassTable.h"
+#include "player/display/CharacterDefinition.h"
 #include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 
@@ -69,6 +71,35 @@ TEST_F(DataErrorsTest, ThePlayersByteArrayIsTheNativeOne) {
     EXPECT_EQ(made->readUnsignedShort(), 0x1234u);
     EXPECT_EQ(error([&] { made->readInt(); }).substr(0, 13), "EOFError 2030");
   });
+}
+
+// A class bound to a movie's binary data starts with the character's bytes,
+// at position 0; writing changes the array's copy, never the movie's bytes.
+TEST_F(DataErrorsTest, AClassBoundToBinaryDataStartsWithItsBytes) {
+  uint8_t bytes[] = {'d', 'a', 't', 'a'};
+  player::CharacterDefinition* binary = player::CharacterDefinition::create();
+  binary->init(nullptr, 9, player::kBinaryDataCharacter, 87);
+  binary->data = bytes;
+  binary->dataLength = int32_t(sizeof bytes);
+  run([&] {
+    auto* movie = reinterpret_cast<player::ScriptPlayer*>(&movieStandIn);
+    ClassClosure* byteArray = top->getClassById(abc::player::cls::ByteArray);
+    top->addMovie(movie);
+    top->newSymbolClassTable(movie)->bind(binary, byteArray);
+    auto* bound = dynamic_cast<ByteArrayObject*>(top->constructWithSignature(byteArray));
+    ASSERT_NE(bound, nullptr);
+    ByteArrayFile& file = bound->file();
+    ASSERT_EQ(file.length(), 4u);
+    EXPECT_EQ(file.position, 0u);
+    EXPECT_EQ(std::string(file.data(), file.data() + file.length()), "data");
+    file.write("D", 1);
+    EXPECT_EQ(bytes[0], 'd') << "the movie's bytes are never written";
+    top->symbolClassTable(movie)->unbind(binary);
+    EXPECT_EQ(dynamic_cast<ByteArrayObject*>(top->constructWithSignature(byteArray))->file().length(), 0u)
+        << "an unbound class starts empty";
+    top->removeMovie(movie);
+  });
+  player::CharacterDefinition::destroy(binary, nullptr);
 }
 
 }  // namespace

@@ -126,6 +126,8 @@ class ConnectionScriptObject {
                                     std::string_view /*target*/) {
     return false;
   }
+  // The player has aborted its scripts: replies are not read.
+  virtual bool scriptsAborted() { return false; }
   // A header or message value of a remoting reply, decoded and delivered
   // to its handler (FAPPacket's client). Without a script world that reads
   // replies, nothing is decoded and the reply stops there.
@@ -378,6 +380,9 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // token; false when no packet of this connection has it.
   bool appendCallData(uintptr_t token, const uint8_t* bytes, int32_t count);
   bool finishCall(uintptr_t token);
+  // The request of the token ended without a reply (the player reports
+  // why): its packet lets it go.
+  void dropCall(uintptr_t token);
   // Whether a packet of this connection waits on the request of the token.
   bool hasCallToken(uintptr_t token) const { return packetOfToken(token) != nullptr; }
   // The request of the token was refused across domains: the bound
@@ -387,6 +392,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
 
   // --- RemotingClient ---
   uint16_t packetVersion() override { return uint16_t(outgoingAmfVersion()); }
+  bool scriptsAborted() override { return m_scriptObject && m_scriptObject->scriptsAborted(); }
   Delivery deliver(std::string_view target, const uint8_t* data, int32_t length, bool isMessage,
                    bool mustUnderstand) override;
   void reportStatus(std::string_view level, std::string_view code, std::string_view description,
@@ -478,6 +484,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   bool m_serverless = false;
   PendingCalls m_pendingCalls;
   std::vector<std::unique_ptr<FAPPacket>> m_packets;  // newest first
+  FAPPacket* m_readingPacket = nullptr;               // its reply is being parsed
   RankedSection m_codeLock{kRankPostedCodes};
   std::vector<std::string> m_postedCodes;  // under m_codeLock
   bool m_inStatusCallback = false;
@@ -525,6 +532,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   StatusTarget* statusTargetOfStream(uint32_t streamId);
   void freeStatusQueue();
   void sendPacket(FAPPacket& packet, RemotingPoster* poster, bool makeSuccessor);
+  void endRequest(FAPPacket& packet);
   void removePacket(FAPPacket* packet);
   FAPPacket* packetOfToken(uintptr_t token) const;
 };

@@ -4,7 +4,8 @@
 //
 // Invariant: a packet is destroyed only here, after it left m_packets, and
 // the player reaches a packet only through a token the connection still
-// lists, so a finished packet is never used again.
+// lists, so a finished packet is never used again; a sent packet goes when
+// its request ends, and never while its reply is being read.
 #include <algorithm>
 #include <string>
 
@@ -47,9 +48,13 @@ void NetConnection::closeRemoting(RemotingPoster* poster) {
     sendPacket(packet, poster, false);
     packet.close();
   }
-  // Closed packets without a request in flight have nothing to wait for.
-  for (size_t i = m_packets.size(); i-- > 0;)
-    if (m_packets[i]->isClosed() && m_packets[i]->inFlight() == 0) removePacket(m_packets[i].get());
+  // Closed packets without a request in flight have nothing to wait for;
+  // one whose reply is being read (its handler closed the connection) goes
+  // when the reading ends.
+  for (size_t i = m_packets.size(); i-- > 0;) {
+    FAPPacket* packet = m_packets[i].get();
+    if (packet->isClosed() && packet->inFlight() == 0 && packet != m_readingPacket) removePacket(packet);
+  }
 }
 
 void NetConnection::closeFromScript(RemotingPoster* poster) {
@@ -99,8 +104,25 @@ bool NetConnection::appendCallData(uintptr_t token, const uint8_t* bytes, int32_
 bool NetConnection::finishCall(uintptr_t token) {
   FAPPacket* packet = packetOfToken(token);
   if (!packet) return false;
-  if (packet->processResponse()) removePacket(packet);
+  m_readingPacket = packet;
+  packet->processResponse();
+  m_readingPacket = nullptr;
+  endRequest(*packet);
   return true;
+}
+
+void NetConnection::dropCall(uintptr_t token) {
+  FAPPacket* packet = packetOfToken(token);
+  if (!packet) return;
+  packet->requestRefused();
+  endRequest(*packet);
+}
+
+// The player lets a request's token go once the request ended: its packet
+// goes with it, unless it is the head that still collects calls.
+void NetConnection::endRequest(FAPPacket& packet) {
+  packet.setLoader(0);
+  if (&packet != headPacket() || (packet.isClosed() && packet.inFlight() == 0)) removePacket(&packet);
 }
 
 RemotingClient::Delivery NetConnection::deliver(std::string_view target, const uint8_t* data, int32_t length,

@@ -74,7 +74,8 @@ class FAPPacket : public PendingPacket {
   const std::vector<int32_t>& requestCallIds() const { return m_requestCallIds; }
   // The packet that collects the next calls: same URL, client and headers.
   std::unique_ptr<FAPPacket> makeSuccessor() const;
-  // A request that the player refused is not in flight.
+  // A request that the player refused, or that ended without a reply, is
+  // not in flight.
   void requestRefused();
 
   void appendResponseData(const uint8_t* bytes, int32_t count);

@@ -265,15 +265,29 @@ struct Poster : RemotingPoster {
   }
 };
 
-TEST(ConnectionListTest, RemotingCallsGoOutOncePerFrameAndTheirRepliesComeBack) {
+// A connection list with one connection to an HTTP gateway, posting
+// through the recording poster.
+struct GatewayRig {
+  GatewayRig() {
+    list.setPoster(&poster);
+    connected =
+        list.connect(object, urlRequest("gateway.php"), movieContext("http://media.example/movies/clip.swf"));
+  }
+  NetConnection& connection() { return *list.front(); }
   ClosingTransportList closing;
   ScriptObject object;
-  ConnectionList list(closing);
+  ConnectionList list{closing};
   Poster poster;
-  list.setPoster(&poster);
-  ASSERT_TRUE(
-      list.connect(object, urlRequest("gateway.php"), movieContext("http://media.example/movies/clip.swf")));
-  NetConnection& connection = *list.front();
+  bool connected = false;
+};
+
+TEST(ConnectionListTest, RemotingCallsGoOutOncePerFrameAndTheirRepliesComeBack) {
+  GatewayRig rig;
+  ASSERT_TRUE(rig.connected);
+  ConnectionList& list = rig.list;
+  ScriptObject& object = rig.object;
+  Poster& poster = rig.poster;
+  NetConnection& connection = rig.connection();
   ASSERT_NE(connection.headPacket(), nullptr);
   object.respondersWithHandlers["sum"] = true;
   auto arguments = [](TCBuffer& out) { write(out, number(2)); };
@@ -310,12 +324,13 @@ TEST(ConnectionListTest, RemotingCallsGoOutOncePerFrameAndTheirRepliesComeBack) 
   EXPECT_TRUE(list.receiveCallResponse(1));
   EXPECT_EQ(object.events, (std::vector<std::string>{"remoting /1/onResult=3"}));
   EXPECT_EQ(*connection.responders(), nullptr);
+  EXPECT_EQ(connection.packetCount(), 1u) << "the answered packet went with its request";
 
   // A refused post makes no new head packet; its calls are gone with it.
   connection.call("svc.log", nullptr, nullptr, arguments);
   poster.refuse = true;
   list.serviceCallQueues();
-  EXPECT_EQ(connection.packetCount(), 2u);
+  EXPECT_EQ(connection.packetCount(), 1u);
   EXPECT_EQ(connection.headPacket()->inFlight(), 0);
   poster.refuse = false;
   list.serviceCallQueues();
@@ -334,6 +349,22 @@ TEST(ConnectionListTest, RemotingCallsGoOutOncePerFrameAndTheirRepliesComeBack) 
   EXPECT_TRUE(list.receiveCallResponse(2));
   EXPECT_EQ(connection.packetCount(), 0u);
   EXPECT_FALSE(connection.httpRemoting());
+}
+
+// A request that ends without a reply (the player reports its failure)
+// lets its packet go: the connection keeps only the head.
+TEST(ConnectionListTest, ARequestEndedWithoutAReplyLetsItsPacketGo) {
+  GatewayRig rig;
+  ASSERT_TRUE(rig.connected);
+  NetConnection& connection = rig.connection();
+  connection.call("svc.log", nullptr, nullptr, [](TCBuffer& out) { write(out, number(2)); });
+  rig.list.serviceCallQueues();
+  ASSERT_EQ(rig.poster.bodies.size(), 1u);
+  ASSERT_EQ(connection.packetCount(), 2u);
+  connection.dropCall(1);
+  EXPECT_EQ(connection.packetCount(), 1u);
+  EXPECT_FALSE(connection.hasCallToken(1));
+  EXPECT_FALSE(rig.list.receiveCallResponse(1)) << "no packet waits on it any more";
 }
 
 TEST(ConnectionListTest, AClassicConnectReachesNginxCreatesAStreamAndHearsTheDrop) {

@@ -1,8 +1,8 @@
 // Buffer time changes: the set-buffer-length event only for a new value,
 // 0 while paused keeping 100 with one internal pause, queued media moving
-// between the playback buffer and the frame queue (data before video), the
-// stream's part after it rejoined a connection, and the live-delay target
-// only a buffered live stream keeps.
+// between the playback buffer and the frame queue (data before video), a
+// peer-carried stream's flush, the stream's part after it rejoined a
+// connection, and the live-delay target only a buffered live stream keeps.
 #include <gtest/gtest.h>
 
 #include "net/media/stream/tests/StreamChannelDrain.h"
@@ -88,6 +88,30 @@ TEST(StreamBufferTimeTest, QueuedMediaMovesBetweenThePlaybackBufferAndTheFrameQu
   EXPECT_EQ(rig.stream->frameQueue().bufferedTime(), 0u);
   EXPECT_EQ(queueOf(rig.buffer(), kMediaVideo), (Log{"12@0", "22@40"}));
   EXPECT_EQ(rig.buffer().headTimestamp(kMediaData), 10u);
+}
+
+// A stream the peer-to-peer transport carries tells no server: its playback
+// buffer is flushed, a held pause that was sent is let go, and the sample
+// access it was granted goes.
+TEST(StreamBufferTimeTest, APeerCarriedStreamFlushesAndLetsItsHeldPauseGo) {
+  SeekRig rig(1000);
+  rig.stream->setStreamId(7);
+  NetStreamFields& fields = rig.stream->fields();
+  fields.peerCarried = true;
+  fields.audioSampleAccess = fields.videoSampleAccess = true;
+  StreamRequestState& request = rig.buffer().requestState();
+  request.pauseHold = request.pauseSent = true;
+  rig.buffer().append(key(0));
+  ASSERT_EQ(queueOf(rig.buffer(), kMediaVideo), Log{"12@0"});
+  rig.buffer().setKeepTimeHeld(true);
+  rig.stream->buffering().setScriptBufferTime(800);
+  EXPECT_TRUE(controlEvents(rig.connection).empty());
+  EXPECT_EQ(rig.buffer().bufferTime(), 800u);
+  EXPECT_EQ(queueOf(rig.buffer(), kMediaVideo), Log{}) << "flushed";
+  EXPECT_FALSE(rig.buffer().keepTimeHeld());
+  EXPECT_FALSE(request.pauseSent);
+  EXPECT_FALSE(fields.audioSampleAccess);
+  EXPECT_FALSE(fields.videoSampleAccess);
 }
 
 TEST(StreamBufferTimeTest, ARejoinedStreamStartsAgainOnTheNewConnection) {
