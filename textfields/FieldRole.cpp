@@ -62,6 +62,8 @@ void FieldRole::editorCaretBounds(player::SObject* field, player::SRECT* out) {
   if (RichEdit* editor = field ? field->props().textEditor : nullptr) editor->caretStageBounds(out);
 }
 
+void FieldRole::editorRefreshTextInput(RichEdit* editor) { editor->updateNativeTextFrame(); }
+
 bool FieldRole::editorMouse(RichEdit* editor, player::SPOINT point, int32_t kind, int32_t clickCount) {
   return editor->mouseEvent(point.x, point.y, kind, clickCount);
 }

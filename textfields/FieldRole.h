@@ -51,6 +51,8 @@ class FieldRole final : public player::TextFieldHost {
   bool editorLinkAtPoint(RichEdit* editor, player::SPOINT pixels) override;
   bool editorCheckScroll(RichEdit* editor) override;
   void editorCaretBounds(player::SObject* field, player::SRECT* out) override;
+  // The focused editable field moves the native text input over itself.
+  void editorRefreshTextInput(RichEdit* editor) override;
   // The view's pointer and keys on the field (points in its own twips).
   bool editorMouse(RichEdit* editor, player::SPOINT point, int32_t kind, int32_t clickCount) override;
   bool editorLinkUnder(RichEdit* editor, player::SPOINT point) override;

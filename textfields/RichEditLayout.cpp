@@ -11,6 +11,7 @@
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/Surface.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/raster/RasterContext.h"
 #include "textfields/EmbeddedText.h"
@@ -832,6 +833,13 @@ void RichEdit::updateDeviceMatrix() {
     if (node != object && node->has3DTransform()) {
       below3D = true;
       break;
+    }
+    // What an ancestor draws into its cached surface is placed by the
+    // surface's child matrix before the ancestor's own matrix.
+    if (node != object && node->hasActiveSurfaceRenderState()) {
+      MATRIX out;
+      player::matrixConcat(&total, &node->props().surface->m_childMatrix, &out);
+      total = out;
     }
     MATRIX m = node->matrix(), out;
     player::matrixConcat(&total, &m, &out);

@@ -27,6 +27,7 @@
 #include "binding/loading/LoaderContextValues.h"
 #include "binding/net/PlayerRequestHost.h"
 #include "binding/net/URLRequestClasses.h"
+#include "binding/system/SecurityDomainClasses.h"
 #include "player/core/PlayerRunControl.h"
 #include "player/core/PlayerRequests.h"
 #include "player/core/DisplayListPlacements.h"
@@ -58,8 +59,11 @@ namespace p = abc::player;
 
 namespace {
 
-// The stream request kind of a loader's URL load without a security domain.
+// The stream request kinds of a loader's URL load: without a security
+// domain, and into the caller's security domain (the stream asks the
+// security check before anything goes out).
 constexpr int32_t kLoadRequestKind = 2;
+constexpr int32_t kSecurityDomainRequestKind = 4;
 // The made movie of an image defines its bitmap under this id.
 constexpr uint16_t kMadeImageBitmapId = 1;
 
@@ -337,6 +341,22 @@ player::SecurityContext* LoaderObject::callerContext() {
   return caller;
 }
 
+player::SecurityContext* LoaderObject::urlContentContext(LoadingSecurity& security,
+                                                         player::SecurityContext* caller,
+                                                         const std::string& url) {
+  // The content's own context comes with its URL; until the player's
+  // table gives one it is the URL's context, never the caller's.
+  player::SecurityContextTable& table = PlayerAvmCore::of(core())->parts().securityContexts;
+  player::SecurityContext* own = table.getContextForUrl(url.c_str(), 0);
+  if (!m_securityDomain || security.defaultSecurityDomain(own) == security.defaultSecurityDomain(caller))
+    return own;
+  // Content of another origin taken into the caller's security domain
+  // works in a context of the caller's exact domain (an ordinary one when
+  // the URLs have no host to name the import by).
+  player::SecurityContext* imported = table.makeImportContext(caller, url.c_str(), false, nullptr);
+  return imported ? imported : own;
+}
+
 player::ScriptPlayer* LoaderObject::contentMovie() const {
   return m_movie && m_movie->hasMovie() ? m_movie->movie().movie.get() : nullptr;
 }
@@ -450,15 +470,18 @@ void LoaderObject::load(ScriptObject* requestObject, AotBool checkPolicyFile, Sc
   auto* domain = static_cast<ApplicationDomainObject*>(applicationDomain);
   if (domain && domain->securityDomain() != security.defaultSecurityDomain(caller))
     top->throwErrorOfClass(ErrorClass::kSecurityError, kProvidedParameterLoaderContextApplicationDomainError);
-  const int32_t requestKind = kLoadRequestKind;
+  int32_t requestKind = kLoadRequestKind;
   if (securityDomain) {
     if (security.sandboxKind(caller) != LoadingSecurity::kSandboxRemote) {
       top->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationLocalError,
                              utf8(security.url(caller)), utf8(url));
     }
-    // No SecurityDomain object carries a record of the caller's domain
-    // yet (the class has no native side), so every one is foreign.
-    top->throwErrorOfClass(ErrorClass::kSecurityError, kProvidedParameterLoaderContextSecurityDomainError);
+    // Only the caller's own domain may take the content in.
+    if (static_cast<SecurityDomainObject*>(securityDomain)->domain() !=
+        security.defaultSecurityDomain(caller))
+      top->throwErrorOfClass(ErrorClass::kSecurityError, kProvidedParameterLoaderContextSecurityDomainError);
+    gc::writeBarrierRC(&m_securityDomain, securityDomain);
+    requestKind = kSecurityDomainRequestKind;
   }
 
   DataStreamRoad road = host.dataStreamRoad(*player);
@@ -466,9 +489,7 @@ void LoaderObject::load(ScriptObject* requestObject, AotBool checkPolicyFile, Sc
     throwPlayerClassError(top, DataIOBase::kIOErrorClass, kURLStreamObjectDoesStreamError);
   m_deblockingFilter = deblockingFilter;
   m_loaderContext = caller;
-  // The content's own context comes with its URL; until the player's
-  // table gives one it is the URL's context, never the caller's.
-  m_contentContext = player->parts().securityContexts.getContextForUrl(url.c_str(), 0);
+  m_contentContext = urlContentContext(security, caller, url);
   beginLoad(true, domain, url);
   gc::writeBarrierRC(&m_url, utf8(url));
 

@@ -38,6 +38,7 @@ class SObject;
 namespace velmora {
 
 class ApplicationDomainObject;
+class LoadingSecurity;
 class ContentMovieKeeper;
 class LoaderContentMovie;
 
@@ -151,6 +152,11 @@ class LoaderObject final : public ContainerObject, public LoadSink, public Loade
   ScriptObject* makeContent(LoaderContentMovie& movie);
   PlayerToplevel* playerToplevel() const;
   player::SecurityContext* callerContext();
+  // The context a URL load's content works in: the URL's own, or, for a
+  // load into the caller's security domain of content from another
+  // domain, one in the caller's exact domain.
+  player::SecurityContext* urlContentContext(LoadingSecurity& security, player::SecurityContext* caller,
+                                             const std::string& url);
   [[noreturn]] void throwOfClass(uint32_t classId, int32_t id, const char* argument = nullptr);
   String* utf8(const std::string& text);
 

@@ -111,6 +111,9 @@ void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
           m_targetSurface->addDirtyRect(surface->m_compositeBounds, true);
         if (!surface->m_recompute && !hasFlag(kDescendantChanged)) {
           clearFlags(kRedrawWhole);
+          // The subtree is not walked (nor drawn): a field in it that
+          // holds the text input is placed again over its new position.
+          refreshTextInputs();
           return;
         }
       }

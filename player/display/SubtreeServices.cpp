@@ -94,8 +94,7 @@ void SObject::rebindToDisplayList(DisplayList* list) {
 
 void SObject::refreshTextInputs() {
   if (m_kind == kEditTextCharacter) {
-    if (RichEdit* editor = m_props->textEditor)
-      host()->fieldRole().editorReportBounds(editor, m_deviceBounds);
+    if (RichEdit* editor = m_props->textEditor) host()->fieldRole().editorRefreshTextInput(editor);
   }
   for (SObject* child = m_firstChild; child; child = child->m_nextSibling) child->refreshTextInputs();
 }

@@ -60,6 +60,10 @@ class TextFieldHost {
   // Tells the platform text input the field's new rectangle when it has
   // the keyboard focus.
   virtual void editorReportBounds(RichEdit* /*editor*/, const SRECT& /*bounds*/) {}
+  // The field, when it holds the platform text input, reports its
+  // on-screen rectangle to it again (when that changed): its ancestors
+  // moved while a cached surface kept it from being drawn.
+  virtual void editorRefreshTextInput(RichEdit* /*editor*/) {}
 
   // The text-field editor made for a node (collected).
   virtual RichEdit* makeTextEditor(SObject* /*object*/) { return nullptr; }

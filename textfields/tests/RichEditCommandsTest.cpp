@@ -338,13 +338,16 @@ TEST_F(CommandsTest, TheSameSelectionTwiceTakesNothingUnlessForced) {
   EXPECT_EQ(f->selection().end(), 2);
 }
 
+// A field role's maker that makes nothing: the fields come from the fixture.
+struct NoMaker final : FieldMaker {
+  RichEdit* makeEditor(player::SObject*) override { return nullptr; }
+};
+
 // The display list shows and hides a field's focus through the field role:
 // the field it leaves remembers and drops its selection, and the input
 // method follows the focused field.
 TEST_F(CommandsTest, TheDisplaysFocusChangeReachesTheField) {
-  struct NoMaker final : FieldMaker {
-    RichEdit* makeEditor(player::SObject*) override { return nullptr; }
-  } maker;
+  NoMaker maker;
   FieldRole role(maker);
   RichEdit* f = field(u"abc");
   host.inputMethod = true;
@@ -390,6 +393,13 @@ TEST_F(CommandsTest, TheNativeTextFrameFollowsOnlyTheFocusedEditableField) {
   f->updateNativeTextFrame();
   EXPECT_TRUE(player::rectIsEmpty(f->geometry().lastNativeFrame()));
   EXPECT_EQ(host.nativeFrames.size(), 3u);
+  // The display's walk asks through the field role when the field was not
+  // drawn (a cached ancestor moved).
+  NoMaker maker;
+  FieldRole role(maker);
+  host.nativeInput = true;
+  role.editorRefreshTextInput(f);
+  EXPECT_EQ(host.nativeFrames.size(), 4u);
 }
 
 TEST_F(CommandsTest, AccessorsOfTheField) {

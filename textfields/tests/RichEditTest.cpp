@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "player/display/Surface.h"
 #include "textfields/tests/RichEditFakes.h"
 #include "tools/moviewriter/BitWriter.h"
 #include "tools/moviewriter/Records.h"
@@ -368,6 +369,34 @@ TEST_F(RichEditTest, BelowA3DAncestorAFieldLaysOutInPixelsOfItsOwnTwips) {
   field->updateDeviceMatrix();
   EXPECT_FLOAT_EQ(player::matrixGetA(field->deviceMatrix()), 0.05f);
   EXPECT_FLOAT_EQ(player::matrixGetD(field->deviceMatrix()), 0.05f);
+  object->setParent(nullptr);
+}
+
+// An ancestor drawn through a cached surface places the field in the
+// surface's pixels: the surface's child matrix goes before the ancestor's
+// own matrix.
+TEST_F(RichEditTest, ACachedAncestorsChildMatrixPlacesTheField) {
+  FontMovie movie(10, {moviewriter::defineEditText(kFieldId, fullDefinition())});
+  player::SObject* object = place(movie.movie.findCharacter(kFieldId));
+  auto* parent = new (gc) player::SObject();
+  player::MATRIX identity;
+  player::matrixSetFloatScale(1.0f, 1.0f, &identity);
+  object->setMatrix(identity);
+  player::MATRIX placed;
+  player::matrixSetFloatScale(3.0f, 3.0f, &placed);
+  placed.tx = 100;
+  parent->setMatrix(placed);
+  object->setParent(parent);
+  parent->setCacheAsBitmap(true);
+  coreplayer::Surface* surface = parent->props().surface;
+  ASSERT_NE(surface, nullptr);
+  // As a render pass leaves it: drawn cached, its children moved 60 twips left.
+  surface->m_renderedState = surface->m_state;
+  surface->m_childMatrix = identity;
+  surface->m_childMatrix.tx = -60;
+  RichEdit* field = fieldOf(object);
+  field->updateDeviceMatrix();
+  EXPECT_EQ(field->deviceMatrix().tx, 100 - 3 * 60);
   object->setParent(nullptr);
 }
 

@@ -262,6 +262,13 @@ class LoaderTest : public DisplayTest {
   void addChild(ScriptObject* parent, ScriptObject* child) {
     ASSERT_EQ(error([&] { top->callMethodWithSignature(parent->asAtom(), "addChild", child); }), "");
   }
+  // SecurityDomain.currentDomain as code of the context reads it.
+  ScriptObject* securityDomainOf(player::SecurityContext* context) {
+    auto code = runAs(context);
+    const Atom got =
+        top->getPublicProperty(top->getClassById(p::cls::SecurityDomain)->asAtom(), "currentDomain");
+    return atomIsNull(got) ? nullptr : pin(static_cast<ScriptObject*>(atomPtr(got)));
+  }
   ApplicationDomainObject* loadedDomain(LoaderObject* loader) {
     auto* info = static_cast<LoaderInfoObject*>(loader->contentLoaderInfo());
     return static_cast<ApplicationDomainObject*>(info->applicationDomain());
@@ -370,13 +377,13 @@ TEST_F(LoaderTest, TheLoadsRefuseBadArgumentsBeforeAnythingLoads) {
 // The request's digest and the context's domains are refused before any
 // stream opens: a digest always, an application domain of another security
 // domain with 2112, a security domain from local
-// code with 2142, from remote code (no domain but its own is offered here)
-// with 2113, and in loadBytes at all with 2114.
+// code with 2142, another security domain than the caller's from remote
+// code with 2113, and in loadBytes at all with 2114.
 TEST_F(LoaderTest, DigestsAndSecurityDomainsAreRefusedBeforeAStreamOpens) {
   inCore([&] {
     {
+      ScriptObject* someDomain = securityDomainOf(security().remote(1));
       auto code = runAs(security().remote(0));
-      ScriptObject* someDomain = context();
       LoaderObject* loader = newLoader();
       auto* digested = static_cast<URLRequestObject*>(request("http://127.0.0.1/movie.swf"));
       digested->setDigest(str(std::string(64, 'a').c_str()));
@@ -402,6 +409,34 @@ TEST_F(LoaderTest, DigestsAndSecurityDomainsAreRefusedBeforeAStreamOpens) {
     EXPECT_EQ(error([&] { loader->load(request("file:///m/b.swf"), false, nullptr, someDomain, 0); }),
               "SecurityError 2142: 2142:file:///m/a.swf|file:///m/b.swf|");
     EXPECT_FALSE(loader->stream());
+  });
+}
+
+// A load into the caller's own security domain goes on: its stream asks
+// the security check first (request kind 4), and content of another
+// origin works in a context of the caller's exact domain, where the same
+// load without the domain leaves it in its origin's.
+TEST_F(LoaderTest, ALoadIntoTheCallersSecurityDomainTakesContentOfAnotherOriginIn) {
+  inCore([&] {
+    player::SecurityContext* caller = security().remote(0);
+    ScriptObject* own = securityDomainOf(caller);
+    auto code = runAs(caller);
+    const void* callerDomain = caller->getSecurityDomain(player::SecurityContext::kCurrentDomain);
+    const std::string target = "http://127.0.0.1/movie.swf";
+    LoaderObject* loader = newLoader();
+    ASSERT_EQ(error([&] { loader->load(request(target), false, nullptr, own, 0); }), "");
+    ASSERT_TRUE(loader->stream());
+    EXPECT_EQ(loader->stream()->security()->kind(), 4);
+    ASSERT_TRUE(loader->contentContext());
+    EXPECT_EQ(loader->contentContext()->getSecurityDomain(player::SecurityContext::kCurrentDomain),
+              callerDomain);
+    EXPECT_NE(loader->contentContext(), caller);
+
+    ASSERT_EQ(error([&] { loader->load(request(target), false, nullptr, nullptr, 0); }), "");
+    EXPECT_EQ(loader->stream()->security()->kind(), 2);
+    ASSERT_TRUE(loader->contentContext());
+    EXPECT_NE(loader->contentContext()->getSecurityDomain(player::SecurityContext::kCurrentDomain),
+              callerDomain);
   });
 }
 

@@ -127,6 +127,8 @@ class PassHost : public test::TargetHost {
   DrawHost* drawHost() override { return &draw; }
   // A field's box, whatever its editor.
   void editorAutoSizeBounds(RichEdit*, SRECT* out) override { *out = {0, 400, 0, 200}; }
+  void editorRefreshTextInput(RichEdit* editor) override { refreshedInputs.push_back(editor); }
+  std::vector<RichEdit*> refreshedInputs;
 };
 
 class RenderPassTest : public test::TargetListTest<PassHost> {
@@ -234,6 +236,28 @@ TEST_F(RenderPassTest, AFieldIsDrawnWithThePassesDeviceTextRecord) {
   EXPECT_EQ(text->clipColor, nullptr);
   EXPECT_EQ(text->canvas, &canvas);
   EXPECT_EQ(box(text->clip), box({0, 64, 0, 64}));
+  field->setTextEditor(nullptr);
+}
+
+// A cached sprite that only moves is composed again, not drawn, and the
+// walk leaves its subtree: a field inside is asked to place the text
+// input over itself again. A pass that moves nothing asks nothing.
+TEST_F(RenderPassTest, ACachedSpriteThatOnlyMovesHasItsFieldsPlaceTheTextInputAgain) {
+  host.markSurfacesInUse();
+  SObject* sprite = add(kSpriteCharacter, {0, 400, 0, 400}, 4, 4);
+  SObject* field = add(kEditTextCharacter, {0, 400, 0, 200}, 1, 1, sprite);
+  auto* editor = reinterpret_cast<RichEdit*>(&host);  // a stand-in the host's role answers for
+  field->setTextEditor(editor);
+  sprite->setCacheAsBitmap(true);
+  list.renderDirtyRegions();
+  ASSERT_TRUE(sprite->props().surface->m_cacheValid);
+  host.refreshedInputs.clear();
+  list.renderDirtyRegions();
+  EXPECT_TRUE(host.refreshedInputs.empty());
+  sprite->setMatrix({0x10000, 0, 0, 0x10000, 20 * 20, 8 * 20, kFixedForm});
+  sprite->invalidate(kChanged);
+  list.renderDirtyRegions();
+  EXPECT_EQ(host.refreshedInputs, std::vector<RichEdit*>{editor});
   field->setTextEditor(nullptr);
 }
 
