@@ -163,8 +163,16 @@ ArrayObject* ScreenClass::getScreensForRectangle(ScriptObject* rect) {
 // ---- NativeWindow ----
 
 WindowObject::~WindowObject() {
-  if (m_window) m_window->setScriptWindow(nullptr, nullptr);
-  gc::releaseRCPointer(&m_window);
+  // The window stops naming this object. A collection that finalizes this
+  // object may have finalized an unmarked window before it, and the
+  // collector's teardown finalizes everything: only a live window is told
+  // and let go of.
+  const bool windowLive =
+      m_window && !gc()->destroying() && (!gc()->sweeping() || gc::GC::isMarked(m_window));
+  if (windowLive) {
+    m_window->setScriptWindow(nullptr, nullptr);
+    gc::releaseRCPointer(&m_window);
+  }
   gc::releaseRCPointer(&m_stage);
 }
 
