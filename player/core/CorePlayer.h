@@ -148,7 +148,6 @@ class StrictModeManager {
 
 class CorePlayer : public gc::GCRoot,
                    public gc::OOMCallback,
-                   public player::PlayerVersion,
                    public player::ListedPlayer,
                    public player::InstanceNaming,
                    public player::RequestsPlatform,
@@ -218,10 +217,8 @@ class CorePlayer : public gc::GCRoot,
   // privileged hears no pointer or key input.
   bool inputRefusedTo(player::SecurityContext* context) const;
 
-  // Movie-version rules.
-  bool isVersion8OrLater() const override;
-  // The active movie follows the version-7 rules (names compare exactly).
-  bool usesVersion7Rules() const override;
+  // The movie-version rules are DisplayProperties' (the version 8 question)
+  // and ScriptRunState's (the version-7 rules of the active movie).
 
   // Classic names, interned once per player so that they compare by
   // identity (the classic layer's table behind the seam): C text as the
@@ -249,9 +246,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerMovies& movies() const { return m_movies; }
   player::PlayerScriptCore& scriptCore() const { return m_scriptCore; }
   player::PlayerMediaConnections& mediaConnections() const { return m_media; }
-  // Whether the quit request stands (the requests ask it).
-  bool quitRequested() const override { return m_scriptRun.quitRequested(); }
-  // The part that holds it, the script flags the classic variable store
+  // The quit request, the script flags the classic variable store
   // reads and sets, and the active and executing movies (ScriptRunState.h).
   player::ScriptRunState& scriptRun() { return m_scriptRun; }
 
@@ -291,11 +286,6 @@ class CorePlayer : public gc::GCRoot,
   player::URLStreamHostSeams urlStreamHostSeams();
   // The platform that holds the player.
   player::PlayerPlatform& platform() { return m_platform; }
-  // The user-interface context of the player (its settings pages).
-  player::SecurityContext* playerUIContext() override { return m_securityContexts.getPlayerUIContext(); }
-  player::SecurityContext* existingPlayerUIContext() const override {
-    return m_securityContexts.existingPlayerUIContext();
-  }
   // --- event lists, sound completion, playback and display properties
   // (EventLists.cpp, DisplayProperties.cpp) ---
   // The weak lists of the objects with an "activate" or "deactivate"
@@ -360,10 +350,6 @@ class CorePlayer : public gc::GCRoot,
   // The platform's screens, windows, keep-awake switch and exit.
   coreplayer::WindowPlatform& windows() { return m_windows; }
 
-  // The embedding's networking setting (EmbeddingSettings.h) as the
-  // requests read it.
-  int32_t allowNetworking() const override { return embedding().allowNetworking(); }
-
   void adjustDecoderCount(bool opening) { m_openDecoderCount += opening ? 1 : -1; }
 
   // Virtual operations with their base answers, in the platform player's
@@ -373,8 +359,6 @@ class CorePlayer : public gc::GCRoot,
   virtual void idleTimerHook() {}
   // Closes the player down (once; its destructor runs it when nothing did).
   void shutdown();
-  // The platform's end of the player (PlayerPlatform::destroyPlayer).
-  void destroy() { m_platform.destroyPlayer(*this); }
   // Called after an out-of-memory abort.
   virtual void abortHook() {}
   // The host's start-up variables for the root movie, and their release.
@@ -383,7 +367,6 @@ class CorePlayer : public gc::GCRoot,
   // The frame clock's requests and notices, the requests that leave the
   // player, the root movie's frame size, the host commands and the device's
   // capabilities are the platform's.
-  void navigateToUrl(const player::URLRequest& request) override { m_platform.navigateToUrl(request); }
   virtual void queueSecurityPrompt(const char* text, const char* detail, bool flag);
   virtual int32_t setTextInputArea(const player::SRECT&, const player::SRECT&) { return 0; }
   // Called once per played frame.
@@ -394,13 +377,6 @@ class CorePlayer : public gc::GCRoot,
   virtual bool checkBitmapSize(int32_t width, int32_t height) const;
   virtual int32_t maxBitmapWidth() const;
   virtual int32_t maxBitmapHeight() const;
-
-  // The process glyph renderer the globals hold, made on first use for the
-  // root movie's version (null without globals or when the platform makes
-  // none); destroyMarigel drops it; marigelExists asks without making one.
-  marigel::Marigel* getMarigel();
-  void destroyMarigel();
-  bool marigelExists() const;
 
   // --- file references and their dialogs (PlayerFileDialogs.h) ---
   player::PlayerFileDialogs& fileDialogs() { return m_fileDialogs; }
@@ -450,14 +426,6 @@ class CorePlayer : public gc::GCRoot,
   const char* serverString() const;
   // The resolved URL against the navigation prefixes of the context's sandbox kind.
   bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable) override;
-  // The requests' URL resolution and host page are PlayerSecurity's.
-  void resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
-                  bool againstBase) override {
-    PlayerSecurity::resolveUrl(out, text, requester, againstBase);
-  }
-  int32_t getHostPageUrl(std::string* url, player::SecurityContext** hostContext, int32_t which) override {
-    return PlayerSecurity::getHostPageUrl(url, hostContext, which);
-  }
   // Whether a movie of another site may use local shared objects.
   bool allowsForeignLocalStorage();
   bool deviceFontsRestricted(player::SecurityContext* context) const;
@@ -530,8 +498,8 @@ class CorePlayer : public gc::GCRoot,
   bool m_mouseButtonDown = false;
   // Mouse, touch and gesture input and the drags.
   player::PointerInput m_pointer{
-      player::PointerInputSeams{m_clock, m_movies, m_classic, m_scriptCore, m_events}, m_state, *this,
-      m_lastMousePos, m_gc};
+      player::PointerInputSeams{m_clock, m_movies, m_classic, m_scriptCore, m_events}, m_state,
+      m_displayProperties, m_lastMousePos, m_gc};
   // The active and executing movies, the quit request and the script flags.
   player::ScriptRunState m_scriptRun{m_movies, m_state};
 
@@ -603,7 +571,8 @@ class CorePlayer : public gc::GCRoot,
 
   // Levels, URL streams and requests, and the player's own stream roads.
   player::PlayerRequests m_requests{
-      player::PlayerRequestsSeams{m_movies, m_displays, m_media, m_classic, m_profiler},
+      player::PlayerRequestsSeams{m_movies, m_displays, m_media, m_classic, m_profiler, *this, m_scriptRun,
+                                  m_platform, m_ownLoadStreams},
       m_state,
       *this,
       m_debugger,
@@ -617,7 +586,6 @@ class CorePlayer : public gc::GCRoot,
   void deleteServices();
   void internNames();
   // What the requests ask of the player (RequestsPlatform, PlayerOperations.cpp).
-  player::ScriptPlayer* newLoaderMovie(player::LoaderKind kind) override;
   player::NameAtom versionVariableName() const override;
   int32_t classifyRequestUrl(const char* url, player::SecurityContext* requester, int32_t kind) override;
   bool mayRunScriptingUrl(player::SecurityContext* requester) override;
@@ -627,7 +595,6 @@ class CorePlayer : public gc::GCRoot,
   void runInContext(player::SecurityContext* context, const std::function<void()>& work) override;
   void policyFileLoaded(const char* requested, const char* final, bool success, const char* text,
                         const net::HttpHeaders* headers) override;
-  player::LoadStreamFactory* playerLoadStreams() override;
   void stepTimelines();
   void callLoadInits();
   void afterFrames();

@@ -202,7 +202,7 @@ void PlayerNetwork::processPendingUrlRequests(CorePlayer& player, bool discard) 
 }
 
 URLStreamHostSeams CorePlayer::urlStreamHostSeams() {
-  return {*this, m_requests, *this, m_state, m_movies, m_media, m_classic, m_profiler, m_glob};
+  return {*this, m_requests, *this, m_scriptRun, m_state, m_movies, m_media, m_classic, m_profiler, m_glob};
 }
 
 OwnLoadStreams::OwnLoadStreams(CorePlayer& player) : m_player(player) {}
@@ -215,10 +215,6 @@ PlayerLoadStreams& OwnLoadStreams::get() {
                                                     m_player.gc, &m_player);
   return *m_streams;
 }
-
-LoadStreamFactory* CorePlayer::playerLoadStreams() { return &m_ownLoadStreams.get(); }
-
-ScriptPlayer* CorePlayer::newLoaderMovie(LoaderKind kind) { return m_movies.newMovie(m_requests, kind); }
 
 NameAtom CorePlayer::versionVariableName() const { return m_nameAtoms[kVersionNameSlot]; }
 

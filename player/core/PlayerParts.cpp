@@ -11,7 +11,7 @@ PlayerParts::PlayerParts(CorePlayer& player)
       platform(player.platform()),
       gc(player.collector()),
       state(player.state()),
-      version(player),
+      version(player.displayProperties()),
       globals(player.globals()),
       security(player),
       securityContexts(player.securityContexts()),

@@ -132,7 +132,7 @@ void CorePlayer::openRootMovie(const char* url) {
   const std::unique_ptr<URLRequest> request(new URLRequest(m_requests));
   request->setUrl(location.m_url.textOrEmpty());
   request->setTarget("_level0");
-  request->securityContext = playerUIContext();
+  request->securityContext = m_securityContexts.getPlayerUIContext();
   net::StreamTarget level0;
   level0.kind = net::StreamTarget::kNumber;
   net::UrlStreamSecurity* security = new net::UrlStreamSecurity(m_gc, nullptr, 2);

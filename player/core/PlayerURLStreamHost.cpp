@@ -8,6 +8,7 @@
 #include "player/core/PlayerRequests.h"
 #include "player/core/PlayerMovies.h"
 #include "player/core/PlayerState.h"
+#include "player/core/ScriptRunState.h"
 #include "player/core/UrlRequests.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
@@ -25,7 +26,7 @@ net::ByteCounts byteCountsOf(const LoadProgress& progress) { return {progress.lo
 
 }  // namespace
 
-bool PlayerURLStreamHost::quitRequested() const { return m_seams.platform.quitRequested(); }
+bool PlayerURLStreamHost::quitRequested() const { return m_seams.run.quitRequested(); }
 
 bool PlayerURLStreamHost::shuttingDown() const { return m_seams.security.shuttingDown(); }
 

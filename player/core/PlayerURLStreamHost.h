@@ -24,6 +24,7 @@ class PlayerProfiler;
 class PlayerRequests;
 class PlayerSecurity;
 class RequestsPlatform;
+class ScriptRunState;
 class ZVGlobals;
 struct PlayerState;
 
@@ -35,6 +36,7 @@ struct URLStreamHostSeams {
   PlayerSecurity& security;
   PlayerRequests& requests;
   RequestsPlatform& platform;
+  const ScriptRunState& run;
   PlayerState& state;
   PlayerMovies& movies;
   PlayerMediaConnections& media;

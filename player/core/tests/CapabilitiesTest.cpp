@@ -135,7 +135,7 @@ TEST_F(CapabilitiesPlayerTest, StopPlaybackWritesTheLineOnlyWithCategoryZero) {
                 std::string::npos)
           << files.files[log];
     }
-    inHeap([&] { player->destroy(); });
+    inHeap([&] { player->platform().destroyPlayer(*player); });
     player = nullptr;
     destroyed = 0;
   }
