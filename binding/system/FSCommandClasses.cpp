@@ -8,6 +8,7 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/net/PlayerRequestHost.h"
+#include "player/core/PlayerRequests.h"
 #include "player/security/SecurityContext.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/strings/String.h"

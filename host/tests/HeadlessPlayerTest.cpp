@@ -323,8 +323,8 @@ TEST(HeadlessPlayerTest, HostCommandsOtherThanQuitDoNothing) {
   EXPECT_TRUE(player.playFrame());
   std::string server;
   player.usePlayer([&](CorePlayer& core) {
-    core.buildServerString();
-    server = core.serverString();
+    core.capabilities().buildServerString();
+    server = core.capabilities().serverString();
     core.platform().handleFSCommand("FSCommand:Quit", nullptr);
   });
   EXPECT_NE(server.find("&R=320x480&"), std::string::npos) << server;
@@ -397,8 +397,8 @@ TEST(HeadlessPlayerTest, TheCapabilitiesScreenIsTheDeviceScreen) {
         {"main screen's height", screen.ymax - screen.ymin, 480},
     };
     for (const auto& row : rows) EXPECT_EQ(row.seen, row.expected) << row.what;
-    core.buildServerString();
-    EXPECT_NE(std::string(core.serverString()).find("&R=320x480&"), std::string::npos);
+    core.capabilities().buildServerString();
+    EXPECT_NE(std::string(core.capabilities().serverString()).find("&R=320x480&"), std::string::npos);
   });
 }
 

@@ -208,7 +208,6 @@ void CorePlayer::construct() {
   // Every part exists now: the one record of them that the script core,
   // the binding and the classic layer reach the player through.
   m_parts.emplace(*this);
-  m_serverString = new PlumoString;
   m_propertyNames = new VarHashTable(16, VarHashTable::kCaseSensitive);
   m_profiler.start(m_clock.microseconds());
   m_profile.setPlayerStartTime(m_clock.microseconds());
@@ -249,8 +248,6 @@ void CorePlayer::deleteServices() {
   m_crossDomainCache = nullptr;
   delete m_settingsManager;
   m_settingsManager = nullptr;
-  delete m_serverString;
-  m_serverString = nullptr;
 }
 
 void CorePlayer::trace(const char* text) {

@@ -31,6 +31,7 @@
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
 #include "player/core/Capabilities.h"
+#include "player/core/CurrentWindow.h"
 #include "player/core/DisplayProperties.h"
 #include "player/core/PlayerFileDialogs.h"
 #include "player/core/FrameClock.h"
@@ -296,8 +297,9 @@ class CorePlayer : public gc::GCRoot,
   // listeners get "activate" or "deactivate"; deactivation saves the tab
   // focus of the current window and clears its focus. A core entry.
   virtual void setApplicationActive(bool active);
-  // The display list of the current window (base: the main one).
-  virtual player::DisplayList* currentWindowDisplayList() { return m_state.displayList; }
+  // The display list of the current window (base: the one a new window
+  // shows, the main one).
+  virtual player::DisplayList* currentWindowDisplayList() { return m_currentWindow.displayList(); }
   // The stream timelines and the finished sounds (PlayerSoundLists.h).
   player::PlayerSoundLists& soundLists() { return m_soundLists; }
   // "onSoundComplete" and "soundComplete" for every finished sound, the last
@@ -354,8 +356,8 @@ class CorePlayer : public gc::GCRoot,
 
   // Virtual operations with their base answers, in the platform player's
   // order; the platform supplies the pure ones.
-  coreplayer::Window* currentWindow() override { return m_currentWindow; }
-  virtual void setCurrentWindow(coreplayer::Window* window) { m_currentWindow = window; }
+  // The current window and the list a new window shows (CurrentWindow.h).
+  player::CurrentWindow& currentWindow() { return m_currentWindow; }
   virtual void idleTimerHook() {}
   // Closes the player down (once; its destructor runs it when nothing did).
   void shutdown();
@@ -419,11 +421,8 @@ class CorePlayer : public gc::GCRoot,
   void writePlaybackStatistics();
   player::PlaybackStatistics playbackStatistics() const;
   // The capabilities: the flags, the record in property order and the
-  // server string, rebuilt by buildServerString.
-  player::CapabilityFlags capabilityFlags() const;
-  std::vector<player::CapabilityProperty> capabilities();
-  void buildServerString();
-  const char* serverString() const;
+  // server string (Capabilities.h).
+  player::PlayerCapabilities& capabilities() { return m_capabilities; }
   // The resolved URL against the navigation prefixes of the context's sandbox kind.
   bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable) override;
   // Whether a movie of another site may use local shared objects.
@@ -484,7 +483,7 @@ class CorePlayer : public gc::GCRoot,
 
   player::ZVGlobals* m_glob;
   gc::GC* m_gc;
-  coreplayer::Window* m_currentWindow = nullptr;
+  player::CurrentWindow m_currentWindow{m_state};
   // The display lists' nodes are collected: the manager lives inside the
   // player, whose memory is a root, and the state's displayLists points at
   // it.
@@ -547,7 +546,7 @@ class CorePlayer : public gc::GCRoot,
   player::SoundActivity m_soundActivity;
   // The colour correction, the redraw-region outlines and the update
   // request; the last key and the paste in progress.
-  player::RenderSettings m_renderSettings{m_platform, m_stage, m_displays, m_state, *this};
+  player::RenderSettings m_renderSettings{m_platform, m_stage, m_displays, m_state, m_currentWindow};
   player::KeyInput m_keys;
   player::PlayerRunControl m_runControl{
       player::PlayerRunControlSeams{m_frameClock, m_soundMix, m_movies, m_intervals, m_listeners, m_media},
@@ -563,7 +562,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerDigests& m_digests;
   player::PlayerMenus& m_menus;
   coreplayer::WindowPlatform& m_windows;
-  player::PlumoString* m_serverString = nullptr;
+  player::PlayerCapabilities m_capabilities{m_glob, m_platform};
   bool m_resetting = false;
   bool m_removingAll = false;
   std::vector<std::string> m_preloadSwfs;
@@ -572,7 +571,7 @@ class CorePlayer : public gc::GCRoot,
   // Levels, URL streams and requests, and the player's own stream roads.
   player::PlayerRequests m_requests{
       player::PlayerRequestsSeams{m_movies, m_displays, m_media, m_classic, m_profiler, *this, m_scriptRun,
-                                  m_platform, m_ownLoadStreams},
+                                  m_platform, m_ownLoadStreams, m_currentWindow},
       m_state,
       *this,
       m_debugger,

@@ -95,24 +95,6 @@ void CorePlayer::stopPlayback() {
   m_frameClock.clearCounters();
 }
 
-CapabilityFlags CorePlayer::capabilityFlags() const {
-  return {m_glob->debugger, m_glob->hardwareFlagForNonApplicationContent(nullptr),
-          m_glob->flagForNonApplicationContent(nullptr), m_glob->config.screenDpi};
-}
-
-void CorePlayer::buildServerString() {
-  player::buildServerString(capabilityFlags(), m_platform.deviceCapabilities(), *m_serverString);
-}
-
-const char* CorePlayer::serverString() const {
-  return m_serverString->c_str() ? m_serverString->c_str() : "";
-}
-
-std::vector<CapabilityProperty> CorePlayer::capabilities() {
-  buildServerString();
-  return capabilityProperties(capabilityFlags(), serverString());
-}
-
 bool CorePlayer::mayNavigateTo(const char* url, SecurityContext* context, bool secondTable) {
   if (!url || !context) return false;
   net::UrlResolution resolved;
@@ -202,7 +184,8 @@ void PlayerNetwork::processPendingUrlRequests(CorePlayer& player, bool discard) 
 }
 
 URLStreamHostSeams CorePlayer::urlStreamHostSeams() {
-  return {*this, m_requests, *this, m_scriptRun, m_state, m_movies, m_media, m_classic, m_profiler, m_glob};
+  return {*this,    m_requests, m_currentWindow, m_scriptRun, m_state,
+          m_movies, m_media,    m_classic,       m_profiler,  m_glob};
 }
 
 OwnLoadStreams::OwnLoadStreams(CorePlayer& player) : m_player(player) {}

@@ -20,6 +20,8 @@ PlayerParts::PlayerParts(CorePlayer& player)
       embedding(player.embedding()),
       loadStreams(player.ownLoadStreamsPart()),
       fileDialogs(player.fileDialogs()),
+      capabilities(player.capabilities()),
+      currentWindow(player.currentWindow()),
       pointer(player.pointer()),
       keys(player.keys()),
       render(player.renderSettings()),

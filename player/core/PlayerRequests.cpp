@@ -3,6 +3,7 @@
 // streams load into with the end of their streams (see PlayerRequests.h).
 #include "player/core/PlayerRequests.h"
 
+#include "player/core/CurrentWindow.h"
 #include "player/core/OwnLoadStreams.h"
 #include "player/core/PlayerLoadStreams.h"
 #include "player/core/PlayerPlatform.h"
@@ -39,6 +40,7 @@ PlayerRequests::PlayerRequests(const PlayerRequestsSeams& seams, PlayerState& st
       m_run(seams.run),
       m_playerPlatform(seams.playerPlatform),
       m_ownStreams(seams.ownStreams),
+      m_window(seams.window),
       m_state(state),
       m_platform(platform),
       m_debugger(debugger),
@@ -134,7 +136,7 @@ ScriptPlayer* PlayerRequests::newLevelMovie(int32_t level) {
   if (!movie) return nullptr;
   m_movies.setNextLevel(movie, m_pendingLevels);
   m_pendingLevels = movie;
-  m_movies.attachToWindow(movie, m_platform.currentWindow());
+  m_movies.attachToWindow(movie, m_window.window());
   m_movies.setLevelNumber(movie, level);
   return movie;
 }

@@ -7,10 +7,8 @@
 //
 // Invariant: the part reads the player only through its seams, the
 // PlayerState and RequestsPlatform, the interface it declares for what it
-// asks of the player above it (the reset and the quit check, the current
-// window, the security table's checks, the policy files and
-// the player's own stream roads); it never holds the player. Main thread
-// only.
+// asks of the player above it (the reset and the quit check, the security table's checks, the policy files
+// and the player's own stream roads); it never holds the player. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +49,7 @@ namespace player {
 
 class ListedPlayer;
 class PlayerDebugger;
+class CurrentWindow;
 class OwnLoadStreams;
 class PlayerPlatform;
 class PlayerSecurity;
@@ -81,7 +80,6 @@ class RequestsPlatform {
   virtual bool resetting() const { return false; }
   // The quit request, acted on once; true while it stands.
   virtual bool checkQuitRequest() { return false; }
-  virtual coreplayer::Window* currentWindow() { return nullptr; }
   // The name of the levels' "$version" variable.
   virtual NameAtom versionVariableName() const { return {}; }
   // The platform forbids loads into level 0 that do not create.
@@ -121,6 +119,8 @@ struct PlayerRequestsSeams {
   PlayerPlatform& playerPlatform;
   // The player's own stream roads, which serve unless a test hands a maker.
   OwnLoadStreams& ownStreams;
+  // The window the level loads attach to.
+  const CurrentWindow& window;
 };
 
 class PlayerRequests {
@@ -287,6 +287,7 @@ class PlayerRequests {
   const ScriptRunState& m_run;
   PlayerPlatform& m_playerPlatform;
   OwnLoadStreams& m_ownStreams;
+  const CurrentWindow& m_window;
   PlayerState& m_state;
   RequestsPlatform& m_platform;
   PlayerDebugger& m_debugger;

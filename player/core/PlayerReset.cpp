@@ -106,7 +106,7 @@ void CorePlayer::unloadAllLevels() {
     m_scriptRun.setActiveMovie(m_state.rootMovie);
     m_scriptRun.setExecutingMovie(m_state.rootMovie);
   }
-  m_currentWindow = nullptr;
+  m_currentWindow.set(nullptr);
 }
 
 // The quit request, acted on once: the host hears the quit command and the

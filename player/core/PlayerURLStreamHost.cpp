@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "player/core/CurrentWindow.h"
 #include "player/core/PlayerRequests.h"
 #include "player/core/PlayerMovies.h"
 #include "player/core/PlayerState.h"
@@ -95,7 +96,7 @@ ScriptPlayer* PlayerURLStreamHost::makeMovie(net::URLStream& stream, const net::
             m_seams.requests.requestTargets().findTargetClip(request.targetPath, request.requester);
         return clip ? m_seams.requests.newMovieForClip(clip, &stream) : nullptr;
       }
-      return m_seams.requests.getLevel(m_seams.platform.currentWindow(), request.level, false, true);
+      return m_seams.requests.getLevel(m_seams.window.window(), request.level, false, true);
   }
   return nullptr;
 }
