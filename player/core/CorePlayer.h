@@ -427,7 +427,6 @@ class CorePlayer : public gc::GCRoot,
   bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable) override;
   // Whether a movie of another site may use local shared objects.
   bool allowsForeignLocalStorage();
-  bool deviceFontsRestricted(player::SecurityContext* context) const;
   // The index (0 to 25) of a clip-event handler name in any case; -1: none.
   int32_t clipEventIndex(const char* name) const;
   // Printf-formatted into diagnostic category 4.
@@ -592,8 +591,6 @@ class CorePlayer : public gc::GCRoot,
                              std::unique_ptr<player::SecurityCallbackAttachment> waiting,
                              std::function<void(player::SecurityCallbackData*, bool)> completion) override;
   void runInContext(player::SecurityContext* context, const std::function<void()>& work) override;
-  void policyFileLoaded(const char* requested, const char* final, bool success, const char* text,
-                        const net::HttpHeaders* headers) override;
   void stepTimelines();
   void callLoadInits();
   void afterFrames();

@@ -114,10 +114,6 @@ bool CorePlayer::allowsForeignLocalStorage() {
   return foreignStorageDecision(m_state.currentContext);
 }
 
-bool CorePlayer::deviceFontsRestricted(SecurityContext* context) const {
-  return m_glob->fontFlagForNonApplicationContent(context);
-}
-
 void CorePlayer::logDiagnosticMessage(const char* format, ...) {
   char text[512];
   va_list arguments;
@@ -224,9 +220,4 @@ void CorePlayer::checkDataLoadSecurity(SecurityContext* receiving, const char* t
 void CorePlayer::runInContext(SecurityContext* context, const std::function<void()>& work) {
   SecurityContextScope scope(this, context);
   work();
-}
-
-void CorePlayer::policyFileLoaded(const char* requested, const char* final, bool success, const char* text,
-                                  const net::HttpHeaders* headers) {
-  m_policyFileManager.onPolicyFileLoaded(requested, final, success, text, headers);
 }

@@ -7,8 +7,8 @@
 //
 // Invariant: the part reads the player only through its seams, the
 // PlayerState and RequestsPlatform, the interface it declares for what it
-// asks of the player above it (the reset and the quit check, the security table's checks, the policy files
-// and the player's own stream roads); it never holds the player. Main thread only.
+// asks of the player above it (the reset and the quit check and the
+// security table's checks); it never holds the player. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -98,9 +98,6 @@ class RequestsPlatform {
                                      std::unique_ptr<SecurityCallbackAttachment>,
                                      std::function<void(SecurityCallbackData*, bool)>) {}
   virtual void runInContext(SecurityContext*, const std::function<void()>& work) { work(); }
-  // A policy file's text (null final URL and headers: it never loaded).
-  virtual void policyFileLoaded(const char* /*requested*/, const char* /*final*/, bool /*success*/,
-                                const char* /*text*/, const net::HttpHeaders*) {}
 };
 
 // The services the requests call, the player's seams: beside the movies'

@@ -25,6 +25,7 @@
 #include "player/url/UrlStreamSecurity.h"
 #include "player/core/PlayerRequests.h"
 #include "player/core/PlayerPlatform.h"
+#include "player/core/PolicyFileManager.h"
 #include "player/core/ScriptRunState.h"
 #include "player/security/PlayerSecurity.h"
 #include "player/core/PlayerDebugger.h"
@@ -390,7 +391,7 @@ void PlayerRequests::loadPolicyFileRequest(URLRequest& request) {
   net::UrlStreamSecurity* security = new net::UrlStreamSecurity(m_gc, requester, 2);
   const bool opened = openLoadStream(location, none, request, &security, requester);
   delete security;
-  if (!opened) m_platform.policyFileLoaded(request.url, nullptr, false, "", nullptr);
+  if (!opened) m_security.policyFileManager().onPolicyFileLoaded(request.url, nullptr, false, "", nullptr);
 }
 
 void PlayerRequests::deliverLoadedVariables(const char* text) {
@@ -409,7 +410,8 @@ void PlayerRequests::deliverPolicyText(const char* text, bool success) {
   const char* final = stream->location().m_url.textOrEmpty();
   const char* headerText = stream->responseHeaders();
   const net::HttpHeaders headers(headerText ? headerText : "", 0);
-  m_platform.policyFileLoaded(requested, final, success, text ? text : "", headerText ? &headers : nullptr);
+  m_security.policyFileManager().onPolicyFileLoaded(requested, final, success, text ? text : "",
+                                                    headerText ? &headers : nullptr);
 }
 
 void PlayerRequests::reportStreamFailure(net::URLStream& stream) {
