@@ -13,6 +13,7 @@
 #include "player/core/PlayerRequests.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
 #include "vm/builtins/ArrayObject.h"
@@ -74,7 +75,7 @@ bool PlayerRequestHost::mayScriptHost(player::SecurityContext* caller, bool ownW
 
 std::string PlayerRequestHost::hostPageUrl() {
   std::string url;
-  if (m_parts.requestsPlatform.getHostPageUrl(&url, nullptr, 0) != 0 || url.empty()) return "<unknown>";
+  if (m_parts.security.getHostPageUrl(&url, nullptr, 0) != 0 || url.empty()) return "<unknown>";
   return url;
 }
 

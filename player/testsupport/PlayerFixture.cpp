@@ -489,7 +489,7 @@ void PlayerTest::SetUp() {
 
 void PlayerTest::TearDown() {
   contexts.reset();
-  if (player && destroyed == 0) inHeap([&] { player->destroy(); });
+  if (player && destroyed == 0) inHeap([&] { player->platform().destroyPlayer(*player); });
   GCTest::TearDown();
 }
 

@@ -107,7 +107,7 @@ class RequestNativesTest : public PlayerCoreTestWith<RequestOperations> {
   void SetUp() override {
     PlayerCoreTestWith::SetUp();
     operations.requests = std::make_unique<FakeRequestHost>(player->parts());
-    operations.capabilities = std::make_unique<FakeCapabilities>(*player, *core);
+    operations.capabilities = std::make_unique<FakeCapabilities>(*core);
     operations.callbacks = std::make_unique<player::ExternalCallbacks>(nullptr);
   }
   void TearDown() override {
