@@ -239,6 +239,28 @@ TEST_F(RTMFPFlowSetTest, PeerStreamGetsChannelFlowsWithFlowSyncBetweenThem) {
   EXPECT_EQ(publisher.channels[RTMFPFlowSet::kVideo].flow, nullptr);
 }
 
+TEST_F(RTMFPFlowSetTest, AFlowClaimedWithoutAStreamIsRefused) {
+  openControlChannel();
+  playerStream.id = 7;
+  player->host.streams[7] = &playerStream;
+  playerStream.target.setText(server->crypto.nearPeerIdText());
+  RTMFP::SendFlow* play = nullptr;
+  ASSERT_EQ(player->flows.openFlow(7, RTMFPFlowSet::kData, &playerStream, nullptr, &play), 0);
+  ASSERT_NE(play, nullptr);
+  play->retain();
+  play->write(Bytes{20, 0, 0, 0, 0, 2, 0, 4, 'p', 'l', 'a', 'y'}.data(), 12, nullptr);
+  wire->run(1000);
+  ASSERT_EQ(server->host.incoming.size(), 1u);
+  auto [id, flow] = server->host.incoming[0];
+  server->host.incoming.clear();
+  const int32_t peerStreams = server->flows.peerStreamCount;
+  server->flows.claimIncomingFlow(nullptr, flow, id);
+  wire->run(2000);
+  EXPECT_FALSE(play->isOpen()) << "the server refused the flow";
+  EXPECT_EQ(server->flows.peerStreamCount, peerStreams);
+  play->release();
+}
+
 TEST_F(RTMFPFlowSetTest, FlowsOfAnotherKindAreNotAccepted) {
   openControlChannel();
   auto* metadata = new RTMFP::RTMPMetadata();
@@ -299,6 +321,36 @@ TEST(RTMFPFlowSetTables, ChannelsPrioritiesAndServerCandidates) {
   ASSERT_EQ(candidates.size(), 6u);
   const uint32_t expected[] = {0, 2, 3, 5, 6, 7};
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(ntohl(candidates[i].sin_addr.s_addr), 0x0A000000u + expected[i]);
+}
+
+TEST(RTMFPFlowSetTables, OnlyAvcSorensonAndDataMayGoPartiallyReliable) {
+  RTMFPStreamRecord lax;
+  RTMFPStreamRecord strict;
+  strict.videoReliable = true;
+  strict.dataReliable = true;
+  const struct {
+    uint8_t type;
+    Bytes payload;
+    const RTMFPStreamRecord* stream;
+    bool partial;
+  } cases[] = {
+      {9, {0x17, 1}, &lax, true},      // AVC
+      {9, {0x22, 1}, &lax, true},      // Sorenson H.263
+      {9, {0x14, 1}, &lax, false},     // VP6: always fully reliable
+      {9, {0x12, 1}, &strict, false},  // the stream wants its video whole
+      {9, {}, &lax, false},
+      {8, {0xAF, 1}, &lax, false},  // audio, whatever the flags
+      {18, {2, 0, 1, 'x'}, &lax, true},
+      {23, {0}, &lax, true},
+      {18, {2, 0, 1, 'x'}, &strict, false},
+      {18, {2, 0, 1, 'x'}, nullptr, false},  // the connection's own messages
+  };
+  for (const auto& c : cases) {
+    const auto message = flowMessage(c.type, 1, c.payload);
+    EXPECT_EQ(RTMFPFlowSet::isPartiallyReliable(RTMFPFlowSet::channelOf(c.type), *message, c.stream),
+              c.partial)
+        << int(c.type) << " " << (c.payload.empty() ? -1 : c.payload[0]);
+  }
 }
 
 }  // namespace
