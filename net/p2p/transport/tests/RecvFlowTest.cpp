@@ -484,6 +484,24 @@ TEST_F(FlowTransferTest, AFlowToNobodyClosesWhenItsSessionGivesUp) {
   EXPECT_EQ(a->instance->waitingSendFlowCount(), 0);
 }
 
+TEST_F(FlowTransferTest, AFlowToNobodyClosedByItsUserEndsItsOpeningAtOnce) {
+  RTMPMetadata metadata(1, 7);
+  const std::string toD = "id:D-cert";
+  sockaddr_in nobody = stationB->address();
+  nobody.sin_port = htons(9);
+  const sockaddr* dAddress[] = {reinterpret_cast<const sockaddr*>(&nobody)};
+  SendFlow* flow = a->instance->openFlowToEndpointDiscriminator(
+      dAddress, 1, 0, reinterpret_cast<const uint8_t*>(toD.data()), uint32_t(toD.size()), &metadata, 0x20000,
+      0, nullptr);
+  ASSERT_NE(flow, nullptr);
+  ASSERT_EQ(flow->candidateSessionCount(), 1);
+  const int32_t sessions = a->instance->sessionCount();
+  wire->run(1000);
+  EXPECT_EQ(a->instance->sessionCount(), sessions) << "still opening";
+  flow->close();
+  EXPECT_EQ(a->instance->sessionCount(), sessions - 1) << "its last user gone, the opening is aborted";
+}
+
 TEST_F(FlowTransferTest, AMegabyteArrivesOverUdpOnLoopback) {
   stationA->detach();
   stationB->detach();
