@@ -150,6 +150,23 @@ class RTMFPFlowSetTest : public RTMFPUtil::test::UtilTest {
     wire->run(100);
     EXPECT_TRUE(server->host.delivered.empty()) << "a stream takes no message of stream 0";
   }
+  // The player plays the publisher's stream 7 by its peer ID; the flow
+  // goes to the server's address, where the publisher is here. The
+  // server's end of it is taken from the server's incoming flows.
+  void playByPeerId(RTMFP::SendFlow** play, RTMFP::RecvFlow** incoming) {
+    playerStream.id = 7;
+    player->host.streams[7] = &playerStream;
+    playerStream.target.setText(server->crypto.nearPeerIdText());
+    ASSERT_EQ(player->flows.openFlow(7, RTMFPFlowSet::kData, &playerStream, nullptr, play), 0);
+    ASSERT_NE(*play, nullptr);
+    EXPECT_EQ(playerStream.peerBinding.flow, *play);
+    (*play)->write(Bytes{20, 0, 0, 0, 0, 2, 0, 4, 'p', 'l', 'a', 'y'}.data(), 12, nullptr);
+    wire->run(1000);
+    ASSERT_EQ(server->host.incoming.size(), 1u);
+    EXPECT_EQ(server->host.incoming[0].first, 7u);
+    *incoming = server->host.incoming[0].second;
+    server->host.incoming.clear();
+  }
   void serverSends(uint8_t type, const Bytes& payload) {
     ASSERT_TRUE(server->flows.sendMessage(*flowMessage(type, 0, payload), &serverStream));
     wire->run(500);
@@ -189,22 +206,10 @@ TEST_F(RTMFPFlowSetTest, ServerKeepaliveIsClampedAndShortMessagesDropped) {
 
 TEST_F(RTMFPFlowSetTest, PeerStreamGetsChannelFlowsWithFlowSyncBetweenThem) {
   openControlChannel();
-  // The player plays the publisher's stream by its peer ID; the flow goes
-  // to the server's address, where the publisher is here.
-  playerStream.id = 7;
-  player->host.streams[7] = &playerStream;
-  playerStream.target.setText(server->crypto.nearPeerIdText());
   RTMFP::SendFlow* play = nullptr;
-  ASSERT_EQ(player->flows.openFlow(7, RTMFPFlowSet::kData, &playerStream, nullptr, &play), 0);
-  ASSERT_NE(play, nullptr);
-  EXPECT_EQ(playerStream.peerBinding.flow, play);
-  ASSERT_TRUE(play->write(Bytes{20, 0, 0, 0, 0, 2, 0, 4, 'p', 'l', 'a', 'y'}.data(), 12, nullptr) || true);
-  wire->run(1000);
-  ASSERT_EQ(server->host.incoming.size(), 1u);
-  auto [id, flow] = server->host.incoming[0];
-  server->host.incoming.clear();
-  EXPECT_EQ(id, 7u);
-  server->flows.claimIncomingFlow(&publisher, flow, id);
+  RTMFP::RecvFlow* flow = nullptr;
+  ASSERT_NO_FATAL_FAILURE(playByPeerId(&play, &flow));
+  server->flows.claimIncomingFlow(&publisher, flow, 7);
   EXPECT_EQ(publisher.target.servedReceiveFlow, flow);
   EXPECT_STREQ(publisher.target.specifierData(), player->crypto.nearPeerIdText());
 
@@ -241,20 +246,12 @@ TEST_F(RTMFPFlowSetTest, PeerStreamGetsChannelFlowsWithFlowSyncBetweenThem) {
 
 TEST_F(RTMFPFlowSetTest, AFlowClaimedWithoutAStreamIsRefused) {
   openControlChannel();
-  playerStream.id = 7;
-  player->host.streams[7] = &playerStream;
-  playerStream.target.setText(server->crypto.nearPeerIdText());
   RTMFP::SendFlow* play = nullptr;
-  ASSERT_EQ(player->flows.openFlow(7, RTMFPFlowSet::kData, &playerStream, nullptr, &play), 0);
-  ASSERT_NE(play, nullptr);
+  RTMFP::RecvFlow* flow = nullptr;
+  ASSERT_NO_FATAL_FAILURE(playByPeerId(&play, &flow));
   play->retain();
-  play->write(Bytes{20, 0, 0, 0, 0, 2, 0, 4, 'p', 'l', 'a', 'y'}.data(), 12, nullptr);
-  wire->run(1000);
-  ASSERT_EQ(server->host.incoming.size(), 1u);
-  auto [id, flow] = server->host.incoming[0];
-  server->host.incoming.clear();
   const int32_t peerStreams = server->flows.peerStreamCount;
-  server->flows.claimIncomingFlow(nullptr, flow, id);
+  server->flows.claimIncomingFlow(nullptr, flow, 7);
   wire->run(2000);
   EXPECT_FALSE(play->isOpen()) << "the server refused the flow";
   EXPECT_EQ(server->flows.peerStreamCount, peerStreams);

@@ -282,7 +282,21 @@ Bytes sha256Of(const Bytes& bytes) {
   return digest;
 }
 
-class FlowTransferTest : public FlowWireTest {};
+class FlowTransferTest : public FlowWireTest {
+ protected:
+  // A flow to a peer that is not there: its session keeps opening towards
+  // a port nobody listens on.
+  SendFlow* openFlowToNobody() {
+    RTMPMetadata metadata(1, 7);
+    const std::string toD = "id:D-cert";
+    sockaddr_in nobody = stationB->address();
+    nobody.sin_port = htons(9);
+    const sockaddr* dAddress[] = {reinterpret_cast<const sockaddr*>(&nobody)};
+    return a->instance->openFlowToEndpointDiscriminator(dAddress, 1, 0,
+                                                        reinterpret_cast<const uint8_t*>(toD.data()),
+                                                        uint32_t(toD.size()), &metadata, 0x20000, 0, nullptr);
+  }
+};
 
 TEST_F(FlowTransferTest, AMegabyteArrivesIntactUnderLossAndReordering) {
   TestWire::LinkConditions rough;
@@ -469,14 +483,7 @@ TEST_F(FlowTransferTest, FlowsToAPeerBindToItsSessionOrWaitForOne) {
 }
 
 TEST_F(FlowTransferTest, AFlowToNobodyClosesWhenItsSessionGivesUp) {
-  RTMPMetadata metadata(1, 7);
-  const std::string toD = "id:D-cert";
-  sockaddr_in nobody = stationB->address();
-  nobody.sin_port = htons(9);
-  const sockaddr* dAddress[] = {reinterpret_cast<const sockaddr*>(&nobody)};
-  SendFlow* flow = a->instance->openFlowToEndpointDiscriminator(
-      dAddress, 1, 0, reinterpret_cast<const uint8_t*>(toD.data()), uint32_t(toD.size()), &metadata, 0x20000,
-      0, nullptr);
+  SendFlow* flow = openFlowToNobody();
   ASSERT_NE(flow, nullptr);
   EXPECT_EQ(flow->candidateSessionCount(), 1);
   wire->run(100000);
@@ -485,14 +492,7 @@ TEST_F(FlowTransferTest, AFlowToNobodyClosesWhenItsSessionGivesUp) {
 }
 
 TEST_F(FlowTransferTest, AFlowToNobodyClosedByItsUserEndsItsOpeningAtOnce) {
-  RTMPMetadata metadata(1, 7);
-  const std::string toD = "id:D-cert";
-  sockaddr_in nobody = stationB->address();
-  nobody.sin_port = htons(9);
-  const sockaddr* dAddress[] = {reinterpret_cast<const sockaddr*>(&nobody)};
-  SendFlow* flow = a->instance->openFlowToEndpointDiscriminator(
-      dAddress, 1, 0, reinterpret_cast<const uint8_t*>(toD.data()), uint32_t(toD.size()), &metadata, 0x20000,
-      0, nullptr);
+  SendFlow* flow = openFlowToNobody();
   ASSERT_NE(flow, nullptr);
   ASSERT_EQ(flow->candidateSessionCount(), 1);
   const int32_t sessions = a->instance->sessionCount();
