@@ -406,6 +406,29 @@ TEST_F(FlowTransferTest, ARefusedFlowIsAnsweredWithAnExceptionReport) {
   EXPECT_TRUE(b->user.messages.empty());
 }
 
+TEST_F(FlowTransferTest, ARejectionsCodeReachesTheSenderWhoseQueueDrainsAbandoned) {
+  SendFlow* flow = openFlow();
+  ASSERT_NE(flow, nullptr);
+  flow->retain();
+  ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("a"), 1));
+  wire->run(1000);
+  ASSERT_EQ(b->user.messages.size(), 1u);
+  b->user.messages[0].flow->reject(7);
+  const size_t before = stationB->received.size();
+  const Bytes message(10000, 'q');
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(flow->write(message.data(), uint32_t(message.size())));
+  wire->run(5000);
+  EXPECT_EQ(a->user.sendClosed, (std::vector<uint32_t>{7}));
+  EXPECT_TRUE(flow->exceptionReceived());
+  wire->run(30000);
+  EXPECT_TRUE(flow->isFinished()) << "the queue drained";
+  EXPECT_EQ(b->user.messages.size(), 1u);
+  size_t carried = 0;
+  for (size_t i = before; i < stationB->received.size(); ++i) carried += stationB->received[i].size();
+  EXPECT_LT(carried, 20 * message.size() / 2) << "what was queued went as abandoned markers, not whole";
+  flow->release();
+}
+
 TEST_F(FlowTransferTest, AClosingSessionEndsItsFlows) {
   SendFlow* flow = openFlow();
   const uint8_t byte = 1;
