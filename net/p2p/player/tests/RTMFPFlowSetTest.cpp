@@ -167,6 +167,14 @@ class RTMFPFlowSetTest : public RTMFPUtil::test::UtilTest {
     *incoming = server->host.incoming[0].second;
     server->host.incoming.clear();
   }
+  // The control channel, then the publisher's stream played by peer ID and
+  // served: the server's end of the play flow becomes the publisher's.
+  void servePublisherByPeerId(RTMFP::RecvFlow** served) {
+    ASSERT_NO_FATAL_FAILURE(openControlChannel());
+    RTMFP::SendFlow* play = nullptr;
+    ASSERT_NO_FATAL_FAILURE(playByPeerId(&play, served));
+    server->flows.claimIncomingFlow(&publisher, *served, 7);
+  }
   void serverSends(uint8_t type, const Bytes& payload) {
     ASSERT_TRUE(server->flows.sendMessage(*flowMessage(type, 0, payload), &serverStream));
     wire->run(500);
@@ -205,11 +213,8 @@ TEST_F(RTMFPFlowSetTest, ServerKeepaliveIsClampedAndShortMessagesDropped) {
 }
 
 TEST_F(RTMFPFlowSetTest, PeerStreamGetsChannelFlowsWithFlowSyncBetweenThem) {
-  openControlChannel();
-  RTMFP::SendFlow* play = nullptr;
   RTMFP::RecvFlow* flow = nullptr;
-  ASSERT_NO_FATAL_FAILURE(playByPeerId(&play, &flow));
-  server->flows.claimIncomingFlow(&publisher, flow, 7);
+  ASSERT_NO_FATAL_FAILURE(servePublisherByPeerId(&flow));
   EXPECT_EQ(publisher.target.servedReceiveFlow, flow);
   EXPECT_STREQ(publisher.target.specifierData(), player->crypto.nearPeerIdText());
 
@@ -256,6 +261,18 @@ TEST_F(RTMFPFlowSetTest, AFlowClaimedWithoutAStreamIsRefused) {
   EXPECT_FALSE(play->isOpen()) << "the server refused the flow";
   EXPECT_EQ(server->flows.peerStreamCount, peerStreams);
   play->release();
+}
+
+TEST_F(RTMFPFlowSetTest, AServedStreamWithNoFlowOfItsOwnClosesWhenItsPeerLeaves) {
+  RTMFP::RecvFlow* flow = nullptr;
+  ASSERT_NO_FATAL_FAILURE(servePublisherByPeerId(&flow));
+  const int32_t peerStreams = server->flows.peerStreamCount;
+  EXPECT_FALSE(publisher.closedForScripts);
+  player->flows.closeFlow(&playerStream.peerBinding);
+  wire->run(3000);
+  EXPECT_TRUE(publisher.receiveFlows.empty());
+  EXPECT_TRUE(publisher.closedForScripts);
+  EXPECT_EQ(server->flows.peerStreamCount, peerStreams - 1);
 }
 
 TEST_F(RTMFPFlowSetTest, FlowsOfAnotherKindAreNotAccepted) {
