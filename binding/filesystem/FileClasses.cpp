@@ -15,6 +15,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
+#include "binding/core/UncaughtErrorReport.h"
 #include "binding/filesystem/FileBackgroundWork.h"
 #include "binding/net/BrowseInfo.h"
 #include "binding/net/FileFilterClasses.h"
@@ -25,6 +26,7 @@
 #include "player/services/CoreFileManager.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/Utf8Text.h"
 
@@ -449,13 +451,20 @@ class MultipleSelectionFileBrowse final : public SingleFileBrowse {
     file->unpin();
     auto* top = static_cast<PlayerToplevel*>(object->toplevel());
     player::SecurityContextScope scope(&m_player, m_context);
-    ArrayObject* files = top->arrayClass()->newArray();
-    for (const std::string& path : m_paths) {
-      FileObject* made = FileObject::makeChild(top, path, object->accessFlags(), object->fileInfo());
-      const Atom value = made ? made->asAtom() : kNullObjectAtom;
-      files->push(&value, 1);
-    }
-    file->reportSelectedFiles(files);
+    runProtected(
+        object->core(),
+        [&] {
+          ArrayObject* files = top->arrayClass()->newArray();
+          for (const std::string& path : m_paths) {
+            FileObject* made = FileObject::makeChild(top, path, object->accessFlags(), object->fileInfo());
+            const Atom value = made ? made->asAtom() : kNullObjectAtom;
+            files->push(&value, 1);
+          }
+          file->reportSelectedFiles(files);
+        },
+        [&](Exception* exception) {
+          reportUncaughtScriptError(PlayerAvmCore::of(object->core()), exception, m_context, top);
+        });
   }
 
  private:
