@@ -466,4 +466,9 @@ bool PlayerScriptCoreHost::dispatchStageOrientation(bool changing, const char* b
   return changing && prevented;
 }
 
+void PlayerScriptCoreHost::dispatchStageResize() {
+  ScriptObject* stage = m_core ? m_core->stage() : nullptr;
+  if (stage && m_operations.isEventDispatcher(stage)) m_core->dispatchResize(stage);
+}
+
 }  // namespace velmora

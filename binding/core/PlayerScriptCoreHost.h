@@ -68,6 +68,8 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   bool dispatchTextEvent(player::SObject* target, int32_t character) override;
   bool dispatchTextInput(player::SObject* target, std::string_view utf8) override;
   bool dispatchStageOrientation(bool changing, const char* before, const char* after) override;
+  // "resize" to the core's stage; nothing without a core or a stage.
+  void dispatchStageResize() override;
   // The stage's render event before a redraw: the requests that the
   // stage's invalidate recorded are taken (a request made by a render
   // listener waits for the next redraw), then "render" goes to the

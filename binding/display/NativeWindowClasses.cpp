@@ -199,6 +199,14 @@ void WindowObject::activate() {
   if (m_window) m_window->activate();
 }
 
+void WindowObject::listenersChanged(String* type) {
+  EventDispatcherObject::listenersChanged(type);
+  if (!m_window || !type || !(type->equalsLatin1("move") || type->equalsLatin1("moving"))) return;
+  const bool present = hasListenersFor(core()->internLatin1("move")->asAtom(), false) ||
+                       hasListenersFor(core()->internLatin1("moving")->asAtom(), false);
+  m_window->setMoveListeners(present);
+}
+
 NativeWindowClass::~NativeWindowClass() { gc::releaseRCPointer(&m_firstWindow); }
 
 ScriptObject* NativeWindowClass::createInstance(VTable* ivtable, ScriptObject* prototype) {

@@ -129,6 +129,10 @@ class WindowObject final : public EventDispatcherObject, public coreplayer::Wind
   void activate();
   bool isClosed() { return !m_window || m_window->isClosed(); }
 
+  // A change of the "move" or "moving" listeners tells the window whether
+  // any listener of either type is registered.
+  void listenersChanged(String* type) override;
+
  private:
   coreplayer::Window* m_window = nullptr;  // counted
   ScriptObject* m_stage = nullptr;         // counted

@@ -65,7 +65,10 @@ constexpr ColumnNameStyleRow kColumnNameStyles[] = {
 }  // namespace
 
 SQLConnectionObject::~SQLConnectionObject() {
-  if (BackgroundSQLOperation* running = runningOperation()) running->releaseReferences();
+  // An operation still running for the connection is cut loose under its
+  // lock, as a shutdown cancels it, so an execute under way on the worker
+  // has ended before its references go.
+  if (BackgroundSQLOperation* running = runningOperation()) running->cancel();
   detachStatements();
   dropSchemaResults();
   // A synchronous connection owns its database; an asynchronous one leaves

@@ -101,16 +101,21 @@ class ClassicRequestSide::PathHost final : public classic::CorePlayerPathHost {
 // ("plumo.geom.Rectangle") resolves along the timeline's scopes, which end
 // with the running code's global object.
 class ClassicRequestSide::ClassSeams final : public classic::ClassicVariableLookup,
-                                             public classic::ClassicGlobals {
+                                             public classic::ClassicGlobals,
+                                             public classic::ClassicStageBinding {
  public:
   explicit ClassSeams(CorePlayer& player) : m_player(player) {}
   void setGlobals(classic::ClassicGlobals* globals) { m_globals = globals; }
   void setPaths(classic::TargetPaths* paths) { m_paths = paths; }
   void setMovieContext(ClassicRequestSide::MovieContext context) { m_movieContext = std::move(context); }
+  // The window being laid out (null: none): every context of the player
+  // belongs to it, the player's one window.
+  void setWindow(const classic::StageWindow* window) { m_window = window; }
   classic::ClassicCallSeams seams() {
     classic::ClassicCallSeams seams;
     seams.lookup = this;
     seams.globals = this;
+    seams.stage = this;
     return seams;
   }
 
@@ -138,7 +143,12 @@ class ClassicRequestSide::ClassSeams final : public classic::ClassicVariableLook
   }
   void contextGlobals(std::vector<classic::ContextGlobal>& out) override {
     if (m_globals) m_globals->contextGlobals(out);
+    for (classic::ContextGlobal& entry : out) entry.window = m_window;
   }
+
+  // --- ClassicStageBinding: the script core's stage ---
+  bool hasVirtualMachine() override { return m_player.scriptCore().exists(); }
+  void stageResized(classic::StageWindow&) override { m_player.scriptCore().dispatchStageResize(); }
 
  private:
   player::SecurityContext* contextOf(classic::ClassicPlayerServices& services,
@@ -153,6 +163,7 @@ class ClassicRequestSide::ClassSeams final : public classic::ClassicVariableLook
   ClassicRequestSide::MovieContext m_movieContext;
   classic::ClassicGlobals* m_globals = nullptr;
   classic::TargetPaths* m_paths = nullptr;
+  const classic::StageWindow* m_window = nullptr;
 };
 
 // The request targets, which serve the bridge objects as the player's
@@ -678,6 +689,17 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
   m_nativeHost->setLoads(m_loads.get());
   m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls, m_natives->globals());
   player.requests().setRequestTargets(m_targets.get());
+}
+
+void ClassicRequestSide::updateStageLayout(classic::StageWindow& window, int32_t kind) {
+  if (!m_calls) return;
+  // Cleared however the step ends: an out-of-memory abort unwinds through it.
+  struct LaidOut {
+    ClassSeams& seams;
+    ~LaidOut() { seams.setWindow(nullptr); }
+  } laidOut{*m_classSeams};
+  m_classSeams->setWindow(&window);
+  m_calls->updateStageLayout(window, kind);
 }
 
 void ClassicRequestSide::setStreamParts(const StreamParts& parts) {

@@ -52,6 +52,7 @@ class ClassicNatives;
 class ClassicPlayerNames;
 class ClassicRequestTargets;
 class ClassicXMLSockets;
+class StageWindow;
 class TargetPaths;
 }  // namespace classic
 
@@ -136,6 +137,11 @@ class ClassicRequestSide final : public velmora::FieldVariables {
   // has none (none, or null: the root movie's); asked until detach.
   using MovieContext = std::function<player::SecurityContext*()>;
   void setMovieContext(MovieContext context);
+  // The window's stage layout (kind: the player's layout reason): the
+  // stage size stored again, and when it changed the script core's stage
+  // hears "resize" and the classic "Stage" of every context "onResize";
+  // then the window fits the stage into its view.
+  void updateStageLayout(classic::StageWindow& window, int32_t kind);
   // The player no longer asks this side (it is about to go): the shared
   // objects are written and closed first, and the XML sockets let go.
   void detach();

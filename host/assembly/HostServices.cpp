@@ -6,6 +6,7 @@
 #include "base/Check.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
+#include "player/core/CoreEntry.h"
 #include "player/core/PlayerRequests.h"
 #include "player/display/DisplayList.h"
 #include "render/geometry/Geometry.h"
@@ -80,6 +81,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   display.textFields().setTextInputClient(m_viewClient);
   m_view->ensureDisplayContext(false);
   PLUMO_CHECK(m_view->displayContext());
+  m_stageWindow = std::make_unique<HostStageWindow>(*m_view, [this] { fitStage(*m_list); });
   listSeam->attach(*m_list, movieRoot, display, display.timelines());
   return m_list.get();
 }
@@ -111,6 +113,7 @@ void HostServices::destroyDisplayList() {
   display.setView(nullptr);
   display.textFields().setTextInputClient(nullptr);
   m_viewClient = nullptr;
+  m_stageWindow.reset();
   m_view.reset();
   dropTextEditor();
   m_stageViewController.reset();
@@ -186,15 +189,22 @@ void HostServices::layoutStage(int32_t layoutWidth, int32_t layoutHeight, int32_
   m_stageView->setBounds(float(layoutWidth), float(layoutHeight));
   updateEditorBounds();
   m_player->platform().setContentSize(layoutWidth, layoutHeight);
-  updateStageLayout(m_list.get(), mode);
+  // The layout may reach scripts: it runs inside a core entry.
+  player::enterCore(m_player, [&] { updateStageLayout(m_list.get(), mode); });
+}
+
+void HostServices::updateStageLayout(player::DisplayList* list, int32_t reason) {
+  if (!m_stageView || !m_stageWindow || !list || list != m_list.get()) return;
+  if (classicSide) classicSide->updateStageLayout(*m_stageWindow, reason);
+  else fitStage(*list);
 }
 
 // In full screen with a source rectangle, the display context's layout
 // places that part of the stage on the screen (the bars beside it are the
 // stage view's); otherwise the pan rectangle, or without one the whole
 // stage, fits the content size.
-void HostServices::updateStageLayout(player::DisplayList* list, int32_t) {
-  if (!m_stageView || list != m_list.get()) return;
+void HostServices::fitStage(player::DisplayList& list) {
+  if (!m_stageView) return;
   // The stage is the root movie's frame (a root loaded into level 0 brings
   // its own, which the fit takes once its header is read), or the pan
   // rectangle when the list has one.
@@ -206,7 +216,7 @@ void HostServices::updateStageLayout(player::DisplayList* list, int32_t) {
     width = frameWidth;
     height = frameHeight;
   }
-  if (!player::rectIsEmpty(list->panRect())) frame = list->panRect();
+  if (!player::rectIsEmpty(list.panRect())) frame = list.panRect();
   player::SRECT shown{0, int32_t(m_stageView->transform().contentWidth()), 0,
                       int32_t(m_stageView->transform().contentHeight())};
   const player::SRECT source = m_stageView->fullScreenSourceRect();
@@ -220,14 +230,14 @@ void HostServices::updateStageLayout(player::DisplayList* list, int32_t) {
   }
   // The movie's scale mode and alignment (the stage's, show all and
   // centred unless script set them) fit the stage into what is shown.
-  const uint32_t layout = list->m_scaleModeAndAlign;
+  const uint32_t layout = list.m_scaleModeAndAlign;
   if (player::rectsEqual(frame, m_fittedFrame) && player::rectsEqual(shown, m_fittedView) &&
       layout == m_fittedLayout)
     return;
   m_fittedFrame = frame;
   m_fittedView = shown;
   m_fittedLayout = layout;
-  gc::heapEnter([&] { list->computeStageMatrix(frame, shown, quality, int32_t(layout)); });
+  gc::heapEnter([&] { list.computeStageMatrix(frame, shown, quality, int32_t(layout)); });
 }
 
 void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT* dirty, int32_t count) {

@@ -8,6 +8,7 @@
 
 #include "classic/natives/PlayerClassicSide.h"
 #include "host/assembly/ClassicRequestSide.h"
+#include "host/assembly/HostStageWindow.h"
 #include "host/assembly/SpriteTimelines.h"
 #include "host/display/TextEditController.h"
 #include "host/fonts/NativeEditorView.h"
@@ -54,11 +55,10 @@ class HostServices : public player::TimelineLevels,
   // height (the stage view's bounds follow), then the list's stage fits
   // into it.
   void layoutStage(int32_t width, int32_t height, int32_t mode) override;
-  // Fits the root movie's frame (its pan rectangle, when the list has one)
-  // into the stage view's content size, or in full screen its source
-  // rectangle into the display context's layout, when that differs from the
-  // fit last made (the player asks at every frame; the stage's own quality
-  // and matrix stay as they are otherwise).
+  // The window's stage layout: the stage-size step of the classic side
+  // (the stage size stored, and a changed one heard by the scripts' stage
+  // listeners), which fits the stage; without the classic side (before it
+  // is made, once the player lets it go) the fit alone.
   void updateStageLayout(player::DisplayList* list, int32_t reason) override;
   // The view's layout after a new or resized display context keeps the
   // view player's default: the fit follows the stage view's content size,
@@ -127,6 +127,12 @@ class HostServices : public player::TimelineLevels,
   void updateEditorBounds();
   // The editor, its view over the stage and the input method on it go.
   void dropTextEditor();
+  // Fits the root movie's frame (its pan rectangle, when the list has one)
+  // into the stage view's content size, or in full screen its source
+  // rectangle into the display context's layout, when that differs from the
+  // fit last made (the stage's own quality and matrix stay as they are
+  // otherwise).
+  void fitStage(player::DisplayList& list);
 
   // Destroyed in the order view (its context, then its client), the
   // editor's view, the editor, the stage view's controller, the root view controller, then
@@ -143,6 +149,7 @@ class HostServices : public player::TimelineLevels,
   player::SRECT m_fittedFrame{}, m_fittedView{};
   uint32_t m_fittedLayout = player::kShowAll;  // the scale mode and alignment of the fit
   std::unique_ptr<coreplayer::View> m_view;
+  std::unique_ptr<HostStageWindow> m_stageWindow;  // the list's window, over the view
   bool m_inspecting = false;
 };
 

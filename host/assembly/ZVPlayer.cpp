@@ -448,8 +448,15 @@ void ZVPlayer::handleFSCommand(const char* command, const char* argument) {
                          action.command != shell::HostCommand::kQuit &&
                          action.command != shell::HostCommand::kExec;
   if (action.command == shell::HostCommand::kQuit) m_viewInput.setQuitCommand();
-  if (action.command == shell::HostCommand::kShowMenu && m_player.displayList())
-    m_player.displayList()->m_showDefaultContextMenu = action.flag ? 1 : 0;
+  player::DisplayList* list = m_player.displayList();
+  if (!list) return;
+  if (action.command == shell::HostCommand::kShowMenu) list->m_showDefaultContextMenu = action.flag ? 1 : 0;
+  if (action.command == shell::HostCommand::kAllowScale) {
+    // Scaling allowed shows the whole movie; refused, it plays at its size.
+    const uint32_t mode = action.flag ? player::kShowAll : player::kNoScale;
+    list->m_scaleModeAndAlign = (list->m_scaleModeAndAlign & ~uint32_t(player::kScaleModeMask)) | mode;
+    m_player.parts().displays.updateStageLayout(list, player::PlayerDisplayLists::kLayoutSettingChanged);
+  }
 }
 
 player::DeviceCapabilities ZVPlayer::deviceCapabilities() {

@@ -210,7 +210,8 @@ class ZVPlayer : public gc::GCRoot,
   // driver's launcher (the headless one logs them, never opens them); no
   // other scheme leaves the player.
   void navigateToUrl(const player::URLRequest& request) override {
-    if (shell::isDesktopUrl(request.url)) m_platform.urls->openUrl(request.url);
+    const std::string url = shell::navigationUrl(request.url, request.postData, request.postDataLength);
+    if (shell::isDesktopUrl(url.c_str())) m_platform.urls->openUrl(url.c_str());
   }
   void setPlatformCursor(int32_t) override {}
   // The root view's layout: the input view's content takes the size (its

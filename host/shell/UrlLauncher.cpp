@@ -23,6 +23,18 @@ bool isDesktopUrl(const char* url) {
   return false;
 }
 
+std::string navigationUrl(const char* url, const uint8_t* data, int32_t length) {
+  std::string text = url ? url : "";
+  text.erase(0, text.find_first_not_of("\t\n\r "));
+  if (!data || length <= 0) return text;
+  const auto* bytes = reinterpret_cast<const char*>(data);
+  const std::string query(bytes, strnlen(bytes, size_t(length)));
+  const bool endsWithQuery =
+      text.size() >= query.size() && text.compare(text.size() - query.size(), query.size(), query) == 0;
+  if (!query.empty() && !endsWithQuery) text += "?" + query;
+  return text;
+}
+
 bool DesktopUrlLauncher::openUrl(const char* url) {
   if (!isDesktopUrl(url)) return false;
   std::string argument(url);

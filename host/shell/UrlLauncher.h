@@ -5,6 +5,7 @@
 // reads it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@ namespace shell {
 
 // The URL's scheme is http or https (any case).
 bool isDesktopUrl(const char* url);
+
+// The URL a navigation opens: the request's URL without its leading tabs,
+// line breaks and spaces, followed by "?" and the request's data when it
+// carries some (a browser window takes no body, so the data travels as the
+// query). A URL that already ends with the data is opened as it is; the
+// data ends at its first NUL byte, which no process argument can carry.
+std::string navigationUrl(const char* url, const uint8_t* data, int32_t length);
 
 class UrlLauncher {
  public:

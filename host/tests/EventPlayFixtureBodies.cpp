@@ -11,7 +11,9 @@
 //                  <owner> <mouse target>" (their names) for its menu item;
 //                  "uncaughtError <phase> <the target is its loaderInfo>
 //                  <the error as a String>" for each uncaught error its
-//                  loaderInfo's uncaughtErrorEvents hear.
+//                  loaderInfo's uncaughtErrorEvents hear; "resize
+//                  <stageWidth> <stageHeight>" for each "resize" the
+//                  stage's listener hears, the size read in the listener.
 //                  Its frame listener adds one bar a frame to a Shape: bar
 //                  n (from 0) is a 20 x 40 rectangle at (10 + 30 n, 20), red,
 //                  green and blue in turn.
@@ -292,6 +294,22 @@ void Methods::EventDocument_onOrientation(MethodEnv* env, ScriptObject* self, At
   if (type == "orientationChanging" &&
       atomToBoolean(top->getPublicProperty(self->asAtom(), "preventOrientation")))
     top->callMethodWithSignature(event, "preventDefault");
+}
+
+void Methods::EventDocument_listenForResize(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  listen(top, top->getPublicProperty(self->asAtom(), "stage"), "resize", self, "onResize");
+}
+
+void Methods::EventDocument_onResize(MethodEnv* env, ScriptObject* self, Atom event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  AvmCore* core = self->core();
+  const Atom stage = top->getPublicProperty(self->asAtom(), "stage");
+  logLine(self, textOf(core, top->getPublicProperty(event, "type")) + " " +
+                    textOf(core, top->getPublicProperty(stage, "stageWidth")) + " " +
+                    textOf(core, top->getPublicProperty(stage, "stageHeight")));
 }
 
 void Methods::EventDocument_failNextFrame(MethodEnv* env, ScriptObject* self, String* text) {

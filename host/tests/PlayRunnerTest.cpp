@@ -19,6 +19,9 @@
 //                               arguments are numbers, true, false, null or
 //                               "strings"; the answer is its result's text
 //   get PATH                    the text of a document property's value
+//   set PATH VALUE              writes a document property (a value as
+//                               call's arguments are); the answer is the
+//                               value read back
 //   advance MS                  moves the virtual clock without a tick
 //   key down|up CODE CHAR       a key record; the answer: dispatched or not
 //   mouse move|press|release X Y
@@ -26,6 +29,9 @@
 //   tap X Y                     a press and a release there
 //   rendered                    the frames rendered since the last
 //                               "rendered" (since the load at first)
+//   screen W H                  the window's new size in pixels, as the
+//                               windowed driver gives it: the root view
+//                               lays the stage out into it
 //   pixel X Y                   the colour of the last frame at a pixel
 //   mark, same                  keeps the last frame; whether the last frame
 //                               is still the same pixels ("same", "differs")
@@ -45,6 +51,7 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "host/display/ZVStandaloneViewController.h"
 #include "host/tests/EventPlayMovies.h"
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/TapPlayMovie.h"
@@ -158,6 +165,7 @@ class CasePlay {
       return std::nullopt;
     }
     if ((command == "call" || command == "get") && w.size() >= 2) return scriptCall(w);
+    if (command == "set" && w.size() == 3) return scriptCall(w);
     if (command == "advance" && w.size() == 2) {
       h.advanceTime(std::stod(w[1]));
       return std::nullopt;
@@ -185,6 +193,12 @@ class CasePlay {
       m_rendered = now;
       return std::to_string(since);
     }
+    if (command == "screen" && w.size() == 3) {
+      host::ZVStandaloneViewController* root = h.player.rootViewController();
+      if (!root) return "no root view";
+      root->setScreenSize(std::stof(w[1]), std::stof(w[2]));
+      return std::nullopt;
+    }
     if (command == "pixel" && w.size() == 3) return pixelText(std::stoi(w[1]), std::stoi(w[2]));
     if (command == "mark") {
       m_marked = h.frame().pixels;
@@ -196,7 +210,8 @@ class CasePlay {
 
   static std::string yesNo(bool value) { return value ? "true" : "false"; }
 
-  // "call a.b.m x y" calls m on the document's a.b; "get a.b" reads it.
+  // "call a.b.m x y" calls m on the document's a.b; "get a.b" reads it;
+  // "set a.b x" writes it and reads it back.
   std::string scriptCall(const std::vector<std::string>& w) {
     std::string answer = "no document";
     m_harness->script([&](ScriptAccess& s) {
@@ -209,6 +224,15 @@ class CasePlay {
       for (const std::string& step : path) target = s.get(target, step.c_str());
       if (w[0] == "get") {
         answer = s.text(s.get(target, last.c_str()));
+        return;
+      }
+      if (w[0] == "set") {
+        const ScriptAccess::Thrown thrown = s.thrown([&] {
+          s.set(target, last.c_str(), argument(s, w[2]));
+          answer = s.text(s.get(target, last.c_str()));
+        });
+        if (!thrown.errorClass.empty())
+          answer = "threw " + thrown.errorClass + " " + std::to_string(thrown.id);
         return;
       }
       std::vector<Atom> arguments;

@@ -17,8 +17,9 @@ package fx.eventplay {
     // loaderInfo's uncaughtErrorEvents (and prevents the default when asked
     // to), and failNextFrame's frame listener throws an Error once;
     // listenForOrientation logs the stage's orientation events (and
-    // prevents "orientationChanging" when asked to). The
-    // Sprite "box" holds the Shape "dot".
+    // prevents "orientationChanging" when asked to); listenForResize logs
+    // the stage's "resize" events with the stage's size as the listener
+    // reads it. The Sprite "box" holds the Shape "dot".
     [StoreConstants]
     public class EventDocument extends MovieClip {
         public var log:String;
@@ -59,6 +60,8 @@ package fx.eventplay {
         [Body] public function onFailingFrame(event:Object):void;
         [Body] public function listenForOrientation(prevent:Boolean):void;
         [Body] public function onOrientation(event:Object):void;
+        [Body] public function listenForResize():void;
+        [Body] public function onResize(event:Object):void;
     }
 
     // The clip its movie's timeline places: its constructor listens for

@@ -73,6 +73,8 @@ class PlayerScriptCore {
   virtual bool dispatchStageOrientation(bool /*changing*/, const char* /*before*/, const char* /*after*/) {
     return false;
   }
+  // The stage's "resize", once the window's stage size changed.
+  virtual void dispatchStageResize() {}
 };
 
 }  // namespace player

@@ -74,6 +74,9 @@ class ScriptCoreSlot final : public PlayerScriptCore {
   bool dispatchStageOrientation(bool changing, const char* before, const char* after) override {
     return target && target->dispatchStageOrientation(changing, before, after);
   }
+  void dispatchStageResize() override {
+    if (target) target->dispatchStageResize();
+  }
 
   // The core the calls go to (null: none).
   PlayerScriptCore* target = nullptr;

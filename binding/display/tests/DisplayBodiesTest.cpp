@@ -87,7 +87,8 @@ TEST_F(DisplayBodiesTest, AbstractAndPlayerOnlyClassesRefuseScript) {
 }
 
 // The button's listener runs after one at priority 0 and before one at -2;
-// it makes the button the context-menu owner once a menu is set.
+// it makes the button the context-menu owner once a menu is set and stops
+// the event there, unless an earlier listener prevented the default.
 TEST_F(DisplayBodiesTest, OnlyNonContainersGetAWeakContextMenuListener) {
   run([&] {
     auto code = runAs(ownContext);
@@ -115,6 +116,30 @@ TEST_F(DisplayBodiesTest, OnlyNonContainersGetAWeakContextMenuListener) {
         top->constructWithSignature(top->getClassById(p::cls::MouseEvent), str("contextMenu"));
     top->callMethodWithSignature(button->asAtom(), "dispatchEvent", event);
     EXPECT_EQ(ownerSeen, (std::vector<ScriptObject*>{nullptr, button}));
+
+    // A shown menu stops the event at the button; a default prevented
+    // before its listener leaves the owner alone and the event goes on.
+    ScriptObject* parent = make(p::cls::Sprite);
+    top->callMethodWithSignature(parent->asAtom(), "addChild", button);
+    int parentHeard = 0;
+    bool prevent = false;
+    top->callMethodWithSignature(parent->asAtom(), "addEventListener", str("contextMenu"),
+                                 listener([&](EventObject*) { ++parentHeard; }));
+    top->callMethodWithSignature(button->asAtom(), "addEventListener", str("contextMenu"),
+                                 listener([&](EventObject* e) {
+                                   if (prevent) e->preventDefault();
+                                 }),
+                                 false, 1);
+    for (bool prevented : {false, true}) {
+      prevent = prevented;
+      parentHeard = 0;
+      seams().menuOwner = nullptr;
+      ScriptObject* cancelable =
+          top->constructWithSignature(top->getClassById(p::cls::MouseEvent), str("contextMenu"), true, true);
+      top->callMethodWithSignature(button->asAtom(), "dispatchEvent", cancelable);
+      EXPECT_EQ(seams().menuOwner, prevented ? nullptr : button) << prevented;
+      EXPECT_EQ(parentHeard, prevented ? 1 : 0) << prevented;
+    }
 
     // Setting null keeps null; a sprite gets the listener from the setter.
     set(sprite, "contextMenu", kNullObjectAtom);

@@ -41,11 +41,39 @@ struct RecordingScreens final : coreplayer::ScreenManager {
   std::vector<coreplayer::WindowRect>& asked;
 };
 
+// A window that answers nothing and keeps what it is told.
+struct InertWindow final : coreplayer::Window {
+  using Window::Window;
+  void close() override {}
+  bool isClosed() override { return false; }
+  void activate() override {}
+  bool isActive() override { return false; }
+  std::u16string title() override { return {}; }
+  void setTitle(std::u16string_view) override {}
+  coreplayer::WindowSize minSize() override { return {}; }
+  void setMinSize(coreplayer::WindowSize) override {}
+  coreplayer::WindowSize maxSize() override { return {}; }
+  void setMaxSize(coreplayer::WindowSize) override {}
+  coreplayer::WindowRect bounds() override { return {}; }
+  void setBounds(const coreplayer::WindowRect&) override {}
+  void attach(const coreplayer::WindowInitOptions&) override {}
+  void setHidden(bool) override {}
+  void closed() override {}
+  void show() override {}
+};
+
 struct ScreenPlatform final : coreplayer::WindowPlatform {
   std::unique_ptr<coreplayer::ScreenManager> createScreenManager() override {
     return std::make_unique<RecordingScreens>(asked);
   }
+  // Windows only when a test asks for them.
+  coreplayer::Window* newWindow(CorePlayer& player, player::StageView* view,
+                                coreplayer::Window::ClosedCallback closed) override {
+    return makesWindows ? new (gc) InertWindow(&player, view, closed) : nullptr;
+  }
   std::vector<coreplayer::WindowRect> asked;
+  bool makesWindows = false;
+  gc::GC* gc = nullptr;
 };
 
 // Grants the capabilities a test allows and records every question.
@@ -163,6 +191,39 @@ TEST_F(NativeWindowClassesTest, OnlyTheFirstWindowIsFreeAndAFurtherInitialOneDoe
     operations.grant = false;
     EXPECT_EQ(error([&] { window()->init(o, false); }).rfind("SecurityError", 0), 0u);
     EXPECT_TRUE(first->isClosed());  // the null platform makes no window
+  });
+}
+
+// The window hears whether "move" or "moving" has a listener, whichever
+// of the two is added or removed.
+TEST_F(NativeWindowClassesTest, MoveListenersOfEitherTypeReachTheWindow) {
+  platform.makesWindows = true;
+  platform.gc = gc;
+  run([&] {
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
+    ClassClosure* cls = top->getClassById(p::cls::NativeWindow);
+    auto* w =
+        pin(static_cast<WindowObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr())));
+    w->init(options(), true);
+    ASSERT_NE(w->window(), nullptr);
+    ScriptObject* hear = listener([](EventObject*) {});
+    const auto change = [&](const char* type, bool add) {
+      if (add) ASSERT_TRUE(w->addEventListener(str(type), hear->asAtom(), false, 0, false));
+      else ASSERT_TRUE(w->removeEventListener(str(type), hear->asAtom(), false));
+    };
+    const struct {
+      const char* type;
+      bool add;
+      bool present;
+    } steps[] = {{"move", true, true},     {"moving", true, true}, {"move", false, true},
+                 {"moving", false, false}, {"moving", true, true}, {"moving", false, false}};
+    for (const auto& step : steps) {
+      change(step.type, step.add);
+      EXPECT_EQ(w->window()->moveListeners(), step.present)
+          << step.type << (step.add ? " added" : " removed");
+    }
+    ASSERT_TRUE(w->addEventListener(str("close"), hear->asAtom(), false, 0, false));
+    EXPECT_FALSE(w->window()->moveListeners());
   });
 }
 

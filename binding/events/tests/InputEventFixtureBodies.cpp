@@ -1,6 +1,6 @@
 // The bodies of the fixture block "inputeventfixtures": constructors that
 // hand the type to their base with bubbles and cancelable true, and
-// getters that answer fixed values.
+// getters that answer fixed values (null, numbers and a String).
 #include "binding/events/tests/inputeventfixturesAbc.h"
 
 #include "binding/events/tests/FixtureEventBodies.h"
@@ -8,6 +8,7 @@
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
 
 namespace velmora::abc::inputeventfixtures {
@@ -42,6 +43,33 @@ Atom Methods::OverridingProgressEvent_ctor(MethodEnv* env, ScriptObject* self, S
 double Methods::OverridingProgressEvent_get_bytesLoaded(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   return 99;
+}
+
+Atom Methods::OverridingImeEvent_ctor(MethodEnv* env, ScriptObject* self, String* type) {
+  return constructEventWithType(env, self, type);
+}
+
+ScriptObject* Methods::OverridingImeEvent_get_imeClient(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return nullptr;
+}
+
+Atom Methods::OverridingSampleDataEvent_ctor(MethodEnv* env, ScriptObject* self, String* type) {
+  return constructEventWithType(env, self, type);
+}
+
+double Methods::OverridingSampleDataEvent_get_position(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return 7;
+}
+
+Atom Methods::OverridingDnsResolverEvent_ctor(MethodEnv* env, ScriptObject* self, String* type) {
+  return constructEventWithType(env, self, type);
+}
+
+String* Methods::OverridingDnsResolverEvent_get_host(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return env->core()->internLatin1("overridden");
 }
 
 }  // namespace velmora::abc::inputeventfixtures

@@ -138,9 +138,10 @@ TEST_F(StatusEventBodiesTest, DeviceAndActivityEvents) {
   });
 }
 
-// Which clones read getters and which read slots: ActivityEvent's reads
-// the activating getter, ProgressEvent's the byte-count slots; both make
-// the class they name.
+// Which clones read getters and which read slots: ActivityEvent's,
+// IMEEvent's, SampleDataEvent's and DNSResolverEvent's read the getters a
+// subclass overrides, ProgressEvent's the byte-count slots; each makes the
+// class it names.
 TEST_F(StatusEventBodiesTest, ClonesReadGettersOrSlotsAsTheirClassDoes) {
   run([&] {
     ScriptObject* activity =
@@ -155,6 +156,27 @@ TEST_F(StatusEventBodiesTest, ClonesReadGettersOrSlotsAsTheirClassDoes) {
     ScriptObject* progressCopy = cloneOf(progress);
     EXPECT_EQ(progressCopy->traits(), instanceTraits(p::cls::ProgressEvent));
     EXPECT_EQ(fields(progressCopy, {"bytesLoaded", "bytesTotal"}), "bytesLoaded=0 bytesTotal=0");
+
+    ScriptObject* ime =
+        pin(top->constructWithSignature(fixture("OverridingImeEvent"), str("imeComposition")));
+    set(ime, "imeClient", imeClient()->asAtom());
+    ScriptObject* imeCopy = cloneOf(ime);
+    EXPECT_EQ(imeCopy->traits(), instanceTraits(p::cls::IMEEvent));
+    EXPECT_EQ(fields(imeCopy, {"imeClient"}), "imeClient=null") << "the getter, not the slot's client";
+    const struct {
+      const char* fixtureClass;
+      uint32_t clonedClass;
+      const char* field;
+      const char* shown;
+    } overridden[] = {
+        {"OverridingSampleDataEvent", p::cls::SampleDataEvent, "position", "position=7"},
+        {"OverridingDnsResolverEvent", p::cls::DNSResolverEvent, "host", "host=overridden"},
+    };
+    for (const auto& c : overridden) {
+      ScriptObject* copy = cloneOf(pin(top->constructWithSignature(fixture(c.fixtureClass), str("e"))));
+      EXPECT_EQ(copy->traits(), instanceTraits(c.clonedClass)) << c.fixtureClass;
+      EXPECT_EQ(fields(copy, {c.field}), c.shown);
+    }
   });
 }
 

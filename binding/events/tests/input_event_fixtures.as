@@ -6,9 +6,12 @@
 [NoBody]
 package fx.inputevents {
     import plumo.events.ActivityEvent;
+    import plumo.events.DNSResolverEvent;
+    import plumo.events.IMEEvent;
     import plumo.events.KeyboardEvent;
     import plumo.events.MouseEvent;
     import plumo.events.ProgressEvent;
+    import plumo.events.SampleDataEvent;
     import plumo.geom.Rectangle;
     import plumo.text.ime.CompositionAttributeRange;
     import plumo.text.ime.IIMEClient;
@@ -40,6 +43,28 @@ package fx.inputevents {
     public class OverridingProgressEvent extends ProgressEvent {
         [Body] public function OverridingProgressEvent(type:String);
         [Body] override public function get bytesLoaded():Number;
+    }
+
+    // imeClient answers null whatever was set, which IMEEvent's clone reads
+    // by name.
+    [StoreConstants]
+    public class OverridingImeEvent extends IMEEvent {
+        [Body] public function OverridingImeEvent(type:String);
+        [Body] override public function get imeClient():IIMEClient;
+    }
+
+    // position answers 7, which SampleDataEvent's clone reads by name.
+    [StoreConstants]
+    public class OverridingSampleDataEvent extends SampleDataEvent {
+        [Body] public function OverridingSampleDataEvent(type:String);
+        [Body] override public function get position():Number;
+    }
+
+    // host answers "overridden", which DNSResolverEvent's clone reads by name.
+    [StoreConstants]
+    public class OverridingDnsResolverEvent extends DNSResolverEvent {
+        [Body] public function OverridingDnsResolverEvent(type:String);
+        [Body] override public function get host():String;
     }
 
     // A client only stored and handed over; nothing calls its members.

@@ -194,6 +194,8 @@ TEST_F(SQLScriptBodiesTest, AnOpenConnectionsArgumentChecks) {
         << "no view: the native's not-found";
     EXPECT_EQ(setting(c, "columnNameStyle", s("long")), "");
     EXPECT_EQ(textOf(get(c->asAtom(), "columnNameStyle")), "long");
+    EXPECT_EQ(setting(c, "columnNameStyle", s("medium")), "") << "an unknown style is the default";
+    EXPECT_EQ(textOf(get(c->asAtom(), "columnNameStyle")), "default");
     EXPECT_EQ(setting(c, "cacheSize", makeIntAtom(300)), "");
     EXPECT_EQ(c->cacheSize(), 300u);
     // Adding one listener twice counts twice; removals count down to zero.

@@ -227,6 +227,25 @@ TEST(ShellPlayTest, TheShowMenuCommandSetsTheContextMenuFlagFromItsArgument) {
   EXPECT_EQ(made.player().displayList()->m_showDefaultContextMenu, 0);
 }
 
+// The allow-scale host command picks the stage's scale mode: refused, the
+// movie plays at its own size; allowed, the whole movie is shown.
+TEST(ShellPlayTest, TheAllowScaleCommandPicksTheStageScaleMode) {
+  ShellPlay play(player::test::movingSquareMovie());
+  ASSERT_TRUE(play.playFrames(1));
+  host::ZVPlayer& made = *play.player();
+  player::DisplayList* list = made.player().displayList();
+  ASSERT_NE(list, nullptr);
+  const struct {
+    const char* argument;
+    uint32_t mode;
+  } rows[] = {{"false", player::kNoScale}, {"TRUE", player::kShowAll}, {"0", player::kNoScale}};
+  for (const auto& row : rows) {
+    made.handleFSCommand("FSCommand:AllowScale", row.argument);
+    EXPECT_EQ(list->m_scaleModeAndAlign & player::kScaleModeMask, row.mode) << row.argument;
+    EXPECT_TRUE(made.lastCommandHandled()) << row.argument;
+  }
+}
+
 TEST(ShellPlayTest, TheFrameTimerAndTheBudgetFollowTheRootMoviesRate) {
   const struct {
     double framesPerSecond;

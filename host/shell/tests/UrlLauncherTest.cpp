@@ -34,6 +34,27 @@ TEST(UrlLauncherTest, OnlyWebUrlsLeave) {
   for (const Case& c : cases) EXPECT_EQ(isDesktopUrl(c.url), c.allowed) << (c.url ? c.url : "null");
 }
 
+// A navigation's data travels as the URL's query; the URL loses its
+// leading blanks.
+TEST(UrlLauncherTest, TheNavigationUrlCarriesTheDataAsItsQuery) {
+  struct Case {
+    const char* url;
+    std::string data;
+    const char* opened;
+  } cases[] = {
+      {" \t\r\nhttp://example.com/", "", "http://example.com/"},
+      {"http://example.com/p", "a=1&b=2", "http://example.com/p?a=1&b=2"},
+      {"http://example.com/p?a=1", "a=1", "http://example.com/p?a=1"},
+      {"http://example.com/p", std::string("a=1\0b=2", 7), "http://example.com/p?a=1"},
+      {"http://example.com/p", std::string("\0a", 2), "http://example.com/p"},
+  };
+  for (const Case& c : cases) {
+    const auto* data = reinterpret_cast<const uint8_t*>(c.data.data());
+    EXPECT_EQ(navigationUrl(c.url, c.data.empty() ? nullptr : data, int32_t(c.data.size())), c.opened)
+        << (c.url ? c.url : "null") << " + " << c.data;
+  }
+}
+
 TEST(UrlLauncherTest, TheOpenerGetsTheUrlAsItsOneArgument) {
   char folder[] = "/tmp/plumo-launcher-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);

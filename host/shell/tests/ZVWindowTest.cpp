@@ -2,8 +2,9 @@
 // the fixed answers of the one window and the device screen, which screens
 // a rectangle touches, the close that runs from the next run-loop pass (at
 // once during a termination) with one "closing" and one "close", a window
-// destroyed before that pass left alone, the keep-awake switch as screen
-// saver calls, and the exit through the run-once teardown.
+// destroyed before that pass left alone, an out-of-memory player's window
+// left to its abort handler, the keep-awake switch as screen saver calls,
+// and the exit through the run-once teardown.
 #include "host/shell/ZVWindow.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "gc/tests/GCFixture.h"
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/tests/ShellTestSupport.h"
+#include "player/core/tests/PlayerFixture.h"
 
 namespace shell {
 namespace {
@@ -175,6 +177,36 @@ TEST_F(ZVWindowTest, KeepAwakeSwitchesTheScreenSaverAndExitRunsTheTeardownOnce) 
   EXPECT_FALSE(teardown.run(0));  // the host's termination after it
   platform.runtimeExit(4);
   EXPECT_EQ(exits, (std::vector<int32_t>{3}));
+}
+
+// A window whose player is out of memory is not closed: its closer runs the
+// player's abort handler and the script hears nothing.
+class ZVWindowAbortTest : public player::test::PlayerTest {};
+
+TEST_F(ZVWindowAbortTest, AnAbortedPlayersCloseRunsTheAbortHandlerInstead) {
+  startedPlayer();
+  test::RecordedSystemWindow systemWindow;
+  test::ManualTimers timers;
+  ApplicationTeardown teardown{[](int32_t) {}};
+  ZVWindowPlatform windows{systemWindow, timers, teardown};
+  Script script;
+  gc::RCObject* held = nullptr;
+  ZVWindow* w = nullptr;
+  inCore([&] {
+    w = new (gc) ZVWindow(player, nullptr, nullptr, windows.host());
+    gc::rcSlotAssignPlain(&held, w);
+    w->setScriptWindow(new (gc) Counted(), &script);
+  });
+  // The heap's abort state, outside any entry, as the closer finds it.
+  heap->status.store(gc::MemoryStatus::Abort);
+  ASSERT_TRUE(player->runControl().isMemoryAborted());
+  w->close();
+  timers.runDue();
+  heap->status.store(gc::MemoryStatus::Normal);
+  EXPECT_EQ(count("abortHook"), 1);
+  EXPECT_TRUE(script.journal.empty());
+  EXPECT_FALSE(w->isClosed());
+  inCore([&] { gc::releaseRCPointer(&held); });
 }
 
 }  // namespace

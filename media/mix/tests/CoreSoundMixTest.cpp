@@ -269,12 +269,14 @@ TEST(CoreSoundMixPass, ALoadingSoundThatRunsDryWaitsInSilenceAtItsFrame) {
     int32_t arrived = 0;
     int32_t read = 0;
   };
-  TestSoundMix mix;
   FakePlayer player;
   FakeScript script;
   std::vector<int16_t> values(4096);
   for (size_t k = 0; k < values.size(); ++k) values[k] = int16_t(k + 1);
   TestSound sound(values);
+  // Made last, gone first: its shutdown reaps the channel, which names the
+  // player, the script object and the sound.
+  TestSoundMix mix;
   sound.data.complete = 0;
   CSoundChannel* channel = makeChannel(player, sound);
   channel->scriptObject = &script;

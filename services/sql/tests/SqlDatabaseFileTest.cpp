@@ -270,6 +270,12 @@ TEST_F(SqlDatabaseFileTest, FixedStatementsRunOneStatementOnly) {
   outcome = run("commit;");
   EXPECT_EQ(outcome.resultCode, SQLITE_ERROR);
   EXPECT_NE(outcome.detailId, -1);
+  EXPECT_TRUE(outcome.message.has_value());
+  // Without details (the compact) the same failure keeps its id only.
+  const SqlOperationOutcome bare = runConnectionStatement(connection_.get(), "commit;", false);
+  EXPECT_EQ(bare.detailId, outcome.detailId);
+  EXPECT_FALSE(bare.message.has_value());
+  EXPECT_FALSE(bare.arguments.has_value());
   EXPECT_FALSE(run(analyzeStatementText(nullptr)).failed());
   EXPECT_FALSE(runConnectionStatement(connection_.get(), "vacuum;", false).failed());
 }
