@@ -40,7 +40,7 @@ ScriptRequestFields PlayerRequestHost::readRequest(PlayerToplevel*, ScriptObject
   auto* request = static_cast<URLRequestObject*>(object);
   ScriptRequestFields fields;
   fields.url = toUtf8String(request->urlWithQuery());
-  fields.hasDigest = request->digestBytes().has_value();
+  fields.hasDigest = hasDigest(object);
   fields.contentType = toUtf8String(request->contentType());
   // Navigation sends a body only with POST, privileged or not.
   fields.post = request->hasPostData();
@@ -56,6 +56,10 @@ ScriptRequestFields PlayerRequestHost::readRequest(PlayerToplevel*, ScriptObject
     if (block) fields.headers = block.get();
   }
   return fields;
+}
+
+bool PlayerRequestHost::hasDigest(ScriptObject* request) {
+  return static_cast<URLRequestObject*>(request)->digestBytes().has_value();
 }
 
 int32_t PlayerRequestHost::classifyUrl(player::SecurityContext* caller, const std::string& url,
