@@ -299,7 +299,6 @@ class CorePlayer : public gc::GCRoot,
   virtual void setApplicationActive(bool active);
   // The display list of the current window (base: the one a new window
   // shows, the main one).
-  virtual player::DisplayList* currentWindowDisplayList() { return m_currentWindow.displayList(); }
   // The stream timelines and the finished sounds (PlayerSoundLists.h).
   player::PlayerSoundLists& soundLists() { return m_soundLists; }
   // "onSoundComplete" and "soundComplete" for every finished sound, the last
