@@ -23,6 +23,7 @@
 #include "binding/net/FileReferenceManager.h"
 #include "player/core/PlayerFileDialogs.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityScopes.h"
 #include "player/services/CoreFileManager.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
