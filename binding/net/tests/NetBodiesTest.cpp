@@ -130,6 +130,24 @@ TEST_F(NetBodiesTest, TheStreamAsksForItsIdOnceAndOnlyForTheDefaultPeer) {
   });
 }
 
+// attach hands the core this stream and the other connection, then asks that
+// connection for a stream id, whatever the stream's peer ID.
+TEST_F(NetBodiesTest, AttachHandsOverTheStreamThenAsksTheOtherConnectionForAnId) {
+  run([&] {
+    auto code = runAs(ownContext);
+    NetConnectionObject* nc = connectedConnection();
+    const Atom ns = construct(p::cls::NetStream, {nc->asAtom()});
+    pin(static_cast<ScriptObject*>(atomPtr(ns)));
+    NetConnectionObject* other = connectedConnection();
+    side->calls.clear();
+    EXPECT_EQ(error([&] { callOn(ns, "attach", {other->asAtom()}); }), "");
+    std::vector<std::string> order;
+    for (const auto& c : side->calls) order.push_back(c.function);
+    EXPECT_EQ(joined(order), "2101/345,2100/2") << "the stream handed over first, then one call";
+    EXPECT_EQ(last(), "2100/2(createStream,[object Responder])");
+  });
+}
+
 // The record the core stream hands "onPlayStatus" at the end of the data
 // is made by the stream class's own private method.
 TEST_F(NetBodiesTest, ThePlayCompleteRecordComesFromTheStreamClass) {
