@@ -148,6 +148,43 @@ TEST_F(NetBodiesTest, AttachHandsOverTheStreamThenAsksTheOtherConnectionForAnId)
   });
 }
 
+// The status functions of the stream's "createStream" responder and of the
+// group: a NetStatusEvent of the literal type "status" (not "netStatus"),
+// neither bubbling nor cancelable, whose info is the answer itself.
+TEST_F(NetBodiesTest, AStatusAnswerIsDispatchedAsAStatusEventWithItsInfo) {
+  run([&] {
+    auto code = runAs(ownContext);
+    NetConnectionObject* nc = connectedConnection();
+    auto* stream = pin(static_cast<ScriptObject*>(atomPtr(construct(p::cls::NetStream, {nc->asAtom()}))));
+    ClassClosure* groupClass = top->getClassById(p::cls::NetGroup);
+    auto* group = pin(groupClass->createInstance(groupClass->instanceVTable(), groupClass->prototypePtr()));
+    const struct {
+      ScriptObject* receiver;
+      uint32_t onStatus;
+    } rows[] = {{stream, p::mn::NetStream_onStatus}, {group, p::mn::NetGroup_onStatus}};
+    for (const auto& row : rows) {
+      std::vector<std::string> heard;
+      for (const char* type : {"status", "netStatus"})
+        top->callMethodWithSignature(
+            row.receiver->asAtom(), "addEventListener", str(type), listener([&](EventObject* e) {
+              const Atom info = top->getPublicProperty(e->asAtom(), "info");
+              heard.push_back(text(e->typeAtom()) + " " +
+                              text(top->getPublicProperty(e->asAtom(), "bubbles")) + " " +
+                              text(top->getPublicProperty(e->asAtom(), "cancelable")) + " " +
+                              text(top->getPublicProperty(info, "code")));
+            }));
+      ScriptObject* info = top->constructWithSignature(top->objectClass());
+      top->setPublicProperty(info->asAtom(), "code", str("Failed")->asAtom());
+      Multiname name;
+      core->playerPool()->parseMultiname(row.onStatus, name);
+      Atom argv[] = {row.receiver->asAtom(), info->asAtom()};
+      top->callPropertyByBinding(argv[0], &name, 1, argv, row.receiver->vtable,
+                                 top->lookupBinding(row.receiver->vtable->traits, &name));
+      EXPECT_EQ(heard, std::vector<std::string>{"status false false Failed"}) << row.onStatus;
+    }
+  });
+}
+
 // The record the core stream hands "onPlayStatus" at the end of the data
 // is made by the stream class's own private method.
 TEST_F(NetBodiesTest, ThePlayCompleteRecordComesFromTheStreamClass) {
