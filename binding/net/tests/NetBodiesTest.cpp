@@ -45,6 +45,12 @@ class NetBodiesTest : public AvmBridgeObjectTest {
     ScriptAtom::setUndefined(yes);
     return nc;
   }
+  // A stream on the connection, kept for the test.
+  Atom newStream(NetConnectionObject* nc) {
+    const Atom ns = construct(p::cls::NetStream, {nc->asAtom()});
+    pin(static_cast<ScriptObject*>(atomPtr(ns)));
+    return ns;
+  }
   // The last recorded call as "function(args...)", from the first argument
   // given (a stream argument prints as whatever the peer makes of it).
   std::string last(size_t fromArgument = 0) {
@@ -135,9 +141,7 @@ TEST_F(NetBodiesTest, TheStreamAsksForItsIdOnceAndOnlyForTheDefaultPeer) {
 TEST_F(NetBodiesTest, AttachHandsOverTheStreamThenAsksTheOtherConnectionForAnId) {
   run([&] {
     auto code = runAs(ownContext);
-    NetConnectionObject* nc = connectedConnection();
-    const Atom ns = construct(p::cls::NetStream, {nc->asAtom()});
-    pin(static_cast<ScriptObject*>(atomPtr(ns)));
+    const Atom ns = newStream(connectedConnection());
     NetConnectionObject* other = connectedConnection();
     side->calls.clear();
     EXPECT_EQ(error([&] { callOn(ns, "attach", {other->asAtom()}); }), "");
@@ -154,8 +158,7 @@ TEST_F(NetBodiesTest, AttachHandsOverTheStreamThenAsksTheOtherConnectionForAnId)
 TEST_F(NetBodiesTest, AStatusAnswerIsDispatchedAsAStatusEventWithItsInfo) {
   run([&] {
     auto code = runAs(ownContext);
-    NetConnectionObject* nc = connectedConnection();
-    auto* stream = pin(static_cast<ScriptObject*>(atomPtr(construct(p::cls::NetStream, {nc->asAtom()}))));
+    auto* stream = static_cast<ScriptObject*>(atomPtr(newStream(connectedConnection())));
     ClassClosure* groupClass = top->getClassById(p::cls::NetGroup);
     auto* group = pin(groupClass->createInstance(groupClass->instanceVTable(), groupClass->prototypePtr()));
     const struct {
@@ -207,9 +210,7 @@ TEST_F(NetBodiesTest, ThePlayCompleteRecordComesFromTheStreamClass) {
 TEST_F(NetBodiesTest, TheStreamsCommandsCodesAndMilliseconds) {
   run([&] {
     auto code = runAs(ownContext);
-    NetConnectionObject* nc = connectedConnection();
-    const Atom ns = construct(p::cls::NetStream, {nc->asAtom()});
-    pin(static_cast<ScriptObject*>(atomPtr(ns)));
+    const Atom ns = newStream(connectedConnection());
     side->numberAnswers["2101/300"] = 12.5;  // time
     const struct {
       const char* what;
