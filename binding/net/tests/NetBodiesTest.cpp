@@ -45,6 +45,12 @@ class NetBodiesTest : public AvmBridgeObjectTest {
     ScriptAtom::setUndefined(yes);
     return nc;
   }
+  // A stream on the connection, kept for the test.
+  Atom newStream(NetConnectionObject* nc) {
+    const Atom ns = construct(p::cls::NetStream, {nc->asAtom()});
+    pin(static_cast<ScriptObject*>(atomPtr(ns)));
+    return ns;
+  }
   // The last recorded call as "function(args...)", from the first argument
   // given (a stream argument prints as whatever the peer makes of it).
   std::string last(size_t fromArgument = 0) {
@@ -130,6 +136,58 @@ TEST_F(NetBodiesTest, TheStreamAsksForItsIdOnceAndOnlyForTheDefaultPeer) {
   });
 }
 
+// attach hands the core this stream and the other connection, then asks that
+// connection for a stream id, whatever the stream's peer ID.
+TEST_F(NetBodiesTest, AttachHandsOverTheStreamThenAsksTheOtherConnectionForAnId) {
+  run([&] {
+    auto code = runAs(ownContext);
+    const Atom ns = newStream(connectedConnection());
+    NetConnectionObject* other = connectedConnection();
+    side->calls.clear();
+    EXPECT_EQ(error([&] { callOn(ns, "attach", {other->asAtom()}); }), "");
+    std::vector<std::string> order;
+    for (const auto& c : side->calls) order.push_back(c.function);
+    EXPECT_EQ(joined(order), "2101/345,2100/2") << "the stream handed over first, then one call";
+    EXPECT_EQ(last(), "2100/2(createStream,[object Responder])");
+  });
+}
+
+// The status functions of the stream's "createStream" responder and of the
+// group: a NetStatusEvent of the literal type "status" (not "netStatus"),
+// neither bubbling nor cancelable, whose info is the answer itself.
+TEST_F(NetBodiesTest, AStatusAnswerIsDispatchedAsAStatusEventWithItsInfo) {
+  run([&] {
+    auto code = runAs(ownContext);
+    auto* stream = static_cast<ScriptObject*>(atomPtr(newStream(connectedConnection())));
+    ClassClosure* groupClass = top->getClassById(p::cls::NetGroup);
+    auto* group = pin(groupClass->createInstance(groupClass->instanceVTable(), groupClass->prototypePtr()));
+    const struct {
+      ScriptObject* receiver;
+      uint32_t onStatus;
+    } rows[] = {{stream, p::mn::NetStream_onStatus}, {group, p::mn::NetGroup_onStatus}};
+    for (const auto& row : rows) {
+      std::vector<std::string> heard;
+      for (const char* type : {"status", "netStatus"})
+        top->callMethodWithSignature(
+            row.receiver->asAtom(), "addEventListener", str(type), listener([&](EventObject* e) {
+              const Atom info = top->getPublicProperty(e->asAtom(), "info");
+              heard.push_back(text(e->typeAtom()) + " " +
+                              text(top->getPublicProperty(e->asAtom(), "bubbles")) + " " +
+                              text(top->getPublicProperty(e->asAtom(), "cancelable")) + " " +
+                              text(top->getPublicProperty(info, "code")));
+            }));
+      ScriptObject* info = top->constructWithSignature(top->objectClass());
+      top->setPublicProperty(info->asAtom(), "code", str("Failed")->asAtom());
+      Multiname name;
+      core->playerPool()->parseMultiname(row.onStatus, name);
+      Atom argv[] = {row.receiver->asAtom(), info->asAtom()};
+      top->callPropertyByBinding(argv[0], &name, 1, argv, row.receiver->vtable,
+                                 top->lookupBinding(row.receiver->vtable->traits, &name));
+      EXPECT_EQ(heard, std::vector<std::string>{"status false false Failed"}) << row.onStatus;
+    }
+  });
+}
+
 // The record the core stream hands "onPlayStatus" at the end of the data
 // is made by the stream class's own private method.
 TEST_F(NetBodiesTest, ThePlayCompleteRecordComesFromTheStreamClass) {
@@ -152,9 +210,7 @@ TEST_F(NetBodiesTest, ThePlayCompleteRecordComesFromTheStreamClass) {
 TEST_F(NetBodiesTest, TheStreamsCommandsCodesAndMilliseconds) {
   run([&] {
     auto code = runAs(ownContext);
-    NetConnectionObject* nc = connectedConnection();
-    const Atom ns = construct(p::cls::NetStream, {nc->asAtom()});
-    pin(static_cast<ScriptObject*>(atomPtr(ns)));
+    const Atom ns = newStream(connectedConnection());
     side->numberAnswers["2101/300"] = 12.5;  // time
     const struct {
       const char* what;

@@ -54,6 +54,22 @@ TEST_F(URLRequestBodiesTest, TheConstructorKeepsTheUrlAndAFilteredEmptyList) {
             "");
 }
 
+// A header keeps its two texts as given; without them both are empty.
+TEST_F(URLRequestBodiesTest, AHeaderKeepsItsTextsAndDefaultsToEmptyOnes) {
+  EXPECT_EQ(asCode([&] {
+              const Atom given =
+                  construct(p::cls::URLRequestHeader, {str("Accept")->asAtom(), str(" a/b ")->asAtom()});
+              EXPECT_EQ(textOf(member(given, "name")), "Accept");
+              EXPECT_EQ(textOf(member(given, "value")), " a/b ");
+              const Atom bare = construct(p::cls::URLRequestHeader);
+              for (const char* text : {"name", "value"}) {
+                EXPECT_NE(member(bare, text), kNullStringAtom) << text;
+                EXPECT_EQ(textOf(member(bare, text)), "") << text;
+              }
+            }),
+            "");
+}
+
 // The token pattern first (2004 with or without access), then the native's
 // rule (2008 for a method other than GET and POST without access).
 TEST_F(URLRequestBodiesTest, TheMethodTable) {

@@ -33,6 +33,7 @@
 #include "binding/net/URLRequestDefaultsClass.h"
 #include "binding/net/URLStreamClasses.h"
 #include "binding/net/tests/URLRequestFixture.h"
+#include "library/player/playerAbc/events/ProgressEvents.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerLoadStreams.h"
 #include "player/testsupport/QueueWaits.h"
@@ -610,6 +611,24 @@ TEST_F(URLLoaderTest, ANewLoaderAndItsStreamBeforeAnyLoad) {
     step([&] { callOn(loader, "close"); });
     EXPECT_EQ(kind(error([&] { callOn(loader, "close"); })), "IOError 2029");
     EXPECT_EQ(kind(error([&] { callOn(loader, "load", {kNullObjectAtom}); })), "TypeError 2007");
+  });
+}
+
+// The stream's byte counts become the loader's as uint, modulo 2^32, and
+// the event is passed on to the loader's listeners.
+TEST_F(URLLoaderTest, ProgressCountsAreTakenModuloTwoToTheThirtySecond) {
+  inCode([&] {
+    step([&] {
+      const Atom loader = construct(p::cls::URLLoader, {});
+      ArrayObject* events = listen(loader, {"progress"});
+      const Atom progress =
+          construct(p::cls::ProgressEvent, {str("progress")->asAtom(), kFalseAtom, kFalseAtom,
+                                            core->doubleToAtom(4294967296.0 + 5), core->doubleToAtom(-1)});
+      callOn(streamOf(loader)->asAtom(), "dispatchEvent", {progress});
+      EXPECT_EQ(atomToUint32(member(loader, "bytesLoaded")), 5u);
+      EXPECT_EQ(atomToUint32(member(loader, "bytesTotal")), 4294967295u);
+      EXPECT_EQ(journal(events), "progress:4294967301/-1");
+    });
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "binding/events/tests/EventFixture.h"
 #include "binding/ui/ContextMenuClasses.h"
 #include "player/core/CorePlayer.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ErrorRaising.h"
 
 namespace velmora {
@@ -300,6 +303,61 @@ TEST_F(MenuClassesTest, AContextItemRaisesMenuItemSelectAfterAStoppedSelect) {
     EXPECT_EQ(top->getPublicProperty(heard->asAtom(), "contextMenuOwner"), kNullObjectAtom)
         << "no context-menu record: no owner";
     EXPECT_EQ(top->getPublicProperty(heard->asAtom(), "mouseTarget"), kNullObjectAtom);
+  });
+}
+
+// The compiled halves of the context-menu classes: each read of a record
+// hands out a new one with its defaults, the records' clones copy every
+// flag, and what a script gives a ContextMenu or ContextMenuItem is not kept.
+TEST_F(MenuClassesTest, ContextMenuRecordsAreNewAndTheirClonesCopyEveryFlag) {
+  run([&] {
+    test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    const auto get = [&](Atom object, const char* name) { return top->getPublicProperty(object, name); };
+    const auto construct = [&](uint32_t id) {
+      return pin(top->constructWithSignature(top->getClassById(id)));
+    };
+    const char* const builtIn[] = {"save", "zoom",   "quality",        "play",
+                                   "loop", "rewind", "forwardAndBack", "print"};
+    const char* const clipboard[] = {"cut", "copy", "paste", "clear", "selectAll"};
+
+    const Atom menu = construct(p::cls::ContextMenu)->asAtom();
+    const Atom items = get(menu, "builtInItems");
+    EXPECT_NE(items, get(menu, "builtInItems")) << "a new record on every read";
+    for (const char* flag : builtIn) EXPECT_EQ(get(items, flag), kTrueAtom) << flag;
+    const Atom clipboardItems = get(menu, "clipboardItems");
+    EXPECT_NE(clipboardItems, get(menu, "clipboardItems"));
+    for (const char* flag : clipboard) EXPECT_EQ(get(clipboardItems, flag), kFalseAtom) << flag;
+
+    // Each flag in turn set against its default, then the clone compared.
+    const struct {
+      uint32_t classId;
+      std::span<const char* const> flags;
+    } records[] = {{p::cls::ContextMenuBuiltInItems, builtIn},
+                   {p::cls::ContextMenuClipboardItems, clipboard}};
+    for (const auto& record : records) {
+      const Atom made = construct(record.classId)->asAtom();
+      for (size_t i = 0; i < record.flags.size(); i += 2) {
+        const Atom flipped = get(made, record.flags[i]) == kTrueAtom ? kFalseAtom : kTrueAtom;
+        top->setPublicProperty(made, record.flags[i], flipped);
+      }
+      const Atom copy = top->callMethodWithSignature(made, "clone");
+      EXPECT_NE(copy, made);
+      for (const char* flag : record.flags) EXPECT_EQ(get(copy, flag), get(made, flag)) << flag;
+    }
+
+    top->setPublicProperty(menu, "customItems", top->arrayClass()->newArray(0)->asAtom());
+    EXPECT_EQ(get(menu, "customItems"), kNullObjectAtom) << "nothing given is kept";
+    EXPECT_EQ(atomToInt32(get(menu, "numItems")), 0);
+    const Atom clone = top->callMethodWithSignature(menu, "clone");
+    EXPECT_NE(clone, menu);
+    EXPECT_TRUE(top->isInstanceOfClassId(clone, p::cls::ContextMenu));
+
+    ScriptObject* item =
+        pin(top->constructWithSignature(top->getClassById(p::cls::ContextMenuItem), str("Open")));
+    EXPECT_EQ(get(item->asAtom(), "caption"), kNullStringAtom) << "the caption given is ignored";
+    top->setPublicProperty(item->asAtom(), "caption", str("Open")->asAtom());
+    EXPECT_EQ(get(item->asAtom(), "caption"), kNullStringAtom);
+    EXPECT_EQ(get(item->asAtom(), "visible"), kFalseAtom);
   });
 }
 
