@@ -388,6 +388,8 @@ TEST_F(FileBodiesTest, ConstructionAndTheErrorsOfOperations) {
             "IllegalOperationError 3000");
   EXPECT_EQ(as([&] { call(file("/no/such"), p::mn::File_openWithDefaultApplication); }).substr(0, 12),
             "IOError 3003");
+  EXPECT_EQ(as([&] { call(file(std::nullopt), p::mn::File_openWithDefaultApplication); }).substr(0, 26),
+            "IllegalOperationError 2037");
   EXPECT_EQ(as([&] { call(file(existing), p::mn::File_openWithDefaultApplication); }).substr(0, 12),
             "IOError 3016");
 
