@@ -259,6 +259,24 @@ TEST_F(FileBodiesTest, ProtectedLocationsClampEveryWayUp) {
   }
 }
 
+// canonicalize sets the file manager's canonical form of the path (on this
+// platform the path itself) and keeps a storage file inside its location;
+// without a path it is the access check's 2037.
+TEST_F(FileBodiesTest, CanonicalizeKeepsTheLocationItStaysIn) {
+  ASSERT_EQ(as([&] {
+              const Atom inside = call(storage(), p::mn::File_resolvePath, {s("a/b")});
+              call(inside, p::mn::File_canonicalize);
+              EXPECT_EQ(pathOf(inside), storagePath() + "/a/b");
+              EXPECT_EQ(show(get(inside, "url")), "app-storage:/a/b");
+              const Atom plain = file("/x/y");
+              call(plain, p::mn::File_canonicalize);
+              EXPECT_EQ(show(get(plain, "url")), "file:///x/y");
+            }),
+            "");
+  EXPECT_EQ(as([&] { call(file(std::nullopt), p::mn::File_canonicalize); }).substr(0, 26),
+            "IllegalOperationError 2037");
+}
+
 TEST_F(FileBodiesTest, UrlsAgreeWithPythonsQuote) {
   const std::vector<std::string> names = {"my dir/f.txt", "100%.txt", "caf\xc3\xa9 \xe6\x97\xa5/a+b=c&d",
                                           "(x)!'*~-_.txt"};
