@@ -2,9 +2,10 @@
 // keeps what it is given: standard formats through their converters,
 // refused system formats, script formats by reference and as AMF copies,
 // the transfer modes and their fallbacks, the dead-clipboard error on every
-// checked member, the file-list type error before any store, the deferred
-// handler and its storing flag, movie versions below 10; then the file
-// promise wrapper's listener symmetry and the drag-and-drop classes.
+// checked member, the file-list and file-promise-list type errors before
+// any store, the promises read back from wrappers, the deferred handler and
+// its storing flag, movie versions below 10; then the file promise
+// wrapper's listener symmetry and the drag-and-drop classes.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -74,9 +75,20 @@ class RecordingClipboard final : public ZVClipboard {
       joined += (i ? "," : "") + test::text(atomToString(m_store->core(), paths->getUintProperty(i)));
     m_log.push_back("putFileList(" + joined + ")");
   }
+  bool supportsFilePromise() override { return promises; }
+  ArrayObject* getFilePromiseList() override {
+    m_log.push_back("getFilePromiseList");
+    return promiseList;
+  }
+  void putFilePromiseList(ArrayObject* wrappers) override {
+    m_log.push_back("putFilePromiseList(" + std::to_string(wrappers->getLength()) + ")");
+  }
   void setHandler(String* format, ScriptObject* handler) override {
     write("setHandler", format, handler->asAtom());
   }
+  // File promises, when the test turns them on: the list the back end holds.
+  bool promises = false;
+  ArrayObject* promiseList = nullptr;
   Atom handler(const std::string& format) { return m_store->getAtomProperty(text("h:" + format)); }
 
  private:
@@ -232,6 +244,31 @@ TEST_F(ClipboardBodiesTest, FileListsAreCheckedBeforeAnythingIsStored) {
     EXPECT_EQ(setData(c, s("nimbo:file promise list"), top->arrayClass()->newArray()->asAtom()), kFalseAtom)
         << "no file-promise support";
     EXPECT_EQ(logText(), "");
+
+    // With promises supported: a value that is no IFilePromise stores
+    // nothing; a held list that is not of wrappers is refused on reading;
+    // wrappers give back their promises.
+    recording->promises = true;
+    EXPECT_EQ(error([&] { setData(c, s("nimbo:file promise list"), list->asAtom()); }),
+              "TypeError 0: Data for file promise list format must be an array of IFilePromises");
+    EXPECT_EQ(logText(), "");
+    EXPECT_EQ(setData(c, s("nimbo:file promise list"), top->arrayClass()->newArray()->asAtom()), kTrueAtom);
+    EXPECT_EQ(logText(), "putFilePromiseList(0)");
+    recording->promiseList = pin(list);
+    EXPECT_EQ(error([&] { getData(c, s("nimbo:file promise list")); }),
+              "TypeError 0: An unexpected error occurred while retrieving file promise clipboard data.");
+    ArrayObject* wrappers = pin(top->arrayClass()->newArray());
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
+    const Atom wrapper = top->constructWithSignature(top->getClassById(p::cls::FilePromiseWrapper),
+                                                     AtomArgument{kNullObjectAtom})
+                             ->asAtom();
+    wrappers->push(&wrapper, 1);
+    recording->promiseList = wrappers;
+    const Atom promised = getData(c, s("nimbo:file promise list"));
+    ASSERT_TRUE(atomIsObject(promised) && !atomIsNull(promised));
+    EXPECT_NE(promised, wrappers->asAtom()) << "a new Array of the promises";
+    EXPECT_EQ(static_cast<ArrayObject*>(atomPtr(promised))->getLength(), 1u);
+    EXPECT_TRUE(atomIsNull(static_cast<ArrayObject*>(atomPtr(promised))->getUintProperty(0)));
   });
 }
 
