@@ -408,6 +408,18 @@ TEST_F(FileBodiesTest, ConstructionAndTheErrorsOfOperations) {
             "IOError 3003");
   EXPECT_EQ(as([&] { call(file(std::nullopt), p::mn::File_openWithDefaultApplication); }).substr(0, 26),
             "IllegalOperationError 2037");
+
+  // downloaded: the access check first, then a status that reads false
+  // whatever is set.
+  EXPECT_EQ(as([&] {
+              const Atom f = file(existing);
+              top->setPublicProperty(f, "downloaded", kTrueAtom);
+              EXPECT_EQ(get(f, "downloaded"), kFalseAtom);
+            }),
+            "");
+  EXPECT_EQ(as([&] { get(file(std::nullopt), "downloaded"); }).substr(0, 26), "IllegalOperationError 2037");
+  EXPECT_EQ(as([&] { top->setPublicProperty(file(std::nullopt), "downloaded", kTrueAtom); }).substr(0, 26),
+            "IllegalOperationError 2037");
   EXPECT_EQ(as([&] { call(file(existing), p::mn::File_openWithDefaultApplication); }).substr(0, 12),
             "IOError 3016");
 
