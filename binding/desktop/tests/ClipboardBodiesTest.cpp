@@ -15,14 +15,19 @@
 #include <vector>
 
 #include "binding/core/tests/BlockMemberCalls.h"
+#include "gc/roots/GCRoot.h"
 #include "binding/desktop/ClipboardClasses.h"
+#include "binding/desktop/tests/filepromisefixturesAbc.h"
 #include "binding/events/tests/EventFixture.h"
 #include "library/player/playerAbc/desktop/Clipboard.h"
 #include "library/player/playerAbc/desktop/DragAndDrop.h"
 #include "library/player/playerAbc/desktop/FilePromises.h"
+#include "library/player/playerAbc/net/URLLoading.h"
+#include "library/player/testsupport/FixtureBlocks.h"
 #include "library/player/playerAbc/events/EventDispatcher.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/core/names/Multiname.h"
 
 namespace velmora {
 namespace {
@@ -158,6 +163,19 @@ class ClipboardBodiesTest : public test::EventTest {
     for (const std::string& entry : log) all += (all.empty() ? "" : " ") + entry;
     log.clear();
     return all;
+  }
+
+  // The data-source event types of a file promise that the object has a
+  // listener for, in the wrapper's order.
+  std::string listening(ScriptObject* source) {
+    static const char* const kTypes[] = {"open",          "close",      "complete",
+                                         "progress",      "socketData", "ioError",
+                                         "securityError", "httpStatus", "httpResponseStatus"};
+    std::string heard;
+    for (const char* type : kTypes)
+      if (top->callMethodWithSignature(source->asAtom(), "hasEventListener", str(type)) == kTrueAtom)
+        heard += std::string(heard.empty() ? "" : ",") + type;
+    return heard;
   }
 
   std::vector<std::string> log;
@@ -391,21 +409,66 @@ TEST_F(ClipboardBodiesTest, APromiseWrapperRemovesTheListenersItAdds) {
               "");
     EXPECT_EQ(top->getPublicProperty(wrapper->asAtom(), "filePromise"), kNullObjectAtom);
     ScriptObject* source = pin(top->constructWithSignature(top->getClassById(p::cls::EventDispatcher)));
-    const char* types[] = {"open",    "close",         "complete",   "progress",          "socketData",
-                           "ioError", "securityError", "httpStatus", "httpResponseStatus"};
-    auto listening = [&] {
-      std::string heard;
-      for (const char* type : types)
-        if (top->callMethodWithSignature(source->asAtom(), "hasEventListener", str(type)) == kTrueAtom)
-          heard += std::string(heard.empty() ? "" : ",") + type;
-      return heard;
-    };
     call(wrapper->asAtom(), p::mn::FilePromiseWrapper_registerEventHandlers, {source->asAtom()});
-    EXPECT_EQ(listening(),
+    EXPECT_EQ(listening(source),
               "open,close,complete,progress,socketData,ioError,securityError,httpStatus,httpResponseStatus");
     call(wrapper->asAtom(), p::mn::FilePromiseWrapper_unregisterEventHandlers, {source->asAtom()});
-    EXPECT_EQ(listening(), "");
+    EXPECT_EQ(listening(source), "");
     call(wrapper->asAtom(), p::mn::FilePromiseWrapper_registerEventHandlers, {kNullObjectAtom});
+  });
+}
+
+// open and close of a wrapped script promise: listeners on the data source
+// only when the promise says it is asynchronous, each time asked again, so
+// a promise that changes its answer in between leaves them behind.
+TEST_F(ClipboardBodiesTest, OpenAndCloseListenOnlyWhileThePromiseIsAsynchronous) {
+  run([&] {
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
+    namespace x = abc::filepromisefixtures;
+    void* kept[3] = {};
+    gc::GCRoot keptRoot(core->gc(), kept, sizeof kept);
+    ScriptMethodEnv* script =
+        test::runFixtureBlock(core, &x::kDescriptor, x::kMethodCount, x::kClassCount, x::kNativeClasses,
+                              x::kNativeMethods, domainEnv, top, kept);
+    const Multiname name(core->internNamespace(core->newNamespace(core->internLatin1("fx.filepromises"))),
+                         core->internLatin1("FakeFilePromise"));
+    ScriptObject* global = script->global();
+    auto* promiseClass = static_cast<ClassClosure*>(
+        atomPtr(top->getPropertyByBinding(global->asAtom(), &name, global->vtable)));
+    ScriptObject* promise = pin(top->constructWithSignature(promiseClass));
+    ScriptObject* source = pin(top->constructWithSignature(top->getClassById(p::cls::URLStream)));
+    auto set = [&](uint32_t slot, Atom value) { promise->coerceAndSetSlotAtom(slot - 1, value); };
+    set(x::slot::FakeFilePromise_source, source->asAtom());
+    ScriptObject* wrapper = pin(top->constructWithSignature(top->getClassById(p::cls::FilePromiseWrapper),
+                                                            AtomArgument{promise->asAtom()}));
+    EXPECT_EQ(top->getPublicProperty(wrapper->asAtom(), "filePromise"), promise->asAtom());
+    const Atom w = wrapper->asAtom();
+    EXPECT_EQ(test::text(atomToString(core, call(w, p::mn::FilePromiseWrapper_relativePath))),
+              "promised.txt");
+    const std::string all =
+        "open,close,complete,progress,socketData,ioError,securityError,httpStatus,httpResponseStatus";
+
+    EXPECT_EQ(call(w, p::mn::FilePromiseWrapper_open), source->asAtom());
+    EXPECT_EQ(listening(source), "") << "a synchronous promise";
+    call(w, p::mn::FilePromiseWrapper_close);
+    EXPECT_EQ(atomToInt32(promise->getSlotAtom(x::slot::FakeFilePromise_closes - 1)), 1);
+
+    set(x::slot::FakeFilePromise_async, kTrueAtom);
+    call(w, p::mn::FilePromiseWrapper_open);
+    EXPECT_EQ(listening(source), all);
+    call(w, p::mn::FilePromiseWrapper_close);
+    EXPECT_EQ(listening(source), "");
+    EXPECT_EQ(atomToInt32(promise->getSlotAtom(x::slot::FakeFilePromise_closes - 1)), 2);
+
+    call(w, p::mn::FilePromiseWrapper_open);
+    set(x::slot::FakeFilePromise_async, kFalseAtom);
+    call(w, p::mn::FilePromiseWrapper_close);
+    EXPECT_EQ(listening(source), all) << "isAsync is asked again by close";
+
+    set(x::slot::FakeFilePromise_async, kTrueAtom);
+    set(x::slot::FakeFilePromise_source, kNullObjectAtom);
+    EXPECT_EQ(error([&] { EXPECT_TRUE(atomIsNull(call(w, p::mn::FilePromiseWrapper_open))); }), "")
+        << "an asynchronous promise without a data source";
   });
 }
 
