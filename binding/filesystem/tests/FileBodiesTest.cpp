@@ -277,6 +277,34 @@ TEST_F(FileBodiesTest, CanonicalizeKeepsTheLocationItStaysIn) {
             "IllegalOperationError 2037");
 }
 
+// setFileInfo: a location flag (storage, application or temporary) with
+// no redline protects the whole path; no flag protects nothing; the
+// programmatic bit is always added. A temporary location is not clamped:
+// resolving out of it drops the protection.
+TEST_F(FileBodiesTest, SetFileInfoProtectsTheWholePathOfALocation) {
+  ASSERT_EQ(
+      as([&] {
+        const struct {
+          uint32_t flags, redline, wantRedline, wantFlags;
+        } cases[] = {{32, 0, 4, 32 | 15}, {16, 0, 4, 16 | 15}, {0, 0, 0, 15}, {32, 2, 2, 32 | 15}};
+        for (const auto& c : cases) {
+          const Atom f = file(std::nullopt);
+          call(f, p::mn::File_setFileInfo,
+               {s("/t/x"), core->uintToAtom(c.flags), core->uintToAtom(c.redline)});
+          EXPECT_EQ(atomToUint32(call(fileClass(), p::mn::File_static__getRedlineFor, {f})), c.wantRedline)
+              << c.flags;
+          EXPECT_EQ(atomToUint32(call(fileClass(), p::mn::File_static__getFlagsFor, {f})), c.wantFlags)
+              << c.flags;
+        }
+        const Atom temporary = file(std::nullopt);
+        call(temporary, p::mn::File_setFileInfo, {s("/t/x"), core->uintToAtom(32), core->uintToAtom(0)});
+        const Atom out = call(temporary, p::mn::File_resolvePath, {s("../y")});
+        EXPECT_EQ(pathOf(out), "/t/y");
+        EXPECT_EQ(atomToUint32(call(fileClass(), p::mn::File_static__getRedlineFor, {out})), 0u);
+      }),
+      "");
+}
+
 TEST_F(FileBodiesTest, UrlsAgreeWithPythonsQuote) {
   const std::vector<std::string> names = {"my dir/f.txt", "100%.txt", "caf\xc3\xa9 \xe6\x97\xa5/a+b=c&d",
                                           "(x)!'*~-_.txt"};
