@@ -2,9 +2,10 @@
 // keeps what it is given: standard formats through their converters,
 // refused system formats, script formats by reference and as AMF copies,
 // the transfer modes and their fallbacks, the dead-clipboard error on every
-// checked member, the file-list type error before any store, the deferred
-// handler and its storing flag, movie versions below 10; then the file
-// promise wrapper's listener symmetry and the drag-and-drop classes.
+// checked member, the file-list and file-promise-list type errors before
+// any store, the promises read back from wrappers, the deferred handler and
+// its storing flag, movie versions below 10; then the file promise
+// wrapper's listener symmetry and the drag-and-drop classes.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,14 +15,19 @@
 #include <vector>
 
 #include "binding/core/tests/BlockMemberCalls.h"
+#include "gc/roots/GCRoot.h"
 #include "binding/desktop/ClipboardClasses.h"
+#include "binding/desktop/tests/filepromisefixturesAbc.h"
 #include "binding/events/tests/EventFixture.h"
 #include "library/player/playerAbc/desktop/Clipboard.h"
 #include "library/player/playerAbc/desktop/DragAndDrop.h"
 #include "library/player/playerAbc/desktop/FilePromises.h"
+#include "library/player/playerAbc/net/URLLoading.h"
+#include "library/player/testsupport/FixtureBlocks.h"
 #include "library/player/playerAbc/events/EventDispatcher.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/core/names/Multiname.h"
 
 namespace velmora {
 namespace {
@@ -74,9 +80,20 @@ class RecordingClipboard final : public ZVClipboard {
       joined += (i ? "," : "") + test::text(atomToString(m_store->core(), paths->getUintProperty(i)));
     m_log.push_back("putFileList(" + joined + ")");
   }
+  bool supportsFilePromise() override { return promises; }
+  ArrayObject* getFilePromiseList() override {
+    m_log.push_back("getFilePromiseList");
+    return promiseList;
+  }
+  void putFilePromiseList(ArrayObject* wrappers) override {
+    m_log.push_back("putFilePromiseList(" + std::to_string(wrappers->getLength()) + ")");
+  }
   void setHandler(String* format, ScriptObject* handler) override {
     write("setHandler", format, handler->asAtom());
   }
+  // File promises, when the test turns them on: the list the back end holds.
+  bool promises = false;
+  ArrayObject* promiseList = nullptr;
   Atom handler(const std::string& format) { return m_store->getAtomProperty(text("h:" + format)); }
 
  private:
@@ -146,6 +163,19 @@ class ClipboardBodiesTest : public test::EventTest {
     for (const std::string& entry : log) all += (all.empty() ? "" : " ") + entry;
     log.clear();
     return all;
+  }
+
+  // The data-source event types of a file promise that the object has a
+  // listener for, in the wrapper's order.
+  std::string listening(ScriptObject* source) {
+    static const char* const kTypes[] = {"open",          "close",      "complete",
+                                         "progress",      "socketData", "ioError",
+                                         "securityError", "httpStatus", "httpResponseStatus"};
+    std::string heard;
+    for (const char* type : kTypes)
+      if (top->callMethodWithSignature(source->asAtom(), "hasEventListener", str(type)) == kTrueAtom)
+        heard += std::string(heard.empty() ? "" : ",") + type;
+    return heard;
   }
 
   std::vector<std::string> log;
@@ -232,6 +262,31 @@ TEST_F(ClipboardBodiesTest, FileListsAreCheckedBeforeAnythingIsStored) {
     EXPECT_EQ(setData(c, s("nimbo:file promise list"), top->arrayClass()->newArray()->asAtom()), kFalseAtom)
         << "no file-promise support";
     EXPECT_EQ(logText(), "");
+
+    // With promises supported: a value that is no IFilePromise stores
+    // nothing; a held list that is not of wrappers is refused on reading;
+    // wrappers give back their promises.
+    recording->promises = true;
+    EXPECT_EQ(error([&] { setData(c, s("nimbo:file promise list"), list->asAtom()); }),
+              "TypeError 0: Data for file promise list format must be an array of IFilePromises");
+    EXPECT_EQ(logText(), "");
+    EXPECT_EQ(setData(c, s("nimbo:file promise list"), top->arrayClass()->newArray()->asAtom()), kTrueAtom);
+    EXPECT_EQ(logText(), "putFilePromiseList(0)");
+    recording->promiseList = pin(list);
+    EXPECT_EQ(error([&] { getData(c, s("nimbo:file promise list")); }),
+              "TypeError 0: An unexpected error occurred while retrieving file promise clipboard data.");
+    ArrayObject* wrappers = pin(top->arrayClass()->newArray());
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
+    const Atom wrapper = top->constructWithSignature(top->getClassById(p::cls::FilePromiseWrapper),
+                                                     AtomArgument{kNullObjectAtom})
+                             ->asAtom();
+    wrappers->push(&wrapper, 1);
+    recording->promiseList = wrappers;
+    const Atom promised = getData(c, s("nimbo:file promise list"));
+    ASSERT_TRUE(atomIsObject(promised) && !atomIsNull(promised));
+    EXPECT_NE(promised, wrappers->asAtom()) << "a new Array of the promises";
+    EXPECT_EQ(static_cast<ArrayObject*>(atomPtr(promised))->getLength(), 1u);
+    EXPECT_TRUE(atomIsNull(static_cast<ArrayObject*>(atomPtr(promised))->getUintProperty(0)));
   });
 }
 
@@ -354,21 +409,66 @@ TEST_F(ClipboardBodiesTest, APromiseWrapperRemovesTheListenersItAdds) {
               "");
     EXPECT_EQ(top->getPublicProperty(wrapper->asAtom(), "filePromise"), kNullObjectAtom);
     ScriptObject* source = pin(top->constructWithSignature(top->getClassById(p::cls::EventDispatcher)));
-    const char* types[] = {"open",    "close",         "complete",   "progress",          "socketData",
-                           "ioError", "securityError", "httpStatus", "httpResponseStatus"};
-    auto listening = [&] {
-      std::string heard;
-      for (const char* type : types)
-        if (top->callMethodWithSignature(source->asAtom(), "hasEventListener", str(type)) == kTrueAtom)
-          heard += std::string(heard.empty() ? "" : ",") + type;
-      return heard;
-    };
     call(wrapper->asAtom(), p::mn::FilePromiseWrapper_registerEventHandlers, {source->asAtom()});
-    EXPECT_EQ(listening(),
+    EXPECT_EQ(listening(source),
               "open,close,complete,progress,socketData,ioError,securityError,httpStatus,httpResponseStatus");
     call(wrapper->asAtom(), p::mn::FilePromiseWrapper_unregisterEventHandlers, {source->asAtom()});
-    EXPECT_EQ(listening(), "");
+    EXPECT_EQ(listening(source), "");
     call(wrapper->asAtom(), p::mn::FilePromiseWrapper_registerEventHandlers, {kNullObjectAtom});
+  });
+}
+
+// open and close of a wrapped script promise: listeners on the data source
+// only when the promise says it is asynchronous, each time asked again, so
+// a promise that changes its answer in between leaves them behind.
+TEST_F(ClipboardBodiesTest, OpenAndCloseListenOnlyWhileThePromiseIsAsynchronous) {
+  run([&] {
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
+    namespace x = abc::filepromisefixtures;
+    void* kept[3] = {};
+    gc::GCRoot keptRoot(core->gc(), kept, sizeof kept);
+    ScriptMethodEnv* script =
+        test::runFixtureBlock(core, &x::kDescriptor, x::kMethodCount, x::kClassCount, x::kNativeClasses,
+                              x::kNativeMethods, domainEnv, top, kept);
+    const Multiname name(core->internNamespace(core->newNamespace(core->internLatin1("fx.filepromises"))),
+                         core->internLatin1("FakeFilePromise"));
+    ScriptObject* global = script->global();
+    auto* promiseClass = static_cast<ClassClosure*>(
+        atomPtr(top->getPropertyByBinding(global->asAtom(), &name, global->vtable)));
+    ScriptObject* promise = pin(top->constructWithSignature(promiseClass));
+    ScriptObject* source = pin(top->constructWithSignature(top->getClassById(p::cls::URLStream)));
+    auto set = [&](uint32_t slot, Atom value) { promise->coerceAndSetSlotAtom(slot - 1, value); };
+    set(x::slot::FakeFilePromise_source, source->asAtom());
+    ScriptObject* wrapper = pin(top->constructWithSignature(top->getClassById(p::cls::FilePromiseWrapper),
+                                                            AtomArgument{promise->asAtom()}));
+    EXPECT_EQ(top->getPublicProperty(wrapper->asAtom(), "filePromise"), promise->asAtom());
+    const Atom w = wrapper->asAtom();
+    EXPECT_EQ(test::text(atomToString(core, call(w, p::mn::FilePromiseWrapper_relativePath))),
+              "promised.txt");
+    const std::string all =
+        "open,close,complete,progress,socketData,ioError,securityError,httpStatus,httpResponseStatus";
+
+    EXPECT_EQ(call(w, p::mn::FilePromiseWrapper_open), source->asAtom());
+    EXPECT_EQ(listening(source), "") << "a synchronous promise";
+    call(w, p::mn::FilePromiseWrapper_close);
+    EXPECT_EQ(atomToInt32(promise->getSlotAtom(x::slot::FakeFilePromise_closes - 1)), 1);
+
+    set(x::slot::FakeFilePromise_async, kTrueAtom);
+    call(w, p::mn::FilePromiseWrapper_open);
+    EXPECT_EQ(listening(source), all);
+    call(w, p::mn::FilePromiseWrapper_close);
+    EXPECT_EQ(listening(source), "");
+    EXPECT_EQ(atomToInt32(promise->getSlotAtom(x::slot::FakeFilePromise_closes - 1)), 2);
+
+    call(w, p::mn::FilePromiseWrapper_open);
+    set(x::slot::FakeFilePromise_async, kFalseAtom);
+    call(w, p::mn::FilePromiseWrapper_close);
+    EXPECT_EQ(listening(source), all) << "isAsync is asked again by close";
+
+    set(x::slot::FakeFilePromise_async, kTrueAtom);
+    set(x::slot::FakeFilePromise_source, kNullObjectAtom);
+    EXPECT_EQ(error([&] { EXPECT_TRUE(atomIsNull(call(w, p::mn::FilePromiseWrapper_open))); }), "")
+        << "an asynchronous promise without a data source";
   });
 }
 

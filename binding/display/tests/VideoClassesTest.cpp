@@ -71,6 +71,21 @@ class VideoClassesTest : public DisplayTest {
   }
 };
 
+// The script constructor hands its size, 320 x 240 when none is given, to
+// the native constructor.
+TEST_F(VideoClassesTest, TheScriptConstructorPassesItsSizeOrTheDefaults) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ClassClosure* cls = top->getClassById(p::cls::Video);
+    auto* plain = pin(static_cast<VideoObject*>(top->constructWithSignature(cls)));
+    EXPECT_EQ(plain->requestedWidth(), 320);
+    EXPECT_EQ(plain->requestedHeight(), 240);
+    auto* sized = pin(static_cast<VideoObject*>(top->constructWithSignature<"ii">(cls, 64, 48)));
+    EXPECT_EQ(sized->requestedWidth(), 64);
+    EXPECT_EQ(sized->requestedHeight(), 48);
+  });
+}
+
 TEST_F(VideoClassesTest, TheRequestedSizeAndItsCharacter) {
   struct Row {
     int32_t width, height;

@@ -259,6 +259,52 @@ TEST_F(FileBodiesTest, ProtectedLocationsClampEveryWayUp) {
   }
 }
 
+// canonicalize sets the file manager's canonical form of the path (on this
+// platform the path itself) and keeps a storage file inside its location;
+// without a path it is the access check's 2037.
+TEST_F(FileBodiesTest, CanonicalizeKeepsTheLocationItStaysIn) {
+  ASSERT_EQ(as([&] {
+              const Atom inside = call(storage(), p::mn::File_resolvePath, {s("a/b")});
+              call(inside, p::mn::File_canonicalize);
+              EXPECT_EQ(pathOf(inside), storagePath() + "/a/b");
+              EXPECT_EQ(show(get(inside, "url")), "app-storage:/a/b");
+              const Atom plain = file("/x/y");
+              call(plain, p::mn::File_canonicalize);
+              EXPECT_EQ(show(get(plain, "url")), "file:///x/y");
+            }),
+            "");
+  EXPECT_EQ(as([&] { call(file(std::nullopt), p::mn::File_canonicalize); }).substr(0, 26),
+            "IllegalOperationError 2037");
+}
+
+// setFileInfo: a location flag (storage, application or temporary) with
+// no redline protects the whole path; no flag protects nothing; the
+// programmatic bit is always added. A temporary location is not clamped:
+// resolving out of it drops the protection.
+TEST_F(FileBodiesTest, SetFileInfoProtectsTheWholePathOfALocation) {
+  ASSERT_EQ(
+      as([&] {
+        const struct {
+          uint32_t flags, redline, wantRedline, wantFlags;
+        } cases[] = {{32, 0, 4, 32 | 15}, {16, 0, 4, 16 | 15}, {0, 0, 0, 15}, {32, 2, 2, 32 | 15}};
+        for (const auto& c : cases) {
+          const Atom f = file(std::nullopt);
+          call(f, p::mn::File_setFileInfo,
+               {s("/t/x"), core->uintToAtom(c.flags), core->uintToAtom(c.redline)});
+          EXPECT_EQ(atomToUint32(call(fileClass(), p::mn::File_static__getRedlineFor, {f})), c.wantRedline)
+              << c.flags;
+          EXPECT_EQ(atomToUint32(call(fileClass(), p::mn::File_static__getFlagsFor, {f})), c.wantFlags)
+              << c.flags;
+        }
+        const Atom temporary = file(std::nullopt);
+        call(temporary, p::mn::File_setFileInfo, {s("/t/x"), core->uintToAtom(32), core->uintToAtom(0)});
+        const Atom out = call(temporary, p::mn::File_resolvePath, {s("../y")});
+        EXPECT_EQ(pathOf(out), "/t/y");
+        EXPECT_EQ(atomToUint32(call(fileClass(), p::mn::File_static__getRedlineFor, {out})), 0u);
+      }),
+      "");
+}
+
 TEST_F(FileBodiesTest, UrlsAgreeWithPythonsQuote) {
   const std::vector<std::string> names = {"my dir/f.txt", "100%.txt", "caf\xc3\xa9 \xe6\x97\xa5/a+b=c&d",
                                           "(x)!'*~-_.txt"};
@@ -388,6 +434,20 @@ TEST_F(FileBodiesTest, ConstructionAndTheErrorsOfOperations) {
             "IllegalOperationError 3000");
   EXPECT_EQ(as([&] { call(file("/no/such"), p::mn::File_openWithDefaultApplication); }).substr(0, 12),
             "IOError 3003");
+  EXPECT_EQ(as([&] { call(file(std::nullopt), p::mn::File_openWithDefaultApplication); }).substr(0, 26),
+            "IllegalOperationError 2037");
+
+  // downloaded: the access check first, then a status that reads false
+  // whatever is set.
+  EXPECT_EQ(as([&] {
+              const Atom f = file(existing);
+              top->setPublicProperty(f, "downloaded", kTrueAtom);
+              EXPECT_EQ(get(f, "downloaded"), kFalseAtom);
+            }),
+            "");
+  EXPECT_EQ(as([&] { get(file(std::nullopt), "downloaded"); }).substr(0, 26), "IllegalOperationError 2037");
+  EXPECT_EQ(as([&] { top->setPublicProperty(file(std::nullopt), "downloaded", kTrueAtom); }).substr(0, 26),
+            "IllegalOperationError 2037");
   EXPECT_EQ(as([&] { call(file(existing), p::mn::File_openWithDefaultApplication); }).substr(0, 12),
             "IOError 3016");
 

@@ -300,6 +300,11 @@ TEST_F(SQLScriptBodiesTest, StatementChecksAndText) {
     EXPECT_EQ(setting(statement, "text", s("select 1 union select 2;")), "");
     EXPECT_EQ(calling(statement, "next", {makeIntAtom(-1)}), "");
     EXPECT_EQ(get(statement->asAtom(), "executing"), kFalseAtom);
+    // cancel stops a paged run that is still executing.
+    EXPECT_EQ(calling(statement, "execute", {makeIntAtom(1)}), "");
+    EXPECT_EQ(get(statement->asAtom(), "executing"), kTrueAtom);
+    EXPECT_EQ(calling(statement, "cancel"), "");
+    EXPECT_EQ(get(statement->asAtom(), "executing"), kFalseAtom);
     // clearParameters replaces the object; a kept reference keeps its values.
     const Atom kept = get(statement->asAtom(), "parameters");
     top->setPublicProperty(kept, ":a", makeIntAtom(1));

@@ -757,14 +757,16 @@ void Methods::File_openWithDefaultApplication(MethodEnv* env, ScriptObject* self
   callBlockMethod<K::kVoid>(env, method::File__openWithDefaultApplication, self);
 }
 
-// Despite its name: whether the file lies in the application directory.
+// Despite its name: whether the file lies in the application directory. A
+// File without a path lies nowhere, so openWithDefaultApplication goes on to
+// the access check and its IllegalOperationError 2037.
 AotBool Methods::File__isInApplicationStorageDirectory(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   const FileStatics f(env);
+  String* path = f.nativePathOf(self);
+  if (!path) return false;
   String* directory =
       callBlockMethod<K::kString>(env, method::File_static_get_appResourceDirectoryPath, f.classObject());
-  String* path = f.nativePathOf(self);
-  if (!path) aotThrowNullReceiver(env);
   return f.prefixed(path, directory);
 }
 

@@ -24,8 +24,11 @@ ScriptObject* promiseOf(ScriptObject* self) {
   return atomObjectOrNull(self->getSlotAtom(slot::FilePromiseWrapper__filePromise - 1));
 }
 
+// isAsync is a getter: read, not called (a call would call the Boolean).
 bool promiseIsAsync(MethodEnv* env, ScriptObject* self) {
-  return callByName<K::kBoolean>(env, mn::IFilePromise_get_isAsync, promiseOf(self));
+  ScriptObject* promise = promiseOf(self);
+  checkNotNull(env, promise);
+  return aotGetPropertyBoolean(env, mn::IFilePromise_get_isAsync, promise) != 0;
 }
 
 // A constant of the event class of the global name.
