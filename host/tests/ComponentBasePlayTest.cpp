@@ -5,6 +5,7 @@
 // collection, during a dispatch and after a throwing draw; the placed
 // symbol's measurement under scale and rotation; position, size and scale;
 // the instance, shared, class and global styles through the style manager;
+// style values made into skins and style tables merged;
 // the stage's focus manager shared by its components; the focus rectangle
 // of the application movie drawn against rsvg-convert's drawing of
 // focusRectSkin sliced through its grid.
@@ -22,6 +23,7 @@
 #include "base/tests/ExternalTool.h"
 #include "binding/core/PlayerToplevel.h"
 #include "gc/collector/GC.h"
+#include "host/tests/ComponentProbes.h"
 #include "host/tests/ScriptHarness.h"
 #include "player/testsupport/TestCanvas.h"
 #include "tools/moviewriter/Movie.h"
@@ -412,6 +414,61 @@ TEST(ComponentBasePlay, StylesResolveOverTheFourLevels) {
     EXPECT_EQ(queued(button), 0);
     s.call(button, "setStyle", {s.string("format"), s.get(s.document(), "format")});
     EXPECT_EQ(queued(button), 1);
+  }));
+}
+
+// A skin value becomes a display object: a class or a class name a new
+// instance, a display object itself moved to 0, 0; anything else is null.
+// A merged table keeps the first value of a name that is neither null nor
+// undefined, and copies a null that no later table replaces.
+TEST(ComponentBasePlay, SkinValuesBecomeDisplayObjectsAndMergedTablesKeepTheFirstValue) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(2));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom button = child(s, "plain");
+    const auto instance = [&](Atom skin) {
+      return probes::callProtected(s, button, "pz.core.UIComponent", "getDisplayObjectInstance", {skin});
+    };
+    const Atom skinClass = s.classNamed("focusRectSkin");
+    for (const Atom skin : {s.string("focusRectSkin"), skinClass}) {
+      const Atom made = instance(skin);
+      ASSERT_FALSE(velmora::atomIsNull(made));
+      EXPECT_EQ(s.get(made, "constructor"), skinClass);
+      EXPECT_NE(instance(skin), made) << "every call makes a new one";
+    }
+    for (const Atom skin : {s.string("NoSuchSkin"), velmora::kNullObjectAtom, velmora::kUndefinedAtom,
+                            s.classNamed("pz.core.InvalidationType")})
+      EXPECT_TRUE(velmora::atomIsNull(instance(skin))) << s.text(skin);
+    const Atom shown = s.construct("plumo.display.Sprite");
+    s.set(shown, "x", s.number(5));
+    s.set(shown, "y", s.number(5));
+    EXPECT_EQ(instance(shown), shown) << "the object itself";
+    EXPECT_EQ(number(s.get(shown, "x")), 0);
+    EXPECT_EQ(number(s.get(shown, "y")), 0);
+
+    // Two tables of one name "a"; the second has none in the last row.
+    const auto table = [&](Atom value) {
+      const Atom t = s.construct("Object");
+      if (value != velmora::kUndefinedAtom) s.set(t, "a", value);
+      return t;
+    };
+    const Atom base = s.classNamed("pz.core.UIComponent");
+    const struct {
+      const char* name;
+      Atom first, second, merged;
+    } merges[] = {
+        {"null, then 1", velmora::kNullObjectAtom, s.number(1), s.number(1)},
+        {"1, then 2", s.number(1), s.number(2), s.number(1)},
+        {"0, then 2", s.number(0), s.number(2), s.number(0)},
+        {"null alone", velmora::kNullObjectAtom, velmora::kUndefinedAtom, velmora::kNullObjectAtom}};
+    for (const auto& m : merges) {
+      const Atom merged = s.call(base, "mergeStyles", {table(m.first), table(m.second)});
+      EXPECT_EQ(keys(merged), 1) << m.name;
+      const Atom value = s.get(merged, "a");
+      if (velmora::atomIsNull(m.merged)) EXPECT_TRUE(velmora::atomIsNull(value)) << m.name << " is copied";
+      else EXPECT_EQ(number(value), number(m.merged)) << m.name;
+    }
+    EXPECT_EQ(keys(s.call(base, "mergeStyles")), 0) << "no tables, an empty one";
   }));
 }
 
