@@ -3,7 +3,8 @@
 // draw's entry in a copy of the block's method table) on the stage's render
 // event, off the stage, across a removal, on arrival, across a forced
 // collection, during a dispatch and after a throwing draw; the placed
-// symbol's measurement under scale and rotation; position, size and scale;
+// symbol's measurement under scale and rotation; position, size and scale
+// with the events they announce;
 // the instance, shared, class and global styles through the style manager;
 // style values made into skins and style tables merged;
 // the stage's focus manager shared by its components; the focus rectangle
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -359,6 +361,54 @@ TEST(ComponentBasePlay, PositionsShowWholePixelsAndSizeAndScaleFollowTheMeasured
     EXPECT_FALSE(velmora::atomToBoolean(s.get(c, "visible")));
     s.set(c, "enabled", velmora::kFalseAtom);
     EXPECT_TRUE(flagged(s, c, "state"));
+  }));
+}
+
+// setSize and move announce every call, an unchanged one too; visibility
+// announces only a change, and its events bubble; an unchanged enabled
+// state records nothing.
+TEST(ComponentBasePlay, SizeMoveAndVisibilityAnnounceThemselves) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(3));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom c = child(s, "plain");
+    ASSERT_EQ(queued(c), 0);
+    const struct {
+      const char* type;
+      int32_t count;
+      bool bubbles;
+      std::function<void()> act;
+    } rows[] = {
+        {"resize", 2, false,
+         [&] {
+           for (int32_t i = 0; i < 2; ++i) s.call(c, "setSize", {s.number(100), s.number(22)});
+         }},
+        {"move", 2, false,
+         [&] {
+           for (int32_t i = 0; i < 2; ++i) s.call(c, "move", {s.number(7), s.number(3)});
+         }},
+        {"hide", 1, true,
+         [&] {
+           for (int32_t i = 0; i < 2; ++i) s.set(c, "visible", velmora::kFalseAtom);
+         }},
+        {"show", 1, true,
+         [&] {
+           for (int32_t i = 0; i < 2; ++i) s.set(c, "visible", velmora::kTrueAtom);
+         }},
+    };
+    for (const auto& row : rows) {
+      const Atom heard = probes::hear(s, c, row.type, row.type);
+      row.act();
+      ASSERT_EQ(probes::lengthOf(s, heard), row.count) << row.type;
+      for (int32_t i = 0; i < row.count; ++i)
+        EXPECT_EQ(velmora::atomToBoolean(s.get(probes::heardAt(heard, uint32_t(i)), "bubbles")), row.bubbles)
+            << row.type;
+    }
+    EXPECT_TRUE(flagged(s, c, "size")) << "an unchanged size is still a change";
+    EXPECT_EQ(queued(c), 1);
+    EXPECT_FALSE(flagged(s, c, "state"));
+    s.set(c, "enabled", velmora::kTrueAtom);
+    EXPECT_FALSE(flagged(s, c, "state")) << "the state it had";
   }));
 }
 
