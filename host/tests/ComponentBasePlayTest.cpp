@@ -6,7 +6,8 @@
 // symbol's measurement under scale and rotation; position, size and scale
 // with the events they announce;
 // the instance, shared, class and global styles through the style manager;
-// style values made into skins and style tables merged;
+// style values made into skins and style tables merged; each class's
+// accessibility hook at a component's first frame;
 // the stage's focus manager shared by its components; the focus rectangle
 // of the application movie drawn against rsvg-convert's drawing of
 // focusRectSkin sliced through its grid.
@@ -519,6 +520,35 @@ TEST(ComponentBasePlay, SkinValuesBecomeDisplayObjectsAndMergedTablesKeepTheFirs
       else EXPECT_EQ(number(value), number(m.merged)) << m.name;
     }
     EXPECT_EQ(keys(s.call(base, "mergeStyles")), 0) << "no tables, an empty one";
+  }));
+}
+
+// Each component calls its own class's accessibility hook with itself,
+// once, at the first frame after its construction.
+TEST(ComponentBasePlay, EachComponentCallsItsClassAccessibilityHookOnceOnItsFirstFrame) {
+  const char* const classes[] = {"pz.core.UIComponent", "pz.controls.LabelButton", "pz.controls.Button",
+                                 "pz.controls.RadioButton"};
+  Played p;
+  ASSERT_TRUE(p.movie.step(4));  // the placed buttons have had their first frame
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    for (const char* name : classes) {
+      const probes::Heard heard = probes::newHeard(s);
+      s.set(s.classNamed(name), "createAccessibilityImplementation", heard.push);
+      const Atom made = s.construct(name);
+      s.call(s.document(), "addChild", {made});
+      s.set(s.document(), (std::string(name) + ".made").c_str(), made);
+      s.set(s.document(), (std::string(name) + ".heard").c_str(), heard.list);
+    }
+  }));
+  ASSERT_TRUE(p.movie.step(3));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    for (const char* name : classes) {
+      const Atom heard = s.get(s.document(), (std::string(name) + ".heard").c_str());
+      ASSERT_EQ(probes::lengthOf(s, heard), 1) << name;
+      EXPECT_EQ(probes::heardAt(heard, 0), s.get(s.document(), (std::string(name) + ".made").c_str()))
+          << name;
+      s.set(s.classNamed(name), "createAccessibilityImplementation", velmora::kNullObjectAtom);
+    }
   }));
 }
 
