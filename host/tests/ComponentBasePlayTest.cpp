@@ -468,6 +468,22 @@ TEST(ComponentBasePlay, StylesResolveOverTheFourLevels) {
   }));
 }
 
+// A class style set before the class has an instance waits for it: the
+// first instance's registration keeps the table and shows the style.
+TEST(ComponentBasePlay, AClassStyleSetBeforeTheFirstInstanceReachesIt) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(2));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom radio = s.classNamed("pz.controls.RadioButton");
+    s.call(s.classNamed("pz.managers.StyleManager"), "setComponentStyle",
+           {radio, s.string("focusRectPadding"), s.number(9)});
+    const Atom first = s.construct("pz.controls.RadioButton");
+    const Atom shared = object(slotOf(first, app::slot::UIComponent_sharedStyles))
+                            ->getAtomProperty(s.string("focusRectPadding"));
+    EXPECT_EQ(number(shared), 9);
+  }));
+}
+
 // A skin value becomes a display object: a class or a class name a new
 // instance, a display object itself moved to 0, 0; anything else is null.
 // A merged table keeps the first value of a name that is neither null nor
