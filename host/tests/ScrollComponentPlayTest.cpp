@@ -6,8 +6,7 @@
 // track no longer than the thumb, and a bar taken off the stage
 // mid-drag), and the horizontal bar's transposed layout; BaseScrollPane's
 // choice of bars from its policies and content (and a fixed horizontal
-// range), its layout, the wheel and
-// the disabled overlay.
+// range), its layout, the wheel and the disabled overlay.
 #include <gtest/gtest.h>
 
 #include <cmath>
