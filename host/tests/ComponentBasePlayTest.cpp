@@ -27,6 +27,7 @@
 #include "binding/core/PlayerToplevel.h"
 #include "gc/collector/GC.h"
 #include "host/tests/ComponentProbes.h"
+#include "host/tests/componentprobesAbc.h"
 #include "host/tests/ScriptHarness.h"
 #include "player/testsupport/TestCanvas.h"
 #include "tools/moviewriter/Movie.h"
@@ -481,6 +482,26 @@ TEST(ComponentBasePlay, AClassStyleSetBeforeTheFirstInstanceReachesIt) {
     const Atom shared = object(slotOf(first, app::slot::UIComponent_sharedStyles))
                             ->getAtomProperty(s.string("focusRectPadding"));
     EXPECT_EQ(number(shared), 9);
+  }));
+}
+
+// A class whose getStyleDefinition answers null is registered with no
+// default table: its instances get no shared style, and a global style
+// reaches only the classes whose tables list it.
+TEST(ComponentBasePlay, AClassWithoutDefaultStylesGetsNoSharedStyles) {
+  HarnessPlay play;
+  play.moreBlocks = {&velmora::abc::componentprobes::kDescriptor};
+  ScriptHarness movie(&appblock::descriptor(), probes::listMovie({velmora::abc::componentprobes::kStub}),
+                      play);
+  ASSERT_TRUE(movie.step(2));
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    const Atom styleless = s.construct("fx.probes.ProbeStyleless");
+    const Atom button = s.construct("pz.controls.Button");
+    s.call(s.classNamed("pz.managers.StyleManager"), "setStyle", {s.string("focusRectPadding"), s.number(7)});
+    EXPECT_EQ(keys(slotOf(styleless, app::slot::UIComponent_sharedStyles)), 0);
+    EXPECT_EQ(number(object(slotOf(button, app::slot::UIComponent_sharedStyles))
+                         ->getAtomProperty(s.string("focusRectPadding"))),
+              7);
   }));
 }
 

@@ -1,6 +1,7 @@
 // Fixture block "componentprobes" over the application block: subclasses
 // of its components that the played tests of what holds what make and
-// drop (ComponentHoldPlayTest). The movie carries this block's stub after
+// drop (ComponentHoldPlayTest), and a component class without default
+// styles (ComponentBasePlayTest). The movie carries this block's stub after
 // the application's, so these classes extend the application's own.
 [Script] [InitScript]
 package fx.probes {
@@ -25,5 +26,17 @@ package fx.probes {
         public static var changes:int = 0;
         public function ProbeList();
         override protected function handleDataChange(event:DataChangeEvent):void;
+    }
+}
+
+[Script] [InitScript]
+package fx.probes {
+    import pz.core.UIComponent;
+
+    // A component whose class gives no default style table.
+    [StoreConstants] [ConstructSuper]
+    public class ProbeStyleless extends UIComponent {
+        public function ProbeStyleless();
+        public static function getStyleDefinition():Object;
     }
 }
