@@ -3,7 +3,8 @@
 // group's, and the probe list counts its provider's changes in its class's
 // changes in place of the selectable list's redraw, so a test that dropped
 // a list can ask whether a change still reaches it; the styleless
-// component's class answers no default style table.
+// component's class answers no default style table; the focus sprite
+// takes focus and mouse focus and does nothing when asked to show it.
 #include "host/tests/componentprobesAbc.h"
 #include "library/builtin/bodies/BuiltinBodies.h"
 #include "vm/abc/MethodEnv.h"
@@ -33,6 +34,24 @@ void Methods::ProbeList_handleDataChange(MethodEnv* env, ScriptObject* self, Scr
 Atom Methods::ProbeStyleless_static_getStyleDefinition(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   return kNullObjectAtom;
+}
+
+AotBool Methods::ProbeFocusSprite_get_focusEnabled(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return 1;
+}
+void Methods::ProbeFocusSprite_set_focusEnabled(MethodEnv* env, ScriptObject* self, AotBool) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+}
+AotBool Methods::ProbeFocusSprite_get_mouseFocusEnabled(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return 1;
+}
+void Methods::ProbeFocusSprite_setFocus(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+}
+void Methods::ProbeFocusSprite_drawFocus(MethodEnv* env, ScriptObject* self, AotBool) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
 }
 
 }  // namespace velmora::abc::componentprobes

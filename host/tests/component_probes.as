@@ -1,7 +1,8 @@
 // Fixture block "componentprobes" over the application block: subclasses
 // of its components that the played tests of what holds what make and
-// drop (ComponentHoldPlayTest), and a component class without default
-// styles (ComponentBasePlayTest). The movie carries this block's stub after
+// drop (ComponentHoldPlayTest), a component class without default styles
+// (ComponentBasePlayTest) and a focus component that is no component of
+// the set (FocusManagerPlayTest). The movie carries this block's stub after
 // the application's, so these classes extend the application's own.
 [Script] [InitScript]
 package fx.probes {
@@ -38,5 +39,23 @@ package fx.probes {
     public class ProbeStyleless extends UIComponent {
         public function ProbeStyleless();
         public static function getStyleDefinition():Object;
+    }
+}
+
+[Script] [InitScript]
+package fx.probes {
+    import plumo.display.Sprite;
+    import pz.managers.IFocusManagerComponent;
+
+    // A sprite that takes focus without being a component of the set:
+    // focus and mouse focus enabled, its focus calls doing nothing.
+    [StoreConstants] [ConstructSuper]
+    public class ProbeFocusSprite extends Sprite implements IFocusManagerComponent {
+        public function ProbeFocusSprite();
+        public function get focusEnabled():Boolean;
+        public function set focusEnabled(value:Boolean):void;
+        public function get mouseFocusEnabled():Boolean;
+        public function setFocus():void;
+        public function drawFocus(focused:Boolean):void;
     }
 }
