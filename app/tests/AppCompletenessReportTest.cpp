@@ -2,12 +2,13 @@
 // the no-body stub, by class, and the temporary bodies. Binding the movie's
 // symbol classes runs every script initializer and class initializer, and a
 // skin or the document class is constructed when the movie places it, so
-// none of those may be a stub; ComponentEvent, FocusManager, the three
-// buttons, the radio button and its group, ScrollEvent, the scroll bar, the
-// scroll pane base, the loader component, the data provider with its
-// events, change types and item records, the list data records, the cell
-// renderer, the selectable list, the tile list, the image cell, and the
-// document class with all its frame scripts and handlers are complete.
+// none of those may be a stub; InvalidationType, ComponentEvent,
+// FocusManager, the three buttons, the radio button and its group,
+// ScrollEvent, the scroll bar, the scroll pane base, the loader component,
+// the data provider with its events, change types and item records, the
+// list data records, the cell renderer, the selectable list, the tile list,
+// the image cell, and the document class with all its frame scripts and
+// handlers are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ const char* const kSkinPrefixes[] = {"Button_",        "CellRenderer_", "RadioBu
 
 // The classes whose every member has its body.
 const char* const kCompleteClasses[] = {
+    "pz.core.InvalidationType",
     "pz.controls.BaseButton",
     "pz.controls.LabelButton",
     "pz.controls.Button",

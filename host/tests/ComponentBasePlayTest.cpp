@@ -3,8 +3,11 @@
 // draw's entry in a copy of the block's method table) on the stage's render
 // event, off the stage, across a removal, on arrival, across a forced
 // collection, during a dispatch and after a throwing draw; the placed
-// symbol's measurement under scale and rotation; position, size and scale;
+// symbol's measurement under scale and rotation; position, size and scale
+// with the events they announce;
 // the instance, shared, class and global styles through the style manager;
+// style values made into skins and style tables merged; each class's
+// accessibility hook at a component's first frame;
 // the stage's focus manager shared by its components; the focus rectangle
 // of the application movie drawn against rsvg-convert's drawing of
 // focusRectSkin sliced through its grid.
@@ -13,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,8 @@
 #include "base/tests/ExternalTool.h"
 #include "binding/core/PlayerToplevel.h"
 #include "gc/collector/GC.h"
+#include "host/tests/ComponentProbes.h"
+#include "host/tests/componentprobesAbc.h"
 #include "host/tests/ScriptHarness.h"
 #include "player/testsupport/TestCanvas.h"
 #include "tools/moviewriter/Movie.h"
@@ -360,6 +366,54 @@ TEST(ComponentBasePlay, PositionsShowWholePixelsAndSizeAndScaleFollowTheMeasured
   }));
 }
 
+// setSize and move announce every call, an unchanged one too; visibility
+// announces only a change, and its events bubble; an unchanged enabled
+// state records nothing.
+TEST(ComponentBasePlay, SizeMoveAndVisibilityAnnounceThemselves) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(3));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom c = child(s, "plain");
+    ASSERT_EQ(queued(c), 0);
+    const struct {
+      const char* type;
+      int32_t count;
+      bool bubbles;
+      std::function<void()> act;
+    } rows[] = {
+        {"resize", 2, false,
+         [&] {
+           for (int32_t i = 0; i < 2; ++i) s.call(c, "setSize", {s.number(100), s.number(22)});
+         }},
+        {"move", 2, false,
+         [&] {
+           for (int32_t i = 0; i < 2; ++i) s.call(c, "move", {s.number(7), s.number(3)});
+         }},
+        {"hide", 1, true,
+         [&] {
+           for (int32_t i = 0; i < 2; ++i) s.set(c, "visible", velmora::kFalseAtom);
+         }},
+        {"show", 1, true,
+         [&] {
+           for (int32_t i = 0; i < 2; ++i) s.set(c, "visible", velmora::kTrueAtom);
+         }},
+    };
+    for (const auto& row : rows) {
+      const Atom heard = probes::hear(s, c, row.type, row.type);
+      row.act();
+      ASSERT_EQ(probes::lengthOf(s, heard), row.count) << row.type;
+      for (int32_t i = 0; i < row.count; ++i)
+        EXPECT_EQ(velmora::atomToBoolean(s.get(probes::heardAt(heard, uint32_t(i)), "bubbles")), row.bubbles)
+            << row.type;
+    }
+    EXPECT_TRUE(flagged(s, c, "size")) << "an unchanged size is still a change";
+    EXPECT_EQ(queued(c), 1);
+    EXPECT_FALSE(flagged(s, c, "state"));
+    s.set(c, "enabled", velmora::kTrueAtom);
+    EXPECT_FALSE(flagged(s, c, "state")) << "the state it had";
+  }));
+}
+
 TEST(ComponentBasePlay, StylesResolveOverTheFourLevels) {
   Played p;
   ASSERT_TRUE(p.movie.step(2));
@@ -412,6 +466,126 @@ TEST(ComponentBasePlay, StylesResolveOverTheFourLevels) {
     EXPECT_EQ(queued(button), 0);
     s.call(button, "setStyle", {s.string("format"), s.get(s.document(), "format")});
     EXPECT_EQ(queued(button), 1);
+  }));
+}
+
+// A class style set before the class has an instance waits for it: the
+// first instance's registration keeps the table and shows the style.
+TEST(ComponentBasePlay, AClassStyleSetBeforeTheFirstInstanceReachesIt) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(2));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom radio = s.classNamed("pz.controls.RadioButton");
+    s.call(s.classNamed("pz.managers.StyleManager"), "setComponentStyle",
+           {radio, s.string("focusRectPadding"), s.number(9)});
+    const Atom first = s.construct("pz.controls.RadioButton");
+    const Atom shared = object(slotOf(first, app::slot::UIComponent_sharedStyles))
+                            ->getAtomProperty(s.string("focusRectPadding"));
+    EXPECT_EQ(number(shared), 9);
+  }));
+}
+
+// A class whose getStyleDefinition answers null is registered with no
+// default table: its instances get no shared style, and a global style
+// reaches only the classes whose tables list it.
+TEST(ComponentBasePlay, AClassWithoutDefaultStylesGetsNoSharedStyles) {
+  HarnessPlay play;
+  play.moreBlocks = {&velmora::abc::componentprobes::kDescriptor};
+  ScriptHarness movie(&appblock::descriptor(), probes::listMovie({velmora::abc::componentprobes::kStub}),
+                      play);
+  ASSERT_TRUE(movie.step(2));
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    const Atom styleless = s.construct("fx.probes.ProbeStyleless");
+    const Atom button = s.construct("pz.controls.Button");
+    s.call(s.classNamed("pz.managers.StyleManager"), "setStyle", {s.string("focusRectPadding"), s.number(7)});
+    EXPECT_EQ(keys(slotOf(styleless, app::slot::UIComponent_sharedStyles)), 0);
+    EXPECT_EQ(number(object(slotOf(button, app::slot::UIComponent_sharedStyles))
+                         ->getAtomProperty(s.string("focusRectPadding"))),
+              7);
+  }));
+}
+
+// A skin value becomes a display object: a class or a class name a new
+// instance, a display object itself moved to 0, 0; anything else is null.
+// A merged table keeps the first value of a name that is neither null nor
+// undefined, and copies a null that no later table replaces.
+TEST(ComponentBasePlay, SkinValuesBecomeDisplayObjectsAndMergedTablesKeepTheFirstValue) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(2));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom button = child(s, "plain");
+    const auto instance = [&](Atom skin) {
+      return probes::callProtected(s, button, "pz.core.UIComponent", "getDisplayObjectInstance", {skin});
+    };
+    const Atom skinClass = s.classNamed("focusRectSkin");
+    for (const Atom skin : {s.string("focusRectSkin"), skinClass}) {
+      const Atom made = instance(skin);
+      ASSERT_FALSE(velmora::atomIsNull(made));
+      EXPECT_EQ(s.get(made, "constructor"), skinClass);
+      EXPECT_NE(instance(skin), made) << "every call makes a new one";
+    }
+    for (const Atom skin : {s.string("NoSuchSkin"), velmora::kNullObjectAtom, velmora::kUndefinedAtom,
+                            s.classNamed("pz.core.InvalidationType")})
+      EXPECT_TRUE(velmora::atomIsNull(instance(skin))) << s.text(skin);
+    const Atom shown = s.construct("plumo.display.Sprite");
+    s.set(shown, "x", s.number(5));
+    s.set(shown, "y", s.number(5));
+    EXPECT_EQ(instance(shown), shown) << "the object itself";
+    EXPECT_EQ(number(s.get(shown, "x")), 0);
+    EXPECT_EQ(number(s.get(shown, "y")), 0);
+
+    // Two tables of one name "a"; the second has none in the last row.
+    const auto table = [&](Atom value) {
+      const Atom t = s.construct("Object");
+      if (value != velmora::kUndefinedAtom) s.set(t, "a", value);
+      return t;
+    };
+    const Atom base = s.classNamed("pz.core.UIComponent");
+    const struct {
+      const char* name;
+      Atom first, second, merged;
+    } merges[] = {
+        {"null, then 1", velmora::kNullObjectAtom, s.number(1), s.number(1)},
+        {"1, then 2", s.number(1), s.number(2), s.number(1)},
+        {"0, then 2", s.number(0), s.number(2), s.number(0)},
+        {"null alone", velmora::kNullObjectAtom, velmora::kUndefinedAtom, velmora::kNullObjectAtom}};
+    for (const auto& m : merges) {
+      const Atom merged = s.call(base, "mergeStyles", {table(m.first), table(m.second)});
+      EXPECT_EQ(keys(merged), 1) << m.name;
+      const Atom value = s.get(merged, "a");
+      if (velmora::atomIsNull(m.merged)) EXPECT_TRUE(velmora::atomIsNull(value)) << m.name << " is copied";
+      else EXPECT_EQ(number(value), number(m.merged)) << m.name;
+    }
+    EXPECT_EQ(keys(s.call(base, "mergeStyles")), 0) << "no tables, an empty one";
+  }));
+}
+
+// Each component calls its own class's accessibility hook with itself,
+// once, at the first frame after its construction.
+TEST(ComponentBasePlay, EachComponentCallsItsClassAccessibilityHookOnceOnItsFirstFrame) {
+  const char* const classes[] = {"pz.core.UIComponent", "pz.controls.LabelButton", "pz.controls.Button",
+                                 "pz.controls.RadioButton"};
+  Played p;
+  ASSERT_TRUE(p.movie.step(4));  // the placed buttons have had their first frame
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    for (const char* name : classes) {
+      const probes::Heard heard = probes::newHeard(s);
+      s.set(s.classNamed(name), "createAccessibilityImplementation", heard.push);
+      const Atom made = s.construct(name);
+      s.call(s.document(), "addChild", {made});
+      s.set(s.document(), (std::string(name) + ".made").c_str(), made);
+      s.set(s.document(), (std::string(name) + ".heard").c_str(), heard.list);
+    }
+  }));
+  ASSERT_TRUE(p.movie.step(3));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    for (const char* name : classes) {
+      const Atom heard = s.get(s.document(), (std::string(name) + ".heard").c_str());
+      ASSERT_EQ(probes::lengthOf(s, heard), 1) << name;
+      EXPECT_EQ(probes::heardAt(heard, 0), s.get(s.document(), (std::string(name) + ".made").c_str()))
+          << name;
+      s.set(s.classNamed(name), "createAccessibilityImplementation", velmora::kNullObjectAtom);
+    }
   }));
 }
 

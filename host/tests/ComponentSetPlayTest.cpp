@@ -26,11 +26,15 @@
 #include "host/tests/SelfSeekFixtureBodies.h"
 #include "host/tests/selfseekfixturesAbc.h"
 #include "tools/moviewriter/Movie.h"
+#include "vm/abc/PoolObject.h"
 #include "vm/abc/aot/convention/AotAbcDescriptor.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace player::test {
@@ -241,6 +245,67 @@ TEST(ComponentSetPlay, EveryClassIsMadeWithItsBaseInterfacesKindAndScope) {
       EXPECT_EQ(s.text(s.get(s.classNamed(c.owner), c.constant)), c.value) << c.owner << "." << c.constant;
   }));
   EXPECT_EQ(std::size(kClasses) + std::size(kSkins), app::kClassCount);
+}
+
+// Each focus interface declares its members (an accessor or a method a
+// name), and a class that implements it binds each of them in the
+// interface's namespace to its own public member.
+TEST(ComponentSetPlay, TheFocusInterfacesDeclareTheirMembersAndTheirClassesBindThem) {
+  ScriptHarness movie(&appblock::descriptor(), appMovie({}, "Tidewell_plm.MainTimeline"));
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    const struct {
+      const char* name;
+      const char* implementer;
+      std::map<std::string, bool> members;  // name: an accessor
+    } interfaces[] = {
+        {"pz.managers.IFocusManager",
+         "pz.managers.FocusManager",
+         {{"defaultButton", true},
+          {"defaultButtonEnabled", true},
+          {"nextTabIndex", true},
+          {"showFocusIndicator", true},
+          {"getFocus", false},
+          {"setFocus", false},
+          {"showFocus", false},
+          {"hideFocus", false},
+          {"activate", false},
+          {"deactivate", false},
+          {"findFocusManagerComponent", false},
+          {"getNextFocusManagerComponent", false}}},
+        {"pz.managers.IFocusManagerComponent",
+         "pz.controls.LabelButton",
+         {{"focusEnabled", true},
+          {"mouseFocusEnabled", true},
+          {"tabEnabled", true},
+          {"tabIndex", true},
+          {"setFocus", false},
+          {"drawFocus", false}}},
+        {"pz.managers.IFocusManagerGroup",
+         "pz.controls.RadioButton",
+         {{"groupName", true}, {"selected", true}}},
+    };
+    velmora::AvmCore* core = s.toplevel()->core();
+    for (const auto& row : interfaces) {
+      SCOPED_TRACE(row.name);
+      const velmora::TraitsBindings* declared = classOf(s, row.name)->traits()->itraits->getTraitsBindings();
+      velmora::Traits* implementer = classOf(s, row.implementer)->traits()->itraits;
+      const velmora::TraitsBindings* bound = implementer->getTraitsBindings();
+      velmora::Namespace* publicNs =
+          core->versionedNamespace(core->publicNamespace(), implementer->pool->api);
+      std::map<std::string, bool> found;
+      for (uint32_t i = declared->bindings.nextIndex(0); i; i = declared->bindings.nextIndex(i)) {
+        const auto& e = declared->bindings.entryAt(i);
+        const std::string name = velmora::toUtf8String(e.name);
+        found[name] = velmora::isAccessorBinding(e.value);
+        const velmora::Multiname own(e.ns, e.name);
+        const velmora::Multiname open(publicNs, e.name);
+        EXPECT_NE(bound->findBinding(own), velmora::kBindNone) << name << " bound by " << row.implementer;
+        EXPECT_EQ(bound->findBinding(own), bound->findBinding(open)) << name << " is the public member";
+      }
+      EXPECT_EQ(found, row.members);
+    }
+  }));
 }
 
 // The application block with each class initializer noted as it returns

@@ -9,7 +9,8 @@
 // root" apply to it. The player sends "added", "removed" and "focusIn"
 // itself. A
 // Sprite takes part in the tab order through buttonMode (its tabEnabled
-// default).
+// default). A focus component that is no component of the set comes from
+// the probe block (component_probes.as).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,7 +22,9 @@
 #include "app/appAbc.h"
 #include "host/tests/ApplicationDocument.h"
 #include "host/tests/MovingSquare.h"
+#include "host/tests/ComponentProbes.h"
 #include "host/tests/ScriptHarness.h"
+#include "host/tests/componentprobesAbc.h"
 #include "player/core/CorePlayer.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/core/values/Atom.h"
@@ -422,6 +425,33 @@ TEST(FocusPlayFlags, ThePlayersTabStepReadsAPlacedButtonsOwnTabEnabled) {
   };
   EXPECT_EQ(tabWith(kFalseAtom), "-");
   EXPECT_EQ(tabWith(kTrueAtom), "placed");
+}
+
+// A press inside a focus component that is no component of the set: the
+// manager's test of its enabled state takes it as a component and raises
+// TypeError 1034, which the dispatch reports; the press changes nothing.
+TEST(FocusManagerPlayProbe, APressInAFocusComponentThatIsNoComponentRaises1034) {
+  HarnessPlay play;
+  play.moreBlocks = {&velmora::abc::componentprobes::kDescriptor};
+  ScriptHarness movie(&appblock::descriptor(), probes::listMovie({velmora::abc::componentprobes::kStub}),
+                      play);
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    Scene c{s};
+    s.classNamed("pz.core.UIComponent");
+    const Atom probe = s.construct("fx.probes.ProbeFocusSprite");
+    s.call(c.root, "addChild", {probe});
+    const Atom fm = c.manager();
+    s.call(probe, "dispatchEvent",
+           {s.construct("plumo.events.MouseEvent", {s.string("mouseDown"), kTrueAtom})});
+    EXPECT_EQ(s.get(fm, "showFocusIndicator"), kTrueAtom) << "the handler stopped before it";
+    EXPECT_EQ(c.focused(), "-");
+  }));
+  EXPECT_NE(movie.trace().find("TypeError: Error #1034: Type Coercion failed: cannot convert "
+                               "fx.probes::ProbeFocusSprite"),
+            std::string::npos)
+      << movie.trace();
+  EXPECT_NE(movie.trace().find("to pz.core.UIComponent."), std::string::npos) << movie.trace();
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 // thumb dragged with the player's own pointer input (past either end, on a
 // track no longer than the thumb, and a bar taken off the stage
 // mid-drag), and the horizontal bar's transposed layout; BaseScrollPane's
-// choice of bars from its policies and content, its layout, the wheel and
-// the disabled overlay.
+// choice of bars from its policies and content (and a fixed horizontal
+// range), its layout, the wheel and the disabled overlay.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -573,6 +573,34 @@ TEST_F(ScrollPlay, ThePaneLaysOutOnDemandAndPassesItsStylesOn) {
     EXPECT_EQ(number(s.get(styles, "disabledAlpha")), 0.5);
     EXPECT_EQ(s.text(s.get(styles, "skin")), "ScrollPane_upSkin");
     EXPECT_EQ(s.text(s.get(styles, "downArrowUpSkin")), "ScrollArrowDown_upSkin") << "the bar's table";
+  });
+}
+
+// With fixed horizontal scrolling the stored range stands for the content
+// width: none shows no horizontal bar whatever the content, a range shows
+// the bar with it, and a new content width alone is not a change.
+TEST_F(ScrollPlay, AFixedHorizontalRangeStandsForTheContentWidth) {
+  play([](ScriptAccess& s) {
+    const Atom pane = s.construct(kPane);
+    s.call(pane, "setSize", {s.number(100), s.number(100)});
+    s.set(pane, "horizontalScrollPolicy", s.string("auto"));
+    object(pane)->coerceAndSetSlotAtom(app::slot::BaseScrollPane_useFixedHorizontalScrolling - 1, kTrueAtom);
+    callProtected(s, pane, kPane, "setContentSize", {s.number(500), s.number(50)});
+    s.call(pane, "drawNow");
+    const Atom h = s.get(pane, "horizontalScrollBar");
+    EXPECT_FALSE(visible(s, h)) << "a fixed range of 0";
+    EXPECT_EQ(number(slotOf(pane, app::slot::BaseScrollPane_availableHeight)), 100);
+
+    object(pane)->coerceAndSetSlotAtom(app::slot::BaseScrollPane__maxHorizontalScrollPosition - 1,
+                                       s.number(30));
+    s.call(pane, "invalidate", {s.string("size")});
+    s.call(pane, "drawNow");
+    EXPECT_TRUE(visible(s, h));
+    EXPECT_EQ(number(s.get(h, "maxScrollPosition")), 30);
+
+    callProtected(s, pane, kPane, "setContentSize", {s.number(600), s.number(50)});
+    EXPECT_FALSE(flagged(s, pane, "size")) << "only the width is new";
+    EXPECT_EQ(number(slotOf(pane, app::slot::BaseScrollPane_contentWidth)), 500);
   });
 }
 

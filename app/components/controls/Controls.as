@@ -1,10 +1,9 @@
 // The buttons, the radio button and its group, the scroll bar and the
 // constant classes; one script a class, the base buttons found by
-// definition lookup from the scripts that extend them. The three buttons,
-// the radio button and its group are declared in full (bodies in bodies/,
-// a file a class); the other classes' members beyond the constructors and
-// class initializers are not declared yet, and the issue named beside a
-// class initializer's mark writes its default styles.
+// definition lookup from the scripts that extend them. Every class is
+// declared in full: the buttons, the radio button, its group and the
+// scroll bar with their bodies in bodies/ (a file a class), the constant
+// classes with generated constructors and class initializers.
 [InitScript]
 package pz.controls {
     import plumo.display.DisplayObject;

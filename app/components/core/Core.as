@@ -141,7 +141,7 @@ package pz.core {
 
 [Script] [InitScript]
 package pz.core {
-    [StoreConstants]
+    [StoreConstants] [ConstructSuper]
     public class InvalidationType {
         public static const ALL:String = "all";
         public static const SIZE:String = "size";
@@ -151,7 +151,7 @@ package pz.core {
         public static const DATA:String = "data";
         public static const SCROLL:String = "scroll";
         public static const SELECTED:String = "selected";
-        [NoBody] public function InvalidationType();
+        public function InvalidationType();
     }
 }
 

@@ -2,7 +2,7 @@
 // (complete, bodies in bodies/ComponentEventBodies.cpp and
 // bodies/ScrollEventBodies.cpp), and the data and list events with the
 // change types (complete, bodies in bodies/DataEventBodies.cpp); one script
-// a class. The other events' members wait for their bodies.
+// a class.
 [InitScript]
 package pz.events {
     import plumo.events.Event;

@@ -1,12 +1,30 @@
 // The style manager, the focus manager and the three focus interfaces; one
 // script a class. The style manager and the focus manager are declared
 // whole (their bodies in bodies/StyleManagerBodies.cpp and
-// bodies/FocusManagerBodies.cpp); the interfaces' members are not declared
-// yet.
+// bodies/FocusManagerBodies.cpp); an interface's methods and initializer
+// never run, so they have no bodies.
 [InitScript]
 package pz.managers {
+    import plumo.display.InteractiveObject;
+    import pz.controls.Button;
+
     [StoreConstants] [NoBody]
     public interface IFocusManager {
+        function get defaultButton():Button;
+        function set defaultButton(value:Button):void;
+        function get defaultButtonEnabled():Boolean;
+        function set defaultButtonEnabled(value:Boolean):void;
+        function get nextTabIndex():int;
+        function get showFocusIndicator():Boolean;
+        function set showFocusIndicator(value:Boolean):void;
+        function getFocus():InteractiveObject;
+        function setFocus(o:InteractiveObject):void;
+        function showFocus():void;
+        function hideFocus():void;
+        function activate():void;
+        function deactivate():void;
+        function findFocusManagerComponent(o:InteractiveObject):InteractiveObject;
+        function getNextFocusManagerComponent(backward:Boolean = false):InteractiveObject;
     }
 }
 
@@ -14,6 +32,13 @@ package pz.managers {
 package pz.managers {
     [StoreConstants] [NoBody]
     public interface IFocusManagerComponent {
+        function get focusEnabled():Boolean;
+        function set focusEnabled(value:Boolean):void;
+        function get mouseFocusEnabled():Boolean;
+        function get tabEnabled():Boolean;
+        function get tabIndex():int;
+        function setFocus():void;
+        function drawFocus(focused:Boolean):void;
     }
 }
 
@@ -21,6 +46,10 @@ package pz.managers {
 package pz.managers {
     [StoreConstants] [NoBody]
     public interface IFocusManagerGroup {
+        function get groupName():String;
+        function set groupName(value:String):void;
+        function get selected():Boolean;
+        function set selected(value:Boolean):void;
     }
 }
 
