@@ -86,6 +86,9 @@ ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const CorePlay
                                                         [this] { return m_player.clock().milliseconds(); });
   if (player::ASyncManager* queue = globals->messageQueue())
     m_sockets = std::make_unique<HostSockets>(m_player, *queue);
+  // The platform recognises gestures from its touches: the player starts
+  // taking them, not touch points, until a script picks another mode.
+  m_player.stage().setInputMode(2);
 }
 
 shell::GLESContext* ZVPlayer::glContext() const { return m_input->glContext.get(); }

@@ -462,6 +462,9 @@ TEST(PointerInputPlay, TheStageViewsGesturesReachTheStageInGestureModeOnly) {
     EXPECT_TRUE(scene.played.playFrame());
   };
   twoFingerTapOverC();
+  EXPECT_EQ(gestures(), Lines{"gestureTwoFingerTap 2"});  // the player starts taking gestures
+  scene.played.usePlayer([](CorePlayer& player) { player.stage().setInputMode(0); });
+  twoFingerTapOverC();
   EXPECT_EQ(gestures(), Lines{});  // no input mode
   scene.played.usePlayer([](CorePlayer& player) { player.stage().setInputMode(2); });
   twoFingerTapOverC();
