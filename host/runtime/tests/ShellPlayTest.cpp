@@ -173,15 +173,19 @@ TEST(ShellPlayTest, ThePlatformPlayersQueueCommandsAndCapabilities) {
   player::GestureInfo gesture;
   made.postTouchEvent(touch);
   made.postGestureEvent(gesture);
-  EXPECT_EQ(made.queuedInputEvents(), 0u);  // the input mode is none
+  EXPECT_EQ(made.queuedInputEvents(), 1u);  // the player starts taking gestures
+  made.player().stage().setInputMode(0);
+  made.postTouchEvent(touch);
+  made.postGestureEvent(gesture);
+  EXPECT_EQ(made.queuedInputEvents(), 1u);  // the input mode is none
   made.player().stage().setInputMode(1);
   made.postTouchEvent(touch);
   made.postGestureEvent(gesture);
-  EXPECT_EQ(made.queuedInputEvents(), 1u);
+  EXPECT_EQ(made.queuedInputEvents(), 2u);
   made.player().stage().setInputMode(2);
   made.postGestureEvent(gesture);
   made.postMouseEvent(host::MouseInputKind::kMouseMove, 10, 10);
-  EXPECT_EQ(made.queuedInputEvents(), 3u);
+  EXPECT_EQ(made.queuedInputEvents(), 4u);
   made.player().stage().setInputMode(0);
   ASSERT_TRUE(play.playFrames(2));
   EXPECT_EQ(made.queuedInputEvents(), 0u);
