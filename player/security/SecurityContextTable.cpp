@@ -392,6 +392,20 @@ void SecurityContextTable::forgetDisplayObject(SObject* object) {
   }
 }
 
+void SecurityContextTable::remove(ScriptPlayer* movie) {
+  checkThread();
+  if (!movie) return;
+  for (SecurityContextListElt* elt = m_pFirstContext; elt;) {
+    SecurityContextListElt* next = elt->next;
+    SecurityContext* context = elt->context;
+    if (context->getScriptPlayer() == movie) {
+      context->m_listElt = nullptr;
+      unlinkContext(elt);
+    }
+    elt = next;
+  }
+}
+
 const void* SecurityContextTable::domainOwner(const SecurityDomain* domain) const {
   if (!domain) return nullptr;
   if (domain->m_owner) return domain->m_owner;

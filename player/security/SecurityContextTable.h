@@ -173,6 +173,11 @@ class SecurityContextTable {
   // A display object goes away: contexts associated with it move to their
   // movie's root display object (or to none).
   void forgetDisplayObject(SObject* object);
+  // A loaded movie's main timeline lost its root object: the movie's
+  // contexts leave the list, so no lookup finds them again (a load of the
+  // same URL gets a fresh context). The contexts stay usable by the objects
+  // that still hold them and keep their movie link until they go.
+  void remove(ScriptPlayer* movie);
   // The domain's owner, else that of the first ordinary (not a copy, not
   // ActionScript 3) context whose current domain it is.
   const void* domainOwner(const SecurityDomain* domain) const;
