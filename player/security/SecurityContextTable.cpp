@@ -189,7 +189,9 @@ SecurityContext* SecurityContextTable::findContext(const char* url, const Contex
                                                    bool mayCreate, bool* refused) {
   for (SecurityContextListElt* elt = m_pFirstContext; elt; elt = elt->next) {
     SecurityContext* context = elt->context;
-    if (context->m_isCopy || std::strcmp(context->urlText() ? context->urlText() : "", url) != 0) continue;
+    if (context->m_isCopy || context->m_removed ||
+        std::strcmp(context->urlText() ? context->urlText() : "", url) != 0)
+      continue;
     if (request.restricted && !context->m_restricted) return context;
     if (mayCreate && !request.restricted && context->m_restricted) {
       // The hosting page's context becomes the movie's own.
@@ -395,14 +397,8 @@ void SecurityContextTable::forgetDisplayObject(SObject* object) {
 void SecurityContextTable::remove(ScriptPlayer* movie) {
   checkThread();
   if (!movie) return;
-  for (SecurityContextListElt* elt = m_pFirstContext; elt;) {
-    SecurityContextListElt* next = elt->next;
-    SecurityContext* context = elt->context;
-    if (context->getScriptPlayer() == movie) {
-      context->m_listElt = nullptr;
-      unlinkContext(elt);
-    }
-    elt = next;
+  for (SecurityContextListElt* elt = m_pFirstContext; elt; elt = elt->next) {
+    if (elt->context->getScriptPlayer() == movie) elt->context->m_removed = true;
   }
 }
 

@@ -173,10 +173,10 @@ class SecurityContextTable {
   // A display object goes away: contexts associated with it move to their
   // movie's root display object (or to none).
   void forgetDisplayObject(SObject* object);
-  // A loaded movie's main timeline lost its root object: the movie's
-  // contexts leave the list, so no lookup finds them again (a load of the
-  // same URL gets a fresh context). The contexts stay usable by the objects
-  // that still hold them and keep their movie link until they go.
+  // A loaded movie's main timeline lost its root object: no lookup finds
+  // the movie's contexts again (a load of the same URL gets a fresh one).
+  // They stay listed, so the objects that still hold them keep using them
+  // and the table's teardown still detaches them.
   void remove(ScriptPlayer* movie);
   // The domain's owner, else that of the first ordinary (not a copy, not
   // ActionScript 3) context whose current domain it is.
