@@ -455,6 +455,9 @@ class CorePlayer : public gc::GCRoot,
                   bool againstBase) override {
     PlayerSecurity::resolveUrl(out, text, requester, againstBase);
   }
+  std::optional<std::string> rewriteNavigationUrl(const char* url) override {
+    return securityContexts().host().rewriteNavigationUrl(url);
+  }
   int32_t getHostPageUrl(std::string* url, player::SecurityContext** hostContext, int32_t which) override {
     return PlayerSecurity::getHostPageUrl(url, hostContext, which);
   }

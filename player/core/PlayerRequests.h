@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -93,6 +94,8 @@ class RequestsPlatform {
   virtual int32_t allowNetworking() const { return 0; }
   // The text resolved for a requester (see CorePlayer::resolveUrl).
   virtual void resolveUrl(net::UrlResolution&, const char*, SecurityContext*, bool /*againstBase*/) {}
+  // The script core's rewrite of a navigation URL; none keeps it.
+  virtual std::optional<std::string> rewriteNavigationUrl(const char* /*url*/) { return std::nullopt; }
   // Whether the context's sandbox admits navigating to the URL, and the
   // hosting page's URL (status 0 with it, 1 no page): see CorePlayer.
   virtual bool mayNavigateTo(const char* /*url*/, SecurityContext*, bool /*secondTable*/) { return false; }

@@ -288,11 +288,12 @@ bool PlayerRequests::navigateHostWindow(URLRequest& request, SecurityContext* re
     return false;
   }
   if (resolved.m_url.length() == 0) return false;
+  const std::optional<std::string> rewritten = m_platform.rewriteNavigationUrl(resolved.m_url.textOrEmpty());
   if (m_platform.allowNetworking() != 0 && !requester->isPrivileged()) {
     m_debugger.onLoadNotice();
     return false;
   }
-  request.setUrl(resolved.m_url.textOrEmpty());
+  request.setUrl(rewritten ? rewritten->c_str() : resolved.m_url.textOrEmpty());
   m_platform.navigateToUrl(request);
   return true;
 }

@@ -55,6 +55,14 @@ class SecurityHost {
   // application identity strings of the virtual-machine core (0, 1).
   virtual std::optional<std::string> applicationName(int /*index*/) { return std::nullopt; }
   virtual std::optional<std::string> runtimeIdentity(int /*index*/) { return std::nullopt; }
+  // The script core's two URL hooks (the application runtime's own URLs):
+  // a URL text resolved against a base (empty: none) before the player
+  // resolves it, and a navigation URL rewritten before the host opens it.
+  // None leaves the URL to the player.
+  virtual std::optional<std::string> resolveUrlFirst(const char* /*url*/, const char* /*base*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<std::string> rewriteNavigationUrl(const char* /*url*/) { return std::nullopt; }
 
   // The debugger: whether one is attached, its security message (kind,
   // two URLs) and the notice of a refused load with its reason.
