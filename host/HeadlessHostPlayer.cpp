@@ -237,16 +237,17 @@ bool HeadlessHostPlayer::tick() {
   ++p.ticks;
   if (p.realtime) {
     // A stopped clock asks for no tick: the pass alone runs (and drains
-    // what workers sent meanwhile).
+    // what workers sent meanwhile), and the sound output is pumped.
     p.loop.runPass();
-    const bool ticked = !host->player().state().playing || host->answerTickRequest();
+    if (host->player().state().playing) return host->answerTickRequest();
     p.assembly->serviceSound();
-    return ticked;
+    return true;
   }
+  // The virtual clock moves a frame interval, the loop's pass runs its due
+  // timers (the network timer's socket poll among them), then the tick.
   p.virtualClock.advance(p.assembly->frameInterval());
   p.loop.runPass();
-  host->player().playTick(true);
-  p.assembly->serviceSound();
+  host->tick();
   return true;
 }
 

@@ -1,9 +1,11 @@
 // The headless host player: the headless driver of the player assembly
 // (host/assembly/PlayerAssembly.h), which loads one movie from its bytes;
 // the driver plays it tick by tick on a virtual clock (or, with realtime, on
-// the player's frame-clock thread) and keeps each frame rendered into pixels
-// in memory; it takes mouse, touch and gesture records at stage points and
-// key records as a view hands them on.
+// the player's frame-clock thread), drives its window (the unseen system
+// window the window platform shows, its run loop and the stage view over
+// it) and keeps each frame rendered into pixels in memory; it takes mouse,
+// touch and gesture records at stage points and key records as a view
+// hands them on.
 // The plumo program writes those frames as PNGs; the tests' headless player
 // wraps it.
 //

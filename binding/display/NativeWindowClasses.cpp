@@ -7,7 +7,9 @@
 #include "binding/geom/GeometryConversions.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/display/NativeWindows.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/CurrentWindow.h"
+#include "player/core/PlayerDisplayLists.h"
+#include "player/core/PlayerParts.h"
 #include "library/player/playerAbc/events/Event.h"
 #include "player/window/WindowPlatform.h"
 #include "vm/builtins/ArrayClass.h"
@@ -20,13 +22,6 @@
 namespace velmora {
 
 namespace {
-
-// The closed callback of the windows scripts open: a closed window is no
-// longer its player's current one.
-void forgetClosedWindow(coreplayer::Window* window) {
-  CorePlayer* player = window->player();
-  if (player && player->currentWindow() == window) player->setCurrentWindow(nullptr);
-}
 
 // The code whose name the text is exactly, or none (null included).
 std::optional<int32_t> codeOfName(String* name, const char* (*nameOf)(int32_t)) {
@@ -163,8 +158,16 @@ ArrayObject* ScreenClass::getScreensForRectangle(ScriptObject* rect) {
 // ---- NativeWindow ----
 
 WindowObject::~WindowObject() {
-  if (m_window) m_window->setScriptWindow(nullptr, nullptr);
-  gc::releaseRCPointer(&m_window);
+  // The window stops naming this object. A collection that finalizes this
+  // object may have finalized an unmarked window before it, and the
+  // collector's teardown finalizes everything: only a live window is told
+  // and let go of.
+  const bool windowLive =
+      m_window && !gc()->destroying() && (!gc()->sweeping() || gc::GC::isMarked(m_window));
+  if (windowLive) {
+    m_window->setScriptWindow(nullptr, nullptr);
+    gc::releaseRCPointer(&m_window);
+  }
   gc::releaseRCPointer(&m_stage);
 }
 
@@ -175,9 +178,10 @@ void WindowObject::init(ScriptObject* initOptions, AotBool initialWindow) {
   const bool hasFirst = windowClass && windowClass->firstWindow();
   if (hasFirst && initialWindow) return;
   if (hasFirst) playerCore->checkPermission(top, "WINDOW");
-  CorePlayer& player = playerCore->parts().player;
-  coreplayer::Window* window = playerCore->parts().windows.newWindow(
-      player, playerCore->parts().displays.stageView(player.currentWindowDisplayList()), forgetClosedWindow);
+  const player::PlayerParts& parts = playerCore->parts();
+  coreplayer::Window* window =
+      parts.windows.newWindow(parts.player, parts.displays.stageView(parts.currentWindow.displayList()),
+                              player::CurrentWindow::forgetClosed);
   gc::writeBarrierRC(&m_window, window);
   if (window) window->setScriptWindow(this, this);
   gc::writeBarrierRC(&m_stage, playerCore->stage());

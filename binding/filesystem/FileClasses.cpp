@@ -15,15 +15,19 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
+#include "binding/core/UncaughtErrorReport.h"
 #include "binding/filesystem/FileBackgroundWork.h"
+#include "binding/net/BrowseInfo.h"
 #include "binding/net/FileFilterClasses.h"
 #include "binding/net/FileReference.h"
 #include "binding/net/FileReferenceManager.h"
 #include "player/core/PlayerFileDialogs.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityScopes.h"
 #include "player/services/CoreFileManager.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/Utf8Text.h"
 
@@ -429,6 +433,47 @@ void FileObject::cancelOperation() {
 
 // ---- browses ----
 
+namespace {
+
+// The open dialog of several files for a File: the selection ends as one
+// "selectMultiple" event on the File, whose array holds a new File for
+// each chosen path in order (with the browsing File's access flags, as a
+// listing's children have); a cancel is the record's plain "cancel".
+class MultipleSelectionFileBrowse final : public SingleFileBrowse {
+ public:
+  MultipleSelectionFileBrowse(FileReference& file, std::vector<player::FileFilterEntry> filters)
+      : SingleFileBrowse(&file, std::move(filters), true) {}
+  void takeResult() override { readSelection(m_multiple, m_paths); }
+  uint32_t fileCount() override { return uint32_t(m_paths.size()); }
+  void notify(int32_t code, int32_t detail) override {
+    FileReference* file = fileReference();
+    auto* object = file ? dynamic_cast<FileObject*>(file->scriptObject()) : nullptr;
+    if (code != FileReference::kSelected || !object) return SingleFileBrowse::notify(code, detail);
+    file->unpin();
+    auto* top = static_cast<PlayerToplevel*>(object->toplevel());
+    player::SecurityContextScope scope(&m_player, m_context);
+    runProtected(
+        object->core(),
+        [&] {
+          ArrayObject* files = top->arrayClass()->newArray();
+          for (const std::string& path : m_paths) {
+            FileObject* made = FileObject::makeChild(top, path, object->accessFlags(), object->fileInfo());
+            const Atom value = made ? made->asAtom() : kNullObjectAtom;
+            files->push(&value, 1);
+          }
+          file->reportSelectedFiles(files);
+        },
+        [&](Exception* exception) {
+          reportUncaughtScriptError(PlayerAvmCore::of(object->core()), exception, m_context, top);
+        });
+  }
+
+ private:
+  std::vector<std::string> m_paths;
+};
+
+}  // namespace
+
 void FileObject::browse(String* title, ArrayObject* typeFilter, FilePrivilege privilege, int32_t mode) {
   PlayerToplevel* top = playerToplevel();
   requirePrivilege(privilege);
@@ -442,7 +487,16 @@ void FileObject::browse(String* title, ArrayObject* typeFilter, FilePrivilege pr
   if (typeFilter && typeFilter->getLength() > 0) filters = parseFileFilterArray(top, typeFilter);
   player::PlumoString titleText;
   titleText.initFromString(title);
-  manager->browseForFile(record(), mode, std::move(filters), &titleText);
+  if (mode != kBrowseSeveralFiles) {
+    manager->browseForFile(record(), mode, std::move(filters), &titleText);
+    return;
+  }
+  manager->browseForFileWith(
+      record(),
+      [&](FileReference& file) {
+        return std::make_unique<MultipleSelectionFileBrowse>(file, std::move(filters));
+      },
+      &titleText);
 }
 
 void FileObject::browseForDirectory(String* title) { browse(title, nullptr, FilePrivilege::kRead, 0); }
@@ -454,7 +508,7 @@ void FileObject::browseForOpen(String* title, ArrayObject* typeFilter) {
 void FileObject::browseForSave(String* title) { browse(title, nullptr, FilePrivilege::kWrite, 3); }
 
 void FileObject::browseForOpenMultiple(String* title, ArrayObject* typeFilter) {
-  browse(title, typeFilter, FilePrivilege::kRead, 4);
+  browse(title, typeFilter, FilePrivilege::kRead, kBrowseSeveralFiles);
 }
 
 }  // namespace velmora

@@ -131,6 +131,9 @@ class FileObject final : public FileReferenceObject {
   // queued on the shared worker.
   void startWork(FileBackgroundWork* work);
   void ensureNoPendingWork();
+  // The browse modes of the manager (0 a directory, 1 one file, 3 a save
+  // target) and the File's own selection of several files.
+  static constexpr int32_t kBrowseSeveralFiles = 4;
   void browse(String* title, ArrayObject* typeFilter, FilePrivilege privilege, int32_t mode);
 
   FileBackgroundWork* m_pendingWork = nullptr;

@@ -51,17 +51,28 @@ void ApplicationDomainObject::ctor(ScriptObject* parentObject) {
   PlayerLoadingSecurity own;
   LoadingSecurity& security = LoadingSecurity::of(core, own);
   Domain* systemDomain = core->playerPool()->domain;
-  DomainEnv* parentEnv = parent ? parent->m_domainEnv : nullptr;
-  auto* domain = new (core->gc()) Domain(core, parentEnv ? parentEnv->domain : systemDomain);
-  PlayerToplevel* toplevel = parent ? parent->m_toplevel : nullptr;
+  const void* securityDomain = running ? security.defaultSecurityDomain(running->securityContext) : nullptr;
   if (!parent) {
-    player::ScriptPlayer* movie = running ? running->movie : nullptr;
-    player::SecurityContext* movieContext = running ? running->securityContext : nullptr;
-    toplevel = core->makeDomainToplevel(movie, movieContext,
-                                        [&](PlayerToplevel*, DomainEnv* fresh) { parentEnv = fresh; });
+    bindWithOwnToplevel(running ? running->movie : nullptr, running ? running->securityContext : nullptr,
+                        securityDomain);
+    // A domain made by script is bound to a context by the load that first uses it.
+    m_securityContext = nullptr;
+    return;
   }
-  auto* env = new (core->gc()) DomainEnv(core, domain, parentEnv);
-  bind(env, toplevel, nullptr, running ? security.defaultSecurityDomain(running->securityContext) : nullptr);
+  DomainEnv* parentEnv = parent->m_domainEnv;
+  auto* domain = new (core->gc()) Domain(core, parentEnv ? parentEnv->domain : systemDomain);
+  bind(new (core->gc()) DomainEnv(core, domain, parentEnv), parent->m_toplevel, nullptr, securityDomain);
+}
+
+void ApplicationDomainObject::bindWithOwnToplevel(player::ScriptPlayer* movie,
+                                                  player::SecurityContext* context,
+                                                  const void* securityDomain) {
+  auto* core = PlayerAvmCore::of(this->core());
+  DomainEnv* libraryEnv = nullptr;
+  PlayerToplevel* toplevel = core->makeDomainToplevel(
+      movie, context, [&](PlayerToplevel*, DomainEnv* fresh) { libraryEnv = fresh; });
+  auto* domain = new (core->gc()) Domain(core, core->playerPool()->domain);
+  bind(new (core->gc()) DomainEnv(core, domain, libraryEnv), toplevel, context, securityDomain);
 }
 
 ScriptObject* ApplicationDomainObject::parentDomain() {

@@ -20,8 +20,9 @@
 #include "vm/builtins/NativeClassCreator.h"
 
 namespace player {
+class ScriptPlayer;
 class SecurityContext;
-}
+}  // namespace player
 
 namespace velmora {
 
@@ -57,6 +58,10 @@ class ApplicationDomainObject final : public PlayerScriptObject {
   // ---- what the loaders use ----
   void bind(DomainEnv* domainEnv, PlayerToplevel* toplevel, player::SecurityContext* securityContext,
             const void* securityDomain);
+  // A new domain under the system domain, in a top level of its own made
+  // for code of the movie under the context, which guards the domain.
+  void bindWithOwnToplevel(player::ScriptPlayer* movie, player::SecurityContext* context,
+                           const void* securityDomain);
   void setSecurityContext(player::SecurityContext* context) { m_securityContext = context; }
   DomainEnv* domainEnv() const { return m_domainEnv; }
   PlayerToplevel* domainToplevel() const { return m_toplevel; }

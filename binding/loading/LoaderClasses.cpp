@@ -357,6 +357,31 @@ player::SecurityContext* LoaderObject::urlContentContext(LoadingSecurity& securi
   return imported ? imported : own;
 }
 
+ApplicationDomainObject* LoaderObject::foreignContentDomain(LoadingSecurity& security,
+                                                            player::SecurityContext* caller) {
+  const void* contentDomain = security.scriptSecurityDomain(m_contentContext);
+  if (m_securityDomain || !m_contentContext || contentDomain == security.scriptSecurityDomain(caller))
+    return nullptr;
+  // The content's definitions must not mix with the loader's: it goes into
+  // the domain its own security domain uses, a new object each load.
+  auto* domainClass =
+      static_cast<ApplicationDomainClass*>(playerToplevel()->getClassById(p::cls::ApplicationDomain));
+  ApplicationDomainObject* made = domainClass->newDomainObject();
+  const LoadingSecurity::ContentDomain known = security.contentDomain(m_contentContext);
+  if (known.env) {
+    made->bind(known.env, known.toplevel, m_contentContext, contentDomain);
+    return made;
+  }
+  // The security domain's first: a domain without parent in a top level
+  // of its own under the content's context, which the domain remembers.
+  // The top level's movie is the loader's (the running code's): a content
+  // movie goes with its load, the remembered top level stays.
+  PlayerCodeContext* running = playerToplevel()->currentCodeContext();
+  made->bindWithOwnToplevel(running ? running->movie : nullptr, m_contentContext, contentDomain);
+  security.rememberContentDomain(m_contentContext, {made->domainEnv(), made->domainToplevel()});
+  return made;
+}
+
 player::ScriptPlayer* LoaderObject::contentMovie() const {
   return m_movie && m_movie->hasMovie() ? m_movie->movie().movie.get() : nullptr;
 }
@@ -490,6 +515,7 @@ void LoaderObject::load(ScriptObject* requestObject, AotBool checkPolicyFile, Sc
   m_deblockingFilter = deblockingFilter;
   m_loaderContext = caller;
   m_contentContext = urlContentContext(security, caller, url);
+  if (ApplicationDomainObject* own = foreignContentDomain(security, caller)) domain = own;
   beginLoad(true, domain, url);
   gc::writeBarrierRC(&m_url, utf8(url));
 

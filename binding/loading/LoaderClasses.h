@@ -157,6 +157,10 @@ class LoaderObject final : public ContainerObject, public LoadSink, public Loade
   // domain, one in the caller's exact domain.
   player::SecurityContext* urlContentContext(LoadingSecurity& security, player::SecurityContext* caller,
                                              const std::string& url);
+  // The domain a URL load without a security domain puts content of another
+  // security domain into, in place of the one passed; null for content of
+  // the caller's security domain (the passed domain serves).
+  ApplicationDomainObject* foreignContentDomain(LoadingSecurity& security, player::SecurityContext* caller);
   [[noreturn]] void throwOfClass(uint32_t classId, int32_t id, const char* argument = nullptr);
   String* utf8(const std::string& text);
 

@@ -4,8 +4,17 @@
 
 #include "binding/core/PlayerAvmCore.h"
 #include "player/security/SecurityContext.h"
+#include "player/security/SecurityDomain.h"
 
 namespace velmora {
+
+namespace {
+
+player::SecurityDomain* exactDomainOf(player::SecurityContext* context) {
+  return context ? context->getSecurityDomain(player::SecurityContext::kExactDomain) : nullptr;
+}
+
+}  // namespace
 
 LoadingSecurity& LoadingSecurity::of(PlayerAvmCore* core, LoadingSecurity& own) {
   LoadingSecurity* given = core->operations().loadingSecurity(*core);
@@ -43,6 +52,26 @@ bool PlayerLoadingSecurity::createdForContent(player::SecurityContext* context) 
 
 bool PlayerLoadingSecurity::isDynamic(player::SecurityContext* context) {
   return context && context->isDynamic();
+}
+
+const void* PlayerLoadingSecurity::scriptSecurityDomain(player::SecurityContext* context) {
+  return exactDomainOf(context);
+}
+
+// The script security domain's two slots: the environment, then its top
+// level (the context table clears both when the player goes).
+LoadingSecurity::ContentDomain PlayerLoadingSecurity::contentDomain(player::SecurityContext* context) {
+  player::SecurityDomain* domain = exactDomainOf(context);
+  if (!domain) return {};
+  return {static_cast<DomainEnv*>(domain->scriptRef(0)), static_cast<PlayerToplevel*>(domain->scriptRef(1))};
+}
+
+void PlayerLoadingSecurity::rememberContentDomain(player::SecurityContext* context,
+                                                  const ContentDomain& remembered) {
+  player::SecurityDomain* domain = exactDomainOf(context);
+  if (!domain) return;
+  domain->setScriptRef(0, remembered.env);
+  domain->setScriptRef(1, remembered.toplevel);
 }
 
 }  // namespace velmora

@@ -18,7 +18,9 @@ class SecurityContext;
 
 namespace velmora {
 
+class DomainEnv;
 class PlayerAvmCore;
+class PlayerToplevel;
 
 class LoadingSecurity {
  public:
@@ -47,6 +49,24 @@ class LoadingSecurity {
   virtual bool createdForContent(player::SecurityContext* context) = 0;
   virtual bool isDynamic(player::SecurityContext* context) = 0;
 
+  // The security domain that code of the context's movies works in when
+  // they are of the script version that has application domains (the
+  // exact one), as an identity to compare: the context of a URL load is
+  // made before its movie's version is known, so its default may be looser.
+  virtual const void* scriptSecurityDomain(player::SecurityContext* context) {
+    return defaultSecurityDomain(context);
+  }
+  // The application domain that the context's security domain uses for
+  // content loaded into it from another security domain (its environment
+  // and top level), as that script security domain remembers it; nulls while it has
+  // none, and always for a model that remembers nothing.
+  struct ContentDomain {
+    DomainEnv* env = nullptr;
+    PlayerToplevel* toplevel = nullptr;
+  };
+  virtual ContentDomain contentDomain(player::SecurityContext*) { return {}; }
+  virtual void rememberContentDomain(player::SecurityContext*, const ContentDomain&) {}
+
   // The operations' answer, or the player's own in `own`.
   static LoadingSecurity& of(PlayerAvmCore* core, LoadingSecurity& own);
 };
@@ -62,6 +82,9 @@ class PlayerLoadingSecurity final : public LoadingSecurity {
   int32_t movieVersion(player::SecurityContext* context) override;
   bool createdForContent(player::SecurityContext* context) override;
   bool isDynamic(player::SecurityContext* context) override;
+  const void* scriptSecurityDomain(player::SecurityContext* context) override;
+  ContentDomain contentDomain(player::SecurityContext* context) override;
+  void rememberContentDomain(player::SecurityContext* context, const ContentDomain& domain) override;
 };
 
 }  // namespace velmora

@@ -84,8 +84,10 @@ void OpenDialogBrowse::showDialog() {
 
 void OpenDialogBrowse::waitForDialog() { setState(m_dialogs.waitOpenDialog() ? kAnswered : kCancelled); }
 
-SingleFileBrowse::SingleFileBrowse(FileReference* file, std::vector<player::FileFilterEntry> filters)
-    : OpenDialogBrowse(file->manager()->parts(), file->context(), false, std::move(filters)), m_file(file) {}
+SingleFileBrowse::SingleFileBrowse(FileReference* file, std::vector<player::FileFilterEntry> filters,
+                                   bool multiple)
+    : OpenDialogBrowse(file->manager()->parts(), file->context(), multiple, std::move(filters)),
+      m_file(file) {}
 
 void SingleFileBrowse::takeResult() {
   std::vector<std::string> paths;

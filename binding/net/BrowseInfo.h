@@ -129,7 +129,7 @@ class OpenDialogBrowse : public BrowseInfo {
 // The open dialog for one file: the first selected path becomes the record's.
 class SingleFileBrowse : public OpenDialogBrowse {
  public:
-  SingleFileBrowse(FileReference* file, std::vector<player::FileFilterEntry> filters);
+  SingleFileBrowse(FileReference* file, std::vector<player::FileFilterEntry> filters, bool multiple = false);
   void takeResult() override;
   void notify(int32_t code, int32_t detail) override;
   FileReference* fileReference() override { return m_file; }

@@ -11,6 +11,7 @@
 #include "player/core/PlayerRequests.h"
 #include "player/core/PlayerState.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityUrl.h"
@@ -97,7 +98,7 @@ bool ClassicFileReferenceService::upload(uintptr_t number, const std::string& ur
   if (!record) return false;
   player::SecurityContext* caller = m_parts.state.currentContext;
   net::UrlResolution resolved;
-  if (!url.empty()) m_parts.requestsPlatform.resolveUrl(resolved, url.c_str(), caller, false);
+  if (!url.empty()) m_parts.security.resolveUrl(resolved, url.c_str(), caller, false);
   if (url.empty() || resolved.m_protocol != net::kProtocolHttp) {
     record->report(FileReference::kUploadFailed, FileReference::kDetailIo);
     return false;

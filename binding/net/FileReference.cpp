@@ -9,6 +9,7 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/collector/GC.h"
 #include "gc/roots/GCWeakRef.h"
+#include "library/player/playerAbc/events/ApplicationEvents.h"
 #include "library/player/playerAbc/events/Event.h"
 #include "library/player/playerAbc/events/ProgressEvents.h"
 #include "library/player/playerAbc/events/TextEvents.h"
@@ -42,6 +43,8 @@ void FileReferenceHost::dispatchFileEvent(EventDispatcherObject& target, const F
     target.dispatchNativeEvent<"Sbbi">(event.classId, type, false, false, event.status);
   } else if (event.classId == p::cls::DataEvent) {
     target.dispatchNativeEvent<"SbbS">(event.classId, type, false, false, event.text);
+  } else if (event.classId == p::cls::FileListEvent) {
+    target.dispatchNativeEvent<"Sbbo">(event.classId, type, false, false, event.files);
   } else if (event.classId == p::cls::ProgressEvent) {
     target.dispatchNativeEvent<"Sbbnn">(event.classId, type, false, false, event.bytesLoaded,
                                         event.bytesTotal);
@@ -257,6 +260,14 @@ void FileReference::reportClassic(int32_t code, int32_t detail) {
     default:
       return;
   }
+}
+
+void FileReference::reportSelectedFiles(ScriptObject* files) {
+  player::SecurityContextScope scope(&m_player, m_context);
+  endOperation();
+  FileReferenceEvent event{"selectMultiple", p::cls::FileListEvent};
+  event.files = files;
+  dispatch(event);
 }
 
 void FileReference::report(int32_t code, int32_t detail) {

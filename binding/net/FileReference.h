@@ -45,6 +45,7 @@ class ByteArrayObject;
 class EventDispatcherObject;
 class FileReference;
 class FileReferenceManager;
+class ScriptObject;
 class String;
 
 // One event of a record's report: the type, the player class of the event,
@@ -55,8 +56,9 @@ struct FileReferenceEvent {
   double bytesLoaded = 0;
   double bytesTotal = 0;
   int32_t errorId = 0;
-  String* text = nullptr;  // the error text, or a DataEvent's data
-  int32_t status = 0;      // an HTTPStatusEvent's status
+  String* text = nullptr;         // the error text, or a DataEvent's data
+  int32_t status = 0;             // an HTTPStatusEvent's status
+  ScriptObject* files = nullptr;  // a FileListEvent's array of files
 };
 
 class FileReferenceHost {
@@ -214,6 +216,9 @@ class FileReference : public gc::GCRoot {
 
   // ---- reports ----
   void report(int32_t code, int32_t detail);
+  // The end of a browse that selected several files: "selectMultiple"
+  // with the array of their File objects.
+  void reportSelectedFiles(ScriptObject* files);
   void reportProgress();
   void flushProgress();
   void setProgress(uint32_t done, uint32_t total);

@@ -110,22 +110,27 @@ int32_t FileReferenceManager::save(FileReference* file, const player::PlumoStrin
 int32_t FileReferenceManager::browseForFile(FileReference* file, int32_t mode,
                                             std::vector<player::FileFilterEntry> filters,
                                             const player::PlumoString* title) {
+  auto make = [&](FileReference& chosen) -> std::unique_ptr<BrowseInfo> {
+    if (mode == 0) return std::make_unique<DirectoryBrowse>(&chosen);
+    if (mode == 1) return std::make_unique<SingleFileBrowse>(&chosen, std::move(filters));
+    if (mode != 3) return nullptr;
+    player::PlumoString proposed;
+    CoreFileManager* files = m_host.fileManager();
+    player::PlumoFileString path(chosen.path() ? chosen.path()->c_str() : "");
+    const bool directory = chosen.path() && files && files->isFolder(path);
+    if (chosen.name() && !directory) proposed.initFromText(chosen.name()->c_str());
+    return std::make_unique<SaveFileBrowse>(&chosen, proposed);
+  };
+  return browseForFileWith(file, make, title);
+}
+
+int32_t FileReferenceManager::browseForFileWith(FileReference* file, const BrowseMaker& make,
+                                                const player::PlumoString* title) {
   if (m_browse || !file) return 0;
   file->pin();
   file->bindSecurityContext();
-  std::unique_ptr<BrowseInfo> browse;
-  if (mode == 0) {
-    browse = std::make_unique<DirectoryBrowse>(file);
-  } else if (mode == 1) {
-    browse = std::make_unique<SingleFileBrowse>(file, std::move(filters));
-  } else if (mode == 3) {
-    player::PlumoString proposed;
-    CoreFileManager* files = m_host.fileManager();
-    player::PlumoFileString path(file->path() ? file->path()->c_str() : "");
-    const bool directory = file->path() && files && files->isFolder(path);
-    if (file->name() && !directory) proposed.initFromText(file->name()->c_str());
-    browse = std::make_unique<SaveFileBrowse>(file, proposed);
-  } else {
+  std::unique_ptr<BrowseInfo> browse = make(*file);
+  if (!browse) {
     file->unpin();
     return 0;
   }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,11 @@ class FileReferenceManager : public player::FileReferenceService {
   // is a directory). 0 when a browse exists or for another mode, else 1.
   int32_t browseForFile(FileReference* file, int32_t mode, std::vector<player::FileFilterEntry> filters,
                         const player::PlumoString* title);
+  // The same for a browse of the caller's kind (the File class's selection
+  // of several files), made once the file's context is bound; 0 when a
+  // browse exists or the maker makes none.
+  using BrowseMaker = std::function<std::unique_ptr<BrowseInfo>(FileReference&)>;
+  int32_t browseForFileWith(FileReference* file, const BrowseMaker& make, const player::PlumoString* title);
   // The portable download: the URL resolved against the record's context
   // (-2 unless HTTP or HTTPS), the given name or the URL's last path
   // component before any query (-3 none, -4 a refused character), then the

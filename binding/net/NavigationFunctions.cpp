@@ -72,9 +72,11 @@ void Methods::sendToURL(MethodEnv* env, ScriptObject*, ScriptObject* request) {
   PlayerRequestHost fallback(core->parts());
   PlayerRequestHost& host = PlayerRequestHost::of(core, fallback);
   if (!request) top->checkNullArgument(kNullObjectAtom, "request");
-  const ScriptRequestFields fields = host.readRequest(top, request);
-  if (fields.hasDigest) throwIOError(top, kDigestPropertySupportedLoadError);
+  // A digest is refused before the request's URL is read (a null URL is
+  // the read's own error).
+  if (host.hasDigest(request)) throwIOError(top, kDigestPropertySupportedLoadError);
   SecurityContext* caller = top->currentSecurityContext();
+  const ScriptRequestFields fields = host.readRequest(top, request);
   // The classification reads the text up to a NUL; the request would carry
   // more than it judged. Nothing is sent, as for any request the path drops.
   if (hasNul(fields.url)) return;

@@ -13,6 +13,7 @@
 #include "player/core/PlayerRequests.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
 #include "vm/builtins/ArrayObject.h"
@@ -39,7 +40,7 @@ ScriptRequestFields PlayerRequestHost::readRequest(PlayerToplevel*, ScriptObject
   auto* request = static_cast<URLRequestObject*>(object);
   ScriptRequestFields fields;
   fields.url = toUtf8String(request->urlWithQuery());
-  fields.hasDigest = request->digestBytes().has_value();
+  fields.hasDigest = hasDigest(object);
   fields.contentType = toUtf8String(request->contentType());
   // Navigation sends a body only with POST, privileged or not.
   fields.post = request->hasPostData();
@@ -55,6 +56,10 @@ ScriptRequestFields PlayerRequestHost::readRequest(PlayerToplevel*, ScriptObject
     if (block) fields.headers = block.get();
   }
   return fields;
+}
+
+bool PlayerRequestHost::hasDigest(ScriptObject* request) {
+  return static_cast<URLRequestObject*>(request)->digestBytes().has_value();
 }
 
 int32_t PlayerRequestHost::classifyUrl(player::SecurityContext* caller, const std::string& url,
@@ -74,7 +79,7 @@ bool PlayerRequestHost::mayScriptHost(player::SecurityContext* caller, bool ownW
 
 std::string PlayerRequestHost::hostPageUrl() {
   std::string url;
-  if (m_parts.requestsPlatform.getHostPageUrl(&url, nullptr, 0) != 0 || url.empty()) return "<unknown>";
+  if (m_parts.security.getHostPageUrl(&url, nullptr, 0) != 0 || url.empty()) return "<unknown>";
   return url;
 }
 

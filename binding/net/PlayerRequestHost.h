@@ -80,6 +80,9 @@ class PlayerRequestHost {
   // an empty header list); the request's script errors (#2007 naming "url"
   // when the URL is null, the header checks) pass through.
   virtual ScriptRequestFields readRequest(PlayerToplevel* toplevel, ScriptObject* request);
+  // Whether the request's digest is set, read alone: a send refuses a
+  // digest before anything else of the request is read.
+  virtual bool hasDigest(ScriptObject* request);
   // The URL classification's code (1: the request may go on).
   virtual int32_t classifyUrl(player::SecurityContext* caller, const std::string& url, int32_t requestKind,
                               bool bodyNeedsCheck);

@@ -8,7 +8,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "player/core/Capabilities.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerParts.h"
 #include "player/core/DisplayProperties.h"
 #include "player/core/PlayerPlatform.h"
 #include "player/security/SecurityScopes.h"
@@ -125,7 +125,7 @@ CapabilityValue CapabilitySource::value(const std::string& key) {
     }
     return list;
   }
-  for (const player::CapabilityProperty& property : m_player.capabilities()) {
+  for (const player::CapabilityProperty& property : m_core.parts().capabilities.properties()) {
     if (key != property.name) continue;
     switch (property.kind) {
       case player::CapabilityProperty::Kind::Boolean:
@@ -143,8 +143,8 @@ CapabilityValue CapabilitiesClass::read(Capability key) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   PlayerAvmCore* core = PlayerAvmCore::of(this->core());
   player::SecurityContext* context = top->currentSecurityContext();
-  player::SecurityContextScope scope(&core->parts().player, context);
-  CapabilitySource fallback(core->parts().player, *core);
+  player::SecurityContextScope scope(&core->parts().security, context);
+  CapabilitySource fallback(*core);
   return CapabilitySource::of(core, fallback).value(capabilityKey(key));
 }
 
@@ -173,7 +173,7 @@ ArrayObject* CapabilitiesClass::languages() {
 
 String* CapabilitiesClass::touchscreenType() {
   PlayerAvmCore* core = PlayerAvmCore::of(this->core());
-  CapabilitySource fallback(core->parts().player, *core);
+  CapabilitySource fallback(*core);
   switch (CapabilitySource::of(core, fallback).touchscreenKind()) {
     case 1:
       return core->newStringFromLatin1("finger");

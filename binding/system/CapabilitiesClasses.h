@@ -17,8 +17,6 @@
 #include "library/player/playerAbc/system/SystemClasses.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
-class CorePlayer;
-
 namespace velmora {
 
 class ArrayObject;
@@ -40,12 +38,12 @@ struct CapabilityValue {
 };
 
 // Where the values come from. The base answers from the player: its
-// record (CorePlayer::capabilities), the device part this platform player
+// record (PlayerCapabilities::properties), the device part this platform player
 // adds and the user's languages; a test or the classic object replaces it
 // through PlayerCoreOperations::capabilitySource.
 class CapabilitySource {
  public:
-  CapabilitySource(CorePlayer& player, PlayerAvmCore& core) : m_player(player), m_core(core) {}
+  explicit CapabilitySource(PlayerAvmCore& core) : m_core(core) {}
   virtual ~CapabilitySource() = default;
 
   static CapabilitySource& of(PlayerAvmCore* core, CapabilitySource& fallback);
@@ -55,7 +53,6 @@ class CapabilitySource {
   virtual int32_t touchscreenKind() { return 1; }
 
  protected:
-  CorePlayer& m_player;
   PlayerAvmCore& m_core;
 };
 

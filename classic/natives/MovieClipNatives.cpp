@@ -280,30 +280,40 @@ void hitTest(ClipCall& c) {
 
 // --- timeline control and load state ---
 
+// The frame from 0 of a text that reads as a number counting from 1.
+bool readsAsFrameNumber(const std::string& text, int32_t& frame) {
+  char* end = nullptr;
+  const double number = text.empty() ? NAN : std::strtod(text.c_str(), &end);
+  if (!end || *end != 0 || !std::isfinite(number)) return false;
+  frame = truncateSaturated(number) - 1;
+  return true;
+}
+
 void gotoFrame(ClipCall& c, bool play) {
   if (c.argc() < 1) return;
   player::ScriptThread* clip = c.clip;
   NativeText text(c.calls().atomToNewText(c.arg(0)));
   if (!text.text) return;
-  // A target path before the last ':' (or the last '.' of a path) names
-  // another timeline from the clip; the rest is a frame number or label.
-  std::string whole(text.text);
-  std::string frameText = whole;
+  // A number is a frame of the clip. Any other text splits like a variable
+  // reference: a target path before the last ':' (or '.') names another
+  // timeline from the clip, and the rest is a frame number or label.
+  const std::string whole(text.text);
   player::ScriptThread* target = clip;
-  const size_t colon = whole.rfind(':');
-  if (colon != std::string::npos) {
-    frameText = whole.substr(colon + 1);
-    const std::string path = whole.substr(0, colon);
-    ClassicNativeCall from = *c.call;
-    from.timeline = clip;
-    target = path.empty() ? clip : findTargetTimeline(&from, path.c_str());
-  }
-  if (!target) return;
   int32_t frame = -1;
-  char* end = nullptr;
-  const double number = frameText.empty() ? NAN : std::strtod(frameText.c_str(), &end);
-  if (end && *end == 0 && std::isfinite(number)) frame = truncateSaturated(number) - 1;
-  else frame = target->findLabelFrame(frameText.c_str(), 0, false);
+  if (!readsAsFrameNumber(whole, frame)) {
+    std::string frameText = whole;
+    TargetPaths* paths = targetPathsOf(c.call);
+    const int32_t separator = paths ? paths->variableSeparator(whole.c_str()) : -1;
+    if (separator >= 0) {
+      frameText = whole.substr(size_t(separator) + 1);
+      const std::string path = whole.substr(0, size_t(separator));
+      ClassicNativeCall from = *c.call;
+      from.timeline = clip;
+      target = path.empty() ? clip : findTargetTimeline(&from, path.c_str());
+    }
+    if (!target) return;
+    if (!readsAsFrameNumber(frameText, frame)) frame = target->findLabelFrame(frameText.c_str(), 0, false);
+  }
   if (frame < 0) return;
   target->gotoFrameAndStop(frame);
   if (play) target->play(true);

@@ -38,7 +38,7 @@ class IntervalsInPlayerTest : public player::test::PlayerTest {
     g_player = player;
   }
   void TearDown() override {
-    if (player && destroyed == 0) inHeap([&] { player->destroy(); });
+    if (player && destroyed == 0) inHeap([&] { player->platform().destroyPlayer(*player); });
     player = nullptr;
     intervals.reset();
     calls.reset();

@@ -46,7 +46,7 @@ class ClassicPlayerNamesTest : public player::test::PlayerTest {
   }
   // The player goes first, then its names, then the collector.
   void TearDown() override {
-    if (player && destroyed == 0) inHeap([&] { player->destroy(); });
+    if (player && destroyed == 0) inHeap([&] { player->platform().destroyPlayer(*player); });
     player = nullptr;
     names.reset();
     PlayerTest::TearDown();

@@ -97,15 +97,15 @@ TEST_F(ScriptObjectTest, ScopeChainsHoldAtMostSixteenRecords) {
   }
   EXPECT_EQ(ScopeChain::push(scope, chain, 0, 0), chain) << "a seventeenth record is dropped";
   // The records hold counts on the scope object only while the second word is 0.
-  const uint32_t held = scope->countWord();
+  const uint32_t held = scope->referenceCount();
   ScopeChain* uncounted = ScopeChain::push(scope, single, 0, 1);
-  EXPECT_EQ(scope->countWord(), held);
+  EXPECT_EQ(scope->referenceCount(), held);
   delete uncounted;
-  EXPECT_EQ(scope->countWord(), held);
+  EXPECT_EQ(scope->referenceCount(), held);
   ScopeChain* counted = ScopeChain::push(scope, single, 0, 0);
-  EXPECT_EQ(scope->countWord(), held + 1);
+  EXPECT_EQ(scope->referenceCount(), held + 1);
   delete counted;
-  EXPECT_EQ(scope->countWord(), held);
+  EXPECT_EQ(scope->referenceCount(), held);
 }
 
 TEST_F(ScriptObjectTest, TheFirstTimelineSkipsPlainRefusedAndGlobalScopes) {

@@ -335,7 +335,8 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
     text::ClassicTextRendererResult result;
     {
       platform::CriticalSectionScope hold(globals->lock());
-      auto* marigel = static_cast<text::Marigel*>(m_player.getMarigel());
+      auto* marigel =
+          static_cast<text::Marigel*>(globals->getMarigel(m_player.displayProperties().rootMovieVersion()));
       if (!marigel) return;
       player::ScriptPlayer* target = call.timeline ? call.timeline->movie() : nullptr;
       result = text::classicTextRendererCall(*marigel, *root, target, call.methodIndex, args);

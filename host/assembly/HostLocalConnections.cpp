@@ -18,7 +18,7 @@ HostLocalConnections::HostLocalConnections(CorePlayer& player, net::LocalConnect
 
 HostLocalConnections::~HostLocalConnections() { m_managers.destroy(); }
 
-bool HostLocalConnections::networkingNone() { return m_player.allowNetworking() == 2; }
+bool HostLocalConnections::networkingNone() { return m_player.embedding().allowNetworking() == 2; }
 
 void HostLocalConnections::warnPerUserLocked() {
   base::logText(

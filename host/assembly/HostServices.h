@@ -8,8 +8,8 @@
 
 #include "classic/natives/PlayerClassicSide.h"
 #include "host/assembly/ClassicRequestSide.h"
+#include "host/assembly/AssemblyRoles.h"
 #include "host/assembly/HostStageWindow.h"
-#include "host/assembly/SpriteTimelines.h"
 #include "host/display/TextEditController.h"
 #include "host/fonts/NativeEditorView.h"
 #include "host/display/ZVStageView.h"
@@ -99,7 +99,7 @@ class HostServices : public player::TimelineLevels,
   gc::GC* collector = nullptr;
   gc::GCHeap* heap = nullptr;
   player::GradRampHashTable ramps;  // outlives the list's fills
-  SpriteTimelines display;          // its draw host builds the objects' edges
+  AssemblyRoles display;            // its draw host builds the objects' edges
   // The player's classic names and frame passes, over the display's names
   // and timelines; the classic side's parts attached while it lives.
   classic::PlayerClassicSide classicNames{display.tree(), display.timelines(), display.queues()};

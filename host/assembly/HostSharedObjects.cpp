@@ -112,7 +112,7 @@ classic::SharedObjectOrigin HostSharedObjects::origin() {
   return origin;
 }
 
-int32_t HostSharedObjects::allowNetworking() { return m_player.allowNetworking(); }
+int32_t HostSharedObjects::allowNetworking() { return m_player.embedding().allowNetworking(); }
 
 classic::SharedObjectConnection* HostSharedObjects::connectionOf(classic::ScriptObject* netConnection) {
   net::NetConnection* connection = classic::classicCoreConnection(netConnection);

@@ -528,7 +528,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     // runs to mark and sweep.
     if (p.side->rootVersion == 8) p.collector->setZctHeldWhileMarking(true);
     gc::GCScope scope(p.collector);
-    p.classic = std::make_unique<ClassicRequestSide>(core, &SpriteTimelines::nameText, &p.connections,
+    p.classic = std::make_unique<ClassicRequestSide>(core, &AssemblyRoles::nameText, &p.connections,
                                                      p.host->socketHost(), p.driver.localAreas);
     p.classic->setStreamParts({p.sound.mix(), &p.sound, p.platform.get(), &p.sound});
     p.classic->setMovieContext([&queues = services.display.queues()] { return queues.movieContext(); });

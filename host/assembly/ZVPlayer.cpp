@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,19 @@ ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const CorePlay
 }
 
 shell::GLESContext* ZVPlayer::glContext() const { return m_input->glContext.get(); }
+
+bool ZVPlayer::answerTickRequest() {
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_changed.wait_for(lock, std::chrono::seconds(1), [&] { return m_asked > m_done; })) return false;
+  }
+  if (m_glue) m_glue->doPlay();
+  else tick();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_done = m_asked;
+  m_changed.notify_all();
+  return true;
+}
 
 ZVPlayer::~ZVPlayer() {
   stopClock();

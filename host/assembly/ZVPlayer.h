@@ -15,7 +15,6 @@
 // delivers are delivered by the same drain.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -257,19 +256,10 @@ class ZVPlayer : public gc::GCRoot,
   void setEditorShown(bool shown) override;
   void returnKey() override;
 
-  // Runs the next tick the clock thread asks for; false when none came
-  // within a second (the clock is stuck).
-  bool answerTickRequest() {
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      if (!m_changed.wait_for(lock, std::chrono::seconds(1), [&] { return m_asked > m_done; })) return false;
-    }
-    m_player.playTick(true);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_done = m_asked;
-    m_changed.notify_all();
-    return true;
-  }
+  // Runs the next tick the clock thread asks for: the timer glue's
+  // on-request tick (without a loop, and so without a glue, the tick alone);
+  // false when none came within a second (the clock is stuck).
+  bool answerTickRequest();
   void stopClock() {
     {
       std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,10 +1,11 @@
 // What the shell asks of the platform player beyond the core player's own
-// operations (host/assembly's ZVPlayer implements it), and what the
-// platform player asks of the shell: the frame timer that the application
-// controller owns.
+// operations (host/assembly's ZVPlayer implements it), the one tick every
+// timer of the host runs on it, and what the platform player asks of the
+// shell: the frame timer that the application controller owns.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class CorePlayer;
 
@@ -14,6 +15,12 @@ class PlatformPlayer {
  public:
   virtual ~PlatformPlayer() = default;
   virtual CorePlayer& corePlayer() = 0;
+  // One tick, as the frame timer, the on-request tick and a driver's loop
+  // run it, inside a core entry of the player: every queued input event
+  // delivered, the core's timed tick, the platform's after-tick turn, then
+  // network (none: nothing), the caller's own step: its socket poll and
+  // message service with its budget. A skipped entry runs none of it.
+  void tick(const std::function<void()>& network = {});
   // Delivers every queued input event (those queued meanwhile too); how
   // many. Inside a core entry.
   virtual int32_t drainInputEvents() = 0;

@@ -134,14 +134,12 @@ void ZVAppController::stopPlayerTimer() {
 void ZVAppController::playerTimerAction() {
   PlatformPlayer* player = m_runtime.platformPlayer();
   if (!player) return;
-  player::enterCore(&player->corePlayer(), [&] {
-    player->drainInputEvents();
-    CorePlayer& core = player->corePlayer();
-    core.playTick(true);
-    player->afterTick();
+  // The frame timer's own step: the socket poll, then worker messages for
+  // about three frame intervals.
+  player->tick([&] {
     if (player::ASyncManager* queue = m_runtime.messageQueue()) {
       net::pollSockets(*queue);
-      m_lastServiceBudget = messageServiceBudget(core.clock().frameInterval());
+      m_lastServiceBudget = messageServiceBudget(player->corePlayer().clock().frameInterval());
       queue->processMessagesUnlessSuspended(m_lastServiceBudget);
     }
   });

@@ -49,15 +49,11 @@ void ZVPlayerTimerGlue::doNetwork() {
 
 void ZVPlayerTimerGlue::doPlay() {
   if (m_didKillTimers) return;
-  player::enterCore(&m_player.corePlayer(), [&] {
-    const int32_t now = m_now();
-    const int32_t sinceLast = now - m_lastDoPlayTimerStamp;
-    m_player.drainInputEvents();
-    m_player.corePlayer().playTick(true);
-    m_player.afterTick();
+  const int32_t now = m_now();
+  m_player.tick([&] {
     pollNetwork();
     if (m_lastDoPlayTimerStamp != 0) {
-      m_doPlayIntervalSum += sinceLast;
+      m_doPlayIntervalSum += now - m_lastDoPlayTimerStamp;
       ++m_doPlayInvocations;
     }
     m_lastDoPlayTimerStamp = now;

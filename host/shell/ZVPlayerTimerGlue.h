@@ -1,9 +1,10 @@
 // The platform player's timer glue: the repeating network timer (every
 // 0.25 s once a movie starts loading, a socket poll and the player's look at
 // the device's address changes inside a core entry) and
-// the on-request tick doPlay (input, one tick, the stage's first-load notice,
-// a socket poll; the intervals between runs are counted for diagnostics
-// only). After killTimers the glue never acts again.
+// the on-request tick doPlay (the platform player's tick with a socket poll
+// as its own step; the intervals between runs are counted for diagnostics
+// only), which answers the frame clock's tick requests. After killTimers
+// the glue never acts again.
 #pragma once
 
 #include <cstdint>

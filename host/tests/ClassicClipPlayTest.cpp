@@ -486,7 +486,7 @@ TEST_F(ClassicClipPlay, DepthsAndSwaps) {
 }
 
 // Timeline control: frames from 1, texts of numbers, labels, an unknown
-// label, and prevFrame on the first frame.
+// label, paths before a ':' or '.', and prevFrame on the first frame.
 TEST_F(ClassicClipPlay, GotoTakesNumbersTextsAndLabels) {
   start(8);
   run([&] {
@@ -503,6 +503,11 @@ TEST_F(ClassicClipPlay, GotoTakesNumbersTextsAndLabels) {
     EXPECT_EQ(c->currentFrame, 1);
     call(16, rootClip(), {text("c:3")});
     EXPECT_EQ(c->currentFrame, 2);
+    // A dot splits a path from its frame as a colon does.
+    call(17, rootClip(), {text("c.two")});
+    EXPECT_EQ(c->currentFrame, 1);
+    call(17, rootClip(), {text("_root.c.1")});
+    EXPECT_EQ(c->currentFrame, 0);
     EXPECT_EQ(call(24, clip(named("c"))), "8");
     EXPECT_EQ(call(24, number(1)), "-1");
   });

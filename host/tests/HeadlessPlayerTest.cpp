@@ -24,6 +24,7 @@
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "host/assembly/ZVPlayer.h"
 #include "host/tests/MovingSquare.h"
 #include "host/tests/PlayedObjects.h"
 #include "player/core/CorePlayer.h"
@@ -110,6 +111,21 @@ TEST(HeadlessPlayerTest, FramesFollowTheMovingSquare) {
                                                        {background, background, red, background},
                                                        {red, background, background, background}};
   EXPECT_EQ(frames, expected);
+}
+
+// The headless tick is the platform player's, as the shell's frame timer
+// runs it: the input the stage view queued is delivered first.
+TEST(HeadlessPlayerTest, ATickDeliversTheQueuedInput) {
+  player::test::HeadlessPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  host::ZVPlayer& platform = *player.hostPlayer();
+  platform.postMouseEvent(host::MouseInputKind::kMouseMove, 10, 10);
+  platform.postMouseEvent(host::MouseInputKind::kMouseDown, 10, 10);
+  ASSERT_EQ(platform.queuedInputEvents(), 2u);
+  ASSERT_TRUE(player.tick());
+  EXPECT_EQ(platform.queuedInputEvents(), 0u);
 }
 
 // The stage is a canvas of its size: a frame rectangle beyond the stage
@@ -324,8 +340,8 @@ TEST(HeadlessPlayerTest, HostCommandsOtherThanQuitDoNothing) {
   EXPECT_TRUE(player.playFrame());
   std::string server;
   player.usePlayer([&](CorePlayer& core) {
-    core.buildServerString();
-    server = core.serverString();
+    core.capabilities().buildServerString();
+    server = core.capabilities().serverString();
     core.platform().handleFSCommand("FSCommand:Quit", nullptr);
   });
   EXPECT_NE(server.find("&R=320x480&"), std::string::npos) << server;
@@ -414,8 +430,8 @@ TEST(HeadlessPlayerTest, TheCapabilitiesScreenIsTheDeviceScreen) {
         {"main screen's height", screen.ymax - screen.ymin, 480},
     };
     for (const auto& row : rows) EXPECT_EQ(row.seen, row.expected) << row.what;
-    core.buildServerString();
-    EXPECT_NE(std::string(core.serverString()).find("&R=320x480&"), std::string::npos);
+    core.capabilities().buildServerString();
+    EXPECT_NE(std::string(core.capabilities().serverString()).find("&R=320x480&"), std::string::npos);
   });
 }
 

@@ -164,7 +164,7 @@ TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
     // Kept content asks for no reset.
     EXPECT_EQ(player.requests().getLevel(nullptr, 0, true, false), root);
     EXPECT_EQ(root->nextLevel, two);
-    SObject* stage = player.currentWindowDisplayList()->root();
+    SObject* stage = player.currentWindow().displayList()->root();
     ASSERT_NE(stage, nullptr);
     DisplayRoles* roles = stage->host();
     roles->setFocusTarget(stage->firstChild());
@@ -172,7 +172,7 @@ TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
     roles->setTabRestricted(true);
     // The list's own focus may name the stage itself, which no removal of
     // the content's nodes forgets.
-    DisplayList* list = player.currentWindowDisplayList();
+    DisplayList* list = player.currentWindow().displayList();
     const SRECT focusRect{0, 400, 0, 400};
     list->setFocusObject(stage);
     list->setFocusRectOwner(stage, focusRect);

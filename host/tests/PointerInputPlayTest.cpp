@@ -446,8 +446,8 @@ TEST(PointerInputPlay, TheStageViewsGesturesReachTheStageInGestureModeOnly) {
   ASSERT_TRUE(scene.loaded);
   host::ZVStageView* view = scene.played.stageView();
   ASSERT_NE(view, nullptr);
-  // The queue as the shell's frame timer drains it (the plain headless
-  // ticks do not).
+  // The queue drained as every tick drains it first, so what the last
+  // frame's touches queued is delivered before the journal is read.
   auto gestures = [&] {
     scene.played.usePlayer([&](CorePlayer&) { scene.played.hostPlayer()->drainInputEvents(); });
     Lines seen;

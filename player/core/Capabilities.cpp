@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "player/core/PlayerPlatform.h"
 #include "player/core/PlayerVersionText.h"
+#include "player/runtime/ZVGlobals.h"
 #include "player/util/PlumoString.h"
 
 namespace player {
@@ -97,6 +99,20 @@ void formatPlaybackStatistics(const PlaybackStatistics& s, PlumoString& out) {
       averageFps(s.frames, s.elapsedMs), s.elapsedMs, s.frames, s.skips,
       static_cast<int32_t>(s.peakHeapBytes >> 10), static_cast<int32_t>(s.peakPrivateBytes >> 10),
       s.scriptTime, s.renderTime, s.url ? s.url : "");
+}
+
+CapabilityFlags PlayerCapabilities::flags() const {
+  return {m_globals->debugger, m_globals->hardwareFlagForNonApplicationContent(nullptr),
+          m_globals->flagForNonApplicationContent(nullptr), m_globals->config.screenDpi};
+}
+
+void PlayerCapabilities::buildServerString() {
+  player::buildServerString(flags(), m_platform.deviceCapabilities(), m_serverString);
+}
+
+std::vector<CapabilityProperty> PlayerCapabilities::properties() {
+  buildServerString();
+  return capabilityProperties(flags(), serverString());
 }
 
 }  // namespace player

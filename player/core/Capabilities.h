@@ -1,17 +1,21 @@
 // The player's description of itself: the capabilities record that the
 // classic and ActionScript 3 capabilities objects show, the compact server
-// string that scripts send to servers, and the statistics line written when
-// playback stops. The values are this platform's; the device part (screen,
-// system, language) comes from the platform player.
+// string that scripts send to servers (PlayerCapabilities, the player's
+// part that keeps it), and the statistics line written when playback
+// stops. The values are this platform's; the device part (screen, system,
+// language) comes from the platform player.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "player/util/PlumoString.h"
+
 namespace player {
 
-class PlumoString;
+class PlayerPlatform;
+class ZVGlobals;
 
 // What the platform tells about the device.
 struct DeviceCapabilities {
@@ -48,6 +52,28 @@ std::vector<CapabilityProperty> capabilityProperties(const CapabilityFlags& flag
 std::string deviceServerPart(const DeviceCapabilities& device);
 // The whole server string into out (rebuilt from scratch).
 void buildServerString(const CapabilityFlags& flags, const DeviceCapabilities& device, PlumoString& out);
+
+// The player's capabilities: the switches read from the globals, the
+// device from the platform, and the server string, kept from its last
+// build (empty before the first).
+class PlayerCapabilities {
+ public:
+  PlayerCapabilities(ZVGlobals* globals, PlayerPlatform& platform)
+      : m_globals(globals), m_platform(platform) {}
+  PlayerCapabilities(const PlayerCapabilities&) = delete;
+  PlayerCapabilities& operator=(const PlayerCapabilities&) = delete;
+
+  CapabilityFlags flags() const;
+  // The record in property order, with the server string built anew.
+  std::vector<CapabilityProperty> properties();
+  void buildServerString();
+  const char* serverString() const { return m_serverString.c_str() ? m_serverString.c_str() : ""; }
+
+ private:
+  ZVGlobals* m_globals;
+  PlayerPlatform& m_platform;
+  PlumoString m_serverString;
+};
 
 // The counters of one playback, as the statistics line shows them.
 struct PlaybackStatistics {

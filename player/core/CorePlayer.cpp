@@ -208,7 +208,6 @@ void CorePlayer::construct() {
   // Every part exists now: the one record of them that the script core,
   // the binding and the classic layer reach the player through.
   m_parts.emplace(*this);
-  m_serverString = new PlumoString;
   m_propertyNames = new VarHashTable(16, VarHashTable::kCaseSensitive);
   m_profiler.start(m_clock.microseconds());
   m_profile.setPlayerStartTime(m_clock.microseconds());
@@ -249,8 +248,6 @@ void CorePlayer::deleteServices() {
   m_crossDomainCache = nullptr;
   delete m_settingsManager;
   m_settingsManager = nullptr;
-  delete m_serverString;
-  m_serverString = nullptr;
 }
 
 void CorePlayer::trace(const char* text) {
@@ -279,20 +276,6 @@ void CorePlayer::memoryStatusChange(int32_t, int32_t newStatus) {
       break;
   }
 }
-
-marigel::Marigel* CorePlayer::getMarigel() {
-  return m_glob ? m_glob->getMarigel(m_displayProperties.rootMovieVersion()) : nullptr;
-}
-
-void CorePlayer::destroyMarigel() {
-  if (m_glob) m_glob->destroyMarigel();
-}
-
-bool CorePlayer::marigelExists() const { return m_glob && m_glob->marigelExists(); }
-
-bool CorePlayer::isVersion8OrLater() const { return m_displayProperties.isVersion8OrLater(); }
-
-bool CorePlayer::usesVersion7Rules() const { return m_scriptRun.usesVersion7Rules(); }
 
 NameAtom CorePlayer::makeNameAtom(const char* text) {
   return m_classic.makeNameAtomForVersion(text, m_movies.movieVersion(m_scriptRun.activeMovie()));
@@ -330,7 +313,7 @@ void CorePlayer::assignInstanceName(SObject* object) {
 }
 
 int32_t CorePlayer::levelOfName(NameAtom name, bool lenient) {
-  return parseLevelNumber(m_classic.nameText(name), usesVersion7Rules(), lenient);
+  return parseLevelNumber(m_classic.nameText(name), m_scriptRun.usesVersion7Rules(), lenient);
 }
 
 int32_t CorePlayer::findLevelObject(NameAtom name, uintptr_t* out) {

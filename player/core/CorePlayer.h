@@ -31,6 +31,7 @@
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
 #include "player/core/Capabilities.h"
+#include "player/core/CurrentWindow.h"
 #include "player/core/DisplayProperties.h"
 #include "player/core/PlayerFileDialogs.h"
 #include "player/core/FrameClock.h"
@@ -148,7 +149,6 @@ class StrictModeManager {
 
 class CorePlayer : public gc::GCRoot,
                    public gc::OOMCallback,
-                   public player::PlayerVersion,
                    public player::ListedPlayer,
                    public player::InstanceNaming,
                    public player::RequestsPlatform,
@@ -218,10 +218,8 @@ class CorePlayer : public gc::GCRoot,
   // privileged hears no pointer or key input.
   bool inputRefusedTo(player::SecurityContext* context) const;
 
-  // Movie-version rules.
-  bool isVersion8OrLater() const override;
-  // The active movie follows the version-7 rules (names compare exactly).
-  bool usesVersion7Rules() const override;
+  // The movie-version rules are DisplayProperties' (the version 8 question)
+  // and ScriptRunState's (the version-7 rules of the active movie).
 
   // Classic names, interned once per player so that they compare by
   // identity (the classic layer's table behind the seam): C text as the
@@ -249,9 +247,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerMovies& movies() const { return m_movies; }
   player::PlayerScriptCore& scriptCore() const { return m_scriptCore; }
   player::PlayerMediaConnections& mediaConnections() const { return m_media; }
-  // Whether the quit request stands (the requests ask it).
-  bool quitRequested() const override { return m_scriptRun.quitRequested(); }
-  // The part that holds it, the script flags the classic variable store
+  // The quit request, the script flags the classic variable store
   // reads and sets, and the active and executing movies (ScriptRunState.h).
   player::ScriptRunState& scriptRun() { return m_scriptRun; }
 
@@ -291,11 +287,6 @@ class CorePlayer : public gc::GCRoot,
   player::URLStreamHostSeams urlStreamHostSeams();
   // The platform that holds the player.
   player::PlayerPlatform& platform() { return m_platform; }
-  // The user-interface context of the player (its settings pages).
-  player::SecurityContext* playerUIContext() override { return m_securityContexts.getPlayerUIContext(); }
-  player::SecurityContext* existingPlayerUIContext() const override {
-    return m_securityContexts.existingPlayerUIContext();
-  }
   // --- event lists, sound completion, playback and display properties
   // (EventLists.cpp, DisplayProperties.cpp) ---
   // The weak lists of the objects with an "activate" or "deactivate"
@@ -306,8 +297,8 @@ class CorePlayer : public gc::GCRoot,
   // listeners get "activate" or "deactivate"; deactivation saves the tab
   // focus of the current window and clears its focus. A core entry.
   virtual void setApplicationActive(bool active);
-  // The display list of the current window (base: the main one).
-  virtual player::DisplayList* currentWindowDisplayList() { return m_state.displayList; }
+  // The display list of the current window (base: the one a new window
+  // shows, the main one).
   // The stream timelines and the finished sounds (PlayerSoundLists.h).
   player::PlayerSoundLists& soundLists() { return m_soundLists; }
   // "onSoundComplete" and "soundComplete" for every finished sound, the last
@@ -360,21 +351,15 @@ class CorePlayer : public gc::GCRoot,
   // The platform's screens, windows, keep-awake switch and exit.
   coreplayer::WindowPlatform& windows() { return m_windows; }
 
-  // The embedding's networking setting (EmbeddingSettings.h) as the
-  // requests read it.
-  int32_t allowNetworking() const override { return embedding().allowNetworking(); }
-
   void adjustDecoderCount(bool opening) { m_openDecoderCount += opening ? 1 : -1; }
 
   // Virtual operations with their base answers, in the platform player's
   // order; the platform supplies the pure ones.
-  coreplayer::Window* currentWindow() override { return m_currentWindow; }
-  virtual void setCurrentWindow(coreplayer::Window* window) { m_currentWindow = window; }
+  // The current window and the list a new window shows (CurrentWindow.h).
+  player::CurrentWindow& currentWindow() { return m_currentWindow; }
   virtual void idleTimerHook() {}
   // Closes the player down (once; its destructor runs it when nothing did).
   void shutdown();
-  // The platform's end of the player (PlayerPlatform::destroyPlayer).
-  void destroy() { m_platform.destroyPlayer(*this); }
   // Called after an out-of-memory abort.
   virtual void abortHook() {}
   // The host's start-up variables for the root movie, and their release.
@@ -383,7 +368,6 @@ class CorePlayer : public gc::GCRoot,
   // The frame clock's requests and notices, the requests that leave the
   // player, the root movie's frame size, the host commands and the device's
   // capabilities are the platform's.
-  void navigateToUrl(const player::URLRequest& request) override { m_platform.navigateToUrl(request); }
   virtual void queueSecurityPrompt(const char* text, const char* detail, bool flag);
   virtual int32_t setTextInputArea(const player::SRECT&, const player::SRECT&) { return 0; }
   // Called once per played frame.
@@ -394,13 +378,6 @@ class CorePlayer : public gc::GCRoot,
   virtual bool checkBitmapSize(int32_t width, int32_t height) const;
   virtual int32_t maxBitmapWidth() const;
   virtual int32_t maxBitmapHeight() const;
-
-  // The process glyph renderer the globals hold, made on first use for the
-  // root movie's version (null without globals or when the platform makes
-  // none); destroyMarigel drops it; marigelExists asks without making one.
-  marigel::Marigel* getMarigel();
-  void destroyMarigel();
-  bool marigelExists() const;
 
   // --- file references and their dialogs (PlayerFileDialogs.h) ---
   player::PlayerFileDialogs& fileDialogs() { return m_fileDialogs; }
@@ -443,27 +420,12 @@ class CorePlayer : public gc::GCRoot,
   void writePlaybackStatistics();
   player::PlaybackStatistics playbackStatistics() const;
   // The capabilities: the flags, the record in property order and the
-  // server string, rebuilt by buildServerString.
-  player::CapabilityFlags capabilityFlags() const;
-  std::vector<player::CapabilityProperty> capabilities();
-  void buildServerString();
-  const char* serverString() const;
+  // server string (Capabilities.h).
+  player::PlayerCapabilities& capabilities() { return m_capabilities; }
   // The resolved URL against the navigation prefixes of the context's sandbox kind.
   bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable) override;
-  // The requests' URL resolution and host page are PlayerSecurity's.
-  void resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
-                  bool againstBase) override {
-    PlayerSecurity::resolveUrl(out, text, requester, againstBase);
-  }
-  std::optional<std::string> rewriteNavigationUrl(const char* url) override {
-    return securityContexts().host().rewriteNavigationUrl(url);
-  }
-  int32_t getHostPageUrl(std::string* url, player::SecurityContext** hostContext, int32_t which) override {
-    return PlayerSecurity::getHostPageUrl(url, hostContext, which);
-  }
   // Whether a movie of another site may use local shared objects.
   bool allowsForeignLocalStorage();
-  bool deviceFontsRestricted(player::SecurityContext* context) const;
   // The index (0 to 25) of a clip-event handler name in any case; -1: none.
   int32_t clipEventIndex(const char* name) const;
   // Printf-formatted into diagnostic category 4.
@@ -519,7 +481,7 @@ class CorePlayer : public gc::GCRoot,
 
   player::ZVGlobals* m_glob;
   gc::GC* m_gc;
-  coreplayer::Window* m_currentWindow = nullptr;
+  player::CurrentWindow m_currentWindow{m_state};
   // The display lists' nodes are collected: the manager lives inside the
   // player, whose memory is a root, and the state's displayLists points at
   // it.
@@ -533,8 +495,8 @@ class CorePlayer : public gc::GCRoot,
   bool m_mouseButtonDown = false;
   // Mouse, touch and gesture input and the drags.
   player::PointerInput m_pointer{
-      player::PointerInputSeams{m_clock, m_movies, m_classic, m_scriptCore, m_events}, m_state, *this,
-      m_lastMousePos, m_gc};
+      player::PointerInputSeams{m_clock, m_movies, m_classic, m_scriptCore, m_events}, m_state,
+      m_displayProperties, m_lastMousePos, m_gc};
   // The active and executing movies, the quit request and the script flags.
   player::ScriptRunState m_scriptRun{m_movies, m_state};
 
@@ -582,7 +544,7 @@ class CorePlayer : public gc::GCRoot,
   player::SoundActivity m_soundActivity;
   // The colour correction, the redraw-region outlines and the update
   // request; the last key and the paste in progress.
-  player::RenderSettings m_renderSettings{m_platform, m_stage, m_displays, m_state, *this};
+  player::RenderSettings m_renderSettings{m_platform, m_stage, m_displays, m_state, m_currentWindow};
   player::KeyInput m_keys;
   player::PlayerRunControl m_runControl{
       player::PlayerRunControlSeams{m_frameClock, m_soundMix, m_movies, m_intervals, m_listeners, m_media},
@@ -598,7 +560,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerDigests& m_digests;
   player::PlayerMenus& m_menus;
   coreplayer::WindowPlatform& m_windows;
-  player::PlumoString* m_serverString = nullptr;
+  player::PlayerCapabilities m_capabilities{m_glob, m_platform};
   bool m_resetting = false;
   bool m_removingAll = false;
   std::vector<std::string> m_preloadSwfs;
@@ -606,7 +568,8 @@ class CorePlayer : public gc::GCRoot,
 
   // Levels, URL streams and requests, and the player's own stream roads.
   player::PlayerRequests m_requests{
-      player::PlayerRequestsSeams{m_movies, m_displays, m_media, m_classic, m_profiler},
+      player::PlayerRequestsSeams{m_movies, m_displays, m_media, m_classic, m_profiler, *this, m_scriptRun,
+                                  m_platform, m_ownLoadStreams, m_currentWindow},
       m_state,
       *this,
       m_debugger,
@@ -620,7 +583,6 @@ class CorePlayer : public gc::GCRoot,
   void deleteServices();
   void internNames();
   // What the requests ask of the player (RequestsPlatform, PlayerOperations.cpp).
-  player::ScriptPlayer* newLoaderMovie(player::LoaderKind kind) override;
   player::NameAtom versionVariableName() const override;
   int32_t classifyRequestUrl(const char* url, player::SecurityContext* requester, int32_t kind) override;
   bool mayRunScriptingUrl(player::SecurityContext* requester) override;
@@ -628,9 +590,6 @@ class CorePlayer : public gc::GCRoot,
                              std::unique_ptr<player::SecurityCallbackAttachment> waiting,
                              std::function<void(player::SecurityCallbackData*, bool)> completion) override;
   void runInContext(player::SecurityContext* context, const std::function<void()>& work) override;
-  void policyFileLoaded(const char* requested, const char* final, bool success, const char* text,
-                        const net::HttpHeaders* headers) override;
-  player::LoadStreamFactory* playerLoadStreams() override;
   void stepTimelines();
   void callLoadInits();
   void afterFrames();

@@ -28,7 +28,7 @@ void CorePlayer::setApplicationActive(bool active) {
         m_events.dispatchSimpleEvent(targets[i], type, false, false);
     }
     if (active) return;
-    if (player::DisplayList* list = currentWindowDisplayList()) {
+    if (player::DisplayList* list = m_currentWindow.displayList()) {
       list->saveTabFocus();
       list->setFocus(nullptr, player::DisplayList::kFocusByKey, true);
     }

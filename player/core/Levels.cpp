@@ -38,7 +38,7 @@ ScriptPlayer* PlayerRequests::getLevel(coreplayer::Window* window, int32_t level
     if (!keepContent && (level != 0 || m_movies.hasContent(movie))) m_movies.resetContent(movie);
   } else {
     if (!m_state.rootMovie) return nullptr;
-    movie = m_platform.newLoaderMovie(LoaderKind::kRootMovie);
+    movie = m_movies.newMovie(*this, LoaderKind::kRootMovie);
     if (!movie) return nullptr;
     m_movies.setNextLevel(movie, m_movies.nextLevel(m_state.rootMovie));
     m_movies.setNextLevel(m_state.rootMovie, movie);

@@ -95,24 +95,6 @@ void CorePlayer::stopPlayback() {
   m_frameClock.clearCounters();
 }
 
-CapabilityFlags CorePlayer::capabilityFlags() const {
-  return {m_glob->debugger, m_glob->hardwareFlagForNonApplicationContent(nullptr),
-          m_glob->flagForNonApplicationContent(nullptr), m_glob->config.screenDpi};
-}
-
-void CorePlayer::buildServerString() {
-  player::buildServerString(capabilityFlags(), m_platform.deviceCapabilities(), *m_serverString);
-}
-
-const char* CorePlayer::serverString() const {
-  return m_serverString->c_str() ? m_serverString->c_str() : "";
-}
-
-std::vector<CapabilityProperty> CorePlayer::capabilities() {
-  buildServerString();
-  return capabilityProperties(capabilityFlags(), serverString());
-}
-
 bool CorePlayer::mayNavigateTo(const char* url, SecurityContext* context, bool secondTable) {
   if (!url || !context) return false;
   net::UrlResolution resolved;
@@ -130,10 +112,6 @@ bool CorePlayer::allowsForeignLocalStorage() {
   if (m_glob->foreignStorage == 1) return true;
   if (m_glob->foreignStorage != 2 && m_settingsManager->getBool("allowThirdPartyLSOAccess")) return true;
   return foreignStorageDecision(m_state.currentContext);
-}
-
-bool CorePlayer::deviceFontsRestricted(SecurityContext* context) const {
-  return m_glob->fontFlagForNonApplicationContent(context);
 }
 
 void CorePlayer::logDiagnosticMessage(const char* format, ...) {
@@ -202,7 +180,8 @@ void PlayerNetwork::processPendingUrlRequests(CorePlayer& player, bool discard) 
 }
 
 URLStreamHostSeams CorePlayer::urlStreamHostSeams() {
-  return {*this, m_requests, *this, m_state, m_movies, m_media, m_classic, m_profiler, m_glob};
+  return {*this,    m_requests, m_currentWindow, m_scriptRun, m_state,
+          m_movies, m_media,    m_classic,       m_profiler,  m_glob};
 }
 
 OwnLoadStreams::OwnLoadStreams(CorePlayer& player) : m_player(player) {}
@@ -215,10 +194,6 @@ PlayerLoadStreams& OwnLoadStreams::get() {
                                                     m_player.gc, &m_player);
   return *m_streams;
 }
-
-LoadStreamFactory* CorePlayer::playerLoadStreams() { return &m_ownLoadStreams.get(); }
-
-ScriptPlayer* CorePlayer::newLoaderMovie(LoaderKind kind) { return m_movies.newMovie(m_requests, kind); }
 
 NameAtom CorePlayer::versionVariableName() const { return m_nameAtoms[kVersionNameSlot]; }
 
@@ -245,9 +220,4 @@ void CorePlayer::checkDataLoadSecurity(SecurityContext* receiving, const char* t
 void CorePlayer::runInContext(SecurityContext* context, const std::function<void()>& work) {
   SecurityContextScope scope(this, context);
   work();
-}
-
-void CorePlayer::policyFileLoaded(const char* requested, const char* final, bool success, const char* text,
-                                  const net::HttpHeaders* headers) {
-  m_policyFileManager.onPolicyFileLoaded(requested, final, success, text, headers);
 }

@@ -52,6 +52,8 @@ class PlayerRequests;
 class PlayerRunControl;
 class PlayerSecurity;
 class PlayerVersion;
+class PlayerCapabilities;
+class CurrentWindow;
 class PointerInput;
 class Profiler;
 class RenderSettings;
@@ -87,12 +89,14 @@ struct PlayerParts {
   PlayerSecurity& security;
   SecurityContextTable& securityContexts;
   PlayerRequests& requests;
-  // What the requests ask of the player: URL resolution for a requester,
-  // the navigation prefixes, the host page.
+  // What the requests ask of the player: the navigation prefixes among it.
   RequestsPlatform& requestsPlatform;
   EmbeddingSettings& embedding;
   OwnLoadStreams& loadStreams;
   PlayerFileDialogs& fileDialogs;
+  // The player's capabilities and server string, and its current window.
+  PlayerCapabilities& capabilities;
+  CurrentWindow& currentWindow;
   // Pointer input with the drags and the context-menu record, key input,
   // the render settings (colour correction, redraw regions, the update
   // after an event), the stage's mouse and multitouch settings, the

@@ -3,11 +3,18 @@
 // streams load into with the end of their streams (see PlayerRequests.h).
 #include "player/core/PlayerRequests.h"
 
+#include "player/core/CurrentWindow.h"
+#include "player/core/OwnLoadStreams.h"
+#include "player/core/PlayerLoadStreams.h"
+#include "player/core/PlayerPlatform.h"
+#include "player/core/ScriptRunState.h"
 #include "player/display/SObject.h"
 #include "player/movie/MovieLoaders.h"
 #include "player/runtime/ASyncManager.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/security/SecurityContext.h"
+#include "player/security/SecurityContextTable.h"
 #include "player/url/URLStream.h"
 #include "player/util/NumericHelpers.h"
 #include "player/util/SavedFlag.h"
@@ -29,12 +36,25 @@ PlayerRequests::PlayerRequests(const PlayerRequestsSeams& seams, PlayerState& st
       m_media(seams.media),
       m_classic(seams.classic),
       m_profiler(seams.profiler),
+      m_security(seams.security),
+      m_run(seams.run),
+      m_playerPlatform(seams.playerPlatform),
+      m_ownStreams(seams.ownStreams),
+      m_window(seams.window),
       m_state(state),
       m_platform(platform),
       m_debugger(debugger),
       m_glob(globals),
       m_gc(gc),
       m_owner(owner) {}
+
+LoadStreamFactory* PlayerRequests::loadStreams() {
+  return m_loadStreams ? m_loadStreams : &m_ownStreams.get();
+}
+
+bool PlayerRequests::privilegedForPlayer() const {
+  return privilegedFor(m_security.securityContexts().existingPlayerUIContext());
+}
 
 bool PlayerRequests::privilegedFor(const SecurityContext* context) const {
   return (context && context->isApplicationOrRuntimeDomain()) || trustedByPlayer(m_requestTrust) ||
@@ -54,8 +74,8 @@ void PlayerRequests::openUrlInPlatform(const char* url, const char* target, cons
   request->setTarget(target);
   request->setPostData(postData, postDataLength);
   request->setHeaders(headers);
-  request->securityContext = m_platform.playerUIContext();
-  m_platform.navigateToUrl(*request);
+  request->securityContext = m_security.securityContexts().getPlayerUIContext();
+  m_playerPlatform.navigateToUrl(*request);
   delete request;
 }
 
@@ -80,7 +100,7 @@ PlumoString PlayerRequests::mapWindowName(const char* name) {
 }
 
 ScriptPlayer* PlayerRequests::newDebugInfoLoader(uintptr_t dataTarget) {
-  ScriptPlayer* loader = m_platform.newLoaderMovie(LoaderKind::kDebugInfo);
+  ScriptPlayer* loader = m_movies.newMovie(*this, LoaderKind::kDebugInfo);
   if (!loader) return nullptr;
   m_movies.setDataTarget(loader, dataTarget);
   m_movies.setOwnerHandle(loader, m_movies.acquireHandle(m_classic.atomMovie(dataTarget)));
@@ -88,35 +108,35 @@ ScriptPlayer* PlayerRequests::newDebugInfoLoader(uintptr_t dataTarget) {
 }
 
 ScriptPlayer* PlayerRequests::newDataLoadMovie(uintptr_t dataTarget) {
-  ScriptPlayer* movie = m_platform.newLoaderMovie(LoaderKind::kDataLoad);
+  ScriptPlayer* movie = m_movies.newMovie(*this, LoaderKind::kDataLoad);
   if (movie) m_movies.setDataTarget(movie, dataTarget);
   return movie;
 }
 
 ScriptPlayer* PlayerRequests::newNetStreamFileLoader(uintptr_t dataTarget) {
-  ScriptPlayer* loader = m_platform.newLoaderMovie(LoaderKind::kNetStreamFile);
+  ScriptPlayer* loader = m_movies.newMovie(*this, LoaderKind::kNetStreamFile);
   if (loader) m_movies.setDataTarget(loader, dataTarget);
   return loader;
 }
 
 ScriptPlayer* PlayerRequests::newPolicyFileLoader() {
-  return m_platform.newLoaderMovie(LoaderKind::kPolicyFile);
+  return m_movies.newMovie(*this, LoaderKind::kPolicyFile);
 }
 
 ScriptPlayer* PlayerRequests::newApplicationLoader(uintptr_t dataWord) {
   // The loader's one data word is its mode, so the word picks the kind too.
   const LoaderKind kind = dataWord == 1 ? LoaderKind::kApplicationMode1 : LoaderKind::kApplicationMode0;
-  ScriptPlayer* loader = m_platform.newLoaderMovie(kind);
+  ScriptPlayer* loader = m_movies.newMovie(*this, kind);
   if (loader) m_movies.setLoaderWord(loader, dataWord);
   return loader;
 }
 
 ScriptPlayer* PlayerRequests::newLevelMovie(int32_t level) {
-  ScriptPlayer* movie = m_platform.newLoaderMovie(LoaderKind::kLevelMovie);
+  ScriptPlayer* movie = m_movies.newMovie(*this, LoaderKind::kLevelMovie);
   if (!movie) return nullptr;
   m_movies.setNextLevel(movie, m_pendingLevels);
   m_pendingLevels = movie;
-  m_movies.attachToWindow(movie, m_platform.currentWindow());
+  m_movies.attachToWindow(movie, m_window.window());
   m_movies.setLevelNumber(movie, level);
   return movie;
 }
@@ -140,7 +160,7 @@ ScriptPlayer* PlayerRequests::newMovieForClip(ScriptThread* target, URLStream*) 
     object = sibling;
     target = sibling->timeline();
   }
-  ScriptPlayer* movie = m_platform.newLoaderMovie(LoaderKind::kClipMovie);
+  ScriptPlayer* movie = m_movies.newMovie(*this, LoaderKind::kClipMovie);
   if (!movie) return nullptr;
   if (!m_displays.placeLoadedMovie(target, object, movie)) {
     m_movies.destroyMovie(movie);

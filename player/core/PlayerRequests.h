@@ -7,15 +7,13 @@
 //
 // Invariant: the part reads the player only through its seams, the
 // PlayerState and RequestsPlatform, the interface it declares for what it
-// asks of the player above it (the reset and the quit request, new movies,
-// navigation, URL resolution, the security table, the policy files and the
-// player's own stream roads); it never holds the player. Main thread only.
+// asks of the player above it (the reset and the quit check and the
+// security table's checks); it never holds the player. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -51,6 +49,11 @@ namespace player {
 
 class ListedPlayer;
 class PlayerDebugger;
+class CurrentWindow;
+class OwnLoadStreams;
+class PlayerPlatform;
+class PlayerSecurity;
+class ScriptRunState;
 class SecurityCallbackAttachment;
 class SecurityCallbackData;
 class ZVGlobals;
@@ -77,59 +80,44 @@ class RequestsPlatform {
   virtual bool resetting() const { return false; }
   // The quit request, acted on once; true while it stands.
   virtual bool checkQuitRequest() { return false; }
-  // Whether the quit request stands, without acting on it.
-  virtual bool quitRequested() const { return false; }
-  // The movies' maker with the player as the movies' owner.
-  virtual ScriptPlayer* newLoaderMovie(LoaderKind) { return nullptr; }
-  virtual coreplayer::Window* currentWindow() { return nullptr; }
   // The name of the levels' "$version" variable.
   virtual NameAtom versionVariableName() const { return {}; }
-  // The active movie follows the version-7 rules (level names exactly).
-  virtual bool usesVersion7Rules() const { return false; }
   // The platform forbids loads into level 0 that do not create.
   virtual bool blocksLevelZeroLoads() { return false; }
-  // Carries out one request in the platform (a browser window, mail).
-  virtual void navigateToUrl(const URLRequest&) {}
-  // The embedding's networking setting: 0 all, 1 internal, 2 none.
-  virtual int32_t allowNetworking() const { return 0; }
-  // The text resolved for a requester (see CorePlayer::resolveUrl).
-  virtual void resolveUrl(net::UrlResolution&, const char*, SecurityContext*, bool /*againstBase*/) {}
-  // The script core's rewrite of a navigation URL; none keeps it.
-  virtual std::optional<std::string> rewriteNavigationUrl(const char* /*url*/) { return std::nullopt; }
-  // Whether the context's sandbox admits navigating to the URL, and the
-  // hosting page's URL (status 0 with it, 1 no page): see CorePlayer.
+  // Whether the context's sandbox admits navigating to the URL: see
+  // CorePlayer.
   virtual bool mayNavigateTo(const char* /*url*/, SecurityContext*, bool /*secondTable*/) { return false; }
-  virtual int32_t getHostPageUrl(std::string* /*url*/, SecurityContext** /*hostContext*/, int32_t /*which*/) {
-    return 1;
-  }
-  // The security table's answers: the player's user-interface context, the
-  // protocol class of a request's URL (1 lets it go on), whether the
-  // requester may run a scripting URL, the URL-stream decision of a data
-  // load for its receiving context (the record takes the attachment and
-  // its completion gets the verdict), and work under a requester's context.
-  virtual SecurityContext* playerUIContext() { return nullptr; }
-  virtual SecurityContext* existingPlayerUIContext() const { return nullptr; }
+  // The security table's answers: the protocol class of a request's URL (1
+  // lets it go on), whether the requester may run a scripting URL, the
+  // URL-stream decision of a data load for its receiving context (the
+  // record takes the attachment and its completion gets the verdict), and
+  // work under a requester's context.
   virtual int32_t classifyRequestUrl(const char*, SecurityContext*, int32_t /*kind*/) { return 0; }
   virtual bool mayRunScriptingUrl(SecurityContext*) { return false; }
   virtual void checkDataLoadSecurity(SecurityContext*, const char* /*targetUrl*/, const char* /*url*/,
                                      std::unique_ptr<SecurityCallbackAttachment>,
                                      std::function<void(SecurityCallbackData*, bool)>) {}
   virtual void runInContext(SecurityContext*, const std::function<void()>& work) { work(); }
-  // A policy file's text (null final URL and headers: it never loaded).
-  virtual void policyFileLoaded(const char* /*requested*/, const char* /*final*/, bool /*success*/,
-                                const char* /*text*/, const net::HttpHeaders*) {}
-  // The player's own stream roads, which serve unless a test hands a maker
-  // (null: none).
-  virtual LoadStreamFactory* playerLoadStreams() { return nullptr; }
 };
 
-// The services the requests call, the player's seams.
+// The services the requests call, the player's seams: beside the movies'
+// and display lists' services, the player's security (URL resolution, the
+// user-interface context, the embedding's networking setting), the script
+// run state (the quit request, the version-7 rules) and the platform that
+// carries out a navigation (a browser window, mail).
 struct PlayerRequestsSeams {
   PlayerMovies& movies;
   PlayerDisplayLists& displays;
   PlayerMediaConnections& media;
   PlayerClassicNames& classic;
   PlayerProfiler& profiler;
+  PlayerSecurity& security;
+  const ScriptRunState& run;
+  PlayerPlatform& playerPlatform;
+  // The player's own stream roads, which serve unless a test hands a maker.
+  OwnLoadStreams& ownStreams;
+  // The window the level loads attach to.
+  const CurrentWindow& window;
 };
 
 class PlayerRequests {
@@ -201,7 +189,7 @@ class PlayerRequests {
   void setRequestTargets(RequestTargets* targets) { m_requestTargets = targets; }
   RequestTargets& requestTargets() { return m_requestTargets ? *m_requestTargets : m_nullRequestTargets; }
   void setLoadStreamFactory(LoadStreamFactory* factory) { m_loadStreams = factory; }
-  LoadStreamFactory* loadStreams() { return m_loadStreams ? m_loadStreams : m_platform.playerLoadStreams(); }
+  LoadStreamFactory* loadStreams();
   // The ends of a load stream's loaders, while the stream host finishes
   // that stream: a variables load's text goes to its target through the
   // classic side (null text: it brought nothing), a policy file's to the
@@ -266,7 +254,7 @@ class PlayerRequests {
   bool privilegedFor(const SecurityContext* context) const;
   // Whether the player's own requests (those of its user-interface
   // context, when it was made) are privileged.
-  bool privilegedForPlayer() const { return privilegedFor(m_platform.existingPlayerUIContext()); }
+  bool privilegedForPlayer() const;
   // The collector the requests are rooted in.
   gc::GC* collector() const { return m_gc; }
   // The compatibility level the host sets at start-up; a URL stream's open
@@ -295,6 +283,11 @@ class PlayerRequests {
   PlayerMediaConnections& m_media;
   PlayerClassicNames& m_classic;
   PlayerProfiler& m_profiler;
+  PlayerSecurity& m_security;
+  const ScriptRunState& m_run;
+  PlayerPlatform& m_playerPlatform;
+  OwnLoadStreams& m_ownStreams;
+  const CurrentWindow& m_window;
   PlayerState& m_state;
   RequestsPlatform& m_platform;
   PlayerDebugger& m_debugger;

@@ -106,7 +106,7 @@ void CorePlayer::unloadAllLevels() {
     m_scriptRun.setActiveMovie(m_state.rootMovie);
     m_scriptRun.setExecutingMovie(m_state.rootMovie);
   }
-  m_currentWindow = nullptr;
+  m_currentWindow.set(nullptr);
 }
 
 // The quit request, acted on once: the host hears the quit command and the
@@ -132,7 +132,7 @@ void CorePlayer::openRootMovie(const char* url) {
   const std::unique_ptr<URLRequest> request(new URLRequest(m_requests));
   request->setUrl(location.m_url.textOrEmpty());
   request->setTarget("_level0");
-  request->securityContext = playerUIContext();
+  request->securityContext = m_securityContexts.getPlayerUIContext();
   net::StreamTarget level0;
   level0.kind = net::StreamTarget::kNumber;
   net::UrlStreamSecurity* security = new net::UrlStreamSecurity(m_gc, nullptr, 2);

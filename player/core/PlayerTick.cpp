@@ -166,7 +166,7 @@ bool CorePlayer::playFrames() {
   m_render.countBitmapCacheFrame();
   const int32_t tickTime = m_frameClock.tickTime();
   m_render.purgeGlyphCaches(tickTime, std::max(tickTime - 30000, 0));
-  if (marigelExists()) getMarigel()->evictStale();
+  if (m_glob->marigelExists()) m_glob->getMarigel(m_displayProperties.rootMovieVersion())->evictStale();
   m_frameClock.countDueFrames();
 
   while (m_frameClock.takeDueFrame()) {

@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "player/core/CurrentWindow.h"
 #include "player/core/PlayerRequests.h"
 #include "player/core/PlayerMovies.h"
 #include "player/core/PlayerState.h"
+#include "player/core/ScriptRunState.h"
 #include "player/core/UrlRequests.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
@@ -25,7 +27,7 @@ net::ByteCounts byteCountsOf(const LoadProgress& progress) { return {progress.lo
 
 }  // namespace
 
-bool PlayerURLStreamHost::quitRequested() const { return m_seams.platform.quitRequested(); }
+bool PlayerURLStreamHost::quitRequested() const { return m_seams.run.quitRequested(); }
 
 bool PlayerURLStreamHost::shuttingDown() const { return m_seams.security.shuttingDown(); }
 
@@ -94,7 +96,7 @@ ScriptPlayer* PlayerURLStreamHost::makeMovie(net::URLStream& stream, const net::
             m_seams.requests.requestTargets().findTargetClip(request.targetPath, request.requester);
         return clip ? m_seams.requests.newMovieForClip(clip, &stream) : nullptr;
       }
-      return m_seams.requests.getLevel(m_seams.platform.currentWindow(), request.level, false, true);
+      return m_seams.requests.getLevel(m_seams.window.window(), request.level, false, true);
   }
   return nullptr;
 }

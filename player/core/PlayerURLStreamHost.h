@@ -23,18 +23,20 @@ class PlayerMovies;
 class PlayerProfiler;
 class PlayerRequests;
 class PlayerSecurity;
-class RequestsPlatform;
+class CurrentWindow;
+class ScriptRunState;
 class ZVGlobals;
 struct PlayerState;
 
 // What the host reads and calls of its player: the security words, URLs
-// and table, the requests and what they ask of the player above them (the
-// quit request, the current window), the facts of the PlayerState, and
-// the services the loads reach.
+// and table, the requests, the current window, the script run state (the
+// quit request), the facts of the PlayerState, and the services the loads
+// reach.
 struct URLStreamHostSeams {
   PlayerSecurity& security;
   PlayerRequests& requests;
-  RequestsPlatform& platform;
+  const CurrentWindow& window;
+  const ScriptRunState& run;
   PlayerState& state;
   PlayerMovies& movies;
   PlayerMediaConnections& media;

@@ -46,7 +46,7 @@ bool PlayerViewInput::coreAborted() {
   return true;
 }
 
-bool PlayerViewInput::quitPending() { return m_player.quitRequested() || m_quitCommand; }
+bool PlayerViewInput::quitPending() { return m_player.scriptRun().quitRequested() || m_quitCommand; }
 
 bool PlayerViewInput::inputPaused() { return m_player.state().paused; }
 

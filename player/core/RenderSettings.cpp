@@ -3,7 +3,7 @@
 
 #include "player/core/PlayerDisplayLists.h"
 #include "player/core/PlayerPlatform.h"
-#include "player/core/PlayerRequests.h"
+#include "player/core/CurrentWindow.h"
 #include "player/core/PlayerState.h"
 #include "player/core/StageSettings.h"
 #include "player/core/View.h"
@@ -34,7 +34,7 @@ void RenderSettings::setColorCorrectionMode(int32_t mode) {
   if (mode < 0 || mode > 2 || mode == m_colorCorrectionMode) return;
   ensureColorProfile();
   m_colorCorrectionMode = mode;
-  if (m_windows.currentWindow() && m_state.displayList) m_displays.invalidateStage(m_state.displayList);
+  if (m_window.window() && m_state.displayList) m_displays.invalidateStage(m_state.displayList);
 }
 
 void RenderSettings::setRedrawRegionColor(uint32_t color) {

@@ -17,16 +17,16 @@ namespace player {
 class DisplayList;
 class PlayerDisplayLists;
 class PlayerPlatform;
-class RequestsPlatform;
+class CurrentWindow;
 class StageSettings;
 struct PlayerState;
 
 class RenderSettings {
  public:
-  // windows answers the player's current window (RequestsPlatform's).
+  // window is the player's current window.
   RenderSettings(PlayerPlatform& platform, const StageSettings& stage, PlayerDisplayLists& displays,
-                 const PlayerState& state, RequestsPlatform& windows)
-      : m_platform(platform), m_stage(stage), m_displays(displays), m_state(state), m_windows(windows) {}
+                 const PlayerState& state, const CurrentWindow& window)
+      : m_platform(platform), m_stage(stage), m_displays(displays), m_state(state), m_window(window) {}
   RenderSettings(const RenderSettings&) = delete;
   RenderSettings& operator=(const RenderSettings&) = delete;
 
@@ -65,7 +65,7 @@ class RenderSettings {
   const StageSettings& m_stage;
   PlayerDisplayLists& m_displays;
   const PlayerState& m_state;
-  RequestsPlatform& m_windows;
+  const CurrentWindow& m_window;
   void* m_colorProfile = nullptr;
   int32_t m_colorProfileState = 0;
   int32_t m_colorCorrectionMode = 0;

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,10 @@
 #include "player/url/URLStream.h"
 #include "player/url/UrlStreamSecurity.h"
 #include "player/core/PlayerRequests.h"
+#include "player/core/PlayerPlatform.h"
+#include "player/core/PolicyFileManager.h"
+#include "player/core/ScriptRunState.h"
+#include "player/security/PlayerSecurity.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerUtilities.h"
 #include "player/runtime/ZVGlobals.h"
@@ -75,7 +80,7 @@ int32_t PlayerRequests::requestMovieVersion(SecurityContext* requester) const {
 bool PlayerRequests::refusesFileUrl(const char* url, SecurityContext* requester) {
   if (!m_glob || !m_glob->flagForNonApplicationContent(requester)) return false;
   net::UrlResolution resolved;
-  m_platform.resolveUrl(resolved, url ? url : "", requester, true);
+  m_security.resolveUrl(resolved, url ? url : "", requester, true);
   return resolved.m_protocol == net::kProtocolFile;
 }
 
@@ -152,13 +157,12 @@ void PlayerRequests::serveRequest(std::unique_ptr<URLRequest> request) {
       request->targetObject ? targets.targetObjectContext(request->targetObject) : targets.clipContext(clip);
   net::UrlResolution resolved;
   if (requestMovieVersion(requester) > 5 && m_movies.url(m_state.rootMovie))
-    m_platform.resolveUrl(resolved, url, requester, true);
+    m_security.resolveUrl(resolved, url, requester, true);
   else resolved.resolve(url, nullptr, false);
 
   const uint32_t flags = request->flags;
   int32_t kind = 2;
-  if (!request->targetObject &&
-      parseLevelNumber(request->target, m_platform.usesVersion7Rules(), false) < 0 &&
+  if (!request->targetObject && parseLevelNumber(request->target, m_run.usesVersion7Rules(), false) < 0 &&
       !(flags & (kRequestTargetIsClip | kRequestLoadIntoTarget)))
     kind = 5;
   else if (flags & kRequestDataKinds) kind = 1;
@@ -244,7 +248,7 @@ GetUrlOutcome PlayerRequests::performGetUrl(URLRequest& request, uint32_t flags,
   if (request.targetObject) {
     target.kind = net::StreamTarget::kObject;
     target.object = request.targetObject;
-  } else if ((level = parseLevelNumber(request.target, m_platform.usesVersion7Rules(), false)) >= 0) {
+  } else if ((level = parseLevelNumber(request.target, m_run.usesVersion7Rules(), false)) >= 0) {
     target.kind = net::StreamTarget::kNumber;
     target.number = level;
   } else if ((flags & kRequestTargetIsClip) && !sendsToNoWindow(request)) {
@@ -281,20 +285,21 @@ bool PlayerRequests::navigateHostWindow(URLRequest& request, SecurityContext* re
     if (request.url && net::normalizeLocalUrl(request.url, local)) request.setUrl(local.textOrEmpty());
   }
   net::UrlResolution resolved;
-  m_platform.resolveUrl(resolved, request.url ? request.url : "", requester, true);
+  m_security.resolveUrl(resolved, request.url ? request.url : "", requester, true);
   const bool userInitiated = request.asFunctionAllowed || m_handlingUserEvent;
   if (!urlMatchesNavigationPrefixes(resolved.m_url.textOrEmpty(), requester->sandboxType(), userInitiated)) {
     m_debugger.onLoadNotice();
     return false;
   }
   if (resolved.m_url.length() == 0) return false;
-  const std::optional<std::string> rewritten = m_platform.rewriteNavigationUrl(resolved.m_url.textOrEmpty());
-  if (m_platform.allowNetworking() != 0 && !requester->isPrivileged()) {
+  const std::optional<std::string> rewritten =
+      m_security.securityContexts().host().rewriteNavigationUrl(resolved.m_url.textOrEmpty());
+  if (m_security.embedding().allowNetworking() != 0 && !requester->isPrivileged()) {
     m_debugger.onLoadNotice();
     return false;
   }
   request.setUrl(rewritten ? rewritten->c_str() : resolved.m_url.textOrEmpty());
-  m_platform.navigateToUrl(request);
+  m_playerPlatform.navigateToUrl(request);
   return true;
 }
 
@@ -324,7 +329,7 @@ GetUrlOutcome PlayerRequests::loadIntoTarget(const char* url, const net::StreamT
     return GetUrlOutcome::kUnloaded;
   }
   net::UrlResolution resolved;
-  m_platform.resolveUrl(resolved, url, requester, true);
+  m_security.resolveUrl(resolved, url, requester, true);
   return openLoadStream(resolved, target, request, security, requester) ? GetUrlOutcome::kLoaded
                                                                         : GetUrlOutcome::kRefused;
 }
@@ -389,7 +394,7 @@ void PlayerRequests::loadPolicyFileRequest(URLRequest& request) {
   net::UrlStreamSecurity* security = new net::UrlStreamSecurity(m_gc, requester, 2);
   const bool opened = openLoadStream(location, none, request, &security, requester);
   delete security;
-  if (!opened) m_platform.policyFileLoaded(request.url, nullptr, false, "", nullptr);
+  if (!opened) m_security.policyFileManager().onPolicyFileLoaded(request.url, nullptr, false, "", nullptr);
 }
 
 void PlayerRequests::deliverLoadedVariables(const char* text) {
@@ -408,7 +413,8 @@ void PlayerRequests::deliverPolicyText(const char* text, bool success) {
   const char* final = stream->location().m_url.textOrEmpty();
   const char* headerText = stream->responseHeaders();
   const net::HttpHeaders headers(headerText ? headerText : "", 0);
-  m_platform.policyFileLoaded(requested, final, success, text ? text : "", headerText ? &headers : nullptr);
+  m_security.policyFileManager().onPolicyFileLoaded(requested, final, success, text ? text : "",
+                                                    headerText ? &headers : nullptr);
 }
 
 void PlayerRequests::reportStreamFailure(net::URLStream& stream) {
@@ -433,7 +439,7 @@ void PlayerRequests::reportStreamFailure(net::URLStream& stream) {
 }
 
 void PlayerRequests::loadIntoNewLevel(const char* url, SecurityContext* requester) {
-  auto* request = new URLRequest(m_gc, privilegedFor(m_platform.existingPlayerUIContext()));
+  auto* request = new URLRequest(m_gc, privilegedForPlayer());
   request->setUrl(url);
   request->setTarget(("_level" + std::to_string(m_nextNewLevel++)).c_str());
   request->securityContext = requester;

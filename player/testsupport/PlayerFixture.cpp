@@ -199,7 +199,7 @@ SObject* Services::Movies::timelineObject(ScriptThread* timeline) {
   return found == timelineObjects.end() ? nullptr : found->second;
 }
 
-DisplayList* Services::Displays::createDisplayList(CorePlayer&) { return &main; }
+DisplayList* Services::Displays::createDisplayList(CorePlayer&) { return made; }
 
 void Services::Displays::release(DisplayList*) { note("releaseDisplayList"); }
 
@@ -489,7 +489,7 @@ void PlayerTest::SetUp() {
 
 void PlayerTest::TearDown() {
   contexts.reset();
-  if (player && destroyed == 0) inHeap([&] { player->destroy(); });
+  if (player && destroyed == 0) inHeap([&] { player->platform().destroyPlayer(*player); });
   GCTest::TearDown();
 }
 

@@ -128,11 +128,15 @@ struct FileHost final : FileReferenceHost {
   platform::FileManagerFactory& workerFileManagers() override { return workerFiles; }
   void dispatchFileEvent(EventDispatcherObject&, const FileReferenceEvent& event) override {
     seen.push_back(event.type);
+    auto* list = static_cast<ArrayObject*>(event.files);
+    for (uint32_t i = 0; list && i < list->getLength(); ++i)
+      selected.push_back(*static_cast<FileObject*>(atomPtr(list->getUintProperty(i)))->record()->path());
   }
   services::test::TestContainer container;
   CountedFiles counted{container.files};
   services::ZVFileManagerFactory workerFiles{services::FileContainer::at(container.root, container.root)};
   std::vector<std::string> seen;
+  std::vector<std::string> selected;  // the paths of the Files a FileListEvent carried
 };
 
 // One event a File received: its type, its error id, its files' paths.
@@ -676,6 +680,23 @@ TEST_F(FileClassesTest, BrowsesRunThroughThePlayersManager) {
   for (int i = 0; i < 20 && manager->currentBrowse(); ++i) inCore([&] { manager->service(); });
   EXPECT_EQ(host.seen, (std::vector<std::string>{"select"}));
   EXPECT_EQ(*a->record()->path(), tree + "/sub/inner.txt");
+}
+
+TEST_F(FileClassesTest, ASelectionOfSeveralFilesIsOneSelectMultipleWithAFileForEachPath) {
+  FileObject* a = file(tree + "/a.txt");
+  const std::vector<std::string> chosen = {tree + "/b.txt", tree + "/sub/inner.txt"};
+  chooser.answers.push_back({player::FileChoice::Kind::kPaths, chosen});
+  ASSERT_EQ(as([&] { a->browseForOpenMultiple(str("Open"), nullptr); }), "");
+  ASSERT_NE(manager, nullptr);
+  for (int i = 0; i < 20 && manager->currentBrowse(); ++i) inCore([&] { manager->service(); });
+  EXPECT_EQ(host.seen, (std::vector<std::string>{"selectMultiple"}));
+  EXPECT_EQ(host.selected, chosen);
+  EXPECT_EQ(*a->record()->path(), tree + "/a.txt") << "the browsing File keeps its path";
+  // A dialog without an answer ends as a plain cancel, and a new browse may start.
+  host.seen.clear();
+  ASSERT_EQ(as([&] { a->browseForOpenMultiple(str("Open"), nullptr); }), "");
+  for (int i = 0; i < 20 && manager->currentBrowse(); ++i) inCore([&] { manager->service(); });
+  EXPECT_EQ(host.seen, (std::vector<std::string>{"cancel"}));
 }
 
 }  // namespace

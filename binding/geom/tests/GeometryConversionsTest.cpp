@@ -99,7 +99,7 @@ TEST_F(GeometryConversionsTest, ScriptValuesToCoreRecords) {
     const player::MATRIX bitmap = matrixToBitmapMatrix(top, m, nullptr);
     EXPECT_EQ(bitmap.a, 20 * 0x10000);
     EXPECT_EQ(bitmap.tx, 20);
-    const player::MATRIX floatForm = matrixToDisplayMatrix(top, m, &core->parts().player);
+    const player::MATRIX floatForm = matrixToDisplayMatrix(top, m, &core->parts().version);
     EXPECT_EQ(floatForm.form, player::kFloatForm);
     EXPECT_EQ(player::matrixGetB(floatForm), 0.5);
 

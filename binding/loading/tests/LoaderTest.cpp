@@ -440,6 +440,38 @@ TEST_F(LoaderTest, ALoadIntoTheCallersSecurityDomainTakesContentOfAnotherOriginI
   });
 }
 
+// A plain load of content of another security domain leaves the passed
+// domain unused: the content goes into a domain without parent in a top
+// level of its own, which its security domain then keeps for the next
+// such load (a new object over the same domain); content of the caller's
+// own origin takes the passed domain.
+TEST_F(LoaderTest, ContentOfAnotherSecurityDomainGoesIntoTheDomainItsOwnUses) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ScriptObject* ctx = context();
+    LoaderObject* loader = newLoader();
+    ASSERT_EQ(call(loader, "load", request("http://127.0.0.1/a.swf"), ctx), "");
+    const Atom passed = top->getPublicProperty(ctx->asAtom(), "applicationDomain");
+    ApplicationDomainObject* first = loadedDomain(loader);
+    ASSERT_TRUE(first);
+    EXPECT_NE(atomPtr(passed), first) << "the passed domain is not used";
+    EXPECT_TRUE(atomIsNull(top->getPublicProperty(first->asAtom(), "parentDomain")));
+    EXPECT_EQ(first->domainEnv()->base->domain, core->playerPool()->domain) << "a child of the system domain";
+    EXPECT_NE(first->domainToplevel(), top);
+    EXPECT_EQ(first->securityContext(), loader->contentContext());
+
+    ASSERT_EQ(call(loader, "load", request("http://127.0.0.1/b.swf"), ctx), "");
+    ApplicationDomainObject* second = loadedDomain(loader);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->domainEnv(), first->domainEnv()) << "the security domain keeps its domain";
+    EXPECT_EQ(second->domainToplevel(), first->domainToplevel());
+
+    ASSERT_EQ(call(loader, "load", request("http://host0.example.com/c.swf"), ctx), "");
+    EXPECT_EQ(loadedDomain(loader), atomPtr(passed));
+  });
+}
+
 TEST_F(LoaderTest, AnImageMagickPngReachesContentWithItsDecodeAndItsEvents) {
   Bytes rgba;
   const Bytes png = magickPng("image.png", &rgba);

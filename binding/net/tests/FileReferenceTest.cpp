@@ -621,7 +621,7 @@ TEST_F(FileReferenceFactoryTest, ThePlayersManagerComesFromItsFactoryOnceAndGoes
   int kept[2] = {};
   inHeap([&] {
     static_cast<CountingService*>(made->fileDialogs().fileReferenceManager())->counts = kept;
-    made->destroy();
+    made->platform().destroyPlayer(*made);
   });
   player = nullptr;
   EXPECT_EQ(kept[1], 1) << "the player deletes its manager";

@@ -114,7 +114,18 @@ TEST_F(NavigationFunctionsTest, RefusalsBeforeTheRequestIsMade) {
   requests().fields.hasDigest = true;
   EXPECT_EQ(refused(navigate("http://a.test/", nullptr)), "IOError 2042: 2042:||");
   EXPECT_EQ(refused(send("http://a.test/")), "IOError 2042: 2042:||");
+  requests().urlMissing = true;
+  EXPECT_EQ(refused(send("")), "IOError 2042: 2042:||") << "a send refuses the digest before the url";
+  EXPECT_EQ(refused(navigate("", nullptr)), "TypeError 2007: 2007:url||")
+      << "a navigation reads the url first";
   requests().fields.hasDigest = false;
+  inCore([&] {
+    ScriptObject* request = top->constructWithSignature(classOf(cls::URLRequest));
+    EXPECT_EQ(error([&] { callFunction("plumo.net.sendToURL", {request->asAtom()}); }),
+              "SecurityError 2000: 2000:||")
+        << "a send takes the running code's context before it reads the url";
+  });
+  requests().urlMissing = false;
   requests().classification = 7;
   EXPECT_EQ(refused(navigate("bad scheme:x", nullptr)), "SecurityError 2147: 2147:bad scheme:x||");
   requests().classification = 10;

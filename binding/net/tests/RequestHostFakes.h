@@ -26,7 +26,12 @@ class FakeRequestHost final : public PlayerRequestHost {
  public:
   using PlayerRequestHost::PlayerRequestHost;
 
-  ScriptRequestFields readRequest(PlayerToplevel*, ScriptObject*) override { return fields; }
+  // With urlMissing the real read runs on the test's request, whose URL is
+  // null, and throws its error.
+  ScriptRequestFields readRequest(PlayerToplevel* top, ScriptObject* request) override {
+    return urlMissing ? PlayerRequestHost::readRequest(top, request) : fields;
+  }
+  bool hasDigest(ScriptObject*) override { return fields.hasDigest; }
   int32_t classifyUrl(player::SecurityContext*, const std::string& url, int32_t kind, bool) override {
     decisions.push_back("classify " + std::to_string(kind) + " " + url);
     return classification;
@@ -59,6 +64,7 @@ class FakeRequestHost final : public PlayerRequestHost {
   void discardStream(int32_t targetId) override { discarded.push_back(targetId); }
 
   ScriptRequestFields fields;
+  bool urlMissing = false;
   int32_t classification = 1;
   bool navigationAllowed = true;
   bool scriptingAllowed = true;
@@ -107,7 +113,7 @@ class RequestNativesTest : public PlayerCoreTestWith<RequestOperations> {
   void SetUp() override {
     PlayerCoreTestWith::SetUp();
     operations.requests = std::make_unique<FakeRequestHost>(player->parts());
-    operations.capabilities = std::make_unique<FakeCapabilities>(*player, *core);
+    operations.capabilities = std::make_unique<FakeCapabilities>(*core);
     operations.callbacks = std::make_unique<player::ExternalCallbacks>(nullptr);
   }
   void TearDown() override {

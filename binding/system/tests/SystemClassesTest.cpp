@@ -170,7 +170,8 @@ TEST_F(SystemClassesTest, ThePlayersRecordReportsThePhonesIdentity) {
               EXPECT_EQ(textOf(get(cls::Capabilities, "version")), player::kPlayerVersionText);
               EXPECT_EQ(textOf(get(cls::Capabilities, "cpuArchitecture")), "arm");
               EXPECT_EQ(textOf(get(cls::Capabilities, "playerType")), "Desktop");
-              EXPECT_EQ(textOf(get(cls::Capabilities, "serverString")), player->serverString());
+              EXPECT_EQ(textOf(get(cls::Capabilities, "serverString")),
+                        player->capabilities().serverString());
               EXPECT_EQ(atomToNumber(get(cls::Capabilities, "screenDPI")), 163);
             }),
             "");

@@ -198,13 +198,18 @@ bool RTMFPFlowSet::sendMessage(const TCMessage& message, RTMFPStreamRecord* stre
   buffer.get()[0] = message.type();
   putFlowU32(buffer.get() + 1, message.timestamp() - base);
   if (length) memcpy(buffer.get() + 5, message.payload(), length);
-  const uint8_t codec = length ? message.payload()[0] & 0x0f : 0;
-  const bool partialVideo =
-      channel == kVideo && (codec == 7 || codec == 2) && stream && !stream->videoReliable;
-  const bool partialData = (channel == kData || channel == kChannel23) && stream && !stream->dataReliable;
   if (group) group->sendStreamMessage(buffer.get(), total);
-  else writeMessage(flow, buffer.get(), total, partialVideo || partialData);
+  else writeMessage(flow, buffer.get(), total, isPartiallyReliable(channel, message, stream));
   return true;
+}
+
+bool RTMFPFlowSet::isPartiallyReliable(int channel, const TCMessage& message,
+                                       const RTMFPStreamRecord* stream) {
+  if (!stream) return false;
+  if (channel == kData || channel == kChannel23) return !stream->dataReliable;
+  if (channel != kVideo || message.length() == 0) return false;
+  const uint8_t codec = message.payload()[0] & 0x0f;
+  return (codec == 7 || codec == 2) && !stream->videoReliable;
 }
 
 void RTMFPFlowSet::sendFlowSync(RTMFPStreamRecord* stream) {

@@ -62,6 +62,11 @@ class RTMFPFlowSet {
   static int32_t priorityOf(int channel, bool controlChannel);
   // The IPv4 addresses of a resolution, at most six, in order.
   static std::vector<sockaddr_in> serverCandidates(const addrinfo* found);
+  // Whether a message on its channel goes partially reliable: AVC and
+  // Sorenson video, and data, of a stream whose reliable flag for them is
+  // clear. Audio, other codecs and messages without a stream go fully
+  // reliable.
+  static bool isPartiallyReliable(int channel, const TCMessage& message, const RTMFPStreamRecord* stream);
 
   // The group stream of a stream whose target is a group specifier (the
   // groups controller's join with the stream's adapter); null when the

@@ -13,6 +13,7 @@
 #include "net/p2p/transport/Instance.h"
 #include "net/p2p/transport/Session.h"
 #include "net/p2p/transport/SessionFlowTable.h"
+#include "net/p2p/transport/util/HMACSHA256Context.h"
 #include "net/p2p/transport/util/MemoryHooks.h"
 #include "net/p2p/transport/util/Vlu.h"
 
@@ -31,6 +32,13 @@ RTMFPUtil::Data* copyOf(const uint8_t* bytes, uint32_t length) {
     return nullptr;
   }
   return data;
+}
+
+// A cookie authenticates its sender's address, so it is compared as tags
+// are: in the same time wherever the first difference lies.
+bool isCookie(const RTMFPUtil::Data* made, const uint8_t* cookie, uint32_t length) {
+  return made && cookie && made->length() == length &&
+         RTMFPUtil::equalInConstantTime(made->bytes(), cookie, length);
 }
 
 }  // namespace
@@ -122,8 +130,7 @@ bool Instance::onIIKeying(const uint8_t* payload, uint32_t payloadLength, uint32
   RTMFPUtil::Data* current = makeCookie(source, 0, &pool);
   if (!current) return false;
   RTMFPUtil::Data* previous = makeCookie(source, 1, &pool);
-  const bool valid = current->isEqualToBytes(cookie, cookieLength) ||
-                     (previous && previous->isEqualToBytes(cookie, cookieLength));
+  const bool valid = isCookie(current, cookie, cookieLength) || isCookie(previous, cookie, cookieLength);
   if (!valid) {
     if (!isOurCookie(cookie, cookieLength)) return false;
     RTMFPUtil::Data change;

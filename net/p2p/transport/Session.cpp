@@ -11,6 +11,7 @@
 #include "net/p2p/transport/PacketFormat.h"
 #include "net/p2p/transport/SessionFlowTable.h"
 #include "net/p2p/transport/SessionFlows.h"
+#include "net/p2p/transport/util/HMACSHA256Context.h"
 #include "net/p2p/transport/util/MemoryHooks.h"
 #include "net/p2p/transport/util/Vlu.h"
 
@@ -457,7 +458,7 @@ bool Session::verifyAddressProbe(const uint8_t* payload, uint32_t length, const 
   if (instance()->tickCount() - sent >= kProbeAnswerLimit) return false;
   uint8_t digest[64];
   probeDigest(payload, source, digest);
-  if (std::memcmp(digest, payload + 6, uint32_t(hashLength)) != 0) return false;
+  if (!RTMFPUtil::equalInConstantTime(digest, payload + 6, uint32_t(hashLength))) return false;
   m_acceptedProbeCounter = payload[1];
   return true;
 }

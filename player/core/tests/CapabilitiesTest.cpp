@@ -100,12 +100,12 @@ TEST_F(CapabilitiesPlayerTest, PlayerFlagsComeFromTheGlobals) {
   globals.debugger = true;
   globals.restrictions.cameraAndMicrophone = true;
   globals.config.screenDpi = 110;
-  const auto record = player->capabilities();
+  const auto record = player->capabilities().properties();
   EXPECT_TRUE(record[13].boolean);  // isDebugger
   EXPECT_TRUE(record[15].boolean);  // avHardwareDisable
   EXPECT_FALSE(record[16].boolean);
   EXPECT_EQ(record[21].number, 110);
-  const std::string query = player->serverString();
+  const std::string query = player->capabilities().serverString();
   EXPECT_EQ(record[0].text, query);
   EXPECT_EQ(valueOf(query, "DEB"), "t");
   EXPECT_EQ(valueOf(query, "AVD"), "t");
@@ -135,7 +135,7 @@ TEST_F(CapabilitiesPlayerTest, StopPlaybackWritesTheLineOnlyWithCategoryZero) {
                 std::string::npos)
           << files.files[log];
     }
-    inHeap([&] { player->destroy(); });
+    inHeap([&] { player->platform().destroyPlayer(*player); });
     player = nullptr;
     destroyed = 0;
   }

@@ -36,7 +36,7 @@ TEST_F(CorePlayerTest, ShutsDownOnceWhicheverWayTheTeardownComes) {
     destroyed = 0;
     inHeap([&] {
       c.before(player);
-      player->destroy();
+      player->platform().destroyPlayer(*player);
     });
     player = nullptr;
     EXPECT_EQ(destroyed, 1) << c.name;
@@ -144,7 +144,8 @@ TEST_F(CorePlayerTest, MovieVersionRules) {
     root.version = c.rootVersion;
     EXPECT_EQ(player->displayProperties().effectiveMovieVersion(), c.effective)
         << c.contextVersion << "/" << c.rootVersion;
-    EXPECT_EQ(player->isVersion8OrLater(), c.version8) << c.contextVersion << "/" << c.rootVersion;
+    EXPECT_EQ(player->displayProperties().isVersion8OrLater(), c.version8)
+        << c.contextVersion << "/" << c.rootVersion;
   }
   player->m_state.actionContext = nullptr;
 }
@@ -333,7 +334,7 @@ TEST_F(CorePlayerTest, ColourProfileIsAskedAtMostOnce) {
     player->m_renderMode = c.renderMode;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(player->renderSettings().colorProfileState(), 1) << c.renderMode;
     EXPECT_EQ(player->profileQueries, c.queries) << c.renderMode;
-    inHeap([&] { player->destroy(); });
+    inHeap([&] { player->platform().destroyPlayer(*player); });
     player = nullptr;
   }
 }

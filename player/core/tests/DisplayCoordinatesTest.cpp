@@ -178,7 +178,7 @@ TEST_F(DisplayCoordinatesTest, GlobalToLocalAnswersAsAFreshWalkAfterEveryChange)
       for (SPOINT start : {SPOINT{0, 0}, SPOINT{1234, -567}, SPOINT{-20000, 9000}}) {
         SPOINT cached = start, fresh = start;
         player->displayProperties().globalToLocal(target, &cached, device);
-        globalToLocal(player, target, &fresh, device);
+        globalToLocal(&player->displayProperties(), target, &fresh, device);
         EXPECT_EQ(cached.x, fresh.x) << step.name << " " << device;
         EXPECT_EQ(cached.y, fresh.y) << step.name << " " << device;
       }

@@ -18,15 +18,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A player whose current window is the test's list.
+// A player whose clock thread, started by playback, calls virtual
+// operations: it ends before any base destructor changes the object's
+// dynamic type.
 class WindowPlayer : public TestPlayer {
  public:
   using TestPlayer::TestPlayer;
-  // The clock thread started by playback calls virtual operations: it ends
-  // before any base destructor changes the object's dynamic type.
   ~WindowPlayer() override { clock().endThread(); }
-  DisplayList* currentWindowDisplayList() override { return window; }
-  DisplayList* window = nullptr;
 };
 
 // The script side, knowing which movie each stand-in's display object is of.
@@ -93,6 +91,8 @@ class EventListsTest : public PlayerTest {
  protected:
   void SetUp() override {
     PlayerTest::SetUp();
+    // The test's list is the player's main one, which its current window shows.
+    services.displays.made = list.get();
     PlayerSeams seams = services.seams(&clock);
     seams.scriptEvents = &events;
     seams.soundMix = &mixer;
@@ -107,7 +107,6 @@ class EventListsTest : public PlayerTest {
     list->setPlayer(&host, gc);
     stage.kind = kStageCharacter;
     list->createRootObject(&stage);
-    window->window = list.get();
   }
   void TearDown() override {
     list.reset();

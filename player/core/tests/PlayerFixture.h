@@ -186,6 +186,8 @@ struct Services {
     void bindStage(DisplayList*, ScriptPlayer*) override;
     void invalidateStage(DisplayList*) override;
     DisplayList main{nullptr};
+    // The list the player makes its main one: main unless a test gives its own.
+    DisplayList* made = &main;
     std::function<void()> onRemoveChildren;
     std::function<void()> onUpdateScreen;
     // The main list's view, while hasView: its updates are noted, then

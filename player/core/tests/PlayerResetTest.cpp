@@ -73,7 +73,7 @@ TEST_F(PlayerResetTest, ClosingResetLeavesTheStageAlone) {
     // No fresh root while the player closes.
     EXPECT_EQ(player->rootPlayer(), nullptr) << closing;
     player->m_state.shuttingDown = false;
-    inHeap([&] { player->destroy(); });
+    inHeap([&] { player->platform().destroyPlayer(*player); });
     player = nullptr;
     destroyed = 0;
   }

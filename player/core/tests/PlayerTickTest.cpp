@@ -105,7 +105,7 @@ TEST_F(PlayerTickTest, GateDecidesServicingQueueAndFrames) {
     EXPECT_EQ(target.delivered, c.queueDrained ? 1 : 0) << c.name;
     EXPECT_EQ(frames(), c.framePlayed ? 1 : 0) << c.name;
     target.close();
-    inHeap([&] { player->destroy(); });
+    inHeap([&] { player->platform().destroyPlayer(*player); });
     player = nullptr;
     timelines.clear();
   }
@@ -164,7 +164,7 @@ TEST_F(PlayerTickTest, AVirtualClockAwaitsTheWorkersBeforeEachDrain) {
     EXPECT_EQ(target.awaited, awaits ? 3 : 0) << awaits;
     EXPECT_EQ(target.delivered, awaits ? 3 : 0) << awaits;
     target.close();
-    inHeap([&] { player->destroy(); });
+    inHeap([&] { player->platform().destroyPlayer(*player); });
     player = nullptr;
     timelines.clear();
   }
@@ -190,15 +190,18 @@ TEST_F(PlayerTickTest, AFramePlayEvictsTheGlyphRendererOnlyOnceItExists) {
   services.displays.hasView = true;
   player->m_nextFrameTime = 1000.0;
   tickAt(1000);
-  EXPECT_FALSE(player->marigelExists());  // a frame play makes none
-  ASSERT_NE(player->getMarigel(), nullptr);
-  EXPECT_EQ(player->getMarigel(), player->getMarigel());
+  // The process renderer the globals hold, for the root movie's version.
+  ZVGlobals& globals = *player->globals();
+  auto renderer = [&] { return globals.getMarigel(player->displayProperties().rootMovieVersion()); };
+  EXPECT_FALSE(globals.marigelExists());  // a frame play makes none
+  ASSERT_NE(renderer(), nullptr);
+  EXPECT_EQ(renderer(), renderer());
   const int32_t before = evictions;
   player->m_nextFrameTime = 2000.0;
   tickAt(2000);
   EXPECT_EQ(evictions, before + 1);
-  player->destroyMarigel();
-  EXPECT_FALSE(player->marigelExists());
+  globals.destroyMarigel();
+  EXPECT_FALSE(globals.marigelExists());
 }
 
 TEST_F(PlayerTickTest, ServicesRunInTheirOrder) {
@@ -554,7 +557,7 @@ TEST_F(PlayerTickTest, MemoryStatusesByTheirNumbers) {
     EXPECT_EQ(count("FSCommand:quit"), c.aborted ? 1 : 0) << c.status;
     EXPECT_EQ(frames(), c.aborted ? 0 : 1) << c.status;
     globals.outOfMemory = false;
-    inHeap([&] { player->destroy(); });
+    inHeap([&] { player->platform().destroyPlayer(*player); });
     player = nullptr;
     timelines.clear();
   }

@@ -175,7 +175,7 @@ void PlumoGroupManager::onStreamAnnounced(MulticastStream* stream) {
     stream->end();
     return;
   }
-  receiver->play(handles, RecvCast::kInOrder);
+  receiver->accept(handles, RecvCast::kInOrder);
   ++m_streamCount;
   m_native->addStream(stream);
   if (!newName || !stream->isActive() || isClosed()) return;

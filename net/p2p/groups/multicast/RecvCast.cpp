@@ -1,5 +1,6 @@
-// The receiving stream: the announcement, play and stop, reassembly and
-// delivery, the idle timeout and the end of the stream.
+// The receiving stream: the announcement, its acceptance and the stop of
+// delivery, reassembly and delivery, the idle timeout and the end of the
+// stream.
 #include "net/p2p/groups/multicast/RecvCast.h"
 
 #include <vector>
@@ -127,23 +128,23 @@ bool RecvCast::parseAnnouncement(const uint8_t* bytes, uint32_t length) {
   return m_name != nullptr;
 }
 
-bool RecvCast::play(void* ownerToken, uint32_t mode) {
-  if (!(m_state & kWaitingForPlay)) return false;
+bool RecvCast::accept(void* ownerToken, uint32_t mode) {
+  if (!(m_state & kAwaitingAcceptance)) return false;
   m_active = true;
   setOwnerToken(ownerToken);
   m_mode = mode;
-  m_state &= uint8_t(~kWaitingForPlay);
+  m_state &= uint8_t(~kAwaitingAcceptance);
   onFragmentStored(nullptr);
   return true;
 }
 
-void RecvCast::stop() {
+void RecvCast::stopDelivery() {
   m_active = false;
-  m_state &= uint8_t(~kWaitingForPlay);
+  m_state &= uint8_t(~kAwaitingAcceptance);
 }
 
 void RecvCast::end() {
-  stop();
+  stopDelivery();
   endExchange();
 }
 
@@ -237,7 +238,7 @@ void RecvCast::onIdleTimer(uint32_t now) {
 
 void RecvCast::signalEnd(bool timedOut) {
   if (m_active) {
-    stop();
+    stopDelivery();
     group()->apiAdapter()->onStreamEnded(this, ownerToken(), timedOut);
   }
   if (timedOut) {

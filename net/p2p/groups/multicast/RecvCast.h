@@ -19,7 +19,7 @@ namespace RTMFP {
 class RecvCast : public MulticastStream {
  public:
   enum Mode : uint32_t { kInOrder = 0, kComplete = 1 };
-  enum State : uint8_t { kMetadataHeld = 0x01, kWaitingForPlay = 0x02, kCursorPlaced = 0x10 };
+  enum State : uint8_t { kMetadataHeld = 0x01, kAwaitingAcceptance = 0x02, kCursorPlaced = 0x10 };
   static constexpr uint32_t kMaximumIdleTimeout = 450000;
   static constexpr uint32_t kIdleRetry = 1000;
 
@@ -39,11 +39,11 @@ class RecvCast : public MulticastStream {
   bool parseAnnouncement(const uint8_t* bytes, uint32_t length);
   // The acceptance: once, while the stream awaits it, delivery starts to
   // the owner token in the mode; false and nothing changed otherwise.
-  bool play(void* ownerToken, uint32_t mode);
+  bool accept(void* ownerToken, uint32_t mode);
   uint32_t mode() const { return m_mode; }
   uint8_t state() const { return m_state; }
-  // Delivery stops, and a later play is refused.
-  void stop();
+  // Delivery stops, and a later acceptance is refused.
+  void stopDelivery();
   void end() override;
   // Filed and offered: the idle and partition timers start.
   void opened() override {
@@ -68,7 +68,7 @@ class RecvCast : public MulticastStream {
 
   RTMFPUtil::Object* m_metadataHandle = nullptr;  // the metadata adapter's
   uint32_t m_mode = kInOrder;
-  uint8_t m_state = kWaitingForPlay;
+  uint8_t m_state = kAwaitingAcceptance;
 };
 
 }  // namespace RTMFP

@@ -150,6 +150,31 @@ class RTMFPFlowSetTest : public RTMFPUtil::test::UtilTest {
     wire->run(100);
     EXPECT_TRUE(server->host.delivered.empty()) << "a stream takes no message of stream 0";
   }
+  // The player plays the publisher's stream 7 by its peer ID; the flow
+  // goes to the server's address, where the publisher is here. The
+  // server's end of it is taken from the server's incoming flows.
+  void playByPeerId(RTMFP::SendFlow** play, RTMFP::RecvFlow** incoming) {
+    playerStream.id = 7;
+    player->host.streams[7] = &playerStream;
+    playerStream.target.setText(server->crypto.nearPeerIdText());
+    ASSERT_EQ(player->flows.openFlow(7, RTMFPFlowSet::kData, &playerStream, nullptr, play), 0);
+    ASSERT_NE(*play, nullptr);
+    EXPECT_EQ(playerStream.peerBinding.flow, *play);
+    (*play)->write(Bytes{20, 0, 0, 0, 0, 2, 0, 4, 'p', 'l', 'a', 'y'}.data(), 12, nullptr);
+    wire->run(1000);
+    ASSERT_EQ(server->host.incoming.size(), 1u);
+    EXPECT_EQ(server->host.incoming[0].first, 7u);
+    *incoming = server->host.incoming[0].second;
+    server->host.incoming.clear();
+  }
+  // The control channel, then the publisher's stream played by peer ID and
+  // served: the server's end of the play flow becomes the publisher's.
+  void servePublisherByPeerId(RTMFP::RecvFlow** served) {
+    ASSERT_NO_FATAL_FAILURE(openControlChannel());
+    RTMFP::SendFlow* play = nullptr;
+    ASSERT_NO_FATAL_FAILURE(playByPeerId(&play, served));
+    server->flows.claimIncomingFlow(&publisher, *served, 7);
+  }
   void serverSends(uint8_t type, const Bytes& payload) {
     ASSERT_TRUE(server->flows.sendMessage(*flowMessage(type, 0, payload), &serverStream));
     wire->run(500);
@@ -188,23 +213,8 @@ TEST_F(RTMFPFlowSetTest, ServerKeepaliveIsClampedAndShortMessagesDropped) {
 }
 
 TEST_F(RTMFPFlowSetTest, PeerStreamGetsChannelFlowsWithFlowSyncBetweenThem) {
-  openControlChannel();
-  // The player plays the publisher's stream by its peer ID; the flow goes
-  // to the server's address, where the publisher is here.
-  playerStream.id = 7;
-  player->host.streams[7] = &playerStream;
-  playerStream.target.setText(server->crypto.nearPeerIdText());
-  RTMFP::SendFlow* play = nullptr;
-  ASSERT_EQ(player->flows.openFlow(7, RTMFPFlowSet::kData, &playerStream, nullptr, &play), 0);
-  ASSERT_NE(play, nullptr);
-  EXPECT_EQ(playerStream.peerBinding.flow, play);
-  ASSERT_TRUE(play->write(Bytes{20, 0, 0, 0, 0, 2, 0, 4, 'p', 'l', 'a', 'y'}.data(), 12, nullptr) || true);
-  wire->run(1000);
-  ASSERT_EQ(server->host.incoming.size(), 1u);
-  auto [id, flow] = server->host.incoming[0];
-  server->host.incoming.clear();
-  EXPECT_EQ(id, 7u);
-  server->flows.claimIncomingFlow(&publisher, flow, id);
+  RTMFP::RecvFlow* flow = nullptr;
+  ASSERT_NO_FATAL_FAILURE(servePublisherByPeerId(&flow));
   EXPECT_EQ(publisher.target.servedReceiveFlow, flow);
   EXPECT_STREQ(publisher.target.specifierData(), player->crypto.nearPeerIdText());
 
@@ -237,6 +247,32 @@ TEST_F(RTMFPFlowSetTest, PeerStreamGetsChannelFlowsWithFlowSyncBetweenThem) {
   wire->run(3000);
   EXPECT_EQ(publisher.channels[RTMFPFlowSet::kData].flow, nullptr);
   EXPECT_EQ(publisher.channels[RTMFPFlowSet::kVideo].flow, nullptr);
+}
+
+TEST_F(RTMFPFlowSetTest, AFlowClaimedWithoutAStreamIsRefused) {
+  openControlChannel();
+  RTMFP::SendFlow* play = nullptr;
+  RTMFP::RecvFlow* flow = nullptr;
+  ASSERT_NO_FATAL_FAILURE(playByPeerId(&play, &flow));
+  play->retain();
+  const int32_t peerStreams = server->flows.peerStreamCount;
+  server->flows.claimIncomingFlow(nullptr, flow, 7);
+  wire->run(2000);
+  EXPECT_FALSE(play->isOpen()) << "the server refused the flow";
+  EXPECT_EQ(server->flows.peerStreamCount, peerStreams);
+  play->release();
+}
+
+TEST_F(RTMFPFlowSetTest, AServedStreamWithNoFlowOfItsOwnClosesWhenItsPeerLeaves) {
+  RTMFP::RecvFlow* flow = nullptr;
+  ASSERT_NO_FATAL_FAILURE(servePublisherByPeerId(&flow));
+  const int32_t peerStreams = server->flows.peerStreamCount;
+  EXPECT_FALSE(publisher.closedForScripts);
+  player->flows.closeFlow(&playerStream.peerBinding);
+  wire->run(3000);
+  EXPECT_TRUE(publisher.receiveFlows.empty());
+  EXPECT_TRUE(publisher.closedForScripts);
+  EXPECT_EQ(server->flows.peerStreamCount, peerStreams - 1);
 }
 
 TEST_F(RTMFPFlowSetTest, FlowsOfAnotherKindAreNotAccepted) {
@@ -299,6 +335,36 @@ TEST(RTMFPFlowSetTables, ChannelsPrioritiesAndServerCandidates) {
   ASSERT_EQ(candidates.size(), 6u);
   const uint32_t expected[] = {0, 2, 3, 5, 6, 7};
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(ntohl(candidates[i].sin_addr.s_addr), 0x0A000000u + expected[i]);
+}
+
+TEST(RTMFPFlowSetTables, OnlyAvcSorensonAndDataMayGoPartiallyReliable) {
+  RTMFPStreamRecord lax;
+  RTMFPStreamRecord strict;
+  strict.videoReliable = true;
+  strict.dataReliable = true;
+  const struct {
+    uint8_t type;
+    Bytes payload;
+    const RTMFPStreamRecord* stream;
+    bool partial;
+  } cases[] = {
+      {9, {0x17, 1}, &lax, true},      // AVC
+      {9, {0x22, 1}, &lax, true},      // Sorenson H.263
+      {9, {0x14, 1}, &lax, false},     // VP6: always fully reliable
+      {9, {0x12, 1}, &strict, false},  // the stream wants its video whole
+      {9, {}, &lax, false},
+      {8, {0xAF, 1}, &lax, false},  // audio, whatever the flags
+      {18, {2, 0, 1, 'x'}, &lax, true},
+      {23, {0}, &lax, true},
+      {18, {2, 0, 1, 'x'}, &strict, false},
+      {18, {2, 0, 1, 'x'}, nullptr, false},  // the connection's own messages
+  };
+  for (const auto& c : cases) {
+    const auto message = flowMessage(c.type, 1, c.payload);
+    EXPECT_EQ(RTMFPFlowSet::isPartiallyReliable(RTMFPFlowSet::channelOf(c.type), *message, c.stream),
+              c.partial)
+        << int(c.type) << " " << (c.payload.empty() ? -1 : c.payload[0]);
+  }
 }
 
 }  // namespace

@@ -157,6 +157,19 @@ TEST_F(RTMFPInterfaceTest, ServerlessConnectSucceedsAtOnceAndClosesOnRequest) {
   EXPECT_EQ(rtmfp.callBlock().integer, 7);
 }
 
+// The direct socket's descriptor is closed behind the loop's back, so the
+// wait cannot watch it and fails: the loop closes and reports the failure.
+TEST_F(RTMFPInterfaceTest, AFailedWaitClosesTheConnectionAndRunAnswersMinusOne) {
+  RecordingHost host;
+  RTMFPInterface rtmfp(&host, loopSettings());
+  ASSERT_TRUE(rtmfp.connect(nullptr, 0, "rtmfp:"));
+  ASSERT_GE(rtmfp.directSocket().fd(), 0);
+  ::close(rtmfp.directSocket().fd());
+  EXPECT_EQ(rtmfp.run(), -1);
+  EXPECT_NE(rtmfp.status().state(), RtmfpInterfaceStatus::kRunning);
+  EXPECT_FALSE(rtmfp.directSocket().isOpen());
+}
+
 TEST_F(RTMFPInterfaceTest, ServerUrlsOpenTheControlChannel) {
   RecordingHost host;
   {

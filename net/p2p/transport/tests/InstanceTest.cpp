@@ -213,6 +213,27 @@ TEST_F(EndpointTest, ReportsShutdownOnceWhenTheLastSessionAndHandshakeChunkHaveG
   b->release();
 }
 
+TEST_F(EndpointTest, AClosingEndpointOpensNoFlowsAndAsksNoDiscriminator) {
+  struct CountingCrypto : PlainCryptoAdapter {
+    bool encodeEndpointDiscriminator(CryptoIdentity*, uint8_t**, uint32_t*) override {
+      ++asked;
+      return false;
+    }
+    int asked = 0;
+  } counting;
+  Instance* closing = new Instance(&platform, &api, &counting, &metadata);
+  closing->close(Session::kCloseOrderly);
+  RTMPMetadata tc(0, 5);
+  EXPECT_EQ(closing->openFlow(nullptr, 0, 0, nullptr, &tc, 0x20000, 0, nullptr), nullptr);
+  EXPECT_EQ(counting.asked, 0);
+  const uint8_t discriminator[] = {'i', 'd', ':', 'B'};
+  EXPECT_EQ(
+      closing->openFlowToEndpointDiscriminator(nullptr, 0, 0, discriminator, 4, &tc, 0x20000, 0, nullptr),
+      nullptr);
+  EXPECT_EQ(closing->waitingSendFlowCount(), 0);
+  closing->release();
+}
+
 TEST_F(EndpointTest, AnHourWithoutSendingPingsTheQuietestSessionEveryFiveSeconds) {
   const uint32_t start = platform.clock;
   const int32_t id = instance->addInterface(1);

@@ -282,7 +282,21 @@ Bytes sha256Of(const Bytes& bytes) {
   return digest;
 }
 
-class FlowTransferTest : public FlowWireTest {};
+class FlowTransferTest : public FlowWireTest {
+ protected:
+  // A flow to a peer that is not there: its session keeps opening towards
+  // a port nobody listens on.
+  SendFlow* openFlowToNobody() {
+    RTMPMetadata metadata(1, 7);
+    const std::string toD = "id:D-cert";
+    sockaddr_in nobody = stationB->address();
+    nobody.sin_port = htons(9);
+    const sockaddr* dAddress[] = {reinterpret_cast<const sockaddr*>(&nobody)};
+    return a->instance->openFlowToEndpointDiscriminator(dAddress, 1, 0,
+                                                        reinterpret_cast<const uint8_t*>(toD.data()),
+                                                        uint32_t(toD.size()), &metadata, 0x20000, 0, nullptr);
+  }
+};
 
 TEST_F(FlowTransferTest, AMegabyteArrivesIntactUnderLossAndReordering) {
   TestWire::LinkConditions rough;
@@ -392,6 +406,29 @@ TEST_F(FlowTransferTest, ARefusedFlowIsAnsweredWithAnExceptionReport) {
   EXPECT_TRUE(b->user.messages.empty());
 }
 
+TEST_F(FlowTransferTest, ARejectionsCodeReachesTheSenderWhoseQueueDrainsAbandoned) {
+  SendFlow* flow = openFlow();
+  ASSERT_NE(flow, nullptr);
+  flow->retain();
+  ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("a"), 1));
+  wire->run(1000);
+  ASSERT_EQ(b->user.messages.size(), 1u);
+  b->user.messages[0].flow->reject(7);
+  const size_t before = stationB->received.size();
+  const Bytes message(10000, 'q');
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(flow->write(message.data(), uint32_t(message.size())));
+  wire->run(5000);
+  EXPECT_EQ(a->user.sendClosed, (std::vector<uint32_t>{7}));
+  EXPECT_TRUE(flow->exceptionReceived());
+  wire->run(30000);
+  EXPECT_TRUE(flow->isFinished()) << "the queue drained";
+  EXPECT_EQ(b->user.messages.size(), 1u);
+  size_t carried = 0;
+  for (size_t i = before; i < stationB->received.size(); ++i) carried += stationB->received[i].size();
+  EXPECT_LT(carried, 20 * message.size() / 2) << "what was queued went as abandoned markers, not whole";
+  flow->release();
+}
+
 TEST_F(FlowTransferTest, AClosingSessionEndsItsFlows) {
   SendFlow* flow = openFlow();
   const uint8_t byte = 1;
@@ -469,19 +506,23 @@ TEST_F(FlowTransferTest, FlowsToAPeerBindToItsSessionOrWaitForOne) {
 }
 
 TEST_F(FlowTransferTest, AFlowToNobodyClosesWhenItsSessionGivesUp) {
-  RTMPMetadata metadata(1, 7);
-  const std::string toD = "id:D-cert";
-  sockaddr_in nobody = stationB->address();
-  nobody.sin_port = htons(9);
-  const sockaddr* dAddress[] = {reinterpret_cast<const sockaddr*>(&nobody)};
-  SendFlow* flow = a->instance->openFlowToEndpointDiscriminator(
-      dAddress, 1, 0, reinterpret_cast<const uint8_t*>(toD.data()), uint32_t(toD.size()), &metadata, 0x20000,
-      0, nullptr);
+  SendFlow* flow = openFlowToNobody();
   ASSERT_NE(flow, nullptr);
   EXPECT_EQ(flow->candidateSessionCount(), 1);
   wire->run(100000);
   EXPECT_EQ(a->user.sendClosed, (std::vector<uint32_t>{0}));
   EXPECT_EQ(a->instance->waitingSendFlowCount(), 0);
+}
+
+TEST_F(FlowTransferTest, AFlowToNobodyClosedByItsUserEndsItsOpeningAtOnce) {
+  SendFlow* flow = openFlowToNobody();
+  ASSERT_NE(flow, nullptr);
+  ASSERT_EQ(flow->candidateSessionCount(), 1);
+  const int32_t sessions = a->instance->sessionCount();
+  wire->run(1000);
+  EXPECT_EQ(a->instance->sessionCount(), sessions) << "still opening";
+  flow->close();
+  EXPECT_EQ(a->instance->sessionCount(), sessions - 1) << "its last user gone, the opening is aborted";
 }
 
 TEST_F(FlowTransferTest, AMegabyteArrivesOverUdpOnLoopback) {

@@ -28,7 +28,7 @@ class PlayingGroupUser : public IGroupAPIAdapter {
  public:
   void onStreamOpened(Group*, void*, IGroupStream* stream) override {
     auto* receiver = static_cast<MulticastStream*>(stream)->asRecvCast();
-    if (receiver && receiver->play(this, RecvCast::kComplete)) ++played;
+    if (receiver && receiver->accept(this, RecvCast::kComplete)) ++played;
   }
   void onStreamMessage(IGroupStream*, void*, const uint8_t* bytes, uint32_t length, uint64_t first,
                        uint32_t) override {

@@ -70,7 +70,7 @@ class PlayingUser : public RTMFP::IGroupAPIAdapter {
  public:
   void onStreamOpened(RTMFP::Group*, void*, RTMFP::IGroupStream* stream) override {
     if (auto* receiver = static_cast<RTMFP::MulticastStream*>(stream)->asRecvCast())
-      receiver->play(this, RTMFP::RecvCast::kComplete);
+      receiver->accept(this, RTMFP::RecvCast::kComplete);
   }
 };
 

@@ -228,6 +228,10 @@ TEST_F(PlumoGroupsControllerTest, HandlesDifferingInAuthorisationsShareAManagerW
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(a->manager(), b->manager());
   EXPECT_EQ(local.controller->managerCount(), 1);
+  // The group the controller opened is set to the exact receive mode and a
+  // heard lifetime of six minutes.
+  EXPECT_EQ(a->manager()->group()->receiveMode(), 0);
+  EXPECT_EQ(a->manager()->group()->heardLifetime(), 360000u);
   EXPECT_EQ(a->manager()->handleCount(), 2);
   EXPECT_EQ(a->manager()->groupName(), specifierHex(digestOf(identity)));
   EXPECT_TRUE(a->hasFlag(PlumoGroup::kPublishAllowed));

@@ -1,6 +1,7 @@
 // A group's member records (hints, pins, touching, ageing, back-off), its
 // neighbours and ring, the local coverage, and the defaults of the group
-// user's interface; the controller's filing of groups by ID.
+// user's interface, the have and want sets and the rarity counts; the
+// controller's filing of groups by ID.
 #include "net/p2p/groups/core/Group.h"
 
 #include "net/p2p/groups/core/SwarmRequest.h"
@@ -270,6 +271,35 @@ TEST_F(MemberTest, TheUserInterfaceDefaults) {
   EXPECT_EQ(user.log, "");
   asker->close();
   asker->release();
+}
+
+TEST_F(MemberTest, HaveAndWantExcludeEachOtherAndRarityIsCountedOnlyWhenRarestFirst) {
+  group->setWant(1, 10, true);
+  group->setHave(4, 6, true);
+  EXPECT_FALSE(group->wantSet().containsIndex(5)) << "had, so no longer wanted";
+  EXPECT_TRUE(group->wantSet().containsIndex(3));
+  group->setWant(5, 5, true);
+  EXPECT_FALSE(group->haveSet().containsIndex(5)) << "wanted, so no longer offered";
+  EXPECT_TRUE(group->haveSet().containsIndex(4));
+
+  ASSERT_TRUE(group->addPeer("a", nullptr, 0, Group::kAddNeighbor));
+  ScriptedNeighbor* a = neighborOf("a");
+  a->open();
+  const uint8_t haveOneToFive[] = {Neighbor::kHaveAdd, 1, 4};
+  a->onReplicationMessage(haveOneToFive, sizeof haveOneToFive);
+  auto rangesCounted = [&] { return group->rarity().ranges().count(); };
+  group->updateRarity();
+  EXPECT_EQ(rangesCounted(), 0) << "lowestFirst counts nothing";
+  group->setReplicationStrategy(Group::kRarestFirst);
+  EXPECT_EQ(rangesCounted(), 1);
+  const uint8_t haveTwenty[] = {Neighbor::kHaveAdd, 20, 0};
+  a->onReplicationMessage(haveTwenty, sizeof haveTwenty);
+  advance(9000);
+  group->updateRarity();
+  EXPECT_EQ(rangesCounted(), 1) << "counted again only after 10 seconds";
+  advance(1000);
+  group->updateRarity();
+  EXPECT_EQ(rangesCounted(), 2);
 }
 
 TEST_F(MemberTest, StatisticsSumEachFlowOverTheNeighbours) {

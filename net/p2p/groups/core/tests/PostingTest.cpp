@@ -48,6 +48,17 @@ TEST_F(PostingTest, PostingTheSameMessageTwiceFilesOnePosting) {
   EXPECT_EQ(group->postingCount(), 0);
 }
 
+TEST_F(PostingTest, APostingNobodyDeliveredIsFetchableFor120Seconds) {
+  const uint8_t id[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  GroupPosting* posting = group->postingForBytes(id, sizeof id, true);
+  ASSERT_NE(posting, nullptr);
+  const uint32_t known = group->instance()->now();
+  EXPECT_TRUE(posting->isFetchable(known + GroupPosting::kFetchableFor - 1));
+  EXPECT_FALSE(posting->isFetchable(known + GroupPosting::kFetchableFor));
+  posting->setMessage(id, sizeof id);
+  EXPECT_FALSE(posting->isFetchable(known)) << "held";
+}
+
 TEST_F(PostingTest, AnAnnouncementOfSeventeenBytesNamesTwoPostings) {
   RTMFPUtil::Data* id = newData("id:N");
   auto* neighbor = new Neighbor(group, id);

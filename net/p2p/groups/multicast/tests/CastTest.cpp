@@ -140,8 +140,8 @@ TEST_F(CastTest, PlaybackStartsAtTheLowestRecord) {
   fresh->acceptFragment(from, 5, 0x10, 1, reinterpret_cast<const uint8_t*>("p"), 1);
   fresh->acceptFragment(from, 6, 0x00, 0, reinterpret_cast<const uint8_t*>("q"), 1);
   fresh->acceptFragment(from, 7, 0x20, 0, reinterpret_cast<const uint8_t*>("r"), 1);
-  ASSERT_TRUE(fresh->play(reinterpret_cast<void*>(intptr_t(9)), RecvCast::kInOrder));
-  EXPECT_FALSE(fresh->play(nullptr, RecvCast::kInOrder)) << "once";
+  ASSERT_TRUE(fresh->accept(reinterpret_cast<void*>(intptr_t(9)), RecvCast::kInOrder));
+  EXPECT_FALSE(fresh->accept(nullptr, RecvCast::kInOrder)) << "once";
   const auto& delivered = users.messages[reinterpret_cast<void*>(intptr_t(9))];
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_EQ(delivered[0].bytes, (Bytes{'r'}));
@@ -151,8 +151,8 @@ TEST_F(CastTest, PlaybackStartsAtTheLowestRecord) {
   stopped->setNeighborMaker(&wire);
   streams.push_back(stopped);
   ASSERT_TRUE(stopped->parseAnnouncement(announcement.data(), uint32_t(announcement.size())));
-  stopped->stop();
-  EXPECT_FALSE(stopped->play(reinterpret_cast<void*>(intptr_t(10)), RecvCast::kInOrder));
+  stopped->stopDelivery();
+  EXPECT_FALSE(stopped->accept(reinterpret_cast<void*>(intptr_t(10)), RecvCast::kInOrder));
   EXPECT_FALSE(stopped->isActive());
   EXPECT_EQ(fresh->nextIndex(), 8u);
   EXPECT_EQ(fresh->fragmentAt(4, true), nullptr) << "nothing below the first record";
@@ -164,7 +164,7 @@ TEST_F(CastTest, ModeOneDeliversACompleteMessageOnce) {
   streams.push_back(fresh);
   const RTMFPUtil::Data* announcement = streamOf(0)->announcement();
   ASSERT_TRUE(fresh->parseAnnouncement(announcement->bytes(), announcement->length()));
-  ASSERT_TRUE(fresh->play(reinterpret_cast<void*>(intptr_t(9)), RecvCast::kComplete));
+  ASSERT_TRUE(fresh->accept(reinterpret_cast<void*>(intptr_t(9)), RecvCast::kComplete));
   MulticastNeighbor* from = fresh->neighborFor(groupNeighbor(1, 2), true);
   // Message A is 1..3, B is 4..5; A's middle fragment comes last.
   fresh->acceptFragment(from, 1, 0x30, 2, reinterpret_cast<const uint8_t*>("a1"), 2);

@@ -32,7 +32,7 @@ class PlayingUser : public IGroupAPIAdapter {
  public:
   void onStreamOpened(Group*, void*, IGroupStream* stream) override {
     auto* receiver = static_cast<MulticastStream*>(stream)->asRecvCast();
-    if (receiver && receiver->play(this, RecvCast::kInOrder)) ++played;
+    if (receiver && receiver->accept(this, RecvCast::kInOrder)) ++played;
   }
   void onStreamMessage(IGroupStream*, void*, const uint8_t* bytes, uint32_t length, uint64_t,
                        uint32_t) override {

@@ -258,7 +258,7 @@ class MulticastTest : public GroupTest {
     EXPECT_TRUE(stream->parseAnnouncement(announcement->bytes(), announcement->length()));
     stream->restartIdleTimer();
     stream->startPartitionTimer();
-    stream->play(reinterpret_cast<void*>(intptr_t(member)), mode);
+    stream->accept(reinterpret_cast<void*>(intptr_t(member)), mode);
     streams.push_back(stream);
     return stream;
   }

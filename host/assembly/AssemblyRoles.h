@@ -58,17 +58,20 @@ class BitmapCacheTicks final : public player::PlayerRender {
   player::BitmapCache& m_cache;
 };
 
-// The timelines of the placed sprites: each plays its sprite's own tags
-// under the sprite's node. The root timeline plays first each frame, then
-// the sprites that were there before it. Classic work (button actions) is
+// The display roles of the assembled player: it holds one object a role
+// and wires each into the DisplayRoles record it is, with the host's
+// neighbours and devices. The timelines of the placed sprites (each plays
+// its sprite's own tags under the sprite's node; the root timeline first
+// each frame, then the sprites that were there before it) are the
+// player's, which the tree role reaches. Classic work (button actions) is
 // queued on the main list, which nothing runs: there is no interpreter.
 // Once the player's script core exists, the nodes a timeline places and
 // the stage root (the root timeline's node, which its document class binds
 // to) wait for their script objects in the core's construction queue,
 // which the frame's queued-scripts pass empties.
-class SpriteTimelines : public player::DisplayRoles {
+class AssemblyRoles : public player::DisplayRoles {
  public:
-  SpriteTimelines(const player::MovieSeams& seams, player::PlayerNeighbours* neighbours)
+  AssemblyRoles(const player::MovieSeams& seams, player::PlayerNeighbours* neighbours)
       : m_seams(seams), m_neighbours(neighbours ? neighbours : &m_noNeighbours) {
     m_player.flags = &m_classicFlags;
     m_tree.flags = &m_classicFlags;
@@ -93,8 +96,8 @@ class SpriteTimelines : public player::DisplayRoles {
     setScriptRole(m_scriptRole.get());
     setRenderRole(&m_render);
   }
-  SpriteTimelines(const SpriteTimelines&) = delete;
-  SpriteTimelines& operator=(const SpriteTimelines&) = delete;
+  AssemblyRoles(const AssemblyRoles&) = delete;
+  AssemblyRoles& operator=(const AssemblyRoles&) = delete;
 
   // The player while it and the list live (null: none).
   void setCorePlayer(CorePlayer* player) {
