@@ -35,6 +35,7 @@
 #include "player/core/WaitingUrlRequest.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
+#include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityDomain.h"
 #include "player/security/SecurityUrl.h"
 #include "player/util/LevelNames.h"
