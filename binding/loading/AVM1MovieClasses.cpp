@@ -5,6 +5,8 @@
 #include "library/player/playerAbc/display/Loaders.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
+#include "binding/core/UncaughtErrorReport.h"
+#include "vm/core/errors/ExceptionFrame.h"
 #include "player/display/SObject.h"
 
 namespace velmora {
@@ -57,12 +59,24 @@ class AwaitingNode {
 
 }  // namespace
 
-AVM1MovieObject* makeClassicMovieObject(PlayerToplevel* toplevel, player::SObject* node) {
+AVM1MovieObject* makeClassicMovieObject(PlayerToplevel* toplevel, player::SObject* node,
+                                        player::SecurityContext* context) {
   PlayerAvmCore* core = toplevel->playerCore();
-  AwaitingNode awaiting(core, node);
-  auto* made = static_cast<AVM1MovieObject*>(
-      core->constructNative(toplevel, toplevel->getClassById(abc::player::cls::AVM1Movie)));
+  AVM1MovieObject* made = nullptr;
+  runProtected(
+      core,
+      [&] {
+        AwaitingNode awaiting(core, node);
+        made = static_cast<AVM1MovieObject*>(
+            core->constructNative(toplevel, toplevel->getClassById(abc::player::cls::AVM1Movie)));
+      },
+      [&](Exception* exception) {
+        made = nullptr;
+        reportUncaughtScriptError(core, exception, context, toplevel);
+      });
+  if (!made) return nullptr;
   node->setWeakScriptObject(made);
+  made->setSecurityContext(context);
   return made;
 }
 

@@ -46,8 +46,11 @@ class AVM1MovieClass final : public PlainDisplayClass<AVM1MovieObject, true> {
 
 // The script object of a classic movie's node: a new AVM1Movie of the top
 // level bound to the node, which holds it weakly, so the classic movie's
-// root may go while nothing else refers to its script object. An exception
-// thrown while it is made propagates, the node left as it was.
-AVM1MovieObject* makeClassicMovieObject(PlayerToplevel* toplevel, player::SObject* node);
+// root may go while nothing else refers to its script object. A script
+// exception thrown while it is made is reported as uncaught on behalf of
+// the movie's context; the result is then null and the node keeps no
+// script object.
+AVM1MovieObject* makeClassicMovieObject(PlayerToplevel* toplevel, player::SObject* node,
+                                        player::SecurityContext* context);
 
 }  // namespace velmora

@@ -741,9 +741,7 @@ ScriptObject* LoaderObject::makeContent(LoaderContentMovie& movie) {
   // A classic movie is shown through an AVM1Movie, which its node holds
   // weakly.
   if (!record.isActionScript3) {
-    AVM1MovieObject* classic = makeClassicMovieObject(top, node);
-    classic->setSecurityContext(m_contentContext);
-    return classic;
+    return makeClassicMovieObject(top, node, m_contentContext);
   }
   ClassClosure* clipClass = top->getClassById(p::cls::MovieClip);
   VTable* ivtable = clipClass->instanceVTable();

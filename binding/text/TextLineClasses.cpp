@@ -137,7 +137,7 @@ void TextLineObject::resetForReuse() {
   // surface takes its bitmap caching, filters, background and scrolling
   // rectangle with it.
   while (numChildren() > 0) removeChildAt(0);
-  if (player::SObject* node = coreObject()) node->setSurface(nullptr);
+  resetFilters();
   PlayerToplevel* top = playerToplevelOf(this);
   const Atom self = asAtom();
   auto number = [&](double value) { return core()->doubleToAtom(value); };

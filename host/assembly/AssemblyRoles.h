@@ -103,6 +103,7 @@ class AssemblyRoles : public player::DisplayRoles {
   void setCorePlayer(CorePlayer* player) {
     m_tree.state = player ? &player->state() : nullptr;
     m_tree.pointer = player ? &player->pointer() : nullptr;
+    m_tree.securityContexts = player ? &player->securityContexts() : nullptr;
     m_focus.state = player ? &player->state() : nullptr;
     m_focus.pointer = player ? &player->pointer() : nullptr;
     m_render.corePlayer = player;

@@ -137,6 +137,14 @@ class ApplicationSecurityNames final : public player::SecurityHost {
   const player::PlayerRequests* requests = nullptr;
 
   bool userActionInProgress() override { return requests && requests->userActionInProgress(); }
+  // The application runtime's URL hooks, when one is given.
+  RuntimeCallout* runtime = nullptr;
+  std::optional<std::string> resolveUrlFirst(const char* url, const char* base) override {
+    return runtime ? runtime->resolveUrlFirst(url, base) : std::nullopt;
+  }
+  std::optional<std::string> rewriteNavigationUrl(const char* url) override {
+    return runtime ? runtime->rewriteNavigationUrl(url) : std::nullopt;
+  }
 
   std::optional<std::string> applicationName(int index) override {
     if (index != 1 || storageName.empty()) return std::nullopt;
@@ -660,7 +668,10 @@ bool PlayerAssembly::quit() const {
 
 shell::ZVWindowPlatform& PlayerAssembly::windows() { return m_parts->windows; }
 
-void PlayerAssembly::setRuntimeCallout(RuntimeCallout* runtime) { m_parts->coreOperations.runtime = runtime; }
+void PlayerAssembly::setRuntimeCallout(RuntimeCallout* runtime) {
+  m_parts->coreOperations.runtime = runtime;
+  m_parts->securityNames.runtime = runtime;
+}
 
 size_t PlayerAssembly::instanceNameCount() const {
   return m_parts->services ? m_parts->services->instanceNameCount() : 0;

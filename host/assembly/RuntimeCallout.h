@@ -27,6 +27,12 @@ class RuntimeCallout {
                                                    velmora::PlayerCoreOperations::RuntimeRecord which) = 0;
   virtual std::optional<std::string> mapRuntimeUrl(velmora::PlayerAvmCore& core, const char* url,
                                                    const char* base) = 0;
+  // The player's two URL hooks: a relative URL against an application
+  // base resolved before the player resolves it, and an application URL
+  // that a navigation opens rewritten to the file URL it stands for. None
+  // leaves the URL to the player.
+  virtual std::optional<std::string> resolveUrlFirst(const char* url, const char* base) = 0;
+  virtual std::optional<std::string> rewriteNavigationUrl(const char* url) = 0;
 };
 
 }  // namespace host

@@ -251,6 +251,12 @@ std::optional<std::string> SecurityManagerCallout::mapRuntimeUrl(velmora::Player
   return mapUrl(url ? url : "", base ? base : "");
 }
 
+std::optional<std::string> SecurityManagerCallout::resolveUrlFirst(const char* url, const char* base) {
+  std::optional<std::string> baseText;
+  if (base && *base) baseText = std::string(base);
+  return resolveAppUrl(url ? url : "", baseText);
+}
+
 std::optional<std::string> SecurityManagerCallout::mapUrl(std::string_view url, std::string_view base) const {
   if (matchesAppUrlPattern(url)) return appUrlToFileUrl(url);
   std::optional<std::string> baseText;

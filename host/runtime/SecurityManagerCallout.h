@@ -95,6 +95,11 @@ class SecurityManagerCallout final : public host::RuntimeCallout {
   std::optional<std::string> mapRuntimeUrl(velmora::PlayerAvmCore& core, const char* url,
                                            const char* base) override;
 
+  std::optional<std::string> resolveUrlFirst(const char* url, const char* base) override;
+  std::optional<std::string> rewriteNavigationUrl(const char* url) override {
+    return appUrlToFileUrl(url ? url : "");
+  }
+
   void setFileManager(CoreFileManager* files) { m_files = files; }
   // mapRuntimeUrl's answer: the URL (or the URL relative to the base) as
   // the file URL it stands for, or none.

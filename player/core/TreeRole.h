@@ -24,6 +24,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
+#include "player/security/SecurityContextTable.h"
 
 namespace player {
 
@@ -79,6 +80,11 @@ class TreeRole final : public TreeHost {
     if (pointer) pointer->forgetObject(object);
     dropName(object->name());
   }
+  void timelineRootDestroyed(ScriptThread* timeline) override {
+    ScriptPlayer* movie = timeline->movie();
+    if (securityContexts && movie && static_cast<ScriptThread*>(movie) == timeline)
+      securityContexts->remove(movie);
+  }
   void saveRollChain(SObject* removed) override {
     if (pointer) pointer->saveRollChain(removed);
   }
@@ -90,10 +96,11 @@ class TreeRole final : public TreeHost {
     return state && state->displayList ? state->displayList->focusObject() : nullptr;
   }
 
-  const PlayerState* state = nullptr;    // the player's, while it lives
-  PointerInput* pointer = nullptr;       // the player's, while it and the list live
-  SpriteTimelines* timelines = nullptr;  // the player's, which outlive every node
-  ObjectFlags* flags = nullptr;          // none: no flags kept
+  const PlayerState* state = nullptr;                // the player's, while it lives
+  PointerInput* pointer = nullptr;                   // the player's, while it and the list live
+  SpriteTimelines* timelines = nullptr;              // the player's, which outlive every node
+  ObjectFlags* flags = nullptr;                      // none: no flags kept
+  SecurityContextTable* securityContexts = nullptr;  // the player's, while it lives
 
  private:
   struct NameUse {

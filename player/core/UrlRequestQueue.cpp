@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -34,6 +35,7 @@
 #include "player/core/WaitingUrlRequest.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
+#include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityDomain.h"
 #include "player/security/SecurityUrl.h"
 #include "player/util/LevelNames.h"
@@ -291,11 +293,13 @@ bool PlayerRequests::navigateHostWindow(URLRequest& request, SecurityContext* re
     return false;
   }
   if (resolved.m_url.length() == 0) return false;
+  const std::optional<std::string> rewritten =
+      m_security.securityContexts().host().rewriteNavigationUrl(resolved.m_url.textOrEmpty());
   if (m_security.embedding().allowNetworking() != 0 && !requester->isPrivileged()) {
     m_debugger.onLoadNotice();
     return false;
   }
-  request.setUrl(resolved.m_url.textOrEmpty());
+  request.setUrl(rewritten ? rewritten->c_str() : resolved.m_url.textOrEmpty());
   m_playerPlatform.navigateToUrl(request);
   return true;
 }

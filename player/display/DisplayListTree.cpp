@@ -428,6 +428,9 @@ bool DisplayList::unlinkObject(SObject* object, DisplayList* list) {
     if (outlives) return false;
   }
   object->destroyChildren();
+  if (ScriptThread* timeline = object->timeline();
+      !actionScript3 && timeline && parent->timeline() != timeline)
+    m_player->treeRole().timelineRootDestroyed(timeline);
   delete object;
   return true;
 }

@@ -76,6 +76,10 @@ class TreeHost {
   // Forgets a node before it is destroyed: the player's focus, press and
   // drag targets, its text-field tables and the timeline's root link.
   virtual void forgetObject(SObject* /*object*/) {}
+  // A classic node that is the root object of its own timeline is being
+  // destroyed; when that timeline is its movie's main timeline (a loaded
+  // movie's), the player drops the movie's security context.
+  virtual void timelineRootDestroyed(ScriptThread* /*timeline*/) {}
 
   // A subtree leaves the tree: the player keeps the roll chain of its
   // mouse-over target when the subtree holds it.

@@ -32,7 +32,14 @@ void PlayerSecurity::resolveUrlWithBase(net::UrlResolution& out, const char* tex
 
 void PlayerSecurity::resolveUrl(net::UrlResolution& out, const char* text, SecurityContext* requester,
                                 bool againstBase) {
-  if (requester && !(m_securityGlobals && m_securityGlobals->resolveUrlAgainstRoot)) {
+  const bool againstRequester = requester && !(m_securityGlobals && m_securityGlobals->resolveUrlAgainstRoot);
+  const char* baseText = againstRequester ? requester->effectiveUrlText() : movies().url(m_state.rootMovie);
+  if (const std::optional<std::string> first =
+          m_table.host().resolveUrlFirst(text ? text : "", baseText ? baseText : "")) {
+    out.resolve(first->c_str(), nullptr, false);
+    return;
+  }
+  if (againstRequester) {
     net::UrlResolution base;
     base.resolve(requester->effectiveUrlText(), nullptr, false);
     out.resolve(text, &base, againstBase);

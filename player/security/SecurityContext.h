@@ -139,6 +139,7 @@ class SecurityContext : public gc::GCFinalizedTracedObject {
   net::UrlResolution m_url;
   bool m_dynamic = false;
   bool m_isCopy = false;
+  bool m_removed = false;  // its movie's main timeline lost its root: lookups pass it by
   bool m_restricted = false;
   bool m_accessGranted = false;
   int32_t m_version = 0;

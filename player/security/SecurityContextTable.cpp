@@ -189,7 +189,9 @@ SecurityContext* SecurityContextTable::findContext(const char* url, const Contex
                                                    bool mayCreate, bool* refused) {
   for (SecurityContextListElt* elt = m_pFirstContext; elt; elt = elt->next) {
     SecurityContext* context = elt->context;
-    if (context->m_isCopy || std::strcmp(context->urlText() ? context->urlText() : "", url) != 0) continue;
+    if (context->m_isCopy || context->m_removed ||
+        std::strcmp(context->urlText() ? context->urlText() : "", url) != 0)
+      continue;
     if (request.restricted && !context->m_restricted) return context;
     if (mayCreate && !request.restricted && context->m_restricted) {
       // The hosting page's context becomes the movie's own.
@@ -389,6 +391,14 @@ void SecurityContextTable::forgetDisplayObject(SObject* object) {
     ScriptPlayer* movie = context->getScriptPlayer();
     SObject* root = movie && m_movies ? m_movies->timelineObject(movie) : nullptr;
     context->setDisplayRoot(root == object ? nullptr : root);
+  }
+}
+
+void SecurityContextTable::remove(ScriptPlayer* movie) {
+  checkThread();
+  if (!movie) return;
+  for (SecurityContextListElt* elt = m_pFirstContext; elt; elt = elt->next) {
+    if (elt->context->getScriptPlayer() == movie) elt->context->m_removed = true;
   }
 }
 

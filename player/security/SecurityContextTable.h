@@ -55,6 +55,14 @@ class SecurityHost {
   // application identity strings of the virtual-machine core (0, 1).
   virtual std::optional<std::string> applicationName(int /*index*/) { return std::nullopt; }
   virtual std::optional<std::string> runtimeIdentity(int /*index*/) { return std::nullopt; }
+  // The script core's two URL hooks (the application runtime's own URLs):
+  // a URL text resolved against a base (empty: none) before the player
+  // resolves it, and a navigation URL rewritten before the host opens it.
+  // None leaves the URL to the player.
+  virtual std::optional<std::string> resolveUrlFirst(const char* /*url*/, const char* /*base*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<std::string> rewriteNavigationUrl(const char* /*url*/) { return std::nullopt; }
 
   // The debugger: whether one is attached, its security message (kind,
   // two URLs) and the notice of a refused load with its reason.
@@ -173,6 +181,11 @@ class SecurityContextTable {
   // A display object goes away: contexts associated with it move to their
   // movie's root display object (or to none).
   void forgetDisplayObject(SObject* object);
+  // A loaded movie's main timeline lost its root object: no lookup finds
+  // the movie's contexts again (a load of the same URL gets a fresh one).
+  // They stay listed, so the objects that still hold them keep using them
+  // and the table's teardown still detaches them.
+  void remove(ScriptPlayer* movie);
   // The domain's owner, else that of the first ordinary (not a copy, not
   // ActionScript 3) context whose current domain it is.
   const void* domainOwner(const SecurityDomain* domain) const;

@@ -1026,6 +1026,25 @@ TEST_F(LoaderTest, ParametersIsANewCopyOfTheUrlsQueryOnEachRead) {
   });
 }
 
+// A script error while a classic movie's AVM1Movie is made (here the
+// stack check of its construction, every check failing) does not escape:
+// the result is null and the node keeps no script object.
+TEST_F(LoaderTest, AClassicMovieObjectThatFailsIsNotKept) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    player::SObject* n = node();
+    char here;
+    core->setStackLimit(reinterpret_cast<uintptr_t>(&here) + 1024);
+    AVM1MovieObject* made = nullptr;
+    const std::string thrown = error([&] { made = makeClassicMovieObject(top, n, ownContext); });
+    core->setStackLimit(0);
+    EXPECT_EQ(thrown, "");
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(n->getScriptObject(), nullptr);
+    EXPECT_EQ(core->classicMovieList(), nullptr);
+  });
+}
+
 // The uncaught-error dispatchers of Loader and LoaderInfo are each one
 // object however often read, and the LoaderInfo's outlives a new load.
 TEST_F(LoaderTest, TheUncaughtErrorDispatchersAreOneObjectEach) {

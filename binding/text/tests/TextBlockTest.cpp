@@ -568,6 +568,9 @@ TEST_F(TextBlockTest, RecreateTextLineFromScriptReusesTheLineItIsGiven) {
     set(lineObject(made.back()), "visible", kFalseAtom);
     set(lineObject(made.back()), "cacheAsBitmap", kTrueAtom);
     set(lineObject(made.back()), "opaqueBackground", number(0xFF0000));
+    ArrayObject* filters = pin(top->arrayClass()->newArray(1));
+    filters->setUintProperty(0, make(p::cls::BlurFilter)->asAtom());
+    set(lineObject(made.back()), "filters", filters->asAtom());
     ASSERT_NE(made.back()->coreObject()->props().surface, nullptr);
     ScriptObject* shader = pin(top->constructWithSignature(top->objectClass()));
     set(shader, "data", top->constructWithSignature(top->objectClass())->asAtom());
@@ -584,6 +587,7 @@ TEST_F(TextBlockTest, RecreateTextLineFromScriptReusesTheLineItIsGiven) {
     EXPECT_EQ(shader->referenceCount(), shaderCount) << "the blend shader goes";
     EXPECT_EQ(show(get(lineObject(reused), "cacheAsBitmap")), "false");
     EXPECT_EQ(show(get(lineObject(reused), "opaqueBackground")), "null");
+    EXPECT_EQ(DisplayRenderState::filters(nullptr, reused)->getLength(), 0u) << "the filters go";
     EXPECT_EQ(made[0]->next(), reused);
     EXPECT_EQ(reused->textBlockBeginIndex(), made[1]->textBlockBeginIndex());
     EXPECT_EQ(test::text(reused->validity()), "valid");

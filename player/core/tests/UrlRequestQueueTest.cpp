@@ -197,6 +197,20 @@ TEST_F(UrlRequestQueueTest, TheNavigationTableBySandboxAndUserAction) {
     }
   }
   player->requests().setHandlingUserEvent(false);
+
+  // The script core's hook rewrites an allowed navigation before the
+  // platform opens it.
+  struct Rewriting : SecurityHost {
+    std::optional<std::string> rewriteNavigationUrl(const char* url) override {
+      return std::string(url) == "tel:123" ? std::optional<std::string>("tel:999") : std::nullopt;
+    }
+  } rewriting;
+  player->securityContexts().setHost(&rewriting);
+  journal.clear();
+  queue(request("tel:123", "_blank", app));
+  drain();
+  player->securityContexts().setHost(nullptr);
+  EXPECT_EQ(entries("navigate"), Journal{"navigate tel:999 _blank"});
 }
 
 // A local movie that names a window of its own reaches a private name,

@@ -113,6 +113,8 @@ class TreeHost : public CombinedDisplayHost {
   void releaseTimeline(SObject* object, ScriptThread* t) override {
     if (fake(t)->root == object) fake(t)->root = nullptr;
   }
+  void timelineRootDestroyed(ScriptThread* t) override { destroyedRoots.push_back(t); }
+  std::vector<ScriptThread*> destroyedRoots;
 
   int32_t effectiveVersion = 10;
   bool isVersion8OrLater() const override { return version8OrLater; }
@@ -483,7 +485,12 @@ TEST_F(DisplayListTreeTest, UnloadHandlersKeepTheSpriteAtTheComplementDepth) {
   host.unloadHandlers = false;
   SObject* other = place(root(), character(kSpriteCharacter, 9), 5);
   place(other, character(kShapeCharacter, 9), 1);
+  place(other, character(kShapeCharacter, 9), 2);
+  EXPECT_NE(list.removeObjectAtDepth(other, 2), nullptr);
+  EXPECT_TRUE(host.destroyedRoots.empty()) << "a node of its parent's timeline";
+  ScriptThread* otherTimeline = other->timeline();
   EXPECT_EQ(list.removeObjectAtDepth(root(), 5), other);
+  EXPECT_EQ(host.destroyedRoots, std::vector<ScriptThread*>{otherTimeline}) << "the root of its own timeline";
   EXPECT_EQ(dump(root()), "M" + std::to_string(sprite->character()->id) + "@-4");
   EXPECT_EQ(list.removeObjectAtDepth(root(), 42), nullptr);
 

@@ -232,6 +232,25 @@ TEST_F(SecurityContextTableTest, DynamicChildrenCountUp) {
   EXPECT_EQ(table().getContextForUrl("http://d.example/p.swf", 0), parent) << "lookups skip copies";
 }
 
+// A movie whose main timeline lost its root leaves the lookups; its context
+// still names it, and another movie's context stays listed.
+TEST_F(SecurityContextTableTest, ARemovedMoviesContextIsNotFoundAgain) {
+  FakeMovie gone, stays;
+  SecurityContextTable::ContextRequest request;
+  request.version = 10;
+  request.movie = asMovie(&gone);
+  SecurityContext* goneContext = security().keep(table().getContext("http://rm.example/a.swf", request));
+  request.movie = asMovie(&stays);
+  SecurityContext* staysContext = security().keep(table().getContext("http://rm.example/b.swf", request));
+  table().remove(asMovie(&gone));
+  request.movie = nullptr;
+  SecurityContext* fresh = security().keep(table().getContext("http://rm.example/a.swf", request));
+  EXPECT_NE(fresh, goneContext) << "a load of the same URL gets a fresh context";
+  EXPECT_EQ(table().getContext("http://rm.example/b.swf", request), staysContext);
+  EXPECT_EQ(goneContext->getScriptPlayer(), asMovie(&gone));
+  table().detachAll();  // before the movies on this frame go
+}
+
 TEST_F(SecurityContextTableTest, LegacyContextsAndForgottenDisplayObjects) {
   SecurityContext* legacy = security().keep(table().getLegacyContext("http://legacy.example/l.swf"));
   EXPECT_EQ(legacy->version(), 5);

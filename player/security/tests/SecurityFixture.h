@@ -40,6 +40,11 @@ struct FakeSecurityHost : SecurityHost {
     return noticeAnswer;
   }
   void navigate(const char* url, const char* window) override { navigations.push_back({0, url, window}); }
+  // The script core's resolution: the answer given, the last base asked with.
+  std::optional<std::string> resolveUrlFirst(const char*, const char* base) override {
+    firstBase = base;
+    return firstResolution;
+  }
   // The policy-file manager: 0 allow, 1 deny, 2 never answer (kept).
   void checkPolicyFiles(SecurityCallbackData* record) override {
     ++policyAsked;
@@ -61,6 +66,8 @@ struct FakeSecurityHost : SecurityHost {
   bool debugger = true, userAction = false, noticeAvailable = true;
   int32_t pageStatus = 1, noticeAnswer = 0, policy = 0, policyAsked = 0;
   std::string pageUrl;
+  std::optional<std::string> firstResolution;
+  std::string firstBase;
   std::vector<Message> messages, loads, notices, navigations, questions;
   std::vector<std::string> policyFiles;
   std::vector<SecurityCallbackData*> kept;

@@ -322,6 +322,14 @@ TEST_F(SecurityUrlTest, ResolvingForRequestersAndFindingMovies) {
   globals.resolveUrlAgainstRoot = true;
   player->resolveUrl(out, "c.xml", requester, true);
   EXPECT_STREQ(out.m_url.c_str(), "http://root.example.com/movies/c.xml");
+  // The script core's hook answers first, when it answers.
+  globals.resolveUrlAgainstRoot = false;
+  host.firstResolution = "app:/movies/c.xml";
+  player->resolveUrl(out, "c.xml", requester, true);
+  EXPECT_STREQ(out.m_url.c_str(), "app:/movies/c.xml");
+  EXPECT_EQ(host.firstBase, "http://other.example.com/a/b.swf");
+  host.firstResolution.reset();
+  globals.resolveUrlAgainstRoot = true;
   EXPECT_EQ(player->findLoadedMovie("level1.SWF", requester), asMovie(&level1));
   EXPECT_EQ(player->findLoadedMovie("other.swf", requester), nullptr);
   root.nextLevel = nullptr;
