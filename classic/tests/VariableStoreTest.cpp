@@ -407,6 +407,41 @@ TEST_F(MarkingStoreTest, StoresIntoAMarkedObjectKeepTheirValues) {
   gc::rcDecrement(holder);
 }
 
+// The flag extension's allocation starts a collection whose first step
+// marks the record array (a collection at every allocation, on a clock
+// that never moves, so the step drains the small heap): the extension
+// stored after it is marked too, not left for the sweep.
+class FrozenClockMarkingTest : public MarkingStoreTest {
+ protected:
+  FrozenClockMarkingTest() {
+    config.clock = &clock;
+    config.gcStressInterval = 0;  // the test chooses where a collection starts
+  }
+  struct FrozenClock : gc::GCClock {
+    uint64_t nanos() override { return 0; }
+  } clock;
+};
+
+TEST_F(FrozenClockMarkingTest, AnExtensionMadeAsMarkingStartsIsMarked) {
+  auto* holder = object();  // kept in a root
+  gc::rcIncrement(holder);  // and counted, so the reap before marking leaves it
+  ScriptProperty* record = holder->setVariable(atomOf(u"a"), number(1), 0);
+  ASSERT_NE(record, nullptr);
+  ASSERT_FALSE(gc->marking());
+  gc->setStressInterval(1);
+  record->addFlags(kOwnStore, holder->m_records);
+  gc->setStressInterval(0);
+  ASSERT_TRUE(gc->marking());
+  ASSERT_TRUE(gc::GC::isMarked(holder)) << "the step inside the allocation reached the object";
+  ASSERT_NE(record->extension(), nullptr);
+  gc->moveBarrierStack();
+  gc->drainWorkStack();
+  EXPECT_TRUE(gc::GC::isMarked(record->extension()));
+  gc->finishIncrementalMark(false);
+  EXPECT_EQ(record->flags(), kOwnStore);
+  gc::rcDecrement(holder);
+}
+
 // The barriered setters of atoms inside collected objects: fresh values
 // stored into a marked atom array mid-marking survive the sweep.
 TEST_F(MarkingStoreTest, BarrieredAtomSettersKeepFreshValues) {

@@ -94,9 +94,11 @@ ScriptPropertyExtension* ScriptProperty::ensureExtension(const ScriptProperty* r
   ScriptPropertyExtension* ext = extension();
   if (ext) return ext;
   gc::GC* gc = gc::GC::gcOf(records);
-  gc->writeBarrierOn(records);
+  // The allocation may start marking or run a step of it that marks the
+  // array, so the barrier comes after it, just before the store.
   ext = new (gc) ScriptPropertyExtension();
   gc::writeBarrier(&ext->name, nameString());
+  gc->writeBarrierOn(records);
   name = reinterpret_cast<uintptr_t>(ext) | kExtensionBit | (name & kAttributeBits);
   return ext;
 }
