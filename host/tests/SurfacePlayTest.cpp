@@ -174,7 +174,7 @@ TEST(SurfacePlay, PlayedFramesAdvanceTheBitmapCachesFrameCount) {
   ASSERT_TRUE(played.playFrame());
   ASSERT_TRUE(played.playFrame());
   played.inspectStage([&](DisplayList& list) {
-    EXPECT_GE(host::rootMovieNode(list)->host()->surfaceRole().bitmapCache()->frameCount, before + 2);
+    EXPECT_EQ(host::rootMovieNode(list)->host()->surfaceRole().bitmapCache()->frameCount, before + 2);
   });
 }
 

@@ -247,7 +247,7 @@ TEST_F(PackageFunctionsTest, ReRegisteringAnAliasKeepsTheRegistryAtItsLiveSize) 
                 "");
     }
     const ClassAliases* aliases = top->classAliases();
-    EXPECT_LE(aliases->entryCount(), 4u) << "the domain's, the top level's and the reverse entries";
+    EXPECT_EQ(aliases->entryCount(), 3u) << "the domain's, the top level's and the reverse entries";
     EXPECT_EQ(aliases->aliasOfInstanceTraits(types[0]->instanceVTable()->traits), nullptr);
     EXPECT_EQ(test::text(aliases->aliasOfInstanceTraits(types[1]->instanceVTable()->traits)), "A");
     EXPECT_EQ(error([&] {

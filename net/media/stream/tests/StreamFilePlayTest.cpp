@@ -153,7 +153,9 @@ TEST(StreamFilePlayTest, LoadingTheMetadataOnlyDeliversTheDataAndThenTheCompleti
   }
   EXPECT_FALSE(stream->fields().loadMetadata);
   EXPECT_EQ(client.handlers, (std::vector<std::string>{"onMetaData", "onPlayStatus"}));
-  EXPECT_GT(client.duration, 1.9);
+  // The clip was made 2 s long; the muxer may add up to one video frame
+  // (0.1 s at 10 frames a second) for the last frame's own time.
+  EXPECT_NEAR(client.duration, 2.0, 0.1);
   EXPECT_EQ(stream->playbackBuffer().queueLength(kMediaAudio), 0);
   EXPECT_EQ(stream->playbackBuffer().queueLength(kMediaVideo), 0);
   stream->setClient(nullptr);

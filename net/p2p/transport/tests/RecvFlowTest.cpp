@@ -425,7 +425,7 @@ TEST_F(FlowTransferTest, ARejectionsCodeReachesTheSenderWhoseQueueDrainsAbandone
   EXPECT_EQ(b->user.messages.size(), 1u);
   size_t carried = 0;
   for (size_t i = before; i < stationB->received.size(); ++i) carried += stationB->received[i].size();
-  EXPECT_LT(carried, 20 * message.size() / 2) << "what was queued went as abandoned markers, not whole";
+  EXPECT_LT(carried, message.size()) << "what was queued went as abandoned markers: not one message whole";
   flow->release();
 }
 
