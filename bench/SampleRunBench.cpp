@@ -12,9 +12,6 @@
 // Both programs write into their own scratch folders and must exit 0 with
 // every frame written; a run that does not is an error, not a time.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,10 +19,9 @@
 #include <string>
 #include <system_error>
 
+#include "bench/ChildRun.h"
 #include "bench/RatioReporter.h"
 #include "player/testsupport/FixtureMovies.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,16 +33,9 @@ constexpr int32_t kSampleFrames = 48;
 std::string playSample(const std::string& program, const std::string& folder, double* cpuSeconds) {
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  const char* argv[] = {program.c_str(), "--headless", "--out", folder.c_str(), PLUMO_SAMPLE_MOVIE, nullptr};
-  pid_t child = 0;
-  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    return "could not start " + program;
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child) return "lost " + program;
-  *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return program + " did not exit 0";
+  const bench::ChildRun run = bench::runChild({program, "--headless", "--out", folder, PLUMO_SAMPLE_MOVIE});
+  *cpuSeconds = run.cpuSeconds;
+  if (!run.fault.empty()) return run.fault;
   std::filesystem::directory_iterator frames(folder, ignored);
   const auto written = std::distance(begin(frames), end(frames));
   if (written != kSampleFrames) return program + " wrote " + std::to_string(written) + " frames";
