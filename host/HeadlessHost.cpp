@@ -181,14 +181,15 @@ bool prepareRootMovie(const std::string& movieFile, const std::string* outDirect
   movie->name = embedded ? std::string(kEmbeddedMovieName) : movieFile;
   movie->url = embedded ? kEmbeddedMovieUrl : "";
   movie->bytes.clear();
+  movie->embedded = {};
   if (embedded) {
-    const std::span<const uint8_t> bytes = appmovie::embeddedMovie();
-    movie->bytes.assign(bytes.begin(), bytes.end());
+    movie->embedded = appmovie::embeddedMovie();
   } else if (std::string why; !readMovie(movieFile, &movie->bytes, &why)) {
     *error = "cannot read " + movieFile + ": " + why;
     return false;
   }
-  if (!player::isMovieSignature(movie->bytes.data(), static_cast<int32_t>(movie->bytes.size()))) {
+  const std::span<const uint8_t> content = movie->content();
+  if (!player::isMovieSignature(content.data(), static_cast<int32_t>(content.size()))) {
     *error = movie->name + " is not a SWF movie";
     return false;
   }
@@ -213,7 +214,7 @@ int32_t runHeadless(const HeadlessOptions& options, HeadlessRuntime& runtime, st
     return kExitRefused;
   }
   std::string why;
-  if (!runtime.loadRootContent(movie.bytes, movie.url, &why)) {
+  if (!runtime.loadRootContent(movie.content(), movie.url, &why)) {
     *error = movie.name + why;
     return kExitRefused;
   }

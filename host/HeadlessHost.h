@@ -49,11 +49,18 @@ class HeadlessRuntime {
 inline constexpr char kEmbeddedMovieUrl[] = "app:/initialContent";
 
 // The root movie of a run: its bytes, how the reports name it and the URL
-// it loads from (the embedded one's, or none for a file).
+// it loads from (the embedded one's, or none for a file). A file's bytes
+// are held in bytes; the embedded movie is viewed where the program keeps
+// it (embedded), never copied: the player makes the one copy it plays.
 struct RootMovie {
   std::vector<uint8_t> bytes;
   std::string name;
   std::string url;
+  std::span<const uint8_t> embedded = {};
+
+  std::span<const uint8_t> content() const {
+    return embedded.empty() ? std::span<const uint8_t>(bytes) : embedded;
+  }
 };
 
 // Reads the named movie file (empty: the embedded movie) and checks that

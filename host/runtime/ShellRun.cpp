@@ -54,7 +54,7 @@ void ShellRuntime::enterApplication(const std::vector<std::string>&, shell::ZVAp
   player->setStubDescriptor(&appblock::descriptor());
   if (m_beforeLoad) m_beforeLoad(*player);
   std::string why;
-  if (!m_runtime.loadRootContent(m_movie.bytes, m_movie.url, &why)) {
+  if (!m_runtime.loadRootContent(m_movie.content(), m_movie.url, &why)) {
     m_loadError = m_movie.name + why;
     return;
   }
