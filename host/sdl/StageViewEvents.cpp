@@ -25,19 +25,20 @@ void deliver(host::ZVStageView& view, Phase phase, const host::TouchSample& touc
 }
 
 // A finger's point in window units: SDL gives it as a fraction of the window.
-host::TouchSample fingerSample(const SDL_TouchFingerEvent& finger, SDL_Window* window) {
+host::TouchSample fingerSample(const platform::sdl::SdlLibrary& sdl, const SDL_TouchFingerEvent& finger,
+                               SDL_Window* window) {
   int width = 0, height = 0;
-  SDL_GetWindowSize(window, &width, &height);
+  sdl.SDL_GetWindowSize(window, &width, &height);
   return {int64_t(finger.fingerId), finger.x * float(width), finger.y * float(height), finger.timestamp};
 }
 
 }  // namespace
 
-void fitStageViewToWindow(SDL_Window* window, SDL_Renderer* renderer, host::ZVStageView& view,
-                          const host::ZVStandaloneView* root) {
+void fitStageViewToWindow(const platform::sdl::SdlLibrary& sdl, SDL_Window* window, SDL_Renderer* renderer,
+                          host::ZVStageView& view, const host::ZVStandaloneView* root) {
   int width = 0, height = 0, pixelsWide = 0, pixelsHigh = 0;
-  SDL_GetWindowSize(window, &width, &height);
-  if (!renderer || SDL_GetRendererOutputSize(renderer, &pixelsWide, &pixelsHigh) != 0) {
+  sdl.SDL_GetWindowSize(window, &width, &height);
+  if (!renderer || sdl.SDL_GetRendererOutputSize(renderer, &pixelsWide, &pixelsHigh) != 0) {
     pixelsWide = width;
     pixelsHigh = height;
   }
@@ -52,8 +53,8 @@ void fitStageViewToWindow(SDL_Window* window, SDL_Renderer* renderer, host::ZVSt
   view.setPlacement({frame.x + frame.width * 0.5f, frame.y + frame.height * 0.5f}, root->transform());
 }
 
-bool deliverToStageView(const SDL_Event& event, SDL_Window* window, host::ZVStageView& view,
-                        MirroredFinger* mirror, SDL_Keymod mods) {
+bool deliverToStageView(const platform::sdl::SdlLibrary& sdl, const SDL_Event& event, SDL_Window* window,
+                        host::ZVStageView& view, MirroredFinger* mirror, SDL_Keymod mods) {
   // The mirrored finger of a pointer at (x, y): opposite it around the press.
   auto mirrored = [&](float x, float y, uint32_t time) {
     return host::TouchSample{kMirroredTouchSource, 2 * mirror->pressX - x, 2 * mirror->pressY - y, time};
@@ -94,13 +95,13 @@ bool deliverToStageView(const SDL_Event& event, SDL_Window* window, host::ZVStag
       view.pointerHovered({host::kMouseTouchSource, -1.0f, -1.0f, event.window.timestamp});
       return true;
     case SDL_FINGERDOWN:
-      deliver(view, Phase::kBegan, fingerSample(event.tfinger, window));
+      deliver(view, Phase::kBegan, fingerSample(sdl, event.tfinger, window));
       return true;
     case SDL_FINGERMOTION:
-      deliver(view, Phase::kMoved, fingerSample(event.tfinger, window));
+      deliver(view, Phase::kMoved, fingerSample(sdl, event.tfinger, window));
       return true;
     case SDL_FINGERUP:
-      deliver(view, Phase::kEnded, fingerSample(event.tfinger, window));
+      deliver(view, Phase::kEnded, fingerSample(sdl, event.tfinger, window));
       return true;
     default:
       return false;

@@ -19,13 +19,14 @@
 
 #include "host/display/ZVStageView.h"
 #include "host/display/ZVStandaloneView.h"
+#include "platform/sdl/SdlLibrary.h"
 
 namespace plumosdl {
 
 // Fits the stage view to the window's drawable (the renderer's output)
 // and to the root view's bounds and turn (none: the drawable, unturned).
-void fitStageViewToWindow(SDL_Window* window, SDL_Renderer* renderer, host::ZVStageView& view,
-                          const host::ZVStandaloneView* root = nullptr);
+void fitStageViewToWindow(const platform::sdl::SdlLibrary& sdl, SDL_Window* window, SDL_Renderer* renderer,
+                          host::ZVStageView& view, const host::ZVStandaloneView* root = nullptr);
 
 // The touch id of the mirrored finger (no touch screen's finger id).
 inline constexpr int64_t kMirroredTouchSource = -2;
@@ -40,7 +41,8 @@ struct MirroredFinger {
 // Hands one event to the stage view; false when it is no pointer event.
 // mods are the keyboard's modifiers at the event (SDL_GetModState); with
 // a mirror the Ctrl press brings the second finger.
-bool deliverToStageView(const SDL_Event& event, SDL_Window* window, host::ZVStageView& view,
-                        MirroredFinger* mirror = nullptr, SDL_Keymod mods = KMOD_NONE);
+bool deliverToStageView(const platform::sdl::SdlLibrary& sdl, const SDL_Event& event, SDL_Window* window,
+                        host::ZVStageView& view, MirroredFinger* mirror = nullptr,
+                        SDL_Keymod mods = KMOD_NONE);
 
 }  // namespace plumosdl

@@ -38,18 +38,19 @@ bool deliverToTextEditor(const SDL_Event& event, host::TextEditController& edito
   }
 }
 
-void followTextEditor(const host::TextEditController& editor, float windowScale) {
+void followTextEditor(const platform::sdl::SdlLibrary& sdl, const host::TextEditController& editor,
+                      float windowScale) {
   const bool on = editor.editor().takesTextInput();
-  if (on != bool(SDL_IsTextInputActive())) {
-    if (on) SDL_StartTextInput();
-    else SDL_StopTextInput();
+  if (on != bool(sdl.SDL_IsTextInputActive())) {
+    if (on) sdl.SDL_StartTextInput();
+    else sdl.SDL_StopTextInput();
   }
   if (!on) return;
   const float scale = windowScale > 0 ? windowScale : 1.0f;
   const host::ViewRect& frame = editor.editor().frame.frame;
   SDL_Rect rect{int(std::lround(frame.x / scale)), int(std::lround(frame.y / scale)),
                 int(std::lround(frame.width / scale)), int(std::lround(frame.height / scale))};
-  SDL_SetTextInputRect(&rect);
+  sdl.SDL_SetTextInputRect(&rect);
 }
 
 int32_t deviceOrientationOfKey(const SDL_KeyboardEvent& key) {

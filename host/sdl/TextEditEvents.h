@@ -22,6 +22,7 @@
 
 #include "host/assembly/PlayerAssembly.h"
 #include "host/display/TextEditController.h"
+#include "platform/sdl/SdlLibrary.h"
 
 namespace plumosdl {
 
@@ -31,7 +32,8 @@ bool deliverToTextEditor(const SDL_Event& event, host::TextEditController& edito
 // Starts or stops SDL's text input to follow the editor, placing its
 // rectangle over the editor's frame (window units from the view's points
 // by the window scale).
-void followTextEditor(const host::TextEditController& editor, float windowScale);
+void followTextEditor(const platform::sdl::SdlLibrary& sdl, const host::TextEditController& editor,
+                      float windowScale);
 
 // The device orientation a key press asks for, 0 for none.
 int32_t deviceOrientationOfKey(const SDL_KeyboardEvent& key);

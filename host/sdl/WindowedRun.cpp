@@ -35,25 +35,26 @@ int64_t monotonicMilliseconds() {
 // event queue; the events that end a wait are kept for the run to handle.
 class SdlRunLoopClock final : public shell::RunLoopClock, public player::PlayerClock {
  public:
-  explicit SdlRunLoopClock(uint32_t wakeEvent) : m_wakeEvent(wakeEvent) {}
+  SdlRunLoopClock(const platform::sdl::SdlLibrary& sdl, uint32_t wakeEvent)
+      : m_sdl(sdl), m_wakeEvent(wakeEvent) {}
   int64_t nowMilliseconds() override { return monotonicMilliseconds(); }
   void waitUntil(int64_t deadline) override {
     SDL_Event event;
     int got = 0;
     if (deadline == kNoDeadline) {
-      got = SDL_WaitEvent(&event);
+      got = m_sdl.SDL_WaitEvent(&event);
     } else {
       const int64_t wait = deadline - monotonicMilliseconds();
-      got = wait > 0 ? SDL_WaitEventTimeout(&event, int(std::min<int64_t>(wait, INT32_MAX)))
-                     : SDL_PollEvent(&event);
+      got = wait > 0 ? m_sdl.SDL_WaitEventTimeout(&event, int(std::min<int64_t>(wait, INT32_MAX)))
+                     : m_sdl.SDL_PollEvent(&event);
     }
     if (got) keep(event);
-    while (SDL_PollEvent(&event)) keep(event);
+    while (m_sdl.SDL_PollEvent(&event)) keep(event);
   }
   void wake() override {
     SDL_Event event{};
     event.type = m_wakeEvent;
-    SDL_PushEvent(&event);
+    m_sdl.SDL_PushEvent(&event);
   }
   int32_t milliseconds() override { return int32_t(monotonicMilliseconds()); }
   uint64_t microseconds() override {
@@ -67,6 +68,7 @@ class SdlRunLoopClock final : public shell::RunLoopClock, public player::PlayerC
   void keep(const SDL_Event& event) {
     if (event.type != m_wakeEvent) m_events.push_back(event);
   }
+  const platform::sdl::SdlLibrary& m_sdl;
   uint32_t m_wakeEvent;
   std::vector<SDL_Event> m_events;
 };
@@ -79,10 +81,11 @@ class SdlRunLoopClock final : public shell::RunLoopClock, public player::PlayerC
 // and shown, since the renderer's back buffer holds nothing after a show.
 class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameSink {
  public:
-  SdlWindowPresenter(SDL_Window* window, SDL_Renderer* renderer, WindowedReport& report)
-      : m_window(window), m_renderer(renderer), m_report(report) {}
+  SdlWindowPresenter(const platform::sdl::SdlLibrary& sdl, SDL_Window* window, SDL_Renderer* renderer,
+                     WindowedReport& report)
+      : m_sdl(sdl), m_window(window), m_renderer(renderer), m_report(report) {}
   ~SdlWindowPresenter() override {
-    if (m_texture) SDL_DestroyTexture(m_texture);
+    if (m_texture) m_sdl.SDL_DestroyTexture(m_texture);
   }
   SdlWindowPresenter(const SdlWindowPresenter&) = delete;
   SdlWindowPresenter& operator=(const SdlWindowPresenter&) = delete;
@@ -93,8 +96,8 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
 
   void showLaunchImage() override { drawLaunch(true); }
   void makeKeyAndVisible() override {
-    SDL_ShowWindow(m_window);
-    SDL_RaiseWindow(m_window);
+    m_sdl.SDL_ShowWindow(m_window);
+    m_sdl.SDL_RaiseWindow(m_window);
   }
   // The stage has loaded: a frame already shown stays, else the field
   // without the image waits for the first frame.
@@ -123,7 +126,7 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
       const SDL_Rect area{r.xmin, r.ymin, r.xmax - r.xmin, r.ymax - r.ymin};
       if (area.w <= 0 || area.h <= 0) continue;
       const uint8_t* first = bits + ptrdiff_t(r.ymin) * canvas.getRowBytes() + ptrdiff_t(r.xmin) * 4;
-      if (SDL_UpdateTexture(m_texture, &area, first, canvas.getRowBytes()) != 0) return;
+      if (m_sdl.SDL_UpdateTexture(m_texture, &area, first, canvas.getRowBytes()) != 0) return;
     }
     show();
   }
@@ -138,23 +141,24 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
 
  private:
   void show() {
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
+    m_sdl.SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    m_sdl.SDL_RenderClear(m_renderer);
     // The stage view scales the content to its bounds, placed and turned
     // on the window as the root view is.
     host::ZVStageView* view = m_player ? m_player->stageView() : nullptr;
     if (!view) {
-      if (SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr) != 0) return;
-      SDL_RenderPresent(m_renderer);
+      if (m_sdl.SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr) != 0) return;
+      m_sdl.SDL_RenderPresent(m_renderer);
       return;
     }
     host::ZVStandaloneViewController* root = m_player->rootViewController();
-    fitStageViewToWindow(m_window, m_renderer, *view, root ? &root->view() : nullptr);
+    fitStageViewToWindow(m_sdl, m_window, m_renderer, *view, root ? &root->view() : nullptr);
     const host::ShownPlacement at = view->transform().shown();
     const SDL_FRect area{at.centreX - at.width * 0.5f, at.centreY - at.height * 0.5f, at.width, at.height};
-    if (SDL_RenderCopyExF(m_renderer, m_texture, nullptr, &area, at.degrees, nullptr, SDL_FLIP_NONE) != 0)
+    if (m_sdl.SDL_RenderCopyExF(m_renderer, m_texture, nullptr, &area, at.degrees, nullptr, SDL_FLIP_NONE) !=
+        0)
       return;
-    SDL_RenderPresent(m_renderer);
+    m_sdl.SDL_RenderPresent(m_renderer);
   }
 
   // A texture of the canvas's size: 32-bit words of blue, green, red and
@@ -162,23 +166,23 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
   // opaque).
   bool ensureTexture(int32_t width, int32_t height) {
     if (m_texture && width == m_textureWidth && height == m_textureHeight) return true;
-    if (m_texture) SDL_DestroyTexture(m_texture);
-    m_texture =
-        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (m_texture) m_sdl.SDL_DestroyTexture(m_texture);
+    m_texture = m_sdl.SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        width, height);
     if (!m_texture) return false;
-    SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
+    m_sdl.SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
     m_textureWidth = width;
     m_textureHeight = height;
     m_textureFresh = true;
     return true;
   }
   void fill(const SDL_Rect* area, uint8_t r, uint8_t g, uint8_t b) {
-    SDL_SetRenderDrawColor(m_renderer, r, g, b, 255);
-    SDL_RenderFillRect(m_renderer, area);
+    m_sdl.SDL_SetRenderDrawColor(m_renderer, r, g, b, 255);
+    m_sdl.SDL_RenderFillRect(m_renderer, area);
   }
   void drawLaunch(bool image) {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0) return;
+    if (m_sdl.SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0) return;
     fill(nullptr, 0x12, 0x1b, 0x3a);
     if (image) {
       const SDL_Rect horizon{0, h * 2 / 3, w, h / 90 + 1};
@@ -189,9 +193,10 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
         fill(&disc, 0xf1, 0xe9, 0xd2);
       }
     }
-    SDL_RenderPresent(m_renderer);
+    m_sdl.SDL_RenderPresent(m_renderer);
   }
 
+  const platform::sdl::SdlLibrary& m_sdl;
   SDL_Window* m_window;
   SDL_Renderer* m_renderer;
   WindowedReport& m_report;
@@ -248,11 +253,11 @@ std::string displaysAsked() {
 // clients may refuse a connection for a moment (the X library's connect
 // then fails as if no server were there), so a failed start is tried
 // again, briefly, before the window is given up.
-bool initVideo() {
+bool initVideo(const platform::sdl::SdlLibrary& sdl) {
   for (int attempt = 0;; ++attempt) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    if (sdl.SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
     if (attempt == 4) return false;
-    SDL_Delay(50u << attempt);  // 750 ms in all
+    sdl.SDL_Delay(50u << attempt);  // 750 ms in all
   }
 }
 
@@ -271,35 +276,40 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     *error = "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return seen.status = 1;
   }
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-  if (!initVideo()) {
-    *error =
-        "cannot open a window: no display answers at " + displaysAsked() + " (SDL: " + SDL_GetError() + ")";
+  platform::sdl::SdlLibrary sdl;
+  if (std::string why; !sdl.open(&why)) {
+    *error = "cannot open a window: " + why;
+    return seen.status = 1;
+  }
+  sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  if (!initVideo(sdl)) {
+    *error = "cannot open a window: no display answers at " + displaysAsked() +
+             " (SDL: " + sdl.SDL_GetError() + ")";
     return seen.status = 1;
   }
   SDL_Window* window =
-      SDL_CreateWindow(descriptor.windowTitle(movieName(options.movie)).c_str(), SDL_WINDOWPOS_UNDEFINED,
-                       SDL_WINDOWPOS_UNDEFINED, 320, 480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+      sdl.SDL_CreateWindow(descriptor.windowTitle(movieName(options.movie)).c_str(), SDL_WINDOWPOS_UNDEFINED,
+                           SDL_WINDOWPOS_UNDEFINED, 320, 480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   // With the hardware engine the window shows the frames its OpenGL ES
   // context reads back, through SDL's software renderer and a window
   // surface SDL presents without GL: a GL context of SDL's own, current on
   // this thread, would keep the engine's EGL context from being made
   // current here (one GL library's context a thread).
   const int32_t engine = shell::ZVPlayerConfiguration::renderingEngineType(descriptor);
-  if (engine == 2) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (engine == 2) sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Renderer* renderer =
-      window ? SDL_CreateRenderer(window, -1, engine == 2 ? SDL_RENDERER_SOFTWARE : 0) : nullptr;
-  const uint32_t wakeEvent = SDL_RegisterEvents(1);
+      window ? sdl.SDL_CreateRenderer(window, -1, engine == 2 ? SDL_RENDERER_SOFTWARE : 0) : nullptr;
+  const uint32_t wakeEvent = sdl.SDL_RegisterEvents(1);
   if (!window || !renderer || wakeEvent == uint32_t(-1)) {
-    *error = std::string("cannot open a window: ") + SDL_GetError();
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
+    *error = std::string("cannot open a window: ") + sdl.SDL_GetError();
+    if (renderer) sdl.SDL_DestroyRenderer(renderer);
+    if (window) sdl.SDL_DestroyWindow(window);
+    sdl.SDL_Quit();
     return seen.status = 1;
   }
   {
-    SdlWindowPresenter presenter(window, renderer, seen);
-    SdlRunLoopClock clock(wakeEvent);
+    SdlWindowPresenter presenter(sdl, window, renderer, seen);
+    SdlRunLoopClock clock(sdl, wakeEvent);
     shell::RunLoop loop(clock);
     host::ShellLoop shellLoop{&loop, &clock, nullptr, nullptr, engine, &descriptor.info()};
     runtime::ShellRuntime application(runtime::Runtime::instance(), descriptor, std::move(container),
@@ -310,13 +320,13 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
       // The mix plays on the process's one audio device; without one the
       // movie plays silent.
       std::string soundError;
-      if (auto device = platform::audio::SdlAudioOutput::open(&soundError))
+      if (auto device = platform::audio::SdlAudioOutput::open(sdl, &soundError))
         player.setSoundOutput(std::move(device));
       else fprintf(stderr, "plumo: no sound output: %s\n", soundError.c_str());
       // The screen the root view lays the stage out on is the window,
       // with no status bar of its own.
       int windowWidth = 0, windowHeight = 0;
-      SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+      sdl.SDL_GetWindowSize(window, &windowWidth, &windowHeight);
       player.setRootViewSettings({descriptor.autoOrients(), descriptor.wantsLandscape(), float(windowWidth),
                                   float(windowHeight), 0});
       shown = seen.shown = &player;
@@ -367,8 +377,8 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
         // hovers, queued for the player's next tick.
         if (host::ZVStageView* view = shown ? shown->stageView() : nullptr) {
           host::ZVStandaloneViewController* root = shown->rootViewController();
-          fitStageViewToWindow(window, renderer, *view, root ? &root->view() : nullptr);
-          if (deliverToStageView(event, window, *view, &mirroredFinger, SDL_GetModState())) {
+          fitStageViewToWindow(sdl, window, renderer, *view, root ? &root->view() : nullptr);
+          if (deliverToStageView(sdl, event, window, *view, &mirroredFinger, sdl.SDL_GetModState())) {
             const bool hover = event.type == SDL_WINDOWEVENT ||
                                (event.type == SDL_MOUSEMOTION && !(event.motion.state & SDL_BUTTON_LMASK));
             ++(hover ? seen.hoverEvents : seen.touchEvents);
@@ -402,14 +412,14 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
       // one made before the root view was) lays the stage out into it.
       if (host::ZVStandaloneViewController* root = shown ? shown->rootViewController() : nullptr) {
         int width = 0, height = 0;
-        SDL_GetWindowSize(window, &width, &height);
+        sdl.SDL_GetWindowSize(window, &width, &height);
         root->setScreenSize(float(width), float(height));
       }
       // SDL's text input follows the editor: on exactly while a field is
       // bound, its rectangle over the editor's frame.
       if (host::TextEditController* editor = shown ? shown->textEditController() : nullptr) {
         const host::ZVStageView* view = shown->stageView();
-        followTextEditor(*editor, view ? view->transform().windowScale() : 1.0f);
+        followTextEditor(sdl, *editor, view ? view->transform().windowScale() : 1.0f);
       }
       if (onPass) onPass(loop.passes());
       return application.loadError().empty() && !loop.stopped();
@@ -426,9 +436,9 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     application.release();
     runtime::Runtime::tearDown();
   }
-  SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
-  SDL_Quit();
+  sdl.SDL_DestroyRenderer(renderer);
+  sdl.SDL_DestroyWindow(window);
+  sdl.SDL_Quit();
   return seen.status;
 }
 

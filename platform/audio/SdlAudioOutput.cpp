@@ -1,6 +1,5 @@
 #include "platform/audio/SdlAudioOutput.h"
 
-#include <SDL.h>
 #include <dlfcn.h>
 
 namespace platform::audio {
@@ -27,13 +26,13 @@ void quietAlsaMessages() {
 
 }  // namespace
 
-std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(std::string* error) {
+std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(const sdl::SdlLibrary& sdl, std::string* error) {
   quietAlsaMessages();
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    *error = SDL_GetError();
+  if (!sdl.SDL_WasInit(SDL_INIT_AUDIO) && sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    *error = sdl.SDL_GetError();
     return nullptr;
   }
-  std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput);
+  std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(sdl));
   SDL_AudioSpec want{};
   want.freq = kOutputRate;
   want.format = AUDIO_S16SYS;
@@ -42,27 +41,27 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(std::string* error) {
   want.callback = &SdlAudioOutput::fill;
   want.userdata = output.get();
   SDL_AudioSpec have{};
-  output->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  output->m_device = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (output->m_device == 0) {
-    *error = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    *error = sdl.SDL_GetError();
+    sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   output->m_pump = std::thread([o = output.get()] { o->pumpLoop(); });
-  SDL_PauseAudioDevice(output->m_device, 0);
+  sdl.SDL_PauseAudioDevice(output->m_device, 0);
   return output;
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
-  if (m_device == 0) return;       // open failed: it cleaned up
-  SDL_CloseAudioDevice(m_device);  // no callback runs after it returns
+  if (m_device == 0) return;             // open failed: it cleaned up
+  m_sdl.SDL_CloseAudioDevice(m_device);  // no callback runs after it returns
   {
     std::lock_guard hold(m_wakeLock);
     m_quit = true;
   }
   m_wake.notify_one();
   if (m_pump.joinable()) m_pump.join();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  m_sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // SDL's real-time thread: renders and wakes the pump, nothing more.

@@ -11,21 +11,24 @@
 #include <thread>
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/sdl/SdlLibrary.h"
 
 namespace platform::audio {
 
 class SdlAudioOutput final : public AudioOutput {
  public:
-  // Opens the default device; null with SDL's message in *error when
-  // there is none (the caller falls back to a null sink).
-  static std::unique_ptr<SdlAudioOutput> open(std::string* error);
+  // Opens the default device through sdl, which outlives the output; null
+  // with SDL's message in *error when there is none (the caller falls back
+  // to a null sink).
+  static std::unique_ptr<SdlAudioOutput> open(const sdl::SdlLibrary& sdl, std::string* error);
   ~SdlAudioOutput() override;
 
  private:
-  SdlAudioOutput() = default;
+  explicit SdlAudioOutput(const sdl::SdlLibrary& sdl) : m_sdl(sdl) {}
   static void fill(void* self, uint8_t* stream, int len);
   void pumpLoop();
 
+  const sdl::SdlLibrary& m_sdl;
   uint32_t m_device = 0;
   std::mutex m_wakeLock;
   std::condition_variable m_wake;

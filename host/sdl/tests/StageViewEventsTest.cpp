@@ -34,11 +34,13 @@ class RecordingInput final : public host::StageViewInput {
 class StageViewEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(sdl.open(&error)) << error;
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
     window = SDL_CreateWindow("stage view", 0, 0, 320, 480, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     view.setContentSize(320, 480);
-    fitStageViewToWindow(window, nullptr, view);
+    fitStageViewToWindow(sdl, window, nullptr, view);
   }
   void TearDown() override {
     if (window) SDL_DestroyWindow(window);
@@ -74,9 +76,11 @@ class StageViewEventsTest : public ::testing::Test {
   int32_t deliverQueued(SDL_Keymod mods = KMOD_NONE) {
     int32_t delivered = 0;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) delivered += deliverToStageView(event, window, view, &mirror, mods) ? 1 : 0;
+    while (SDL_PollEvent(&event))
+      delivered += deliverToStageView(sdl, event, window, view, &mirror, mods) ? 1 : 0;
     return delivered;
   }
+  platform::sdl::SdlLibrary sdl;
   MirroredFinger mirror;
 
   SDL_Window* window = nullptr;

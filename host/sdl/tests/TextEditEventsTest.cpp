@@ -50,6 +50,9 @@ SDL_Event keyEvent(SDL_Keycode sym, Uint16 mods = 0) {
 }
 
 TEST(TextEditEvents, TextEventsReachTheBoundEditor) {
+  platform::sdl::SdlLibrary sdl;
+  std::string error;
+  ASSERT_TRUE(sdl.open(&error)) << error;
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
   shell::VirtualRunLoopClock clock;
   shell::RunLoop loop(clock);
@@ -61,11 +64,11 @@ TEST(TextEditEvents, TextEventsReachTheBoundEditor) {
 
   EXPECT_FALSE(deliverToTextEditor(textEvent(SDL_TEXTINPUT, "x"), editor)) << "unbound: the player's";
   EXPECT_FALSE(deliverToTextEditor(keyEvent(SDLK_RETURN), editor));
-  followTextEditor(editor, 1);
+  followTextEditor(sdl, editor, 1);
   EXPECT_FALSE(SDL_IsTextInputActive());
 
   editor.onFocusEditText(true);
-  followTextEditor(editor, 2);
+  followTextEditor(sdl, editor, 2);
   EXPECT_TRUE(SDL_IsTextInputActive());
   EXPECT_TRUE(deliverToTextEditor(textEvent(SDL_TEXTEDITING, "\xE3\x81\xAB"), editor));
   EXPECT_EQ(editor.editor().composition, "\xE3\x81\xAB");
@@ -75,14 +78,14 @@ TEST(TextEditEvents, TextEventsReachTheBoundEditor) {
   EXPECT_EQ(field.field.text, "ab");
   EXPECT_FALSE(deliverToTextEditor(keyEvent(SDLK_a), editor)) << "plain keys come as text input";
   editor.setInputMethodEnabled(false);
-  followTextEditor(editor, 2);
+  followTextEditor(sdl, editor, 2);
   EXPECT_FALSE(SDL_IsTextInputActive()) << "script turned the input method off";
   editor.setInputMethodEnabled(true);
-  followTextEditor(editor, 2);
+  followTextEditor(sdl, editor, 2);
   EXPECT_TRUE(SDL_IsTextInputActive());
   EXPECT_TRUE(deliverToTextEditor(keyEvent(SDLK_RETURN), editor));
   EXPECT_EQ(field.returns, 1);
-  followTextEditor(editor, 1);
+  followTextEditor(sdl, editor, 1);
   EXPECT_FALSE(SDL_IsTextInputActive()) << "Return ends the editing";
   SDL_Quit();
 }

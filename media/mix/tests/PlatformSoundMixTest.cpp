@@ -164,7 +164,10 @@ TEST(PlatformSoundMix, OnSdlsDiskDriverTheRawFileHoldsTheChunksInOrder) {
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "1", 1);
   std::string error;
-  std::unique_ptr<platform::audio::SdlAudioOutput> output = platform::audio::SdlAudioOutput::open(&error);
+  platform::sdl::SdlLibrary sdl;
+  ASSERT_TRUE(sdl.open(&error)) << error;
+  std::unique_ptr<platform::audio::SdlAudioOutput> output =
+      platform::audio::SdlAudioOutput::open(sdl, &error);
   ASSERT_TRUE(output) << error;
   std::vector<int16_t> ramp(3 * 2048);
   for (size_t k = 0; k < ramp.size(); ++k) ramp[k] = int16_t(1 + k % 3000);

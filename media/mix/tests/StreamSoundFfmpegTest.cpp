@@ -191,7 +191,10 @@ TEST_P(StreamSoundFfmpeg, SdlsDiskDriverPlaysTheWavSinksSamples) {
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "10", 1);
   std::string error;
-  std::unique_ptr<platform::audio::SdlAudioOutput> output = platform::audio::SdlAudioOutput::open(&error);
+  platform::sdl::SdlLibrary sdl;
+  ASSERT_TRUE(sdl.open(&error)) << error;
+  std::unique_ptr<platform::audio::SdlAudioOutput> output =
+      platform::audio::SdlAudioOutput::open(sdl, &error);
   ASSERT_TRUE(output) << error;
   {
     OutputHost host(*output);

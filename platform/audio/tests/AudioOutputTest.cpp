@@ -160,7 +160,9 @@ TEST(SdlAudioOutput, TheDiskDriverPlaysTheQueuedFramesAndReportsThemDone) {
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "1", 1);
   std::string error;
-  std::unique_ptr<SdlAudioOutput> output = SdlAudioOutput::open(&error);
+  sdl::SdlLibrary sdl;
+  ASSERT_TRUE(sdl.open(&error)) << error;
+  std::unique_ptr<SdlAudioOutput> output = SdlAudioOutput::open(sdl, &error);
   ASSERT_TRUE(output) << error;
   std::atomic<int> done{0};
   AudioQueue* q = output->createQueue([&](uintptr_t) { ++done; });
