@@ -5,7 +5,8 @@
 // wrong with a movie its reader refuses), unwritable
 // folders, paths that cannot be read and usage errors; --help and --version
 // print on standard output and exit 0; a movie of pixel-aligned rectangles
-// is written exactly as rsvg-convert draws them.
+// is written exactly as rsvg-convert draws them; a headless run loads no
+// window or HTTP library.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <zlib.h>
@@ -38,9 +39,12 @@ struct PlumoRun {
   std::string message;  // what the program wrote on stderr
 };
 
-// The run with its standard error kept in folder/stderr.
-PlumoRun runPlumoSaying(const std::string& arguments, const std::string& folder) {
-  const std::string command = std::string(PLUMO_PROGRAM) + " " + arguments + " 2>" + folder + "/stderr";
+// The run with its standard error kept in folder/stderr; environment as
+// runPlumo's.
+PlumoRun runPlumoSaying(const std::string& arguments, const std::string& folder,
+                        const std::string& environment = "") {
+  const std::string command =
+      "env " + environment + " " + std::string(PLUMO_PROGRAM) + " " + arguments + " 2>" + folder + "/stderr";
   PlumoRun run;
   run.status = std::system(command.c_str());
   const std::vector<uint8_t> said = player::test::readFileBytes(folder + "/stderr");
@@ -123,6 +127,20 @@ TEST(PlumoProgramTest, WithoutAMovieTheApplicationMovieIsPlayed) {
     distinct.insert(frame);
   }
   EXPECT_EQ(distinct.size(), 1u) << "the menu holds";
+}
+
+// A headless run loads none of the libraries only a window or a fetch
+// needs: SDL2 (and the display, input and sound libraries it links) and
+// libcurl (and its protocol libraries). The dynamic loader names every
+// library it loads, at the start or later, on standard error.
+TEST(PlumoProgramTest, AHeadlessRunLoadsNeitherTheWindowNorTheHttpLibraries) {
+  const std::string folder = player::test::makeTestFolder("plumo-libraries");
+  const PlumoRun run =
+      runPlumoSaying("--headless --frames 1 --out " + folder + "/a", folder, "LD_DEBUG=libs");
+  ASSERT_EQ(run.status, 0) << run.message;
+  ASSERT_NE(run.message.find("libc.so"), std::string::npos) << "the loader names what it loads";
+  for (const char* library : {"libSDL2", "libcurl", "libX11", "libpulse"})
+    EXPECT_EQ(run.message.find(library), std::string::npos) << library;
 }
 
 // Taps move the application movie between its screens: the menu's month-list

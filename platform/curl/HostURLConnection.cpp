@@ -4,8 +4,6 @@
 // the transfer (curl may answer the challenge once and get a new response).
 #include "platform/curl/HostURLConnection.h"
 
-#include <curl/curl.h>
-
 #include <strings.h>
 
 #include <condition_variable>
@@ -15,6 +13,8 @@
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include "platform/curl/CurlLibrary.h"
 
 namespace platform::curl {
 
@@ -53,6 +53,7 @@ constexpr size_t kHeaderBlockLimit = 256 * 1024;
 bool isAuthenticationStatus(long status) { return status == 401 || status == 407; }
 
 struct Transfer {
+  const CurlLibrary* curl = nullptr;  // the connection's, loaded
   uint64_t id = 0;
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
@@ -64,22 +65,22 @@ struct Transfer {
   HostURLResponse response;
 
   ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    curl_slist_free_all(headerList);
+    if (easy) curl->easy_cleanup(easy);
+    if (headerList) curl->slist_free_all(headerList);
   }
 
   void takeResponse() {
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     response.status = int32_t(status);
     response.headers = headers;
     char* url = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+    curl->easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
     response.url = url ? url : request.url;
     // curl knows the redirect target only once the transfer ended; the
     // field is taken as sent (the caller resolves it against the URL).
     response.location = fieldValue("location");
     curl_off_t length = -1;
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    curl->easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     response.expectedLength = length;
   }
   std::string fieldValue(const char* name) const {
@@ -144,7 +145,7 @@ struct Transfer {
   void reportUpload() {
     if (!request.reportsUpload) return;
     curl_off_t uploaded = 0;
-    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    curl->easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
     client->onUploadProgress(int64_t(uploaded));
   }
 };
@@ -159,6 +160,8 @@ struct HostURLConnection::State {
     std::unique_ptr<Transfer> transfer;
   };
 
+  CurlLibrary curl;
+  bool loaded = false;  // without libcurl no transfer starts and no thread runs
   CURLM* multi = nullptr;
   CURLSH* share = nullptr;  // the cookie store; used on the thread only
   std::thread thread;
@@ -175,7 +178,7 @@ struct HostURLConnection::State {
       std::lock_guard<std::mutex> hold(lock);
       orders.push_back(std::move(order));
     }
-    curl_multi_wakeup(multi);
+    curl.multi_wakeup(multi);
   }
 
   void finish(uint64_t id, int32_t code) {
@@ -183,7 +186,7 @@ struct HostURLConnection::State {
     if (found == transfers.end()) return;
     std::unique_ptr<Transfer> transfer = std::move(found->second);
     transfers.erase(found);
-    curl_multi_remove_handle(multi, transfer->easy);
+    curl.multi_remove_handle(multi, transfer->easy);
     if (code == kTransferDone && isAuthenticationStatus(transfer->status)) {
       // A challenge not answered, or answered once without success.
       transfer->sendResponse();
@@ -199,63 +202,63 @@ struct HostURLConnection::State {
   }
 
   bool configure(Transfer& transfer) {
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl.easy_init();
     if (!easy) return false;
     transfer.easy = easy;
     const HostURLRequest& request = transfer.request;
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl.easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     // Body blocks of up to 64 KB: a client's few waiting blocks hold more.
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 65536L);
-    if (request.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    else if (request.method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl.easy_setopt(easy, CURLOPT_BUFFERSIZE, 65536L);
+    if (request.method == "HEAD") curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    else if (request.method != "GET") curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.hasBody) {
       const std::span<const uint8_t> body =
           request.sharedBody.empty() ? std::span<const uint8_t>(request.body) : request.sharedBody;
       // Never a null pointer: curl would read the body from standard input.
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+      curl.easy_setopt(easy, CURLOPT_POSTFIELDS,
                        body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+      curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     }
-    if (request.hasProxy) curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());
+    if (request.hasProxy) curl.easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());
     if (request.reportsUpload) {
-      curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
-      curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-      curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+      curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+      curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+      curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     }
     for (const auto& [name, value] : request.headers) {
       // "Name:" with an empty value would remove curl's own field; "Name;" sends it empty.
       const std::string line = value.empty() ? name + ";" : name + ": " + value;
-      transfer.headerList = curl_slist_append(transfer.headerList, line.c_str());
+      transfer.headerList = curl.slist_append(transfer.headerList, line.c_str());
     }
     // No "Expect: 100-continue" round trip before a body.
-    transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
+    transfer.headerList = curl.slist_append(transfer.headerList, "Expect:");
     for (const std::string& name : request.omittedFields)
-      transfer.headerList = curl_slist_append(transfer.headerList, (name + ":").c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
+      transfer.headerList = curl.slist_append(transfer.headerList, (name + ":").c_str());
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
     if (request.handleCookies) {
-      curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
-      curl_easy_setopt(easy, CURLOPT_SHARE, share);
+      curl.easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+      curl.easy_setopt(easy, CURLOPT_SHARE, share);
     }
     if (request.idleTimeoutSeconds) {
-      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(request.idleTimeoutSeconds));
-      curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(request.idleTimeoutSeconds));
+      curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(request.idleTimeoutSeconds));
+      curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(request.idleTimeoutSeconds));
     }
     if (request.hasCredentials) {
       // Asked for only by a challenge; redirects are never followed here,
       // so the credentials reach only this URL's server.
-      curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
-      curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
-      curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
+      curl.easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+      curl.easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
+      curl.easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
     }
     return true;
   }
@@ -271,12 +274,12 @@ struct HostURLConnection::State {
         case Command::kStart: {
           Transfer* transfer = order.transfer.get();
           transfers[order.id] = std::move(order.transfer);
-          if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) finish(order.id, kCannotMakeRequest);
+          if (curl.multi_add_handle(multi, transfer->easy) != CURLM_OK) finish(order.id, kCannotMakeRequest);
           break;
         }
         case Command::kResume: {
           auto found = transfers.find(order.id);
-          if (found != transfers.end()) curl_easy_pause(found->second->easy, CURLPAUSE_CONT);
+          if (found != transfers.end()) curl.easy_pause(found->second->easy, CURLPAUSE_CONT);
           break;
         }
         case Command::kCancel:
@@ -290,45 +293,53 @@ struct HostURLConnection::State {
     for (;;) {
       takeOrders();
       int running = 0;
-      curl_multi_perform(multi, &running);
+      curl.multi_perform(multi, &running);
       int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      while (CURLMsg* message = curl.multi_info_read(multi, &left)) {
         if (message->msg != CURLMSG_DONE) continue;
         Transfer* transfer = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        curl.easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
         finish(transfer->id, platformCodeOfCurlResult(message->data.result));
       }
       {
         std::lock_guard<std::mutex> hold(lock);
         if (stopping && orders.empty()) break;
       }
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     while (!transfers.empty()) finish(transfers.begin()->first, kTransferCancelled);
   }
 };
 
 HostURLConnection::HostURLConnection() : m_state(std::make_unique<State>()) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  m_state->multi = curl_multi_init();
-  m_state->share = curl_share_init();
-  curl_share_setopt(m_state->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  // Without libcurl every start fails as a transfer that could not be
+  // made, which the callers report as they report any other.
+  std::string why;
+  m_state->loaded = m_state->curl.open(&why);
+  if (!m_state->loaded) return;
+  m_state->curl.global_init(CURL_GLOBAL_DEFAULT);
+  m_state->multi = m_state->curl.multi_init();
+  m_state->share = m_state->curl.share_init();
+  m_state->curl.share_setopt(m_state->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
   m_state->thread = std::thread([state = m_state.get()] { state->run(); });
 }
 
 HostURLConnection::~HostURLConnection() {
+  if (!m_state->loaded) return;
   {
     std::lock_guard<std::mutex> hold(m_state->lock);
     m_state->stopping = true;
   }
-  curl_multi_wakeup(m_state->multi);
+  m_state->curl.multi_wakeup(m_state->multi);
   m_state->thread.join();
-  curl_multi_cleanup(m_state->multi);
-  curl_share_cleanup(m_state->share);
+  m_state->curl.multi_cleanup(m_state->multi);
+  m_state->curl.share_cleanup(m_state->share);
 }
 
 uint64_t HostURLConnection::start(HostURLRequest request, HostURLClient* client) {
+  if (!m_state->loaded) return 0;
   auto transfer = std::make_unique<Transfer>();
+  transfer->curl = &m_state->curl;
   transfer->client = client;
   transfer->request = std::move(request);
   if (!m_state->configure(*transfer)) return 0;

@@ -6,8 +6,7 @@
 // members of one instance, which the code calls as it would call SDL.
 //
 // Invariant: a member is called only after open() returned true; the
-// library stays loaded to the process's end once opened (the libraries SDL
-// loads may keep threads and handlers past SDL_Quit).
+// library stays loaded to the process's end once opened (platform/loader).
 #pragma once
 
 #include <SDL.h>
