@@ -212,7 +212,6 @@ struct PlayerAssembly::Parts {
   HostSound sound;                    // the movie's sound seam: outlives the movie
   player::TimelineListSeam listSeam;  // the movie's display seam: outlives the movie
   player::MovieSeams movieSeams;
-  std::vector<uint8_t> bytes;
   std::unique_ptr<player::ScriptPlayer> movie;
   // The decoders of the movie's embedded video (the draw host makes one a video object).
   const media::VideoDecompressorFactory videoFactory{media::VideoDecompressorFactory::builtInMakers()};
@@ -368,7 +367,6 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     *error = ": a movie is already loaded";
     return false;
   }
-  p.bytes.assign(bytes.begin(), bytes.end());
   p.side = std::make_unique<player::MovieSide>(*p.driver.clock);
   p.side->maxRootVersion = p.options.maxRootVersion;
   p.movieSeams.player = p.side.get();
@@ -384,12 +382,13 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   if (!p.options.movieUrl.empty()) movie.url.resolve(p.options.movieUrl.c_str(), nullptr, false);
   p.side->root = &movie;
   // The whole file is there at once: the first frame is looked at now.
-  movie.pushData(p.bytes.data(), static_cast<int32_t>(p.bytes.size()));
+  // The movie copies what it keeps, so the caller's bytes are not held.
+  movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
   if (!p.side->quit && movie.wholeFilePresent()) movie.checkFirstFrame();
   int32_t width = 0, height = 0;
   if (p.side->quit || !p.side->started || !movie.stageSizePixels(&width, &height) ||
       movie.frameInterval <= 0) {
-    *error = refusalReason(movie, p.bytes);
+    *error = refusalReason(movie, bytes);
     return false;
   }
   if (!player::isStageSizeAllowed(width, height)) {
