@@ -174,6 +174,7 @@ struct HostURLConnection::State {
   std::map<uint64_t, std::unique_ptr<Transfer>> transfers;  // the thread's own
 
   void post(Order order) {
+    if (!loaded) return;  // nothing was started
     {
       std::lock_guard<std::mutex> hold(lock);
       orders.push_back(std::move(order));
