@@ -361,7 +361,7 @@ struct TimerStep {
 // The relay side connects serverless with the test as its relay server and
 // a peer connects to it, so it has one open session; the peer's loop reads
 // only what the relay side sends it.
-TEST_F(RTMFPInterfaceTest, ANetworkChangeWhileTheAddressTimerIsArmedOnlyAllocatesAgain) {
+TEST_F(RTMFPInterfaceTest, NetworkChangeUnderArmedTimerOnlyAllocates) {
   static const TimerStep steps[] = {
       {1000, false, 1, 1, 0},   // the first allocation arms the timer and probes
       {3000, true, 1, 0, 0},    // armed: a new allocation, no probe, no new deadline
