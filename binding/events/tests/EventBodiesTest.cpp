@@ -210,7 +210,7 @@ TEST_F(EventBodiesTest, ClonesOfScriptSubclassesAreOfTheNamedClass) {
     EXPECT_EQ(ioClone->traits(), top->getClassById(p::cls::IOErrorEvent)->instanceVTable()->traits);
     EXPECT_EQ(shown(ioClone),
               "[IOErrorEvent type=\"ioError\" bubbles=true cancelable=true eventPhase=2 text=\"overridden\" "
-              "errorID=0]");
+              "errorID=77]");
   });
 }
 
