@@ -88,6 +88,9 @@ TEST_F(StatusEventBodiesTest, DeviceAndActivityEvents) {
               "timestamp=0 accelerationX=0 accelerationY=0 accelerationZ=0")
         << "the parameter defaults, not NaN";
     ScriptObject* moved = make(p::cls::AccelerometerEvent, str("update"), false, false, 5.0, 1.0, 2.0, 3.0);
+    ScriptObject* located =
+        make(p::cls::GeolocationEvent, str("update"), false, true, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0);
+    for (ScriptObject* sample : {moved, located}) EXPECT_EQ(shown(cloneOf(sample)), shown(sample));
     ScriptObject* full = make(p::cls::FullScreenEvent, str("fullScreen"), false, false, true);
     EXPECT_EQ(fields(full, {"fullScreen", "activating"}), "fullScreen=true activating=false");
     set(full, "activating", kTrueAtom);
