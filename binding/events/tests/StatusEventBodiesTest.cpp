@@ -109,6 +109,9 @@ TEST_F(StatusEventBodiesTest, DeviceAndActivityEvents) {
     set(after, "x", core->intToAtom(9));
     EXPECT_EQ(textOf(get(static_cast<ScriptObject*>(atomPtr(get(boundsCopy, "afterBounds"))), "x")), "9")
         << "the copy shares the Rectangle";
+    ScriptObject* maximized = make(p::cls::NativeWindowDisplayStateEvent, str("displayStateChange"), true,
+                                   false, str("normal"), str("maximized"));
+    for (ScriptObject* window : {bounds, maximized}) EXPECT_EQ(shown(cloneOf(window)), shown(window));
     EXPECT_EQ(fields(make(p::cls::NativeWindowDisplayStateEvent, str("displayStateChange")),
                      {"bubbles", "cancelable", "beforeDisplayState", "afterDisplayState"}),
               "bubbles=true cancelable=false beforeDisplayState= afterDisplayState=");
