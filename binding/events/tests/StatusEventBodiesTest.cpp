@@ -248,6 +248,11 @@ TEST_F(StatusEventBodiesTest, StatusProgressAndSocketEventsShareWhatTheyAreGiven
         make(p::cls::DatagramSocketDataEvent, str("data"), false, false, noText, int32_t(70000));
     EXPECT_EQ(fields(datagram, {"srcAddress", "srcPort", "dstAddress", "dstPort", "data"}),
               "srcAddress=null srcPort=70000 dstAddress= dstPort=0 data=null");
+    ScriptObject* received = make(p::cls::DatagramSocketDataEvent, str("data"), true, false, str("10.0.0.1"),
+                                  int32_t(53), str("10.0.0.2"), int32_t(5353), bytes);
+    ScriptObject* receivedCopy = cloneOf(received);
+    EXPECT_EQ(shown(receivedCopy), shown(received));
+    EXPECT_EQ(get(receivedCopy, "data"), bytes->asAtom());
     checkTexts({
         {make(p::cls::StatusEvent, str("status")),
          "[StatusEvent type=\"status\" bubbles=false cancelable=false eventPhase=2 code=\"\" level=\"\"]"},
