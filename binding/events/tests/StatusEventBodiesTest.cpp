@@ -178,6 +178,15 @@ TEST_F(StatusEventBodiesTest, ClonesReadGettersOrSlotsAsTheirClassDoes) {
         {"OverridingSampleDataEvent", p::cls::SampleDataEvent, "position", "position=7"},
         {"OverridingDnsResolverEvent", p::cls::DNSResolverEvent, "host", "host=overridden"},
     };
+    // The constructor assigns through the setters: the ignoring srcPort
+    // setter leaves 0. The clone, a plain DatagramSocketDataEvent, reads the
+    // getters.
+    ScriptObject* datagram =
+        pin(top->constructWithSignature(fixture("PortIgnoringDatagramEvent"), str("data")));
+    ScriptObject* datagramCopy = cloneOf(datagram);
+    EXPECT_EQ(datagramCopy->traits(), instanceTraits(p::cls::DatagramSocketDataEvent));
+    for (ScriptObject* e : {datagram, datagramCopy})
+      EXPECT_EQ(fields(e, {"srcAddress", "srcPort"}), "srcAddress=sender srcPort=0");
     for (const auto& c : overridden) {
       ScriptObject* copy = cloneOf(pin(top->constructWithSignature(fixture(c.fixtureClass), str("e"))));
       EXPECT_EQ(copy->traits(), instanceTraits(c.clonedClass)) << c.fixtureClass;
