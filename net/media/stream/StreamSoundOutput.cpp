@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "media/mix/CoreSoundMix.h"
@@ -23,6 +24,7 @@
 #include "net/media/stream/NetStream.h"
 #include "net/media/stream/StreamPlaybackBuffer.h"
 #include "net/media/stream/StreamSoundChannel.h"
+#include "net/media/stream/UrlRecordTable.h"
 
 namespace net {
 
@@ -279,6 +281,14 @@ void StreamSoundOutput::setSoundTransform(const int32_t values[5]) {
     channel->setTransform(*m_transform);
 }
 
+std::shared_ptr<media::SampleAccessRecord> StreamSoundOutput::sampleAccessRecord() const {
+  UrlRecordTable* records = m_stream.environment().urlRecords;
+  const NetConnection* connection = m_stream.connection();
+  if (!records || !connection || m_stream.fields().peerCarried)
+    return std::make_shared<media::SampleAccessRecord>(std::string());
+  return records->findOrAdd(connection->resolvedUrl());
+}
+
 void StreamSoundOutput::openSoundChannel() {
   StreamPlaybackBuffer& buffer = m_stream.playbackBuffer();
   const StreamEnvironment& environment = m_stream.environment();
@@ -287,7 +297,8 @@ void StreamSoundOutput::openSoundChannel() {
   auto* channel =
       new (std::nothrow) StreamSoundChannel(environment.soundPlayer, m_stream.securityContext(), buffer);
   if (!channel) return;
-  channel->sampleAccess = m_stream.fields().audioSampleAccess ? 1 : 4;
+  channel->sampleAccess = sampleAccessRecord();
+  channel->sampleAccess->setGranted(m_stream.fields().audioSampleAccess);
   if (m_transform) channel->setTransform(*m_transform);
   buffer.setSoundMix(mix);
   buffer.attachSoundChannel(channel);

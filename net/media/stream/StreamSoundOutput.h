@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "media/messages/TCMessage.h"
+#include "media/mix/SampleAccessRecord.h"
 #include "media/mix/StreamSoundPlayer.h"
 #include "media/sound/SoundConversion.h"
 
@@ -63,6 +64,12 @@ class StreamSoundOutput {
   void close();
 
  private:
+  // The sample-access record the channel shares with the other channels of
+  // the connection's URL (the player's table's); a stream a peer carries,
+  // whose access no server decides, or one without a table or connection
+  // has a record of its own.
+  std::shared_ptr<media::SampleAccessRecord> sampleAccessRecord() const;
+
   NetStream& m_stream;
   std::unique_ptr<media::SoundXform> m_transform;
   // Oldest first, under the audio consumers' lock.
