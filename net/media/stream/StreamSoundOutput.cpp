@@ -282,11 +282,14 @@ void StreamSoundOutput::setSoundTransform(const int32_t values[5]) {
 }
 
 std::shared_ptr<media::SampleAccessRecord> StreamSoundOutput::sampleAccessRecord() const {
-  UrlRecordTable* records = m_stream.environment().urlRecords;
   const NetConnection* connection = m_stream.connection();
-  if (!records || !connection || m_stream.fields().peerCarried)
-    return std::make_shared<media::SampleAccessRecord>(std::string());
-  return records->findOrAdd(connection->resolvedUrl());
+  if (!connection || connection->isServerless()) return nullptr;
+  UrlRecordTable* records = m_stream.environment().urlRecords;
+  std::shared_ptr<media::SampleAccessRecord> record =
+      records && !m_stream.fields().peerCarried ? records->findOrAdd(connection->resolvedUrl())
+                                                : std::make_shared<media::SampleAccessRecord>(std::string());
+  record->setGranted(m_stream.fields().audioSampleAccess);
+  return record;
 }
 
 void StreamSoundOutput::openSoundChannel() {
@@ -294,11 +297,11 @@ void StreamSoundOutput::openSoundChannel() {
   const StreamEnvironment& environment = m_stream.environment();
   media::CoreSoundMix* mix = environment.soundMix;
   if (!mix || buffer.soundChannel()) return;
+  std::shared_ptr<media::SampleAccessRecord> sampleAccess = sampleAccessRecord();
   auto* channel =
       new (std::nothrow) StreamSoundChannel(environment.soundPlayer, m_stream.securityContext(), buffer);
   if (!channel) return;
-  channel->sampleAccess = sampleAccessRecord();
-  channel->sampleAccess->setGranted(m_stream.fields().audioSampleAccess);
+  channel->sampleAccess = std::move(sampleAccess);
   if (m_transform) channel->setTransform(*m_transform);
   buffer.setSoundMix(mix);
   buffer.attachSoundChannel(channel);

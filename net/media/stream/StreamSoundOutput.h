@@ -65,9 +65,10 @@ class StreamSoundOutput {
 
  private:
   // The sample-access record the channel shares with the other channels of
-  // the connection's URL (the player's table's); a stream a peer carries,
-  // whose access no server decides, or one without a table or connection
-  // has a record of its own.
+  // the connection's URL (the player's table's), set to the stream's audio
+  // sample access; a stream a peer carries, or one without a table, has a
+  // record of its own. A stream without a server has none: no server
+  // grants it anything, and its owner's access alone decides.
   std::shared_ptr<media::SampleAccessRecord> sampleAccessRecord() const;
 
   NetStream& m_stream;

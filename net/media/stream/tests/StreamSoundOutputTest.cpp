@@ -271,8 +271,9 @@ TEST_F(SoundOutputTest, TheChannelLeavesAtTheEndOfTheDataAndOnAFlush) {
 // The sound channels of the streams of one URL share its sample-access
 // record: a second stream of the URL whose access is denied denies the
 // first one's sound too, which is what the mix's reader of the records
-// (the spectrum's) finds; a stream of another URL keeps its own. The table
-// lets a record go once no channel holds it.
+// (the spectrum's) finds; a stream of another URL keeps its own, and one
+// without a server has none. The table lets a record go once no channel
+// holds it.
 TEST_F(SoundOutputTest, TheStreamsOfOneUrlShareTheSampleAccessOfTheirSound) {
   UrlRecordTable records;
   NetConnection here{closing}, there{closing};
@@ -287,6 +288,9 @@ TEST_F(SoundOutputTest, TheStreamsOfOneUrlShareTheSampleAccessOfTheirSound) {
     queueAndOpen(*made, {audioMessage(0, kPcmMono44k, 441)});
     return made;
   };
+  // A stream without a server (the fixture's) has no server to grant it
+  // access: its sound denies nothing.
+  queueAndOpen({audioMessage(0, kPcmMono44k, 441)});
   std::unique_ptr<NetStream> first = open(here, true);
   std::unique_ptr<NetStream> elsewhere = open(there, true);
   EXPECT_EQ(mix.deniedSampleAccess(), nullptr);
