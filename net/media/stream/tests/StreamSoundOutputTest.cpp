@@ -9,7 +9,9 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,35 @@ TCMessage* rawAudio(uint32_t timestamp, std::vector<uint8_t> bytes) {
   if (!bytes.empty()) m->appendPayload(bytes.data(), int32_t(bytes.size()));
   return m;
 }
+
+// A client whose every data message reads as "|RtmpSampleAccess" with the
+// audio access it holds.
+class SampleAccessClient final : public StreamClient {
+ public:
+  bool granted = false;
+  StatusHandled deliverStatus(const StatusEvent&) override { return {}; }
+  void clearNativeBinding() override {}
+  std::unique_ptr<CommandValues> decodeValues(const uint8_t*, int32_t, int32_t) override {
+    return std::make_unique<Values>(granted);
+  }
+
+ private:
+  struct Values final : CommandValues {
+    explicit Values(bool audio) : audio(audio) {}
+    int32_t count() const override { return 2; }
+    std::optional<std::string> text(int32_t index) const override {
+      return index == 0 ? std::optional<std::string>("|RtmpSampleAccess") : std::nullopt;
+    }
+    std::optional<bool> boolean(int32_t index) const override {
+      return index == 1 ? std::optional<bool>(audio) : std::nullopt;
+    }
+    std::optional<double> number(int32_t) const override { return std::nullopt; }
+    bool isObject(int32_t) const override { return false; }
+    std::optional<std::string> textProperty(int32_t, std::string_view) const override { return std::nullopt; }
+    std::optional<double> numberProperty(int32_t, std::string_view) const override { return std::nullopt; }
+    bool audio;
+  };
+};
 
 class SoundOutputTest : public ::testing::Test {
  protected:
@@ -304,6 +335,16 @@ TEST_F(SoundOutputTest, TheStreamsOfOneUrlShareTheSampleAccessOfTheirSound) {
   EXPECT_FALSE(first->playbackBuffer().soundChannel()->sampleAccess->granted());
   EXPECT_TRUE(elsewhere->playbackBuffer().soundChannel()->sampleAccess->granted());
   EXPECT_EQ(records.size(), 2u);
+  // The second stream's server grants access after all: the first one's
+  // sound may be read again.
+  SampleAccessClient client;
+  client.granted = true;
+  second->setClient(&client);
+  const uint8_t payload = 0;
+  second->dispatchClassicDataMessage(&payload, 1, NetStream::kReservedHandlerNames);
+  EXPECT_TRUE(first->playbackBuffer().soundChannel()->sampleAccess->granted());
+  EXPECT_EQ(mix.deniedSampleAccess(), nullptr);
+  second->setClient(nullptr);
   first.reset();
   second.reset();
   mix.reap();
