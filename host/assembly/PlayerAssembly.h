@@ -39,6 +39,7 @@ class RCObject;
 class CorePlayer;
 namespace coreplayer {
 struct DeviceScreenProfile;
+class View;
 class WindowPlatform;
 }  // namespace coreplayer
 namespace net {
@@ -265,6 +266,11 @@ class PlayerAssembly {
   // The instance names the player holds (0 before load): generated names
   // go with their nodes.
   size_t instanceNameCount() const;
+  // The last frame of each further window a script opened and has not
+  // closed, oldest first (a null frame before its first; none before load).
+  std::vector<render::Canvas*> windowFrames() const;
+  // The view of a further window open, in the same order (null: none).
+  coreplayer::View* windowView(size_t window) const;
 
   struct Parts;
 
