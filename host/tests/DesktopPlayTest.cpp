@@ -9,6 +9,7 @@
 // a second, so one tick moves the clock 20 ms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -706,6 +707,7 @@ TEST(DesktopPlay, AFurtherWindowShowsItsOwnStageUntilItCloses) {
     listen(s, shape, "mouseDown", "heardA");
     listen(s, s.get(s.document(), "stage"), "mouseDown", "heardB");
     listen(s, further->stage()->asAtom(), "mouseDown", "heardC");
+    listen(s, shape, "enterFrame", "heardB");
     gc::rcSlotAssignPlain(&held[0], further);
     gc::rcSlotAssignPlain(&held[1], velmora::atomObject(shape));
     weak[0] = gc::GC::getWeakRef(further);
@@ -714,6 +716,7 @@ TEST(DesktopPlay, AFurtherWindowShowsItsOwnStageUntilItCloses) {
   }));
   ASSERT_TRUE(movie.step(1));
   std::vector<render::Canvas*> frames = movie.player.windowFrames();
+  EXPECT_EQ(movie.eventLog(), (Lines{"B enterFrame"})) << "the further list's frame walk";
   ASSERT_EQ(frames.size(), 1u);
   ASSERT_NE(frames[0], nullptr) << "the further window showed no frame";
   EXPECT_EQ(pixelAt(*frames[0], 60, 40), kRed);
@@ -738,7 +741,11 @@ TEST(DesktopPlay, AFurtherWindowShowsItsOwnStageUntilItCloses) {
   movie.player.usePlayer([&](CorePlayer&) { further->window()->close(); });
   ASSERT_TRUE(movie.step(1));
   EXPECT_TRUE(further->isClosed());
-  EXPECT_EQ(movie.eventLog(), (Lines{"A removedFromStage"})) << "the sprite did not leave the closed stage";
+  const Lines closing = movie.eventLog();
+  // Off every stage now, the sprite hears the frame events as such objects do.
+  for (const char* heard : {"A removedFromStage", "B enterFrame"})
+    EXPECT_EQ(std::count(closing.begin(), closing.end(), heard), 1)
+        << heard << " in " << testing::PrintToString(closing);
   EXPECT_TRUE(movie.player.windowFrames().empty()) << "the closed window's list was not freed";
   movie.player.usePlayer([&](CorePlayer& core) {
     int32_t lists = 0;
@@ -754,8 +761,8 @@ TEST(DesktopPlay, AFurtherWindowShowsItsOwnStageUntilItCloses) {
     const Atom holder = s.construct("plumo.display.Sprite");
     s.call(holder, "addChild", {sprite});
     EXPECT_EQ(s.get(sprite, "parent"), holder) << "the sprite of a closed window cannot be placed again";
-    // The closed stage no longer stands on the freed list: it answers as
-    // an unbound stage does, with the main window's size.
+    // The closed stage's root names the freed list no more: the stage
+    // answers with the main window's size, as a stage off every list does.
     EXPECT_EQ(s.get(further->stage()->asAtom(), "stageWidth"),
               s.get(s.get(s.document(), "stage"), "stageWidth"));
   }));

@@ -37,8 +37,8 @@ void CurrentWindow::dropWindowList(DisplayList* list) {
     while (SObject* child = root->firstChild()) {
       if (!list->removeObject(child, true)) break;
     }
-    m_scripts.forgetNode(root);
   }
+  m_scripts.forgetDisplayList(list);
   m_state.displayLists->remove(list);
   m_displays.release(list);
 }

@@ -38,9 +38,11 @@ class CurrentWindow {
   // registered among the player's lists; null when the platform makes none.
   DisplayList* openWindowList(CorePlayer& player);
   // The further list that the window shows goes: its children leave the
-  // stage (their removal events run), the stage object lets go of its
-  // root, and the list leaves the player's lists and is freed. Nothing for
-  // the main window or a window without a list of its own.
+  // stage (their removal events run), the objects registered for its frame
+  // events hear them as objects off a stage do, and the list leaves the
+  // player's lists and is freed (its root, collected later, names it no
+  // more). Nothing for the main window or a window without a list of its
+  // own.
   void closeWindowList(coreplayer::Window* window);
   // The same for a further list by itself (one whose window was never made).
   void dropWindowList(DisplayList* list);
