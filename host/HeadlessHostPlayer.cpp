@@ -425,6 +425,21 @@ bool HeadlessHostPlayer::withInput(Fn&& fn) {
 
 size_t HeadlessHostPlayer::instanceNameCount() const { return m_parts->assembly->instanceNameCount(); }
 
+bool HeadlessHostPlayer::closeWindow(size_t window) {
+  coreplayer::View* view = m_parts->assembly->windowView(window);
+  if (!view) return false;
+  for (shell::ZVWindow* platformWindow : windows().registry().windows()) {
+    if (platformWindow->view() != view) continue;
+    platformWindow->close();
+    return true;
+  }
+  return false;
+}
+
+void HeadlessHostPlayer::setWindowSinks(WindowFrameSinks* sinks) {
+  m_parts->assembly->options().windowSinks = sinks;
+}
+
 std::vector<render::Canvas*> HeadlessHostPlayer::windowFrames() const {
   return m_parts->assembly->windowFrames();
 }

@@ -193,6 +193,12 @@ class HeadlessHostPlayer {
   // The same through the view of a further window open (its index in
   // windowFrames' order), to that window's stage; false without one.
   bool windowMouseInput(size_t window, player::MouseEventKind kind, int32_t x, int32_t y);
+  // Asks the platform window that shows a further window open (its index)
+  // to close, as its system window's close does; false without one.
+  bool closeWindow(size_t window);
+  // Where further windows are shown (none: nowhere); set before load, it
+  // outlives the player.
+  void setWindowSinks(WindowFrameSinks* sinks);
   // A key through the view: a press is its key down and key-press step
   // (focus navigation among them), a release its key up. The key becomes
   // the player's last key record (under the movie's security context),

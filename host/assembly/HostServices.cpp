@@ -102,7 +102,7 @@ player::DisplayList* HostServices::createWindowDisplayList(CorePlayer& player) {
   std::unique_ptr<player::DisplayList> list = newList(m_stage);
   fitNewList(*list);
   m_windowLists.push_back(std::make_unique<HostWindowList>(
-      std::move(list), player, player.rootSecurityContext(), this, width, height));
+      std::move(list), player, player.rootSecurityContext(), this, width, height, windowSinks));
   return m_windowLists.back()->list();
 }
 

@@ -114,9 +114,10 @@ class HostServices : public player::TimelineLevels,
   classic::PlayerClassicSide classicNames{display.tree(), display.timelines(), display.queues()};
   ClassicRequestSide* classicSide = nullptr;  // the player's classic side, while it lives
   int32_t width = 0, height = 0;              // the root movie's frame in pixels (a new root's once fitted)
-  int32_t quality = 2;                     // the stage's quality level: anti-aliased at factor 1 << quality
-  FrameSink* frames = nullptr;             // the driver's
-  shell::RunLoopTimers* timers = nullptr;  // the driver's: the root view's turns run on them
+  int32_t quality = 2;                      // the stage's quality level: anti-aliased at factor 1 << quality
+  FrameSink* frames = nullptr;              // the driver's
+  WindowFrameSinks* windowSinks = nullptr;  // the driver's further windows (none: none shown)
+  shell::RunLoopTimers* timers = nullptr;   // the driver's: the root view's turns run on them
   // The root view's screen: the settings' screen size when given, else the
   // movie's own stage size with no status bar (the headless driver's).
   ZVStandaloneViewController::Settings rootViewSettings{false, false, 0, 0, 0};

@@ -16,8 +16,9 @@ void freeTreeEdges(player::SObject* object) {
 
 HostWindowList::HostWindowList(std::unique_ptr<player::DisplayList> list, CorePlayer& player,
                                player::SecurityContext* owner, coreplayer::ViewPlayer* viewPlayer,
-                               int32_t width, int32_t height)
-    : m_list(std::move(list)), m_input(player) {
+                               int32_t width, int32_t height, WindowFrameSinks* sinks)
+    : m_list(std::move(list)), m_input(player), m_sinks(sinks) {
+  if (m_sinks) m_driverSink = m_sinks->openWindowSink(width, height);
   m_stageView = std::make_unique<ZVStageView>(nullptr, this);
   m_stageView->setContentSize(float(width), float(height));
   m_stageView->setBounds(float(width), float(height));
@@ -35,14 +36,16 @@ HostWindowList::HostWindowList(std::unique_ptr<player::DisplayList> list, CorePl
 
 HostWindowList::~HostWindowList() {
   m_view.reset();
+  if (m_sinks && m_driverSink) m_sinks->closeWindowSink(m_driverSink);
   m_stageView.reset();
   freeTreeEdges(m_list->root());
   m_list.reset();
 }
 
-void HostWindowList::presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) {
+void HostWindowList::presentFrame(render::Canvas& canvas, const player::SRECT* dirty, int32_t count) {
   m_lastFrame = &canvas;
   ++m_frameCount;
+  if (m_driverSink) m_driverSink->presentFrame(canvas, dirty, count);
 }
 
 }  // namespace host

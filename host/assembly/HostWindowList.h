@@ -28,15 +28,25 @@ namespace host {
 // objects themselves are finalized later by the collector.
 void freeTreeEdges(player::SObject* object);
 
+// Where a driver shows further windows: a sink of the window's frames made
+// when the window's list is (none: its frames stay with the list only), and
+// told when the list goes.
+class WindowFrameSinks {
+ public:
+  virtual ~WindowFrameSinks() = default;
+  virtual FrameSink* openWindowSink(int32_t width, int32_t height) = 0;
+  virtual void closeWindowSink(FrameSink* sink) = 0;
+};
+
 class HostWindowList final : public FrameSink, private StageLayout {
  public:
   // list: made with its root stage node and fitted, its input owned by
   // owner (the root movie's context); viewPlayer: the player's answers to
-  // the view; width x height: the content in pixels. The player outlives
-  // this.
+  // the view; width x height: the content in pixels; sinks: the driver's
+  // (none: none). The player and the sinks outlive this.
   HostWindowList(std::unique_ptr<player::DisplayList> list, CorePlayer& player,
                  player::SecurityContext* owner, coreplayer::ViewPlayer* viewPlayer, int32_t width,
-                 int32_t height);
+                 int32_t height, WindowFrameSinks* sinks = nullptr);
   ~HostWindowList() override;
   HostWindowList(const HostWindowList&) = delete;
   HostWindowList& operator=(const HostWindowList&) = delete;
@@ -63,6 +73,8 @@ class HostWindowList final : public FrameSink, private StageLayout {
   std::unique_ptr<ZVStageView> m_stageView;
   std::unique_ptr<coreplayer::View> m_view;
   player::PlayerViewInput m_input;
+  WindowFrameSinks* m_sinks;
+  FrameSink* m_driverSink = nullptr;  // the driver's, while the list lives
   render::Canvas* m_lastFrame = nullptr;
   int32_t m_frameCount = 0;
 };

@@ -414,6 +414,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   services.timers = p.driver.timers;
   services.rootViewSettings = p.options.rootView;
   services.applicationDelegate = p.options.applicationDelegate;
+  services.windowSinks = p.options.windowSinks;
 
   gc::HeapConfig config;
   gc::heapConfigDefaults(config);

@@ -82,6 +82,7 @@ class CoreSoundMix;
 namespace host {
 
 class FrameSink;
+class WindowFrameSinks;
 class ZVPlayer;
 class ZVStageView;
 class RuntimeCallout;
@@ -187,6 +188,9 @@ struct AssemblyOptions {
   // The application controller the root view tells that the stage loaded,
   // which outlives the assembly (none: no one is told).
   shell::ZVAppController* applicationDelegate = nullptr;
+  // Where the driver shows the further windows scripts open, which
+  // outlives the assembly (none: their frames stay with their lists).
+  WindowFrameSinks* windowSinks = nullptr;
 };
 
 // The tree the assembly builds: the display list's root is the stage's
