@@ -341,20 +341,33 @@ void HeadlessHostPlayer::advanceTime(double milliseconds) {
 // The input goes through the player's view as the drain hands it on. Each
 // injected move is delivered (forced): a driver's twips may move within
 // one pixel, or stand still on purpose.
+namespace {
+
+bool deliverMouse(coreplayer::View* view, player::MouseEventKind kind, int32_t x, int32_t y) {
+  if (!view) return false;
+  switch (kind) {
+    case player::MouseEventKind::kPress:
+      return view->onMouseDown(x, y, -1);
+    case player::MouseEventKind::kRelease:
+      return view->onMouseUp(x, y, -1);
+    case player::MouseEventKind::kMove:
+      return view->onMouseMove(x, y, true);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool HeadlessHostPlayer::mouseInput(player::MouseEventKind kind, int32_t x, int32_t y) {
-  return withInput([&](ZVPlayer& host, player::DisplayList*) {
-    coreplayer::View* view = host.inputView();
-    if (!view) return false;
-    switch (kind) {
-      case player::MouseEventKind::kPress:
-        return view->onMouseDown(x, y, -1);
-      case player::MouseEventKind::kRelease:
-        return view->onMouseUp(x, y, -1);
-      case player::MouseEventKind::kMove:
-        return view->onMouseMove(x, y, true);
-      default:
-        return false;
-    }
+  return withInput(
+      [&](ZVPlayer& host, player::DisplayList*) { return deliverMouse(host.inputView(), kind, x, y); });
+}
+
+bool HeadlessHostPlayer::windowMouseInput(size_t window, player::MouseEventKind kind, int32_t x, int32_t y) {
+  return withInput([&](ZVPlayer&, player::DisplayList*) {
+    coreplayer::View* view = m_parts->assembly->windowView(window);
+    return deliverMouse(view, kind, x, y);
   });
 }
 
@@ -411,6 +424,25 @@ bool HeadlessHostPlayer::withInput(Fn&& fn) {
 }
 
 size_t HeadlessHostPlayer::instanceNameCount() const { return m_parts->assembly->instanceNameCount(); }
+
+bool HeadlessHostPlayer::closeWindow(size_t window) {
+  coreplayer::View* view = m_parts->assembly->windowView(window);
+  if (!view) return false;
+  for (shell::ZVWindow* platformWindow : windows().registry().windows()) {
+    if (platformWindow->view() != view) continue;
+    platformWindow->close();
+    return true;
+  }
+  return false;
+}
+
+void HeadlessHostPlayer::setWindowSinks(WindowFrameSinks* sinks) {
+  m_parts->assembly->options().windowSinks = sinks;
+}
+
+std::vector<render::Canvas*> HeadlessHostPlayer::windowFrames() const {
+  return m_parts->assembly->windowFrames();
+}
 
 void HeadlessHostPlayer::inspectStage(const std::function<void(player::DisplayList&)>& use) {
   m_parts->assembly->inspectList(use);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/assembly/PlayerAssembly.h"
 #include "player/core/MouseEventKind.h"
@@ -189,6 +190,15 @@ class HeadlessHostPlayer {
   // delivered, even to the same point), a press or a release; other kinds
   // do nothing. True when something changed.
   bool mouseInput(player::MouseEventKind kind, int32_t x, int32_t y);
+  // The same through the view of a further window open (its index in
+  // windowFrames' order), to that window's stage; false without one.
+  bool windowMouseInput(size_t window, player::MouseEventKind kind, int32_t x, int32_t y);
+  // Asks the platform window that shows a further window open (its index)
+  // to close, as its system window's close does; false without one.
+  bool closeWindow(size_t window);
+  // Where further windows are shown (none: nowhere); set before load, it
+  // outlives the player.
+  void setWindowSinks(WindowFrameSinks* sinks);
   // A key through the view: a press is its key down and key-press step
   // (focus navigation among them), a release its key up. The key becomes
   // the player's last key record (under the movie's security context),
@@ -231,6 +241,9 @@ class HeadlessHostPlayer {
   void inspectStage(const std::function<void(player::DisplayList&)>& use);
   // The instance names the player holds.
   size_t instanceNameCount() const;
+  // The last frame of each further window open, oldest first (null before
+  // its first frame).
+  std::vector<render::Canvas*> windowFrames() const;
 
   struct Parts;
 

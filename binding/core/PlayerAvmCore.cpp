@@ -359,6 +359,10 @@ void PlayerScriptCoreHost::forgetNode(player::SObject* node) {
   m_operations.unbindNodeObject(node);
 }
 
+void PlayerScriptCoreHost::forgetDisplayList(player::DisplayList* list) {
+  if (m_core) m_core->forgetFrameListeners(list);
+}
+
 void PlayerScriptCoreHost::serviceBackgroundJobs() {
   if (CoreBackgroundJobs* jobs = m_core ? m_core->shaderJobsIfMade() : nullptr) jobs->poll();
 }

@@ -303,6 +303,9 @@ class PlayerAvmCore final : public AvmCore {
   // (null: the player's main list); at most once each.
   void addFrameListener(player::DisplayList* list, uint32_t event, ScriptObject* object);
   void removeFrameListener(player::DisplayList* list, uint32_t event, ScriptObject* object);
+  // The list goes (a further window's): its registrations move to the main
+  // list's, where objects off every stage are registered.
+  void forgetFrameListeners(player::DisplayList* list);
   // Delivers the event at target to a copy of the list's registrations.
   void broadcastEnterFrame(player::DisplayList* list);
   void broadcastFrameConstructed(player::DisplayList* list);

@@ -7,6 +7,7 @@
 // copy, so listeners and constructors that add or remove entries change
 // neither the objects visited nor their order; the awaited node and the
 // broadcaster are restored on every exit of a construction.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,20 @@ void PlayerAvmCore::addFrameListener(player::DisplayList* list, uint32_t event, 
 void PlayerAvmCore::removeFrameListener(player::DisplayList* list, uint32_t event, ScriptObject* object) {
   const auto found = m_frameListeners.find(frameListOwner(list));
   if (found != m_frameListeners.end()) player::ListenerLists::remove(found->second->lists[event], object);
+}
+
+void PlayerAvmCore::forgetFrameListeners(player::DisplayList* list) {
+  const auto found =
+      list && list != frameListOwner(nullptr) ? m_frameListeners.find(list) : m_frameListeners.end();
+  if (found == m_frameListeners.end()) return;
+  std::unique_ptr<FrameListeners> gone(found->second);
+  m_frameListeners.erase(found);
+  for (uint32_t event = 0; event < kFrameEventCount; ++event) {
+    gc::PointerList<gc::RCObject*> live(gc());
+    player::ListenerLists::snapshot(gone->lists[event], live);
+    for (uint32_t i = 0; i < live.length(); ++i)
+      addFrameListener(nullptr, event, static_cast<ScriptObject*>(live[i]));
+  }
 }
 
 void PlayerAvmCore::dispatchBroadcastEvent(ScriptObject* object, String* type, ScriptObject* target) {

@@ -50,6 +50,7 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   void dispatchEnterFrame(player::DisplayList* list) override;
   void giveStageSecurityContext(player::DisplayList* list, player::SecurityContext* context) override;
   void forgetNode(player::SObject* node) override;
+  void forgetDisplayList(player::DisplayList* list) override;
   // Offers the waiting Timers a slot, then runs the queued-scripts pass.
   void executeQueuedScripts() override;
   bool movieHasScripts(player::ScriptPlayer* movie) override;

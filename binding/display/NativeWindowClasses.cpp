@@ -7,9 +7,14 @@
 #include "binding/geom/GeometryConversions.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/display/NativeWindows.h"
+#include "library/player/playerAbc/display/Stage.h"
 #include "player/core/CurrentWindow.h"
 #include "player/core/PlayerDisplayLists.h"
 #include "player/core/PlayerParts.h"
+#include "player/display/DisplayList.h"
+#include "player/security/PlayerSecurity.h"
+#include "binding/display/DisplaySeams.h"
+#include "binding/core/PlayerCoreOperations.h"
 #include "library/player/playerAbc/events/Event.h"
 #include "player/window/WindowPlatform.h"
 #include "vm/builtins/ArrayClass.h"
@@ -171,20 +176,53 @@ WindowObject::~WindowObject() {
   gc::releaseRCPointer(&m_stage);
 }
 
+namespace {
+
+// The Stage of a further window's list: made natively, bound to the list's
+// root node and owned by the root movie's context, as the main stage is;
+// it is not the core's stage, which stays the main list's.
+ScriptObject* windowStage(PlayerAvmCore* core, PlayerToplevel* top, player::DisplayList* list) {
+  ClassClosure* stageClass = top->getClassById(abc::player::cls::Stage);
+  player::SObject* root = list->root();
+  if (!stageClass || !root) return nullptr;
+  ScriptObject* stage = core->operations().constructPlayerObject(*core, top, stageClass);
+  core->displaySeams().attachStageNode(stage, root);
+  core->operations().giveNodeSecurityContext(root, core->parts().security.rootSecurityContext());
+  return stage;
+}
+
+}  // namespace
+
 void WindowObject::init(ScriptObject* initOptions, AotBool initialWindow) {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   auto* windowClass = static_cast<NativeWindowClass*>(top->getClassById(abc::player::cls::NativeWindow));
   const bool hasFirst = windowClass && windowClass->firstWindow();
   if (hasFirst && initialWindow) return;
-  if (hasFirst) playerCore->checkPermission(top, "WINDOW");
   const player::PlayerParts& parts = playerCore->parts();
-  coreplayer::Window* window =
-      parts.windows.newWindow(parts.player, parts.displays.stageView(parts.currentWindow.displayList()),
-                              player::CurrentWindow::forgetClosed);
+  // The first window shows the main list and the core's stage; a further
+  // one gets a list of its own with its own stage, or, where the platform
+  // makes none, shows the main one too.
+  player::DisplayList* list = parts.currentWindow.displayList();
+  ScriptObject* stage = playerCore->stage();
+  player::DisplayList* ownList = nullptr;
+  if (hasFirst) {
+    playerCore->checkPermission(top, "WINDOW");
+    ownList = parts.currentWindow.openWindowList(parts.player);
+  }
+  if (ownList) {
+    list = ownList;
+    stage = windowStage(playerCore, top, ownList);
+  }
+  coreplayer::Window* window = parts.windows.newWindow(parts.player, parts.displays.stageView(list),
+                                                       player::CurrentWindow::forgetClosed);
+  if (!window && ownList) {
+    parts.currentWindow.dropWindowList(ownList);
+    stage = nullptr;
+  }
   gc::writeBarrierRC(&m_window, window);
   if (window) window->setScriptWindow(this, this);
-  gc::writeBarrierRC(&m_stage, playerCore->stage());
+  gc::writeBarrierRC(&m_stage, stage);
   if (windowClass && !hasFirst) windowClass->setFirstWindow(this);
   top->checkNullArgument(initOptions ? initOptions->asAtom() : kNullObjectAtom, "initOptions");
   auto* options = dynamic_cast<NativeWindowInitOptionsObject*>(initOptions);

@@ -8,7 +8,8 @@
 // refused name leaves it as it was); a Screen object is made only natively
 // and owns its screen record; every Screen static asks for the "screen"
 // capability before it answers; the first NativeWindow made is the initial
-// one, and every later one needs the "WINDOW" capability.
+// one and shows the main display list, and every later one needs the
+// "WINDOW" capability and shows a list of its own, freed when it closes.
 #pragma once
 
 #include <cstdint>
@@ -116,10 +117,12 @@ class WindowObject final : public EventDispatcherObject, public coreplayer::Wind
 
   // ---- the native ----
   // Nothing for a further initial window; a further window asks for the
-  // "WINDOW" capability. Makes the platform window for the player's view,
-  // links the two, becomes the first window when there is none,
-  // TypeError #2007 naming "initOptions" for null options, and attaches the
-  // window with them.
+  // "WINDOW" capability and gets a display list of its own with its own
+  // Stage and view (where the platform makes none, the main list's). Makes
+  // the platform window for the list's view, links the two, keeps the
+  // list's stage, becomes the first window when there is none, TypeError
+  // #2007 naming "initOptions" for null options, and attaches the window
+  // with them.
   void init(ScriptObject* initOptions, AotBool initialWindow);
 
   // ---- what the window tells the object ----

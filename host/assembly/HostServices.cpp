@@ -28,12 +28,8 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   display.raster().quit = [this] { side->setQuitRequest(); };
   display.raster().edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
   display.makeDefaultProps(collector);
-  m_list = std::make_unique<player::DisplayList>(&display.raster());
-  m_list->setPlayer(&display, collector);
-  m_stage.kind = player::kStageCharacter;
-  m_stage.id = player::kStageId;
-  player::SObject* stageNode = m_list->createRootObject(&m_stage);
-  stageNode->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
+  m_list = newList(m_stage);
+  player::SObject* stageNode = m_list->root();
   // The stage holds the root movie's node, level 0, at depth 0; the root
   // timeline's placements stand under it (their classic work targets it).
   display.timelines().attachList(m_list.get(), stageNode, rootMovie);
@@ -41,9 +37,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   PLUMO_CHECK(movieRoot);
   display.queues().makeMainList(collector);
   display.queues().makeMovieContext(player.securityContexts(), collector, rootMovie);
-  m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
-                             player::kShowAll);
-  m_list->setBackgroundColor(0xff000000u | listSeam->background(), listSeam->backgroundPriority());
+  fitNewList(*m_list);
   // The stage view shows the content at its own size; its frames come
   // here. The view's context is made now, so the list draws into a canvas
   // from the start (a 32-bit canvas always gets its memory: running out of
@@ -86,22 +80,49 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   return m_list.get();
 }
 
-// Frees the edges and colours of every object of the tree: the colours point
-// into the list's raster context, which goes with the list, while the objects
-// themselves are finalized later by the collector.
-namespace {
-
-void freeTreeEdges(player::SObject* object) {
-  for (; object; object = object->nextSibling()) {
-    object->freeEdges();
-    if (object->kind() == player::kEditTextCharacter) object->freeRenderData();
-    freeTreeEdges(object->firstChild());
-  }
+std::unique_ptr<player::DisplayList> HostServices::newList(player::CharacterDefinition& stage) {
+  auto list = std::make_unique<player::DisplayList>(&display.raster());
+  list->setPlayer(&display, collector);
+  stage.kind = player::kStageCharacter;
+  stage.id = player::kStageId;
+  player::SObject* stageNode = list->createRootObject(&stage);
+  stageNode->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
+  return list;
 }
 
-}  // namespace
+void HostServices::fitNewList(player::DisplayList& list) {
+  list.computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality, player::kShowAll);
+  list.setBackgroundColor(0xff000000u | listSeam->background(), listSeam->backgroundPriority());
+}
+
+player::DisplayList* HostServices::createWindowDisplayList(CorePlayer& player) {
+  if (!m_list) return nullptr;
+  // The stage character is the main list's: the nodes, collected later,
+  // may name it after their list has gone, and it lives as long as this.
+  std::unique_ptr<player::DisplayList> list = newList(m_stage);
+  fitNewList(*list);
+  m_windowLists.push_back(std::make_unique<HostWindowList>(
+      std::move(list), player, player.rootSecurityContext(), this, width, height, windowSinks));
+  return m_windowLists.back()->list();
+}
+
+HostWindowList* HostServices::windowList(player::DisplayList* list) const {
+  for (const auto& window : m_windowLists)
+    if (list && window->list() == list) return window.get();
+  return nullptr;
+}
+
+coreplayer::View* HostServices::view(player::DisplayList* list) {
+  if (HostWindowList* window = windowList(list)) return window->view();
+  return m_view.get();
+}
+
+void HostServices::release(player::DisplayList* list) {
+  std::erase_if(m_windowLists, [&](const auto& window) { return list && window->list() == list; });
+}
 
 void HostServices::destroyDisplayList() {
+  m_windowLists.clear();
   if (!m_list) return;
   display.setCorePlayer(nullptr);
   display.timelines().forgetLevelNodes();

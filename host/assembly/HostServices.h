@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "classic/natives/PlayerClassicSide.h"
 #include "host/assembly/ClassicRequestSide.h"
 #include "host/assembly/AssemblyRoles.h"
 #include "host/assembly/HostStageWindow.h"
+#include "host/assembly/HostWindowList.h"
 #include "host/display/TextEditController.h"
 #include "host/fonts/NativeEditorView.h"
 #include "host/display/ZVStageView.h"
@@ -45,9 +47,16 @@ class HostServices : public player::TimelineLevels,
   }
   ~HostServices() override { destroyDisplayList(); }
   player::DisplayList* createDisplayList(CorePlayer&) override;
-  // The list's view: present, never skipped.
-  coreplayer::View* view(player::DisplayList*) override { return m_view.get(); }
-  player::StageView* stageView(player::DisplayList*) override { return m_view.get(); }
+  // A further window's list, fitted as the main one is (none before the
+  // main list exists); release frees it.
+  player::DisplayList* createWindowDisplayList(CorePlayer&) override;
+  void release(player::DisplayList* list) override;
+  // The list's view: a further window's own, else the main one; present,
+  // never skipped.
+  coreplayer::View* view(player::DisplayList* list) override;
+  player::StageView* stageView(player::DisplayList* list) override { return view(list); }
+  // The further windows' lists, oldest first.
+  const std::vector<std::unique_ptr<HostWindowList>>& windowLists() const { return m_windowLists; }
   // The stage view's surface: a frame it shows goes to the driver's sink,
   // unless the list is lent for inspection.
   void presentFrame(render::Canvas& canvas, const player::SRECT* dirty, int32_t count) override;
@@ -105,9 +114,10 @@ class HostServices : public player::TimelineLevels,
   classic::PlayerClassicSide classicNames{display.tree(), display.timelines(), display.queues()};
   ClassicRequestSide* classicSide = nullptr;  // the player's classic side, while it lives
   int32_t width = 0, height = 0;              // the root movie's frame in pixels (a new root's once fitted)
-  int32_t quality = 2;                     // the stage's quality level: anti-aliased at factor 1 << quality
-  FrameSink* frames = nullptr;             // the driver's
-  shell::RunLoopTimers* timers = nullptr;  // the driver's: the root view's turns run on them
+  int32_t quality = 2;                      // the stage's quality level: anti-aliased at factor 1 << quality
+  FrameSink* frames = nullptr;              // the driver's
+  WindowFrameSinks* windowSinks = nullptr;  // the driver's further windows (none: none shown)
+  shell::RunLoopTimers* timers = nullptr;   // the driver's: the root view's turns run on them
   // The root view's screen: the settings' screen size when given, else the
   // movie's own stage size with no status bar (the headless driver's).
   ZVStandaloneViewController::Settings rootViewSettings{false, false, 0, 0, 0};
@@ -133,6 +143,12 @@ class HostServices : public player::TimelineLevels,
   // fit last made (the stage's own quality and matrix stay as they are
   // otherwise).
   void fitStage(player::DisplayList& list);
+  // A new list with its root stage node (the identity matrix), and the
+  // stage fitted to the root movie's frame at its quality, with the
+  // movie's background.
+  std::unique_ptr<player::DisplayList> newList(player::CharacterDefinition& stage);
+  void fitNewList(player::DisplayList& list);
+  HostWindowList* windowList(player::DisplayList* list) const;
 
   // Destroyed in the order view (its context, then its client), the
   // editor's view, the editor, the stage view's controller, the root view controller, then
@@ -149,7 +165,8 @@ class HostServices : public player::TimelineLevels,
   player::SRECT m_fittedFrame{}, m_fittedView{};
   uint32_t m_fittedLayout = player::kShowAll;  // the scale mode and alignment of the fit
   std::unique_ptr<coreplayer::View> m_view;
-  std::unique_ptr<HostStageWindow> m_stageWindow;  // the list's window, over the view
+  std::unique_ptr<HostStageWindow> m_stageWindow;              // the list's window, over the view
+  std::vector<std::unique_ptr<HostWindowList>> m_windowLists;  // the further windows'
   bool m_inspecting = false;
 };
 

@@ -413,6 +413,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   services.timers = p.driver.timers;
   services.rootViewSettings = p.options.rootView;
   services.applicationDelegate = p.options.applicationDelegate;
+  services.windowSinks = p.options.windowSinks;
 
   gc::HeapConfig config;
   gc::heapConfigDefaults(config);
@@ -674,6 +675,18 @@ void PlayerAssembly::setRuntimeCallout(RuntimeCallout* runtime) {
 
 size_t PlayerAssembly::instanceNameCount() const {
   return m_parts->services ? m_parts->services->instanceNameCount() : 0;
+}
+
+std::vector<render::Canvas*> PlayerAssembly::windowFrames() const {
+  std::vector<render::Canvas*> frames;
+  if (!m_parts->services) return frames;
+  for (const auto& window : m_parts->services->windowLists()) frames.push_back(window->lastFrame());
+  return frames;
+}
+
+coreplayer::View* PlayerAssembly::windowView(size_t window) const {
+  if (!m_parts->services || window >= m_parts->services->windowLists().size()) return nullptr;
+  return m_parts->services->windowLists()[window]->view();
 }
 
 void PlayerAssembly::inspectList(const std::function<void(player::DisplayList&)>& use) {

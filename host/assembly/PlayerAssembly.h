@@ -39,6 +39,7 @@ class RCObject;
 class CorePlayer;
 namespace coreplayer {
 struct DeviceScreenProfile;
+class View;
 class WindowPlatform;
 }  // namespace coreplayer
 namespace net {
@@ -81,6 +82,7 @@ class CoreSoundMix;
 namespace host {
 
 class FrameSink;
+class WindowFrameSinks;
 class ZVPlayer;
 class ZVStageView;
 class RuntimeCallout;
@@ -186,6 +188,9 @@ struct AssemblyOptions {
   // The application controller the root view tells that the stage loaded,
   // which outlives the assembly (none: no one is told).
   shell::ZVAppController* applicationDelegate = nullptr;
+  // Where the driver shows the further windows scripts open, which
+  // outlives the assembly (none: their frames stay with their lists).
+  WindowFrameSinks* windowSinks = nullptr;
 };
 
 // The tree the assembly builds: the display list's root is the stage's
@@ -265,6 +270,11 @@ class PlayerAssembly {
   // The instance names the player holds (0 before load): generated names
   // go with their nodes.
   size_t instanceNameCount() const;
+  // The last frame of each further window a script opened and has not
+  // closed, oldest first (a null frame before its first; none before load).
+  std::vector<render::Canvas*> windowFrames() const;
+  // The view of a further window open, in the same order (null: none).
+  coreplayer::View* windowView(size_t window) const;
 
   struct Parts;
 

@@ -5,11 +5,15 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/movie/embedded/EmbeddedMovie.h"
 #include "host/HeadlessHost.h"
 #include "host/HeadlessHostPlayer.h"
+#include "host/assembly/HostWindowList.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/display/ZVDisplayContext.h"
 #include "host/runtime/Runtime.h"
@@ -206,6 +210,109 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
   bool m_textureFresh = false;
 };
 
+// The further windows a script opens: an SDL window of each one's size,
+// titled as the main one, showing its frames through a presenter of its
+// own (which fills the window, drawn by SDL's software renderer so no GL
+// context meets the engine's); a window's pointer events reach its list,
+// and its close closes the script's window, whose list then goes with
+// this window. Indexes are the player's order of the windows open.
+class SdlFurtherWindows final : public host::WindowFrameSinks {
+ public:
+  SdlFurtherWindows(const platform::sdl::SdlLibrary& sdl, std::string title)
+      : m_sdl(sdl), m_title(std::move(title)) {}
+  ~SdlFurtherWindows() override {
+    for (Shown& shown : m_windows) destroy(shown);
+  }
+  SdlFurtherWindows(const SdlFurtherWindows&) = delete;
+  SdlFurtherWindows& operator=(const SdlFurtherWindows&) = delete;
+
+  host::FrameSink* openWindowSink(int32_t width, int32_t height) override {
+    SDL_Window* window = m_sdl.SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                                SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
+    SDL_Renderer* renderer = window ? m_sdl.SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    if (!renderer) {
+      fprintf(stderr, "plumo: cannot open a further window: %s\n", m_sdl.SDL_GetError());
+      if (window) m_sdl.SDL_DestroyWindow(window);
+      return nullptr;
+    }
+    m_windows.push_back(
+        {window, renderer, std::make_unique<SdlWindowPresenter>(m_sdl, window, renderer, m_counts)});
+    return m_windows.back().presenter.get();
+  }
+  void closeWindowSink(host::FrameSink* sink) override {
+    for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
+      if (it->presenter.get() != sink) continue;
+      destroy(*it);
+      m_windows.erase(it);
+      return;
+    }
+  }
+
+  // The further window an event of the window is for (-1: none of them).
+  int32_t indexOf(uint32_t windowId) const {
+    for (size_t i = 0; i < m_windows.size(); ++i)
+      if (windowId && m_sdl.SDL_GetWindowID(m_windows[i].window) == windowId) return int32_t(i);
+    return -1;
+  }
+  // Takes an event of the window at the index: a press, a release or a
+  // move of the pointer at its pixel, a close, an expose.
+  void deliver(const SDL_Event& event, int32_t index, host::HeadlessHostPlayer& player) {
+    using Kind = player::MouseEventKind;
+    switch (event.type) {
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT) return;
+        player.windowMouseInput(size_t(index),
+                                event.type == SDL_MOUSEBUTTONDOWN ? Kind::kPress : Kind::kRelease,
+                                event.button.x * 20, event.button.y * 20);
+        return;
+      case SDL_MOUSEMOTION:
+        player.windowMouseInput(size_t(index), Kind::kMove, event.motion.x * 20, event.motion.y * 20);
+        return;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) player.closeWindow(size_t(index));
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) m_windows[size_t(index)].presenter->repaint();
+        return;
+      default:
+        return;
+    }
+  }
+  size_t count() const { return m_windows.size(); }
+  int32_t framesDrawn() const { return m_counts.framesDrawn; }
+
+ private:
+  struct Shown {
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    std::unique_ptr<SdlWindowPresenter> presenter;
+  };
+  void destroy(Shown& shown) {
+    shown.presenter.reset();
+    m_sdl.SDL_DestroyRenderer(shown.renderer);
+    m_sdl.SDL_DestroyWindow(shown.window);
+  }
+
+  const platform::sdl::SdlLibrary& m_sdl;
+  std::string m_title;
+  std::vector<Shown> m_windows;
+  WindowedReport m_counts;  // the further windows' presentations
+};
+
+// The window an event is for (0: none named).
+uint32_t windowIdOf(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return event.button.windowID;
+    case SDL_MOUSEMOTION:
+      return event.motion.windowID;
+    case SDL_WINDOWEVENT:
+      return event.window.windowID;
+    default:
+      return 0;
+  }
+}
+
 // The movie's name for the window's title: its file's name without the
 // extension, or the embedded movie's.
 std::string movieName(const std::string& path) {
@@ -287,9 +394,9 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
              " (SDL: " + sdl.SDL_GetError() + ")";
     return seen.status = 1;
   }
-  SDL_Window* window =
-      sdl.SDL_CreateWindow(descriptor.windowTitle(movieName(options.movie)).c_str(), SDL_WINDOWPOS_UNDEFINED,
-                           SDL_WINDOWPOS_UNDEFINED, 320, 480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  const std::string title = descriptor.windowTitle(movieName(options.movie));
+  SDL_Window* window = sdl.SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                            320, 480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   // With the hardware engine the window shows the frames its OpenGL ES
   // context reads back, through SDL's software renderer and a window
   // surface SDL presents without GL: a GL context of SDL's own, current on
@@ -309,6 +416,7 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
   }
   {
     SdlWindowPresenter presenter(sdl, window, renderer, seen);
+    SdlFurtherWindows furtherWindows(sdl, title);  // outlives the player, whose lists it shows
     SdlRunLoopClock clock(sdl, wakeEvent);
     shell::RunLoop loop(clock);
     host::ShellLoop shellLoop{&loop, &clock, nullptr, nullptr, engine, &descriptor.info()};
@@ -317,6 +425,7 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     host::HeadlessHostPlayer* shown = nullptr;
     application.setBeforeLoad([&](host::HeadlessHostPlayer& player) {
       player.setFrameSink(&presenter);
+      player.setWindowSinks(&furtherWindows);
       // The mix plays on the process's one audio device; without one the
       // movie plays silent.
       std::string soundError;
@@ -343,6 +452,11 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     controller.applicationDidFinishLaunching(applicationDirectory, descriptor.initialWindowContent());
     controller.run([&] {
       for (const SDL_Event& event : clock.takeEvents()) {
+        // A further window's pointer, close and expose are its own.
+        if (const int32_t further = shown ? furtherWindows.indexOf(windowIdOf(event)) : -1; further >= 0) {
+          furtherWindows.deliver(event, further, *shown);
+          continue;
+        }
         // Control+Alt with a digit turns the device.
         if (event.type == SDL_KEYDOWN && shown && shown->rootViewController()) {
           if (const int32_t orientation = deviceOrientationOfKey(event.key)) {
@@ -421,6 +535,8 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
         const host::ZVStageView* view = shown->stageView();
         followTextEditor(sdl, *editor, view ? view->transform().windowScale() : 1.0f);
       }
+      seen.furtherWindows = int32_t(furtherWindows.count());
+      seen.furtherFramesDrawn = furtherWindows.framesDrawn();
       if (onPass) onPass(loop.passes());
       return application.loadError().empty() && !loop.stopped();
     });

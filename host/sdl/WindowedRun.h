@@ -7,6 +7,8 @@
 // activation; SDL_QUIT (which SDL also makes of SIGTERM and SIGINT) and the
 // window's close end the application once. The window is resizable and is
 // the root view's screen; key presses reach the player as key records.
+// Each further window a script opens has an SDL window of its own, with
+// its own frames, pointer and close.
 //
 // Invariant: SDL is used from the loop's thread only, but for the wake-up
 // (SDL_PushEvent, which any thread may call).
@@ -41,6 +43,8 @@ struct WindowedReport {
   int32_t framesDrawn = 0;          // frames that changed the window's pixels
   int32_t repaints = 0;             // the last frame shown again when the window lost its pixels
   int32_t launchImageRemovals = 0;  // the launch image taken away once the stage loaded
+  int32_t furtherWindows = 0;       // further windows a script opened, shown now
+  int32_t furtherFramesDrawn = 0;   // frames that changed their pixels
   // The player the window shows, while the run goes on (none before the
   // movie's load and after the run).
   host::HeadlessHostPlayer* shown = nullptr;

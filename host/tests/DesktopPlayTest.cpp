@@ -9,6 +9,7 @@
 // a second, so one tick moves the clock 20 ms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,8 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/desktop/ApplicationClasses.h"
+#include "binding/display/NativeWindowClasses.h"
+#include "host/assembly/RuntimeCallout.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/shell/ZVPlayerTimerGlue.h"
 #include "host/tests/ScriptHarness.h"
@@ -25,8 +28,16 @@
 #include "library/player/playerAbc/desktop/Icons.h"
 #include "library/player/playerAbc/desktop/NativeApplication.h"
 #include "library/player/playerAbc/display/InteractiveObject.h"
+#include "library/player/playerAbc/display/NativeWindows.h"
 #include "library/player/playerAbc/text/TextField.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/PlayerState.h"
 #include "player/window/WindowPlatform.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "gc/collector/GC.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/roots/GCWeakRef.h"
+#include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/errors/ExceptionFrame.h"
@@ -636,6 +647,134 @@ TEST(DesktopPlay, TheEditorMenuOfARealTextField) {
     EXPECT_EQ(s.text(s.get(field, "text")), "Hello worldHello");
   }));
   EXPECT_EQ(app.movie.trace(), "");
+}
+
+// Grants every capability, so a further window may open.
+struct GrantingRuntime final : host::RuntimeCallout {
+  void checkPermission(velmora::PlayerAvmCore&, velmora::PlayerToplevel*, const char*) override {}
+  std::optional<std::string> runtimeRecord(velmora::PlayerAvmCore&,
+                                           velmora::PlayerCoreOperations::RuntimeRecord) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> mapRuntimeUrl(velmora::PlayerAvmCore&, const char*, const char*) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> resolveUrlFirst(const char*, const char*) override { return std::nullopt; }
+  std::optional<std::string> rewriteNavigationUrl(const char*) override { return std::nullopt; }
+};
+
+uint32_t pixelAt(render::Canvas& canvas, int32_t x, int32_t y) {
+  return reinterpret_cast<const uint32_t*>(canvas.getBits() + y * canvas.getRowBytes())[x];
+}
+
+// A further window (the native _init with initialWindow false) gets a
+// display list, a Stage and a view of its own: a sprite on its stage shows
+// in its frames and not in the main window's, a press in the window
+// reaches the sprite and its stage and a press in the main window neither,
+// and its close takes the list away, the sprite off its stage, and leaves
+// the main list alone; nothing of the window outlives the collections.
+TEST(DesktopPlay, AFurtherWindowShowsItsOwnStageUntilItCloses) {
+  GrantingRuntime runtime;
+  HarnessPlay play;
+  play.content = Content::kApplication;
+  play.runtime = &runtime;
+  ScriptHarness movie(&fx::kDescriptor, desktopMovie(), play);
+  ASSERT_TRUE(movie.step(1));
+  constexpr uint32_t kRed = 0xffff0000u;
+  gc::RCObject* held[2] = {nullptr, nullptr};  // the further window and its sprite
+  velmora::WindowObject* further = nullptr;
+  void* weak[3] = {};  // the window, its stage and the sprite
+  gc::GC* collector = nullptr;
+  movie.player.usePlayer([&](CorePlayer& core) { collector = core.collector(); });
+  ASSERT_NE(collector, nullptr);
+  gc::GCRoot weakRoot(collector, weak, sizeof weak);
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    const Atom options = s.construct("plumo.display.NativeWindowInitOptions");
+    s.construct("plumo.display.NativeWindow", {options});  // the first: the main list's
+    const Atom window = s.construct("plumo.display.NativeWindow", {options});
+    further = static_cast<velmora::WindowObject*>(velmora::atomObject(window));
+    EXPECT_EQ(further->window(), nullptr) << "a further initial window does nothing";
+    callByBlockName(s, window, p::mn::NativeWindow__init, {options, velmora::kFalseAtom});
+    ASSERT_NE(further->window(), nullptr);
+    ASSERT_NE(further->stage(), nullptr);
+    EXPECT_NE(further->stage()->asAtom(), s.get(s.document(), "stage")) << "not the main stage";
+    const Atom shape = s.construct("plumo.display.Sprite");
+    const Atom graphics = s.get(shape, "graphics");
+    s.call(graphics, "beginFill", {s.number(0xff0000)});
+    s.call(graphics, "drawRect", {s.number(0), s.number(0), s.number(120), s.number(80)});
+    s.call(further->stage()->asAtom(), "addChild", {shape});
+    EXPECT_EQ(s.get(shape, "stage"), further->stage()->asAtom());
+    listen(s, shape, "mouseDown", "heardA");
+    listen(s, s.get(s.document(), "stage"), "mouseDown", "heardB");
+    listen(s, further->stage()->asAtom(), "mouseDown", "heardC");
+    listen(s, shape, "enterFrame", "heardB");
+    gc::rcSlotAssignPlain(&held[0], further);
+    gc::rcSlotAssignPlain(&held[1], velmora::atomObject(shape));
+    weak[0] = gc::GC::getWeakRef(further);
+    weak[1] = gc::GC::getWeakRef(further->stage());
+    weak[2] = gc::GC::getWeakRef(velmora::atomObject(shape));
+  }));
+  ASSERT_TRUE(movie.step(1));
+  std::vector<render::Canvas*> frames = movie.player.windowFrames();
+  EXPECT_EQ(movie.eventLog(), (Lines{"B enterFrame"})) << "the further list's frame walk";
+  ASSERT_EQ(frames.size(), 1u);
+  ASSERT_NE(frames[0], nullptr) << "the further window showed no frame";
+  EXPECT_EQ(pixelAt(*frames[0], 60, 40), kRed);
+  EXPECT_NE(movie.frame().at(60, 40), kRed) << "the main window shows the further stage's sprite";
+  const struct {
+    bool further;
+    Lines heard;
+  } presses[] = {{true, {"A mouseDown", "C mouseDown"}}, {false, {"B mouseDown"}}};
+  for (const auto& press : presses) {
+    ASSERT_TRUE(movie.script([&](ScriptAccess& s) { s.set(s.document(), "log", s.string("")); }));
+    if (press.further) movie.player.windowMouseInput(0, MouseEventKind::kPress, 60 * 20, 40 * 20);
+    else movie.player.mouseInput(MouseEventKind::kPress, 60 * 20, 40 * 20);
+    movie.player.mouseInput(MouseEventKind::kRelease, 60 * 20, 40 * 20);
+    EXPECT_EQ(movie.eventLog(), press.heard) << (press.further ? "further" : "main") << " window pressed";
+  }
+  EXPECT_FALSE(movie.player.windowMouseInput(1, MouseEventKind::kPress, 0, 0)) << "no second further window";
+
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    s.set(s.document(), "log", s.string(""));
+    listen(s, static_cast<velmora::ScriptObject*>(held[1])->asAtom(), "removedFromStage", "heardA");
+  }));
+  movie.player.usePlayer([&](CorePlayer&) { further->window()->close(); });
+  ASSERT_TRUE(movie.step(1));
+  EXPECT_TRUE(further->isClosed());
+  const Lines closing = movie.eventLog();
+  // Off every stage now, the sprite hears the frame events as such objects do.
+  for (const char* heard : {"A removedFromStage", "B enterFrame"})
+    EXPECT_EQ(std::count(closing.begin(), closing.end(), heard), 1)
+        << heard << " in " << testing::PrintToString(closing);
+  EXPECT_TRUE(movie.player.windowFrames().empty()) << "the closed window's list was not freed";
+  movie.player.usePlayer([&](CorePlayer& core) {
+    int32_t lists = 0;
+    core.parts().state.forEachDisplayList([&](DisplayList* list) {
+      ++lists;
+      EXPECT_EQ(list, core.parts().state.displayList);
+    });
+    EXPECT_EQ(lists, 1);
+  });
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    const Atom sprite = static_cast<velmora::ScriptObject*>(held[1])->asAtom();
+    EXPECT_EQ(s.get(sprite, "stage"), velmora::kNullObjectAtom);
+    const Atom holder = s.construct("plumo.display.Sprite");
+    s.call(holder, "addChild", {sprite});
+    EXPECT_EQ(s.get(sprite, "parent"), holder) << "the sprite of a closed window cannot be placed again";
+    // The closed stage's root names the freed list no more: the stage
+    // answers with the main window's size, as a stage off every list does.
+    EXPECT_EQ(s.get(further->stage()->asAtom(), "stageWidth"),
+              s.get(s.get(s.document(), "stage"), "stageWidth"));
+  }));
+  ASSERT_TRUE(movie.step(1));
+  movie.player.usePlayer([&](CorePlayer&) {
+    gc::releaseRCPointer(&held[0]);
+    gc::releaseRCPointer(&held[1]);
+  });
+  movie.collect(2);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(static_cast<gc::GCWeakRef*>(weak[i])->get(), nullptr) << "a closed window's part lives: " << i;
+  EXPECT_EQ(movie.trace(), "");
 }
 
 }  // namespace

@@ -180,6 +180,7 @@ ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<c
     EXPECT_TRUE(player.playSoundInto(play.soundOut)) << play.soundOut;
   }
   m_moreBlocks = play.moreBlocks;
+  if (play.runtime) player.setRuntimeCallout(play.runtime);
   start(block, movie, play.content, nullptr, play.movieUrl, nullptr, nullptr);
 }
 

@@ -115,6 +115,7 @@ struct HarnessPlay {
   bool realtime = false;
   std::string soundOut;  // empty: the null sink
   std::vector<const velmora::AotAbcDescriptor*> moreBlocks;
+  host::RuntimeCallout* runtime = nullptr;  // none: the core's own answers
 };
 
 class ScriptHarness {

@@ -27,6 +27,7 @@ namespace platform::sdl {
   X(SDL_DestroyWindow)         \
   X(SDL_GetError)              \
   X(SDL_GetModState)           \
+  X(SDL_GetWindowID)           \
   X(SDL_GetRendererOutputSize) \
   X(SDL_GetWindowSize)         \
   X(SDL_Init)                  \

@@ -481,7 +481,7 @@ class CorePlayer : public gc::GCRoot,
 
   player::ZVGlobals* m_glob;
   gc::GC* m_gc;
-  player::CurrentWindow m_currentWindow{m_state};
+  player::CurrentWindow m_currentWindow{m_state, m_displays, m_scriptCore};
   // The display lists' nodes are collected: the manager lives inside the
   // player, whose memory is a root, and the state's displayLists points at
   // it.

@@ -38,6 +38,11 @@ class PlayerDisplayLists {
   virtual DisplayList* createDisplayList(CorePlayer&) { return nullptr; }
   virtual void attach(DisplayList*, CorePlayer&) {}
   virtual void release(DisplayList*) {}
+  // A further window's display list: a fresh root stage node, the stage
+  // fitted as the main one is, with a view and a stage view of its own
+  // that draw into the window's own frames (null: the platform makes
+  // none). release() frees it.
+  virtual DisplayList* createWindowDisplayList(CorePlayer&) { return nullptr; }
   // The list's view (null: none), which draws the list's pending dirty
   // regions when the player renders a frame.
   virtual coreplayer::View* view(DisplayList*) { return nullptr; }

@@ -46,6 +46,9 @@ class PlayerScriptCore {
   // A node the program destroys: the script object bound to it, which
   // script may still hold, lets go of it.
   virtual void forgetNode(SObject*) {}
+  // A further window's list goes: the objects registered for its frame
+  // events, off the stage now, hear them as every object off a stage does.
+  virtual void forgetDisplayList(DisplayList*) {}
   // The notices of a hold of the whole player and of its release.
   virtual void suspend() {}
   virtual void resume() {}

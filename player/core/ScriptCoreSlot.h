@@ -51,6 +51,9 @@ class ScriptCoreSlot final : public PlayerScriptCore {
   void forgetNode(SObject* node) override {
     if (target) target->forgetNode(node);
   }
+  void forgetDisplayList(DisplayList* list) override {
+    if (target) target->forgetDisplayList(list);
+  }
   void suspend() override {
     if (target) target->suspend();
   }

@@ -5,6 +5,7 @@
 
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
+#include "player/display/SubDisp.h"
 #include "player/display/Surface.h"
 #include "player/display/geometry/Matrix3D.h"
 #include "player/movie/ClipEvents.h"
@@ -41,6 +42,9 @@ bool inSubtree(const SObject* object, const SObject* subtree) {
 
 DisplayList::~DisplayList() {
   clearTextFocus(&m_savedTextFocus);
+  // The root node, collected later (a closed window's list goes before
+  // its nodes), keeps the root target: it no longer names this list.
+  if (m_rootTarget) m_rootTarget->m_displayList = nullptr;
   if (m_player && m_rootTarget) m_player->surfaceRole().releaseTarget(m_rootTarget);
   delete m_refsRoot;
   delete m_refs;

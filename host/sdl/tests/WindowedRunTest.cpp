@@ -33,7 +33,13 @@
 #include "host/HeadlessHostPlayer.h"
 #include "host/display/ZVStandaloneViewController.h"
 #include "host/shell/PropertyList.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/CurrentWindow.h"
+#include "player/core/PlayerParts.h"
+#include "player/core/PlayerState.h"
+#include "player/window/Window.h"
+#include "player/window/WindowPlatform.h"
 #include "host/tests/AlignedRectsMovie.h"
 #include "host/tests/ApplicationDocument.h"
 #include "host/tests/ViewPlayMovies.h"
@@ -580,6 +586,65 @@ TEST(WindowedRunTest, TheEditorStandsOverTheFieldOfAResizedWindowsStage) {
   ASSERT_EQ(editorX.size(), 2u);
   EXPECT_FLOAT_EQ(editorX[1], editorX[0]) << "the frame's x less the bar, at each width";
   std::filesystem::remove_all(folder);
+}
+
+// A further window (opened natively: no script of this platform opens one)
+// has an SDL window of its own, which shows its frames; that window's close
+// closes the further window, whose list and SDL window go, and leaves the
+// application running, its first window open.
+TEST(WindowedRunTest, AFurtherWindowHasAnSdlWindowOfItsOwnUntilItsClose) {
+  WindowedReport report;
+  gc::RCObject* held[2] = {nullptr, nullptr};  // the counts the first and the further NativeWindow hold
+  int64_t openedAt = -1, closedAt = -1;
+  uint32_t furtherId = 0;
+  int32_t listsAfterClose = -1;
+  bool furtherWindowGone = false;
+  runUntil(
+      [&](int64_t pass) {
+        if (openedAt < 0 && pass >= 30 && report.shown) {
+          openedAt = pass;
+          report.shown->usePlayer([&](CorePlayer& core) {
+            player::DisplayList* lists[2] = {core.currentWindow().displayList(),
+                                             core.currentWindow().openWindowList(core)};
+            for (int i = 0; i < 2; ++i) {
+              ASSERT_NE(lists[i], nullptr);
+              coreplayer::Window* window = core.windows().newWindow(core, core.displays().stageView(lists[i]),
+                                                                    player::CurrentWindow::forgetClosed);
+              ASSERT_NE(window, nullptr);
+              gc::rcSlotAssignPlain(&held[i], window);
+            }
+          });
+        }
+        if (openedAt >= 0 && closedAt < 0 && report.furtherFramesDrawn > 0) {
+          closedAt = pass;
+          EXPECT_EQ(report.furtherWindows, 1);
+          for (uint32_t id = 1; id < 64; ++id)
+            if (SDL_GetWindowFromID(id)) furtherId = id;  // the newest window is the further one
+          SDL_Event event{};
+          event.type = SDL_WINDOWEVENT;
+          event.window.event = SDL_WINDOWEVENT_CLOSE;
+          event.window.windowID = furtherId;
+          SDL_PushEvent(&event);
+        }
+        if (closedAt >= 0 && report.furtherWindows == 0 && listsAfterClose < 0) {
+          furtherWindowGone = SDL_GetWindowFromID(furtherId) == nullptr;
+          report.shown->usePlayer([&](CorePlayer& core) {
+            listsAfterClose = 0;
+            core.parts().state.forEachDisplayList([&](player::DisplayList*) { ++listsAfterClose; });
+            gc::releaseRCPointer(&held[0]);
+            gc::releaseRCPointer(&held[1]);
+          });
+          EXPECT_EQ(report.terminations, 0) << "the further window's close ended the application";
+          pushQuit();
+        }
+        if (pass == 2000) pushQuit();
+      },
+      "", &report);
+  ASSERT_GE(closedAt, 0) << "the further window showed no frame";
+  EXPECT_GT(furtherId, 1u);
+  EXPECT_EQ(listsAfterClose, 1) << "the closed window's list stayed";
+  EXPECT_TRUE(furtherWindowGone);
+  EXPECT_EQ(report.terminations, 1);
 }
 
 }  // namespace
