@@ -140,8 +140,15 @@ class RasterContext {
   // One pass over the active edges at the current row.
   void paintSubScanline();
   // One pass for an aligned band (factor 1 and the pixel shift set): paints
-  // one pixel row when paintRows is set, and retires the edges ending by limitRow.
-  void paintAlignedBand(bool paintRows, int32_t limitRow);
+  // one pixel row when paintRows is set, and retires the edges ending by
+  // limitRow. Returns the lowest last row of the edges it passed and whether
+  // the row painted repeats: the rows below show the same words until an
+  // edge ends.
+  struct AlignedPass {
+    int32_t firstEnd;
+    bool repeats;
+  };
+  AlignedPass paintAlignedBand(bool paintRows, int32_t limitRow);
   // Hands the stretch of the current scanline from the last x to x to the
   // painter (factor 1) or records it in the row's coverage runs.
   void paintRun(int32_t x);
@@ -239,6 +246,11 @@ class RasterContext {
   // own span procedures (and off the plain path): spans, runs and edge
   // pixels then composite in the canvas words directly.
   uint8_t m_ownPixels32 = 0;
+  // Set while a batch writes a 32-bit premultiplied canvas through its own
+  // write and solid spans (off the plain path), whatever its reads give (a
+  // background's paint reads opaque white): what is only stored, not
+  // composited over the canvas, then goes into the canvas words directly.
+  uint8_t m_ownWrites32 = 0;
 
  private:
   void insertActiveEdge(RActiveEdge* edge, RActiveEdge** hint);
