@@ -233,6 +233,7 @@ void RasterContext::retireEdge(RActiveEdge* e) {
   (e->previous ? e->previous->next : m_activeEdges) = e->next;
   if (e->next) e->next->previous = e->previous;
   --m_edgeClassCounts[e->edgeClass];
+  --m_rowKindCounts[e->rowKind];
 }
 
 // --- the loop ---
@@ -354,38 +355,22 @@ void RasterContext::paintSubScanline() {
   clearActiveColors();
 }
 
-namespace {
-
-// Whether a colour paints the same words on every row of an aligned band:
-// solids without layers, and the clips that gate them.
-bool rowFree(const RColor* c) {
-  return !c || c->fillType == kFillClip ||
-         (c->fillType == kFillSolid && !c->layerRecord && c->blend < kBlendLayer);
-}
-
-}  // namespace
-
 RasterContext::AlignedPass RasterContext::paintAlignedBand(bool paintRows, int32_t limitRow) {
   beginRow(m_currentRow >> m_fastRowShift);
   clearActiveColors();
   // A row repeats when every pixel of it is painted (the background lies
   // under the batch) by colours that are free of the row, over reads that
   // are too, into the canvas's own 32-bit words.
-  AlignedPass pass{INT32_MAX, paintRows && m_ownWrites32 && !m_gpu && !m_destinationValid};
-  bool background = false;
+  AlignedPass pass{INT32_MAX, paintRows && m_ownWrites32 && !m_gpu && !m_destinationValid &&
+                                  m_rowKindCounts[kRowBound] == 0 && m_rowKindCounts[kRowBackground] > 0};
   for (RActiveEdge* e = m_activeEdges; e;) {
     RActiveEdge* following = e->next;
     if (paintRows) applyEdgeColors(e);
     pass.firstEnd = std::min<int32_t>(pass.firstEnd, e->lastRow);
-    if (pass.repeats) {
-      pass.repeats = rowFree(e->color1) && rowFree(e->color2);
-      background = background || e->color1 == &m_ownColor;
-    }
     if (e->lastRow <= limitRow) retireEdge(e);
     e = following;
   }
   clearActiveColors();
-  pass.repeats = pass.repeats && background;
   return pass;
 }
 

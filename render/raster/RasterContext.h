@@ -76,7 +76,13 @@ struct RActiveEdge {
   uint8_t edgeClass;
   uint8_t rule;
   uint8_t kind;
+  uint8_t rowKind;  // what its colours paint on the rows of an aligned band
 };
+
+// The rows of an aligned band that an edge's colours paint: the same words
+// on every row (solids without layers, and clips), words that may differ
+// from row to row, or the background under the batch.
+enum : uint8_t { kRowFree = 0, kRowBound = 1, kRowBackground = 2 };
 
 // RActiveEdge records handed out from blocks that are kept for later paints.
 class RActiveEdgeAllocator {
@@ -225,7 +231,8 @@ class RasterContext {
   RColor m_ownColor;
   REdge m_frameEdges[2];  // first -> second, the own colour, rule 1
   int32_t m_edgeClassCounts[3] = {0, 0, 0};
-  int32_t m_fastRowShift = 0;  // the pixel shift of an aligned band, else 0
+  int32_t m_rowKindCounts[3] = {0, 0, 0};  // of the active edges
+  int32_t m_fastRowShift = 0;              // the pixel shift of an aligned band, else 0
 
   RColor* activeColorsTail() const { return m_colorList2; }
   RRun* m_runList = nullptr;  // the coverage runs of the pixel row being built
