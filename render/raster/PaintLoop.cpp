@@ -291,7 +291,9 @@ void RasterContext::paint(int32_t firstRow, int32_t topRow, int32_t bottomRow) {
 // above while no edge ends), or skipped in one step without paint edges.
 void RasterContext::paintAlignedPixelRows(int32_t limit) {
   const int32_t factor = m_antialiasFactor;
-  sortActiveEdges();
+  // Edges are inserted in x order and aligned ones never move: the list
+  // needs sorting only after sub-scanlines stepped it.
+  if (m_edgesStepped) sortActiveEdges();
   m_fastRowShift = factor >> 1;
   m_antialiasFactor = 1;
   if (m_edgeClassCounts[1] > 0) {
@@ -344,6 +346,7 @@ void RasterContext::paintSubScanline() {
     m_runCursor = m_runList;
   }
   clearActiveColors();
+  m_edgesStepped = true;
   const int32_t next = m_currentRow + 1;
   for (RActiveEdge* e = m_activeEdges; e;) {
     RActiveEdge* following = e->next;

@@ -203,6 +203,7 @@ void RasterContext::resetBatch() {
   m_layerCounter = 0;
   std::fill(std::begin(m_edgeClassCounts), std::end(m_edgeClassCounts), 0);
   std::fill(std::begin(m_rowKindCounts), std::end(m_rowKindCounts), 0);
+  m_edgesStepped = true;
   m_fastRowShift = 0;
   m_empty = 1;
 }
@@ -307,6 +308,7 @@ void RasterContext::insertActiveEdge(RActiveEdge* edge, RActiveEdge** hint) {
 }
 
 void RasterContext::sortActiveEdges() {
+  m_edgesStepped = false;
   if (!m_activeEdges) return;
   for (RActiveEdge* e = m_activeEdges->next; e;) {
     RActiveEdge* next = e->next;

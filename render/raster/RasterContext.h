@@ -232,6 +232,7 @@ class RasterContext {
   REdge m_frameEdges[2];  // first -> second, the own colour, rule 1
   int32_t m_edgeClassCounts[3] = {0, 0, 0};
   int32_t m_rowKindCounts[3] = {0, 0, 0};  // of the active edges
+  bool m_edgesStepped = true;              // since the active list was last sorted
   int32_t m_fastRowShift = 0;              // the pixel shift of an aligned band, else 0
 
   RColor* activeColorsTail() const { return m_colorList2; }
