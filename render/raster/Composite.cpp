@@ -438,7 +438,7 @@ void finishFillRun(RColor* colour, RunPixel* work, RunPixel* run, int32_t count,
 void solidSpanProcedure(RColor* colour, int32_t x1, int32_t x2, int32_t flag) {
   RasterContext* context = colour->context();
   // 32-bit canvases store the packed pixel itself: one fill of the row.
-  if (context->m_ownPixels32)
+  if (context->m_ownWrites32)
     return context->m_spans.solid(context, x1, x2, packRunPixel(colour->pixel), flag);
   alignas(16) RunPixel work[kMaxRun];
   std::fill_n(work, std::min(kMaxRun, x2 - x1), colour->pixel);
@@ -702,7 +702,7 @@ void RasterContext::compositeColorStack(int32_t x1, int32_t x2, RColor* const* s
          --firstNext)
       compositeColorOver(stack[firstNext]->pixel, &combined, 1);
     // Nothing else to paint: the canvas words take the combined colour, as the chunks below would.
-    if (firstNext < 0 && m_ownPixels32)
+    if (firstNext < 0 && m_ownWrites32)
       return fillWords(reinterpret_cast<uint32_t*>(m_rowPointer) + (x1 + m_xOrigin), x2 - x1,
                        packRunPixel(combined));
   }

@@ -114,14 +114,15 @@ void RasterContext::paintShapes() {
     if (gpu) m_gpuLayerFlag = 0;
   }
   const SpanProcedures own32 = spanProceduresFor(kFormat32Premultiplied);
-  m_ownPixels32 = m_pixelFormat == kFormat32Premultiplied && m_spans.read == own32.read &&
-                  m_spans.write == own32.write && m_spans.solid == own32.solid && !m_plainRunPath;
+  m_ownWrites32 = m_pixelFormat == kFormat32Premultiplied && m_spans.write == own32.write &&
+                  m_spans.solid == own32.solid && !m_plainRunPath;
+  m_ownPixels32 = m_ownWrites32 && m_spans.read == own32.read;
   const int32_t mask = m_antialiasFactor - 1;
   const int32_t top = std::max(m_deviceClip.ymin, m_paintedYmin & ~mask);
   const int32_t bottom =
       std::min<int64_t>(m_deviceClip.ymax, (int64_t(m_paintedYmax) + mask) & ~int64_t(mask));
   if (top < bottom) paint(top, top, bottom);
-  m_ownPixels32 = 0;
+  m_ownPixels32 = m_ownWrites32 = 0;
   m_spans.read = canvasReader;
   m_runAllocator->trim();
   m_edgeAllocator->reset();

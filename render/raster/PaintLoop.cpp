@@ -233,6 +233,7 @@ void RasterContext::retireEdge(RActiveEdge* e) {
   (e->previous ? e->previous->next : m_activeEdges) = e->next;
   if (e->next) e->next->previous = e->previous;
   --m_edgeClassCounts[e->edgeClass];
+  --m_rowKindCounts[e->rowKind];
 }
 
 // --- the loop ---
@@ -247,10 +248,16 @@ void RasterContext::paint(int32_t firstRow, int32_t topRow, int32_t bottomRow) {
   for (m_currentRow = firstRow; m_currentRow < topRow; ++m_currentRow) addActiveEdges(topRow);
   m_currentRow = topRow;
   if (factor == 1) {
-    for (; m_currentRow < bottomRow; ++m_currentRow) {
+    while (m_currentRow < bottomRow) {
       addActiveEdges(m_currentRow);
+      // Vertical edges where the destination is not read: rows that repeat are copied.
+      if (m_edgeClassCounts[2] == 0 && m_ownWrites32 && !m_gpu && !m_destinationValid) {
+        paintAlignedPixelRows(std::min(nextEdgeRow(m_currentRow), bottomRow));
+        continue;
+      }
       sortActiveEdges();
       paintSubScanline();
+      ++m_currentRow;
     }
   } else {
     while (m_currentRow < bottomRow) {
@@ -280,14 +287,37 @@ void RasterContext::paint(int32_t firstRow, int32_t topRow, int32_t bottomRow) {
 }
 
 // Rows [currentRow, limit) whose edges are all vertical and pixel-aligned:
-// painted once per pixel row, or skipped in one step without paint edges.
+// painted once per pixel row (or, where rows repeat, copied from the row
+// above while no edge ends), or skipped in one step without paint edges.
 void RasterContext::paintAlignedPixelRows(int32_t limit) {
   const int32_t factor = m_antialiasFactor;
-  sortActiveEdges();
+  // Edges are inserted in x order and aligned ones never move: the list
+  // needs sorting only after sub-scanlines stepped it.
+  if (m_edgesStepped) sortActiveEdges();
   m_fastRowShift = factor >> 1;
   m_antialiasFactor = 1;
   if (m_edgeClassCounts[1] > 0) {
-    for (; m_currentRow < limit; m_currentRow += factor) paintAlignedBand(true, m_currentRow + factor);
+    const int32_t x0 = std::max(m_pixelClip.xmin, m_deviceClip.xmin >> m_fastRowShift);
+    const int32_t x1 = std::min(m_pixelClip.xmax, m_deviceClip.xmax >> m_fastRowShift);
+    while (m_currentRow < limit) {
+      const AlignedPass pass = paintAlignedBand(true, m_currentRow + factor);
+      const int32_t firstEnd = pass.firstEnd;
+      m_currentRow += factor;
+      if (!pass.repeats || x0 >= x1 || firstEnd <= m_currentRow) continue;
+      // Until an edge ends the next rows show the pixels of the one painted:
+      // they are copied, and the row whose pass would retire the edge is the
+      // last copy.
+      const uint32_t* painted = reinterpret_cast<const uint32_t*>(m_rowPointer) + (x0 + m_xOrigin);
+      for (; m_currentRow < limit; m_currentRow += factor) {
+        beginRow(m_currentRow >> m_fastRowShift);
+        copyWords(reinterpret_cast<uint32_t*>(m_rowPointer) + (x0 + m_xOrigin), painted, size_t(x1 - x0));
+        if (m_currentRow + factor >= firstEnd) {
+          paintAlignedBand(false, m_currentRow + factor);
+          m_currentRow += factor;
+          break;
+        }
+      }
+    }
   } else {
     paintAlignedBand(false, limit);
     // On a GPU-composited canvas addressing a row clears its locked range.
@@ -316,6 +346,7 @@ void RasterContext::paintSubScanline() {
     m_runCursor = m_runList;
   }
   clearActiveColors();
+  m_edgesStepped = true;
   const int32_t next = m_currentRow + 1;
   for (RActiveEdge* e = m_activeEdges; e;) {
     RActiveEdge* following = e->next;
@@ -327,16 +358,23 @@ void RasterContext::paintSubScanline() {
   clearActiveColors();
 }
 
-void RasterContext::paintAlignedBand(bool paintRows, int32_t limitRow) {
+RasterContext::AlignedPass RasterContext::paintAlignedBand(bool paintRows, int32_t limitRow) {
   beginRow(m_currentRow >> m_fastRowShift);
   clearActiveColors();
+  // A row repeats when every pixel of it is painted (the background lies
+  // under the batch) by colours that are free of the row, over reads that
+  // are too, into the canvas's own 32-bit words.
+  AlignedPass pass{INT32_MAX, paintRows && m_ownWrites32 && !m_gpu && !m_destinationValid &&
+                                  m_rowKindCounts[kRowBound] == 0 && m_rowKindCounts[kRowBackground] > 0};
   for (RActiveEdge* e = m_activeEdges; e;) {
     RActiveEdge* following = e->next;
     if (paintRows) applyEdgeColors(e);
+    pass.firstEnd = std::min<int32_t>(pass.firstEnd, e->lastRow);
     if (e->lastRow <= limitRow) retireEdge(e);
     e = following;
   }
   clearActiveColors();
+  return pass;
 }
 
 // --- runs ---
@@ -662,7 +700,7 @@ void RasterContext::flushCoverageRow() {
         RColor* const* layers = m_stackStore.colours(first);
         if (!transparent) layers[0]->spanProcedure(layers[0], px0, px1, 1);
         else compositeColorStack(px0, px1, layers, first.count);
-      } else if (uniform && inPlace) {
+      } else if (uniform && m_ownWrites32) {
         const RunPixel c = unpackLanes(uniformColour),
                        v = {uint16_t((c.blue >> valueShift) & 0xFF), uint16_t((c.green >> valueShift) & 0xFF),
                             uint16_t((c.red >> valueShift) & 0xFF), uint16_t((c.alpha >> valueShift) & 0xFF)};

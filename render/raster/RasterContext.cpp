@@ -202,6 +202,8 @@ void RasterContext::resetBatch() {
   m_hasEdges = 0;
   m_layerCounter = 0;
   std::fill(std::begin(m_edgeClassCounts), std::end(m_edgeClassCounts), 0);
+  std::fill(std::begin(m_rowKindCounts), std::end(m_rowKindCounts), 0);
+  m_edgesStepped = true;
   m_fastRowShift = 0;
   m_empty = 1;
 }
@@ -237,6 +239,16 @@ int32_t RasterContext::edgeClass(const REdge& e, int32_t mask) const {
   return e.color1 && e.color1->fillType == kFillClip ? 0 : 1;
 }
 
+namespace {
+
+// Whether a colour paints the same words on every row of an aligned band.
+bool rowFree(const RColor* c) {
+  return !c || c->fillType == kFillClip ||
+         (c->fillType == kFillSolid && !c->layerRecord && c->blend < kBlendLayer);
+}
+
+}  // namespace
+
 void RasterContext::addActiveEdges(int32_t row) {
   const int32_t index = m_currentRow - m_deviceClip.ymin;
   if (!m_buckets || index < 0 || index >= m_rowCount) return;
@@ -248,6 +260,10 @@ void RasterContext::addActiveEdges(int32_t row) {
     active->setup(*this, *e, row, m_antialiasFactor == 1);
     active->edgeClass = uint8_t(edgeClass(*e, m_antialiasFactor - 1));
     ++m_edgeClassCounts[active->edgeClass];
+    active->rowKind = active->color1 == &m_ownColor                        ? kRowBackground
+                      : rowFree(active->color1) && rowFree(active->color2) ? kRowFree
+                                                                           : kRowBound;
+    ++m_rowKindCounts[active->rowKind];
     insertActiveEdge(active, &hint);
   }
 }
@@ -292,6 +308,7 @@ void RasterContext::insertActiveEdge(RActiveEdge* edge, RActiveEdge** hint) {
 }
 
 void RasterContext::sortActiveEdges() {
+  m_edgesStepped = false;
   if (!m_activeEdges) return;
   for (RActiveEdge* e = m_activeEdges->next; e;) {
     RActiveEdge* next = e->next;

@@ -76,7 +76,13 @@ struct RActiveEdge {
   uint8_t edgeClass;
   uint8_t rule;
   uint8_t kind;
+  uint8_t rowKind;  // what its colours paint on the rows of an aligned band
 };
+
+// The rows of an aligned band that an edge's colours paint: the same words
+// on every row (solids without layers, and clips), words that may differ
+// from row to row, or the background under the batch.
+enum : uint8_t { kRowFree = 0, kRowBound = 1, kRowBackground = 2 };
 
 // RActiveEdge records handed out from blocks that are kept for later paints.
 class RActiveEdgeAllocator {
@@ -140,8 +146,15 @@ class RasterContext {
   // One pass over the active edges at the current row.
   void paintSubScanline();
   // One pass for an aligned band (factor 1 and the pixel shift set): paints
-  // one pixel row when paintRows is set, and retires the edges ending by limitRow.
-  void paintAlignedBand(bool paintRows, int32_t limitRow);
+  // one pixel row when paintRows is set, and retires the edges ending by
+  // limitRow. Returns the lowest last row of the edges it passed and whether
+  // the row painted repeats: the rows below show the same words until an
+  // edge ends.
+  struct AlignedPass {
+    int32_t firstEnd;
+    bool repeats;
+  };
+  AlignedPass paintAlignedBand(bool paintRows, int32_t limitRow);
   // Hands the stretch of the current scanline from the last x to x to the
   // painter (factor 1) or records it in the row's coverage runs.
   void paintRun(int32_t x);
@@ -218,7 +231,9 @@ class RasterContext {
   RColor m_ownColor;
   REdge m_frameEdges[2];  // first -> second, the own colour, rule 1
   int32_t m_edgeClassCounts[3] = {0, 0, 0};
-  int32_t m_fastRowShift = 0;  // the pixel shift of an aligned band, else 0
+  int32_t m_rowKindCounts[3] = {0, 0, 0};  // of the active edges
+  bool m_edgesStepped = true;              // since the active list was last sorted
+  int32_t m_fastRowShift = 0;              // the pixel shift of an aligned band, else 0
 
   RColor* activeColorsTail() const { return m_colorList2; }
   RRun* m_runList = nullptr;  // the coverage runs of the pixel row being built
@@ -239,6 +254,11 @@ class RasterContext {
   // own span procedures (and off the plain path): spans, runs and edge
   // pixels then composite in the canvas words directly.
   uint8_t m_ownPixels32 = 0;
+  // Set while a batch writes a 32-bit premultiplied canvas through its own
+  // write and solid spans (off the plain path), whatever its reads give (a
+  // background's paint reads opaque white): what is only stored, not
+  // composited over the canvas, then goes into the canvas words directly.
+  uint8_t m_ownWrites32 = 0;
 
  private:
   void insertActiveEdge(RActiveEdge* edge, RActiveEdge** hint);

@@ -310,8 +310,10 @@ TEST(PaintLoop, AFailingRunAllocatorLosesCoverageWithoutCrashing) {
 // A seeded scene of every kind of colour the sweep records: opaque and
 // translucent solids, a gradient, colours inside a multiply layer, clip
 // colours gating chains, even-odd and winding outlines of lines and curves
-// and pixel-aligned rectangles, over a canvas of random pixels.
-void randomMixedScene(Scene& scene, std::deque<GradientRamp>& ramps, uint32_t seed) {
+// and pixel-aligned rectangles, over a canvas of random pixels. Aligned:
+// only pixel-aligned rectangles over a background, the gradient and the
+// layer in odd seeds only (even seeds paint rows that repeat).
+void randomMixedScene(Scene& scene, std::deque<GradientRamp>& ramps, uint32_t seed, bool aligned = false) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> unit(0, 1);
   auto byte = [&] { return uint8_t(unit(rng) * 256); };
@@ -322,6 +324,7 @@ void randomMixedScene(Scene& scene, std::deque<GradientRamp>& ramps, uint32_t se
                 uint32_t(byte() * a / 255);
   }
   const int32_t f = scene.context.m_antialiasFactor;
+  if (aligned) scene.context.fillBackground(uint32_t(rng()));
   auto outline = [&](RColor* c, const std::vector<PathPoint>& points, const std::vector<PathPoint>& controls,
                      int32_t rule, RColor* clipLink, LayerRecord* layer) {
     REdge* list = nullptr;
@@ -340,14 +343,16 @@ void randomMixedScene(Scene& scene, std::deque<GradientRamp>& ramps, uint32_t se
   RColor* outerClip = scene.clip();
   RColor* innerClip = scene.clip();
   scene.rect(outerClip, 4 * f, 0, 50 * f, 60 * f, chainEnd);
-  outline(innerClip, {{8.3, 6.1}, {58.2, 12.7}, {30.6, 55.4}}, {}, 1, outerClip, nullptr);
+  if (aligned) scene.rect(innerClip, 9 * f, 6 * f, 58 * f, 40 * f, outerClip);
+  else outline(innerClip, {{8.3, 6.1}, {58.2, 12.7}, {30.6, 55.4}}, {}, 1, outerClip, nullptr);
   LayerRecord multiply;
   multiply.count = 1;
   multiply.modes[0] = kBlendMultiply;
   for (int i = 0; i < 40; ++i) {
     const int kind = int(unit(rng) * 8);
+    const bool rowBound = !aligned || seed % 2 == 1;
     RColor* c;
-    if (kind == 0) {
+    if (kind == 0 && rowBound) {
       c = scene.solid(0, 0, 0);
       ColorTransform none;
       player::colorTransformSetIdentity(&none);
@@ -359,8 +364,10 @@ void randomMixedScene(Scene& scene, std::deque<GradientRamp>& ramps, uint32_t se
       c->setGradientFill(none, true, kSpreadReflect, 0, MATRIX{}, stops);
       buildGradientRamp(&ramps.emplace_back(), c->gradientCache()->stops, 0);
       c->gradientCache()->ramp = &ramps.back();
+      // Among aligned rectangles the ramp runs down too: its rows differ.
+      const int32_t down = aligned ? 0x20000 + int32_t(unit(rng) * 0x40000) : 0;
       c->gradientCache()->inverse = {
-          int32_t(unit(rng) * 0x80000) - 0x40000, int32_t(unit(rng) * 0x40000), 0, 0x10000, 0, 0, 0};
+          int32_t(unit(rng) * 0x80000) - 0x40000, int32_t(unit(rng) * 0x40000), down, 0x10000, 0, 0, 0};
       c->spanProcedure = gradientSpan;
       c->runProcedure = gradientRunProcedure;
     } else {
@@ -368,8 +375,8 @@ void randomMixedScene(Scene& scene, std::deque<GradientRamp>& ramps, uint32_t se
       c = scene.solid(uint8_t(byte() * a / 255), uint8_t(byte() * a / 255), uint8_t(byte() * a / 255), a);
     }
     RColor* clipLink = i % 7 == 3 ? innerClip : i % 7 == 5 ? outerClip : nullptr;
-    LayerRecord* layer = i % 9 == 4 ? &multiply : nullptr;
-    if (i % 5 == 2) {
+    LayerRecord* layer = i % 9 == 4 && rowBound ? &multiply : nullptr;
+    if (i % 5 == 2 || aligned) {
       auto at = [&](double span) { return int32_t(unit(rng) * span) * f; };
       const int32_t x0 = at(50), y0 = at(50);
       c->next = nullptr;
@@ -393,11 +400,16 @@ void randomMixedScene(Scene& scene, std::deque<GradientRamp>& ramps, uint32_t se
 TEST(PaintLoop, RunsResolvedOncePerStretchPaintTheSamePixelsAsThePlainPath) {
   // The sweep resolves the visible colours once per stretch and a run's
   // colour once per run; the plain path resolves both for each run and each
-  // pixel. Seeded scenes must come out bit for bit the same at every factor,
-  // with either layer limit, and with run records running out.
+  // pixel, and paints every pixel row of an aligned band where the sweep
+  // copies the rows that repeat. Seeded scenes must come out bit for bit the
+  // same at every factor, with either layer limit, with run records running
+  // out, and of aligned rectangles over a background.
   struct Row {
     int32_t factor, version, maxBlocks;
-  } rows[] = {{1, 10, 1 << 20}, {2, 10, 1 << 20}, {4, 10, 1 << 20}, {4, 7, 1 << 20}, {4, 10, 1}, {2, 7, 2}};
+    bool aligned;
+  } rows[] = {{1, 10, 1 << 20, false}, {2, 10, 1 << 20, false}, {4, 10, 1 << 20, false},
+              {4, 7, 1 << 20, false},  {4, 10, 1, false},       {2, 7, 2, false},
+              {1, 10, 1 << 20, true},  {2, 10, 1 << 20, true},  {4, 10, 1 << 20, true}};
   for (const Row& row : rows) {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
       Scene fast(64, 64, row.version);
@@ -406,8 +418,8 @@ TEST(PaintLoop, RunsResolvedOncePerStretchPaintTheSamePixelsAsThePlainPath) {
       fast.begin(row.factor);
       plain.begin(row.factor);
       plain.context.m_plainRunPath = true;
-      randomMixedScene(fast, ramps, seed);
-      randomMixedScene(plain, ramps, seed);
+      randomMixedScene(fast, ramps, seed, row.aligned);
+      randomMixedScene(plain, ramps, seed, row.aligned);
       RRunAllocator fastRuns(4, row.maxBlocks), plainRuns(4, row.maxBlocks);
       fast.player.runs = &fastRuns;
       fast.context.paintShapes();
@@ -419,7 +431,7 @@ TEST(PaintLoop, RunsResolvedOncePerStretchPaintTheSamePixelsAsThePlainPath) {
       for (int32_t y = 0; y < 64; ++y)
         for (int32_t x = 0; x < 64; ++x) differing += fast.at(x, y) != plain.at(x, y);
       EXPECT_EQ(differing, 0) << "factor " << row.factor << " version " << row.version << " blocks "
-                              << row.maxBlocks << " seed " << seed;
+                              << row.maxBlocks << (row.aligned ? " aligned" : "") << " seed " << seed;
     }
   }
 }
