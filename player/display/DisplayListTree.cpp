@@ -44,8 +44,10 @@ DisplayList::~DisplayList() {
   clearTextFocus(&m_savedTextFocus);
   // The root node, collected later (a closed window's list goes before
   // its nodes), keeps the root target: it no longer names this list.
-  if (m_rootTarget) m_rootTarget->m_displayList = nullptr;
-  if (m_player && m_rootTarget) m_player->surfaceRole().releaseTarget(m_rootTarget);
+  if (m_player && m_rootTarget) {
+    m_player->surfaceRole().forgetList(m_rootTarget);
+    m_player->surfaceRole().releaseTarget(m_rootTarget);
+  }
   delete m_refsRoot;
   delete m_refs;
 }

@@ -118,6 +118,7 @@ class ListSurfaceRole final : public SurfaceHost {
   void markTreeChanged(DisplayList* list) override { list->markTreeChanged(); }
   void retainTarget(SubDisp* target) override { target->addRef(); }
   void releaseTarget(SubDisp* target) override { target->release(); }
+  void forgetList(SubDisp* target) override { target->m_displayList = nullptr; }
   void targetFullRect(SubDisp* target, SRECT* out) override { *out = target->m_fullRect; }
   void addDirtyRect(SubDisp* target, const SRECT& r) override { target->addDirtyRect(r, true); }
   void freeColorChain(DisplayList*, render::RColor* colors) override {

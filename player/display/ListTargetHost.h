@@ -30,6 +30,7 @@ class ListTargetHost : public CombinedDisplayHost {
   void markTreeChanged(DisplayList* list) override { m_surface.markTreeChanged(list); }
   void retainTarget(SubDisp* target) override { m_surface.retainTarget(target); }
   void releaseTarget(SubDisp* target) override { m_surface.releaseTarget(target); }
+  void forgetList(SubDisp* target) override { m_surface.forgetList(target); }
   void targetFullRect(SubDisp* target, SRECT* out) override { m_surface.targetFullRect(target, out); }
   void addDirtyRect(SubDisp* target, const SRECT& r) override { m_surface.addDirtyRect(target, r); }
   void freeColorChain(DisplayList* list, render::RColor* colors) override {

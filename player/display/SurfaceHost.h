@@ -38,6 +38,9 @@ class SurfaceHost {
 
   // One count less; the target is deleted at zero.
   virtual void releaseTarget(SubDisp* /*target*/) {}
+  // The list a root target was made for goes before the target, which its
+  // root node, collected later, still holds: the target no longer names it.
+  virtual void forgetList(SubDisp* /*target*/) {}
 
   // Replaces the surface's filters by clones of a classic array's filter
   // objects; the number of filters now in the list.
