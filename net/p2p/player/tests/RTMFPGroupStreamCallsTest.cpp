@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -286,12 +287,19 @@ TEST_P(GroupStreamTwoPlayersTest, PlayerGetsThePublishedDataAndAudioInOrder) {
   const auto fetched = [&] {
     return player.calls.multicastStatistics(kGroupStream, info) && info.fragmentsRequestedFromPeers > 0;
   };
+  // Past the count, one more of each class only when the last has not come
+  // within a window and a fetch period (10.5 s) of the one before, so that
+  // little of the old stream is left to come in after the wait.
   int next = 0;
+  auto sentLast = std::chrono::steady_clock::now();
   ASSERT_TRUE(waitUntilTrue(
       [&] {
-        if (next < kPrimer) {
+        const auto now = std::chrono::steady_clock::now();
+        if (next < kMessagesPerClass ||
+            (next < kPrimer && now - sentLast > std::chrono::milliseconds(10500))) {
           send(8, next);
           send(18, next++);
+          sentLast = now;
           usleep(10000);
         }
         numbered();
