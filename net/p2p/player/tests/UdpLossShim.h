@@ -78,11 +78,17 @@ inline bool reachedLast(const std::vector<int>& numbers, int count) {
   return std::any_of(numbers.begin(), numbers.end(), [count](int n) { return n >= count - 1; });
 }
 
-// Whether the numbers arrived as the stream promises: with nothing dropped,
-// 0 .. count - 1 in order first; with loss, only increasing, up to the last.
+// Whether the numbers arrived as the stream promises. A fragment is lost
+// for good only when its push and every fetch its 8 s window leaves room
+// for (about six: the first after 2.5 s, then one a second as each goes
+// unanswered) were dropped, a fetch needing its request and its answer
+// through: 0.05 x 0.0975^6 = 4e-8 a fragment at 5 % loss, but
+// 0.2 x 0.36^6 = 4e-4 at 20 %, 2.6 % for one of 60. So up to 5 % every
+// number 0 .. count - 1 arrives in order first; above it, only increasing
+// numbers up to the last.
 inline ::testing::AssertionResult arrivedAsPromised(const std::vector<int>& numbers, int count, double loss) {
   bool kept = reachedLast(numbers, count);
-  if (loss == 0) {
+  if (loss <= 0.05) {
     kept = kept && numbers.size() >= static_cast<size_t>(count);
     for (int n = 0; n < count && kept; ++n) kept = numbers[static_cast<size_t>(n)] == n;
   } else {
