@@ -5,7 +5,8 @@
 // RTMFP peer, which treats the player as its server) joins the group with
 // a stream of the same specifier, plays the name and adds the player as
 // its neighbour. The script's send() data and the publishing stream's
-// audio reach the peer in order, also with 5 % of the datagrams dropped;
+// audio reach the peer in order, also with 5 % and 20 % of the datagrams
+// dropped (with the default window and fetch period);
 // the script's multicast properties read back clamped, and multicastInfo
 // shows what was pushed. With the roles turned, the script's NetStream
 // plays the peer's name and hears its stream's reset before the data.
@@ -50,6 +51,8 @@ using velmora::Atom;
 
 constexpr uint32_t kPlayingStream = 7;
 constexpr int kDataMessages = 30;
+// The data numbers have two digits.
+constexpr int kNumberLimit = 100;
 // Routing, multicast and posting, without passwords.
 constexpr const char* kGroup = "G:010001010103";
 
@@ -80,14 +83,18 @@ Atom groupNetStream(ScriptAccess& s, std::string* nearId, uint16_t* port) {
 }
 
 // The peer connects to the player at the port as its server, the player
-// serves its control channel, and the peer's connection completes.
-void joinPlayer(ScriptHarness& run, RtmfpPeerSide& peer, FakeConnection& connection, uint16_t port) {
+// serves its control channel within the session's wait, and the peer's
+// connection completes.
+void joinPlayer(ScriptHarness& run, RtmfpPeerSide& peer, FakeConnection& connection, uint16_t port,
+                int sessionSeconds = 30) {
   ASSERT_TRUE(peer.connectTo(connection, "127.0.0.1", port));
   ASSERT_TRUE(base::test::waitUntil(
       [&] { return peer.peer->rtmfpStatus()->state() == net::RtmfpInterfaceStatus::kRunning; }));
-  ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
-    return recorded(s).find("NetStream.Connect.Success\n") != std::string::npos;
-  })) << "the player serves the peer's control channel";
+  ASSERT_TRUE(playUntil(
+      run,
+      [](ScriptAccess& s) { return recorded(s).find("NetStream.Connect.Success\n") != std::string::npos; },
+      sessionSeconds))
+      << "the player serves the peer's control channel";
   connection.setConnectHandoff(nullptr);
   peer.peer->completeConnection();
 }
@@ -121,6 +128,10 @@ TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
     }
     s.set(ns, "multicastAvailabilitySendToAll", velmora::kTrueAtom);
     EXPECT_EQ(s.text(s.get(ns, "multicastAvailabilitySendToAll")), "true");
+    // The stream plays with the default window and fetch period again, so
+    // what a lost push missed is fetched while it is in the window.
+    s.set(ns, "multicastWindowDuration", s.number(8));
+    s.set(ns, "multicastFetchPeriod", s.number(2.5));
   }));
   ASSERT_TRUE(playUntil(run, [](ScriptAccess& s) {
     return recorded(s).find("NetStream.Publish.Start\n") != std::string::npos;
@@ -134,7 +145,12 @@ TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
     const auto shim = std::make_unique<net::LossShim>(publisherPort, GetParam());
     FakeStream& playing = peer.addStream(peerConnection, kPlayingStream);
     playing.target = kGroup;
-    joinPlayer(run, peer, peerConnection, shim->port());
+    // Both ends of the session through the shim: the player's, which
+    // serves the control channel, and the peer's, which the group needs.
+    const int sessionSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(
+                                       net::sessionOpenWait(GetParam(), std::chrono::seconds(30)))
+                                       .count());
+    joinPlayer(run, peer, peerConnection, shim->port(), sessionSeconds);
     if (HasFatalFailure()) return;
 
     net::RTMFPInterface& rtmfp = *peer.peer->rtmfpInterface();
@@ -143,23 +159,30 @@ TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
     ASSERT_FALSE(streams.nameGroupStream(kPlayingStream, "live"));
     // Once the session to the player (its server) is up.
     ASSERT_TRUE(playUntil(
-        run, [&](ScriptAccess&) { return groups.addNeighbor(peerGroupStream(rtmfp), publisherId); }));
+        run, [&](ScriptAccess&) { return groups.addNeighbor(peerGroupStream(rtmfp), publisherId); },
+        sessionSeconds));
     ASSERT_TRUE(
         playUntil(run, [&](ScriptAccess&) { return groups.neighborCount(peerGroupStream(rtmfp)) > 0; }));
 
     // A live stream plays from where the peer joins it: marks until the
     // peer's stream has taken the publisher's, then the numbered data and
-    // audio, one of each a frame.
+    // audio, one of each a frame, until one at or past the last arrives and,
+    // where the loss makes it certain, the peer has fetched what a dropped
+    // push missed.
     ASSERT_TRUE(playUntil(run, [&](ScriptAccess& s) {
       s.call(s.get(s.get(s.document(), "kept"), "ns"), "send", {s.string("onData"), s.string("mark")});
       net::RankedScope hold(peerConnection.streamLock);
       return !playing.received.empty();
     }));
+    const auto fetched = [&] {
+      RTMFP::MulticastInfoRecord info{};
+      return streams.multicastStatistics(kPlayingStream, info) && info.fragmentsRequestedFromPeers > 0;
+    };
     int next = 0;
     ASSERT_TRUE(playUntil(
         run,
         [&](ScriptAccess& s) {
-          if (next < kDataMessages) {
+          if (next < kNumberLimit) {
             const Atom ns = s.get(s.get(s.document(), "kept"), "ns");
             s.call(ns, "send", {s.string("onData"), s.string(numbered(next).c_str())});
             net::NetStream* publishing =
@@ -169,15 +192,14 @@ TEST_P(GroupStreamScriptPlay, APeerInTheGroupPlaysTheScriptPublisherByName) {
                 publishing->channelForKind(0)->makeMessage(8, sound, 4, uint32_t(next * 10)), 0, true);
             ++next;
           }
-          return dataNumbers(peerConnection, playing).size() >= size_t(kDataMessages) &&
-                 audioNumbers(peerConnection, playing).size() >= size_t(kDataMessages);
+          return net::reachedLast(dataNumbers(peerConnection, playing), kDataMessages) &&
+                 net::reachedLast(audioNumbers(peerConnection, playing), kDataMessages) &&
+                 (!net::fetchesAreCertain(GetParam()) || fetched());
         }))
-        << dataNumbers(peerConnection, playing).size() << " data and "
-        << audioNumbers(peerConnection, playing).size() << " audio arrived";
-    std::vector<int> expected;
-    for (int n = 0; n < kDataMessages; ++n) expected.push_back(n);
-    EXPECT_EQ(dataNumbers(peerConnection, playing), expected);
-    EXPECT_EQ(audioNumbers(peerConnection, playing), expected);
+        << "data " << net::numbersText(dataNumbers(peerConnection, playing)) << ", audio "
+        << net::numbersText(audioNumbers(peerConnection, playing)) << (fetched() ? "" : ", none fetched");
+    EXPECT_TRUE(net::arrivedAsPromised(dataNumbers(peerConnection, playing), kDataMessages, GetParam()));
+    EXPECT_TRUE(net::arrivedAsPromised(audioNumbers(peerConnection, playing), kDataMessages, GetParam()));
     if (GetParam() > 0) {
       EXPECT_GT(shim->dropped(), 0);
     }
@@ -274,9 +296,10 @@ TEST(GroupStreamScriptPlayer, TheScriptPlayerHearsTheResetBeforeTheData) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loss, GroupStreamScriptPlay, ::testing::Values(0.0, 0.05), [](const auto& info) {
-  return info.param > 0 ? std::string("FivePercent") : "None";
-});
+INSTANTIATE_TEST_SUITE_P(
+    Loss, GroupStreamScriptPlay, ::testing::Values(0.0, 0.05, 0.2), [](const auto& info) {
+      return std::string(info.param > 0.1 ? "TwentyPercent" : info.param > 0 ? "FivePercent" : "None");
+    });
 
 }  // namespace
 }  // namespace player::test

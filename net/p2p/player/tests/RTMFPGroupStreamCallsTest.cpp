@@ -5,14 +5,16 @@
 // the publisher as its server and adds it as a neighbour), where the
 // player's stream gets the publisher's data and audio in order, hears the
 // reset of its stream (again when the publisher publishes the name afresh)
-// and reads the multicast statistics, also with 5 %
+// and reads the multicast statistics, also with 5 % and 20 %
 // of the datagrams dropped by a shim between the two sockets.
 #include "net/p2p/player/RTMFPGroupStreamCalls.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -237,7 +239,9 @@ TEST_P(GroupStreamTwoPlayersTest, PlayerGetsThePublishedDataAndAudioInOrder) {
   StreamSide player;
   player.start(shim.port());
   ASSERT_TRUE(player.running());
-  ASSERT_TRUE(waitUntilTrue([&] { return player.rtmfp.flowsReady(); }, 10000));
+  ASSERT_TRUE(waitUntilTrue([&] { return player.rtmfp.flowsReady(); },
+                            int(sessionOpenWait(GetParam(), std::chrono::milliseconds(10000)).count())))
+      << "no session to the publisher";
   player.rtmfp.runOnNetworkThread([&] {
     auto connect = std::make_unique<TCMessage>(3);
     connect->setType(20);
@@ -256,7 +260,9 @@ TEST_P(GroupStreamTwoPlayersTest, PlayerGetsThePublishedDataAndAudioInOrder) {
 
   // A live stream plays from where the player joins it: data marked
   // kPrimer until the player's stream has taken the publisher's, then a
-  // message of each class every 20 ms, as media comes.
+  // message of each class every 20 ms, as media comes, until one at or
+  // past the last arrives and, where the loss makes it certain, the player
+  // has fetched what a dropped push missed.
   const auto send = [&](uint8_t type, int number) {
     publisher.rtmfp.runOnNetworkThread([&] {
       publisher.rtmfp.flows().sendMessage(*numberedMessage(type, number),
@@ -269,11 +275,6 @@ TEST_P(GroupStreamTwoPlayersTest, PlayerGetsThePublishedDataAndAudioInOrder) {
         return !player.host.receivedSoFar().empty();
       },
       20000));
-  for (int n = 0; n < kMessagesPerClass; ++n) {
-    send(8, n);
-    send(18, n);
-    usleep(20000);
-  }
   std::vector<int> audio, data;
   const auto numbered = [&] {
     audio.clear();
@@ -282,12 +283,34 @@ TEST_P(GroupStreamTwoPlayersTest, PlayerGetsThePublishedDataAndAudioInOrder) {
       if (number != kPrimer) (type == 8 ? audio : data).push_back(number);
     return audio.size() + data.size();
   };
-  ASSERT_TRUE(waitUntilTrue([&] { return numbered() >= 2u * kMessagesPerClass; }, 30000))
-      << numbered() << " arrived";
-  std::vector<int> expected(kMessagesPerClass);
-  for (int n = 0; n < kMessagesPerClass; ++n) expected[size_t(n)] = n;
-  EXPECT_EQ(audio, expected);
-  EXPECT_EQ(data, expected);
+  RTMFP::MulticastInfoRecord info{};
+  const auto fetched = [&] {
+    return player.calls.multicastStatistics(kGroupStream, info) && info.fragmentsRequestedFromPeers > 0;
+  };
+  // Past the count, one more of each class only when the last has not come
+  // within a window and a fetch period (10.5 s) of the one before, so that
+  // little of the old stream is left to come in after the wait.
+  int next = 0;
+  auto sentLast = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitUntilTrue(
+      [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (next < kMessagesPerClass ||
+            (next < kPrimer && now - sentLast > std::chrono::milliseconds(10500))) {
+          send(8, next);
+          send(18, next++);
+          sentLast = now;
+          usleep(10000);
+        }
+        numbered();
+        return reachedLast(audio, kMessagesPerClass) && reachedLast(data, kMessagesPerClass) &&
+               (!fetchesAreCertain(GetParam()) || fetched());
+      },
+      30000))
+      << "audio " << numbersText(audio) << ", data " << numbersText(data)
+      << (fetched() ? "" : ", none fetched");
+  EXPECT_TRUE(arrivedAsPromised(audio, kMessagesPerClass, GetParam()));
+  EXPECT_TRUE(arrivedAsPromised(data, kMessagesPerClass, GetParam()));
   EXPECT_EQ(player.host.resetsSoFar(), std::vector<std::string>{"5 NetStream.MulticastStream.Reset"})
       << "the played stream changed once: from none to the publisher's";
 
@@ -296,11 +319,15 @@ TEST_P(GroupStreamTwoPlayersTest, PlayerGetsThePublishedDataAndAudioInOrder) {
   // first message.
   publisher.calls.stopPublishing(kGroupStream);
   ASSERT_FALSE(publisher.calls.openMulticastStream(kGroupStream, "live"));
+  // The new stream carries only marks; numbered messages sent last on the
+  // old one may still come in meanwhile.
   const size_t before = player.host.receivedSoFar().size();
   ASSERT_TRUE(waitUntilTrue(
       [&] {
         send(18, kPrimer);
-        return player.host.receivedSoFar().size() > before;
+        const auto received = player.host.receivedSoFar();
+        return std::any_of(received.begin() + std::ptrdiff_t(before), received.end(),
+                           [](const auto& message) { return message.second == kPrimer; });
       },
       30000))
       << "nothing of the new stream arrived";
@@ -308,7 +335,6 @@ TEST_P(GroupStreamTwoPlayersTest, PlayerGetsThePublishedDataAndAudioInOrder) {
                                                                  "5 NetStream.MulticastStream.Reset"}))
       << "the played stream changed twice";
 
-  RTMFP::MulticastInfoRecord info{};
   ASSERT_TRUE(player.calls.multicastStatistics(kGroupStream, info));
   EXPECT_GT(info.bytesPushedFromPeers + info.bytesRequestedFromPeers, 0u);
   EXPECT_GT(info.fragmentsPushedFromPeers + info.fragmentsRequestedFromPeers, 0u);
@@ -319,9 +345,10 @@ TEST_P(GroupStreamTwoPlayersTest, PlayerGetsThePublishedDataAndAudioInOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loss, GroupStreamTwoPlayersTest, ::testing::Values(0.0, 0.05), [](const auto& info) {
-  return info.param > 0 ? std::string("FivePercent") : "None";
-});
+INSTANTIATE_TEST_SUITE_P(
+    Loss, GroupStreamTwoPlayersTest, ::testing::Values(0.0, 0.05, 0.2), [](const auto& info) {
+      return std::string(info.param > 0.1 ? "TwentyPercent" : info.param > 0 ? "FivePercent" : "None");
+    });
 
 }  // namespace
 }  // namespace net
