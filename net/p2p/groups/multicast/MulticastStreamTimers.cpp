@@ -1,6 +1,9 @@
 // The multicast stream's timers: window, relay, fetch and its requests,
 // availability and push partitions, each one a stream, one-shot and armed
 // again by its own run.
+#include <algorithm>
+#include <cstdint>
+
 #include "net/p2p/groups/core/Group.h"
 #include "net/p2p/groups/core/GroupsController.h"
 #include "net/p2p/groups/multicast/FragmentNumbers.h"
@@ -21,6 +24,9 @@ bool timeAtOrBefore(uint32_t time, uint32_t limit) { return !RTMFPUtil::timeBefo
 
 void MulticastStream::startTimer(TimerSlot slot, uint32_t firstDelay, int32_t interval) {
   if (m_timers[slot] || m_closed) return;
+  // Times compare as signed 32-bit distances, so a longer delay would read
+  // as past and fire at once; a timer that fires early looks again.
+  firstDelay = std::min<uint32_t>(firstDelay, INT32_MAX);
   m_timers[slot] = m_group->instance()->setTimer(firstDelay, interval, onTimer, this, false);
 }
 
@@ -242,8 +248,9 @@ void MulticastStream::onRequestTimer(RTMFPUtil::CallbackTimer*, uint32_t now) {
 
 void MulticastStream::onFetchTimer(RTMFPUtil::CallbackTimer*, uint32_t now) {
   bool keep = false;
-  bool earlier = false;
-  uint32_t next = now + m_fetchPeriod;
+  // How long each wait has gone, not when it ends: an end time of a period
+  // near 2^32 ms wraps round to one already past.
+  uint64_t wait = m_fetchPeriod;
   RTMFPUtil::List records(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
   records.appendList(&m_fragments);
   for (int32_t slot = records.next(0); slot > 0; slot = records.next(slot)) {
@@ -251,15 +258,14 @@ void MulticastStream::onFetchTimer(RTMFPUtil::CallbackTimer*, uint32_t now) {
     if (record->listSlot() <= 0 || fragmentBefore(record->index(), m_nextIndex)) continue;
     if (record->hasPayload() || record->requestedFrom() || record->isExhausted()) continue;
     keep = true;
-    const uint32_t due = record->knownTime() + m_fetchPeriod;
-    if (!RTMFPUtil::timeBefore(now, due - kFetchEarly)) {
+    const uint64_t waited = uint32_t(now - record->knownTime());
+    if (waited + kFetchEarly >= m_fetchPeriod) {
       fetchFragment(record, now);
       continue;
     }
-    if (!earlier || RTMFPUtil::timeBefore(due, next)) next = due;
-    earlier = true;
+    wait = std::min<uint64_t>(wait, m_fetchPeriod - waited);
   }
-  if (keep && !m_closed) startTimer(kFetchTimer, next - now, 0);
+  if (keep && !m_closed) startTimer(kFetchTimer, uint32_t(wait), 0);
 }
 
 // --- Availability and partitions.

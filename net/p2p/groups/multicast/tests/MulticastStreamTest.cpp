@@ -3,6 +3,8 @@
 // timers on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "net/p2p/groups/multicast/tests/MulticastFixture.h"
 
 namespace RTMFP::test {
@@ -168,6 +170,31 @@ TEST_F(StreamTest, AnUnansweredFetchMovesToTheNextHolder) {
   EXPECT_EQ(receiver->counter(MulticastStream::kFragmentsRequestedFromPeers), 1u);
   EXPECT_EQ(record->requestedFrom(), nullptr) << "the answer ends the request";
 }
+
+// A fetch waits its period from when the fragment became known, however
+// long the period: one near 2^32 ms is no wait at all once its end time
+// wraps round. The parameter: the period, and whether a fetch is sent by
+// 3 s.
+class FetchPeriodTest : public ReceiverTest,
+                        public ::testing::WithParamInterface<std::pair<uint32_t, bool>> {};
+
+TEST_P(FetchPeriodTest, AFetchWaitsItsWholePeriod) {
+  receiver->setWindowDuration(8000);
+  receiver->setFetchPeriod(GetParam().first);
+  control(2, {0x22, 0x01});
+  receiver->acceptFragment(neighborOf(2), 1, 0x20, 0, nullptr, 0);
+  wire.sent.clear();
+  control(2, {0x22, 0x02, 0x01});  // 2 and 3 known, held by neighbour 2
+  step(3000);
+  size_t fetches = 0;
+  for (const auto& sent : wire.sent) fetches += sent.control && sent.bytes[0] == 0x2b ? 1 : 0;
+  EXPECT_EQ(fetches > 0, GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, FetchPeriodTest,
+                         ::testing::Values(std::pair{2500u, true}, std::pair{3100u, false},
+                                           std::pair{0x80000000u, false}, std::pair{0xF0000000u, false},
+                                           std::pair{0xFFFFFFFFu, false}));
 
 TEST_F(StreamTest, AFragmentRecordKeepsOneRequestAndCountsOnlyNewPayloads) {
   receiver->setWindowDuration(8000);
