@@ -330,6 +330,7 @@ void GC::abort() noexcept {
   m_zct.abort();
   m_inMarkStep = false;
   if (m_marking || m_sweeping || m_finalizePending) {
+    forgetQueuedRootRanges();
     m_workStack.shrink();
     m_barrierStack.shrink();
     // Finalised blocks that the sweep had not returned yet go back now.

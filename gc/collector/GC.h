@@ -474,6 +474,11 @@ class GC final : public OOMCallback, public HeapCollector {
   template <bool kConservative>
   void scanWords(uintptr_t p, uintptr_t end, uintptr_t scannedPage);
   void scanSmallObject(GCWorkItem item);
+  void scanItem(GCWorkItem item);
+  void markRootRange(GCWorkItem item);
+  bool isRooted(GCWorkItem item);
+  // The work stack holds no root range any more.
+  void forgetQueuedRootRanges();
   void rescanMarkedObjects();
   void writeBarrierCheckLarge(const void* container);
   // The barrier's test of item index of a small block: a marked item turns
@@ -569,6 +574,13 @@ class GC final : public OOMCallback, public HeapCollector {
   int m_quickCursor = 0;
   SpinLock m_rootLock;
   base::IntrusiveList<GCRoot, &GCRoot::link> m_roots;
+  // Under the root lock: root ranges wait on the work stack, and since they
+  // were queued a root was removed or moved, so each must be checked against
+  // the roots before it is read.
+  bool m_rootRangesQueued = false;
+  bool m_rootsWithdrawn = false;
+  // The marking thread holds the root lock (marking the roots).
+  bool m_holdingRootLock = false;
   base::IntrusiveList<GCCallback, &GCCallback::link> m_callbacks;
   GCSampler* m_sampler = nullptr;
   const void* m_destroyingConstructed = nullptr;

@@ -204,6 +204,33 @@ __attribute__((no_sanitize("address"))) void GC::markItem(GCWorkItem item) {
     GCLargeAlloc::blockOf(item.ptr)->flags &= ~kGCLargeBeingScanned;
     return;
   }
+  if (item.isRootRange()) [[unlikely]] {
+    markRootRange(item);
+    return;
+  }
+  scanItem(item);
+}
+
+// A root's range is read under the root lock, so that its owner cannot free
+// it meanwhile, and not at all once no root covers it any more.
+void GC::markRootRange(GCWorkItem item) {
+  bool lock = !m_holdingRootLock;
+  if (lock) m_rootLock.lock();
+  if (!m_rootsWithdrawn || isRooted(item)) scanItem(item);
+  if (lock) m_rootLock.unlock();
+}
+
+bool GC::isRooted(GCWorkItem item) {
+  auto start = reinterpret_cast<uintptr_t>(item.ptr);
+  uintptr_t end = start + item.bytes();
+  for (GCRoot* root : m_roots) {
+    auto rootStart = reinterpret_cast<uintptr_t>(root->object);
+    if (rootStart <= start && end <= rootStart + root->size) return true;
+  }
+  return false;
+}
+
+__attribute__((no_sanitize("address"))) void GC::scanItem(GCWorkItem item) {
   uintptr_t bytes = item.bytes();
   if (bytes > kPieceBytes) [[unlikely]] {
     // The rest waits on the stack, so one object cannot stretch a step.
@@ -216,7 +243,7 @@ __attribute__((no_sanitize("address"))) void GC::markItem(GCWorkItem item) {
     }
     if (queued) {
       queued = m_workStack.push(static_cast<const char*>(item.ptr) + kPieceBytes,
-                                (bytes - kPieceBytes) | (item.size & kWorkConservative));
+                                (bytes - kPieceBytes) | (item.isObject() ? 0 : item.size & kWorkFlags));
       if (queued) bytes = kPieceBytes;
     }
   }
@@ -279,9 +306,13 @@ void GC::markRoots(bool drainEach) {
     if (!root->object || root->size < sizeof(void*)) return;
     uintptr_t bytes = root->size & ~uintptr_t(kWorkFlags);
     if (drainEach) {
+      m_holdingRootLock = true;
       markItem({root->object, bytes});
       drainWorkStack();
-    } else if (!m_workStack.push(root->object, bytes)) {
+      m_holdingRootLock = false;
+    } else if (m_workStack.push(root->object, bytes | kWorkRootRange)) {
+      m_rootRangesQueued = true;
+    } else {
       m_overflow = true;
     }
   });
@@ -429,6 +460,7 @@ void GC::finishIncrementalMark(bool scanStack, bool lazySweep) {
     recoverFromOverflow();
     moveBarrierStack();
   }
+  forgetQueuedRootRanges();
   m_workStack.shrink();
   m_barrierStack.shrink();
   m_zct.releaseSpareBlocks();

@@ -19,6 +19,10 @@ struct GCHeap;
 // Size-word flags of a work item.
 constexpr uintptr_t kWorkObject = 1;        // an object: its own bits are updated when scanned
 constexpr uintptr_t kWorkConservative = 2;  // a word may point anywhere inside an object
+// Both bits: exact pointers in a root's memory, which its owner may free as
+// soon as the root is removed or moved; read under the root lock only, and
+// only while a root still covers it.
+constexpr uintptr_t kWorkRootRange = 3;
 constexpr uintptr_t kWorkFlags = 3;
 // Size words at or above this mark the end of a large object scanned in pieces.
 constexpr uintptr_t kWorkEndMarker = ~uintptr_t(3);
@@ -27,8 +31,9 @@ struct GCWorkItem {
   const void* ptr;
   uintptr_t size;  // bytes | flags
   uintptr_t bytes() const { return size & ~kWorkFlags; }
-  bool isObject() const { return size & kWorkObject; }
-  bool isConservative() const { return size & kWorkConservative; }
+  bool isObject() const { return (size & kWorkFlags) == kWorkObject; }
+  bool isConservative() const { return (size & kWorkFlags) == kWorkConservative; }
+  bool isRootRange() const { return (size & kWorkFlags) == kWorkRootRange; }
   bool isEndMarker() const { return size >= kWorkEndMarker; }
 };
 

@@ -44,6 +44,7 @@ void GC::addRoot(GCRoot* root) {
 
 void GC::setRootRange(GCRoot* root, const void* start, size_t bytes) {
   m_rootLock.lock();
+  if (m_rootRangesQueued) m_rootsWithdrawn = true;
   root->object = start;
   root->size = bytes;
   m_rootLock.unlock();
@@ -54,7 +55,14 @@ void GC::removeRoot(GCRoot* root) {
   if (root->gc == this) {
     m_roots.remove(root);
     root->gc = nullptr;
+    if (m_rootRangesQueued) m_rootsWithdrawn = true;
   }
+  m_rootLock.unlock();
+}
+
+void GC::forgetQueuedRootRanges() {
+  m_rootLock.lock();
+  m_rootRangesQueued = m_rootsWithdrawn = false;
   m_rootLock.unlock();
 }
 

@@ -4,7 +4,9 @@
 //
 // Roots are allocated with fixedMalloc (the class's operator new) and are
 // linked at the head of their collector's root list under its root lock, so
-// they may be made, moved and destroyed on any thread. A collector that is
+// they may be made, moved and destroyed on any thread. Once a root is
+// removed or moved, marking never reads its old range again, even a marking
+// in progress, so that memory may be freed at once. A collector that is
 // destroyed first detaches its remaining roots (gc and range cleared).
 #pragma once
 

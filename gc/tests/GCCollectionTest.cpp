@@ -4,6 +4,7 @@
 // mutator checked against a reachability model.
 #include <memory>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -618,6 +619,37 @@ TEST_F(MarkingTest, ALargeObjectFreedWhileMarkedInPiecesKeepsItsPages) {
   gc->finishIncrementalMark(false);
   gc->collect(false);
   EXPECT_LT(gc->pages(), pages) << "a later collection returns them";
+}
+
+// A root removed or moved while marking runs: marking never reads its old
+// range again (its memory may be gone; here a page given back to the
+// system, so that a read faults), and the old range holds nothing, not
+// even what it held when marking began. The new range of a moved root is
+// marked.
+TEST_F(MarkingTest, ARootRemovedOrMovedWhileMarkingLeavesItsOldRangeAlone) {
+  GCScope scope(gc);
+  for (bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved" : "removed");
+    void* page = mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    auto slots = static_cast<Cell**>(page);
+    auto pageRoot = new GCRoot(gc, page, kBlockSize);
+    slots[0] = cell();
+    const size_t heldFromTheStart = slots[0]->id;
+    gc->startCollection();
+    slots[1] = cell();
+    const size_t storedWhileMarking = slots[1]->id;
+    Cell* elsewhere[1] = {cell()};
+    const size_t inTheNewRange = elsewhere[0]->id;
+    if (moved) pageRoot->setRange(elsewhere, sizeof elsewhere);
+    else delete pageRoot;
+    ASSERT_EQ(munmap(page, kBlockSize), 0);
+    gc->finishIncrementalMark(false);
+    EXPECT_TRUE(dead[heldFromTheStart]);
+    EXPECT_TRUE(dead[storedWhileMarking]);
+    EXPECT_EQ(dead[inTheNewRange], !moved);
+    if (moved) delete pageRoot;
+  }
 }
 
 // A fresh run's items have clear bits before they are handed out: marking
