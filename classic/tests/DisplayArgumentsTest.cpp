@@ -21,9 +21,11 @@ class DisplayArgumentsTest : public NativesTest {
     host.makeDefaultProps(gc);
     character = player::CharacterDefinition::create();
     character->kind = player::kSpriteCharacter;
-    sprite = player::test::appendDrawNode(gc, character, nullptr, 1,
-                                          reinterpret_cast<player::ScriptThread*>(&timeline),
-                                          reinterpret_cast<player::SubDisp*>(&host.standIn));
+    // No display list holds the node, and its target's list is the host's
+    // stand-in: kept, so the stress never sweeps it under the test.
+    sprite = kept.keep(player::test::appendDrawNode(gc, character, nullptr, 1,
+                                                    reinterpret_cast<player::ScriptThread*>(&timeline),
+                                                    reinterpret_cast<player::SubDisp*>(&host.standIn)));
     // A 100-pixel square the grid lies inside.
     auto* commands = new player::GraphicsCommandList(sprite);
     sprite->setGraphics(commands);
