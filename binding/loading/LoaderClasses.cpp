@@ -348,8 +348,7 @@ player::SecurityContext* LoaderObject::urlContentContext(LoadingSecurity& securi
   // table gives one it is the URL's context, never the caller's.
   player::SecurityContextTable& table = PlayerAvmCore::of(core())->parts().securityContexts;
   player::SecurityContext* own = table.getContextForUrl(url.c_str(), 0);
-  if (!m_securityDomain || security.defaultSecurityDomain(own) == security.defaultSecurityDomain(caller))
-    return own;
+  if (!m_securityDomain || !security.ofAnotherSecurityDomain(caller, own)) return own;
   // Content of another origin taken into the caller's security domain
   // works in a context of the caller's exact domain (an ordinary one when
   // the URLs have no host to name the import by).
@@ -359,9 +358,9 @@ player::SecurityContext* LoaderObject::urlContentContext(LoadingSecurity& securi
 
 ApplicationDomainObject* LoaderObject::foreignContentDomain(LoadingSecurity& security,
                                                             player::SecurityContext* caller) {
-  const void* contentDomain = security.scriptSecurityDomain(m_contentContext);
-  if (m_securityDomain || !m_contentContext || contentDomain == security.scriptSecurityDomain(caller))
+  if (m_securityDomain || !m_contentContext || !security.ofAnotherSecurityDomain(caller, m_contentContext))
     return nullptr;
+  const void* contentDomain = security.scriptSecurityDomain(m_contentContext);
   // The content's definitions must not mix with the loader's: it goes into
   // the domain its own security domain uses, a new object each load.
   auto* domainClass =

@@ -56,6 +56,12 @@ class LoadingSecurity {
   virtual const void* scriptSecurityDomain(player::SecurityContext* context) {
     return defaultSecurityDomain(context);
   }
+  // Does loaded content of the context belong to another security domain
+  // than the caller's code? The one question of where a load puts its
+  // content, asked in the script security domains.
+  bool ofAnotherSecurityDomain(player::SecurityContext* caller, player::SecurityContext* content) {
+    return scriptSecurityDomain(content) != scriptSecurityDomain(caller);
+  }
   // The application domain that the context's security domain uses for
   // content loaded into it from another security domain (its environment
   // and top level), as that script security domain remembers it; nulls while it has

@@ -173,10 +173,15 @@ void SoundMixerClass::computeSpectrum(ScriptObject* outputArray, AotBool fftMode
         }
       }
     }
+    AvmCore* c = core();
     if (refused) {
-      AvmCore* c = core();
       top->throwSecurityRefusal(refusal, c->newStringFromLatin1("SoundMixer.computeSpectrum"),
                                 securityContextUrl(c, caller), securityContextUrl(c, refused));
+    }
+    // A stream's sound whose server did not grant reading its samples.
+    if (const std::shared_ptr<const media::SampleAccessRecord> denied = mix->deniedSampleAccess()) {
+      top->throwSecurityRefusal(denied->permission(), c->newStringFromLatin1("SoundMixer.computeSpectrum"),
+                                securityContextUrl(c, caller), c->newStringFromUtf8WithLength(denied->url()));
     }
   }
   ByteArrayFile& out = static_cast<ByteArrayObject*>(outputArray)->file();

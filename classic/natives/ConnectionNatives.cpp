@@ -119,6 +119,27 @@ struct ClassicResponder final : net::ResponderRecord {
   gc::GCRoot root;
 };
 
+// Runs the function on the object with the decoded values from first on;
+// with answer, its result is written there in AMF0. False, and nothing
+// runs, when the object is no function.
+bool runClassicHandler(ClassicNatives& natives, AmfValueHost& amf, ScriptObject* object,
+                       ScriptObject* function, const net::CommandValues& values, int32_t first,
+                       TCBuffer* answer) {
+  if (!function->hasNativeFunction()) return false;
+  const auto& all = static_cast<const ClassicValues&>(values);
+  std::vector<ScriptAtom> arguments;
+  for (int32_t i = first; i < all.count(); ++i) arguments.push_back(*all.at(i));
+  HeldAtom self, result;
+  ScriptAtom::setObject(self.atom, object, natives.services());
+  natives.calls().callFunction(function, object, arguments, result.atom, false);
+  if (answer) {
+    TCScriptVariableParser writer(amf, false);
+    writer.writeValue(result.atom, true);
+    answer->writeBytes(writer.buffer().data(), writer.buffer().position());
+  }
+  return true;
+}
+
 class ClassicConnectionObject final : public net::ConnectionScriptObject {
  public:
   ClassicConnectionObject(ClassicNatives& natives, ClassicMediaConnections& media, ScriptObject* object)
@@ -208,6 +229,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
                             TCBuffer* answer) override {
     Pin pin(*this);
     if (m_forScript) return m_scriptSide && invokeScriptSide(name, values, first, answer);
+    if (name.find('/') != std::string_view::npos) return invokeByPath(name, values, first, answer);
     return invokeClassicHandler(m_natives, m_media.amfHost(), m_object, name, values, first, answer);
   }
   std::unique_ptr<net::CommandValues> decodeValues(const uint8_t* data, int32_t length,
@@ -357,8 +379,28 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     }
     return delivery;
   }
-  // A server's call on the script side: paths are not followed, as on the
-  // classic object.
+  // A server's call by target path, from the root timeline when the path
+  // starts with '/', else from this object: the whole path names the
+  // function, the part before its last '/' (never empty) the object that
+  // it runs on.
+  bool invokeByPath(std::string_view path, const net::CommandValues& values, int32_t first,
+                    TCBuffer* answer) {
+    TargetPaths* paths = m_natives.host().targetPaths();
+    const size_t last = path.rfind('/');
+    if (!paths) return false;
+    ScriptObject* start = path.front() == '/' ? paths->resolvePathFromRoot("_root") : m_object;
+    if (!start) return false;
+    HeldAtom heldStart, heldFunction;
+    ScriptAtom::setObject(heldStart.atom, start, m_natives.services());
+    ScriptObject* function = paths->resolveTargetPath(start, std::string(path).c_str(), 0, nullptr);
+    if (!function) return false;
+    ScriptAtom::setObject(heldFunction.atom, function, m_natives.services());
+    ScriptObject* receiver =
+        paths->resolveTargetPath(start, std::string(path.substr(0, last)).c_str(), 0, nullptr);
+    return receiver &&
+           runClassicHandler(m_natives, m_media.amfHost(), receiver, function, values, first, answer);
+  }
+  // A server's call on the script side: paths are not followed.
   bool invokeScriptSide(std::string_view name, const net::CommandValues& values, int32_t first,
                         TCBuffer* answer) {
     if (name.find('/') != std::string_view::npos) return false;
@@ -618,26 +660,13 @@ const ScriptAtom* classicValueAt(const net::CommandValues& values, int32_t index
 bool invokeClassicHandler(ClassicNatives& natives, AmfValueHost& amf, ScriptObject* object,
                           std::string_view name, const net::CommandValues& values, int32_t first,
                           TCBuffer* answer) {
-  // Paths are not followed: only the object's own script functions
-  // answer.
+  // Paths are not followed here: only the object's own functions answer.
   if (name.find('/') != std::string_view::npos) return false;
   HeldAtom handler;
   if (!natives.calls().getVariableNamed(object, std::string(name).c_str(), handler.atom, 0, nullptr))
     return false;
   ScriptObject* function = objectOf(handler.atom);
-  if (!function || function->hasNativeFunction()) return false;
-  const auto& all = static_cast<const ClassicValues&>(values);
-  std::vector<ScriptAtom> arguments;
-  for (int32_t i = first; i < all.count(); ++i) arguments.push_back(*all.at(i));
-  HeldAtom self, result;
-  ScriptAtom::setObject(self.atom, object, natives.services());
-  natives.calls().callFunction(function, object, arguments, result.atom, false);
-  if (answer) {
-    TCScriptVariableParser writer(amf, false);
-    writer.writeValue(result.atom, true);
-    answer->writeBytes(writer.buffer().data(), writer.buffer().position());
-  }
-  return true;
+  return function && runClassicHandler(natives, amf, object, function, values, first, answer);
 }
 
 net::ResponderRecord* newClassicResponder(ClassicNatives& natives, const ScriptAtom& responder, int32_t id) {

@@ -99,8 +99,8 @@ std::unique_ptr<net::CommandValues> decodeClassicValues(ClassicNatives& natives,
 const ScriptAtom* classicValueAt(const net::CommandValues& values, int32_t index);
 // Values holding a copy of the one value given, read as decoded ones are.
 std::unique_ptr<net::CommandValues> classicValuesHolding(ClassicCalls& calls, const ScriptAtom& value);
-// Runs the object's own script function of that name with the decoded
-// values from first on; false when it has none. With answer, its result
+// Runs the object's own function of that name with the decoded values
+// from first on; false when it has none (a name with '/' names none). With answer, its result
 // is written there in AMF0.
 bool invokeClassicHandler(ClassicNatives& natives, AmfValueHost& amf, ScriptObject* object,
                           std::string_view name, const net::CommandValues& values, int32_t first,

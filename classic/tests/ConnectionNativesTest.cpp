@@ -3,7 +3,8 @@
 // "onStatus", the receiver rule and the getters' untouched results, close
 // ignored inside the connection's own connect result, addHeader without a
 // remoting packet, the discovered proxy as "ppadInfo" until the next
-// connect, and the object's death letting its connection go; the
+// connect, a server's call by target path, and the object's death letting
+// its connection go; the
 // NetGroup native (id 2108) making, joining and running a group on a
 // connection with a fake peer-to-peer interface.
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include "net/media/connection/NetGroup.h"
 #include "net/media/connection/tests/PeerGroupFakes.h"
 #include "net/media/remoting/tests/TsharkAmf.h"
+#include "player/movie/ScriptThread.h"
 
 namespace classic::test {
 namespace {
@@ -50,6 +52,20 @@ struct Poster : net::RemotingPoster {
   }
 };
 
+// A root timeline with no display list below it: paths name variables.
+struct RootTimeline final : TargetPathHost {
+  player::SObject* displayObjectOf(player::ScriptThread* t) override {
+    return t && t == timeline.get() ? root() : nullptr;
+  }
+  player::ScriptThread* timelineOf(player::SObject* o) override {
+    return o == root() ? timeline.get() : nullptr;
+  }
+  player::SObject* rootMovieObject() override { return timeline ? root() : nullptr; }
+  player::SObject* root() { return reinterpret_cast<player::SObject*>(this); }
+  player::MovieSeams seams;
+  std::unique_ptr<player::ScriptThread> timeline = std::make_unique<player::ScriptThread>(nullptr, seams);
+};
+
 struct MediaHost final : TestHost, ClassicMediaConnections {
   ClassicMediaConnections* mediaConnections() override { return this; }
   net::ConnectionList& connections() override { return *list; }
@@ -64,7 +80,7 @@ struct MediaHost final : TestHost, ClassicMediaConnections {
   TargetPaths* targetPaths() override { return paths.get(); }
   std::unique_ptr<net::ConnectionList> list;
   std::unique_ptr<ClassicAmfHost> amf;
-  TargetPathHost pathHost;  // no display list: paths name variables
+  RootTimeline pathHost;
   std::unique_ptr<TargetPaths> paths;
 };
 
@@ -85,6 +101,7 @@ class ConnectionNativesTest : public NativesTest {
   void TearDown() override {
     for (ScriptObject* made : made) releaseNative(made);
     media.paths.reset();
+    media.pathHost.timeline.reset();
     media.list.reset();
     media.amf.reset();
     g_test = nullptr;
@@ -318,6 +335,78 @@ TEST_F(ConnectionNativesTest, AScriptConnectSendsItsStatusToTheScriptSideAndDrop
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(side.heard.size(), 1u);
   EXPECT_EQ(get(self, "uri").kind(), kAtomUndefined) << "the close itself ran";
+  carrier->replaceNativeData(0, nullptr, nullptr);
+}
+
+// A server's call by target path: from the root timeline when it starts
+// with '/', else from the connection object, the function run on the
+// object the path names before its last '/'. A path whose function or
+// object does not resolve, or whose object part is empty, runs nothing;
+// a script connection follows no path at all.
+TEST_F(ConnectionNativesTest, AServersCallByPathRunsItsFunctionOnTheObjectBeforeIt) {
+  ScriptObject* self = connectionObject();
+  ASSERT_EQ(run2100(self, 0, {nullAtom()}), "true");
+  ScriptObject* root = timelineScriptObject(*names, media.pathHost.timeline.get());
+  ASSERT_NE(root, nullptr);
+  ScriptObject* f = native([](ScriptObject*, void* record) {
+    NativeCallInfo* info = call(record);
+    ScriptObject* receiver = objectOfAtom(info->thisValue);
+    g_test->events.push_back("f on " + (receiver ? g_test->field(receiver, "label") : "none") + " " +
+                             std::to_string(info->argc));
+    if (info->argc > 0) ScriptAtom::assign(info->result, info->args[0]);
+  });
+  const auto labelled = [&](ScriptObject* holder, const char* name) {
+    ScriptObject* o = object();
+    set(o, "label", string(name));
+    set(o, "f", value(f));
+    set(holder, name, value(o));
+  };
+  labelled(root, "clip");
+  labelled(self, "near");
+  set(root, "f", value(f));
+  set(self, "f", value(f));
+  set(self, "label", string("self"));
+  set(self, "plain", value(object()));
+
+  const std::vector<uint8_t> one = {0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0};
+  net::NetConnection* core = classicCoreConnection(self);
+  ASSERT_NE(core, nullptr);
+  const struct {
+    const char* name;
+    const char* ran;  // null: no handler ran
+  } cases[] = {
+      {"/clip/f", "f on clip 1"}, {"near/f", "f on near 1"}, {"f", "f on self 1"}, {"/near/f", nullptr},
+      {"clip/f", nullptr},        {"/f", nullptr},           {"near/", nullptr},   {"plain/", nullptr},
+      {"/clip/g", nullptr},       {"near/label", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    std::unique_ptr<net::CommandValues> values =
+        core->scriptObject()->decodeValues(one.data(), int32_t(one.size()), 64);
+    net::TCBuffer answer;
+    EXPECT_EQ(core->scriptObject()->invokeCommandHandler(c.name, *values, 0, &answer), c.ran != nullptr);
+    EXPECT_EQ(events, c.ran ? std::vector<std::string>{c.ran} : std::vector<std::string>{});
+    const std::vector<uint8_t> written(answer.data(), answer.data() + answer.position());
+    EXPECT_EQ(written, c.ran ? one : std::vector<uint8_t>{}) << "the answer is the function's result";
+  }
+
+  // The script connection's side hears plain names only.
+  ScriptObject* scripted = connectionObject();
+  RecordingScriptSide side;
+  ScriptObject* carrier = object();
+  made.push_back(carrier);
+  carrier->replaceNativeData(kConnectionScriptSideKind, static_cast<ConnectionScriptSide*>(&side), nullptr);
+  side.describe = [](const ScriptAtom&) { return std::string("status"); };
+  ASSERT_EQ(run2100(scripted, 300, {nullAtom(), value(carrier)}), "true");
+  set(scripted, "clip", value(member(root, "clip")));
+  net::ConnectionScriptObject* view = classicCoreConnection(scripted)->scriptObject();
+  std::unique_ptr<net::CommandValues> values = view->decodeValues(one.data(), int32_t(one.size()), 64);
+  side.heard.clear();
+  EXPECT_FALSE(view->invokeCommandHandler("/clip/f", *values, 0, nullptr));
+  EXPECT_FALSE(view->invokeCommandHandler("clip/f", *values, 0, nullptr));
+  EXPECT_TRUE(view->invokeCommandHandler("greet", *values, 0, nullptr));
+  EXPECT_EQ(side.heard, std::vector<std::string>{"call greet 1"});
   carrier->replaceNativeData(0, nullptr, nullptr);
 }
 

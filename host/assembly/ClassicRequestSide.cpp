@@ -40,6 +40,7 @@
 #include "media/video/VideoDecompressorFactory.h"
 #include "net/media/stream/PeerStreamGroupHooks.h"
 #include "net/media/stream/StreamDownload.h"
+#include "net/media/stream/UrlRecordTable.h"
 #include "net/media/transport/TransportOptionReader.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "binding/net/ClassicPeerCalls.h"
@@ -453,12 +454,10 @@ class ClassicTransportOptionSource final : public net::TransportOptionSource {
 // connection's owner and the transport options the object holds.
 //
 // It is the NetStream natives' view too: a stream gets the process's sound
-// mix, the host sound for the speakers of its unbuffered audio, the
-// built-in video decoders, and for files on a serverless
-// connection names resolved against the object's context (else the root
-// movie's) and the player's URL classification of a data request in that
-// context (the sandbox rules and scripting URLs refused); network URLs it
-// downloads through the player's own URL streams.
+// mix, the player's sample-access records by URL, the host sound for the speakers of its unbuffered audio,
+// the built-in video decoders, and for files on a serverless connection names resolved against the object's
+// context (else the root movie's) and the player's URL classification of a data request in that context (the
+// sandbox rules and scripting URLs refused); network URLs it downloads through the player's own URL streams.
 class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnections,
                                             public classic::ClassicMediaStreams {
  public:
@@ -485,6 +484,7 @@ class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnecti
     }
     environment.soundHost = m_streamParts.sound;
     environment.groupHooks = &m_groupHooks;
+    environment.urlRecords = &m_urlRecords;
     if (m_streamParts.files) {
       m_fileAccess.emplace_back(
           std::make_unique<FileAccess>(m_player, environment.securityContext, *m_streamParts.files));
@@ -567,6 +567,9 @@ class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnecti
   // the call that made it).
   std::vector<std::unique_ptr<FileAccess>> m_fileAccess;
   net::PeerStreamGroupHooks m_groupHooks;
+  // The player's sample-access records by URL, which its streams' sound
+  // channels share.
+  net::UrlRecordTable m_urlRecords;
 };
 
 // A bound field as the paths' table keeps it: a variable's new value is

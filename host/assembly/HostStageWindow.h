@@ -2,8 +2,9 @@
 // (classic/calls' StageWindow, which ClassicCalls::updateStageLayout runs):
 // the content size and scale of the view that shows the display list, the
 // stage size the step stored last, and the fit of the stage into the view,
-// which stands for the stage matrix's recomputation. The window lives as
-// long as its display list, so a new list starts with no stored size.
+// which stands for the stage matrix's recomputation, and the repaint of a
+// layout while the stage turns or pans. The window lives as long as its
+// display list, so a new list starts with no stored size.
 //
 // Invariant: the view outlives the window; the fit only recomputes the
 // stage matrix (it runs no script), and the step that calls it runs inside
@@ -16,15 +17,15 @@
 
 #include "classic/calls/ClassicCallSeams.h"
 
-namespace player {
-class StageView;
+namespace coreplayer {
+class View;
 }
 
 namespace host {
 
 class HostStageWindow final : public classic::StageWindow {
  public:
-  HostStageWindow(player::StageView& view, std::function<void()> fitStage)
+  HostStageWindow(coreplayer::View& view, std::function<void()> fitStage)
       : m_view(view), m_fitStage(std::move(fitStage)) {}
 
   double contentWidth() override;
@@ -34,12 +35,15 @@ class HostStageWindow final : public classic::StageWindow {
   void storeStageSize(player::SPOINT size) override { m_stored = size; }
   // The host keeps no stage rectangle of the window's own: the fit takes
   // the pan rectangle or the full-screen source rectangle itself. The view
-  // draws the new fit at its next frame, so repaint and relayout add
-  // nothing to it.
+  // draws the new fit at its next frame, so relayout adds nothing to it.
   void recomputeStageMatrix(bool /*useOwnStageRect*/) override { m_fitStage(); }
+  // A layout while the stage turns or pans: the view hands what is dirty
+  // to its client, whose stage view then shows the whole canvas again at
+  // its next display (unless the player is paused).
+  void repaint() override;
 
  private:
-  player::StageView& m_view;
+  coreplayer::View& m_view;
   std::function<void()> m_fitStage;
   std::optional<player::SPOINT> m_stored;
 };

@@ -1153,6 +1153,27 @@ TEST_F(ClassicLoadPlay, RefusedDecisionsAnswerOnDataAndOnResolveFailure) {
   EXPECT_EQ(request("POST /headed"), "");
 }
 
+// A movie-clip loader that checks the policy file starts its load whatever
+// the decision: with no policy the load still goes out and its clip hears
+// the server's answer.
+TEST_F(ClassicLoadPlay, AClipLoadThatChecksThePolicyStartsWhenThePolicyRefuses) {
+  serve("deny");
+  ScriptObject* loader = nullptr;
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    requester = contexts->remote();
+    player.setCurrentContext(requester);
+    loader = newLoader(paths.calls());
+    ScriptAtom yes{classic::kAtomTrue};
+    loader->setVariableNamed("checkPolicyFile", yes, 0);
+    holdTimelinesAsTheRequesters(player);
+  });
+  EXPECT_EQ(callNative(112, 100, loader, {server->url("/missing"), "box"}), "true");
+  ASSERT_TRUE(tickUntil([&] { return heard("onLoadError(URLNotFound,404)"); }))
+      << ::testing::PrintToString(events) << ::testing::PrintToString(requests());
+  EXPECT_NE(request("GET /crossdomain.xml"), "") << "the policy was asked for";
+  EXPECT_NE(request("GET /missing"), "");
+}
+
 // Loads whose answers are still arriving when the player goes: the
 // teardown takes their streams and the movies that collect their text.
 TEST_F(ClassicLoadPlay, LoadsStillArrivingAtTheTeardownLeaveNothing) {

@@ -3,7 +3,9 @@
 // before), started into the process's mix and stopped by name and all at
 // once; a Sound made for a clip reads and writes the clip's own transform
 // (pan -30 as ll 100, lr 0, rr 70, rl 0) and answers nothing once the clip
-// is gone; a Sound without target the player's global volume. A Sound
+// is gone; a Sound without target the player's global volume. "Sounds
+// inaccessible" answers true for a playing sound of another origin than
+// the current context's, false for its own. A Sound
 // playing an ffmpeg-made MP3 reads its position advancing as the mix plays
 // it, up to the duration and no further, and hears "onSoundComplete" once
 // at the end; a stopped one, or one collected while it plays, hears none.
@@ -194,6 +196,40 @@ TEST_F(ClassicSoundPlay, ExportedSoundsAttachStartAndStopOnTheMix) {
     call(sound, classic::kSoundStop);  // no name, no target: every sound
     EXPECT_EQ(playing(), 0);
   });
+}
+
+// "Sounds inaccessible" asks the mix for the player's current context: a
+// playing sound of content of another origin is out of its reach, its own
+// content's is not.
+TEST_F(ClassicSoundPlay, SoundsInaccessibleAnswersForTheCurrentContext) {
+  std::unique_ptr<TestSecurityContexts> contexts;
+  played.usePlayer([&](CorePlayer& player) { contexts = std::make_unique<TestSecurityContexts>(player); });
+  run([&] {
+    core->setCurrentContext(contexts->remote(0));
+    ScriptObject* sound = newSound();
+    call(sound, classic::kSoundAttach, {text("tone")});
+    call(sound, classic::kSoundStart);
+    media::CoreSoundMix* mix = played.soundMix();
+    ASSERT_EQ(playing(), 1);
+    const struct {
+      const char* owner;
+      SecurityContext* context;
+      bool inaccessible;
+    } rows[] = {{"another origin", contexts->remote(1), true}, {"its own", contexts->remote(0), false}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.owner);
+      {
+        platform::CriticalSectionScope lock(mix->soundLock());
+        mix->channels()->owner = row.context;
+      }
+      ScriptAtom result = callClassicNative(*side, kSound, classic::kSoundsInaccessible, sound, {});
+      EXPECT_EQ(result.m_data, row.inaccessible ? classic::kAtomTrue : classic::kAtomFalse);
+      ScriptAtom::setUndefined(result);
+    }
+    call(sound, classic::kSoundStop);
+    core->setCurrentContext(nullptr);
+  });
+  played.usePlayer([&](CorePlayer&) { contexts.reset(); });
 }
 
 TEST_F(ClassicSoundPlay, ASoundOfAClipUsesItsTransformUntilTheClipGoes) {

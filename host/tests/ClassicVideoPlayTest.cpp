@@ -26,6 +26,7 @@
 #include "host/HeadlessHost.h"
 #include "host/tests/ClassicNativeCalls.h"
 #include "host/tests/HeadlessPlayer.h"
+#include "player/display/CharacterDefinition.h"
 #include "host/tests/PlayedObjects.h"
 #include "host/tests/Vp6Clips.h"
 #include "net/media/stream/NetStream.h"
@@ -209,6 +210,11 @@ TEST_F(ClassicVideoPlay, SettingsAreTheCharactersAndSharedByItsNodes) {
     EXPECT_EQ(videoCall(1, kDeblocking), "2");
     EXPECT_EQ(videoCall(1, kSmoothing), "false");
     videoCall(1, kSmoothingWrite, {ScriptAtom{classic::kAtomTrue}});
+    EXPECT_EQ(videoCall(2, kSmoothing), "false");
+    // A character that has smoothing is switched off by a false write.
+    videoNode(1)->character()->kindData.video.videoFlags |= 1;
+    EXPECT_EQ(videoCall(2, kSmoothing), "true");
+    videoCall(1, kSmoothingWrite, {ScriptAtom{classic::kAtomFalse}});
     EXPECT_EQ(videoCall(2, kSmoothing), "false");
     const struct {
       double written;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string_view>
 
+#include "media/mix/SampleAccessRecord.h"
 #include "media/mix/SoundMixRoles.h"
 #include "media/sound/CSoundDecomp.h"
 #include "media/sound/SoundConversion.h"
@@ -105,6 +106,9 @@ class CSoundChannel {
   std::atomic<bool> completed{false};
   ClassicSoundHandle* classicHandle = nullptr;
   const void* owner;
+  // Whether scripts may read the samples, shared with the other channels
+  // of the same source (null: the owner's access alone decides).
+  std::shared_ptr<SampleAccessRecord> sampleAccess;
 
   std::unique_ptr<DSPSoundShifter> timeScaler;
   std::unique_ptr<uint8_t[]> timeScaleStore;  // made with the time scaler

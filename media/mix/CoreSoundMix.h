@@ -87,6 +87,9 @@ class CoreSoundMix {
   void stopMovieContent(const void* movie, const SoundOwnerAccess& access);
   bool isSoundPlaying(const SoundData* sound);
   bool hasInaccessibleSounds(const void* context, const SoundOwnerAccess& access);
+  // Under the lock: the sample-access record of the first listed channel
+  // whose samples scripts may not read, or null when every one may be.
+  std::shared_ptr<const SampleAccessRecord> deniedSampleAccess();
   bool playerHasSounds(const SoundMixPlayer* player);
   void startPending(const SoundMixPlayer* player);
   void resumePlayer(const SoundMixPlayer* player);

@@ -227,6 +227,14 @@ bool CoreSoundMix::hasInaccessibleSounds(const void* context, const SoundOwnerAc
   return false;
 }
 
+std::shared_ptr<const SampleAccessRecord> CoreSoundMix::deniedSampleAccess() {
+  platform::CriticalSectionScope lock(m_soundLock);
+  for (const CSoundChannel* c = m_channels; c; c = c->next) {
+    if (c->sampleAccess && !c->sampleAccess->granted()) return c->sampleAccess;
+  }
+  return nullptr;
+}
+
 bool CoreSoundMix::playerHasSounds(const SoundMixPlayer* player) {
   platform::CriticalSectionScope lock(m_soundLock);
   for (const CSoundChannel* c = m_channels; c; c = c->next) {

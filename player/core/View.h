@@ -350,7 +350,10 @@ class View final : public player::StageView {
   bool renderRegion(const player::SRECT* rect, bool present);
   // Draws the frame's dirty rectangles (at most four) and presents once.
   void updateScreen();
-  // Hands the dirty rectangles to the client's invalidation.
+  // Hands the dirty rectangles to the client's invalidation (none while
+  // the player is paused, unless it asked for one redraw); they stay dirty
+  // for the next update. The window's layout while the stage turns or pans
+  // calls it.
   void invalidateDirtyRegions();
 
   // ---- the stage's questions, answered through the client ----

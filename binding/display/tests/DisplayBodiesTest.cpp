@@ -17,6 +17,7 @@
 #include "gc/roots/GCRoot.h"
 #include "gc/roots/GCWeakRef.h"
 #include "gc/tests/GCFixture.h"
+#include "library/player/playerAbc/events/FocusEvents.h"
 #include "binding/display/MovieClipClasses.h"
 #include "binding/display/SimpleButtonClasses.h"
 #include "binding/display/tests/WrittenMovieFixture.h"
@@ -300,6 +301,34 @@ TEST_F(DisplayBodiesTest, NativeMenusAreStatelessStubs) {
       ASSERT_TRUE(atomIsObject(copy));
       EXPECT_NE(copy, original->asAtom());
       EXPECT_EQ(static_cast<ScriptObject*>(atomPtr(copy))->traits(), original->traits());
+    }
+  });
+}
+
+// The event clones pass on the display objects they name, each in its own
+// place: the same objects, not copies.
+TEST_F(DisplayBodiesTest, EventClonesHandOverTheDisplayObjectsTheyName) {
+  run([&] {
+    auto code = runAs(ownContext);
+    ScriptObject* sprite = make(p::cls::Sprite);
+    ScriptObject* button = make(p::cls::SimpleButton);
+    ScriptObject* menu = make(p::cls::ContextMenuEvent, str("menuItemSelect"), false, false, sprite, button);
+    const struct {
+      ScriptObject* event;
+      const char* property;
+      ScriptObject* named;
+    } cases[] = {
+        {menu, "mouseTarget", sprite},
+        {menu, "contextMenuOwner", button},
+        {make(p::cls::FocusEvent, str("focusOut"), true, false, button), "relatedObject", button},
+        {make(p::cls::MouseEvent, str("rollOut"), true, false, 1.0, 2.0, sprite), "relatedObject", sprite},
+        {make(p::cls::TouchEvent, str("touchOut"), true, false, int32_t(1), true, 1.0, 2.0, 3.0, 4.0, 5.0,
+              button),
+         "relatedObject", button},
+    };
+    for (const auto& c : cases) {
+      Atom copy = top->callMethodWithSignature(c.event->asAtom(), "clone");
+      EXPECT_EQ(top->getPublicProperty(copy, c.property), c.named->asAtom()) << c.property;
     }
   });
 }

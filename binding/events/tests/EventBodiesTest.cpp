@@ -21,6 +21,7 @@
 #include "binding/events/EventClasses.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/events/tests/eventoverridesAbc.h"
+#include "player/movie/PlayerRecords.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/names/Multiname.h"
@@ -188,10 +189,22 @@ TEST_F(EventBodiesTest, ClonesCopyTheirFieldsAndShareObjects) {
     EXPECT_EQ(shown(dataClone),
               "[DataEvent type=\"data\" bubbles=false cancelable=false eventPhase=2 data=\"changed\"]");
 
-    // A text event's clone carries the native record's copy.
+    // A text event's clone carries the native record's copy; the data and
+    // error events' clones carry none.
+    player::KeyEventRecord record;
+    const uint8_t modifiers[player::KeyEventRecord::kModifierCount] = {};
+    record.init(65, 1, modifiers, 0x41);
     auto* typed = static_cast<TextEventObject*>(make(p::cls::TextEvent, str("textInput")));
-    ScriptObject* typedClone = cloneOf(typed);
+    typed->attachKeyRecord(record);
+    auto* typedClone = static_cast<TextEventObject*>(cloneOf(typed));
     EXPECT_EQ(shown(typedClone), shown(typed));
+    ASSERT_NE(typedClone->keyRecord(), nullptr);
+    EXPECT_NE(typedClone->keyRecord(), typed->keyRecord());
+    for (uint32_t id : {p::cls::DataEvent, p::cls::ErrorEvent}) {
+      auto* recorded = static_cast<TextEventObject*>(make(id, str("data")));
+      recorded->attachKeyRecord(record);
+      EXPECT_EQ(static_cast<TextEventObject*>(cloneOf(recorded))->keyRecord(), nullptr) << id;
+    }
   });
 }
 
@@ -210,7 +223,7 @@ TEST_F(EventBodiesTest, ClonesOfScriptSubclassesAreOfTheNamedClass) {
     EXPECT_EQ(ioClone->traits(), top->getClassById(p::cls::IOErrorEvent)->instanceVTable()->traits);
     EXPECT_EQ(shown(ioClone),
               "[IOErrorEvent type=\"ioError\" bubbles=true cancelable=true eventPhase=2 text=\"overridden\" "
-              "errorID=0]");
+              "errorID=77]");
   });
 }
 

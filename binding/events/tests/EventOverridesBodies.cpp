@@ -1,6 +1,6 @@
 // The bodies of the fixture block "eventoverrides": constructors that hand
-// the type to their base with both flags true, a text getter that answers a
-// fixed String, a dispatchEvent that throws and a listener that prevents
+// the type to their base with both flags true, text and errorID getters that
+// answer fixed values, a dispatchEvent that throws and a listener that prevents
 // the default.
 #include "binding/events/tests/eventoverridesAbc.h"
 
@@ -29,6 +29,11 @@ Atom Methods::OverridingIOErrorEvent_ctor(MethodEnv* env, ScriptObject* self, St
 String* Methods::OverridingIOErrorEvent_get_text(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   return env->core()->internLatin1("overridden");
+}
+
+int32_t Methods::OverridingIOErrorEvent_get_errorID(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return 77;
 }
 
 AotBool Methods::ThrowingDispatcher_dispatchEvent(MethodEnv* env, ScriptObject* self, ScriptObject*) {

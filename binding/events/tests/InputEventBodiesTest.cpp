@@ -338,6 +338,18 @@ TEST_F(PointerEventBodiesTest, ClonesKeepEveryFieldButTheInaccessibleFlag) {
     const std::vector<const char*> zoomFields = {"phase",    "localX",  "localY",  "scaleX", "scaleY",
                                                  "rotation", "offsetX", "offsetY", "altKey"};
     EXPECT_EQ(fields(cloneOf(zoom), zoomFields), fields(zoom, zoomFields));
+    std::vector<const char*> gestureFields = {"type",     "bubbles",    "cancelable", "phase",
+                                              "localX",   "localY",     "ctrlKey",    "altKey",
+                                              "shiftKey", "commandKey", "controlKey"};
+    ScriptObject* twoFinger = make(p::cls::GestureEvent, str("gestureTwoFingerTap"), false, true, str("end"),
+                                   5.0, 6.0, false, true, false, true, false);
+    EXPECT_EQ(fields(cloneOf(twoFinger), gestureFields), fields(twoFinger, gestureFields));
+    ScriptObject* tap = make(p::cls::PressAndTapGestureEvent, str("gesturePressAndTap"), true, false,
+                             str("all"), 1.0, 2.0, 3.0, 4.0, true, false, true, false, true);
+    gestureFields.insert(gestureFields.end(), {"tapLocalX", "tapLocalY"});
+    ScriptObject* tapCopy = cloneOf(tap);
+    EXPECT_EQ(tapCopy->traits(), instanceTraits(p::cls::PressAndTapGestureEvent));
+    EXPECT_EQ(fields(tapCopy, gestureFields), fields(tap, gestureFields));
   });
 }
 

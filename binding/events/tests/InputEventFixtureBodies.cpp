@@ -1,6 +1,7 @@
 // The bodies of the fixture block "inputeventfixtures": constructors that
-// hand the type to their base with bubbles and cancelable true, and
-// getters that answer fixed values (null, numbers and a String).
+// hand the type to their base with bubbles and cancelable true (a datagram
+// event's also an address and a port), getters that answer fixed values
+// (null, numbers and a String) and a setter that ignores its value.
 #include "binding/events/tests/inputeventfixturesAbc.h"
 
 #include "binding/events/tests/FixtureEventBodies.h"
@@ -70,6 +71,19 @@ Atom Methods::OverridingDnsResolverEvent_ctor(MethodEnv* env, ScriptObject* self
 String* Methods::OverridingDnsResolverEvent_get_host(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   return env->core()->internLatin1("overridden");
+}
+
+Atom Methods::PortIgnoringDatagramEvent_ctor(MethodEnv* env, ScriptObject* self, String* type) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  AvmCore* core = env->core();
+  Atom argv[] = {self->asAtom(), type ? type->asAtom() : kNullStringAtom, kTrueAtom,
+                 kTrueAtom,      core->internLatin1("sender")->asAtom(),  core->intToAtom(7)};
+  aotConstructSuper(env, argv, 6);
+  return kAtomUndefined;
+}
+
+void Methods::PortIgnoringDatagramEvent_set_srcPort(MethodEnv* env, ScriptObject* self, int32_t) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
 }
 
 }  // namespace velmora::abc::inputeventfixtures

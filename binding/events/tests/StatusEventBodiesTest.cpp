@@ -88,6 +88,9 @@ TEST_F(StatusEventBodiesTest, DeviceAndActivityEvents) {
               "timestamp=0 accelerationX=0 accelerationY=0 accelerationZ=0")
         << "the parameter defaults, not NaN";
     ScriptObject* moved = make(p::cls::AccelerometerEvent, str("update"), false, false, 5.0, 1.0, 2.0, 3.0);
+    ScriptObject* located =
+        make(p::cls::GeolocationEvent, str("update"), false, true, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0);
+    for (ScriptObject* sample : {moved, located}) EXPECT_EQ(shown(cloneOf(sample)), shown(sample));
     ScriptObject* full = make(p::cls::FullScreenEvent, str("fullScreen"), false, false, true);
     EXPECT_EQ(fields(full, {"fullScreen", "activating"}), "fullScreen=true activating=false");
     set(full, "activating", kTrueAtom);
@@ -106,6 +109,9 @@ TEST_F(StatusEventBodiesTest, DeviceAndActivityEvents) {
     set(after, "x", core->intToAtom(9));
     EXPECT_EQ(textOf(get(static_cast<ScriptObject*>(atomPtr(get(boundsCopy, "afterBounds"))), "x")), "9")
         << "the copy shares the Rectangle";
+    ScriptObject* maximized = make(p::cls::NativeWindowDisplayStateEvent, str("displayStateChange"), true,
+                                   false, str("normal"), str("maximized"));
+    for (ScriptObject* window : {bounds, maximized}) EXPECT_EQ(shown(cloneOf(window)), shown(window));
     EXPECT_EQ(fields(make(p::cls::NativeWindowDisplayStateEvent, str("displayStateChange")),
                      {"bubbles", "cancelable", "beforeDisplayState", "afterDisplayState"}),
               "bubbles=true cancelable=false beforeDisplayState= afterDisplayState=");
@@ -172,6 +178,15 @@ TEST_F(StatusEventBodiesTest, ClonesReadGettersOrSlotsAsTheirClassDoes) {
         {"OverridingSampleDataEvent", p::cls::SampleDataEvent, "position", "position=7"},
         {"OverridingDnsResolverEvent", p::cls::DNSResolverEvent, "host", "host=overridden"},
     };
+    // The constructor assigns through the setters: the ignoring srcPort
+    // setter leaves 0. The clone, a plain DatagramSocketDataEvent, reads the
+    // getters.
+    ScriptObject* datagram =
+        pin(top->constructWithSignature(fixture("PortIgnoringDatagramEvent"), str("data")));
+    ScriptObject* datagramCopy = cloneOf(datagram);
+    EXPECT_EQ(datagramCopy->traits(), instanceTraits(p::cls::DatagramSocketDataEvent));
+    for (ScriptObject* e : {datagram, datagramCopy})
+      EXPECT_EQ(fields(e, {"srcAddress", "srcPort"}), "srcAddress=sender srcPort=0");
     for (const auto& c : overridden) {
       ScriptObject* copy = cloneOf(pin(top->constructWithSignature(fixture(c.fixtureClass), str("e"))));
       EXPECT_EQ(copy->traits(), instanceTraits(c.clonedClass)) << c.fixtureClass;
@@ -242,6 +257,11 @@ TEST_F(StatusEventBodiesTest, StatusProgressAndSocketEventsShareWhatTheyAreGiven
         make(p::cls::DatagramSocketDataEvent, str("data"), false, false, noText, int32_t(70000));
     EXPECT_EQ(fields(datagram, {"srcAddress", "srcPort", "dstAddress", "dstPort", "data"}),
               "srcAddress=null srcPort=70000 dstAddress= dstPort=0 data=null");
+    ScriptObject* received = make(p::cls::DatagramSocketDataEvent, str("data"), true, false, str("10.0.0.1"),
+                                  int32_t(53), str("10.0.0.2"), int32_t(5353), bytes);
+    ScriptObject* receivedCopy = cloneOf(received);
+    EXPECT_EQ(shown(receivedCopy), shown(received));
+    EXPECT_EQ(get(receivedCopy, "data"), bytes->asAtom());
     checkTexts({
         {make(p::cls::StatusEvent, str("status")),
          "[StatusEvent type=\"status\" bubbles=false cancelable=false eventPhase=2 code=\"\" level=\"\"]"},

@@ -15,11 +15,13 @@ package fx.eventoverrides {
         [Body] public function PlainSubEvent(type:String);
     }
 
-    // text answers "overridden", which IOErrorEvent's clone reads by name.
+    // text answers "overridden" and errorID 77, which IOErrorEvent's clone
+    // reads by name.
     [StoreConstants]
     public class OverridingIOErrorEvent extends IOErrorEvent {
         [Body] public function OverridingIOErrorEvent(type:String);
         [Body] override public function get text():String;
+        [Body] override public function get errorID():int;
     }
 
     // dispatchEvent throws an Error before dispatching anything.

@@ -6,6 +6,7 @@
 [NoBody]
 package fx.inputevents {
     import plumo.events.ActivityEvent;
+    import plumo.events.DatagramSocketDataEvent;
     import plumo.events.DNSResolverEvent;
     import plumo.events.IMEEvent;
     import plumo.events.KeyboardEvent;
@@ -65,6 +66,15 @@ package fx.inputevents {
     public class OverridingDnsResolverEvent extends DNSResolverEvent {
         [Body] public function OverridingDnsResolverEvent(type:String);
         [Body] override public function get host():String;
+    }
+
+    // The constructor passes the address "sender" and the port 7; the srcPort
+    // setter ignores what it is given, which the base constructor's
+    // assignment by name runs into. No clone of its own.
+    [StoreConstants]
+    public class PortIgnoringDatagramEvent extends DatagramSocketDataEvent {
+        [Body] public function PortIgnoringDatagramEvent(type:String);
+        [Body] override public function set srcPort(value:int):void;
     }
 
     // A client only stored and handed over; nothing calls its members.

@@ -415,7 +415,8 @@ TEST_F(LoaderTest, DigestsAndSecurityDomainsAreRefusedBeforeAStreamOpens) {
 // A load into the caller's own security domain goes on: its stream asks
 // the security check first (request kind 4), and content of another
 // origin works in a context of the caller's exact domain, where the same
-// load without the domain leaves it in its origin's.
+// load without the domain leaves it in its origin's; content of the
+// caller's own origin keeps its URL's context either way.
 TEST_F(LoaderTest, ALoadIntoTheCallersSecurityDomainTakesContentOfAnotherOriginIn) {
   inCore([&] {
     player::SecurityContext* caller = security().remote(0);
@@ -437,6 +438,15 @@ TEST_F(LoaderTest, ALoadIntoTheCallersSecurityDomainTakesContentOfAnotherOriginI
     ASSERT_TRUE(loader->contentContext());
     EXPECT_NE(loader->contentContext()->getSecurityDomain(player::SecurityContext::kCurrentDomain),
               callerDomain);
+
+    // Content of the caller's own origin needs no context of the caller's:
+    // it works in its URL's, with the domain as without it.
+    const std::string sameOrigin = "http://host0.example.com/other.swf";
+    ASSERT_EQ(error([&] { loader->load(request(sameOrigin), false, nullptr, nullptr, 0); }), "");
+    player::SecurityContext* ofItsUrl = loader->contentContext();
+    ASSERT_TRUE(ofItsUrl);
+    ASSERT_EQ(error([&] { loader->load(request(sameOrigin), false, nullptr, own, 0); }), "");
+    EXPECT_EQ(loader->contentContext(), ofItsUrl);
   });
 }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,6 +170,14 @@ TEST_F(SoundMixerTest, TheRefusalsTheGlobalTransformAndTheStops) {
     SoundChannelObject* channel = play(tone);
     ASSERT_NE(seams().mix.channels(), nullptr);
     EXPECT_EQ(mixerClass()->areSoundsInaccessible(), 0);
+    // A sound whose source's server did not grant reading its samples
+    // refuses the spectrum (#2123); granted, it does not.
+    auto record = std::make_shared<media::SampleAccessRecord>("rtmp://media.example/app");
+    seams().mix.channels()->sampleAccess = record;
+    EXPECT_EQ(error([&] { mixerClass()->computeSpectrum(out, 0, 0); }),
+              "SecurityError 2123: 2123:SoundMixer.computeSpectrum");
+    record->setGranted(true);
+    EXPECT_EQ(error([&] { mixerClass()->computeSpectrum(out, 0, 0); }), "");
     mixerClass()->stopAll();
     EXPECT_EQ(seams().mix.channels(), nullptr);
     channel->stop();

@@ -106,8 +106,7 @@ Atom applyBound(MethodEnv* env, uint32_t name, Atom receiver, ArrayObject* list)
 // null and undefined give null, anything else raises TypeError 1034.
 template <class T = ScriptObject>
 T* coercedTo(MethodEnv* env, uint32_t classId, Atom value) {
-  Traits* const type = aotInstanceTraitsCell(env, classId);
-  return static_cast<T*>(aotCoerceToClass(env, &type, value));
+  return static_cast<T*>(aotCoerceToBlockClass(env, classId, value));
 }
 // A value coerced to Array.
 inline ArrayObject* arrayOf(MethodEnv* env, Atom value) {

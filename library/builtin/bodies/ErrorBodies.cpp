@@ -107,8 +107,7 @@ Atom Methods::Error_ctor(MethodEnv* env, ScriptObject* self, Atom message, Atom 
 String* Methods::Error_closure_toString(MethodEnv* env, Atom self) {
   AOT_METHOD_FRAME(env);
   AvmCore* core = env->core();
-  Traits* const errorType = aotInstanceTraitsCell(env, cls::Error);
-  const Atom e = atomFromObject(static_cast<ScriptObject*>(aotCoerceToClass(env, &errorType, self)));
+  const Atom e = atomFromObject(static_cast<ScriptObject*>(aotCoerceToBlockClass(env, cls::Error, self)));
   const Atom message = getProperty(env, mn::Error_message, e);
   const Atom name = getProperty(env, mn::Error_name, e);
   if (atomIsString(message) && static_cast<String*>(atomPtr(message))->length() == 0)

@@ -27,8 +27,7 @@ using C = AotTypeCode;
 
 // `this` coerced to Function, then its AS3 apply with the two values.
 Atom applyOnFunction(MethodEnv* env, Atom self, Atom thisArg, Atom args) {
-  Traits* const functionType = aotInstanceTraitsCell(env, cls::Function);
-  auto* f = static_cast<ScriptObject*>(aotCoerceToClass(env, &functionType, self));
+  auto* f = static_cast<ScriptObject*>(aotCoerceToBlockClass(env, cls::Function, self));
   constexpr AotTypeSignature kSig = kSignature<C::kFunction, C::kAny, C::kAny>;
   return aotCallPropertyAtom(env, mn::Function_AS3_apply, f, kSig, aotValues<kSig>(f, thisArg, args).data());
 }

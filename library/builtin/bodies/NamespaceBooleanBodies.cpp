@@ -24,8 +24,7 @@ namespace {
 
 // `this` coerced to Namespace, null refused (1009).
 Namespace* namespaceOf(MethodEnv* env, Atom self) {
-  Traits* const namespaceType = aotInstanceTraitsCell(env, cls::Namespace);
-  auto* ns = static_cast<Namespace*>(aotCoerceToClass(env, &namespaceType, self));
+  auto* ns = static_cast<Namespace*>(aotCoerceToBlockClass(env, cls::Namespace, self));
   if (!ns) aotThrowNullReceiver(env);
   return ns;
 }

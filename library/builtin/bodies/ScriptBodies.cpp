@@ -139,8 +139,7 @@ Atom Methods::script5_init(MethodEnv* env, ScriptObject* self) {
     ScriptObject* xmlClass = definitionByName(env, mn::XML);
     const Atom made = aotConstruct(
         env, xmlClass, kXmlSig, aotValues<kXmlSig>(kUndefinedAtom, core->newConstantCString(t.text)).data());
-    Traits* const xmlType = aotInstanceTraitsCell(env, cls::XML);
-    auto* xml = static_cast<ScriptObject*>(aotCoerceToClass(env, &xmlType, made));
+    auto* xml = static_cast<ScriptObject*>(aotCoerceToBlockClass(env, cls::XML, made));
     storeSlot(self, t.slotId, xml ? xml->asAtom() : kNullObjectAtom);
   }
 

@@ -92,8 +92,7 @@ struct VectorBodies {
   // castToThisType: null and undefined give null; anything else must be an
   // instance of the specialisation (TypeError 1034).
   static Vector* cast(MethodEnv* env, Atom value) {
-    Traits* const type = aotInstanceTraitsCell(env, Kind::kClass);
-    return static_cast<Vector*>(aotCoerceToClass(env, &type, value));
+    return static_cast<Vector*>(aotCoerceToBlockClass(env, Kind::kClass, value));
   }
   // A prototype function's `this`, which must be a vector of this kind.
   static Vector* receiver(MethodEnv* env, Atom self) {

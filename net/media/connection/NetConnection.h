@@ -331,6 +331,8 @@ class NetConnection : public TransportConnection, public RemotingClient {
     m_urlResolution = resolution;
   }
   const std::string& url() const { return m_url; }
+  // The URL as it resolved (empty before a connect).
+  std::string_view resolvedUrl() const { return m_urlResolution.m_url.textOrEmpty(); }
   bool isServerless() const { return m_serverless; }
   bool inStatusCallback() const { return m_inStatusCallback; }
   // The word of the movie that made the connection (0: none), which the

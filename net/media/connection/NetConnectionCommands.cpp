@@ -314,6 +314,11 @@ bool NetConnection::handleCommand(TCMessage& message) {
     return true;
   }
   if (equalsIgnoreCase(name->c_str(), "onStatus")) {
+    // The server saw this side's address change: the peer-to-peer
+    // interface announces the new addresses.
+    const std::optional<std::string> code = values->textProperty(3, "code");
+    if (code && m_transport && equalsIgnoreCase(code->c_str(), "NetConnection.AddressChange.Notify"))
+      m_transport->peer().addressesChanged();
     sendStatusInfo(*values, 3);
     return true;
   }

@@ -396,8 +396,8 @@ void NetStream::dispatchClassicDataMessage(const uint8_t* payload, int32_t lengt
   if (sameTextIgnoringCase(*name, "|RtmpSampleAccess")) {
     m_fields.audioSampleAccess = values->count() >= 2 && values->boolean(1).value_or(false);
     m_fields.videoSampleAccess = values->count() >= 3 && values->boolean(2).value_or(false);
-    if (StreamSoundChannel* channel = m_buffer.soundChannel())
-      channel->sampleAccess = m_fields.audioSampleAccess ? 1 : 4;
+    StreamSoundChannel* channel = m_buffer.soundChannel();
+    if (channel && channel->sampleAccess) channel->sampleAccess->setGranted(m_fields.audioSampleAccess);
     return;
   }
   for (const std::string_view* r = reserved; r && !r->empty(); ++r)

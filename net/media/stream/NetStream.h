@@ -71,6 +71,7 @@ namespace net {
 
 class NetStream;
 class StreamDownloads;
+class UrlRecordTable;
 
 // What the stream's command messages need of the script object they reach
 // (the classic client, or the ActionScript 3 peer): values of scripts stay
@@ -263,6 +264,9 @@ struct StreamEnvironment {
   StreamGroupHooks* groupHooks = nullptr;
   // Files on a serverless connection (null: none play).
   StreamFileAccess* fileAccess = nullptr;
+  // The player's sample-access records by URL, shared by the sound
+  // channels of its streams of one URL (null: each channel has its own).
+  UrlRecordTable* urlRecords = nullptr;
   // The player's URL streams a serverless stream downloads network URLs
   // through (null: such URLs answer false). Files come first: without
   // fileAccess nothing plays.

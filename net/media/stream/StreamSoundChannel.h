@@ -35,8 +35,6 @@ class StreamSoundChannel final : public media::CSoundChannel, public media::Soun
   int32_t alignment = 0;
   // The stream's data ended with this channel's last frame.
   bool finalFrame = false;
-  // The sample-access permission of the stream's audio: 1 allowed, 4 not.
-  int32_t sampleAccess = 4;
 
  private:
   ~StreamSoundChannel() override = default;

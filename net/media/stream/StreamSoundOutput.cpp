@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "media/mix/CoreSoundMix.h"
@@ -23,6 +24,7 @@
 #include "net/media/stream/NetStream.h"
 #include "net/media/stream/StreamPlaybackBuffer.h"
 #include "net/media/stream/StreamSoundChannel.h"
+#include "net/media/stream/UrlRecordTable.h"
 
 namespace net {
 
@@ -279,15 +281,27 @@ void StreamSoundOutput::setSoundTransform(const int32_t values[5]) {
     channel->setTransform(*m_transform);
 }
 
+std::shared_ptr<media::SampleAccessRecord> StreamSoundOutput::sampleAccessRecord() const {
+  const NetConnection* connection = m_stream.connection();
+  if (!connection || connection->isServerless()) return nullptr;
+  UrlRecordTable* records = m_stream.environment().urlRecords;
+  std::shared_ptr<media::SampleAccessRecord> record =
+      records && !m_stream.fields().peerCarried ? records->findOrAdd(connection->resolvedUrl())
+                                                : std::make_shared<media::SampleAccessRecord>(std::string());
+  record->setGranted(m_stream.fields().audioSampleAccess);
+  return record;
+}
+
 void StreamSoundOutput::openSoundChannel() {
   StreamPlaybackBuffer& buffer = m_stream.playbackBuffer();
   const StreamEnvironment& environment = m_stream.environment();
   media::CoreSoundMix* mix = environment.soundMix;
   if (!mix || buffer.soundChannel()) return;
+  std::shared_ptr<media::SampleAccessRecord> sampleAccess = sampleAccessRecord();
   auto* channel =
       new (std::nothrow) StreamSoundChannel(environment.soundPlayer, m_stream.securityContext(), buffer);
   if (!channel) return;
-  channel->sampleAccess = m_stream.fields().audioSampleAccess ? 1 : 4;
+  channel->sampleAccess = std::move(sampleAccess);
   if (m_transform) channel->setTransform(*m_transform);
   buffer.setSoundMix(mix);
   buffer.attachSoundChannel(channel);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "media/messages/TCMessage.h"
+#include "media/mix/SampleAccessRecord.h"
 #include "media/mix/StreamSoundPlayer.h"
 #include "media/sound/SoundConversion.h"
 
@@ -63,6 +64,13 @@ class StreamSoundOutput {
   void close();
 
  private:
+  // The sample-access record the channel shares with the other channels of
+  // the connection's URL (the player's table's), set to the stream's audio
+  // sample access; a stream a peer carries, or one without a table, has a
+  // record of its own. A stream without a server has none: no server
+  // grants it anything, and its owner's access alone decides.
+  std::shared_ptr<media::SampleAccessRecord> sampleAccessRecord() const;
+
   NetStream& m_stream;
   std::unique_ptr<media::SoundXform> m_transform;
   // Oldest first, under the audio consumers' lock.

@@ -9,7 +9,6 @@
 #include "net/p2p/groups/core/SwarmRequest.h"
 #include "net/p2p/transport/SendFlow.h"
 #include "net/p2p/transport/util/Sockaddr.h"
-#include "platform/threads/TimeServices.h"
 
 namespace net {
 
@@ -24,8 +23,9 @@ struct OwnerRecord : RTMFPInterface::WorkRecord {
 
 }  // namespace
 
-RTMFPInterface::RTMFPInterface(RTMFPConnectionHost* host, Settings settings)
+RTMFPInterface::RTMFPInterface(RTMFPConnectionHost* host, Settings settings, player::PlayerClock* clock)
     : m_host(host),
+      m_clock(clock ? *clock : m_platformClock),
       m_settings(std::move(settings)),
       // Ephemeral keys, so the certificate also accepts the ancillary data
       // by which players reach a server.
@@ -61,7 +61,7 @@ bool RTMFPInterface::connect(const char* host, int32_t port, const char* url) {
   any.setAnyAddress(kFamilyIPv4);
   if (m_socket.open(kFamilyIPv4) && m_socket.bind(any)) m_socketEntry.setSocket(&m_socket);
   else m_socket.close();
-  m_now = uint32_t(platform::getTimerMilliseconds());
+  m_now = uint32_t(m_clock.milliseconds());
   if (!m_crypto->isUsable()) return false;
   if (!m_endpoint) {
     m_endpoint = new RTMFP::Instance(this, &m_api, m_crypto.get(), m_metadata.get());
@@ -184,7 +184,7 @@ int32_t RTMFPInterface::run() {
                                          : RTMFP::Instance::kMaxTimeout;
     bool failed = false;
     const int32_t id = m_select.wait(timeout, failed);
-    m_now = uint32_t(platform::getTimerMilliseconds());
+    m_now = uint32_t(m_clock.milliseconds());
     if (failed) {
       // The wait cannot be trusted again, so the loop ends here instead of
       // waiting for a shutdown report that only a wait could deliver.

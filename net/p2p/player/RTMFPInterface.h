@@ -11,7 +11,9 @@
 // those signals one of four counted select events, and the loop serves the
 // first ready entry of its select set in the order close, direct socket,
 // relay socket, work, flows, call, then the group sockets behind them. The
-// sockets are closed on every way out of the loop.
+// sockets are closed on every way out of the loop. The loop reads the time
+// of the endpoint's timers (the relay's address timer among them) from the
+// interface's clock once a pass.
 #pragma once
 
 #include <array>
@@ -45,6 +47,7 @@
 #include "platform/sockets/PrimitiveSockets.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
+#include "player/core/PlayerClock.h"
 
 namespace net {
 
@@ -84,7 +87,9 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   };
   using CallFunction = void (*)(RTMFPInterface* self);
 
-  RTMFPInterface(RTMFPConnectionHost* host, Settings settings);
+  // Without a clock the interface reads the platform's monotonic timer; a
+  // given clock outlives the interface.
+  RTMFPInterface(RTMFPConnectionHost* host, Settings settings, player::PlayerClock* clock = nullptr);
   ~RTMFPInterface() override;
   RTMFPInterface(const RTMFPInterface&) = delete;
   RTMFPInterface& operator=(const RTMFPInterface&) = delete;
@@ -208,6 +213,8 @@ class RTMFPInterface : public RTMFP::IPlatformAdapter, private RTMFPRelayOwner {
   static void onAddressTimer(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
 
   RTMFPConnectionHost* m_host;
+  player::PlayerClock m_platformClock;
+  player::PlayerClock& m_clock;
   Settings m_settings;
   RtmfpInterfaceStatus m_status;
   std::string m_serverHost;

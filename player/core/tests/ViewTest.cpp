@@ -1,7 +1,8 @@
 // The view: its display context made on the first update (the whole stage
 // drawn into it), at most four dirty rectangles a frame presented once,
-// nothing for an empty content area, the kinds of context it asks for,
-// software canvases without a context, and its client's ownership; its
+// the platform view's invalidation (none while paused), nothing for an
+// empty content area, the kinds of context it asks for, software canvases
+// without a context, and its client's ownership; its
 // input routing: each event's audiences in their order, the gates that drop
 // input, the moves to the same pixel, the key-up rule by version and the
 // user-action flag of a release and of Enter.
@@ -31,6 +32,7 @@ struct Log {
   std::vector<SRECT> requested;  // the areas asked to be presented
   std::vector<int32_t> kinds;    // the kinds of context asked for
   std::vector<SRECT> undrawn;
+  std::vector<SRECT> invalidated;   // the areas handed to the platform view
   std::vector<const char*> deaths;  // "context", "client", in order
   const char* orientation = nullptr;
 };
@@ -85,7 +87,7 @@ class TestClient final : public ViewClient {
   void reportUndrawnRect(const SRECT& rect) override { m_log.undrawn.push_back(rect); }
   void getContentBounds(SRECT* out) override { *out = bounds; }
   void getVisibleBounds(SRECT* out) override { *out = bounds; }
-  void invalidateRect(const SRECT&) override {}
+  void invalidateRect(const SRECT& rect) override { m_log.invalidated.push_back(rect); }
   player::DisplayContext* createDisplayContext(int32_t kind, int32_t, player::CanvasSize,
                                                player::CanvasSize size) override {
     m_log.kinds.push_back(kind);
@@ -122,9 +124,14 @@ struct TestPlayer final : ViewPlayer {
   bool safeFullScreen() override { return safe; }
   player::CanvasSize screenSize() override { return {320, 480}; }
   uint32_t renderSuppressionCount() override { return suppressed; }
+  bool paused() override { return isPaused; }
+  bool redrawRequested() override { return redraw; }
+  void clearRedrawRequest() override { redraw = false; }
   int32_t mode = 0;
   bool safe = false;
   uint32_t suppressed = 0;
+  bool isPaused = false;
+  bool redraw = false;
 };
 
 class ViewTest : public player::test::TargetListTest<player::test::TargetHost> {
@@ -260,6 +267,38 @@ TEST_F(ViewTest, TheKindsOfContextFollowTheModeFullScreenAndTheSafeSetting) {
     viewPlayer.safe = c.safe;
     EXPECT_EQ(view->createDisplayContext({0, 64, 0, 64}), nullptr);
     EXPECT_EQ(log.kinds, c.kinds);
+  }
+}
+
+// The platform view's invalidation: each dirty rectangle goes to the
+// client, unless the player is paused; a paused player's one redraw
+// request lets one through and is taken. What is dirty stays dirty: the
+// next update draws it.
+TEST_F(ViewTest, InvalidationHandsTheDirtyRectanglesToTheClientUnlessPaused) {
+  struct Case {
+    bool paused, redraw;
+    size_t invalidated;
+  };
+  const Case cases[] = {{false, false, 2}, {true, false, 0}, {true, true, 1}, {false, true, 2}};
+  makeView();
+  view->updateScreen();  // the first: the context and the whole stage
+  view->updateScreen();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "paused " << c.paused << ", redraw " << c.redraw);
+    player::SObject* shapes[] = {add(player::kShapeCharacter, {0, 80, 0, 80}, 2, 2),
+                                 add(player::kShapeCharacter, {0, 80, 0, 80}, 40, 2)};
+    viewPlayer.isPaused = c.paused;
+    viewPlayer.redraw = c.redraw;
+    log.invalidated.clear();
+    view->invalidateDirtyRegions();
+    EXPECT_EQ(log.invalidated.size(), c.invalidated);
+    EXPECT_FALSE(viewPlayer.redraw) << "the request is taken";
+    viewPlayer.isPaused = false;
+    log.requested.clear();
+    view->updateScreen();
+    EXPECT_EQ(log.requested.size(), 2u) << "the update draws what was invalidated";
+    for (player::SObject* shape : shapes) list.removeObject(shape, false);
+    view->updateScreen();
   }
 }
 

@@ -355,16 +355,27 @@ struct RecordingPeer : PeerInterface {
   std::vector<std::string> calls;
   void completeConnection() override { calls.push_back("complete"); }
   void doPendingWork() override { calls.push_back("work"); }
+  void addressesChanged() override { calls.push_back("address"); }
 };
 
-TEST(NetConnectionCommandsTest, ThePeerInterfaceHearsTheAcceptedConnectAndDoesItsWorkInTheDrain) {
+// A connection with a script object over a transport with that peer.
+struct PeerRig {
   RecordingPeer peer;
   ClosingTransportList closing;
   ScriptObject script;
-  TransportEnvironment environment;
-  environment.peer = &peer;
-  NetConnection connection(closing, std::move(environment));
-  connection.bindScriptObject(&script);
+  NetConnection connection{closing, environment()};
+  PeerRig() { connection.bindScriptObject(&script); }
+  TransportEnvironment environment() {
+    TransportEnvironment made;
+    made.peer = &peer;
+    return made;
+  }
+};
+
+TEST(NetConnectionCommandsTest, ThePeerInterfaceHearsTheAcceptedConnectAndDoesItsWorkInTheDrain) {
+  PeerRig rig;
+  RecordingPeer& peer = rig.peer;
+  NetConnection& connection = rig.connection;
   const Value rejected = object({{"code", text("NetConnection.Connect.Rejected")}, {"level", text("error")}});
   const Value success = object({{"code", text("NetConnection.Connect.Success")}, {"level", text("status")}});
   connection.queuePeerWork();
@@ -375,6 +386,35 @@ TEST(NetConnectionCommandsTest, ThePeerInterfaceHearsTheAcceptedConnectAndDoesIt
   connection.queuePeerWork();
   connection.processIncoming();
   EXPECT_EQ(peer.calls, (std::vector<std::string>{"work", "work", "complete"}));
+}
+
+// The server's word that this side's address changed reaches the
+// peer-to-peer interface before the status event; other codes, and a
+// fourth value that is no object, do not.
+TEST(NetConnectionCommandsTest, AnAddressChangeNoticeTellsThePeerInterface) {
+  PeerRig rig;
+  RecordingPeer& peer = rig.peer;
+  ScriptObject& script = rig.script;
+  NetConnection& connection = rig.connection;
+  const struct {
+    Value info;
+    bool told;
+  } cases[] = {
+      {object({{"code", text("NetConnection.AddressChange.Notify")}, {"level", text("status")}}), true},
+      {object({{"code", text("netconnection.addresschange.NOTIFY")}}), true},
+      {object({{"code", text("NetConnection.Connect.NetworkChange")}}), false},
+      {object({{"code", number(1)}}), false},
+      {text("NetConnection.AddressChange.Notify"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.info.describe());
+    peer.calls.clear();
+    script.events.clear();
+    deliverCommand(connection, {text("onStatus"), number(0), null(), c.info});
+    connection.processIncoming();
+    EXPECT_EQ(peer.calls, c.told ? std::vector<std::string>{"address"} : std::vector<std::string>{});
+    EXPECT_EQ(script.events.size(), 1u) << "the status event follows either way";
+  }
 }
 
 // A connect through a discovered proxy: the accepted answer gives the

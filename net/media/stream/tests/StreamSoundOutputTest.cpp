@@ -3,17 +3,23 @@
 // full mix (the queued audio then goes), the sound transform kept until it
 // opens; the fill's table (paused, no samples, drift, format changes and
 // decoders, silence through gaps and the restart after them, running dry)
-// and the channel's removal at the end of the data and by a flush.
+// and the channel's removal at the end of the data and by a flush; the
+// sample-access record the channels of one URL share.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "media/mix/tests/MixTestKit.h"
 #include "media/mix/tests/TestSoundMix.h"
 #include "net/media/connection/tests/ConnectionFakes.h"
 #include "net/media/stream/NetStream.h"
+#include "net/media/stream/UrlRecordTable.h"
 
 namespace net {
 namespace {
@@ -42,6 +48,35 @@ TCMessage* rawAudio(uint32_t timestamp, std::vector<uint8_t> bytes) {
   return m;
 }
 
+// A client whose every data message reads as "|RtmpSampleAccess" with the
+// audio access it holds.
+class SampleAccessClient final : public StreamClient {
+ public:
+  bool granted = false;
+  StatusHandled deliverStatus(const StatusEvent&) override { return {}; }
+  void clearNativeBinding() override {}
+  std::unique_ptr<CommandValues> decodeValues(const uint8_t*, int32_t, int32_t) override {
+    return std::make_unique<Values>(granted);
+  }
+
+ private:
+  struct Values final : CommandValues {
+    explicit Values(bool audio) : audio(audio) {}
+    int32_t count() const override { return 2; }
+    std::optional<std::string> text(int32_t index) const override {
+      return index == 0 ? std::optional<std::string>("|RtmpSampleAccess") : std::nullopt;
+    }
+    std::optional<bool> boolean(int32_t index) const override {
+      return index == 1 ? std::optional<bool>(audio) : std::nullopt;
+    }
+    std::optional<double> number(int32_t) const override { return std::nullopt; }
+    bool isObject(int32_t) const override { return false; }
+    std::optional<std::string> textProperty(int32_t, std::string_view) const override { return std::nullopt; }
+    std::optional<double> numberProperty(int32_t, std::string_view) const override { return std::nullopt; }
+    bool audio;
+  };
+};
+
 class SoundOutputTest : public ::testing::Test {
  protected:
   SoundOutputTest() {
@@ -52,24 +87,32 @@ class SoundOutputTest : public ::testing::Test {
   StreamPlaybackBuffer& buffer() { return stream->playbackBuffer(); }
   // Queues messages and lets the buffer go full, then the per-tick pass
   // opens the channel.
-  void queueAndOpen(std::vector<TCMessage*> messages) {
-    for (TCMessage* m : messages) buffer().append(m);
-    buffer().append(rawAudio(1000, {kPcmMono44k, 0, 0}));  // a tail far enough for full
-    buffer().noteBufferFull(nullptr);
-    ASSERT_FALSE(buffer().buffering());
-    stream->soundOutput().manageSoundChannel();
-    ASSERT_NE(channel(), nullptr);
+  void queueAndOpen(std::vector<TCMessage*> messages) { queueAndOpen(*stream, std::move(messages)); }
+  static void queueAndOpen(NetStream& on, std::vector<TCMessage*> messages) {
+    StreamPlaybackBuffer& into = on.playbackBuffer();
+    for (TCMessage* m : messages) into.append(m);
+    into.append(rawAudio(1000, {kPcmMono44k, 0, 0}));  // a tail far enough for full
+    into.noteBufferFull(nullptr);
+    ASSERT_FALSE(into.buffering());
+    on.soundOutput().manageSoundChannel();
+    ASSERT_NE(into.soundChannel(), nullptr);
   }
   StreamSoundChannel* channel() { return buffer().soundChannel(); }
-  // A fresh stream on the same mix, for a row of a table.
-  void remake() {
-    stream.reset();
+  // A stream on the mix (the player's sample-access records: none).
+  std::unique_ptr<NetStream> make(NetConnection& on, UrlRecordTable* records = nullptr) {
     StreamEnvironment environment;
     environment.soundMix = &mix;
     environment.soundLock = &mix.soundLock();
-    stream.reset(NetStream::create(&connection, environment));
-    buffer().setBufferTime(40);
-    buffer().setKeepTimeHeld(false);
+    environment.urlRecords = records;
+    std::unique_ptr<NetStream> made(NetStream::create(&on, environment));
+    made->playbackBuffer().setBufferTime(40);
+    made->playbackBuffer().setKeepTimeHeld(false);
+    return made;
+  }
+  // A fresh stream on the same mix, for a row of a table.
+  void remake() {
+    stream.reset();
+    stream = make(connection);
   }
   bool fill() {
     platform::CriticalSectionScope sound(mix.soundLock());
@@ -254,6 +297,60 @@ TEST_F(SoundOutputTest, TheChannelLeavesAtTheEndOfTheDataAndOnAFlush) {
   buffer().flush(false, true);
   EXPECT_EQ(channel(), nullptr);
   EXPECT_EQ(media::test::listed(mix), 0);
+}
+
+// The sound channels of the streams of one URL share its sample-access
+// record: a second stream of the URL whose access is denied denies the
+// first one's sound too, which is what the mix's reader of the records
+// (the spectrum's) finds; a stream of another URL keeps its own, and one
+// without a server has none. The table lets a record go once no channel
+// holds it.
+TEST_F(SoundOutputTest, TheStreamsOfOneUrlShareTheSampleAccessOfTheirSound) {
+  UrlRecordTable records;
+  NetConnection here{closing}, there{closing};
+  for (auto [on, url] : {std::pair{&here, "rtmp://here.example/app"}, {&there, "rtmp://there.example/app"}}) {
+    UrlResolution resolution;
+    resolution.resolve(url, nullptr, false);
+    on->setUrl(url, resolution);
+  }
+  auto open = [&](NetConnection& on, bool granted) {
+    std::unique_ptr<NetStream> made = make(on, &records);
+    made->fields().audioSampleAccess = granted;
+    queueAndOpen(*made, {audioMessage(0, kPcmMono44k, 441)});
+    return made;
+  };
+  // A stream without a server (the fixture's) has no server to grant it
+  // access: its sound denies nothing.
+  queueAndOpen({audioMessage(0, kPcmMono44k, 441)});
+  std::unique_ptr<NetStream> first = open(here, true);
+  std::unique_ptr<NetStream> elsewhere = open(there, true);
+  EXPECT_EQ(mix.deniedSampleAccess(), nullptr);
+  std::unique_ptr<NetStream> second = open(here, false);
+  {
+    const std::shared_ptr<const media::SampleAccessRecord> denied = mix.deniedSampleAccess();
+    ASSERT_NE(denied, nullptr);
+    EXPECT_EQ(denied->url(), "rtmp://here.example/app");
+    EXPECT_EQ(denied->permission(), media::kSampleAccessDenied);
+  }
+  EXPECT_FALSE(first->playbackBuffer().soundChannel()->sampleAccess->granted());
+  EXPECT_TRUE(elsewhere->playbackBuffer().soundChannel()->sampleAccess->granted());
+  EXPECT_EQ(records.size(), 2u);
+  // The second stream's server grants access after all: the first one's
+  // sound may be read again.
+  SampleAccessClient client;
+  client.granted = true;
+  second->setClient(&client);
+  const uint8_t payload = 0;
+  second->dispatchClassicDataMessage(&payload, 1, NetStream::kReservedHandlerNames);
+  EXPECT_TRUE(first->playbackBuffer().soundChannel()->sampleAccess->granted());
+  EXPECT_EQ(mix.deniedSampleAccess(), nullptr);
+  second->setClient(nullptr);
+  first.reset();
+  second.reset();
+  mix.reap();
+  EXPECT_EQ(mix.deniedSampleAccess(), nullptr);
+  records.findOrAdd("rtmp://there.example/app");
+  EXPECT_EQ(records.size(), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The RTMFP interface's network loop on real sockets of 127.0.0.1: the
 // serverless connect, the order in which ready entries are served, posted
-// records in order, the synchronous call, the datagram rules, closing; and
-// the relay adapter's round-robin failover over silent loopback servers.
+// records in order, the synchronous call, the datagram rules, closing; the
+// relay's address timer on a test clock, with the test as the relay server;
+// and the relay adapter's round-robin failover over silent loopback servers.
 #include "net/p2p/player/RTMFPInterface.h"
 
 #include <arpa/inet.h>
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "net/p2p/transport/testsupport/PlainCryptoAdapter.h"
+#include "net/p2p/transport/tests/TurnAnswers.h"
 #include "net/p2p/transport/util/tests/UtilFixture.h"
+#include "player/testsupport/FakeClock.h"
 
 namespace net {
 namespace {
@@ -300,6 +303,119 @@ TEST_F(RTMFPInterfaceTest, ASynchronousCallReturnsWhenTheLoopEndsBeforeServingIt
   EXPECT_TRUE(returned) << "the caller still waits";
   if (!returned) caller.detach();
   else caller.join();
+}
+
+// --- The relay's address timer.
+
+// Plays the relay server on its socket: answers the last Allocate waiting
+// with a success (a lifetime of 600 s); the number of Allocates that were
+// waiting.
+int answerAllocates(const TestSocket& server) {
+  RTMFP::test::Bytes last;
+  sockaddr_storage from{};
+  socklen_t fromLength = 0;
+  int count = 0;
+  pollfd entry{server.fd, POLLIN, 0};
+  while (poll(&entry, 1, 0) > 0) {
+    RTMFP::test::Bytes buffer(2000);
+    sockaddr_storage source{};
+    socklen_t length = sizeof source;
+    const ssize_t n =
+        recvfrom(server.fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&source), &length);
+    if (n < 0) break;
+    buffer.resize(size_t(n));
+    if (buffer.size() < 20 || buffer[0] != 0 || buffer[1] != RTMFP::SimpleTURNClient::kAllocateRequest)
+      continue;
+    ++count;
+    last = buffer;
+    from = source;
+    fromLength = length;
+  }
+  if (count == 0) return 0;
+  const RTMFP::test::Bytes success =
+      RTMFP::test::turnAnswer(RTMFP::SimpleTURNClient::kAllocateSuccess, last,
+                              {{RTMFP::SimpleTURNClient::kAttrXorRelayedAddress, RTMFP::test::relayedValue()},
+                               {RTMFP::SimpleTURNClient::kAttrLifetime, RTMFP::test::lifetimeValue(600)}});
+  sendto(server.fd, success.data(), success.size(), 0, reinterpret_cast<const sockaddr*>(&from), fromLength);
+  return count;
+}
+
+// Two calls on the network thread: the loop serves what is ready ahead of
+// the first (datagrams, posted records) at the clock's time, and the second
+// returns once that pass has also run the endpoint's timers.
+void settle(RTMFPInterface& rtmfp) {
+  for (int i = 0; i < 2; ++i) rtmfp.synchronousCall([](RTMFPInterface*) {});
+}
+
+// One step of the relay side's test clock: what happens at that time, and
+// what follows: the Allocates the server gets, the datagrams the peer gets
+// (the probes of its open session) and the address changes so far.
+struct TimerStep {
+  int32_t at;
+  bool networkChange;
+  int allocates;
+  uint64_t probes;
+  int addressChanges;
+};
+
+// The relay side connects serverless with the test as its relay server and
+// a peer connects to it, so it has one open session; the peer's loop reads
+// only what the relay side sends it.
+TEST_F(RTMFPInterfaceTest, NetworkChangeUnderArmedTimerOnlyAllocates) {
+  static const TimerStep steps[] = {
+      {1000, false, 1, 1, 0},   // the first allocation arms the timer and probes
+      {3000, true, 1, 0, 0},    // armed: a new allocation, no probe, no new deadline
+      {5999, false, 0, 0, 0},   //
+      {6000, false, 0, 0, 1},   // the first deadline
+      {7000, true, 1, 1, 1},    // the timer is gone: armed again, with a probe
+      {11999, false, 0, 0, 1},  //
+      {12000, false, 0, 0, 2},
+  };
+  player::test::FakeClock clock(steps[0].at);
+  TestSocket server;
+  RTMFPInterface::Settings settings = loopSettings();
+  settings.turnServer = "127.0.0.1";
+  settings.turnPort = server.port();
+  RecordingHost host;
+  RTMFPInterface relay(&host, settings, &clock);
+  std::thread relayThread([&] {
+    if (relay.connect(nullptr, 0, "rtmfp:")) relay.run();
+  });
+  ASSERT_TRUE(waitForState(relay, RtmfpInterfaceStatus::kRunning));
+  RecordingHost peerHost;
+  RTMFPInterface peer(&peerHost, loopSettings());
+  const uint16_t relayPort = uint16_t(relay.directSocket().localPort());
+  const std::string url = "rtmfp://127.0.0.1:" + std::to_string(relayPort) + "/app";
+  std::thread peerThread([&] {
+    if (peer.connect("127.0.0.1", relayPort, url.c_str())) peer.run();
+  });
+  for (int i = 0; i < 500 && !peer.flowsReady(); ++i) usleep(10000);
+  ASSERT_TRUE(peer.flowsReady()) << "the peer's session did not open";
+
+  for (const TimerStep& step : steps) {
+    SCOPED_TRACE(step.at);
+    clock.now = step.at;
+    const uint64_t before = peer.datagramsReceived();
+    if (step.networkChange) relay.relayNetworkChange();
+    settle(relay);
+    EXPECT_EQ(answerAllocates(server), step.allocates);
+    settle(relay);
+    // What the relay side sent is waiting on the peer's socket, which its
+    // loop serves ahead of the call.
+    peer.synchronousCall([](RTMFPInterface*) {});
+    EXPECT_EQ(peer.datagramsReceived() - before, step.probes);
+    const std::string log = host.text();
+    int changes = 0;
+    for (size_t at = log.find("address;"); at != std::string::npos; at = log.find("address;", at + 1))
+      ++changes;
+    EXPECT_EQ(changes, step.addressChanges) << log;
+  }
+  sockaddr_in relayed{};
+  EXPECT_TRUE(relay.relayedAddress(&relayed));
+  peer.closeAndWait();
+  relay.closeAndWait();
+  peerThread.join();
+  relayThread.join();
 }
 
 // --- The relay adapter's failover.

@@ -17,6 +17,7 @@
 
 #include "net/p2p/transport/tests/CoturnServer.h"
 #include "net/p2p/transport/tests/EndpointFixture.h"
+#include "net/p2p/transport/tests/TurnAnswers.h"
 
 namespace RTMFP::test {
 namespace {
@@ -64,42 +65,6 @@ sockaddr_in6 turnIPv6(const char* text, uint16_t port) {
 const sockaddr* asSockaddr(const void* address) { return static_cast<const sockaddr*>(address); }
 
 uint32_t stunU16(const Bytes& bytes, size_t at) { return uint32_t(bytes[at]) << 8 | bytes[at + 1]; }
-
-// A server answer to a request: its type, the request's transaction ID and
-// the attributes given as (type, value) pairs, padded to 4.
-Bytes turnAnswer(uint16_t type, const Bytes& request,
-                 const std::vector<std::pair<uint16_t, Bytes>>& attributes) {
-  Bytes message(request.begin(), request.begin() + 20);
-  message[0] = uint8_t(type >> 8);
-  message[1] = uint8_t(type);
-  for (const auto& [attribute, value] : attributes) {
-    message.push_back(uint8_t(attribute >> 8));
-    message.push_back(uint8_t(attribute));
-    message.push_back(uint8_t(value.size() >> 8));
-    message.push_back(uint8_t(value.size()));
-    message.insert(message.end(), value.begin(), value.end());
-    while (message.size() % 4) message.push_back(0);
-  }
-  message[2] = uint8_t((message.size() - 20) >> 8);
-  message[3] = uint8_t(message.size() - 20);
-  return message;
-}
-
-Bytes lifetimeValue(uint32_t seconds) {
-  return {uint8_t(seconds >> 24), uint8_t(seconds >> 16), uint8_t(seconds >> 8), uint8_t(seconds)};
-}
-
-// XOR-RELAYED-ADDRESS of 192.0.2.7:40000 in a message with the magic cookie.
-Bytes relayedValue() {
-  return {0,
-          1,
-          uint8_t((40000 ^ 0x2112) >> 8),
-          uint8_t((40000 ^ 0x2112) & 0xff),
-          192 ^ 0x21,
-          0 ^ 0x12,
-          2 ^ 0xA4,
-          7 ^ 0x42};
-}
 
 class SimpleTURNClientTest : public EndpointTest {
  protected:

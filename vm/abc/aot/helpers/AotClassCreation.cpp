@@ -144,6 +144,10 @@ Traits* aotInstanceTraitsCell(MethodEnv* env, uint32_t classIndex) {
   return c->declaringScope ? c->itraits : nullptr;
 }
 
+Traits* aotDeclaredInstanceTraits(MethodEnv* env, uint32_t classIndex) {
+  return classSideAt(env, classIndex)->itraits;
+}
+
 Traits* aotFunctionTraitsCell(MethodEnv* env, uint32_t methodIndex) {
   MethodInfo* m = methodAt(env, methodIndex);
   return m->isFunctionBound() ? m->declaringTraits() : nullptr;

@@ -29,6 +29,9 @@ class Traits;
 // class was first created.
 Traits* aotClassTraitsCell(MethodEnv* env, uint32_t classIndex);
 Traits* aotInstanceTraitsCell(MethodEnv* env, uint32_t classIndex);
+// The instance side of class classIndex as the block declares it, created
+// or not: what names the class before its cell is filled.
+Traits* aotDeclaredInstanceTraits(MethodEnv* env, uint32_t classIndex);
 // The declaring traits (Function) of the function expression of method
 // methodIndex, null until its first creation.
 Traits* aotFunctionTraitsCell(MethodEnv* env, uint32_t methodIndex);

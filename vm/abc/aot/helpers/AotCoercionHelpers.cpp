@@ -25,10 +25,16 @@ namespace velmora {
 namespace {
 
 // Steps after the null test: the cell's traits, the tag table's shortcut,
-// else Toplevel::coerceAtom (which converts or raises 1034 itself).
-Atom coerceToCellType(MethodEnv* env, AotTypeCell typeCell, Atom value) {
+// else Toplevel::coerceAtom (which converts or raises 1034 itself). An
+// empty cell takes nothing: its 1034 names the value and, when the caller
+// knows it, the class the cell stands for.
+Atom coerceToCellType(MethodEnv* env, AotTypeCell typeCell, Atom value, Traits* named = nullptr) {
   Traits* traits = *typeCell;
-  if (!traits) env->toplevel()->throwTypeError(kTypeCoercionFailed, env->core()->formatAtom(value));
+  if (!traits) {
+    AvmCore* core = env->core();
+    env->toplevel()->throwTypeError(kTypeCoercionFailed, core->formatAtom(value),
+                                    named ? core->formatTraitsName(named) : nullptr);
+  }
   if (tagSatisfiesBuiltinType(value, traits->builtinType)) return value;
   return env->toplevel()->coerceAtom(value, traits);
 }
@@ -69,6 +75,13 @@ R asType(MethodEnv* env, T operand, Atom classAtom) {
 void* aotCoerceToClass(MethodEnv* env, AotTypeCell typeCell, Atom value) {
   if (atomIsNullOrUndefined(value)) return nullptr;
   return atomPtr(coerceToCellType(env, typeCell, value));
+}
+
+void* aotCoerceToBlockClass(MethodEnv* env, uint32_t classIndex, Atom value) {
+  Traits* const cell = aotInstanceTraitsCell(env, classIndex);
+  if (atomIsNullOrUndefined(value)) return nullptr;
+  Traits* const named = cell ? nullptr : aotDeclaredInstanceTraits(env, classIndex);
+  return atomPtr(coerceToCellType(env, &cell, value, named));
 }
 
 ScriptObject* aotCoerceToQName(MethodEnv* env, AotTypeCell typeCell, Atom value) {

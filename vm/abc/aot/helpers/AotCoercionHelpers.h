@@ -29,6 +29,10 @@ using AotTypeCell = Traits* const*;
 // null and undefined; TypeError 1034 when the cell is still empty or the
 // value does not convert.
 void* aotCoerceToClass(MethodEnv* env, AotTypeCell typeCell, Atom value);
+// The value coerced to class classIndex of the calling block through its
+// cell, read now: as aotCoerceToClass, except that the 1034 of a class not
+// yet created names the class as well.
+void* aotCoerceToBlockClass(MethodEnv* env, uint32_t classIndex, Atom value);
 // Entry points that share aotCoerceToClass's code and contract.
 inline constexpr auto& aotCoerceToClassAlt = aotCoerceToClass;
 inline constexpr auto& aotCoerceToClassAlt2 = aotCoerceToClass;

@@ -1,12 +1,17 @@
 // Class, function and vector-type creation for compiled code: one-time
-// preparation per pool (the traits cells), base coercion, function
+// preparation per pool (the traits cells), base coercion, coercion to a
+// class before it is created (the 1034 names it), function
 // expressions sharing their scope type chain, cores one after the other,
 // and type application with its element-type cache.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "vm/abc/aot/helpers/AotClassCreation.h"
+#include "vm/abc/aot/helpers/AotCoercionHelpers.h"
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/tests/CreationFixture.h"
+#include "vm/core/strings/StringCopies.h"
 
 namespace velmora::test {
 namespace {
@@ -47,6 +52,31 @@ TEST_F(CreationTest, BaseThatIsNotAClassFailsBeforeAnyClassObjectExists) {
   ClassClosure* made = nullptr;
   EXPECT_EQ(thrown([&] { made = define(B::kBase, objectClass); }), "");
   EXPECT_NE(made, nullptr);
+}
+
+// The class a 1034 names, as the test core's catcher sees it.
+std::string gCoercionTarget;
+
+// Coercion to a class of the block: before the class is created only null
+// and undefined pass, and the 1034 names the value and the class; once it
+// is created, its instance passes.
+TEST_F(CreationTest, CoercionToAClassNotYetCreatedNamesTheClass) {
+  bootstrap();
+  core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass, int32_t, String*, String* target, String*) {
+    gCoercionTarget = target ? Utf8StringCopy(target).c_str() : "(none)";
+  };
+  ScriptObject* plain = main->newObject(nullptr, 0);
+  EXPECT_EQ(aotCoerceToBlockClass(main, B::kBase, kUndefinedAtom), nullptr);
+  gCoercionTarget.clear();
+  EXPECT_EQ(thrown([&] { aotCoerceToBlockClass(main, B::kBase, plain->asAtom()); }),
+            "TypeError: Error #1034");
+  EXPECT_EQ(gCoercionTarget, "Base");
+  ScriptObject* instance = define(B::kBase, objectClass)->newInstanceWithoutInitializer();
+  EXPECT_EQ(aotCoerceToBlockClass(main, B::kBase, instance->asAtom()), instance);
+  gCoercionTarget.clear();
+  EXPECT_EQ(thrown([&] { aotCoerceToBlockClass(main, B::kBase, plain->asAtom()); }),
+            "TypeError: Error #1034");
+  EXPECT_EQ(gCoercionTarget, "Base") << "the created class names itself the same way";
 }
 
 TEST_F(CreationTest, FunctionExpressionInALoopSharesOneScopeTypeChain) {
