@@ -28,6 +28,7 @@ class KeptValues {
   }
   void detach() {
     m_root.reset();
+    m_retired.push_back(std::move(m_slots));
     m_slots.clear();
     m_count = 0;
     m_gc = nullptr;
@@ -49,17 +50,21 @@ class KeptValues {
 
  private:
   // The root moves with the slots; the new root is made before the old
-  // one goes, and growing allocates no collected memory.
+  // one goes, and growing allocates no collected memory. Old slots stay
+  // allocated until the list goes (a detach retires them too): a marking
+  // under way may have queued the old root's range, and scans it later.
   void grow(size_t capacity) {
     std::vector<const void*> larger(capacity, nullptr);
     std::copy(m_slots.begin(), m_slots.end(), larger.begin());
     auto root = std::make_unique<gc::GCRoot>(m_gc, larger.data(), capacity * sizeof(void*));
     m_slots.swap(larger);
     m_root = std::move(root);
+    m_retired.push_back(std::move(larger));
   }
 
   gc::GC* m_gc = nullptr;
   std::vector<const void*> m_slots;
+  std::vector<std::vector<const void*>> m_retired;
   size_t m_count = 0;
   std::unique_ptr<gc::GCRoot> m_root;
 };

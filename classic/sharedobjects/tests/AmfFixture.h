@@ -16,27 +16,31 @@
 
 namespace classic::test {
 
-// The player's host, keeping every Date it makes (counted).
+// The player's host, keeping every Date it makes (counted, and in the
+// case's rooted list: a Date a cut input leaves unstored is held by the
+// list alone).
 struct DateKeepingHost : ClassicAmfHost {
-  using ClassicAmfHost::ClassicAmfHost;
+  DateKeepingHost(ClassicCalls& calls, ClassicGlobalObjects& objects, ClassicGlobals& registry,
+                  KeptValues& kept)
+      : ClassicAmfHost(calls, objects, registry), kept(kept) {}
   ScriptObject* newDate(double t) override {
-    ScriptObject* d = ClassicAmfHost::newDate(t);
+    ScriptObject* d = kept.keep(ClassicAmfHost::newDate(t));
     gc::rcIncrement(d);
     dates.push_back(d);
     return d;
   }
+  KeptValues& kept;
   std::vector<ScriptObject*> dates;
 };
 
-// Collection stays off here: these cases hold decoded values, onSync
-// lists and shared objects' data in memory marking does not see, and some
-// count on a reap freeing what only a count held.
+// Collection runs (and the stress with it), as in the natives' fixture:
+// what a case makes or decodes is kept in the rooted list, since the cases
+// hold it in locals and containers marking does not see.
 class AmfTest : public NativesTest {
  public:
-  AmfTest() { mode = gc::kGCModeDisabled; }
   void SetUp() override {
     NativesTest::SetUp();
-    amfHost = std::make_unique<DateKeepingHost>(*calls, *objects, globals);
+    amfHost = std::make_unique<DateKeepingHost>(*calls, *objects, globals, kept);
     registeredClass = native([](ScriptObject*, void* record) {
       ScriptObject* made = objectOfAtom(call(record)->thisValue);
       if (made) made->setNumberNamed("constructed", 1);
@@ -71,6 +75,7 @@ class AmfTest : public NativesTest {
     TCScriptVariableParser reader(bytes.data(), bytes.size(), *amfHost, false);
     held.emplace_back();
     const int32_t m = reader.readValue(held.back(), true);
+    kept.keepAtom(held.back());
     if (error) *error = reader.buffer().failed();
     if (marker) *marker = m;
     return held.back();
@@ -83,12 +88,6 @@ class AmfTest : public NativesTest {
       out += digits[b & 15];
     }
     return out;
-  }
-  ScriptObject* array(std::vector<ScriptAtom> values) {
-    ScriptObject* a = objects->newArrayObject();
-    gc::rcIncrement(a);
-    for (const ScriptAtom& v : values) a->pushValue(v, 0);
-    return a;
   }
   ScriptObject* date(double t) {
     ScriptObject* d = object();

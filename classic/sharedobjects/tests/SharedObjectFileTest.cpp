@@ -163,7 +163,7 @@ TEST_F(SharedObjectFileTest, WriteThenReadRestoresDataAndSyncState) {
   ScriptObject* data = nullptr;
   SharedObjectImage so = image("game", data);
   so.longName = "dir/game";
-  set(data, "list", value(array({number(1), string("x")})));
+  set(data, "list", value(arrayOf({number(1), string("x")})));
   set(data, "self", value(data));
   set(data, "n", number(2));
   data->findVariable(name("n"))->setStatusBits(kSyncChangedLocally, data->m_records);

@@ -205,8 +205,10 @@ class SharedObjectTest : public AmfTest {
     service.soStore = store.get();
     service.movie.movieUrl = "http://example.com/games/m.swf";
     host.sharedObjectService = &service;
+    handlerKept = &kept;
   }
   void TearDown() override {
+    handlerKept = nullptr;
     host.sharedObjectService = nullptr;
     store.reset();
     files.reset();
@@ -251,6 +253,9 @@ class SharedObjectTest : public AmfTest {
   TestStoreHost soHost;
   std::unique_ptr<SharedObjectStore> store;
   FixtureSharedObjects service;
+  // The running case's rooted list, for the script handlers (plain
+  // functions) that keep what they are handed.
+  static inline KeptValues* handlerKept = nullptr;
 };
 
 // The natives' fixture with the shared objects served from a store on a

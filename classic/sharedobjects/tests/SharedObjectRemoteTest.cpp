@@ -111,13 +111,13 @@ class SharedObjectRemoteTest : public SharedObjectTest {
     syncLists.clear();
     return so;
   }
-  // The script's onSync keeps each list.
+  // The script's onSync keeps each list, counted and in the rooted list.
   void listen(SharedObject* so) {
     set(so->scriptObject(), "onSync", value(native([](ScriptObject*, void* record) {
           auto* info = static_cast<NativeCallInfo*>(record);
           ScriptObject* list = objectOfAtom(info->args[0]);
           gc::rcIncrement(list);
-          syncLists.push_back(list);
+          syncLists.push_back(handlerKept->keep(list));
         })));
   }
   void deliver(const Bytes& message, uint8_t type = 19) {

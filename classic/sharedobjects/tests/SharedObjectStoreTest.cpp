@@ -542,6 +542,10 @@ TEST_F(SharedObjectTrackingTest, AnElementStoredInPlaceIsLinkedAndMarksItsHolder
 }
 
 TEST_F(SharedObjectTrackingTest, LinksToADeadOwnerAreDropped) {
+  // The case counts on the reap below freeing the data: a stress reap's
+  // stack scan earlier in the case may pin the data, and a pinned object
+  // outlasts the next reap.
+  gc->setStressInterval(0);
   SharedObject* so = remote("dies");
   ScriptObject* script = so->scriptObject();
   ScriptObject* kept = object();
@@ -579,7 +583,7 @@ TEST_F(SharedObjectTrackingTest, StatusInfoHasOnlyTheFieldsGiven) {
   static bool dispatching = false;
   set(so->scriptObject(), "onStatus", value(native([](ScriptObject*, void* record) {
         auto* info = static_cast<NativeCallInfo*>(record);
-        event = objectOfAtom(info->args[0]);
+        event = handlerKept->keep(objectOfAtom(info->args[0]));
         gc::rcIncrement(event);
         dispatching = true;
       })));

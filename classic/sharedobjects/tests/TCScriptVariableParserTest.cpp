@@ -50,10 +50,10 @@ TEST_F(AmfTest, GoldenBytesPerMarker) {
   set(twice, "x", value(shared));
   set(twice, "y", value(shared));
 
-  ScriptObject* holes = array({});
+  ScriptObject* holes = arrayOf({});
   set(holes, "0", string("a"));
   set(holes, "2", string("c"));
-  ScriptObject* named = array({string("a")});
+  ScriptObject* named = arrayOf({string("a")});
   set(named, "x", number(1));
 
   ScriptObject* withClass = typed();
@@ -75,7 +75,7 @@ TEST_F(AmfTest, GoldenBytesPerMarker) {
       {value(plain), "Obj([(\"a\", 1), (\"b\", \"x\")])"},
       {value(self), "Obj([(\"self\", Ref(0))])"},
       {value(twice), "Obj([(\"x\", Obj([(\"k\", 1)])), (\"y\", Ref(1))])"},
-      {value(array({string("p"), string("q")})), "Ecma(2, [(\"0\", \"p\"), (\"1\", \"q\")])"},
+      {value(arrayOf({string("p"), string("q")})), "Ecma(2, [(\"0\", \"p\"), (\"1\", \"q\")])"},
       {value(holes), "Strict([\"a\", Undef(), \"c\"])", true},
       {value(named), "Ecma(1, [(\"0\", \"a\"), (\"x\", 1)])", true},
       {value(withClass), "Obj([(\"v\", 1)], cls=\"Registered\")"},
@@ -134,7 +134,7 @@ TEST_F(AmfTest, ReadBackGivesTheValuesWritten) {
   set(root, "self", value(root));
   set(root, "n", number(-2.5));
   set(root, "s", string("text"));
-  set(root, "list", value(array({number(1), string("two")})));
+  set(root, "list", value(arrayOf({number(1), string("two")})));
   ScriptObject* when = date(1234567890123);
   set(root, "when", value(when));
   ScriptObject* withClass = typed();
@@ -184,7 +184,7 @@ TEST_F(AmfTest, OverlongNamesAndFarReferencesAreRefused) {
 
   // Element 65537 repeats element 65536, whose table place (65537) has no
   // 16-bit reference: the element is left out, the rest is written.
-  ScriptObject* list = array({});
+  ScriptObject* list = arrayOf({});
   ScriptObject* last = nullptr;
   for (int32_t i = 0; i < 65537; ++i) {
     last = object();
@@ -225,7 +225,7 @@ TEST_F(AmfTest, HostileInputFailsCleanly) {
   // Every cut of a rich value fails with the error flag and no crash.
   ScriptObject* root = object();
   set(root, "self", value(root));
-  set(root, "list", value(array({number(1), string("two"), ScriptAtom{kAtomNull}})));
+  set(root, "list", value(arrayOf({number(1), string("two"), ScriptAtom{kAtomNull}})));
   ScriptObject* when = date(5);
   set(root, "when", value(when));
   const std::vector<uint8_t> whole = encode(value(root));
