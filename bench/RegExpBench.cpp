@@ -1,9 +1,11 @@
 // RegExp over every match of a long text: exec walking a global pattern by
 // lastIndex, and the global match that gathers every matched text, against
 // PCRE2 itself in the same binary doing the same walk on the same units
-// (the subject checked once by the first call, then matched without the
-// check) and copying each group's (exec) or each match's (match) text into
-// a std::u16string, the analogue of the strings the RegExp side makes.
+// (the subject checked once when the walk is set up, as the RegExp side
+// surveys a subject once and keeps that survey for every later walk, then
+// matched without the check) and copying each group's (exec) or each
+// match's (match) text into a std::u16string, the analogue of the strings
+// the RegExp side makes.
 //
 // The texts are seeded pseudo-prose of 1 MB and 4 MB (in units): one of ASCII
 // words and one of Persian words (16-bit units, with a character beyond the
@@ -149,6 +151,12 @@ class Pcre2Walk {
                               &error, &offset, nullptr);
     m_data8 = pcre2_match_data_create_8(33, nullptr);
   }
+  // Checks the subject once; every walk after that matches without the check.
+  void checkSubject() {
+    m_options = 0;
+    walk(true);
+    m_options = PCRE2_NO_UTF_CHECK;
+  }
   ~Pcre2Walk() {
     pcre2_match_data_free_8(m_data8);
     pcre2_code_free_8(m_code8);
@@ -161,7 +169,7 @@ class Pcre2Walk {
   int32_t walk(bool allGroups) {
     int32_t found = 0;
     size_t at = 0;
-    uint32_t options = 0;  // the first call checks the subject
+    uint32_t options = m_options;
     for (;;) {
       const int rc = m_wide ? pcre2_match_16(m_code16, reinterpret_cast<PCRE2_SPTR16>(m_wideText.data()),
                                              m_wideText.size(), at, options, m_data16, nullptr)
@@ -191,6 +199,7 @@ class Pcre2Walk {
   pcre2_match_data_8* m_data8 = nullptr;
   pcre2_code_16* m_code16 = nullptr;
   pcre2_match_data_16* m_data16 = nullptr;
+  uint32_t m_options = 0;  // PCRE2_NO_UTF_CHECK once the subject is checked
 };
 
 std::u16string textOf(const benchmark::State& state) {
@@ -210,6 +219,7 @@ void BM_RegExpExec(benchmark::State& state) {
 
 void BM_Pcre2Exec(benchmark::State& state) {
   Pcre2Walk walk(textOf(state), state.range(1) != 0);
+  walk.checkSubject();
   int32_t found = 0;
   for (auto _ : state) found = walk.walk(true);
   state.counters["matches"] = found;
@@ -227,6 +237,7 @@ void BM_RegExpMatch(benchmark::State& state) {
 
 void BM_Pcre2Match(benchmark::State& state) {
   Pcre2Walk walk(textOf(state), state.range(1) != 0);
+  walk.checkSubject();
   int32_t found = 0;
   for (auto _ : state) found = walk.walk(false);
   state.counters["matches"] = found;
