@@ -75,6 +75,8 @@ BENCHMARK(BM_BoehmFullCollection)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(b
 constexpr int kPauseBatch = 1000;
 constexpr size_t kPauseItem = 32;
 constexpr size_t kLargeBuffer = 16u << 20;
+constexpr uint32_t kSuiteStressInterval = 16;
+constexpr uint32_t kStressSeed = 1;
 
 // With a collector, each allocation's wait is filed under the collector's
 // work that it ran: the start of a collection (with the reap and the rest of
@@ -111,12 +113,20 @@ struct PauseMeter {
   }
 };
 
-void BM_CollectionPauses(benchmark::State& state) {
+// With stressInterval not 0 the collector also runs the test suite's stress
+// from the first timed allocation on: about every stressInterval-th
+// allocation a reap with a stack scan and a marking step, at distances drawn
+// from a fixed seed, so that each run replays the same collections.
+void collectionPauses(benchmark::State& state, uint32_t stressInterval) {
   Collector c(gc::kGCModeIncremental);
   gc::GCScope scope(c.gc);
   bench::LiveTree tree(c.gc, static_cast<size_t>(state.range(0)));
   int64_t largeEvery = state.range(1);
   c.gc->collect(false);
+  if (stressInterval) {
+    c.gc->setStressSeed(kStressSeed);
+    c.gc->setStressInterval(stressInterval);
+  }
   int64_t sweepsBefore = c.gc->statistics().sweeps;
   PauseMeter meter{c.gc};
   int64_t batch = 0;
@@ -134,7 +144,10 @@ void BM_CollectionPauses(benchmark::State& state) {
   state.counters["step_ms_max"] = double(meter.longestOf[PauseMeter::kStep]) / 1e6;
   state.counters["finish_ms_max"] = double(meter.longestOf[PauseMeter::kFinish]) / 1e6;
   state.counters["other_ms_max"] = double(meter.longestOf[PauseMeter::kOther]) / 1e6;
+  c.gc->setStressInterval(0);
 }
+
+void BM_CollectionPauses(benchmark::State& state) { collectionPauses(state, 0); }
 BENCHMARK(BM_CollectionPauses)
     ->Args({10000, 0})
     ->Args({100000, 0})
@@ -142,6 +155,17 @@ BENCHMARK(BM_CollectionPauses)
     ->Args({10000, 64})
     ->Args({100000, 64})
     ->Args({1000000, 64})
+    ->Iterations(4000)
+    ->Unit(benchmark::kMillisecond);
+
+// The same workload at the test suite's stress setting (scripts/test.sh:
+// about every 16th allocation, seeded); finish_ms_max is the pause of the
+// final marking that ends each collection.
+void BM_CollectionPausesStressed(benchmark::State& state) { collectionPauses(state, kSuiteStressInterval); }
+BENCHMARK(BM_CollectionPausesStressed)
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
     ->Iterations(4000)
     ->Unit(benchmark::kMillisecond);
 
