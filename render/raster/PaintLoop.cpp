@@ -251,7 +251,7 @@ void RasterContext::paint(int32_t firstRow, int32_t topRow, int32_t bottomRow) {
     while (m_currentRow < bottomRow) {
       addActiveEdges(m_currentRow);
       // Vertical edges where the destination is not read: rows that repeat are copied.
-      if (m_edgeClassCounts[2] == 0 && m_ownWrites32 && !m_gpu && !m_destinationValid) {
+      if (m_edgeClassCounts[2] == 0 && rowsCopyable()) {
         paintAlignedPixelRows(std::min(nextEdgeRow(m_currentRow), bottomRow));
         continue;
       }
@@ -364,8 +364,8 @@ RasterContext::AlignedPass RasterContext::paintAlignedBand(bool paintRows, int32
   // A row repeats when every pixel of it is painted (the background lies
   // under the batch) by colours that are free of the row, over reads that
   // are too, into the canvas's own 32-bit words.
-  AlignedPass pass{INT32_MAX, paintRows && m_ownWrites32 && !m_gpu && !m_destinationValid &&
-                                  m_rowKindCounts[kRowBound] == 0 && m_rowKindCounts[kRowBackground] > 0};
+  AlignedPass pass{INT32_MAX, paintRows && rowsCopyable() && m_rowKindCounts[kRowBound] == 0 &&
+                                  m_rowKindCounts[kRowBackground] > 0};
   for (RActiveEdge* e = m_activeEdges; e;) {
     RActiveEdge* following = e->next;
     if (paintRows) applyEdgeColors(e);

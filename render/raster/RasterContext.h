@@ -259,6 +259,9 @@ class RasterContext {
   // background's paint reads opaque white): what is only stored, not
   // composited over the canvas, then goes into the canvas words directly.
   uint8_t m_ownWrites32 = 0;
+  // Painted rows are made of the batch's colours alone (stored into the
+  // canvas's own words, the destination never read), so a row may be copied.
+  bool rowsCopyable() const { return m_ownWrites32 && !m_gpu && !m_destinationValid; }
 
  private:
   void insertActiveEdge(RActiveEdge* edge, RActiveEdge** hint);
