@@ -7,7 +7,27 @@ namespace gc {
 
 void GCMarkStack::init(GCHeap* heap) {
   m_heap = heap;
-  m_top = static_cast<Page*>(heapAllocPages(heap, 1, kHeapExpand | kHeapZero));
+  m_older = 0;
+  enterPage(static_cast<Page*>(heapAllocPages(heap, 1, kHeapExpand | kHeapZero)), false);
+}
+
+void GCMarkStack::enterPage(Page* page, bool full) {
+  m_top = page;
+  m_base = page ? page->items : nullptr;
+  m_next = page && full ? m_base + kEntriesPerPage : m_base;
+  setLimit();
+}
+
+void GCMarkStack::setLimit() {
+  if (!m_top) {
+    m_limit = nullptr;
+    return;
+  }
+  m_limit = m_base + kEntriesPerPage;
+  if (!m_entryLimit) return;
+  size_t held = count();
+  size_t room = m_entryLimit > held ? m_entryLimit - held : 0;
+  if (room < size_t(m_limit - m_next)) m_limit = m_next + room;
 }
 
 void GCMarkStack::freePage(Page* page) { heapFreePages(m_heap, page, false); }
@@ -24,26 +44,26 @@ GCMarkStack::Page* GCMarkStack::newPage() {
 
 bool GCMarkStack::pushSlow(const void* ptr, uintptr_t size) {
   if (m_entryLimit && count() >= m_entryLimit) return false;
-  if (m_top->count == kEntriesPerPage) {
+  if (m_next == m_base + kEntriesPerPage) {
     Page* page = newPage();
     if (!page) return false;
     page->prev = m_top;
-    page->count = 0;
-    m_older += m_top->count;
-    m_top = page;
+    m_older += kEntriesPerPage;
+    enterPage(page, false);
   }
-  m_top->items[m_top->count++] = {ptr, size};
+  *m_next++ = {ptr, size};
+  setLimit();
   return true;
 }
 
 bool GCMarkStack::popSlow(GCWorkItem& item) {
   if (!m_top->prev) return false;
   Page* empty = m_top;
-  m_top = empty->prev;
-  m_older -= m_top->count;
+  m_older -= kEntriesPerPage;
+  enterPage(empty->prev, true);
   if (m_spare) freePage(empty);
   else m_spare = empty;
-  item = m_top->items[--m_top->count];
+  item = *--m_next;
   return true;
 }
 
@@ -53,8 +73,8 @@ void GCMarkStack::shrink() {
     m_top = page->prev;
     freePage(page);
   }
-  if (m_top) m_top->count = 0;
   m_older = 0;
+  enterPage(m_top, false);
   if (m_spare) freePage(m_spare);
   m_spare = nullptr;
 }
@@ -62,7 +82,7 @@ void GCMarkStack::shrink() {
 void GCMarkStack::release() {
   shrink();
   if (m_top) freePage(m_top);
-  m_top = nullptr;
+  enterPage(nullptr, false);
 }
 
 }  // namespace gc

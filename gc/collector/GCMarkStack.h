@@ -1,12 +1,15 @@
 // A mark stack of the collector: work items (a start address and a size
 // word whose low 2 bits are flags) in a chain of 4096-byte heap pages.
 //
-// Each page holds a link to the page below, its entry count and 255 entries
-// of two pointer-sized words. A page that empties becomes the spare (or goes
-// back when a spare is kept already); a full page is followed by the spare
-// or by a new page taken with may-fail and without notifications. The first
-// page is kept for the stack's life, so a push succeeds while fewer than
-// 255 entries are held, whatever the heap can give.
+// Each page holds a link to the page below and 255 entries of two
+// pointer-sized words; every page below the top one is full. A page that
+// empties becomes the spare (or goes back when a spare is kept already); a
+// full page is followed by the spare or by a new page taken with may-fail
+// and without notifications. The first page is kept for the stack's life,
+// so a push succeeds while fewer than 255 entries are held, whatever the
+// heap can give. The top page is reached through cursors of pointer type,
+// which the collector's stores of bit words and entries cannot alias, so a
+// marking loop keeps them in registers.
 #pragma once
 
 #include <cstddef>
@@ -51,24 +54,25 @@ class GCMarkStack {
   void release();
   void abandon() {
     m_top = m_spare = nullptr;
+    m_next = m_base = m_limit = nullptr;
     m_older = 0;
   }
 
   // False when a new page is needed and none can be had. Inline while the
   // top page has room (or entries), out of line at a page boundary.
   [[nodiscard]] bool push(const void* ptr, uintptr_t size) {
-    if (m_top->count < kEntriesPerPage && m_entryLimit == 0) {
-      m_top->items[m_top->count++] = {ptr, size};
+    if (m_next != m_limit) {
+      *m_next++ = {ptr, size};
       return true;
     }
     return pushSlow(ptr, size);
   }
   [[nodiscard]] bool pop(GCWorkItem& item) {
-    if (m_top->count != 0) {
+    if (m_next != m_base) {
       // Two word loads, like the push's two word stores: an entry pushed a
       // moment ago is then forwarded from the store buffer rather than
       // stalling a wider load.
-      const GCWorkItem& entry = m_top->items[--m_top->count];
+      const GCWorkItem& entry = *--m_next;
       item.ptr = entry.ptr;
       asm("" : : "r"(item.ptr));
       item.size = entry.size;
@@ -76,24 +80,30 @@ class GCMarkStack {
     }
     return popSlow(item);
   }
-  size_t count() const { return m_older + (m_top ? m_top->count : 0); }
+  size_t count() const { return m_older + size_t(m_next - m_base); }
   bool empty() const { return count() == 0; }
   // Back to one page (entries dropped) and no spare.
   void shrink();
 
   // Tests: a push fails once the stack holds this many entries (0: no
   // limit), as when the heap has no page to give.
-  void setEntryLimitForTesting(size_t entries) { m_entryLimit = entries; }
+  void setEntryLimitForTesting(size_t entries) {
+    m_entryLimit = entries;
+    setLimit();
+  }
 
  private:
   struct Page {
     Page* prev;
-    uint32_t count;
-    uint32_t unused;
+    uintptr_t unused;
     GCWorkItem items[kEntriesPerPage];
   };
   static_assert(sizeof(Page) == 4096);
   Page* newPage();
+  // The cursors at the end of page's entries (full: false) or at its start.
+  void enterPage(Page* page, bool full);
+  // Where inline pushes stop: the page's end, or sooner under an entry limit.
+  void setLimit();
   void freePage(Page* page);
   [[nodiscard]] bool pushSlow(const void* ptr, uintptr_t size);
   [[nodiscard]] bool popSlow(GCWorkItem& item);
@@ -101,7 +111,10 @@ class GCMarkStack {
   GCHeap* m_heap = nullptr;
   Page* m_top = nullptr;
   Page* m_spare = nullptr;
-  size_t m_older = 0;  // entries in the pages below the top one
+  GCWorkItem* m_next = nullptr;   // the top page's next free entry
+  GCWorkItem* m_base = nullptr;   // the top page's first entry
+  GCWorkItem* m_limit = nullptr;  // inline pushes stop here
+  size_t m_older = 0;             // entries in the pages below the top one
   size_t m_entryLimit = 0;
 };
 

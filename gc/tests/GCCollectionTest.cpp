@@ -697,6 +697,35 @@ TEST_F(MarkingTest, AStoreIntoTheFirstPageOfAMarkedLargeObjectKeepsTheStoredObje
   EXPECT_FALSE(dead[stored->id]);
 }
 
+TEST_F(MarkingTest, AMarkStackKeepsItsEntriesAcrossPagesAndStopsAtItsEntryLimit) {
+  GCScope scope(gc);
+  GCMarkStack& stack = gc->workStack();
+  constexpr uintptr_t kEntries = 3 * GCMarkStack::kEntriesPerPage + 7;  // four pages
+  for (uintptr_t i = 0; i < kEntries; ++i) ASSERT_TRUE(stack.push(reinterpret_cast<void*>(i << 3), i << 2));
+  EXPECT_EQ(stack.count(), kEntries);
+  GCWorkItem item;
+  for (uintptr_t i = kEntries; i-- > 0;) {
+    ASSERT_TRUE(stack.pop(item));
+    ASSERT_EQ(item.ptr, reinterpret_cast<void*>(i << 3));
+    ASSERT_EQ(item.size, i << 2);
+  }
+  EXPECT_FALSE(stack.pop(item));
+  EXPECT_EQ(stack.count(), 0u);
+  // Under a limit (as when the heap has no page to give) a push fails once
+  // that many entries are held, within the first page and beyond it.
+  for (size_t limit : {size_t(8), size_t(GCMarkStack::kEntriesPerPage + 3)}) {
+    stack.setEntryLimitForTesting(limit);
+    for (size_t i = 0; i < limit; ++i) ASSERT_TRUE(stack.push(nullptr, 0)) << limit;
+    EXPECT_FALSE(stack.push(nullptr, 0)) << limit;
+    ASSERT_TRUE(stack.pop(item));
+    EXPECT_TRUE(stack.push(nullptr, 0)) << "room again after a pop, " << limit;
+    EXPECT_FALSE(stack.push(nullptr, 0)) << limit;
+    while (stack.pop(item)) {
+    }
+  }
+  stack.setEntryLimitForTesting(0);
+}
+
 TEST_F(MarkingTest, MarkStacksThatCannotGrowStillKeepEveryReachableObject) {
   GCScope scope(gc);
   constexpr int kCells = 2000;
