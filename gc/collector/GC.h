@@ -471,6 +471,7 @@ class GC final : public OOMCallback, public HeapCollector {
   void markInRange(uintptr_t value, bool conservative, uintptr_t scannedPage);
   void markObjectBlack(const void* object);
   void markSmallObjectBlack(const void* object);
+  void markSmallObjectBlack(GCBlock* block, uint32_t index, uint32_t itemSize);
   template <bool kConservative>
   void scanWords(uintptr_t p, uintptr_t end, uintptr_t scannedPage);
   void scanSmallObject(GCWorkItem item);

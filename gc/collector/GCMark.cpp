@@ -121,7 +121,7 @@ inline __attribute__((always_inline)) void GC::markInRange(uintptr_t value, bool
     }
     word |= kGCQueuedBit << shift;
     __builtin_prefetch(target);
-    if (!m_workStack.push(target, itemSize | kWorkObject)) {
+    if (!m_workStack.push(target, itemSize | kWorkObject | (uintptr_t(index) + 1) << kWorkIndexShift)) {
       word &= ~(kGCQueuedBit << shift);
       m_overflow = true;
     }
@@ -169,12 +169,16 @@ inline __attribute__((always_inline)) void GC::markSmallObjectBlack(const void* 
   GCBlock* block = GCAlloc::blockOf(object);
   auto alloc = static_cast<GCAlloc*>(block->header.alloc);
   auto offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object) & (kBlockSize - 1));
-  uint32_t index = alloc->itemIndexAt(offset);
+  markSmallObjectBlack(block, alloc->itemIndexAt(offset), alloc->m_itemSize);
+}
+
+inline __attribute__((always_inline)) void GC::markSmallObjectBlack(GCBlock* block, uint32_t index,
+                                                                    uint32_t itemSize) {
   uint32_t shift = (index & 7) * 4;
   uint32_t& word = block->bits[index >> 3];
   word = (word & ~(kGCQueuedBit << shift)) | (kGCMarkBit << shift);
   ++m_stats.objectsMarked;
-  m_stats.bytesMarked += alloc->m_itemSize;
+  m_stats.bytesMarked += itemSize;
 }
 
 // Marks what every word of [p, end) that lies in the managed range refers
@@ -194,7 +198,9 @@ __attribute__((no_sanitize("address"))) inline __attribute__((always_inline)) vo
 // without markItem's tests for pieces and end markers.
 __attribute__((no_sanitize("address"))) inline __attribute__((always_inline)) void GC::scanSmallObject(
     GCWorkItem item) {
-  markSmallObjectBlack(item.ptr);
+  uint32_t index = item.index();
+  if (index != UINT32_MAX) markSmallObjectBlack(GCAlloc::blockOf(item.ptr), index, uint32_t(item.bytes()));
+  else markSmallObjectBlack(item.ptr);
   auto p = reinterpret_cast<uintptr_t>(item.ptr);
   scanWords<false>(p, p + item.bytes(), p & ~uintptr_t(kBlockSize - 1));
 }
@@ -256,45 +262,18 @@ __attribute__((no_sanitize("address"))) void GC::scanItem(GCWorkItem item) {
   else scanWords<false>(p, end, scannedPage);
 }
 
-// Scans up to limit items from the work stack. The pops run a few items
-// ahead of the scanning, each popped object prefetched, so that its words
-// have arrived by the time it is scanned. Only whole small objects are taken
-// ahead: a range or an end marker is scanned in stack order, after the
-// objects taken before it, so a large object's end marker still follows all
-// of its pieces.
+// Scans up to limit items from the work stack, each as it is popped, so a
+// large object's end marker follows all of its pieces. A queued object was
+// prefetched when it was pushed, and the next pop is most often an object
+// pushed a moment before: holding items back for a prefetch of their own
+// costs more than the wait it saves.
 size_t GC::markFromWorkStack(size_t limit) {
-  constexpr uint32_t kAhead = 8;
-  // The items taken ahead, their two words apart: the popped item's words
-  // were just stored one at a time, and a load of both at once would wait
-  // for the stores rather than take them from the store buffer.
-  const void* aheadPtr[kAhead];
-  uintptr_t aheadSize[kAhead];
-  auto takeAhead = [&](uint32_t at) { return GCWorkItem{aheadPtr[at], aheadSize[at]}; };
-  uint32_t first = 0, held = 0;
   size_t scanned = 0;
-  while (scanned < limit) {
-    GCWorkItem item;
-    while (held < kAhead && scanned + held < limit && m_workStack.pop(item)) {
-      if (!item.isObject() || item.bytes() > kPieceBytes) {
-        // In order: first what was taken ahead of it.
-        for (; held; --held, first = (first + 1) % kAhead, ++scanned) markItem(takeAhead(first));
-        markItem(item);
-        ++scanned;
-        continue;
-      }
-      __builtin_prefetch(item.ptr);
-      uint32_t at = (first + held) % kAhead;
-      aheadPtr[at] = item.ptr;
-      aheadSize[at] = item.size;
-      ++held;
-    }
-    if (!held) break;
-    GCWorkItem next = takeAhead(first);
-    first = (first + 1) % kAhead;
-    --held;
-    if (next.isConservative()) markItem(next);
-    else scanSmallObject(next);
+  GCWorkItem item;
+  while (scanned < limit && m_workStack.pop(item)) {
     ++scanned;
+    if (item.isObject() && item.bytes() <= kPieceBytes) scanSmallObject(item);
+    else markItem(item);
   }
   return scanned;
 }

@@ -29,11 +29,20 @@ constexpr uintptr_t kWorkRootRange = 3;
 constexpr uintptr_t kWorkFlags = 3;
 // Size words at or above this mark the end of a large object scanned in pieces.
 constexpr uintptr_t kWorkEndMarker = ~uintptr_t(3);
+// A small object that marking queues carries its item index + 1 from this
+// bit up (0: not given), so that its bits are found without the index's
+// multiplication when it is scanned. Sizes stay below it: no range or
+// object exceeds the address space.
+constexpr unsigned kWorkIndexShift = 48;
+constexpr uintptr_t kWorkBytes = ((uintptr_t(1) << kWorkIndexShift) - 1) & ~kWorkFlags;
+static_assert(sizeof(uintptr_t) == 8, "the index needs the size word's upper bits");
 
 struct GCWorkItem {
   const void* ptr;
-  uintptr_t size;  // bytes | flags
-  uintptr_t bytes() const { return size & ~kWorkFlags; }
+  uintptr_t size;  // bytes | flags, and a small object's index + 1 on top
+  uintptr_t bytes() const { return size & kWorkBytes; }
+  // The item index given with a small object, else none (UINT32_MAX).
+  uint32_t index() const { return static_cast<uint32_t>(size >> kWorkIndexShift) - 1; }
   bool isObject() const { return (size & kWorkFlags) == kWorkObject; }
   bool isConservative() const { return (size & kWorkFlags) == kWorkConservative; }
   bool isRootRange() const { return (size & kWorkFlags) == kWorkRootRange; }
