@@ -7,9 +7,9 @@
 // full page is followed by the spare or by a new page taken with may-fail
 // and without notifications. The first page is kept for the stack's life,
 // so a push succeeds while fewer than 255 entries are held, whatever the
-// heap can give. The top page is reached through cursors of pointer type,
-// which the collector's stores of bit words and entries cannot alias, so a
-// marking loop keeps them in registers.
+// heap can give. The top page is reached through cursors of pointer type:
+// marking's stores of 32-bit bit words cannot alias them, as they could a
+// 32-bit entry count, so a push or pop does not wait for those stores.
 #pragma once
 
 #include <cstddef>
@@ -109,7 +109,8 @@ class GCMarkStack {
   };
   static_assert(sizeof(Page) == 4096);
   Page* newPage();
-  // The cursors at the end of page's entries (full: false) or at its start.
+  // Makes page the top one, the cursor after its last entry when it is
+  // full, else at its start.
   void enterPage(Page* page, bool full);
   // Where inline pushes stop: the page's end, or sooner under an entry limit.
   void setLimit();
