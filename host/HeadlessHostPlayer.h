@@ -42,6 +42,7 @@ class Canvas;
 namespace shell {
 class ApplicationTeardown;
 class FrameTimerHost;
+class HeadlessAlertHost;
 class PlistValue;
 class RunLoop;
 class ZVWindowPlatform;
@@ -158,6 +159,9 @@ class HeadlessHostPlayer {
   // Where the player's trace goes, script errors' reports among it (none:
   // nowhere). Set before load; it stays open while the player lives.
   void setTraceLog(FILE* log);
+  // The application's error alerts shown so far (each also written on the
+  // standard error stream).
+  const shell::HeadlessAlertHost& alerts() const;
   // The URL the movie is played from, which decides its security context
   // and so its sandbox (none: a local file URL). Set before load.
   void setMovieUrl(const std::string& url);

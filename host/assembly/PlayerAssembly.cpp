@@ -26,6 +26,7 @@
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/PropertyList.h"
 #include "host/shell/ZVAppDescriptor.h"
+#include "host/shell/ZVUtilities.h"
 #include "media/video/VideoDecompressorFactory.h"
 #include "net/media/local/LocalConnectionSegments.h"
 #include "net/media/transport/HttpConnectProxy.h"
@@ -489,6 +490,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   platform.loop = p.driver.loop;
   platform.renderingEngineType = p.driver.renderingEngineType;
   platform.afterTick = [this] { serviceSound(); };
+  if (p.driver.alerts && p.driver.timers)
+    platform.errorAlert = shell::errorAlertOf(*p.driver.alerts, *p.driver.timers);
   // The platform player comes from the globals' constructPlayer, which
   // makes it inside a heap entry of its own.
   ZVPlayer* made = nullptr;
