@@ -308,6 +308,10 @@ void HeadlessHostPlayer::setTraceLog(FILE* log) { m_parts->assembly->options().t
 
 void HeadlessHostPlayer::setMovieUrl(const std::string& url) { m_parts->assembly->options().movieUrl = url; }
 
+void HeadlessHostPlayer::setContentResident(bool resident) {
+  m_parts->assembly->options().contentResident = resident;
+}
+
 void HeadlessHostPlayer::setApplicationNamespace(const std::string& namespaceURI) {
   m_parts->assembly->options().applicationNamespace = namespaceURI;
 }
