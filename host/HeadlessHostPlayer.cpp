@@ -313,6 +313,10 @@ const shell::HeadlessAlertHost& HeadlessHostPlayer::alerts() const { return m_pa
 
 void HeadlessHostPlayer::setMovieUrl(const std::string& url) { m_parts->assembly->options().movieUrl = url; }
 
+void HeadlessHostPlayer::setContentResident(bool resident) {
+  m_parts->assembly->options().contentResident = resident;
+}
+
 void HeadlessHostPlayer::setApplicationNamespace(const std::string& namespaceURI) {
   m_parts->assembly->options().applicationNamespace = namespaceURI;
 }

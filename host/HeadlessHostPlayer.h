@@ -165,6 +165,9 @@ class HeadlessHostPlayer {
   // The URL the movie is played from, which decides its security context
   // and so its sandbox (none: a local file URL). Set before load.
   void setMovieUrl(const std::string& url);
+  // Whether the bytes load is given stay unchanged at their address for the
+  // whole run, so that the movie may read them in place (default: no).
+  void setContentResident(bool resident);
   // The namespace of the application descriptor when the movie plays as an
   // application (none: it is not one). It names the runtime version the
   // application was written for, which sets the API version the movie's

@@ -383,8 +383,10 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   if (!p.options.movieUrl.empty()) movie.url.resolve(p.options.movieUrl.c_str(), nullptr, false);
   p.side->root = &movie;
   // The whole file is there at once: the first frame is looked at now.
-  // The movie copies what it keeps, so the caller's bytes are not held.
-  movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
+  // The movie copies what it keeps, so the caller's bytes are not held,
+  // unless they are resident.
+  if (p.options.contentResident) movie.pushResidentData(bytes);
+  else movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
   if (!p.side->quit && movie.wholeFilePresent()) movie.checkFirstFrame();
   int32_t width = 0, height = 0;
   if (p.side->quit || !p.side->started || !movie.stageSizePixels(&width, &height) ||

@@ -175,6 +175,9 @@ struct AssemblyOptions {
   std::vector<const velmora::AotAbcDescriptor*> stubDescriptors;
   FILE* traceLog = nullptr;  // the player's trace (none: nowhere)
   std::string movieUrl;      // none: a local file URL
+  // The bytes load is given stay unchanged at their address for the whole
+  // run (the program's embedded movie): the movie may read them in place.
+  bool contentResident = false;
   // The application descriptor's namespace (none: no application).
   std::optional<std::string> applicationNamespace;
   int32_t quality = 2;  // the stage's quality: anti-aliased at factor 1 << quality
