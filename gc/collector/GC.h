@@ -364,10 +364,10 @@ class GC final : public OOMCallback, public HeapCollector {
   // The counted object that holds the address (interior pointers count),
   // or null.
   RCObject* countedObjectAt(const void* address) const;
-  // Spills the registers and visits every word of the native stack from
-  // the current frame up to the thread's stack base (past the outermost
-  // scope's record, so the frame that made the scope is read whole) and of
-  // every auxiliary stack segment.
+  // Spills the registers and visits every word that lies in the managed
+  // range, of the native stack from the current frame up to the thread's
+  // stack base (past the outermost scope's record, so the frame that made
+  // the scope is read whole) and of every auxiliary stack segment.
   void scanStacks(WordVisitor visit, void* context);
 
   // The heap's release request (newStatus 0) collects when the calling
