@@ -127,7 +127,7 @@ class StringRep16 : public gc::GCTracedObject {
 
  private:
   friend void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other);
-  friend void concatStringRep16Copying(StringRep16*& cell, StringRep16* other);
+  friend StringRep16* concatenatedStringRep16(StringRep16* held, StringRep16* other);
 
   // An open string: units up to length, in a buffer of capacity units.
   StringRep16(char16_t* units, int64_t length, int32_t capacity, uint8_t codePage)
@@ -178,17 +178,21 @@ class StringRep16 : public gc::GCTracedObject {
   char16_t m_inline[2] = {};
 };
 
+// What a cell holding `held` holds once `other` is appended: either one when
+// the other is empty, else a new string (copied, or over held's buffer).
+StringRep16* concatenatedStringRep16(StringRep16* held, StringRep16* other);
 // Appends `other` to the string in `cell` (a new node unless one is empty);
 // the string that was in `cell` reads as it did. Inline: a character after
 // an open string is the step of every run of appends (a one-unit string is
-// not empty, and an open one never is).
-void concatStringRep16Copying(StringRep16*& cell, StringRep16* other);
+// not empty, and an open one never is). The out-of-line path takes and gives
+// the string by value, so that the cell's address does not escape: a loop
+// of appends keeps the cell in a register.
 inline void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other) {
   if (StringRep16* next = StringRep16::appendedInPlace(player.gc(), cell, other)) [[likely]] {
     cell = next;
     return;
   }
-  concatStringRep16Copying(cell, other);
+  cell = concatenatedStringRep16(cell, other);
 }
 // The units of `length` bytes of C text as a movie of the version reads
 // them: version 5 and below packs code-page bytes (a lead byte and its trail
