@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/Check.h"
 #include "base/IntrusiveList.h"
 #include "gc/heap/PageRun.h"
 
@@ -132,6 +133,10 @@ class GCAlloc final : public GCAllocBase {
   ~GCAlloc() override;  // returns every block to the heap
 
   void* alloc(int flags);
+  // The same for a caller that has charged the item's size to the budget
+  // already: itemSize is the allocator's, a constant where the request's
+  // size is, so the fresh run advances without loading it.
+  void* allocCharged(int flags, uint32_t itemSize);
   // Refills the quick list from a block (sweeping a waiting one or making a
   // new one), then hands out one item; null only with kGCMayFail.
   void* allocSlow(int flags);
@@ -303,6 +308,11 @@ class GCAlloc final : public GCAllocBase {
 // Always inline (GC::alloc is, for the same reason).
 [[gnu::always_inline]] inline void* GCAlloc::alloc(int flags) {
   if ((m_budget->remaining -= m_itemSize) < 0) budgetExhausted();
+  return allocCharged(flags, m_itemSize);
+}
+
+[[gnu::always_inline]] inline void* GCAlloc::allocCharged(int flags, uint32_t itemSize) {
+  PLUMO_DCHECK(itemSize == m_itemSize);
   // Freed items first (the last one freed is handed out again), then the
   // fresh run.
   if (void* item = m_quickList) {
@@ -312,7 +322,7 @@ class GCAlloc final : public GCAllocBase {
   }
   char* fresh = m_freshNext;
   if (fresh == m_freshEnd) return allocSlow(flags);
-  m_freshNext = fresh + m_itemSize;
+  m_freshNext = fresh + itemSize;
   handOutFresh(fresh, flags);
   return fresh;
 }

@@ -595,8 +595,14 @@ class GC final : public OOMCallback, public HeapCollector {
 [[gnu::always_inline]] inline void* GC::alloc(size_t size, int flags) {
   if (m_sampler) [[unlikely]]
     return allocSampled(size, flags);
-  if (size <= kGCMaxSmallSize) return sizeClassAllocator(size, flags)->alloc(flags);
-  return allocLarge(size, flags);
+  if (size > kGCMaxSmallSize) return allocLarge(size, flags);
+  // The budget is charged here, where the collector is at hand and the item
+  // size folds to a constant for a constant request, rather than through
+  // the allocator's pointer to it and its size field.
+  const uint32_t itemSize = kGCItemSizes[gcSizeClass(size)];
+  GCAlloc* allocator = sizeClassAllocator(size, flags);
+  if ((m_budget.remaining -= itemSize) < 0) allocationBudgetExhausted();
+  return allocator->allocCharged(flags, itemSize);
 }
 
 inline void GC::writeBarrierCheck(const void* container) {
