@@ -145,15 +145,19 @@ class StringRep16 : public gc::GCTracedObject {
   [[gnu::always_inline]] static StringRep16* appendedInPlace(gc::GC* gc, StringRep16* left,
                                                              StringRep16* right) {
     PLUMO_DCHECK(gc == gc::GC::gcOf(left));
+    // Every field is read before the units are written: the build lets any
+    // store alias, so a field read after them would be loaded again.
     const int32_t at = left->m_length;
-    if (right->m_units != right->m_inline || !left->m_open || at >= left->m_capacity ||
-        left->m_units[at] != 0)
+    const int32_t capacity = left->m_capacity;
+    const uint8_t codePage = left->m_codePage;
+    char16_t* units = left->m_units;
+    if (right->m_units != right->m_inline || !left->m_open || at >= capacity || units[at] != 0)
       return nullptr;
-    left->m_units[at] = right->m_inline[0];
-    left->m_units[at + 1] = 0;
+    units[at] = right->m_inline[0];
+    units[at + 1] = 0;
     // A new string is unmarked: its stores need no barrier (marking reaches
     // it, and what it holds, once it is stored anywhere).
-    return new (gc) StringRep16(left->m_units, at + 1, left->m_capacity, left->m_codePage);
+    return new (gc) StringRep16(units, at + 1, capacity, codePage);
   }
   // left followed by right (both non-empty), copied into a new buffer
   // unless left has room and ends at its buffer's used end.
