@@ -146,6 +146,12 @@ class GCAlloc final : public GCAllocBase {
   // then entirely free, and gives allowance above one block back to the
   // collector's reserve.
   void giveBackQuickList();
+  // Whether giveBackQuickList has anything to do: items on the quick list or
+  // in the fresh run, or allowance above one block (with neither, F = A).
+  bool holdsQuickItems() const {
+    return m_quickList || m_freshNext != m_freshEnd ||
+           m_quickAllowance > static_cast<int32_t>(m_itemsPerBlock);
+  }
   // Frees the unmarked items of a block that waits to be swept.
   void sweepBlock(GCBlock* block);
   // Puts a block on the needsSweep list (off the free list).
