@@ -142,6 +142,13 @@ bool RStackStore::sameColours(uint32_t a, uint32_t b) const {
 
 // --- colour list ---
 
+// Whether a stretch ending at x lies wholly left of the pixels a factor-1
+// stretch may paint: then the stretch need not be painted or its covering
+// known, as every later stretch starts at those pixels whatever it began.
+[[gnu::always_inline]] inline bool RasterContext::leftOfPaint(int32_t x) const {
+  return m_antialiasFactor == 1 && (x >> m_fastRowShift) <= m_paintX0;
+}
+
 void RasterContext::clearActiveColors() {
   for (RColor* c = m_activeColors; c;) {
     RColor* next = c->activeNext;
@@ -165,7 +172,7 @@ void RasterContext::insertColor(RColor* c, int32_t x) {
   RColor* before = nullptr;  // c goes in front of this colour; null: at the tail
   bool covered;
   if (tail && order <= uint32_t(tail->paintOrder)) {
-    covered = anyOpaque(m_activeColors, nullptr);
+    covered = leftOfPaint(x) || anyOpaque(m_activeColors, nullptr);
   } else {
     RColor* at = m_activeColors;
     while (at && uint32_t(at->paintOrder) > order && !isOpaque(at)) at = at->activeNext;
@@ -181,7 +188,7 @@ void RasterContext::insertColor(RColor* c, int32_t x) {
     }
     before = at;
   }
-  if (!covered) paintRun(x);
+  if (!covered && !leftOfPaint(x)) paintRun(x);
   RColor* after = before ? before->activePrev : m_colorList2;
   c->activePrev = after;
   c->activeNext = before;
@@ -191,7 +198,7 @@ void RasterContext::insertColor(RColor* c, int32_t x) {
 }
 
 [[gnu::always_inline]] inline void RasterContext::removeColor(RColor* c, int32_t x) {
-  if (!anyOpaque(m_activeColors, c)) paintRun(x);
+  if (!leftOfPaint(x) && !anyOpaque(m_activeColors, c)) paintRun(x);
   (c->activePrev ? c->activePrev->activeNext : m_activeColors) = c->activeNext;
   (c->activeNext ? c->activeNext->activePrev : m_colorList2) = c->activePrev;
   c->activeNext = c->activePrev = nullptr;
@@ -420,26 +427,34 @@ void RasterContext::alignedRowRange(int32_t* x0, int32_t* x1) const {
 bool RasterContext::edgeChangesBalance() const {
   const int32_t n = m_edgeChangeCount;
   if (n > kMaxEdgeChanges) return false;
+  struct Tally {
+    const RColor* colour;
+    int32_t toggles, winding;
+    bool wound;
+  } tallies[2 * kMaxEdgeChanges];
+  int32_t count = 0;
+  auto add = [&](const RColor* c, int32_t toggles, int32_t winding, bool wound) {
+    if (!c) return;
+    Tally* t = tallies;
+    while (t != tallies + count && t->colour != c) ++t;
+    if (t == tallies + count) tallies[count++] = {c, 0, 0, false};
+    t->toggles += toggles;
+    t->winding += winding;
+    t->wound |= wound;
+  };
   for (int32_t i = 0; i < n; ++i) {
-    for (const RColor* c :
-         {m_edgeChanges[i].color1, m_edgeChanges[i].rule == 0 ? m_edgeChanges[i].color2 : nullptr}) {
-      if (!c) continue;
-      int32_t toggles = 0, winding = 0;
-      bool wound = false;
-      for (int32_t j = 0; j < n; ++j) {
-        const EdgeChange& d = m_edgeChanges[j];
-        if (d.rule >= 2) {
-          if (d.color1 != c) continue;
-          winding += d.winding;
-          wound = true;
-        } else {
-          toggles += (d.color1 == c) + (d.rule == 0 && d.color2 == c);
-        }
-      }
-      // A colour bound by both kinds of edge is not followed.
-      if ((toggles & 1) || winding != 0 || (wound && toggles)) return false;
+    const EdgeChange& d = m_edgeChanges[i];
+    if (d.rule >= 2) {
+      add(d.color1, 0, d.winding, true);
+      continue;
     }
+    add(d.color1, 1, 0, false);
+    if (d.rule == 0) add(d.color2, 1, 0, false);
   }
+  // A colour bound by both kinds of edge is not followed.
+  for (int32_t i = 0; i < count; ++i)
+    if ((tallies[i].toggles & 1) || tallies[i].winding != 0 || (tallies[i].wound && tallies[i].toggles))
+      return false;
   return true;
 }
 

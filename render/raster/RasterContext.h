@@ -297,6 +297,7 @@ class RasterContext {
   void recordStack(RRun* run, uint32_t index);
   RRun* splitRun(RRun* run, int32_t x);
   RunPixel runColor(const RRun& run, int32_t px, int32_t row);
+  bool leftOfPaint(int32_t x) const;
   bool edgeChangesBalance() const;
   int32_t copyUnchangedWords();
   void alignedRowRange(int32_t* x0, int32_t* x1) const;
