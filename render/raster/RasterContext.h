@@ -24,8 +24,9 @@ class RasterContext;
 // The bit of RasterContext::m_qualityFlags that allows bitmap smoothing.
 inline constexpr int32_t kQualitySmoothing = 1;
 
-// An edge that crosses the current row, stepped row by row.
-struct RActiveEdge {
+// An edge that crosses the current row, stepped row by row. Aligned to a
+// cache line, so that what the passes read of it is one line.
+struct alignas(64) RActiveEdge {
   enum Kind : uint8_t { kVertical = 0, kSloped = 1, kCurve = 2, kCurveAliased = 3 };
 
   // Steps the edge to row (sub-pixels) from its top; without anti-aliasing
@@ -55,10 +56,20 @@ struct RActiveEdge {
     return int16_t(x < INT16_MIN ? INT16_MIN : x > INT16_MAX ? INT16_MAX : x);
   }
 
+  // What every pass over the active list reads comes first, within one
+  // cache line; the stepping state after it.
   RActiveEdge* next;
   RActiveEdge* previous;
   int16_t x;        // current pixel x: (x16 + 0x8000) >> 16, held to int16
   int16_t lastRow;  // y2 of the edge
+  int8_t direction;
+  uint8_t edgeClass;
+  uint8_t rule;
+  uint8_t kind;
+  uint8_t rowKind;    // what its colours paint on the rows of an aligned band
+  uint8_t bindsClip;  // one of its colours is a clip colour
+  RColor* color1;
+  RColor* color2;
   // The position and differences are 64-bit: a curve that spans few rows
   // but whose control point lies far aside moves hundreds of sub-pixels a
   // step, past what 8.24 holds in 32 bits, and a line may cross the whole
@@ -70,14 +81,6 @@ struct RActiveEdge {
   int64_t x16;
   int64_t y16;
   int32_t stepsLeft;
-  RColor* color1;
-  RColor* color2;
-  int8_t direction;
-  uint8_t edgeClass;
-  uint8_t rule;
-  uint8_t kind;
-  uint8_t rowKind;    // what its colours paint on the rows of an aligned band
-  uint8_t bindsClip;  // one of its colours is a clip colour
 };
 
 // The rows of an aligned band that an edge's colours paint: the same words
