@@ -452,20 +452,24 @@ function(plumo_test_definitions target)
 endfunction()
 
 # plumo_benchmark(NAME [NO_SHARED_PCH] SOURCES... [DEPS libs...])
-# NO_SHARED_PCH compiles the benchmark without the libraries' precompiled
-# header, for one whose dependencies bring compile flags the header was not
-# made with: pkg-config's -pthread defines _REENTRANT, and GCC then sets the
-# header aside with a warning.
+# A benchmark binary; it links the benchmarks' support (plumo_bench_support,
+# the ratio reporter compiled once) and compiles with their precompiled
+# header (plumo_bench_pch: the libraries' standard headers, Google
+# Benchmark and the ratio reporter), both declared in bench/.
+# NO_SHARED_PCH compiles the benchmark without that header, for one whose
+# dependencies bring compile flags the header was not made with:
+# pkg-config's -pthread defines _REENTRANT, and GCC then sets the header
+# aside with a warning.
 function(plumo_benchmark name)
   cmake_parse_arguments(ARG "NO_SHARED_PCH" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} plumo_bench_support benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   if(ARG_NO_SHARED_PCH)
     return()
   endif()
-  target_precompile_headers(${name} REUSE_FROM plumo_library_pch)
-  add_dependencies(${name} plumo_library_pch_checksum)
+  target_precompile_headers(${name} REUSE_FROM plumo_bench_pch)
+  add_dependencies(${name} plumo_bench_pch_checksum)
   if(PLUMO_SHARED_LIBRARIES)
     # Compiled with the header's settings (a program may be position-independent code).
     target_compile_options(${name} PRIVATE -fPIC)
