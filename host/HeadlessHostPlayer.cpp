@@ -164,6 +164,7 @@ struct HeadlessHostPlayer::Parts {
     return [this] { return int64_t(clock->microseconds()) * 1000; };
   }
   shell::HeadlessUrlLauncher urls;  // logs what would open a browser or a mail message
+  shell::HeadlessAlertHost alerts;  // logs and keeps the application's error alerts
   int64_t ticks = 0;
   std::unique_ptr<platform::audio::AudioOutput> sound;  // outlives the assembly's mix
   std::unique_ptr<PlayerInputQueue> input;              // outlives the assembly's stage view
@@ -178,6 +179,7 @@ HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw, Pl
   p.realtime = realtime;
   p.clock = realtime ? &p.realClock : static_cast<player::PlayerClock*>(&p.virtualClock);
   AssemblyDriver driver{p.clock, &p.loop, &p.systemWindow, &kHeadlessScreen, &p.frames, &p.urls, teardown};
+  driver.alerts = &p.alerts;
   driver.loop = &p.loop;
   driver.clockIsVirtual = !realtime;
   if (realtime) driver.wake = &p.messageWake;
@@ -194,6 +196,7 @@ HeadlessHostPlayer::HeadlessHostPlayer(const ShellLoop& shell, player::DrawHost*
   p.onShell = true;
   p.clock = shell.clock;
   AssemblyDriver driver{p.clock, shell.loop, &p.systemWindow, &kHeadlessScreen, &p.frames, &p.urls, teardown};
+  driver.alerts = &p.alerts;
   driver.frameTimer = shell.frameTimer;
   driver.loop = shell.loop;
   driver.wake = shell.wake;
@@ -306,7 +309,13 @@ media::CoreSoundMix* HeadlessHostPlayer::soundMix() const { return m_parts->asse
 
 void HeadlessHostPlayer::setTraceLog(FILE* log) { m_parts->assembly->options().traceLog = log; }
 
+const shell::HeadlessAlertHost& HeadlessHostPlayer::alerts() const { return m_parts->alerts; }
+
 void HeadlessHostPlayer::setMovieUrl(const std::string& url) { m_parts->assembly->options().movieUrl = url; }
+
+void HeadlessHostPlayer::setContentResident(bool resident) {
+  m_parts->assembly->options().contentResident = resident;
+}
 
 void HeadlessHostPlayer::setApplicationNamespace(const std::string& namespaceURI) {
   m_parts->assembly->options().applicationNamespace = namespaceURI;

@@ -42,6 +42,7 @@ class Canvas;
 namespace shell {
 class ApplicationTeardown;
 class FrameTimerHost;
+class HeadlessAlertHost;
 class PlistValue;
 class RunLoop;
 class ZVWindowPlatform;
@@ -158,9 +159,15 @@ class HeadlessHostPlayer {
   // Where the player's trace goes, script errors' reports among it (none:
   // nowhere). Set before load; it stays open while the player lives.
   void setTraceLog(FILE* log);
+  // The application's error alerts shown so far (each also written on the
+  // standard error stream).
+  const shell::HeadlessAlertHost& alerts() const;
   // The URL the movie is played from, which decides its security context
   // and so its sandbox (none: a local file URL). Set before load.
   void setMovieUrl(const std::string& url);
+  // Whether the bytes load is given stay unchanged at their address for the
+  // whole run, so that the movie may read them in place (default: no).
+  void setContentResident(bool resident);
   // The namespace of the application descriptor when the movie plays as an
   // application (none: it is not one). It names the runtime version the
   // application was written for, which sets the API version the movie's

@@ -197,13 +197,10 @@ bool StringRep16::substringEquals(int64_t start, int64_t end, StringRep16* other
 }
 
 // All but the inline step of concatStringRep16.
-void concatStringRep16Copying(StringRep16*& cell, StringRep16* other) {
-  if (other->length() == 0) return;
-  if (cell->length() == 0) {
-    cell = other;
-    return;
-  }
-  cell = StringRep16::appendedCopy(cell, other);
+StringRep16* concatenatedStringRep16(StringRep16* held, StringRep16* other) {
+  if (other->length() == 0) return held;
+  if (held->length() == 0) return other;
+  return StringRep16::appendedCopy(held, other);
 }
 
 int64_t unitsOfText(const char* text, size_t length, int version, char16_t* units) {

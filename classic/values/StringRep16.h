@@ -127,7 +127,7 @@ class StringRep16 : public gc::GCTracedObject {
 
  private:
   friend void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other);
-  friend void concatStringRep16Copying(StringRep16*& cell, StringRep16* other);
+  friend StringRep16* concatenatedStringRep16(StringRep16* held, StringRep16* other);
 
   // An open string: units up to length, in a buffer of capacity units.
   StringRep16(char16_t* units, int64_t length, int32_t capacity, uint8_t codePage)
@@ -145,15 +145,19 @@ class StringRep16 : public gc::GCTracedObject {
   [[gnu::always_inline]] static StringRep16* appendedInPlace(gc::GC* gc, StringRep16* left,
                                                              StringRep16* right) {
     PLUMO_DCHECK(gc == gc::GC::gcOf(left));
+    // Every field is read before the units are written: the build lets any
+    // store alias, so a field read after them would be loaded again.
     const int32_t at = left->m_length;
-    if (right->m_units != right->m_inline || !left->m_open || at >= left->m_capacity ||
-        left->m_units[at] != 0)
+    const int32_t capacity = left->m_capacity;
+    const uint8_t codePage = left->m_codePage;
+    char16_t* units = left->m_units;
+    if (right->m_units != right->m_inline || !left->m_open || at >= capacity || units[at] != 0)
       return nullptr;
-    left->m_units[at] = right->m_inline[0];
-    left->m_units[at + 1] = 0;
+    units[at] = right->m_inline[0];
+    units[at + 1] = 0;
     // A new string is unmarked: its stores need no barrier (marking reaches
     // it, and what it holds, once it is stored anywhere).
-    return new (gc) StringRep16(left->m_units, at + 1, left->m_capacity, left->m_codePage);
+    return new (gc) StringRep16(units, at + 1, capacity, codePage);
   }
   // left followed by right (both non-empty), copied into a new buffer
   // unless left has room and ends at its buffer's used end.
@@ -178,17 +182,21 @@ class StringRep16 : public gc::GCTracedObject {
   char16_t m_inline[2] = {};
 };
 
+// What a cell holding `held` holds once `other` is appended: either one when
+// the other is empty, else a new string (copied, or over held's buffer).
+StringRep16* concatenatedStringRep16(StringRep16* held, StringRep16* other);
 // Appends `other` to the string in `cell` (a new node unless one is empty);
 // the string that was in `cell` reads as it did. Inline: a character after
 // an open string is the step of every run of appends (a one-unit string is
-// not empty, and an open one never is).
-void concatStringRep16Copying(StringRep16*& cell, StringRep16* other);
+// not empty, and an open one never is). The out-of-line path takes and gives
+// the string by value, so that the cell's address does not escape: a loop
+// of appends keeps the cell in a register.
 inline void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other) {
   if (StringRep16* next = StringRep16::appendedInPlace(player.gc(), cell, other)) [[likely]] {
     cell = next;
     return;
   }
-  concatStringRep16Copying(cell, other);
+  cell = concatenatedStringRep16(cell, other);
 }
 // The units of `length` bytes of C text as a movie of the version reads
 // them: version 5 and below packs code-page bytes (a lead byte and its trail

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/Check.h"
 #include "base/IntrusiveList.h"
 #include "gc/heap/PageRun.h"
 
@@ -132,6 +133,10 @@ class GCAlloc final : public GCAllocBase {
   ~GCAlloc() override;  // returns every block to the heap
 
   void* alloc(int flags);
+  // The same for a caller that has charged the item's size to the budget
+  // already: itemSize is the allocator's, a constant where the request's
+  // size is, so the fresh run advances without loading it.
+  void* allocCharged(int flags, uint32_t itemSize);
   // Refills the quick list from a block (sweeping a waiting one or making a
   // new one), then hands out one item; null only with kGCMayFail.
   void* allocSlow(int flags);
@@ -141,6 +146,12 @@ class GCAlloc final : public GCAllocBase {
   // then entirely free, and gives allowance above one block back to the
   // collector's reserve.
   void giveBackQuickList();
+  // Whether giveBackQuickList has anything to do: items on the quick list or
+  // in the fresh run, or allowance above one block (with neither, F = A).
+  bool holdsQuickItems() const {
+    return m_quickList || m_freshNext != m_freshEnd ||
+           m_quickAllowance > static_cast<int32_t>(m_itemsPerBlock);
+  }
   // Frees the unmarked items of a block that waits to be swept.
   void sweepBlock(GCBlock* block);
   // Puts a block on the needsSweep list (off the free list).
@@ -303,6 +314,11 @@ class GCAlloc final : public GCAllocBase {
 // Always inline (GC::alloc is, for the same reason).
 [[gnu::always_inline]] inline void* GCAlloc::alloc(int flags) {
   if ((m_budget->remaining -= m_itemSize) < 0) budgetExhausted();
+  return allocCharged(flags, m_itemSize);
+}
+
+[[gnu::always_inline]] inline void* GCAlloc::allocCharged(int flags, uint32_t itemSize) {
+  PLUMO_DCHECK(itemSize == m_itemSize);
   // Freed items first (the last one freed is handed out again), then the
   // fresh run.
   if (void* item = m_quickList) {
@@ -312,7 +328,7 @@ class GCAlloc final : public GCAllocBase {
   }
   char* fresh = m_freshNext;
   if (fresh == m_freshEnd) return allocSlow(flags);
-  m_freshNext = fresh + m_itemSize;
+  m_freshNext = fresh + itemSize;
   handOutFresh(fresh, flags);
   return fresh;
 }

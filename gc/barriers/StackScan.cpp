@@ -46,11 +46,17 @@ __attribute__((noinline)) void withSpilledRegisters(StackRangeVisitor visit, voi
 }
 
 __attribute__((no_sanitize("address"))) void scanWordsConservatively(const void* low, const void* high,
+                                                                     uintptr_t lowest, uintptr_t highest,
                                                                      WordVisitor visit, void* context) {
   auto p = base::alignUp(reinterpret_cast<uintptr_t>(low), uintptr_t{sizeof(uintptr_t)});
   auto end = reinterpret_cast<uintptr_t>(high);
+  // One unsigned compare a word. An empty range (lowest UINTPTR_MAX,
+  // highest 0) lets at most the word UINTPTR_MAX through, which the
+  // visitor finds unmanaged.
+  uintptr_t span = highest - lowest;
   for (; p + sizeof(uintptr_t) <= end; p += sizeof(uintptr_t)) {
-    visit(context, *reinterpret_cast<const volatile uintptr_t*>(p));
+    uintptr_t word = *reinterpret_cast<const volatile uintptr_t*>(p);
+    if (word - lowest < span) visit(context, word);
   }
 }
 

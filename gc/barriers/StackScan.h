@@ -25,8 +25,11 @@ using StackRangeVisitor = void (*)(void* context, const void* low);
 void withSpilledRegisters(StackRangeVisitor visit, void* context);
 
 // Calls visit(context, word) for every pointer-sized word of [low, high)
-// (low rounded up to a word boundary).
+// (low rounded up to a word boundary) that lies in [lowest, highest): the
+// words outside the collector's managed range, most of a stack, cost one
+// compare each instead of a call.
 using WordVisitor = void (*)(void* context, uintptr_t word);
-void scanWordsConservatively(const void* low, const void* high, WordVisitor visit, void* context);
+void scanWordsConservatively(const void* low, const void* high, uintptr_t lowest, uintptr_t highest,
+                             WordVisitor visit, void* context);
 
 }  // namespace gc

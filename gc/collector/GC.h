@@ -364,10 +364,10 @@ class GC final : public OOMCallback, public HeapCollector {
   // The counted object that holds the address (interior pointers count),
   // or null.
   RCObject* countedObjectAt(const void* address) const;
-  // Spills the registers and visits every word of the native stack from
-  // the current frame up to the thread's stack base (past the outermost
-  // scope's record, so the frame that made the scope is read whole) and of
-  // every auxiliary stack segment.
+  // Spills the registers and visits every word that lies in the managed
+  // range, of the native stack from the current frame up to the thread's
+  // stack base (past the outermost scope's record, so the frame that made
+  // the scope is read whole) and of every auxiliary stack segment.
   void scanStacks(WordVisitor visit, void* context);
 
   // The heap's release request (newStatus 0) collects when the calling
@@ -595,8 +595,14 @@ class GC final : public OOMCallback, public HeapCollector {
 [[gnu::always_inline]] inline void* GC::alloc(size_t size, int flags) {
   if (m_sampler) [[unlikely]]
     return allocSampled(size, flags);
-  if (size <= kGCMaxSmallSize) return sizeClassAllocator(size, flags)->alloc(flags);
-  return allocLarge(size, flags);
+  if (size > kGCMaxSmallSize) return allocLarge(size, flags);
+  // The budget is charged here, where the collector is at hand and the item
+  // size folds to a constant for a constant request, rather than through
+  // the allocator's pointer to it and its size field.
+  const uint32_t itemSize = kGCItemSizes[gcSizeClass(size)];
+  GCAlloc* allocator = sizeClassAllocator(size, flags);
+  if ((m_budget.remaining -= itemSize) < 0) allocationBudgetExhausted();
+  return allocator->allocCharged(flags, itemSize);
 }
 
 inline void GC::writeBarrierCheck(const void* container) {

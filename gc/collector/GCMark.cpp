@@ -322,7 +322,8 @@ void GC::scanStacks(WordVisitor visit, void* context) {
   struct Scan {
     WordVisitor visit;
     void* context;
-  } scan{visit, context};
+    uintptr_t lowest, highest;
+  } scan{visit, context, m_pageMap.lowest(), m_pageMap.highest()};
   withSpilledRegisters(
       [](void* c, const void* low) {
         auto* s = static_cast<Scan*>(c);
@@ -330,11 +331,12 @@ void GC::scanStacks(WordVisitor visit, void* context) {
         // scope's record: the record is one local of its maker's frame, laid
         // out where the compiler chose, and the maker's other locals (with
         // everything inlined into it) may lie above it.
-        scanWordsConservatively(low, threadStackBase(), s->visit, s->context);
+        scanWordsConservatively(low, threadStackBase(), s->lowest, s->highest, s->visit, s->context);
       },
       &scan);
   for (const RCRootSegment* seg = m_stackSegments; seg; seg = seg->nextSegment) {
-    scanWordsConservatively(seg->object, static_cast<const char*>(seg->object) + seg->size, visit, context);
+    scanWordsConservatively(seg->object, static_cast<const char*>(seg->object) + seg->size, scan.lowest,
+                            scan.highest, visit, context);
   }
 }
 

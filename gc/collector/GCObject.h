@@ -146,6 +146,11 @@ class RCObject
     m_countWord = 1;
     GC::gcOf(this)->zct().add(this);
   }
+  // Starts counting a new object with one counted reference (word 2) that
+  // its creator hands to the one counted slot it stores the object into
+  // without counting, so the object never enters the table at birth. Left
+  // unstored (an abort on the way), it waits for the collector's sweep.
+  void startCountingReferenced() { m_countWord = 2; }
 
   uint32_t m_countWord = 0;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Check.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCCallback.h"
 #include "gc/collector/GCSampler.h"
@@ -131,8 +132,13 @@ void GC::collect(bool scanStack) {
 }
 
 void GC::giveBackQuickLists() {
+  // Most of the 120 allocators hold nothing: the test saves their calls,
+  // three sweeps' worth at every collection.
   for (auto& set : m_allocs) {
-    for (GCAlloc* a : set) a->giveBackQuickList();
+    for (GCAlloc* a : set) {
+      if (a->holdsQuickItems()) a->giveBackQuickList();
+      else PLUMO_DCHECK(a->m_quickRoom == a->m_quickAllowance);
+    }
   }
 }
 

@@ -26,6 +26,7 @@
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/PropertyList.h"
 #include "host/shell/ZVAppDescriptor.h"
+#include "host/shell/ZVUtilities.h"
 #include "media/video/VideoDecompressorFactory.h"
 #include "net/media/local/LocalConnectionSegments.h"
 #include "net/media/transport/HttpConnectProxy.h"
@@ -382,8 +383,10 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   if (!p.options.movieUrl.empty()) movie.url.resolve(p.options.movieUrl.c_str(), nullptr, false);
   p.side->root = &movie;
   // The whole file is there at once: the first frame is looked at now.
-  // The movie copies what it keeps, so the caller's bytes are not held.
-  movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
+  // The movie copies what it keeps, so the caller's bytes are not held,
+  // unless they are resident.
+  if (p.options.contentResident) movie.pushResidentData(bytes);
+  else movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
   if (!p.side->quit && movie.wholeFilePresent()) movie.checkFirstFrame();
   int32_t width = 0, height = 0;
   if (p.side->quit || !p.side->started || !movie.stageSizePixels(&width, &height) ||
@@ -489,6 +492,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   platform.loop = p.driver.loop;
   platform.renderingEngineType = p.driver.renderingEngineType;
   platform.afterTick = [this] { serviceSound(); };
+  if (p.driver.alerts && p.driver.timers)
+    platform.errorAlert = shell::errorAlertOf(*p.driver.alerts, *p.driver.timers);
   // The platform player comes from the globals' constructPlayer, which
   // makes it inside a heap entry of its own.
   ZVPlayer* made = nullptr;

@@ -57,6 +57,7 @@ class SecurityContext;
 class SObject;
 }  // namespace player
 namespace shell {
+class AlertHost;
 class ApplicationTeardown;
 class FrameTimerHost;
 class PlistValue;
@@ -111,6 +112,9 @@ struct AssemblyDriver {
   // The application's run-once teardown, which the application's exit and
   // the host's termination share (none: the assembly's own, which quits).
   shell::ApplicationTeardown* teardown = nullptr;
+  // Where the application's error alerts show, on the timers (none: no
+  // alert is shown).
+  shell::AlertHost* alerts = nullptr;
   // The application controller's frame timer (none: the frame clock's
   // thread asks for ticks, or the driver ticks by itself).
   shell::FrameTimerHost* frameTimer = nullptr;
@@ -171,6 +175,9 @@ struct AssemblyOptions {
   std::vector<const velmora::AotAbcDescriptor*> stubDescriptors;
   FILE* traceLog = nullptr;  // the player's trace (none: nowhere)
   std::string movieUrl;      // none: a local file URL
+  // The bytes load is given stay unchanged at their address for the whole
+  // run (the program's embedded movie): the movie may read them in place.
+  bool contentResident = false;
   // The application descriptor's namespace (none: no application).
   std::optional<std::string> applicationNamespace;
   int32_t quality = 2;  // the stage's quality: anti-aliased at factor 1 << quality

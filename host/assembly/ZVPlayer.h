@@ -92,6 +92,9 @@ class ZVPlayer : public gc::GCRoot,
     int32_t renderingEngineType = kSoftwareEngine;  // asked: 2 tries OpenGL ES 1
     // What the frame timer runs after each tick (none: nothing).
     std::function<void()> afterTick;
+    // The application's error alert, which refuses downloads (none: they
+    // are refused without one).
+    velmora::ErrorAlert errorAlert;
   };
 
   // Input queue kinds; the mouse's are the stage view's.
@@ -226,7 +229,7 @@ class ZVPlayer : public gc::GCRoot,
   // File references and File paths: the records' workers take their file
   // managers from the platform, over the application's container.
   player::FileReferenceService* makeFileReferenceManager() override {
-    return new velmora::PlatformFileReferenceManager(m_player.parts(), m_fileHost);
+    return new velmora::PlatformFileReferenceManager(m_player.parts(), m_fileHost, m_platform.errorAlert);
   }
   void fillApplicationRoads(net::PlatformURLRoads& roads) override {
     roads.embeddedMovie = m_platform.applicationRoads.embeddedMovie;

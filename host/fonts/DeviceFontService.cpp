@@ -4,6 +4,11 @@
 
 #include FT_TRUETYPE_TABLES_H
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -143,6 +148,21 @@ std::string narrowName(std::u16string_view name) {
   return bytes;
 }
 
+// The whole file, mapped read-only; null when it cannot be.
+void* mapFile(const std::string& path, size_t* size) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  struct stat status {};
+  void* bytes = nullptr;
+  if (fstat(descriptor, &status) == 0 && status.st_size > 0) {
+    bytes = mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
+    if (bytes == MAP_FAILED) bytes = nullptr;
+    *size = size_t(status.st_size);
+  }
+  close(descriptor);
+  return bytes;
+}
+
 }  // namespace
 
 std::span<const DeviceFontAlias> deviceFontAliases() { return kAliases; }
@@ -197,10 +217,43 @@ cts::DevicePlatformFont* DeviceFontService::openCopy(const cts::DevicePlatformFo
   return openAt(font.file, font.index);
 }
 
+bool DeviceFontService::openMappedFace(const std::string& file, int index, FT_Face* face) {
+  MappedFile& mapped = m_mappedFiles[file];
+  if (mapped.bytes == nullptr) {
+    mapped = MappedFile{this, file, nullptr, 0, 0};
+    mapped.bytes = mapFile(file, &mapped.size);
+    if (mapped.bytes == nullptr) {
+      m_mappedFiles.erase(file);
+      return false;
+    }
+  }
+  // A stream of the face's own over the shared bytes; FreeType closes it
+  // once the face is gone, or at once when the face cannot be opened.
+  auto* stream = new FT_StreamRec{};
+  stream->base = static_cast<unsigned char*>(mapped.bytes);
+  stream->size = static_cast<unsigned long>(mapped.size);
+  stream->descriptor.pointer = &mapped;
+  stream->close = streamClosed;
+  ++mapped.faces;
+  FT_Open_Args arguments{};
+  arguments.flags = FT_OPEN_STREAM;
+  arguments.stream = stream;
+  return FT_Open_Face(m_library, &arguments, index, face) == 0;
+}
+
+void DeviceFontService::streamClosed(FT_Stream stream) {
+  auto* mapped = static_cast<MappedFile*>(stream->descriptor.pointer);
+  delete stream;
+  if (--mapped->faces > 0) return;
+  munmap(mapped->bytes, mapped->size);
+  const std::string path = mapped->path;  // the entry's own key goes with it
+  mapped->service->m_mappedFiles.erase(path);
+}
+
 cts::DevicePlatformFont* DeviceFontService::openAt(const std::string& file, int index) {
   if (m_library == nullptr) return nullptr;
   FT_Face face = nullptr;
-  if (FT_New_Face(m_library, file.c_str(), index, &face) != 0) return nullptr;
+  if (!openMappedFace(file, index, &face)) return nullptr;
   if (!FT_IS_SFNT(face)) {
     FT_Done_Face(face);
     return nullptr;

@@ -17,7 +17,9 @@
 // while the service lives): a text field selects its format for every
 // line it measures and draws, and one fontconfig match costs more than
 // the line. The memo has a lock of its own, as the text fields' device
-// resolves on the player's thread.
+// resolves on the player's thread. A font file is mapped once however many
+// faces read it (FreeType alone maps the file again for every face), and
+// unmapped when the last face over it is done.
 #pragma once
 
 #include <fontconfig/fontconfig.h>
@@ -93,6 +95,20 @@ class DeviceFontService final : public cts::DeviceFontPlatform {
   std::optional<Location> match(std::u16string_view name) const;
   // The face of the file, when it is an OpenType or TrueType font.
   cts::DevicePlatformFont* openAt(const std::string& file, int index);
+  // A face over the file's one mapping (made now when it has none); false
+  // when the file cannot be mapped or read as a font.
+  bool openMappedFace(const std::string& file, int index, FT_Face* face);
+
+  // A font file's bytes, mapped read-only, and the faces open over them.
+  struct MappedFile {
+    DeviceFontService* service = nullptr;
+    std::string path;
+    void* bytes = nullptr;
+    size_t size = 0;
+    int32_t faces = 0;
+  };
+  // A face's stream closed: the mapping goes with its last face.
+  static void streamClosed(FT_Stream stream);
 
   FcConfig* m_config = nullptr;
   bool m_ownsConfig = false;
@@ -100,6 +116,7 @@ class DeviceFontService final : public cts::DeviceFontPlatform {
   mutable std::mutex m_resolvedLock;
   mutable std::unordered_map<std::u16string, std::optional<Location>> m_resolved;
   std::optional<std::vector<std::string>> m_families;
+  std::unordered_map<std::string, MappedFile> m_mappedFiles;
 };
 
 // The FreeType face under a device font source, or under a font object made

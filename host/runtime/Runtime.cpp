@@ -193,6 +193,10 @@ bool Runtime::loadRootContent(std::span<const uint8_t> bytes, const std::string&
   }
   if (!url.empty()) player.setMovieUrl(url);
   if (namespaceURI) player.setApplicationNamespace(*namespaceURI);
+  // The embedded movie lies in the program's read-only data for the whole
+  // run: the movie reads it there rather than holding a copy.
+  const std::span<const uint8_t> embedded = appmovie::embeddedMovie();
+  player.setContentResident(bytes.data() == embedded.data() && bytes.size() == embedded.size());
   return player.load(bytes, error);
 }
 
@@ -213,18 +217,17 @@ std::optional<int32_t> Runtime::applicationExitCode() const { return m_exitCode;
 
 void Runtime::loadRootMovie(const std::string& url, int32_t maxVersion, const std::string& namespaceURI) {
   m_loadError.clear();
-  std::vector<uint8_t> bytes;
-  if (strcasecmp(url.c_str(), plumohost::kEmbeddedMovieUrl) == 0) {
-    const std::span<const uint8_t> movie = appmovie::embeddedMovie();
-    bytes.assign(movie.begin(), movie.end());
-  } else {
+  std::vector<uint8_t> file;
+  std::span<const uint8_t> bytes = appmovie::embeddedMovie();
+  if (strcasecmp(url.c_str(), plumohost::kEmbeddedMovieUrl) != 0) {
     const std::optional<std::string> fileUrl = m_callout.appUrlToFileUrl(url);
     player::PlumoFileString path;
     if (!fileUrl || !m_files || !m_files->pathOfFileUrl(fileUrl->c_str(), path) || !path.utf8() ||
-        !readFile(path.utf8(), &bytes)) {
+        !readFile(path.utf8(), &file)) {
       m_loadError = "cannot read " + url;
       return;
     }
+    bytes = file;
   }
   std::string error;
   if (!loadRootContent(bytes, url, maxVersion, namespaceURI, &error)) m_loadError = url + error;

@@ -14,6 +14,8 @@
 //                            "app:/greeting.txt", "app-storage:/notes/saved.txt"
 //                            and the file: URL of the first, in any order;
 //   "failed <type> <text>"   a URLLoader's "ioError" or "securityError";
+//   "download asked"         a FileReference's download of an http: URL
+//                            returned;
 //   "reference saved <name>" a FileReference's "complete" of its save of
 //                            "saved by reference" (suggested "note.txt");
 //   "reference picked <name>" and "reference loaded <text>": then another
@@ -57,6 +59,7 @@ using ::player::test::textOf;
 using ::player::test::topOf;
 
 constexpr const char* kAsyncFile = "app-storage:/async.txt";
+constexpr const char* kDownloadUrl = "http://files.example/report.pdf";
 
 String* text(ScriptObject* self, const char* value) { return self->core()->newStringFromUtf8Z(value); }
 
@@ -147,6 +150,14 @@ Atom Methods::FileDocument_ctor(MethodEnv* env, ScriptObject* self) {
   load(self, loaders, "app:/greeting.txt");
   load(self, loaders, "app-storage:/notes/saved.txt");
   load(self, loaders, textOf(core, top->getPublicProperty(greeting->asAtom(), "url")));
+
+  // This platform refuses downloads with the application's alert; the call
+  // itself returns.
+  ScriptObject* downloader = top->constructWithSignature(top->getClassById(pl::cls::FileReference));
+  top->callMethodWithSignature(
+      downloader->asAtom(), "download",
+      top->constructWithSignature(top->getClassById(pl::cls::URLRequest), text(self, kDownloadUrl)));
+  logLine(self, "download asked");
 
   ScriptObject* saver = top->constructWithSignature(top->getClassById(pl::cls::FileReference));
   top->setPublicProperty(self->asAtom(), "reference", saver->asAtom());

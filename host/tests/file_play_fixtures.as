@@ -5,7 +5,8 @@
 // each: a file of its app:/ folder read through File and FileStream, one
 // written and read back in app-storage:/ synchronously and one
 // asynchronously, URLLoaders of an app:/, an app-storage:/ and a file:
-// URL, and a FileReference saving text where the save dialog answers, then
+// URL, a FileReference's download (which this platform refuses), and a
+// FileReference saving text where the save dialog answers, then
 // one loading the file the open dialog answers; it logs the application's
 // descriptor and listens for its invocations.
 [InitScript]

@@ -211,8 +211,9 @@ class CorePlayer : public gc::GCRoot,
   bool viewRefreshPending() const { return m_viewRefreshPending; }
   void setInputRestricted(bool restricted) { m_inputRestricted = restricted; }
   // The clock moves only when its driver ticks it (a headless run): each
-  // tick's message pass first awaits the queue's workers' hand-overs, so
-  // their events come after the same ticks on any machine.
+  // tick's message pass first awaits the queue's workers' hand-overs and
+  // holds back what a worker posts while it runs, so their events come after
+  // the same ticks on any machine.
   void setAwaitsWorkers(bool awaits) { m_awaitsWorkers = awaits; }
   // While input is restricted, content whose context is missing or not
   // privileged hears no pointer or key input.

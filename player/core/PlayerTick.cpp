@@ -92,7 +92,8 @@ bool CorePlayer::checkFrameDue(bool timed) {
   if (!m_frameClock.held()) {
     if (ASyncManager* queue = m_glob->messageQueue()) {
       if (m_awaitsWorkers) queue->awaitHandOvers();
-      queue->processMessages(static_cast<int32_t>(interval * 0.33));
+      queue->processMessages(static_cast<int32_t>(interval * 0.33),
+                             m_awaitsWorkers ? PostsDuringDrain::HeldBack : PostsDuringDrain::Delivered);
       queue->reapClosedTargets(this);
     }
   }

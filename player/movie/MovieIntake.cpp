@@ -38,6 +38,7 @@ void ScriptPlayer::attachReader() {
 }
 
 bool ScriptPlayer::reserveBuffer(int64_t needed, int64_t limit) {
+  if (m_bufferBorrowed) return false;
   if (needed <= static_cast<int64_t>(m_allocated)) return true;
   if (needed > limit) return false;
   const int64_t size = std::min(limit, std::max(needed, static_cast<int64_t>(m_allocated) * 2));
@@ -83,6 +84,24 @@ void ScriptPlayer::pushData(const uint8_t* bytes, int32_t length) {
   parseMovieHeader();
 }
 
+void ScriptPlayer::pushResidentData(std::span<const uint8_t> bytes) {
+  const bool fresh = movieRoute() && declaredLength < 0 && headerByteCount == 0 && !m_buffer;
+  if (fresh) m_residentBytes = bytes;
+  pushData(bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)));
+  m_residentBytes = {};
+}
+
+// An uncompressed movie whose resident bytes hold it whole is read in place:
+// with everything received, no later chunk writes to or grows the buffer.
+bool ScriptPlayer::borrowResidentBytes() {
+  if (headerBytes[0] != 'F' || m_residentBytes.size() < static_cast<size_t>(declaredLength)) return false;
+  m_buffer = const_cast<uint8_t*>(m_residentBytes.data());
+  m_bufferBorrowed = true;
+  m_allocated = 0;
+  bytesReceived = declaredLength;
+  return true;
+}
+
 bool ScriptPlayer::checkHeader() {
   dropInflater();
   if (headerBytes[1] != 'W' || headerBytes[2] != 'S' || (headerBytes[0] != 'F' && headerBytes[0] != 'C')) {
@@ -117,6 +136,11 @@ bool ScriptPlayer::checkHeader() {
       loadState = kLoadInflateFailed;
       return false;
     }
+  }
+  if (borrowResidentBytes()) {
+    attachReader();
+    setPosition(8);
+    return true;
   }
   // The buffer starts with the header and grows with the data.
   if (!reserveBuffer(std::min<int64_t>(int64_t{declaredLength} + 1, 4096), int64_t{declaredLength} + 1)) {

@@ -118,6 +118,7 @@ void ScriptPlayer::resetContent() {
     m_buffer = nullptr;
     m_allocated = 0;
     m_shareRecord = nullptr;
+    m_bufferBorrowed = false;
   }
   attach({}, 0, 0);
   dropSoundState();
@@ -157,7 +158,8 @@ void ScriptPlayer::resetContent() {
 }
 
 void ScriptPlayer::freeBuffer() {
-  std::free(m_buffer);
+  if (!m_bufferBorrowed) std::free(m_buffer);
+  m_bufferBorrowed = false;
   m_buffer = nullptr;
   m_allocated = 0;
   bytesReceived = 0;
@@ -201,7 +203,8 @@ void ScriptPlayer::detachByteUsers() {
 bool ScriptPlayer::shareBytes(MovieByteUser* user, const uint8_t* data, int32_t length) {
   if (!wholeFilePresent() || data < m_buffer || length < 0 || data + length > m_buffer + bytesReceived)
     return false;
-  if (!m_shareRecord) m_shareRecord = new MovieByteShare{1, m_buffer};
+  // Borrowed bytes are not the holders' to free.
+  if (!m_shareRecord) m_shareRecord = new MovieByteShare{1, m_bufferBorrowed ? nullptr : m_buffer};
   ++m_shareRecord->count;
   user->data = data;
   user->length = length;

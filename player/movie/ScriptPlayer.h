@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -173,6 +174,11 @@ class ScriptPlayer : public ScriptThread {
   virtual void setExpectedLength(int32_t length) { expectedLength = length; }
   virtual void pushData(const uint8_t* bytes, int32_t length);
   virtual void streamDone(bool success, int32_t callerVersion);
+  // The whole file at once as the first chunk, in bytes that stay unchanged
+  // at their address while this movie holds them (the program's own data):
+  // an uncompressed movie is read where the bytes lie instead of being
+  // copied into the buffer. Anything else is one chunk of pushData.
+  void pushResidentData(std::span<const uint8_t> bytes);
 
   void resetContent();
   ScriptPlayerHandle* getHandle();
@@ -335,6 +341,7 @@ class ScriptPlayer : public ScriptThread {
  private:
   bool movieRoute() const;
   bool checkHeader();
+  bool borrowResidentBytes();
   bool takeBody(const uint8_t* bytes, int32_t length);
   bool inflateBody(const uint8_t* bytes, int32_t length);
   bool fileAttributesStage();
@@ -367,6 +374,10 @@ class ScriptPlayer : public ScriptThread {
 
   uint8_t* m_buffer = nullptr;
   size_t m_allocated = 0;
+  // While pushResidentData hands its bytes on: the bytes that may be borrowed.
+  std::span<const uint8_t> m_residentBytes;
+  // m_buffer is borrowed resident bytes, whole: never written, grown or freed.
+  bool m_bufferBorrowed = false;
   z_stream_s* m_inflater = nullptr;
   bool m_inflateEnded = false;
   MovieByteShare* m_shareRecord = nullptr;

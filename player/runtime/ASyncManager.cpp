@@ -15,6 +15,18 @@ namespace player {
 
 using platform::CriticalSectionScope;
 
+namespace {
+
+void deleteMessages(NetworkASyncMessageImpl* message) {
+  while (message) {
+    NetworkASyncMessageImpl* next = message->m_next;
+    delete message;
+    message = next;
+  }
+}
+
+}  // namespace
+
 int32_t ASyncHost::timerMilliseconds() { return platform::getTimerMilliseconds(); }
 
 EventFdWakeUp::EventFdWakeUp() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -46,9 +58,26 @@ bool ServiceASyncOnMainThread::doService(int timeoutMilliseconds) {
 class ASyncManager::ProcessingScope {
  public:
   explicit ProcessingScope(ASyncManager& manager) : m_manager(manager) {}
+  // What the drain held back goes behind the queue, for the next drain.
   ~ProcessingScope() {
-    CriticalSectionScope hold(m_manager.m_lock);
-    m_manager.m_queue.processingQueue = false;
+    NetworkASync* wakeTarget = nullptr;
+    {
+      CriticalSectionScope hold(m_manager.m_lock);
+      MessageQueue& queue = m_manager.m_queue;
+      queue.processingQueue = false;
+      queue.holdingBack = false;
+      if (queue.heldFirst) {
+        if (queue.first) {
+          queue.last->m_next = queue.heldFirst;
+        } else {
+          queue.first = queue.heldFirst;
+          wakeTarget = m_manager.m_targets;
+        }
+        queue.last = queue.heldLast;
+        queue.heldFirst = queue.heldLast = nullptr;
+      }
+    }
+    if (wakeTarget) m_manager.m_host.wakeMainThreadForMessages(wakeTarget);
   }
   ProcessingScope(const ProcessingScope&) = delete;
   ProcessingScope& operator=(const ProcessingScope&) = delete;
@@ -58,13 +87,8 @@ class ASyncManager::ProcessingScope {
 };
 
 ASyncManager::~ASyncManager() {
-  NetworkASyncMessageImpl* message = m_queue.first;
-  m_queue.first = m_queue.last = nullptr;
-  while (message) {
-    NetworkASyncMessageImpl* next = message->m_next;
-    delete message;
-    message = next;
-  }
+  deleteMessages(m_queue.first);
+  deleteMessages(m_queue.heldFirst);
 }
 
 int32_t ASyncManager::nextTargetId() {
@@ -117,6 +141,15 @@ void ASyncManager::post(NetworkASync* target, NetworkASyncMessageImpl* message) 
   bool wasEmpty;
   {
     CriticalSectionScope hold(m_lock);
+    if (m_queue.holdingBack && std::this_thread::get_id() != m_queue.drainer) {
+      if (m_queue.heldFirst) {
+        m_queue.heldLast->m_next = message;
+      } else {
+        m_queue.heldFirst = message;
+      }
+      m_queue.heldLast = message;
+      return;  // the drain under way wakes for it when it ends
+    }
     wasEmpty = m_queue.first == nullptr;
     if (wasEmpty) {
       m_queue.first = message;
@@ -143,13 +176,15 @@ bool ASyncManager::deliverOne(NetworkASyncMessageImpl* message) {
   return goOn;
 }
 
-void ASyncManager::processMessages(int32_t budgetMilliseconds) {
+void ASyncManager::processMessages(int32_t budgetMilliseconds, PostsDuringDrain posts) {
   const int32_t start = m_host.timerMilliseconds();
   {
     CriticalSectionScope hold(m_lock);
     // A drain further up the stack, or a flush, has the queue.
     if (m_queue.processingQueue) return;
     m_queue.processingQueue = true;
+    m_queue.holdingBack = posts == PostsDuringDrain::HeldBack;
+    m_queue.drainer = std::this_thread::get_id();
   }
   ProcessingScope processing(*this);
   int32_t elapsed = 0;
@@ -245,18 +280,6 @@ void ASyncManager::closeAllTargets() {
     target->onClosed();
   }
 }
-
-namespace {
-
-void deleteMessages(NetworkASyncMessageImpl* message) {
-  while (message) {
-    NetworkASyncMessageImpl* next = message->m_next;
-    delete message;
-    message = next;
-  }
-}
-
-}  // namespace
 
 void ASyncManager::flushQueue() {
   NetworkASyncMessageImpl* message;

@@ -4,15 +4,17 @@
 // their lives: a target is closed, and deleted by a reap once its worker has
 // finished.
 //
-// Invariants: the queue (first, last, processingQueue) and the last target id
-// change only under the manager's lock, and no delivery or wake-up runs under
-// it; processingQueue is set exactly while a drain delivers or a flush
-// empties the queue, and is cleared on every way out of either; the registry
+// Invariants: the queue (first, last, processingQueue, the held-back list)
+// and the last target id change only under the manager's lock, and no
+// delivery or wake-up runs under it; processingQueue is set exactly while a
+// drain delivers or a flush empties the queue, and is cleared on every way
+// out of either, which moves what was held back behind the queue; the registry
 // changes only on the main thread; every queued message is deleted exactly
 // once (delivered, dropped, flushed or with the manager).
 #pragma once
 
 #include <cstdint>
+#include <thread>
 
 #include "platform/threads/BackgroundWorkManager.h"
 #include "platform/threads/Monitor.h"
@@ -99,10 +101,23 @@ class NetworkASyncMessage : public NetworkASyncMessageImpl {
   }
 };
 
+// What a drain does with the messages other threads post while it runs.
+enum class PostsDuringDrain {
+  Delivered,  // the drain takes them as they arrive
+  // They wait for the next drain, so a worker woken by a delivery reports
+  // at the same later drain however fast it runs: a virtual clock's order.
+  HeldBack,
+};
+
 struct MessageQueue {
   NetworkASyncMessageImpl* first = nullptr;
   NetworkASyncMessageImpl* last = nullptr;  // valid only while first is not null
   bool processingQueue = false;
+  // Set while a drain that holds back other threads' posts runs on drainer.
+  bool holdingBack = false;
+  std::thread::id drainer;
+  NetworkASyncMessageImpl* heldFirst = nullptr;
+  NetworkASyncMessageImpl* heldLast = nullptr;  // valid only while heldFirst is not null
 };
 
 class ASyncManager {
@@ -121,7 +136,7 @@ class ASyncManager {
   NetworkASync* findClosedTarget(int32_t id);
   // From any thread, through NetworkASync::post.
   void post(NetworkASync* target, NetworkASyncMessageImpl* message);
-  void processMessages(int32_t budgetMilliseconds);
+  void processMessages(int32_t budgetMilliseconds, PostsDuringDrain posts = PostsDuringDrain::Delivered);
   void processMessagesUnlessSuspended(int32_t budgetMilliseconds);
   void suspend() { ++m_suspendCount; }
   void resume() { --m_suspendCount; }

@@ -185,17 +185,6 @@ void rectIntersect(const SRECT& r1, const SRECT& r2, SRECT* out) {
   rectValidate(out);
 }
 
-void rectUnion(const SRECT& r1, const SRECT& r2, SRECT* out) {
-  if (rectIsEmpty(r1)) {
-    *out = r2;
-  } else if (rectIsEmpty(r2)) {
-    *out = r1;
-  } else {
-    *out = {std::min(r1.xmin, r2.xmin), std::max(r1.xmax, r2.xmax), std::min(r1.ymin, r2.ymin),
-            std::max(r1.ymax, r2.ymax)};
-  }
-}
-
 bool rectsOverlap(const SRECT& r1, const SRECT& r2) {
   if (rectIsEmpty(r1)) return false;
   return r1.xmin <= r2.xmax && r2.xmin <= r1.xmax && r1.ymin <= r2.ymax && r2.ymin <= r1.ymax;

@@ -10,6 +10,7 @@
 // every 64-bit target.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -105,7 +106,18 @@ void rectInset(int32_t n, SRECT* r);
 void rectGetPoint(const SRECT& r, int index, SPOINT* out);
 void rectIncludePoint(const SPOINT& p, SRECT* r);
 void rectIntersect(const SRECT& r1, const SRECT& r2, SRECT* out);
-void rectUnion(const SRECT& r1, const SRECT& r2, SRECT* out);
+// Inline: the dirty-rectangle merging of the render pass calls it for every
+// pair of its rectangles each time one is added.
+inline void rectUnion(const SRECT& r1, const SRECT& r2, SRECT* out) {
+  if (rectIsEmpty(r1)) {
+    *out = r2;
+  } else if (rectIsEmpty(r2)) {
+    *out = r1;
+  } else {
+    *out = {std::min(r1.xmin, r2.xmin), std::max(r1.xmax, r2.xmax), std::min(r1.ymin, r2.ymin),
+            std::max(r1.ymax, r2.ymax)};
+  }
+}
 bool rectsOverlap(const SRECT& r1, const SRECT& r2);
 bool rectContainsPoint(const SRECT& r, const SPOINT& p);
 bool rectContainsRect(const SRECT& outer, const SRECT& inner);

@@ -142,6 +142,13 @@ bool RStackStore::sameColours(uint32_t a, uint32_t b) const {
 
 // --- colour list ---
 
+// Whether a stretch ending at x lies wholly left of the pixels a factor-1
+// stretch may paint: then the stretch need not be painted or its covering
+// known, as every later stretch starts at those pixels whatever it began.
+[[gnu::always_inline]] inline bool RasterContext::leftOfPaint(int32_t x) const {
+  return m_antialiasFactor == 1 && (x >> m_fastRowShift) <= m_paintX0;
+}
+
 void RasterContext::clearActiveColors() {
   for (RColor* c = m_activeColors; c;) {
     RColor* next = c->activeNext;
@@ -165,7 +172,7 @@ void RasterContext::insertColor(RColor* c, int32_t x) {
   RColor* before = nullptr;  // c goes in front of this colour; null: at the tail
   bool covered;
   if (tail && order <= uint32_t(tail->paintOrder)) {
-    covered = anyOpaque(m_activeColors, nullptr);
+    covered = leftOfPaint(x) || anyOpaque(m_activeColors, nullptr);
   } else {
     RColor* at = m_activeColors;
     while (at && uint32_t(at->paintOrder) > order && !isOpaque(at)) at = at->activeNext;
@@ -181,7 +188,7 @@ void RasterContext::insertColor(RColor* c, int32_t x) {
     }
     before = at;
   }
-  if (!covered) paintRun(x);
+  if (!covered && !leftOfPaint(x)) paintRun(x);
   RColor* after = before ? before->activePrev : m_colorList2;
   c->activePrev = after;
   c->activeNext = before;
@@ -191,7 +198,7 @@ void RasterContext::insertColor(RColor* c, int32_t x) {
 }
 
 [[gnu::always_inline]] inline void RasterContext::removeColor(RColor* c, int32_t x) {
-  if (!anyOpaque(m_activeColors, c)) paintRun(x);
+  if (!leftOfPaint(x) && !anyOpaque(m_activeColors, c)) paintRun(x);
   (c->activePrev ? c->activePrev->activeNext : m_activeColors) = c->activeNext;
   (c->activeNext ? c->activeNext->activePrev : m_colorList2) = c->activePrev;
   c->activeNext = c->activePrev = nullptr;
@@ -234,6 +241,8 @@ void RasterContext::retireEdge(RActiveEdge* e) {
   if (e->next) e->next->previous = e->previous;
   --m_edgeClassCounts[e->edgeClass];
   --m_rowKindCounts[e->rowKind];
+  m_clipEdgeCount -= e->bindsClip;
+  noteEdgeChange(*e, -1);
 }
 
 // --- the loop ---
@@ -245,6 +254,9 @@ void RasterContext::paint(int32_t firstRow, int32_t topRow, int32_t bottomRow) {
     if (velmora::Sampler* sampler = core->sampler())
       renderFrame.emplace(core, sampler->lookupFakeFrameName("[render]"));
   const int32_t factor = m_antialiasFactor, mask = factor - 1;
+  m_repeatRow = nullptr;
+  m_paintX0 = m_pixelClip.xmin;
+  m_paintX1 = m_pixelClip.xmax;
   for (m_currentRow = firstRow; m_currentRow < topRow; ++m_currentRow) addActiveEdges(topRow);
   m_currentRow = topRow;
   if (factor == 1) {
@@ -284,6 +296,7 @@ void RasterContext::paint(int32_t firstRow, int32_t topRow, int32_t bottomRow) {
     }
   }
   m_activeEdges = nullptr;
+  m_repeatRow = nullptr;
 }
 
 // Rows [currentRow, limit) whose edges are all vertical and pixel-aligned:
@@ -297,8 +310,8 @@ void RasterContext::paintAlignedPixelRows(int32_t limit) {
   m_fastRowShift = factor >> 1;
   m_antialiasFactor = 1;
   if (m_edgeClassCounts[1] > 0) {
-    const int32_t x0 = std::max(m_pixelClip.xmin, m_deviceClip.xmin >> m_fastRowShift);
-    const int32_t x1 = std::min(m_pixelClip.xmax, m_deviceClip.xmax >> m_fastRowShift);
+    int32_t x0, x1;
+    alignedRowRange(&x0, &x1);
     while (m_currentRow < limit) {
       const AlignedPass pass = paintAlignedBand(true, m_currentRow + factor);
       const int32_t firstEnd = pass.firstEnd;
@@ -324,12 +337,14 @@ void RasterContext::paintAlignedPixelRows(int32_t limit) {
     if (m_gpu && m_bits)
       for (int32_t row = m_currentRow; row < limit; row += factor) beginRow(row >> m_fastRowShift);
     m_currentRow = limit;
+    m_repeatRow = nullptr;  // the rows passed over are not painted
   }
   m_fastRowShift = 0;
   m_antialiasFactor = factor;
 }
 
 void RasterContext::paintSubScanline() {
+  m_repeatRow = nullptr;
   if (m_antialiasFactor == 1) {
     beginRow(m_currentRow);
   } else {
@@ -366,15 +381,109 @@ RasterContext::AlignedPass RasterContext::paintAlignedBand(bool paintRows, int32
   // are too, into the canvas's own 32-bit words.
   AlignedPass pass{INT32_MAX, paintRows && rowsCopyable() && m_rowKindCounts[kRowBound] == 0 &&
                                   m_rowKindCounts[kRowBackground] > 0};
+  // A row painted here may serve later rows as their repeat row when each
+  // pixel of it shows the colours over it at that pixel: no stretch is left
+  // open at its end, and no clip colour, whose toggling under an opaque
+  // colour paints nothing, can change what shows above that colour.
+  const bool clipFree = m_clipEdgeCount == 0;
+  // Past this x (sub-pixels) the row shows what the repeat row does.
+  int32_t applyUntil = INT32_MAX;
+  if (paintRows) {
+    if (pass.repeats && m_repeatRow && clipFree) applyUntil = copyUnchangedWords();
+    m_edgeChangeCount = 0;
+  }
+  const bool windowed = applyUntil != INT32_MAX;
+  bool applying = paintRows;
   for (RActiveEdge* e = m_activeEdges; e;) {
     RActiveEdge* following = e->next;
-    if (paintRows) applyEdgeColors(e);
+    if (applying) {
+      applyEdgeColors(e);
+      // Once a stretch has been painted up to the last change, what
+      // follows is all outside the window.
+      applying = m_lastRunX < applyUntil;
+    }
     pass.firstEnd = std::min<int32_t>(pass.firstEnd, e->lastRow);
     if (e->lastRow <= limitRow) retireEdge(e);
     e = following;
   }
+  // A windowed row ends as its repeat row did, every stretch closed.
+  if (paintRows)
+    m_repeatRow = pass.repeats && clipFree && (windowed || !m_activeColors)
+                      ? reinterpret_cast<const uint32_t*>(m_rowPointer)
+                      : nullptr;
   clearActiveColors();
+  m_paintX0 = m_pixelClip.xmin;
+  m_paintX1 = m_pixelClip.xmax;
   return pass;
+}
+
+void RasterContext::alignedRowRange(int32_t* x0, int32_t* x1) const {
+  *x0 = std::max(m_pixelClip.xmin, m_deviceClip.xmin >> m_fastRowShift);
+  *x1 = std::min(m_pixelClip.xmax, m_deviceClip.xmax >> m_fastRowShift);
+}
+
+// Whether every colour that the logged edges bound ends where it began:
+// its toggles even, or its winding back to zero.
+bool RasterContext::edgeChangesBalance() const {
+  const int32_t n = m_edgeChangeCount;
+  if (n > kMaxEdgeChanges) return false;
+  struct Tally {
+    const RColor* colour;
+    int32_t toggles, winding;
+    bool wound;
+  } tallies[2 * kMaxEdgeChanges];
+  int32_t count = 0;
+  auto add = [&](const RColor* c, int32_t toggles, int32_t winding, bool wound) {
+    if (!c) return;
+    Tally* t = tallies;
+    while (t != tallies + count && t->colour != c) ++t;
+    if (t == tallies + count) tallies[count++] = {c, 0, 0, false};
+    t->toggles += toggles;
+    t->winding += winding;
+    t->wound |= wound;
+  };
+  for (int32_t i = 0; i < n; ++i) {
+    const EdgeChange& d = m_edgeChanges[i];
+    if (d.rule >= 2) {
+      add(d.color1, 0, d.winding, true);
+      continue;
+    }
+    add(d.color1, 1, 0, false);
+    if (d.rule == 0) add(d.color2, 1, 0, false);
+  }
+  // A colour bound by both kinds of edge is not followed.
+  for (int32_t i = 0; i < count; ++i)
+    if ((tallies[i].toggles & 1) || tallies[i].winding != 0 || (tallies[i].wound && tallies[i].toggles))
+      return false;
+  return true;
+}
+
+// The current aligned row, whose edges differ from the repeat row's by the
+// logged changes: when those leave every colour as it was, the words left
+// and right of them are copied from the repeat row and the factor-1
+// stretches are held to the pixels between. Returns the x of the last
+// change, past which no edge's colours need applying, or INT32_MAX when
+// the whole row is to be painted.
+int32_t RasterContext::copyUnchangedWords() {
+  int32_t x0, x1;
+  alignedRowRange(&x0, &x1);
+  if (x0 >= x1 || !edgeChangesBalance()) return INT32_MAX;
+  // Without changes the whole row is copied and no colour applied.
+  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  for (int32_t i = 0; i < m_edgeChangeCount; ++i) {
+    lo = std::min<int32_t>(lo, m_edgeChanges[i].x);
+    hi = std::max<int32_t>(hi, m_edgeChanges[i].x);
+  }
+  // Aligned edges sit on pixel boundaries.
+  const int32_t w0 = m_edgeChangeCount ? std::clamp(lo >> m_fastRowShift, x0, x1) : x1;
+  const int32_t w1 = m_edgeChangeCount ? std::clamp(hi >> m_fastRowShift, w0, x1) : x1;
+  uint32_t* row = reinterpret_cast<uint32_t*>(m_rowPointer) + m_xOrigin;
+  const uint32_t* from = m_repeatRow + m_xOrigin;
+  if (w0 > x0) copyWords(row + x0, from + x0, size_t(w0 - x0));
+  if (x1 > w1) copyWords(row + w1, from + w1, size_t(x1 - w1));
+  m_paintX0 = w0;
+  m_paintX1 = w1;
+  return hi;
 }
 
 // --- runs ---
@@ -504,7 +613,7 @@ void RasterContext::paintRun(int32_t x) {
     RColor* stack[255];
     const int32_t shift = m_fastRowShift;
     const int32_t limit = shift ? m_wholeRowColorLimit : 255;
-    const int32_t x0 = std::max(m_pixelClip.xmin, old >> shift), x1 = std::min(m_pixelClip.xmax, x >> shift);
+    const int32_t x0 = std::max(m_paintX0, old >> shift), x1 = std::min(m_paintX1, x >> shift);
     if (x0 >= x1) return;
     const int32_t count = visibleStack(stack, limit);
     if (count == 0) return;

@@ -242,33 +242,36 @@ class RColor {
   // is drawn in; frees the cache first, as it was built for another canvas.
   void setContext(RasterContext* context);
 
+  // What the paint loop's walks of the active colour list read of each
+  // colour comes first: its order, what decides whether it covers what
+  // lies below, its toggle state and its link.
   int32_t paintOrder = 0;
   RunPixel pixel{};
   RColor* next = nullptr;
   RColor* clipColor = nullptr;
+  LayerRecord* layerRecord = nullptr;  // the blend layers; addShape makes it the colour's own copy
   uint8_t blend = 0;
   uint8_t fillType = kFillSolid;
   uint8_t state = 0;
-  FillShader* shader = nullptr;
-  SpanProcedure spanProcedure;
-  RunProcedure runProcedure;
-  LayerRecord* layerRecord = nullptr;  // the blend layers; addShape makes it the colour's own copy
-  int32_t pixelX = 0;                  // the x of pixel for the per-pixel procedures
-  // The bounds edge building unites curves into: [0] the first rectangle
-  // (flags 4 and 8), [1] the second (flag 2); both empty when freed.
-  SRECT boundsRecord[2];
-
-  // The paint loop's state: the active colour list (topmost first), the
-  // colour that preceded this one when it last entered, the toggle state or
-  // winding count (0 outside a pass) and the pixel (x | row << 16) whose
+  // The paint loop's state: the toggle state or winding count (0 outside a
+  // pass), the active colour list (topmost first), the colour that preceded
+  // this one when it last entered and the pixel (x | row << 16) whose
   // colour `pixel` holds for the row flush.
-  RColor* activeNext = nullptr;
-  RColor* activePrev = nullptr;
-  RColor* insertHint = nullptr;
   int8_t inside = 0;
   // The hit test's toggle state or winding count: 0 between tests.
   int8_t hitCount = 0;
+  RColor* activeNext = nullptr;
+  RColor* activePrev = nullptr;
+  RColor* insertHint = nullptr;
   uint32_t fetchKey = 0x80008000;
+
+  FillShader* shader = nullptr;
+  SpanProcedure spanProcedure;
+  RunProcedure runProcedure;
+  int32_t pixelX = 0;  // the x of pixel for the per-pixel procedures
+  // The bounds edge building unites curves into: [0] the first rectangle
+  // (flags 4 and 8), [1] the second (flag 2); both empty when freed.
+  SRECT boundsRecord[2];
 
  private:
   void release();

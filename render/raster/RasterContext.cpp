@@ -203,6 +203,7 @@ void RasterContext::resetBatch() {
   m_layerCounter = 0;
   std::fill(std::begin(m_edgeClassCounts), std::end(m_edgeClassCounts), 0);
   std::fill(std::begin(m_rowKindCounts), std::end(m_rowKindCounts), 0);
+  m_clipEdgeCount = 0;
   m_edgesStepped = true;
   m_fastRowShift = 0;
   m_empty = 1;
@@ -231,23 +232,24 @@ void RasterContext::addEdges(REdge* list) {
   m_empty = 0;
 }
 
+namespace {
+
+bool isClip(const RColor* c) { return c && c->fillType == kFillClip; }
+
+// Whether a colour paints the same words on every row of an aligned band.
+bool rowFree(const RColor* c) {
+  return !c || isClip(c) || (c->fillType == kFillSolid && !c->layerRecord && c->blend < kBlendLayer);
+}
+
+}  // namespace
+
 int32_t RasterContext::edgeClass(const REdge& e, int32_t mask) const {
   const bool aligned = e.straight && e.x1 == e.x2 && (e.x1 & mask) == 0 &&
                        (e.y1 < m_deviceClip.ymin || (e.y1 & mask) == 0) &&
                        (e.y2 >= m_deviceClip.ymax || (e.y2 & mask) == 0);
   if (!aligned) return 2;
-  return e.color1 && e.color1->fillType == kFillClip ? 0 : 1;
+  return isClip(e.color1) ? 0 : 1;
 }
-
-namespace {
-
-// Whether a colour paints the same words on every row of an aligned band.
-bool rowFree(const RColor* c) {
-  return !c || c->fillType == kFillClip ||
-         (c->fillType == kFillSolid && !c->layerRecord && c->blend < kBlendLayer);
-}
-
-}  // namespace
 
 void RasterContext::addActiveEdges(int32_t row) {
   const int32_t index = m_currentRow - m_deviceClip.ymin;
@@ -264,7 +266,10 @@ void RasterContext::addActiveEdges(int32_t row) {
                       : rowFree(active->color1) && rowFree(active->color2) ? kRowFree
                                                                            : kRowBound;
     ++m_rowKindCounts[active->rowKind];
+    active->bindsClip = isClip(active->color1) || isClip(active->color2);
+    m_clipEdgeCount += active->bindsClip;
     insertActiveEdge(active, &hint);
+    noteEdgeChange(*active, 1);
   }
 }
 

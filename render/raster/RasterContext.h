@@ -24,8 +24,9 @@ class RasterContext;
 // The bit of RasterContext::m_qualityFlags that allows bitmap smoothing.
 inline constexpr int32_t kQualitySmoothing = 1;
 
-// An edge that crosses the current row, stepped row by row.
-struct RActiveEdge {
+// An edge that crosses the current row, stepped row by row. Aligned to a
+// cache line, so that what the passes read of it is one line.
+struct alignas(64) RActiveEdge {
   enum Kind : uint8_t { kVertical = 0, kSloped = 1, kCurve = 2, kCurveAliased = 3 };
 
   // Steps the edge to row (sub-pixels) from its top; without anti-aliasing
@@ -55,10 +56,20 @@ struct RActiveEdge {
     return int16_t(x < INT16_MIN ? INT16_MIN : x > INT16_MAX ? INT16_MAX : x);
   }
 
+  // What every pass over the active list reads comes first, within one
+  // cache line; the stepping state after it.
   RActiveEdge* next;
   RActiveEdge* previous;
   int16_t x;        // current pixel x: (x16 + 0x8000) >> 16, held to int16
   int16_t lastRow;  // y2 of the edge
+  int8_t direction;
+  uint8_t edgeClass;
+  uint8_t rule;
+  uint8_t kind;
+  uint8_t rowKind;    // what its colours paint on the rows of an aligned band
+  uint8_t bindsClip;  // one of its colours is a clip colour
+  RColor* color1;
+  RColor* color2;
   // The position and differences are 64-bit: a curve that spans few rows
   // but whose control point lies far aside moves hundreds of sub-pixels a
   // step, past what 8.24 holds in 32 bits, and a line may cross the whole
@@ -70,13 +81,6 @@ struct RActiveEdge {
   int64_t x16;
   int64_t y16;
   int32_t stepsLeft;
-  RColor* color1;
-  RColor* color2;
-  int8_t direction;
-  uint8_t edgeClass;
-  uint8_t rule;
-  uint8_t kind;
-  uint8_t rowKind;  // what its colours paint on the rows of an aligned band
 };
 
 // The rows of an aligned band that an edge's colours paint: the same words
@@ -232,6 +236,7 @@ class RasterContext {
   REdge m_frameEdges[2];  // first -> second, the own colour, rule 1
   int32_t m_edgeClassCounts[3] = {0, 0, 0};
   int32_t m_rowKindCounts[3] = {0, 0, 0};  // of the active edges
+  int32_t m_clipEdgeCount = 0;             // active edges that bind a clip colour
   bool m_edgesStepped = true;              // since the active list was last sorted
   int32_t m_fastRowShift = 0;              // the pixel shift of an aligned band, else 0
 
@@ -263,6 +268,24 @@ class RasterContext {
   // canvas's own words, the destination never read), so a row may be copied.
   bool rowsCopyable() const { return m_ownWrites32 && !m_gpu && !m_destinationValid; }
 
+  // The edges activated and retired since the last aligned row whose words
+  // repeat (its words at m_repeatRow): where every colour they bound comes
+  // back to the state it had, a later aligned row differs from that row
+  // only between the first and the last of them and copies the rest.
+  struct EdgeChange {
+    RColor* color1;
+    RColor* color2;
+    int16_t x;
+    int8_t winding;  // the edge's direction, negated for a retired edge
+    uint8_t rule;
+  };
+  static constexpr int32_t kMaxEdgeChanges = 32;
+  void noteEdgeChange(const RActiveEdge& e, int8_t sign) {
+    if (m_edgeChangeCount < kMaxEdgeChanges)
+      m_edgeChanges[m_edgeChangeCount] = {e.color1, e.color2, e.x, int8_t(e.direction * sign), e.rule};
+    if (m_edgeChangeCount <= kMaxEdgeChanges) ++m_edgeChangeCount;  // past the array: too many to follow
+  }
+
  private:
   void insertActiveEdge(RActiveEdge* edge, RActiveEdge** hint);
   void applyEdgeColors(RActiveEdge* edge);
@@ -277,12 +300,22 @@ class RasterContext {
   void recordStack(RRun* run, uint32_t index);
   RRun* splitRun(RRun* run, int32_t x);
   RunPixel runColor(const RRun& run, int32_t px, int32_t row);
+  bool leftOfPaint(int32_t x) const;
+  bool edgeChangesBalance() const;
+  int32_t copyUnchangedWords();
+  void alignedRowRange(int32_t* x0, int32_t* x1) const;
 
   RasterPlayer* m_player;
   const RasterTables* m_tables;
   RActiveEdgeAllocator m_activeEdgeAllocator;
   RRunAllocator m_ownRunAllocator;
   RStackStore m_stackStore;  // the stacks the current pixel row's runs record
+  EdgeChange m_edgeChanges[kMaxEdgeChanges];
+  int32_t m_edgeChangeCount = 0;
+  const uint32_t* m_repeatRow = nullptr;  // null: no row to copy from
+  // The pixels a factor-1 stretch may paint: the pixel clip, or the part
+  // of an aligned row that its edge changes leave to paint.
+  int32_t m_paintX0 = 0, m_paintX1 = 0;
 };
 
 void rectScaleUp(SRECT* rect, int32_t factor);

@@ -95,9 +95,10 @@ ArrayObject* ArrayClass::newArray(uint32_t capacity) {
 }
 
 ArrayObject* ArrayClass::newArrayWithMembers(const Atom* elements, uint32_t elementCount, const Atom* members,
-                                             uint32_t count, AtomHashtableRunMemo* memo) {
+                                             uint32_t count, AtomHashtableRunMemo* memo,
+                                             const ArrayObject::PendingTexts* texts) {
   return ArrayObject::createWithMembers(instanceVTable(), prototypeForInstances(), elements, elementCount,
-                                        members, count, memo);
+                                        members, count, memo, texts);
 }
 
 // Declared with the top level; defined here, where the class is complete.

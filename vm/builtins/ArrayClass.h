@@ -18,11 +18,11 @@
 #include <cstdint>
 
 #include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/core/objects/ClassClosure.h"
 
 namespace velmora {
 
-class ArrayObject;
 class String;
 
 class ArrayClass : public ClassClosure {
@@ -38,7 +38,8 @@ class ArrayClass : public ClassClosure {
   ArrayObject* newArray(uint32_t capacity = 0);
   // ArrayObject::createWithMembers for this class's instances.
   ArrayObject* newArrayWithMembers(const Atom* elements, uint32_t elementCount, const Atom* members,
-                                   uint32_t count, AtomHashtableRunMemo* memo);
+                                   uint32_t count, AtomHashtableRunMemo* memo,
+                                   const ArrayObject::PendingTexts* texts = nullptr);
 
   // ToUint32 of the object's public "length" (the caller's API version).
   static uint32_t objectLength(Toplevel* toplevel, ScriptObject* object);

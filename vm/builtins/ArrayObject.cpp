@@ -17,6 +17,7 @@
 
 #include "base/Check.h"
 #include "gc/alloc/GCAlloc.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/objects/AtomHashtable.h"
 #include "vm/core/debug/Sampler.h"
@@ -68,7 +69,11 @@ ArrayObject::ArrayObject(VTable* ivtable, ScriptObject* prototype, size_t roomOf
       m_dense(gc::GC::gcOf(this), reinterpret_cast<Atom*>(reinterpret_cast<char*>(this) + roomOffset),
               capacity) {}
 
-ArrayObject::~ArrayObject() { m_dense.atomListFree(); }
+ArrayObject::~ArrayObject() {
+  m_dense.atomListFree();
+  if (m_pending) gc::releaseRCPointer(&m_pending->master);
+  m_pending = nullptr;
+}
 
 ArrayObject* ArrayObject::create(VTable* ivtable, ScriptObject* prototype, uint32_t capacity) {
   // Slots and table sized for a smaller native part would overlay the
@@ -81,17 +86,26 @@ ArrayObject* ArrayObject::create(VTable* ivtable, ScriptObject* prototype, uint3
 
 ArrayObject* ArrayObject::createWithMembers(VTable* ivtable, ScriptObject* prototype, const Atom* elements,
                                             uint32_t elementCount, const Atom* members, uint32_t count,
-                                            AtomHashtableRunMemo* memo) {
+                                            AtomHashtableRunMemo* memo, const PendingTexts* texts) {
   assert(ivtable->traits->sizeofInstance() >= sizeof(ArrayObject));
   bool runServes = memo && memo->count == count && count <= AtomHashtableRunMemo::kMaxKeys;
   for (uint32_t i = 0; runServes && i < count; ++i) runServes = memo->keys[i] == members[2 * i];
   const uint32_t tableWords = runServes ? memo->words : 0;
+  const size_t pendingWords = texts ? pendingRecordWords(elementCount) : 0;
   const size_t fields = roomOffset(ivtable, sizeof(ArrayObject));
-  const size_t size = fields + (size_t(elementCount) + tableWords) * sizeof(Atom);
+  const size_t size = fields + (size_t(elementCount) + tableWords + pendingWords) * sizeof(Atom);
+  // Where the texts cannot wait in the room they are made now.
+  auto storeTexts = [&](ArrayObject* made) {
+    for (uint32_t i = 0; texts && i < elementCount; ++i) {
+      const int32_t* b = texts->bounds + 2 * i;
+      if (b[0] >= 0) made->storeElement(i, texts->master->substring(b[0], b[1])->asAtom());
+    }
+  };
   if (elementCount == 0 || size > gc::kGCMaxSmallSize) {
     ArrayObject* made = create(ivtable, prototype, elementCount);
     made->setByKeys(members, count, memo);
     made->push(elements, elementCount);
+    storeTexts(made);
     return made;
   }
   PseudoFrame sampled(ivtable->traits->core(), "Array");
@@ -102,9 +116,19 @@ ArrayObject* ArrayObject::createWithMembers(VTable* ivtable, ScriptObject* proto
     // owes the marker the rest.
     made->m_dense.atomListInitFresh(elements, elementCount);
     made->m_length = elementCount;
+    if (texts) {
+      Atom* room =
+          reinterpret_cast<Atom*>(reinterpret_cast<char*>(made) + fields) + elementCount + tableWords;
+      auto* record = reinterpret_cast<PendingRecord*>(room);
+      gc::writeBarrierRCInit(&record->master, texts->master);
+      record->count = elementCount;
+      std::copy_n(texts->bounds, 2 * size_t(elementCount), pendingBounds(record));
+      made->m_pending = record;
+    }
     gc::GC::gcOf(made)->writeBarrierOn(made);
   } else {
     made->push(elements, elementCount);
+    storeTexts(made);
   }
   AtomHashtable* table = made->isDynamic() ? made->dynamicTable() : nullptr;
   if (table && tableWords) {
@@ -121,6 +145,23 @@ ArrayObject* ArrayObject::createWithMembers(VTable* ivtable, ScriptObject* proto
   made->setByKeys(members, count, memo);
   checkArray(made);
   return made;
+}
+
+// Each text is born with the reference its slot adopts, and is stored
+// before the next one is made (the barrier keeps the marker's view of the
+// array whole). The record goes first: nothing here reads the elements.
+void ArrayObject::makePendingTexts() {
+  PendingRecord* record = m_pending;
+  m_pending = nullptr;
+  const int32_t* bounds = pendingBounds(record);
+  gc::GC* gc = gc::GC::gcOf(this);
+  for (uint32_t i = 0; i < uint32_t(record->count); ++i) {
+    if (bounds[2 * i] < 0) continue;
+    String* text = record->master->substringReferenced(bounds[2 * i], bounds[2 * i + 1]);
+    m_dense.atomListAdoptAt(i, text->asAtom());
+    gc->writeBarrierOn(this);
+  }
+  gc::releaseRCPointer(&record->master);
 }
 
 // ---------------------------------------------------------------- names
@@ -147,7 +188,7 @@ Atom ArrayObject::getAtomProperty(Atom name) {
   if (isDynamic()) {
     uint32_t index;
     if (isIndexName(name, index)) {
-      if (index < m_dense.length()) return m_dense[index];
+      if (index < denseList().length()) return denseList()[index];
     } else if (isLengthName(name)) {
       return core()->uintToAtom(m_length);
     }
@@ -171,27 +212,27 @@ bool ArrayObject::deleteAtomProperty(Atom name) {
 
 bool ArrayObject::hasAtomProperty(Atom name) {
   uint32_t index;
-  if (isDynamic() && isIndexName(name, index) && index < m_dense.length()) return true;
+  if (isDynamic() && isIndexName(name, index) && index < denseList().length()) return true;
   return ScriptObject::hasAtomProperty(name);
 }
 
 bool ArrayObject::atomPropertyIsEnumerable(Atom name) {
   uint32_t index;
-  if (isDynamic() && isIndexName(name, index) && index < m_dense.length()) return true;
+  if (isDynamic() && isIndexName(name, index) && index < denseList().length()) return true;
   return ScriptObject::atomPropertyIsEnumerable(name);
 }
 
 // ---------------------------------------------------------------- by index
 
 Atom ArrayObject::getUintProperty(uint32_t index) {
-  if (isDynamic() && index < m_dense.length()) return m_dense[index];
+  if (isDynamic() && index < denseList().length()) return denseList()[index];
   return baseGet(index);
 }
 
 void ArrayObject::setUintProperty(uint32_t index, Atom value) { storeElement(index, value); }
 
 bool ArrayObject::hasUintProperty(uint32_t index) {
-  if (isDynamic() && index < m_dense.length()) return true;
+  if (isDynamic() && index < denseList().length()) return true;
   return baseHas(index);
 }
 
@@ -201,7 +242,7 @@ Atom ArrayObject::getIntProperty(int32_t index) {
 }
 
 bool ArrayObject::deleteUintProperty(uint32_t index) {
-  const uint32_t count = m_dense.length();
+  const uint32_t count = denseList().length();
   if (!isDynamic()) return baseDelete(index);
   if (index >= count) {
     const bool removed = baseDelete(index);
@@ -213,7 +254,7 @@ bool ArrayObject::deleteUintProperty(uint32_t index) {
     // The elements above the hole become table entries, below every entry
     // already there; the mark makes a later append at the hole pull them
     // back instead of shadowing them.
-    for (uint32_t k = index + 1; k < count; ++k) baseSet(k, m_dense[k]);
+    for (uint32_t k = index + 1; k < count; ++k) baseSet(k, denseList()[k]);
     m_lowSparseIndex = index + 1;
   }
   truncateDense(index);
@@ -223,9 +264,9 @@ bool ArrayObject::deleteUintProperty(uint32_t index) {
 
 void ArrayObject::storeElement(uint32_t index, Atom value) {
   if (isDynamic() && index != kNotAnIndex) {
-    const uint32_t count = m_dense.length();
+    const uint32_t count = denseList().length();
     if (index < count) {
-      m_dense.atomListSplice(index, 1, 1, &value, 0);
+      denseList().atomListSplice(index, 1, 1, &value, 0);
       return;
     }
     if (index == count) {
@@ -244,16 +285,16 @@ void ArrayObject::storeElement(uint32_t index, Atom value) {
 
 // ---------------------------------------------------------------- dense list
 
-void ArrayObject::appendDense(Atom value) { m_dense.atomListAppend(value); }
+void ArrayObject::appendDense(Atom value) { denseList().atomListAppend(value); }
 
 void ArrayObject::truncateDense(uint32_t from) {
-  const uint32_t count = m_dense.length();
-  if (from < count) m_dense.atomListSplice(from, 0, count - from, nullptr, 0);
+  const uint32_t count = denseList().length();
+  if (from < count) denseList().atomListSplice(from, 0, count - from, nullptr, 0);
 }
 
 void ArrayObject::absorbSparseTail() {
-  if (m_lowSparseIndex == 0 || m_lowSparseIndex != m_dense.length()) return;
-  while (m_lowSparseIndex != 0 && m_lowSparseIndex == m_dense.length()) {
+  if (m_lowSparseIndex == 0 || m_lowSparseIndex != denseList().length()) return;
+  while (m_lowSparseIndex != 0 && m_lowSparseIndex == denseList().length()) {
     const uint32_t at = m_lowSparseIndex;
     appendDense(baseGet(at));
     baseDelete(at);
@@ -326,7 +367,7 @@ void ArrayObject::deleteTableIndexes(uint32_t from, uint32_t to) {
 void ArrayObject::setLength(uint32_t n) {
   if (!isDynamic()) return;
   if (n < m_length) {
-    const uint32_t count = m_dense.length();
+    const uint32_t count = denseList().length();
     truncateDense(n);
     deleteTableIndexes(std::max(n, count), m_length);
     // Every index key lies at or above the mark: a cut at or below it
@@ -342,7 +383,7 @@ void ArrayObject::setLength(uint32_t n) {
 uint32_t ArrayObject::push(const Atom* values, uint32_t count) {
   if (isSimpleDense()) {
     // One growth for all the values.
-    m_dense.atomListSplice(m_dense.length(), count, 0, values, 0);
+    denseList().atomListSplice(denseList().length(), count, 0, values, 0);
     m_length += count;
     checkArray(this);
     return m_length;
@@ -355,7 +396,7 @@ Atom ArrayObject::pop() {
   if (isSimpleDense()) {
     if (m_length == 0) return kUndefinedAtom;
     --m_length;
-    const Atom last = m_dense[m_length];
+    const Atom last = denseList()[m_length];
     truncateDense(m_length);
     checkArray(this);
     return last;
@@ -370,7 +411,7 @@ Atom ArrayObject::pop() {
 uint32_t ArrayObject::unshift(const Atom* values, uint32_t count) {
   if (count == 0) return getLength();
   if (isSimpleDense()) {
-    m_dense.atomListSplice(0, count, 0, values, 0);
+    denseList().atomListSplice(0, count, 0, values, 0);
     m_length += count;
     checkArray(this);
     return getLength();
@@ -401,8 +442,8 @@ uint32_t ArrayObject::unshift(const Atom* values, uint32_t count) {
 
 Atom ArrayObject::shiftDense() {
   PLUMO_DCHECK(isSimpleDense() && m_length != 0);
-  const Atom first = m_dense[0];
-  m_dense.atomListSplice(0, 0, 1, nullptr, 0);
+  const Atom first = denseList()[0];
+  denseList().atomListSplice(0, 0, 1, nullptr, 0);
   --m_length;
   checkArray(this);
   return first;
@@ -412,22 +453,22 @@ void ArrayObject::reverseDense() {
   PLUMO_DCHECK(isSimpleDense());
   // The atoms change places, not owners: no count moves. A buffer the marker
   // is part way through must be scanned again, since atoms cross its cursor.
-  Atom* slots = const_cast<Atom*>(m_dense.buffer());
-  if (m_dense.length() < 2) return;
-  std::reverse(slots, slots + m_dense.length());
+  Atom* slots = const_cast<Atom*>(denseList().buffer());
+  if (denseList().length() < 2) return;
+  std::reverse(slots, slots + denseList().length());
   gc()->writeBarrierOn(slots);
 }
 
 void ArrayObject::spliceDense(uint32_t start, uint32_t deleteCount, const Atom* items, uint32_t insertCount) {
   PLUMO_DCHECK(isSimpleDense());
-  m_dense.atomListSplice(start, insertCount, deleteCount, items, 0);
-  m_length = m_dense.length();
+  denseList().atomListSplice(start, insertCount, deleteCount, items, 0);
+  m_length = denseList().length();
   checkArray(this);
 }
 
 void ArrayObject::replaceDenseElements(const Atom* values, uint32_t count) {
-  PLUMO_DCHECK(isDynamic() && count <= m_dense.length());
-  m_dense.atomListSplice(0, count, count, values, 0);
+  PLUMO_DCHECK(isDynamic() && count <= denseList().length());
+  denseList().atomListSplice(0, count, count, values, 0);
 }
 
 // ---------------------------------------------------------------- invariants
@@ -465,21 +506,21 @@ const char* ArrayObject::invariantFault() const {
 
 int32_t ArrayObject::nextNameIndex(int32_t index) {
   const uint32_t at = index > 0 ? uint32_t(index) : 0;
-  const uint32_t count = m_dense.length();
+  const uint32_t count = denseList().length();
   if (at < count) return int32_t(at + 1);
   const int32_t next = ScriptObject::nextNameIndex(int32_t(at - count));
   return next ? next + int32_t(count) : 0;
 }
 
 Atom ArrayObject::nextName(int32_t index) {
-  const uint32_t count = m_dense.length();
+  const uint32_t count = denseList().length();
   if (index > 0 && uint32_t(index) <= count) return core()->uintToAtom(uint32_t(index) - 1);
   return ScriptObject::nextName(index > 0 ? index - int32_t(count) : index);
 }
 
 Atom ArrayObject::nextValue(int32_t index) {
-  const uint32_t count = m_dense.length();
-  if (index > 0 && uint32_t(index) <= count) return m_dense[uint32_t(index) - 1];
+  const uint32_t count = denseList().length();
+  if (index > 0 && uint32_t(index) <= count) return denseList()[uint32_t(index) - 1];
   return ScriptObject::nextValue(index > 0 ? index - int32_t(count) : index);
 }
 

@@ -15,6 +15,10 @@
 // checks run it after each such operation.
 // An instance of a sealed subclass keeps an empty dense list and behaves as a
 // plain ScriptObject; `setLength` then does nothing.
+// An array made with pending texts (an exec result's groups) holds
+// undefined in their dense slots and a record of the parts in its own
+// room until the first use of its elements makes them: every such use
+// reads the list through denseList(), only the count is read without it.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +27,8 @@
 #include "vm/core/objects/ScriptObject.h"
 
 namespace velmora {
+
+class String;
 
 class ArrayObject : public ScriptObject {
  public:
@@ -43,9 +49,17 @@ class ArrayObject : public ScriptObject {
   // when the memo's run is exactly these keys (a first call teaches it).
   // Nothing else is allocated once the array is made, so the caller keeps
   // fresh elements only where the stack scan finds them.
+  // With texts, the elements whose start there is 0 or more are parts of
+  // one master string made on the first look at the array's elements
+  // (an exec result's groups, often never read); elements holds undefined
+  // for them.
+  struct PendingTexts {
+    String* master;
+    const int32_t* bounds;  // start and end (units of master) of each element
+  };
   static ArrayObject* createWithMembers(VTable* ivtable, ScriptObject* prototype, const Atom* elements,
                                         uint32_t elementCount, const Atom* members, uint32_t count,
-                                        AtomHashtableRunMemo* memo);
+                                        AtomHashtableRunMemo* memo, const PendingTexts* texts = nullptr);
 
   // ---- the property protocol ----
   uint64_t byteSize() const override;
@@ -104,7 +118,9 @@ class ArrayObject : public ScriptObject {
   // the fast paths of push, pop and unshift (and the Array natives) need.
   bool isSimpleDense() const { return m_dense.length() == m_length && isDynamic(); }
   uint32_t denseCount() const { return m_dense.length(); }
-  const AtomList& dense() const { return m_dense; }
+  const AtomList& dense() { return denseList(); }
+  // Whether some element's text is still to be made (tests).
+  bool hasPendingTexts() const { return m_pending != nullptr; }
   uint32_t lowSparseIndex() const { return m_lowSparseIndex; }
   // The first broken invariant of the header comment, as a short text, or
   // nullptr when the array is sound. Walks the table once.
@@ -124,6 +140,27 @@ class ArrayObject : public ScriptObject {
   // Whether a name atom is an array index, and which.
   bool isIndexName(Atom name, uint32_t& index) const;
   bool isLengthName(Atom name) const;
+
+  // The dense list with every element made: each use of the elements
+  // goes through it.
+  AtomList& denseList() {
+    if (m_pending) [[unlikely]]
+      makePendingTexts();
+    return m_dense;
+  }
+  // The pending texts in the array's room: the master (counted) and the
+  // number of elements, then each element's start and end (int32_t pairs),
+  // a start below 0 for an element held as is.
+  struct PendingRecord {
+    String* master;
+    uint64_t count;
+  };
+  static constexpr size_t pendingRecordWords(uint32_t elementCount) {
+    return sizeof(PendingRecord) / sizeof(Atom) + elementCount;
+  }
+  static int32_t* pendingBounds(PendingRecord* record) { return reinterpret_cast<int32_t*>(record + 1); }
+  // Makes every pending text and drops the record.
+  void makePendingTexts();
 
   // Appends one element to the dense list (barrier store).
   void appendDense(Atom value);
@@ -146,6 +183,7 @@ class ArrayObject : public ScriptObject {
   AtomList m_dense;
   uint32_t m_lowSparseIndex = 0;  // 0: no index key in the table
   uint32_t m_length = 0;
+  PendingRecord* m_pending = nullptr;  // in the room, while texts are pending
 };
 
 }  // namespace velmora

@@ -73,6 +73,9 @@ class RegExpMatcher {
   int32_t characters() const { return m_length - m_pairs; }
   // Units of the matcher's own copy of the subject (0: read in place).
   int32_t copiedUnits() const { return m_copy ? m_length : 0; }
+  // Whether the text is the subject's own units, so every group's text is
+  // the subject's substring of the group's offsets.
+  bool readsInPlace() const { return m_copy == nullptr; }
   // Whether the pairs' offsets are kept (tests).
   bool keepsPairStarts() const { return m_pairStarts != nullptr; }
   static constexpr int32_t kSparsePairUnits = 32;

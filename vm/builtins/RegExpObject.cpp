@@ -85,19 +85,28 @@ Atom RegExpObject::execAt(RegExpMatcher& m, int32_t start, int32_t& matchStart, 
   if (!find(m, start)) return kNullObjectAtom;
   Toplevel* top = toplevel();
   RegExpClass* regexps = RegExpClass::of(top);
-  // The groups first: once the array is made nothing allocates until it
-  // holds them (the stack scan keeps them meanwhile). Neither member name
-  // is an index: both go to the fresh array's table, built in one step with
-  // the layout of the last match's, in one allocation with the array and
-  // its elements.
+  // The groups of a subject read in place are parts of it that the array
+  // makes when its elements are first looked at; those of a copy are made
+  // first: once the array is made nothing allocates until it holds them
+  // (the stack scan keeps them meanwhile). Neither member name is an index:
+  // both go to the fresh array's table, built in one step with the layout
+  // of the last match's, in one allocation with the array and its elements.
   const int32_t pairs = m.pairs();
   Atom groups[RegExpMatcher::kPairs];
-  for (int32_t i = 0; i < pairs; ++i) groups[i] = m.groupAtom(i);
+  int32_t bounds[2 * RegExpMatcher::kPairs];
+  const bool inPlace = m.readsInPlace();
+  for (int32_t i = 0; i < pairs; ++i) {
+    const bool set = m.groupSet(i);
+    bounds[2 * i] = inPlace && set ? m.start(i) : -1;
+    bounds[2 * i + 1] = inPlace && set ? m.end(i) : -1;
+    groups[i] = inPlace ? kUndefinedAtom : m.groupAtom(i);
+  }
+  const ArrayObject::PendingTexts texts{m.subject(), bounds};
   ArrayClass* arrays = top->arrayClass();
   const Atom members[] = {arrays->normalizeKey(regexps->indexName()->asAtom()), m.positionAtom(m.start()),
                           arrays->normalizeKey(regexps->inputName()->asAtom()), m.subject()->asAtom()};
-  ArrayObject* out =
-      arrays->newArrayWithMembers(groups, uint32_t(pairs), members, 2, regexps->matchMemberRun());
+  ArrayObject* out = arrays->newArrayWithMembers(groups, uint32_t(pairs), members, 2,
+                                                 regexps->matchMemberRun(), inPlace ? &texts : nullptr);
   if (m_hasNamedGroups) {
     AvmCore* c = core();
     const uint32_t count = m.groupNameCount();

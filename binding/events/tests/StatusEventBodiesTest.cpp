@@ -296,6 +296,14 @@ TEST_F(StatusEventBodiesTest, StatusProgressAndSocketEventsShareWhatTheyAreGiven
          "[DNSResolverEvent type=\"lookup\" bubbles=false cancelable=false host=\"h\" resourceRecords=r]"},
     });
   });
+  // NetFilterEvent's two buffers are typed variables: anything but a
+  // ByteArray is refused by the coercion.
+  inCore([&] {
+    ScriptObject* filter = make(p::cls::NetFilterEvent, str("f"));
+    for (const char* buffer : {"header", "data"})
+      EXPECT_EQ(error([&] { set(filter, buffer, object()->asAtom()); }).substr(0, 15), "TypeError 1034:")
+          << buffer;
+  });
 }
 
 TEST_F(StatusEventBodiesTest, SqlInvocationAndFileEvents) {

@@ -123,6 +123,37 @@ TEST_F(ServiceFixture, TableBytesAreThoseFontToolsReadsFromTheFile) {
   std::filesystem::remove_all(folder);
 }
 
+// How many of the process's mappings are of the file (/proc/self/maps).
+int mappingsOf(const std::string& file) {
+  const std::string path = std::filesystem::canonical(file).string();
+  std::ifstream maps("/proc/self/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);)
+    if (line.size() > path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) ++count;
+  return count;
+}
+
+// Faces over one file read one mapping of it, which goes with the last face,
+// a face still held through getPlatformFont's reference among them.
+TEST_F(ServiceFixture, FacesOfOneFileShareOneMappingThatGoesWithTheLast) {
+  cts::DevicePlatformFont* first = service.openFont(u"Helvetica");
+  ASSERT_NE(first, nullptr);
+  const std::string file = first->file;
+  cts::DevicePlatformFont* copy = service.openCopy(*first);
+  cts::DevicePlatformFont* again = service.openFont(u"Arial");  // the same stand-in
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->file, file);
+  EXPECT_EQ(mappingsOf(file), 1);
+  FT_Face held = first->face;
+  ASSERT_EQ(FT_Reference_Face(held), 0);
+  for (cts::DevicePlatformFont* font : {first, copy, again}) service.closeFont(font);
+  EXPECT_EQ(mappingsOf(file), 1);
+  EXPECT_EQ(postScriptNameOf(held), "LiberationSans");
+  FT_Done_Face(held);
+  EXPECT_EQ(mappingsOf(file), 0);
+}
+
 cts::FontName nameOf(const std::u16string& units, bool bold = false, bool italic = false) {
   return cts::FontName{units.data(), uint32_t(units.size()), bold, italic};
 }

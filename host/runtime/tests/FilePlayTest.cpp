@@ -5,7 +5,8 @@
 // FileStream's open and openAsync, and loads an app:/, an app-storage:/
 // and a file: URL with URLLoaders (the written files are on disk in the
 // container's storage folder); its FileReferences save and load where the
-// shell's chooser answers the dialogs; the runtime's invocation carries a
+// shell's chooser answers the dialogs, and a download is refused with the
+// application's error alert; the runtime's invocation carries a
 // File of the current directory, and the application object holds the
 // descriptor's XML.
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "host/ScriptedFileChooser.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "host/runtime/Runtime.h"
+#include "host/shell/ZVUtilities.h"
 #include "host/tests/fileplayfixturesAbc.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
@@ -201,6 +203,18 @@ TEST_F(FilePlayTest, FileReferencesSaveAndLoadWhereTheDialogsAnswer) {
                    "reference loaded hello from the bundle"}))
       << traced();
   EXPECT_EQ(contentsOf(target), "saved by reference");
+}
+
+// A download asks nothing of the chooser: the platform refuses it with one
+// error alert, and the movie goes on.
+TEST_F(FilePlayTest, ADownloadIsRefusedWithOneAlert) {
+  const Lines log = play([](const Lines& lines) { return !withPrefix(lines, {"download"}).empty(); });
+  EXPECT_EQ(withPrefix(log, {"download"}), (Lines{"download asked"})) << traced();
+  const auto& alerts = Runtime::instance().hostPlayer().alerts().alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].title, "Download Error");
+  EXPECT_EQ(alerts[0].message, "File downloads not supported.");
+  EXPECT_EQ(alerts[0].button, "Thanks");
 }
 
 // The runtime's invocation reaches the movie's listener with a File of the

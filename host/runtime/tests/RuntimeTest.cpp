@@ -3,7 +3,7 @@
 // never runs the old teardown again), start and the root content (the
 // movie player before the platform player, the root movie before the
 // core, the version limit of 10 until the root content brings its own, the
-// API version by namespace), the identity and storage it records under a
+// API version by namespace, the embedded movie read in place), the identity and storage it records under a
 // pinned container, the exit through the window platform (no window: at
 // once with the code, which is the headless run's status; open windows:
 // from the last close), and, through a played movie's script core, the
@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "app/AppBlock.h"
+#include "app/movie/embedded/EmbeddedMovie.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "gc/barriers/WriteBarrier.h"
@@ -129,6 +131,29 @@ TEST_F(RuntimeTest, StartMakesTheMoviePlayerAndTheRootContentThePlayer) {
   EXPECT_EQ(host.scripts().existingCore(), nullptr) << "the root movie is made before the core";
   ASSERT_TRUE(runtime.hostPlayer().playFrame());
   EXPECT_NE(host.scripts().existingCore(), nullptr) << "the root movie's code made the core";
+}
+
+// The embedded movie, which stays where the program keeps it, is read there;
+// the same bytes given from elsewhere are copied, since the caller's may go.
+TEST_F(RuntimeTest, TheEmbeddedMovieIsReadInPlaceAndOtherBytesAreCopied) {
+  const std::span<const uint8_t> embedded = appmovie::embeddedMovie();
+  const std::vector<uint8_t> copy(embedded.begin(), embedded.end());
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "embedded" : "copy");
+    Runtime& runtime = Runtime::instance();
+    runtime.start("/apps/Demo.app", "app:/initialContent", false);
+    runtime.hostPlayer().setStubDescriptor(&appblock::descriptor());
+    std::string error;
+    ASSERT_TRUE(runtime.loadRootContent(inPlace ? embedded : std::span<const uint8_t>(copy),
+                                        plumohost::kEmbeddedMovieUrl, &error))
+        << error;
+    const uint8_t* bytes = nullptr;
+    runtime.hostPlayer().usePlayer([&](CorePlayer& core) { bytes = core.rootPlayer()->buffer(); });
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes == embedded.data(), inPlace);
+    EXPECT_NE(bytes, copy.data());
+    Runtime::tearDown();
+  }
 }
 
 // The root content's limit refuses a newer root movie; another namespace

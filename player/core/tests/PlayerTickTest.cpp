@@ -5,6 +5,7 @@
 // abort inside a tick.
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "gc/heap/GCHeap.h"
 #include "player/core/SettingsManager.h"
@@ -163,6 +164,41 @@ TEST_F(PlayerTickTest, AVirtualClockAwaitsTheWorkersBeforeEachDrain) {
     for (int32_t i = 0; i < 3; ++i) tickAt(1000 + 40 * i);
     EXPECT_EQ(target.awaited, awaits ? 3 : 0) << awaits;
     EXPECT_EQ(target.delivered, awaits ? 3 : 0) << awaits;
+    target.close();
+    inHeap([&] { player->platform().destroyPlayer(*player); });
+    player = nullptr;
+    timelines.clear();
+  }
+}
+
+// A target whose delivery wakes a worker that reports at once, twice: on a
+// virtual clock each report waits for the next tick's drain however fast the
+// worker runs; any other player takes it in the drain under way.
+class ReportingTarget final : public NetworkASync {
+ public:
+  struct Note : NetworkASyncMessage<Note, ReportingTarget> {};
+  using NetworkASync::NetworkASync;
+  void handleMessage(Note&) {
+    ++delivered;
+    if (reportsLeft-- > 0) std::thread([this] { post(new Note); }).join();
+  }
+  int32_t delivered = 0;
+  int32_t reportsLeft = 2;
+};
+
+TEST_F(PlayerTickTest, AVirtualClocksDrainLeavesAWorkersReportToTheNextTick) {
+  for (const bool awaits : {true, false}) {
+    startedPlayer();
+    player->setAwaitsWorkers(awaits);
+    auto& target = *new ReportingTarget(*globals.messageQueue(), nullptr);
+    target.post(new ReportingTarget::Note);
+    std::vector<int32_t> delivered;
+    for (int32_t i = 0; i < 3; ++i) {
+      tickAt(1000 + 40 * i);
+      delivered.push_back(target.delivered);
+    }
+    EXPECT_EQ(delivered, awaits ? std::vector<int32_t>({1, 2, 3}) : std::vector<int32_t>({3, 3, 3}))
+        << awaits;
     target.close();
     inHeap([&] { player->platform().destroyPlayer(*player); });
     player = nullptr;

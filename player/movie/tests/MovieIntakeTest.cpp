@@ -58,11 +58,16 @@ Snapshot snapshot(const ScriptPlayer& m) {
           b ? std::vector<uint8_t>(b, b + m.bytesReceived) : std::vector<uint8_t>()};
 }
 
-enum class Split { kWhole, kByteByByte, kRandom };
+// kResident: the whole span at once, lent through pushResidentData.
+enum class Split { kWhole, kByteByByte, kRandom, kResident };
 
 // Feeds bytes [0, end) in the given split through pushData.
 void feed(ScriptPlayer& movie, const std::vector<uint8_t>& bytes, Split split, size_t end,
           uint32_t seed = 7) {
+  if (split == Split::kResident) {
+    movie.pushResidentData({bytes.data(), end});
+    return;
+  }
   std::mt19937 random(seed);
   size_t at = 0;
   while (at < end) {
@@ -92,15 +97,17 @@ std::vector<uint8_t> compressed(const std::vector<uint8_t>& fws) {
   return out;
 }
 
-// Every split of a movie and of its compressed form ends in the state of the plain movie fed whole.
+// Every split of a movie and of its compressed form ends in the state of the
+// plain movie fed whole; lent whole, only the plain form is read in place.
 void expectSplitsAgree(const std::vector<uint8_t>& fws, const Snapshot& whole) {
   for (const auto& bytes : {fws, compressed(fws)}) {
-    for (Split split : {Split::kWhole, Split::kByteByByte, Split::kRandom}) {
+    for (Split split : {Split::kWhole, Split::kByteByByte, Split::kRandom, Split::kResident}) {
       Fed fed;
       feed(fed.movie, bytes, split, bytes.size());
       EXPECT_TRUE(snapshot(fed.movie) == whole)
           << "split " << int(split) << " signature " << bytes[0] << " state " << fed.movie.loadState
           << " received " << fed.movie.bytesReceived;
+      if (split == Split::kResident) EXPECT_EQ(fed.movie.buffer() == bytes.data(), bytes[0] == 'F');
     }
   }
 }
@@ -125,8 +132,9 @@ TEST(MovieIntake, FfmpegMoviesAgreeOverSplitsAndCountProbedFrames) {
     EXPECT_EQ(state.frameRect.ymax - state.frameRect.ymin, recipe.height * 20);
     EXPECT_EQ(state.frameRate, recipe.rate);
     expectSplitsAgree(made->bytes, state);
-    // Without the End tag every frame's ShowFrame has been counted.
-    for (Split split : {Split::kByteByByte, Split::kRandom}) {
+    // Without the End tag every frame's ShowFrame has been counted (lent
+    // bytes short of the declared length are copied and wait for the rest).
+    for (Split split : {Split::kByteByByte, Split::kRandom, Split::kResident}) {
       Fed cut;
       feed(cut.movie, made->bytes, split, made->bytes.size() - 2);
       EXPECT_EQ(cut.movie.lastLoadedFrame + 1, made->videoFrames);

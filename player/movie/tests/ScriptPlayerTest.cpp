@@ -25,11 +25,17 @@ using moviewriter::Tag;
 struct Loaded {
   Loaded() { fakes.player.root = &movie; }
   FakeSeams fakes;
+  std::vector<uint8_t> resident;  // the bytes a resident load lends, outliving the movie
   ScriptPlayer movie{fakes.seams()};
 
   void load(const Movie& m) {
     const std::vector<uint8_t> bytes = m.fws();
     movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ASSERT_EQ(movie.loadState, 0);
+  }
+  void loadResident(const Movie& m) {
+    resident = m.fws();
+    movie.pushResidentData(resident);
     ASSERT_EQ(movie.loadState, 0);
   }
   CharacterDefinition* define(uint16_t id, int32_t kind) {
@@ -240,33 +246,40 @@ TEST(MovieHandle, OutlivesTheMovieWhileHeld) {
   handle->release();
 }
 
+// Bytes lent by a resident load are read in place and shared the same way,
+// but neither the movie nor the last holder frees them.
 TEST(MovieBytes, ResetGivesLiveByteUsersTheirOwnCopies) {
-  for (const bool shuttingDown : {false, true}) {
-    Loaded loaded;
-    Movie m = emptyMovie();
-    m.add(Tag(uint16_t(77), std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
-    loaded.load(m);
-    loaded.fakes.player.shuttingDown = shuttingDown;
-    const uint8_t* bytes = loaded.movie.buffer();
-    const uint8_t* hello = static_cast<const uint8_t*>(memmem(bytes, loaded.movie.bytesReceived, "hello", 5));
-    ASSERT_TRUE(hello);
-    MovieByteUser users[3];
-    for (MovieByteUser& user : users) ASSERT_TRUE(loaded.movie.shareBytes(&user, hello, 5));
-    MovieByteUser outside;
-    EXPECT_FALSE(loaded.movie.shareBytes(&outside, hello, 1 << 20));
-    ScriptPlayer::releaseBytes(&users[1]);  // one holder lets go before the reset
-    loaded.movie.resetContent();
-    EXPECT_EQ(loaded.movie.buffer(), nullptr);
-    EXPECT_EQ(loaded.movie.byteUserCount(), 0u);
-    for (const MovieByteUser* user : {&users[0], &users[2]}) {
-      // Readable after the reset (the address sanitizer watches), a copy only while the player runs.
-      EXPECT_EQ(std::memcmp(user->data, "hello", 5), 0);
-      EXPECT_EQ(user->ownCopy != nullptr, !shuttingDown);
-      EXPECT_EQ(user->movie, nullptr);
+  for (const bool resident : {false, true})
+    for (const bool shuttingDown : {false, true}) {
+      SCOPED_TRACE(resident ? "resident" : "copied");
+      Loaded loaded;
+      Movie m = emptyMovie();
+      m.add(Tag(uint16_t(77), std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
+      if (resident) loaded.loadResident(m);
+      else loaded.load(m);
+      loaded.fakes.player.shuttingDown = shuttingDown;
+      const uint8_t* bytes = loaded.movie.buffer();
+      EXPECT_EQ(bytes == loaded.resident.data(), resident);
+      const uint8_t* hello =
+          static_cast<const uint8_t*>(memmem(bytes, loaded.movie.bytesReceived, "hello", 5));
+      ASSERT_TRUE(hello);
+      MovieByteUser users[3];
+      for (MovieByteUser& user : users) ASSERT_TRUE(loaded.movie.shareBytes(&user, hello, 5));
+      MovieByteUser outside;
+      EXPECT_FALSE(loaded.movie.shareBytes(&outside, hello, 1 << 20));
+      ScriptPlayer::releaseBytes(&users[1]);  // one holder lets go before the reset
+      loaded.movie.resetContent();
+      EXPECT_EQ(loaded.movie.buffer(), nullptr);
+      EXPECT_EQ(loaded.movie.byteUserCount(), 0u);
+      for (const MovieByteUser* user : {&users[0], &users[2]}) {
+        // Readable after the reset (the address sanitizer watches), a copy only while the player runs.
+        EXPECT_EQ(std::memcmp(user->data, "hello", 5), 0);
+        EXPECT_EQ(user->ownCopy != nullptr, !shuttingDown);
+        EXPECT_EQ(user->movie, nullptr);
+      }
+      for (MovieByteUser& user : users) ScriptPlayer::releaseBytes(&user);  // the last frees the shared bytes
+      EXPECT_EQ(users[0].data == nullptr, shuttingDown);
     }
-    for (MovieByteUser& user : users) ScriptPlayer::releaseBytes(&user);  // the last frees the shared bytes
-    EXPECT_EQ(users[0].data == nullptr, shuttingDown);
-  }
 }
 
 // Font users hear once, while the dictionary's characters can still be

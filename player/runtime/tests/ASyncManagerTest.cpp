@@ -195,6 +195,34 @@ TEST_F(ASyncManagerTest, ADrainInsideAHandlerReturnsAtOnce) {
   EXPECT_EQ(target->received[2].second, 2);
 }
 
+// A worker woken by a delivery may post while the drain still runs: a drain
+// that holds back takes only the main thread's own posts, and what another
+// thread sent meanwhile waits, with one wake-up, for the next drain.
+TEST_F(ASyncManagerTest, AHoldingDrainLeavesOtherThreadsPostsToTheNextDrain) {
+  for (const PostsDuringDrain posts : {PostsDuringDrain::Delivered, PostsDuringDrain::HeldBack}) {
+    const bool holds = posts == PostsDuringDrain::HeldBack;
+    auto* target = new RecordingTarget(manager, kPlayerA);
+    target->onNote = [&](Note& note) {
+      if (note.sequence != 0) return;
+      std::thread([&] { target->post(new Note(1, 1)); }).join();
+      target->post(new Note(0, 2));
+    };
+    target->post(new Note(0, 0));
+    const int wakeUps = host.wakeUps;
+    manager.processMessages(1000, posts);
+    using Received = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(target->received, holds ? Received({{0, 0}, {0, 2}}) : Received({{0, 0}, {1, 1}, {0, 2}}))
+        << holds;
+    // One wake-up for a post into the emptied queue, one more for what was held.
+    EXPECT_EQ(host.wakeUps - wakeUps, holds ? 2 : 1) << holds;
+    manager.processMessages(1000, posts);
+    EXPECT_EQ(target->received.back(), (std::pair<int, int>{holds ? 1 : 0, holds ? 1 : 2})) << holds;
+    EXPECT_TRUE(manager.isQueueEmpty());
+    target->close();
+    manager.reapClosedTargets(nullptr);
+  }
+}
+
 TEST_F(ASyncManagerTest, AnAbortInAHandlerLeavesTheQueueUsable) {
   auto* target = new RecordingTarget(manager, kPlayerA);
   target->onNote = [&](Note& note) {

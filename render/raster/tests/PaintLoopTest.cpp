@@ -436,6 +436,72 @@ TEST(PaintLoop, RunsResolvedOncePerStretchPaintTheSamePixelsAsThePlainPath) {
   }
 }
 
+TEST(PaintLoop, AlignedRowsCopyTheRowAboveOnlyWhereTheirEdgeChangesLeaveEveryColourAsItWas) {
+  // An aligned row whose edges differ from a repeating row above by a few
+  // activated and retired edges copies that row outside them; where a
+  // colour they bound does not come back (an open side, two windings the
+  // same way), there are more changes than are followed, or a clip under an
+  // opaque colour gates a colour above it, the row must be painted whole.
+  // Each scene must come out as the plain path paints it.
+  enum Kind { kOpenSide, kSameWinding, kOppositeWinding, kManyRectangles, kClipUnderOpaque };
+  auto build = [](Scene& scene, Kind kind, int32_t f) {
+    scene.context.fillBackground(0x203040);
+    auto side = [&](RColor* c, int32_t x, int32_t y0, int32_t y1, uint8_t rule, int8_t direction) {
+      REdge* e = scene.rectEdges(c, x, y0, x, y1);
+      e->next = nullptr;
+      e->rule = rule;
+      e->direction = direction;
+      c->next = nullptr;
+      scene.context.addShape(e, c, nullptr, nullptr);
+    };
+    RColor* red = scene.solid(255, 0, 0);
+    switch (kind) {
+      case kOpenSide:
+        side(red, 20 * f, 8 * f, 40 * f, 1, 1);
+        break;
+      case kSameWinding:
+      case kOppositeWinding: {
+        REdge* e = scene.rectEdges(red, 10 * f, 8 * f, 30 * f, 40 * f);
+        e[0].rule = e[1].rule = 2;
+        e[1].direction = kind == kSameWinding ? 1 : -1;
+        red->next = nullptr;
+        scene.context.addShape(e, red, nullptr, nullptr);
+        break;
+      }
+      case kManyRectangles:
+        for (int32_t k = 0; k < 40; ++k)
+          scene.rect(scene.solid(uint8_t(k * 6), 255, 0, k % 2 ? 128 : 255), (k + 2) * f, 8 * f, (k + 3) * f,
+                     20 * f);
+        break;
+      case kClipUnderOpaque: {
+        RColor* clip = scene.clip();
+        scene.rect(clip, 20 * f, 0, 40 * f, 40 * f, reinterpret_cast<RColor*>(uintptr_t(1)));
+        scene.rect(red, 10 * f, 0, 50 * f, 40 * f);
+        scene.rect(scene.solid(0, 128, 0, 128), 0, 0, 60 * f, 40 * f, clip);
+        break;
+      }
+    }
+    scene.rect(scene.solid(0, 0, 255, 128), 30 * f, 16 * f, 50 * f, 24 * f);
+  };
+  for (Kind kind : {kOpenSide, kSameWinding, kOppositeWinding, kManyRectangles, kClipUnderOpaque}) {
+    for (int32_t f : {1, 4}) {
+      Scene fast(64, 64);
+      Scene plain(fast);
+      fast.begin(f);
+      plain.begin(f);
+      plain.context.m_plainRunPath = true;
+      build(fast, kind, f);
+      build(plain, kind, f);
+      fast.context.paintShapes();
+      plain.context.paintShapes();
+      int32_t differing = 0;
+      for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x) differing += fast.at(x, y) != plain.at(x, y);
+      EXPECT_EQ(differing, 0) << "kind " << kind << " factor " << f;
+    }
+  }
+}
+
 TEST(PaintLoop, ShapesPastTheSixteenBitNumberingKeepTheirOrder) {
   constexpr int kShapes = 65537;
   Scene scene;

@@ -494,6 +494,174 @@ TEST_F(ArrayObjectTest, AnArrayMadeWithMembersIsTheOnePushAndSetByKeysMake) {
   EXPECT_EQ(memo.count, 2u);
 }
 
+// An array made with pending texts (an exec result's groups, parts of one
+// master made on the first look at the elements) reads as the array of
+// those parts through every way of reading or changing its elements, in
+// room and past a small allocation, also when nothing but the array holds
+// the master through a collection; deleted while pending, it gives the
+// master's reference back.
+TEST_F(ArrayObjectTest, PendingTextsReadAsTheirPartsEveryWay) {
+  const auto text = [](Atom a) -> std::string {
+    if (!atomIsString(a)) return show(a);
+    return Utf8StringCopy(static_cast<String*>(atomPtr(a))).c_str();
+  };
+  using Texts = std::vector<std::string>;
+  const auto elementsOf = [&](ArrayObject* a) {
+    Texts out;
+    for (uint32_t i = 0; i < a->getLength(); ++i) out.push_back(text(a->getUintProperty(i)));
+    return out;
+  };
+  struct Way {
+    const char* name;
+    std::function<Texts(ArrayObject*)> read;
+    std::function<Texts(Texts)> expected;  // from the parts in order
+  };
+  const Atom x = makeIntAtom(9);
+  const Way ways[] = {
+      {"by index", elementsOf, nullptr},
+      {"by name",
+       [&](ArrayObject* a) {
+         Texts out;
+         for (uint32_t i = 0; i < a->getLength(); ++i)
+           out.push_back(text(a->getAtomProperty(core->internUintString(i)->asAtom())));
+         return out;
+       },
+       nullptr},
+      {"enumerated",
+       [&](ArrayObject* a) {
+         Texts out;
+         // The elements come first, the members after them.
+         for (int32_t i = a->nextNameIndex(0); i != 0 && out.size() < a->getLength(); i = a->nextNameIndex(i))
+           out.push_back(text(a->nextValue(i)));
+         return out;
+       },
+       nullptr},
+      {"the dense list",
+       [&](ArrayObject* a) {
+         Texts out;
+         const Atom* buffer = a->dense().buffer();
+         for (uint32_t i = 0; i < a->denseCount(); ++i) out.push_back(text(buffer[i]));
+         return out;
+       },
+       nullptr},
+      {"popped",
+       [&](ArrayObject* a) {
+         Texts out;
+         while (a->getLength()) out.insert(out.begin(), text(a->pop()));
+         return out;
+       },
+       nullptr},
+      {"shifted",
+       [&](ArrayObject* a) {
+         Texts out;
+         while (a->getLength()) out.push_back(text(a->shiftDense()));
+         return out;
+       },
+       nullptr},
+      {"reversed",
+       [&](ArrayObject* a) {
+         a->reverseDense();
+         return elementsOf(a);
+       },
+       [](Texts t) { return Texts(t.rbegin(), t.rend()); }},
+      {"first deleted",
+       [&](ArrayObject* a) {
+         a->deleteUintProperty(0);
+         return elementsOf(a);
+       },
+       [](Texts t) {
+         t[0] = "u";
+         return t;
+       }},
+      {"one stored",
+       [&](ArrayObject* a) {
+         a->storeElement(1, x);
+         return elementsOf(a);
+       },
+       [](Texts t) {
+         t[1] = "9";
+         return t;
+       }},
+      {"one pushed",
+       [&](ArrayObject* a) {
+         a->push(&x, 1);
+         return elementsOf(a);
+       },
+       [](Texts t) {
+         t.push_back("9");
+         return t;
+       }},
+      {"one unshifted",
+       [&](ArrayObject* a) {
+         a->unshift(&x, 1);
+         return elementsOf(a);
+       },
+       [](Texts t) {
+         t.insert(t.begin(), "9");
+         return t;
+       }},
+      {"spliced",
+       [&](ArrayObject* a) {
+         a->spliceDense(1, 1, &x, 1);
+         return elementsOf(a);
+       },
+       [](Texts t) {
+         t[1] = "9";
+         return t;
+       }},
+      {"cut",
+       [&](ArrayObject* a) {
+         a->setLength(2);
+         return elementsOf(a);
+       },
+       [](Texts t) { return Texts(t.begin(), t.begin() + 2); }},
+  };
+  const Atom members[] = {name("index"), makeIntAtom(0), name("input"), name("subject")};
+  for (const uint32_t count : {4u, 300u}) {
+    for (const bool collect : {false, true}) {
+      for (const Way& way : ways) {
+        SCOPED_TRACE(testing::Message() << way.name << ", " << count << " elements, collect " << collect);
+        // Element i is the part [i, 2i + 1) of the master, every third one
+        // an atom of its own.
+        std::u16string units;
+        for (uint32_t i = 0; i < 2 * count + 1; ++i) units.push_back(char16_t(u'a' + i % 26));
+        String* master = String::createUtf16(core, units);
+        std::vector<int32_t> bounds;
+        std::vector<Atom> elements;
+        Texts parts;
+        for (uint32_t i = 0; i < count; ++i) {
+          const bool own = i % 3 == 2;
+          bounds.push_back(own ? -1 : int32_t(i));
+          bounds.push_back(own ? -1 : int32_t(2 * i + 1));
+          elements.push_back(own ? makeIntAtom(int32_t(i)) : kUndefinedAtom);
+          std::string part;
+          for (uint32_t k = i; k < 2 * i + 1; ++k) part.push_back(char('a' + k % 26));
+          parts.push_back(own ? std::to_string(i) : part);
+        }
+        const ArrayObject::PendingTexts texts{master, bounds.data()};
+        keep[current] = arrays->newArrayWithMembers(elements.data(), count, members, 2, nullptr, &texts);
+        auto* made = static_cast<ArrayObject*>(keep[current]);
+        EXPECT_EQ(made->hasPendingTexts(), count == 4);
+        master = nullptr;
+        if (collect) core->gc()->collect(false);
+        EXPECT_EQ(way.read(made), way.expected ? way.expected(parts) : parts);
+        EXPECT_FALSE(made->hasPendingTexts());
+        EXPECT_EQ(made->invariantFault(), nullptr);
+      }
+    }
+  }
+  // Deleted while pending, the array gives its reference to the master back.
+  String* master = hold(String::createUtf16(core, u"abcdef"));
+  const uint32_t before = master->countWord() & gc::kRCCountMask;
+  const int32_t bounds[] = {0, 3, 3, 6};
+  const Atom elements[] = {kUndefinedAtom, kUndefinedAtom};
+  const ArrayObject::PendingTexts texts{master, bounds};
+  ArrayObject* a = arrays->newArrayWithMembers(elements, 2, members, 2, nullptr, &texts);
+  EXPECT_EQ(master->countWord() & gc::kRCCountMask, before + 1);
+  delete a;
+  EXPECT_EQ(master->countWord() & gc::kRCCountMask, before);
+}
+
 // ---------------------------------------------------------------- the class
 
 TEST_F(ArrayObjectTest, ClassRegistersItselfAndMakesArraysByCallAndConstruct) {

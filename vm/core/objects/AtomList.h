@@ -63,6 +63,13 @@ class AtomList {
     for (uint32_t i = 0; i < count; ++i) atomInitFresh(m_buffer + i, atoms[i]);
     m_length = count;
   }
+  // Puts an atom whose count the caller took for this list into slot index
+  // (below the length), which holds nothing counted: stores only; the
+  // owner takes the marking barrier.
+  void atomListAdoptAt(uint32_t index, Atom atom) {
+    assert(index < m_length && !atomIsCounted(m_buffer[index]));
+    m_buffer[index] = atom;
+  }
   // The splice that deletes every atom.
   void atomListClear() {
     if (m_length) releaseAll();

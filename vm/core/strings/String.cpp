@@ -98,9 +98,10 @@ String* String::createStatic(gc::GC* gc, const void* chars, int32_t length, uint
   return new (gc) String(reinterpret_cast<uintptr_t>(chars), 0, length, flags | kStaticKind);
 }
 
-String* String::createDependent(String* master, int32_t offset, int32_t length, uint32_t flags) {
+String* String::createDependent(String* master, int32_t offset, int32_t length, uint32_t flags,
+                                bool referenced) {
   auto* string = new (master->collector())
-      String(uintptr_t(offset) << master->width(), 0, length, flags | kDependentKind);
+      String(uintptr_t(offset) << master->width(), 0, length, flags | kDependentKind, referenced);
   gc::writeBarrierRCInit(&string->m_masterOrIndex, master);
   return string;
 }
@@ -377,20 +378,30 @@ double String::toNumber() const {
 
 // ---- substrings and appending ----
 
-String* String::substring(int32_t start, int32_t end) {
+String* String::substring(int32_t start, int32_t end) { return substringOf<false>(start, end); }
+
+String* String::substringReferenced(int32_t start, int32_t end) { return substringOf<true>(start, end); }
+
+template <bool Referenced>
+String* String::substringOf(int32_t start, int32_t end) {
+  // A string that exists already gets the caller's reference counted.
+  auto existing = [](String* string) {
+    if (Referenced) gc::rcIncrement(string);
+    return string;
+  };
   start = std::clamp(start, 0, m_length);
   end = std::clamp(end, 0, m_length);
-  if (start == 0 && end == m_length) return this;
-  if (start >= end) return emptyString(collector());
+  if (start == 0 && end == m_length) return existing(this);
+  if (start >= end) return existing(emptyString(collector()));
   if (end == start + 1) {
-    if (String* cached = cachedChar(collector(), unitAt(start))) return cached;
+    if (String* cached = cachedChar(collector(), unitAt(start))) return existing(cached);
   }
   String* owner = isDependent() ? master() : this;
   const int32_t offset = (isDependent() ? offsetInMaster() : 0) + start;
   // The pure-ASCII mark comes from this string, whose text holds the part,
   // never from the owner: the owner's mark covers only the owner's own
   // units, and appends may have written other units after them.
-  return createDependent(owner, offset, end - start, m_flags & (kWidth16Flag | kPureAscii));
+  return createDependent(owner, offset, end - start, m_flags & (kWidth16Flag | kPureAscii), Referenced);
 }
 
 String* String::substr(int32_t start, int32_t count) {

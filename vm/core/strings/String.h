@@ -151,6 +151,10 @@ class String final : public VelmoraScriptableObject {
 
   // Units [start, end), both clamped to [0, length]; shares the buffer.
   String* substring(int32_t start, int32_t end);
+  // The same text with one counted reference taken for the caller, who
+  // stores it into one counted slot without counting (a fresh array's
+  // elements): a new string is born so and skips the zero-count table.
+  String* substringReferenced(int32_t start, int32_t end);
   // From start (clamped to [0, length]) for count units; a count of
   // 0x7FFFFFF or more takes the rest; a negative end counts back from the end.
   String* substr(int32_t start, int32_t count);
@@ -183,11 +187,18 @@ class String final : public VelmoraScriptableObject {
   friend String* newConstantString(AvmCore*, std::string_view, int32_t, bool);
   friend String* newStringFromUtf8(AvmCore*, std::string_view, int32_t, bool, bool);
 
-  String(uintptr_t buffer, uintptr_t masterOrIndex, int32_t length, uint32_t flags)
-      : m_buffer(buffer), m_masterOrIndex(masterOrIndex), m_length(length), m_flags(flags) {}
+  String(uintptr_t buffer, uintptr_t masterOrIndex, int32_t length, uint32_t flags, bool referenced = false)
+      : VelmoraScriptableObject(referenced),
+        m_buffer(buffer),
+        m_masterOrIndex(masterOrIndex),
+        m_length(length),
+        m_flags(flags) {}
 
   static String* createStatic(gc::GC* gc, const void* chars, int32_t length, uint32_t flags);
-  static String* createDependent(String* master, int32_t offset, int32_t length, uint32_t flags);
+  static String* createDependent(String* master, int32_t offset, int32_t length, uint32_t flags,
+                                 bool referenced = false);
+  template <bool Referenced>
+  String* substringOf(int32_t start, int32_t end);
   // appendChars; with a source string, chars are its units, read again
   // after the result is allocated: that allocation may reap a source that
   // nothing but this call refers to.

@@ -21,6 +21,11 @@ class VelmoraScriptableObject : public gc::RCObject {
   // table. Script objects tell the sampler of themselves with their traits
   // (ScriptObject's constructor), since only they know their type here.
   VelmoraScriptableObject() { startCounting(); }
+  // Born referenced (RCObject::startCountingReferenced) when referenced.
+  explicit VelmoraScriptableObject(bool referenced) {
+    if (referenced) startCountingReferenced();
+    else startCounting();
+  }
 
   virtual Atom asAtom() const = 0;
   virtual uint64_t byteSize() const = 0;
