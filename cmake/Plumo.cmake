@@ -200,7 +200,8 @@ set(PLUMO_TEST_CACHE "${plumo_test_cache_default}" CACHE PATH "Folder of the tes
 set(PLUMO_TEST_GC_STRESS "" CACHE STRING "Collection stress interval of the tests that are not about rooting")
 set(PLUMO_TEST_GC_STRESS_SEED "0" CACHE STRING "Seed of the tests' seeded collection stress")
 
-# plumo_test(NAME [TSAN] [ROOTING] [GENERAL_PCH] [WAITS] [SHARDS N] [COST C] [LAUNCHER command...] SOURCES... [DEPS libs...])
+# plumo_test(NAME [TSAN] [ROOTING] [GENERAL_PCH] [WAITS] [SHARDS N] [COST C] [BINARY B] [LAUNCHER command...]
+#            SOURCES... [DEPS libs...])
 # A GoogleTest binary, registered with CTest as one test that runs every case
 # in one process, or with SHARDS as N tests that each run one GoogleTest shard
 # of the cases (the long binaries, so the sanitizer pass spreads over the
@@ -210,6 +211,13 @@ set(PLUMO_TEST_GC_STRESS_SEED "0" CACHE STRING "Seed of the tests' seeded collec
 # plumo_tsan_tests). ROOTING marks one whose subject is rooting (label
 # "rooting": the full collection stress). GENERAL_PCH keeps plumo_test_pch
 # where PLUMO_TEST_PCH names a folder's own (plumo_test_pch_of_fixtures).
+# BINARY compiles the cases into the named binary of the folder, which
+# several tests share (the first that names it makes it; all of them have
+# the same TSAN mark and header): their sources then share its unity
+# batches rather than compiling one by one, and each test runs only the
+# cases defined in its own sources (--plumo_test_sources, base/tests/TestMain.cpp),
+# with its own labels, environment and slots. Run one test's cases by hand
+# with `BINARY --plumo_test_sources=File.cpp`.
 # COST, a test's run time (about its seconds in the stressed
 # address-sanitizer run, the longest; the shards share it), lets a parallel
 # ctest start the long tests first on a fresh checkout, before it has
@@ -370,21 +378,51 @@ plumo_pch_checksum(plumo_test_pch)
 plumo_pch_checksum(plumo_library_pch)
 
 function(plumo_test name)
-  cmake_parse_arguments(ARG "TSAN;ROOTING;GENERAL_PCH;WAITS" "SHARDS;COST" "SOURCES;DEPS;LAUNCHER" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest plumo_test_main)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-  plumo_test_body_options(${name})
+  cmake_parse_arguments(ARG "TSAN;ROOTING;GENERAL_PCH;WAITS" "SHARDS;COST;BINARY" "SOURCES;DEPS;LAUNCHER" ${ARGN})
   set(pch plumo_test_pch)
   if(PLUMO_TEST_PCH AND NOT ARG_GENERAL_PCH)
     set(pch ${PLUMO_TEST_PCH})
   endif()
-  target_precompile_headers(${name} REUSE_FROM ${pch})
-  add_dependencies(${name} ${pch}_checksum)
+  set(binary ${name})
+  set(arguments "")
+  if(ARG_BINARY)
+    # The cases join the shared binary; the test runs those of its sources.
+    set(binary ${ARG_BINARY})
+    set(files "")
+    foreach(source ${ARG_SOURCES})
+      cmake_path(GET source FILENAME file)
+      list(APPEND files ${file})
+    endforeach()
+    list(JOIN files "," files)
+    set(arguments --plumo_test_sources=${files})
+    set_property(DIRECTORY PROPERTY PLUMO_TEST_BINARY_OF_${name} ${binary})
+  endif()
+  if(TARGET ${binary})
+    get_target_property(settings ${binary} PLUMO_TEST_SETTINGS)
+    if(NOT settings STREQUAL "${pch}|${ARG_TSAN}")
+      message(FATAL_ERROR "plumo_test(${name}): the binary ${binary} is built with another header or TSAN mark")
+    endif()
+    # A support source that several of the tests list compiles once.
+    get_target_property(present ${binary} SOURCES)
+    set(sources ${ARG_SOURCES})
+    list(REMOVE_ITEM sources ${present})
+    target_sources(${binary} PRIVATE ${sources})
+    target_link_libraries(${binary} PRIVATE ${ARG_DEPS})
+  else()
+    add_executable(${binary} ${ARG_SOURCES})
+    set_target_properties(${binary} PROPERTIES PLUMO_TEST_SETTINGS "${pch}|${ARG_TSAN}")
+    target_link_libraries(${binary} PRIVATE ${ARG_DEPS} GTest::gtest plumo_test_main)
+    target_include_directories(${binary} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+    plumo_test_body_options(${binary})
+    target_precompile_headers(${binary} REUSE_FROM ${pch})
+    add_dependencies(${binary} ${pch}_checksum)
+    if(ARG_TSAN)
+      add_dependencies(plumo_tsan_tests ${binary})
+    endif()
+  endif()
   set(labels unit)
   if(ARG_TSAN)
     set(labels tsan)
-    add_dependencies(plumo_tsan_tests ${name})
   endif()
   set(environment "")
   if(ARG_ROOTING OR PLUMO_ROOTING_TESTS)
@@ -408,7 +446,7 @@ function(plumo_test name)
     set(slots 1)
   endif()
   if(shards EQUAL 1)
-    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${binary}> ${arguments})
     set_tests_properties(${name} PROPERTIES LABELS "${labels}" COST ${cost} ENVIRONMENT "${environment}"
       PROCESSORS ${slots})
     return()
@@ -416,7 +454,7 @@ function(plumo_test name)
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     set(shard_environment ${environment} GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index})
-    add_test(NAME ${name}/${index} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name}/${index} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${binary}> ${arguments})
     set_tests_properties(${name}/${index} PROPERTIES LABELS "${labels}" COST ${cost}
       ENVIRONMENT "${shard_environment}" PROCESSORS ${slots})
   endforeach()
@@ -430,6 +468,11 @@ endfunction()
 # every clone and the binary's sources still join its unity batches. Other
 # values (a program found on the system) stay as they are.
 function(plumo_test_definitions target)
+  # A test of a shared binary (plumo_test's BINARY) gives the definitions to it.
+  get_property(binary DIRECTORY PROPERTY PLUMO_TEST_BINARY_OF_${target})
+  if(binary)
+    set(target ${binary})
+  endif()
   get_target_property(here ${target} BINARY_DIR)
   foreach(definition ${ARGN})
     string(REGEX MATCH "^([A-Z0-9_]+)=\"(.*)\"$" matched "${definition}")
@@ -452,20 +495,24 @@ function(plumo_test_definitions target)
 endfunction()
 
 # plumo_benchmark(NAME [NO_SHARED_PCH] SOURCES... [DEPS libs...])
-# NO_SHARED_PCH compiles the benchmark without the libraries' precompiled
-# header, for one whose dependencies bring compile flags the header was not
-# made with: pkg-config's -pthread defines _REENTRANT, and GCC then sets the
-# header aside with a warning.
+# A benchmark binary; it links the benchmarks' support (plumo_bench_support,
+# the ratio reporter compiled once) and compiles with their precompiled
+# header (plumo_bench_pch: the libraries' standard headers, Google
+# Benchmark and the ratio reporter), both declared in bench/.
+# NO_SHARED_PCH compiles the benchmark without that header, for one whose
+# dependencies bring compile flags the header was not made with:
+# pkg-config's -pthread defines _REENTRANT, and GCC then sets the header
+# aside with a warning.
 function(plumo_benchmark name)
   cmake_parse_arguments(ARG "NO_SHARED_PCH" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} plumo_bench_support benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   if(ARG_NO_SHARED_PCH)
     return()
   endif()
-  target_precompile_headers(${name} REUSE_FROM plumo_library_pch)
-  add_dependencies(${name} plumo_library_pch_checksum)
+  target_precompile_headers(${name} REUSE_FROM plumo_bench_pch)
+  add_dependencies(${name} plumo_bench_pch_checksum)
   if(PLUMO_SHARED_LIBRARIES)
     # Compiled with the header's settings (a program may be position-independent code).
     target_compile_options(${name} PRIVATE -fPIC)

@@ -24,7 +24,7 @@ namespace classic::test {
 namespace {
 
 class XMLScriptSocketTest;
-XMLScriptSocketTest* g_test = nullptr;  // the running test, for the handlers below
+XMLScriptSocketTest* g_socketTest = nullptr;  // the running test, for the handlers below
 
 struct QuietQueueHost : player::ASyncHost {
   void wakeMainThreadForMessages(player::NetworkASync*) override {}
@@ -116,7 +116,7 @@ class XMLScriptSocketTest : public NativesTest {
     host.queue = &queue;
     sockets = std::make_unique<ClassicXMLSockets>(*natives, host);
     host.sockets = sockets.get();
-    g_test = this;
+    g_socketTest = this;
   }
   void TearDown() override {
     host.sockets = nullptr;
@@ -128,7 +128,7 @@ class XMLScriptSocketTest : public NativesTest {
           return queue.firstTarget() == nullptr;
         },
         [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
-    g_test = nullptr;
+    g_socketTest = nullptr;
     NativesTest::TearDown();
   }
 
@@ -139,13 +139,15 @@ class XMLScriptSocketTest : public NativesTest {
     set(self, "onConnect", value(native([](ScriptObject*, void* record) {
           NativeCallInfo* info = call(record);
           const bool ok = info->argc > 0 && info->args[0].booleanValue();
-          g_test->events.push_back(std::string("onConnect ") + (ok ? "true" : "false"));
+          g_socketTest->events.push_back(std::string("onConnect ") + (ok ? "true" : "false"));
         })));
     set(self, "onData", value(native([](ScriptObject*, void* record) {
           NativeCallInfo* info = call(record);
-          g_test->events.push_back("onData " + g_test->text(info->argc > 0 ? info->args[0] : ScriptAtom{}));
+          g_socketTest->events.push_back("onData " +
+                                         g_socketTest->text(info->argc > 0 ? info->args[0] : ScriptAtom{}));
         })));
-    set(self, "onClose", value(native([](ScriptObject*, void*) { g_test->events.push_back("onClose"); })));
+    set(self, "onClose",
+        value(native([](ScriptObject*, void*) { g_socketTest->events.push_back("onClose"); })));
     return self;
   }
   std::string run400(ScriptObject* receiver, int32_t index, std::vector<ScriptAtom> args) {

@@ -65,7 +65,7 @@ class SoundSamplesTest : public test::SoundTest {
 };
 
 constexpr uint32_t kMono11k16 = 0x06;  // PCM, 11,025 Hz, 16-bit, mono
-constexpr uint32_t kMono22k16 = 0x0a;  // PCM, 22,050 Hz, 16-bit, mono
+using test::kMono22k16;
 
 TEST_F(SoundSamplesTest, ExtractHoldsEachFrameUpTo44kHzAndKeepsItsPlace) {
   std::vector<int16_t> ramp;

@@ -19,14 +19,10 @@
 #include "base/tests/WaitFor.h"
 #include "gc/heap/GCHeap.h"
 #include "platform/sockets/tests/LoopbackServer.h"
+#include "player/runtime/tests/QuietASyncHost.h"
 
 namespace velmora::test {
 namespace {
-
-class QuietHost : public player::ASyncHost {
- public:
-  void wakeMainThreadForMessages(player::NetworkASync*) override {}
-};
 
 class FixedSocketHost : public net::SocketHost {
  public:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gc/tests/GCFixture.h"
+#include "player/runtime/tests/QuietASyncHost.h"
 #include "player/url/tests/URLStreamFakes.h"
 
 namespace velmora::test {
@@ -12,11 +13,6 @@ namespace {
 using net::test::FakeStreamHost;
 using net::test::loadRecording;
 using net::test::ScriptedTransfer;
-
-class QuietHost : public player::ASyncHost {
- public:
-  void wakeMainThreadForMessages(player::NetworkASync*) override {}
-};
 
 class URLStreamBaseTest : public gc::test::GCTest {
  protected:
