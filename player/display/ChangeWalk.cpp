@@ -78,6 +78,17 @@ bool SObject::addChangedPixels(const MATRIX& device) {
   return true;
 }
 
+// A shape changed only through its ancestors keeps edges that can follow a
+// translation: the next build moves them when the state it is given differs
+// from theirs by whole sub-pixels, and rebuilds them otherwise.
+bool SObject::keepEdgesForMove(uint32_t inherited) {
+  if (!m_edges || !(m_edgeState & kEdgesFollowTranslation) || m_kind != kShapeCharacter) return false;
+  if ((inherited & (kRebuildBits | kInMaskOrClip)) != kChanged || (m_flags & kRebuildBits)) return false;
+  if (hasFlag(kIsMask) || m_props->clipDepth != 0 || hasFlag(kHitTestEdgesOnly)) return false;
+  m_edgeState |= kEdgesStale;
+  return true;
+}
+
 void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
   if (!inherited && !(m_flags & (kRebuildBits | kDescendantChanged))) return;
   DisplayRoles* player = host();
@@ -132,7 +143,7 @@ void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
 
   inherited |= m_flags & (kChanged | kRedrawWhole | kScrollOnlyChange | kBitmapPixelsChanged);
   if (inherited & kRebuildBits) {
-    freeRenderData();
+    if (!keepEdgesForMove(inherited)) freeRenderData();
     if (hasFlag(kDrawn)) {
       if (m_targetSurface && !answered) m_targetSurface->addDirtyRect(m_deviceBounds, true);
       clearFlags(kDrawn);
