@@ -221,6 +221,10 @@ class SObject : public gc::GCFinalizedTracedObject {
   // The change walk keeps such edges for the next build to move instead of
   // freeing them (true when it did).
   bool keepEdgesForMove(uint32_t inherited);
+  // The walk's device bounds under the matrix: its last ones moved when
+  // they were made under the same matrix but for a translation, else
+  // computed afresh.
+  void updateDeviceBounds(const MATRIX& m, bool edgesKept);
 
   // --- cached scale and rotation ---
   double rotation() const { return m_rotation; }
@@ -653,6 +657,11 @@ class SObject : public gc::GCFinalizedTracedObject {
   uint8_t m_edgeState = 0;
   MATRIX m_edgeMatrix{0, 0, 0, 0, 0, 0, 0};
   ColorTransform m_edgeColorTransform{};
+  // The device bounds the change walk last computed and the matrix it
+  // used, while nothing else of the object shaped them (no scale-9 grid).
+  bool m_boundsMovable = false;
+  MATRIX m_boundsMatrix{0, 0, 0, 0, 0, 0, 0};
+  SRECT m_boundsFrom{};
   double m_rotation = 0;
   int32_t m_xAxisAngle = 0;
   int32_t m_yAxisAngle = 0;
