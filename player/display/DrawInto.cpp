@@ -254,7 +254,18 @@ bool SObject::moveStaleEdges(const DrawState& state, const Scale9Layout* layout)
   const int64_t dx = int64_t(m.tx) - was.tx, dy = int64_t(m.ty) - was.ty;
   if (dx < -kMovableMax || dx > kMovableMax || dy < -kMovableMax || dy > kMovableMax) return false;
   const int32_t x = int32_t(dx), y = int32_t(dy);
+  // A mask's drawing points the edges of its subtree at its clip colour,
+  // which goes with the mask: edges whose colours are not their own are
+  // built again.
+  const RColor* known = m_colors;
+  const auto own = [&](const RColor* c) {
+    if (c == known) return true;
+    for (const RColor* k = m_colors; k; k = k->next)
+      if (k == c) return (known = k) != nullptr;
+    return false;
+  };
   for (const REdge* e = m_edges; e; e = e->next) {
+    if (!own(e->color1) || (e->color2 && !own(e->color2))) return false;
     for (const int32_t v : {int32_t(e->x1), int32_t(e->cx), int32_t(e->x2)})
       if (!movable(v) || !movable(v + x)) return false;
     for (const int32_t v : {int32_t(e->y1), int32_t(e->cy), int32_t(e->y2)})
