@@ -78,6 +78,36 @@ bool SObject::addChangedPixels(const MATRIX& device) {
   return true;
 }
 
+// A shape changed only through its ancestors keeps edges that can follow a
+// translation: the next build moves them when the state it is given differs
+// from theirs by whole sub-pixels, and rebuilds them otherwise.
+bool SObject::keepEdgesForMove(uint32_t inherited) {
+  if (!m_edges || !(m_edgeState & kEdgesFollowTranslation) || m_kind != kShapeCharacter) return false;
+  if ((inherited & (kRebuildBits | kInMaskOrClip)) != kChanged || (m_flags & kRebuildBits)) return false;
+  if (hasFlag(kIsMask) || m_props->clipDepth != 0 || hasFlag(kHitTestEdgesOnly)) return false;
+  m_edgeState |= kEdgesStale;
+  return true;
+}
+
+void SObject::updateDeviceBounds(const MATRIX& m, bool edgesKept) {
+  const bool movable =
+      rectIsEmpty(m_props->scale9Grid) && (!m_parent || rectIsEmpty(m_parent->m_props->scale9Grid));
+  const MATRIX& was = m_boundsMatrix;
+  const int64_t dx = int64_t(m.tx) - was.tx, dy = int64_t(m.ty) - was.ty;
+  const SRECT& from = m_boundsFrom;
+  const auto fits = [](int64_t v) { return v >= INT32_MIN / 2 && v <= INT32_MAX / 2; };
+  if (edgesKept && movable && m_boundsMovable && m.a == was.a && m.b == was.b && m.c == was.c &&
+      m.d == was.d && m.form == was.form && rectsNearlyEqual(m_deviceBounds, from, 0) && !rectIsEmpty(from) &&
+      fits(from.xmin + dx) && fits(from.xmax + dx) && fits(from.ymin + dy) && fits(from.ymax + dy)) {
+    rectOffset(int32_t(dx), int32_t(dy), &m_deviceBounds);
+  } else {
+    getBoundsWithMatrix(m, &m_deviceBounds);
+  }
+  m_boundsMovable = movable;
+  m_boundsMatrix = m;
+  m_boundsFrom = m_deviceBounds;
+}
+
 void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
   if (!inherited && !(m_flags & (kRebuildBits | kDescendantChanged))) return;
   DisplayRoles* player = host();
@@ -132,13 +162,15 @@ void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
 
   inherited |= m_flags & (kChanged | kRedrawWhole | kScrollOnlyChange | kBitmapPixelsChanged);
   if (inherited & kRebuildBits) {
-    freeRenderData();
+    const bool edgesKept = keepEdgesForMove(inherited);
+    if (!edgesKept) freeRenderData();
     if (hasFlag(kDrawn)) {
       if (m_targetSurface && !answered) m_targetSurface->addDirtyRect(m_deviceBounds, true);
       clearFlags(kDrawn);
     }
     if (m_parent) setTargetSurface(m_parent->childTargetSurface());
-    getBoundsWithMatrix(state.matrix, &m_deviceBounds);
+    // Cached surfaces in use may give the object another anti-alias factor.
+    updateDeviceBounds(state.matrix, edgesKept && !player->renderRole().surfacesInUse());
     if (hasFlag(kIsMask) || m_props->clipDepth != 0) inherited |= kInMaskOrClip;
     if (!hasFlag(kVisible) && !(inherited & kInMaskOrClip)) inherited |= kSubtreeHidden;
     if (!(inherited & kSubtreeHidden) && !answered && m_targetSurface && !rectIsEmpty(m_deviceBounds))

@@ -176,6 +176,7 @@ void SObject::drawInto(RasterContext* context, DrawState& state, RColor* clipCol
 void SObject::buildEdges(const DrawState& state, Scale9Layout* layout, bool hitOnly, bool outline) {
   DrawHost& draw = drawHost();
   if (m_colors && !m_colors->context() && rasterContext()) freeRenderData();
+  if ((m_edgeState & kEdgesStale) && !moveStaleEdges(state, layout)) freeRenderData();
   if (m_edges) {
     if (hitOnly || !hasFlag(kHitTestEdgesOnly)) return;
     freeRenderData();
@@ -189,6 +190,7 @@ void SObject::buildEdges(const DrawState& state, Scale9Layout* layout, bool hitO
   if (m_props->textEditor && draw.textFieldListsBuilt(this)) return;
   if (movieVersion() >= 8 && collapses(state.matrix)) return;
   BitmapDrawSource source;
+  m_edgeState = 0;
   switch (m_kind) {
     case kShapeCharacter:
       if (GraphicsCommandList* graphics = m_props->graphics)
@@ -222,6 +224,64 @@ void SObject::buildEdges(const DrawState& state, Scale9Layout* layout, bool hitO
     default:
       break;  // bitmaps, buttons, fonts, sounds and binary data draw nothing themselves
   }
+  if (!m_edges) {
+    m_edgeState = 0;
+    return;
+  }
+  // Only solid colours carry nothing of the position.
+  for (const RColor* c = m_colors; c; c = c->next)
+    if (c->fillType != render::kFillSolid) m_edgeState = 0;
+  m_edgeMatrix = state.matrix;
+  m_edgeColorTransform = state.colorTransform;
+}
+
+namespace {
+
+// What the edge builders store without clamping or splitting at the limit.
+constexpr int32_t kMovableMin = -32000, kMovableMax = 32000;
+
+bool movable(int32_t v) { return v > kMovableMin && v < kMovableMax; }
+
+}  // namespace
+
+bool SObject::moveStaleEdges(const DrawState& state, const Scale9Layout* layout) {
+  const MATRIX& m = state.matrix;
+  const MATRIX& was = m_edgeMatrix;
+  if (layout || !(m_edgeState & kEdgesFollowTranslation) || !m_edges) return false;
+  if (m.a != was.a || m.b != was.b || m.c != was.c || m.d != was.d || m.form != was.form) return false;
+  if (!colorTransformEquals(state.colorTransform, m_edgeColorTransform)) return false;
+  if (m_colors && m_colors->context() != rasterContext()) return false;
+  const int64_t dx = int64_t(m.tx) - was.tx, dy = int64_t(m.ty) - was.ty;
+  if (dx < -kMovableMax || dx > kMovableMax || dy < -kMovableMax || dy > kMovableMax) return false;
+  const int32_t x = int32_t(dx), y = int32_t(dy);
+  // A mask's drawing points the edges of its subtree at its clip colour,
+  // which goes with the mask: edges whose colours are not their own are
+  // built again.
+  const RColor* known = m_colors;
+  const auto own = [&](const RColor* c) {
+    if (c == known) return true;
+    for (const RColor* k = m_colors; k; k = k->next)
+      if (k == c) return (known = k) != nullptr;
+    return false;
+  };
+  for (const REdge* e = m_edges; e; e = e->next) {
+    if (!own(e->color1) || (e->color2 && !own(e->color2))) return false;
+    for (const int32_t v : {int32_t(e->x1), int32_t(e->cx), int32_t(e->x2)})
+      if (!movable(v) || !movable(v + x)) return false;
+    for (const int32_t v : {int32_t(e->y1), int32_t(e->cy), int32_t(e->y2)})
+      if (!movable(v) || !movable(v + y)) return false;
+  }
+  for (REdge* e = m_edges; e; e = e->next) {
+    e->x1 = int16_t(e->x1 + x);
+    e->cx = int16_t(e->cx + x);
+    e->x2 = int16_t(e->x2 + x);
+    e->y1 = int16_t(e->y1 + y);
+    e->cy = int16_t(e->cy + y);
+    e->y2 = int16_t(e->y2 + y);
+  }
+  m_edgeMatrix = m;
+  m_edgeState &= uint8_t(~kEdgesStale);
+  return true;
 }
 
 RColor* SObject::addSolidColor(SRGB colour, const DrawState* state, int32_t* paintOrder) {

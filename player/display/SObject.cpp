@@ -441,6 +441,7 @@ void SObject::freeEdges() {
     player->surfaceRole().freeColorChain(getDisplayList(), m_colors);
     m_colors = nullptr;
   }
+  m_edgeState = 0;
 }
 
 void SObject::freeRenderData() {

@@ -215,6 +215,16 @@ class SObject : public gc::GCFinalizedTracedObject {
     m_edges = edges;
     m_colors = colors;
   }
+  // Said by a builder whose edges, under a matrix that differs only by a
+  // whole-sub-pixel translation, are its last edges moved by it.
+  void markEdgesFollowTranslation() { m_edgeState |= kEdgesFollowTranslation; }
+  // The change walk keeps such edges for the next build to move instead of
+  // freeing them (true when it did).
+  bool keepEdgesForMove(uint32_t inherited);
+  // The walk's device bounds under the matrix: its last ones moved when
+  // they were made under the same matrix but for a translation, else
+  // computed afresh.
+  void updateDeviceBounds(const MATRIX& m, bool edgesKept);
 
   // --- cached scale and rotation ---
   double rotation() const { return m_rotation; }
@@ -564,6 +574,10 @@ class SObject : public gc::GCFinalizedTracedObject {
   const CacheAsBitmapMatrix* cacheAsBitmapMatrix() const { return m_props->cacheAsBitmapMatrix; }
 
  private:
+  // Moves stale edges to the state when it differs from the one they were
+  // built under only by a whole-sub-pixel translation; false when they
+  // must be rebuilt.
+  bool moveStaleEdges(const DrawState& state, const Scale9Layout* layout);
   // The compare-then-write of the plain and the reference setters.
   template <class T>
   void setPlainField(T SObjectProps::*field, T value);
@@ -637,6 +651,17 @@ class SObject : public gc::GCFinalizedTracedObject {
   int32_t m_childArrayCount = 0;
   render::REdge* m_edges = nullptr;
   render::RColor* m_colors = nullptr;
+  // The state the edges and colours were built under, and whether they may
+  // be moved to a translated one (kept stale by the change walk).
+  enum : uint8_t { kEdgesFollowTranslation = 1, kEdgesStale = 2 };
+  uint8_t m_edgeState = 0;
+  MATRIX m_edgeMatrix{0, 0, 0, 0, 0, 0, 0};
+  ColorTransform m_edgeColorTransform{};
+  // The device bounds the change walk last computed and the matrix it
+  // used, while nothing else of the object shaped them (no scale-9 grid).
+  bool m_boundsMovable = false;
+  MATRIX m_boundsMatrix{0, 0, 0, 0, 0, 0, 0};
+  SRECT m_boundsFrom{};
   double m_rotation = 0;
   int32_t m_xAxisAngle = 0;
   int32_t m_yAxisAngle = 0;

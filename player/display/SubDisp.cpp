@@ -51,6 +51,30 @@ void SubDisp::emptyDirtyList() {
   rectSetEmpty(&m_dirtyUnion);
 }
 
+namespace {
+
+// Whether adding rectangle `count` (stored after the list) and merging once
+// leaves the list as it was: a stored rectangle covers it, so that pair costs
+// minus its area, and no pair of stored rectangles costs as little; then the
+// merge takes a covering pair, whose union is the cover itself.
+bool mergesIntoItsCover(int32_t count, const SRECT* rects, const int64_t* areas) {
+  if (areas[count] <= 0) return false;  // an empty one stays in the list
+  const SRECT& added = rects[count];
+  bool covered = false;
+  for (int32_t i = 0; i < count && !covered; ++i) covered = rectContainsRect(rects[i], added);
+  if (!covered) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    for (int32_t j = i + 1; j < count; ++j) {
+      SRECT u;
+      rectUnion(rects[i], rects[j], &u);
+      if (dirtyRectArea(u) - areas[i] - areas[j] <= -areas[count]) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void SubDisp::addDirtyRect(const SRECT& rect, bool grow) {
   if (!m_cacheValid || m_offscreenDraw) return;
   SRECT r = rect;
@@ -58,8 +82,9 @@ void SubDisp::addDirtyRect(const SRECT& rect, bool grow) {
   if (!rectsOverlap(r, m_fullRect)) return;
   SRECT& stored = m_dirtyRects[m_dirtyCount];
   rectIntersect(r, m_fullRect, &stored);
-  rectUnion(m_dirtyUnion, stored, &m_dirtyUnion);
   m_dirtyAreas[m_dirtyCount] = dirtyRectArea(stored);
+  if (mergesIntoItsCover(m_dirtyCount, m_dirtyRects, m_dirtyAreas)) return;
+  rectUnion(m_dirtyUnion, stored, &m_dirtyUnion);
   ++m_dirtyCount;
   mergeDirtyRects(m_dirtyCount == kMaxDirtyRects, &m_dirtyCount, m_dirtyRects, m_dirtyAreas);
 }

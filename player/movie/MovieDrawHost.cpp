@@ -140,7 +140,11 @@ void MovieDrawHost::buildShapeEdges(SObject* object, const DrawState& state, Sca
   parser.lineStyleFormat = character->tagCode == kDefineShape4Tag ? 2 : 0;
   parser.winding =
       character->tagCode == kDefineShape4Tag && fillsByWinding(object, character->kindData.shape.shapeFlags);
-  if (!buildInto(object, &parser, nullptr, outline)) requestQuit();
+  if (!buildInto(object, &parser, nullptr, outline)) {
+    requestQuit();
+  } else if (!parser.stroked && !layout) {
+    object->markEdgesFollowTranslation();
+  }
 }
 
 void MovieDrawHost::buildMorphEdges(SObject* object, const DrawState& state, Scale9Layout* layout,

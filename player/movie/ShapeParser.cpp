@@ -468,6 +468,7 @@ void ShapeParser::changeStyles(int32_t flags, bool outline) {
         m_stroke.begin(entry.width, entry.color);
       }
       m_stroking = true;
+      stroked = true;
     }
   }
 }

@@ -127,6 +127,9 @@ class ShapeParser {
   int32_t fill0 = 0, fill1 = 0, currentLine = 0;
   int32_t fillBits = 0, lineBits = 0;
   SPOINT currentPoint{0, 0};
+  // A stroke was begun: its outline is not its last one moved under a
+  // translated matrix, as the fills' edges are.
+  bool stroked = false;
 
  private:
   render::RColor* newColor(int32_t number);

@@ -48,6 +48,7 @@ void RectShapeDraw::buildShapeEdges(SObject* object, const player::DrawState& st
   player::addRectEdges(character->bounds, state.matrix, colour, {}, &edges, nullptr,
                        object->host()->playerRole().rasterPlayer()->edgeAllocator());
   object->setEdges(edges, object->colors());
+  object->markEdgesFollowTranslation();
 }
 
 RectScene::RectScene(int32_t width, int32_t height, int32_t quality)

@@ -320,5 +320,67 @@ TEST(RenderOracleTest, ANestedClipLayerReachingPastTheOuterDrawsEachSiblingOnce)
   EXPECT_EQ(pixels[size_t(5 * kWidth + 70)], 0xFFFFFFFFu);
 }
 
+// A sprite moved after it was drawn paints exactly what a sprite built where
+// it ends paints: a move that changes only the device translation moves the
+// children's edges, any other change (a scale, a colour transform, the end
+// of a mask relation that gave them its clip colour) builds them again.
+TEST(RenderOracleTest, AMovedSpritePaintsWhatOneBuiltWhereItEndsPaints) {
+  struct Case {
+    const char* name;
+    int32_t quality;
+    int32_t dx, dy;  // twips
+    int32_t scale;   // 16.16, of the sprite after the move
+    bool fade;       // the sprite's alpha halved with the move
+    bool wasMask;    // the sprite masked a shape until the move
+  };
+  constexpr Case kCases[] = {
+      {"whole pixels, factor 1", 0, 60, -40, 0x10000, false, false},
+      {"whole pixels, factor 4", 2, -20, 100, 0x10000, false, false},
+      {"half a pixel, factor 1", 0, 10, 30, 0x10000, false, false},
+      {"half a pixel, factor 4", 2, 30, -10, 0x10000, false, false},
+      {"scaled, factor 4", 2, 20, 20, 0x11000, false, false},
+      {"faded, factor 1", 0, 40, 0, 0x10000, true, false},
+      {"a mask let go, factor 4", 2, 20, 0, 0x10000, false, true},
+  };
+  constexpr SRECT kChild[] = {{0, 400, 0, 300}, {130, 517, 45, 271}, {0, 211, 0, 389}};
+  constexpr int32_t kAt[][2] = {{0, 0}, {9, 5}, {21, 2}};
+  const auto place = [](SObject* sprite, int32_t x, int32_t y, int32_t scale, bool fade) {
+    sprite->setMatrix({scale, 0, 0, scale, x, y, kFixedForm});
+    ColorTransform ct;
+    colorTransformSetIdentity(&ct);
+    if (fade) {
+      ct.flags = kColorTransformScales;
+      ct.pairs[kAlphaChannel].multiplier = 128;
+    }
+    sprite->setColorTransform(ct);
+    sprite->invalidate(kChanged);
+  };
+  for (const Case& c : kCases) {
+    const auto build = [&](RectScene* scene, bool masking) {
+      SObject* sprite = scene->add(kSpriteCharacter, {kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord}, 40,
+                                   30, nullptr, 1);
+      for (int32_t i = 0; i < 3; ++i)
+        scene->add(kShapeCharacter, kChild[i], kAt[i][0], kAt[i][1], sprite, i + 1);
+      SObject* under = scene->add(kShapeCharacter, {0, 1600, 0, 1000}, 30, 20, nullptr, 2);
+      if (masking) SObject::setMask(under, sprite);
+      return sprite;
+    };
+    std::vector<uint32_t> want;
+    {
+      RectScene fresh(kWidth, kHeight, c.quality);  // one scene at a time: they share the heap
+      place(build(&fresh, false), 800 + c.dx, 600 + c.dy, c.scale, c.fade);
+      fresh.renderFull();
+      want = canvasPixels(fresh.canvas());
+    }
+    RectScene moved(kWidth, kHeight, c.quality);
+    SObject* sprite = build(&moved, c.wasMask);
+    moved.renderFull();
+    if (c.wasMask) SObject::setMask(sprite->nextSibling(), nullptr);
+    place(sprite, 800 + c.dx, 600 + c.dy, c.scale, c.fade);
+    moved.renderIncremental();
+    EXPECT_EQ(firstDifference(canvasPixels(moved.canvas()), want), "") << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace player::test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <vector>
 
 #include "player/display/DisplayListSupport.h"
@@ -46,6 +47,34 @@ TEST(SubDispTest, AddingRectanglesFollowsTheTable) {
       EXPECT_EQ(target.m_dirtyAreas[i], dirtyRectArea(target.m_dirtyRects[i])) << c.name;
     if (c.expected.empty()) {
       EXPECT_TRUE(rectIsEmpty(target.m_dirtyUnion)) << c.name;
+    }
+  }
+}
+
+// Every add is storing the clipped rectangle and merging once, whichever
+// way the target comes to its list: checked against those two steps done
+// plainly over random rectangles that often cover one another or touch the
+// full rectangle's edge.
+TEST(SubDispTest, AddingEqualsStoringThenMergingOnce) {
+  std::mt19937 random(336);
+  const auto below = [&](int32_t n) { return int32_t(random() % uint32_t(n)); };
+  for (int32_t run = 0; run < 200; ++run) {
+    Target target;
+    int32_t count = 0;
+    SRECT rects[kMaxDirtyRects];
+    int64_t areas[kMaxDirtyRects];
+    for (int32_t step = 0; step < 12; ++step) {
+      const int32_t x = below(4) ? below(300) : 1000, y = below(300);
+      const SRECT r{x, x + 1 + below(200), y, y + 1 + below(200)};
+      target.addDirtyRect(r, false);
+      if (!rectsOverlap(r, {0, 1000, 0, 1000})) continue;
+      rectIntersect(r, {0, 1000, 0, 1000}, &rects[count]);
+      areas[count] = dirtyRectArea(rects[count]);
+      ++count;
+      mergeDirtyRects(count == kMaxDirtyRects, &count, rects, areas);
+      ASSERT_EQ(dirtyList(target), boxes({rects, rects + count})) << "run " << run << " step " << step;
+      ASSERT_EQ(std::vector<int64_t>(target.m_dirtyAreas, target.m_dirtyAreas + count),
+                std::vector<int64_t>(areas, areas + count));
     }
   }
 }
