@@ -28,6 +28,12 @@ class PlayerTickTest : public PlayerTest {
     return timeline;
   }
   int32_t frames() const { return int32_t(entries("doFrame").size()); }
+  // Ends the player a case of a table started, so the next case starts anew.
+  void destroyStartedPlayer() {
+    inHeap([&] { player->platform().destroyPlayer(*player); });
+    player = nullptr;
+    timelines.clear();
+  }
 
   std::vector<std::unique_ptr<FakeTimeline>> timelines;
 };
@@ -106,9 +112,7 @@ TEST_F(PlayerTickTest, GateDecidesServicingQueueAndFrames) {
     EXPECT_EQ(target.delivered, c.queueDrained ? 1 : 0) << c.name;
     EXPECT_EQ(frames(), c.framePlayed ? 1 : 0) << c.name;
     target.close();
-    inHeap([&] { player->platform().destroyPlayer(*player); });
-    player = nullptr;
-    timelines.clear();
+    destroyStartedPlayer();
   }
 }
 
@@ -165,9 +169,7 @@ TEST_F(PlayerTickTest, AVirtualClockAwaitsTheWorkersBeforeEachDrain) {
     EXPECT_EQ(target.awaited, awaits ? 3 : 0) << awaits;
     EXPECT_EQ(target.delivered, awaits ? 3 : 0) << awaits;
     target.close();
-    inHeap([&] { player->platform().destroyPlayer(*player); });
-    player = nullptr;
-    timelines.clear();
+    destroyStartedPlayer();
   }
 }
 
@@ -200,9 +202,7 @@ TEST_F(PlayerTickTest, AVirtualClocksDrainLeavesAWorkersReportToTheNextTick) {
     EXPECT_EQ(delivered, awaits ? std::vector<int32_t>({1, 2, 3}) : std::vector<int32_t>({3, 3, 3}))
         << awaits;
     target.close();
-    inHeap([&] { player->platform().destroyPlayer(*player); });
-    player = nullptr;
-    timelines.clear();
+    destroyStartedPlayer();
   }
 }
 
@@ -593,9 +593,7 @@ TEST_F(PlayerTickTest, MemoryStatusesByTheirNumbers) {
     EXPECT_EQ(count("FSCommand:quit"), c.aborted ? 1 : 0) << c.status;
     EXPECT_EQ(frames(), c.aborted ? 0 : 1) << c.status;
     globals.outOfMemory = false;
-    inHeap([&] { player->platform().destroyPlayer(*player); });
-    player = nullptr;
-    timelines.clear();
+    destroyStartedPlayer();
   }
 }
 
