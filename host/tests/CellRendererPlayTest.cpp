@@ -27,6 +27,8 @@
 #include "vm/core/values/AtomConversions.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace cell_renderer_play {
 namespace {
 
 using namespace probes;
@@ -292,4 +294,5 @@ TEST_F(CellRendererPlay, ListDataRecordsKeepTheirArgumentsInOrder) {
 }
 
 }  // namespace
+}  // namespace cell_renderer_play
 }  // namespace player::test

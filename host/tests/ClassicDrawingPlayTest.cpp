@@ -42,6 +42,8 @@
 #include "tools/moviewriter/Movie.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace classic_drawing_play {
 namespace {
 
 namespace mw = moviewriter;
@@ -584,4 +586,5 @@ TEST_F(ClassicDrawingPlay, DrawnClipMatchesRsvgConvert) {
 }
 
 }  // namespace
+}  // namespace classic_drawing_play
 }  // namespace player::test

@@ -39,6 +39,8 @@
 #include "vm/e4x/XMLObject.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace data_provider_play {
 namespace {
 
 using namespace probes;
@@ -722,4 +724,5 @@ TEST_F(DataProviderPlay, IndexConversionsAgreeWithNode) {
 }
 
 }  // namespace
+}  // namespace data_provider_play
 }  // namespace player::test

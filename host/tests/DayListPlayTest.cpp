@@ -23,6 +23,8 @@
 #include "vm/core/values/AtomConversions.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace day_list_play {
 namespace {
 
 using namespace calendar;
@@ -286,4 +288,5 @@ TEST(DayListPlay, AScreenEnteredThreeTimesActsOnceATap) {
 }
 
 }  // namespace
+}  // namespace day_list_play
 }  // namespace player::test

@@ -39,6 +39,8 @@
 #include "vm/core/values/AtomConversions.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace main_timeline_play {
 namespace {
 
 namespace app = velmora::abc::app;
@@ -677,4 +679,5 @@ TEST(MainTimelinePlay, TheMonthListAndTheAboutPageMatchTheFrameTable) {
 }
 
 }  // namespace
+}  // namespace main_timeline_play
 }  // namespace player::test

@@ -22,6 +22,8 @@
 #include "host/tests/CalendarPlay.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace menu_visits_play {
 namespace {
 
 using namespace calendar;
@@ -103,4 +105,5 @@ TEST(MenuVisitsPlay, ManyVisitsHoldTheMemoryOfAFew) {
 }
 
 }  // namespace
+}  // namespace menu_visits_play
 }  // namespace player::test

@@ -19,6 +19,8 @@
 #include "tools/moviewriter/Movie.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace net_connection_script_play {
 namespace {
 
 namespace mw = moviewriter;
@@ -133,4 +135,5 @@ TEST(NetConnectionScriptPlay, AScriptGroupJoinsOverThePeerToPeerInterface) {
 }
 
 }  // namespace
+}  // namespace net_connection_script_play
 }  // namespace player::test

@@ -40,6 +40,8 @@
 #include "vm/core/strings/String.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace net_stream_script_play {
 namespace {
 
 namespace fx = velmora::abc::sharedobjectplayfixtures;
@@ -551,4 +553,5 @@ TEST(NetStreamScriptPlay, ARemoteCallRefusedAcrossDomainsIsASecurityErrorOrThePr
 }
 
 }  // namespace
+}  // namespace net_stream_script_play
 }  // namespace player::test

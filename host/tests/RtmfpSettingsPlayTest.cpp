@@ -25,6 +25,8 @@
 #include "player/core/PlayerVersionText.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace rtmfp_settings_play {
 namespace {
 
 namespace fx = velmora::abc::sharedobjectplayfixtures;
@@ -223,4 +225,5 @@ TEST(RtmfpSettingsPlay, AScriptConnectionUsesTheConfiguredRelay) {
 }
 
 }  // namespace
+}  // namespace rtmfp_settings_play
 }  // namespace player::test

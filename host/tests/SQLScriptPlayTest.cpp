@@ -23,6 +23,8 @@
 #include "services/files/ZVFileManager.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace sql_script_play {
 namespace {
 
 namespace fx = velmora::abc::sharedobjectplayfixtures;
@@ -176,4 +178,5 @@ TEST(SQLScriptPlay, AFileAnAttachCannotOpenIsNamedWithoutItsFolders) {
 }
 
 }  // namespace
+}  // namespace sql_script_play
 }  // namespace player::test

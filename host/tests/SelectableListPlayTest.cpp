@@ -30,6 +30,8 @@
 #include "tools/moviewriter/Movie.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace selectable_list_play {
 namespace {
 
 using namespace probes;
@@ -580,4 +582,5 @@ TEST(SelectableListRender, AColumnDrawsTheCellSkinsOfItsRows) {
 }
 
 }  // namespace
+}  // namespace selectable_list_play
 }  // namespace player::test

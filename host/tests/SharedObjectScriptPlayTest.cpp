@@ -35,6 +35,8 @@
 #include "tools/moviewriter/Movie.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace shared_object_script_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -572,4 +574,5 @@ TEST_F(SharedObjectScriptPlay, AnUnboundObjectsCommandsAnswerNothing) {
 }
 
 }  // namespace
+}  // namespace shared_object_script_play
 }  // namespace player::test

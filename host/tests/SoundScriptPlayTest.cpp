@@ -31,6 +31,8 @@
 #include "vm/core/values/AtomConversions.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace sound_script_play {
 namespace {
 
 namespace mw = moviewriter;
@@ -504,4 +506,5 @@ TEST_F(SoundLoadPlay, TheConstructorsLoadTakesItsContextAndANullRequestKeepsNoth
 }
 
 }  // namespace
+}  // namespace sound_script_play
 }  // namespace player::test

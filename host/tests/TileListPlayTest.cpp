@@ -32,6 +32,8 @@
 #include "tools/moviewriter/Movie.h"
 
 namespace player::test {
+// The file's own names, apart from those of the play tests built beside it.
+namespace tile_list_play {
 namespace {
 
 using namespace probes;
@@ -524,4 +526,5 @@ TEST_F(TileListPlay, AnImageCellReportsItsLoadErrorOnce) {
 }
 
 }  // namespace
+}  // namespace tile_list_play
 }  // namespace player::test
