@@ -449,9 +449,15 @@ TEST_F(NetConnectionPlay, AConnectionTheScriptDroppedGoesWithItsObject) {
     EXPECT_TRUE(service(player).hasConnections());
     player.collector()->collect(false);
   });
+  // A marking under way when the script let go (the collection stress
+  // starts them at any allocation) saw the object held and keeps it
+  // through the collection that finishes it: each round collects again.
   bool gone = false;
   ASSERT_TRUE(playUntil([&] {
-    played.usePlayer([&](CorePlayer& player) { gone = !service(player).hasConnections(); });
+    played.usePlayer([&](CorePlayer& player) {
+      player.collector()->collect(false);
+      gone = !service(player).hasConnections();
+    });
     return gone;
   }));
   playFrames(5);
