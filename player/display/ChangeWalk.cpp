@@ -96,9 +96,9 @@ void SObject::updateDeviceBounds(const MATRIX& m, bool edgesKept) {
   const int64_t dx = int64_t(m.tx) - was.tx, dy = int64_t(m.ty) - was.ty;
   const SRECT& from = m_boundsFrom;
   const auto fits = [](int64_t v) { return v >= INT32_MIN / 2 && v <= INT32_MAX / 2; };
-  if (edgesKept && movable && m_boundsMovable && m.a == was.a && m.b == was.b && m.c == was.c &&
-      m.d == was.d && m.form == was.form && rectsNearlyEqual(m_deviceBounds, from, 0) && !rectIsEmpty(from) &&
-      fits(from.xmin + dx) && fits(from.xmax + dx) && fits(from.ymin + dy) && fits(from.ymax + dy)) {
+  if (edgesKept && movable && m_boundsMovable && matrixSameButTranslation(m, was) &&
+      rectsNearlyEqual(m_deviceBounds, from, 0) && !rectIsEmpty(from) && fits(from.xmin + dx) &&
+      fits(from.xmax + dx) && fits(from.ymin + dy) && fits(from.ymax + dy)) {
     rectOffset(int32_t(dx), int32_t(dy), &m_deviceBounds);
   } else {
     getBoundsWithMatrix(m, &m_deviceBounds);

@@ -248,7 +248,7 @@ bool SObject::moveStaleEdges(const DrawState& state, const Scale9Layout* layout)
   const MATRIX& m = state.matrix;
   const MATRIX& was = m_edgeMatrix;
   if (layout || !(m_edgeState & kEdgesFollowTranslation) || !m_edges) return false;
-  if (m.a != was.a || m.b != was.b || m.c != was.c || m.d != was.d || m.form != was.form) return false;
+  if (!matrixSameButTranslation(m, was)) return false;
   if (!colorTransformEquals(state.colorTransform, m_edgeColorTransform)) return false;
   if (m_colors && m_colors->context() != rasterContext()) return false;
   const int64_t dx = int64_t(m.tx) - was.tx, dy = int64_t(m.ty) - was.ty;

@@ -57,6 +57,10 @@ struct MATRIX {
 inline constexpr int32_t kFixedForm = 0;
 inline constexpr int32_t kFloatForm = 1;
 inline bool matrixIsFloat(const MATRIX& m) { return m.form & 1; }
+// Whether the two matrices differ at most in their translation.
+inline bool matrixSameButTranslation(const MATRIX& m, const MATRIX& n) {
+  return m.a == n.a && m.b == n.b && m.c == n.c && m.d == n.d && m.form == n.form;
+}
 
 struct FloatPoint {
   float x, y;

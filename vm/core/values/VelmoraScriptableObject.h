@@ -20,7 +20,7 @@ class VelmoraScriptableObject : public gc::RCObject {
   // Count word 1 (no counted reference yet) and an entry in the zero-count
   // table. Script objects tell the sampler of themselves with their traits
   // (ScriptObject's constructor), since only they know their type here.
-  VelmoraScriptableObject() { startCounting(); }
+  VelmoraScriptableObject() : VelmoraScriptableObject(false) {}
   // Born referenced (RCObject::startCountingReferenced) when referenced.
   explicit VelmoraScriptableObject(bool referenced) {
     if (referenced) startCountingReferenced();
