@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes host/CodeOrder.txt: the functions of plumo that the journey runs.
 
-The program's code is about 7 MB, of which the calendar's journey runs about
-1.3 MB, spread over nearly all of it; the kernel maps the 64 KB around each
+The program's code is about 6.8 MB, of which the calendar's journey runs
+about 1.2 MB, spread over nearly all of it; the kernel maps the 64 KB around each
 page fault of a file, so nearly all of the code became resident. plumo is
 linked with the listed functions first and side by side (host/CMakeLists.txt
 turns the list into a linker script), so the code that runs takes about the
