@@ -116,11 +116,7 @@ void rectFromPoint(const SPOINT& p, SRECT* out) { *out = {p.x, p.x, p.y, p.y}; }
 void rectFromPoints(const SPOINT& p1, const SPOINT& p2, SRECT* out) {
   rectFromCorners(p1.x, p1.y, p2.x, p2.y, out);
 }
-void rectSetEmpty(SRECT* r) { *r = {kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord}; }
 void rectSetHuge(SRECT* r) { *r = {kHugeMin, kHugeMax, kHugeMin, kHugeMax}; }
-void rectValidate(SRECT* r) {
-  if (r->xmax < r->xmin || r->ymax < r->ymin) rectSetEmpty(r);
-}
 
 void rectOffset(int32_t dx, int32_t dy, SRECT* r) {
   if (rectIsEmpty(*r)) return;
@@ -132,11 +128,6 @@ void rectScale(SRECT* r, int32_t k) {
   rectValidate(r);
 }
 void rectOutset(int32_t n, SRECT* r) { rectInset(wrapNeg(n), r); }
-void rectInset(int32_t n, SRECT* r) {
-  if (rectIsEmpty(*r)) return;
-  *r = {wrapAdd(r->xmin, n), wrapSub(r->xmax, n), wrapAdd(r->ymin, n), wrapSub(r->ymax, n)};
-  rectValidate(r);
-}
 
 void rectGetPoint(const SRECT& r, int index, SPOINT* out) {
   // The halvings shift the 33-bit sum, rounding toward minus infinity.
@@ -178,23 +169,8 @@ void rectIncludePoint(const SPOINT& p, SRECT* r) {
   *r = {std::min(r->xmin, p.x), std::max(r->xmax, p.x), std::min(r->ymin, p.y), std::max(r->ymax, p.y)};
 }
 
-void rectIntersect(const SRECT& r1, const SRECT& r2, SRECT* out) {
-  if (rectIsEmpty(r1) || rectIsEmpty(r2)) return rectSetEmpty(out);
-  *out = {std::max(r1.xmin, r2.xmin), std::min(r1.xmax, r2.xmax), std::max(r1.ymin, r2.ymin),
-          std::min(r1.ymax, r2.ymax)};
-  rectValidate(out);
-}
-
-bool rectsOverlap(const SRECT& r1, const SRECT& r2) {
-  if (rectIsEmpty(r1)) return false;
-  return r1.xmin <= r2.xmax && r2.xmin <= r1.xmax && r1.ymin <= r2.ymax && r2.ymin <= r1.ymax;
-}
 bool rectContainsPoint(const SRECT& r, const SPOINT& p) {
   return r.xmin <= p.x && p.x <= r.xmax && r.ymin <= p.y && p.y <= r.ymax;
-}
-bool rectContainsRect(const SRECT& outer, const SRECT& inner) {
-  return outer.xmin <= inner.xmin && inner.xmax <= outer.xmax && outer.ymin <= inner.ymin &&
-         inner.ymax <= outer.ymax;
 }
 
 bool rectsNearlyEqual(const SRECT& r1, const SRECT& r2, int32_t tol) {

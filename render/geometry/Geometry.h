@@ -100,16 +100,29 @@ extern const std::array<uint32_t, 66> lengthTable;
 void rectFromCorners(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SRECT* out);
 void rectFromPoint(const SPOINT& p, SRECT* out);
 void rectFromPoints(const SPOINT& p1, const SPOINT& p2, SRECT* out);
-void rectSetEmpty(SRECT* r);
+inline void rectSetEmpty(SRECT* r) { *r = {kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord}; }
 void rectSetHuge(SRECT* r);
-void rectValidate(SRECT* r);
+inline void rectValidate(SRECT* r) {
+  if (r->xmax < r->xmin || r->ymax < r->ymin) rectSetEmpty(r);
+}
 void rectOffset(int32_t dx, int32_t dy, SRECT* r);
 void rectScale(SRECT* r, int32_t k);
 void rectOutset(int32_t n, SRECT* r);
-void rectInset(int32_t n, SRECT* r);
+// Inline, as rectIntersect, rectUnion, rectsOverlap and rectContainsRect
+// are: every dirty rectangle added goes through them.
+inline void rectInset(int32_t n, SRECT* r) {
+  if (rectIsEmpty(*r)) return;
+  *r = {wrapAdd(r->xmin, n), wrapSub(r->xmax, n), wrapAdd(r->ymin, n), wrapSub(r->ymax, n)};
+  rectValidate(r);
+}
 void rectGetPoint(const SRECT& r, int index, SPOINT* out);
 void rectIncludePoint(const SPOINT& p, SRECT* r);
-void rectIntersect(const SRECT& r1, const SRECT& r2, SRECT* out);
+inline void rectIntersect(const SRECT& r1, const SRECT& r2, SRECT* out) {
+  if (rectIsEmpty(r1) || rectIsEmpty(r2)) return rectSetEmpty(out);
+  *out = {std::max(r1.xmin, r2.xmin), std::min(r1.xmax, r2.xmax), std::max(r1.ymin, r2.ymin),
+          std::min(r1.ymax, r2.ymax)};
+  rectValidate(out);
+}
 // Inline: the dirty-rectangle merging of the render pass calls it for every
 // pair of its rectangles each time one is added.
 inline void rectUnion(const SRECT& r1, const SRECT& r2, SRECT* out) {
@@ -122,9 +135,15 @@ inline void rectUnion(const SRECT& r1, const SRECT& r2, SRECT* out) {
             std::max(r1.ymax, r2.ymax)};
   }
 }
-bool rectsOverlap(const SRECT& r1, const SRECT& r2);
+inline bool rectsOverlap(const SRECT& r1, const SRECT& r2) {
+  if (rectIsEmpty(r1)) return false;
+  return r1.xmin <= r2.xmax && r2.xmin <= r1.xmax && r1.ymin <= r2.ymax && r2.ymin <= r1.ymax;
+}
 bool rectContainsPoint(const SRECT& r, const SPOINT& p);
-bool rectContainsRect(const SRECT& outer, const SRECT& inner);
+inline bool rectContainsRect(const SRECT& outer, const SRECT& inner) {
+  return outer.xmin <= inner.xmin && inner.xmax <= outer.xmax && outer.ymin <= inner.ymin &&
+         inner.ymax <= outer.ymax;
+}
 bool rectsNearlyEqual(const SRECT& r1, const SRECT& r2, int32_t tol);
 int32_t rectsDistance(const SRECT& r1, const SRECT& r2);
 int32_t rectDiagonal(const SRECT& r);

@@ -615,6 +615,10 @@ void RasterContext::paintRun(int32_t x) {
     const int32_t limit = shift ? m_wholeRowColorLimit : 255;
     const int32_t x0 = std::max(m_paintX0, old >> shift), x1 = std::min(m_paintX1, x >> shift);
     if (x0 >= x1) return;
+    // An opaque colour on top is all that shows: no stack to collect.
+    RColor* top = m_activeColors;
+    if (top->blend == kBlendOpaque && top->fillType != kFillClip && !top->clipColor)
+      return top->spanProcedure(top, x0, x1, 1);
     const int32_t count = visibleStack(stack, limit);
     if (count == 0) return;
     if (count == 1 && stack[0]->blend == kBlendOpaque) stack[0]->spanProcedure(stack[0], x0, x1, 1);
