@@ -309,6 +309,8 @@ media::CoreSoundMix* HeadlessHostPlayer::soundMix() const { return m_parts->asse
 
 void HeadlessHostPlayer::setTraceLog(FILE* log) { m_parts->assembly->options().traceLog = log; }
 
+void HeadlessHostPlayer::setHeapClock(gc::GCClock* clock) { m_parts->assembly->options().heapClock = clock; }
+
 const shell::HeadlessAlertHost& HeadlessHostPlayer::alerts() const { return m_parts->alerts; }
 
 void HeadlessHostPlayer::setMovieUrl(const std::string& url) { m_parts->assembly->options().movieUrl = url; }

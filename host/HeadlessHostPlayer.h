@@ -159,6 +159,9 @@ class HeadlessHostPlayer {
   // Where the player's trace goes, script errors' reports among it (none:
   // nowhere). Set before load; it stays open while the player lives.
   void setTraceLog(FILE* log);
+  // The clock the collector's time slices and pace read, which outlives the
+  // player (none: the monotonic clock). Set before load.
+  void setHeapClock(gc::GCClock* clock);
   // The application's error alerts shown so far (each also written on the
   // standard error stream).
   const shell::HeadlessAlertHost& alerts() const;

@@ -420,6 +420,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
 
   gc::HeapConfig config;
   gc::heapConfigDefaults(config);
+  config.clock = p.options.heapClock;
   p.heap = gc::heapCreate(config);
   if (!p.heap) {
     *error = ": no heap";

@@ -34,6 +34,7 @@ class TextEditController;
 }
 namespace gc {
 class GC;
+class GCClock;
 class RCObject;
 }  // namespace gc
 class CorePlayer;
@@ -175,6 +176,9 @@ struct AssemblyOptions {
   std::vector<const velmora::AotAbcDescriptor*> stubDescriptors;
   FILE* traceLog = nullptr;  // the player's trace (none: nowhere)
   std::string movieUrl;      // none: a local file URL
+  // The clock the collector's time slices and pace read, which outlives the
+  // assembly (none: the monotonic clock).
+  gc::GCClock* heapClock = nullptr;
   // The bytes load is given stay unchanged at their address for the whole
   // run (the program's embedded movie): the movie may read them in place.
   bool contentResident = false;

@@ -64,6 +64,11 @@ inline velmora::ScriptObject* object(velmora::Atom value) {
 }
 
 struct CalendarWorld {
+  CalendarWorld() = default;
+  // The collector reads the heap clock given (it outlives the world).
+  explicit CalendarWorld(gc::GCClock* heapClock)
+      : movie{block, movieBytes(), Content::kApplication, heapClock} {}
+
   CountingBlock block{appblock::descriptor(), kFrameScripts};
   ScriptHarness movie{block, movieBytes(), Content::kApplication};
 

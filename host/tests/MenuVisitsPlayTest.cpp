@@ -9,15 +9,23 @@
 // Invariant: the figures are read on the player's thread between frames,
 // the way the program's collector sees them, at each of the last hundred
 // visits of a run; the visits are taps a quarter of a second apart on the
-// virtual clock, as a person could make them.
+// virtual clock, as a person could make them. The collector's time slices
+// and pace read a clock of the test's own that moves with the collector's
+// work (WorkClock), so the figures are those of the visits, not of how
+// busy the machine is: on the monotonic clock the heap's peak moved
+// between about 7 and 16 MB from one run to the next (the rate the
+// collector measures sets its step budget), which came within 0.3 MB of
+// the bound below.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <malloc.h>
 
 #include <cstdint>
 
 #include "gc/collector/GC.h"
+#include "gc/collector/GCClock.h"
 #include "gc/heap/PageRun.h"
 #include "host/tests/CalendarPlay.h"
 
@@ -43,7 +51,23 @@ struct Memory {
   }
 };
 
+// The collector's clock in these runs: each read moves it on by the same
+// step. The collector reads it every hundred items it marks (and at each
+// of its phases), so its time slices and the marking rate it paces itself
+// by (about 1.4 GB a second, as this test's runs measured on the machine
+// clock) follow the work it did, and every run sees the same collections.
+class WorkClock final : public gc::GCClock {
+ public:
+  uint64_t nanos() override { return m_now.fetch_add(kStepNanos) + kStepNanos; }
+
+ private:
+  static constexpr uint64_t kStepNanos = 7000;
+  std::atomic<uint64_t> m_now{0};
+};
+
 struct MenuVisits : CalendarWorld {
+  MenuVisits() : CalendarWorld(&workClock) {}
+  static inline WorkClock workClock;
   // Visits the menu count times (its button to the month list, then back)
   // and returns the largest figures of the last hundred visits: a reading
   // falls anywhere in a collection's cycle, the largest of a hundred falls

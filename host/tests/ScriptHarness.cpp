@@ -203,8 +203,10 @@ void ScriptHarness::start(const velmora::AotAbcDescriptor* block, std::span<cons
   }
 }
 
-ScriptHarness::ScriptHarness(const CountingBlock& block, std::span<const uint8_t> movie, Content content)
-    : ScriptHarness(block.descriptor(), movie, content) {
+ScriptHarness::ScriptHarness(const CountingBlock& block, std::span<const uint8_t> movie, Content content,
+                             gc::GCClock* heapClock) {
+  player.setHeapClock(heapClock);
+  start(block.descriptor(), movie, content, nullptr, nullptr, nullptr, nullptr);
   m_counting = &block;
 }
 

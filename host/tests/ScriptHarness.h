@@ -30,6 +30,9 @@
 namespace coreplayer {
 class WindowPlatform;
 }
+namespace gc {
+class GCClock;
+}
 namespace velmora {
 class AvmCore;
 class PlayerToplevel;
@@ -133,9 +136,10 @@ class ScriptHarness {
   ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
                 const HarnessPlay& play);
   // The movie played with the counting block's descriptor, whose runs
-  // frameScriptRuns reports.
-  ScriptHarness(const CountingBlock& block, std::span<const uint8_t> movie,
-                Content content = Content::kLocal);
+  // frameScriptRuns reports; the collector reads the heap clock given
+  // (null: the monotonic clock).
+  ScriptHarness(const CountingBlock& block, std::span<const uint8_t> movie, Content content = Content::kLocal,
+                gc::GCClock* heapClock = nullptr);
   ~ScriptHarness();
   ScriptHarness(const ScriptHarness&) = delete;
   ScriptHarness& operator=(const ScriptHarness&) = delete;

@@ -22,7 +22,12 @@ must end with exit 0 (played) or 1 (refused, or quit on corrupt data):
 never a signal, a timeout, a sanitizer report or another code. The
 sanitizers are told to exit with a code of their own, as their default of 1
 would read as a refusal. A failing mutant is kept as WORKDIR/failed/NAME.swf
-with plumo's report beside it.
+with plumo's report beside it, and stays there through later runs (each
+run starts afresh but for that folder), so a failure that a rerun does not
+repeat still leaves its movie. A failing mutant is played again REPLAYS
+times and the report says how many of them failed too: a fault that shows
+only at some runs (a race, a read of memory that is not the movie's) is
+told from one that shows at every run.
 
 Positions in the header and the tags are found by this script's own walk of
 the format, so the mutants do not depend on the reader they test.
@@ -43,6 +48,7 @@ TAG_CUTS = 14  # truncations per movie at the edges of tags picked at random
 RANDOM_CUTS = 6  # and at random lengths
 PLAYED_FRAMES = 5
 TIMEOUT = 120  # seconds a run may take, even under the address sanitizer
+REPLAYS = 3  # runs again of a failing mutant
 SANITIZER_EXIT = 86
 SANITIZER_MARKS = (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer", b"runtime error:")
 
@@ -494,42 +500,61 @@ def sanitizer_environment():
     return env
 
 
-def play(plumo, workdir, env, name, data):
-    """(what went wrong or None, the exit code, the seconds taken) of one run of plumo."""
-    folder = os.path.join(workdir, "runs", name)
+def plumo_command(plumo, out, movie):
+    return [plumo, "--headless", "--frames", str(PLAYED_FRAMES), "--out", out, movie]
+
+
+def run_once(plumo, folder, env, data):
+    """(what went wrong or None, the exit code, plumo's report) of one run of plumo in the folder."""
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, "movie.swf")
     with open(path, "wb") as f:
         f.write(data)
-    command = [plumo, "--headless", "--frames", str(PLAYED_FRAMES), "--out", os.path.join(folder, "out"), path]
-    started = time.monotonic()
+    command = plumo_command(plumo, os.path.join(folder, "out"), path)
     try:
         run = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=TIMEOUT)
         code, report = run.returncode, run.stderr
     except subprocess.TimeoutExpired as expired:
         code, report = "timeout", expired.stderr or b""
-    took = time.monotonic() - started
     shutil.rmtree(folder, ignore_errors=True)
     problem = None
     if code not in (0, 1):
         problem = "signal %d" % -code if isinstance(code, int) and code < 0 else "exit %s" % code
     elif any(mark in report for mark in SANITIZER_MARKS):
         problem = "a sanitizer report with exit %d" % code
+    return problem, code, report
+
+
+def play(plumo, workdir, env, name, data):
+    """(what went wrong or None, the exit code, the seconds taken) of one run of plumo."""
+    folder = os.path.join(workdir, "runs", name)
+    started = time.monotonic()
+    problem, code, report = run_once(plumo, folder, env, data)
+    took = time.monotonic() - started
     if problem:
+        again = sum(1 for _ in range(REPLAYS) if run_once(plumo, folder, env, data)[0])
+        problem += " (and in %d of %d runs again)" % (again, REPLAYS)
         failed = os.path.join(workdir, "failed")
         os.makedirs(failed, exist_ok=True)
         with open(os.path.join(failed, name + ".swf"), "wb") as f:
             f.write(data)
         with open(os.path.join(failed, name + ".txt"), "wb") as f:
             f.write(report)
-        command[-2:] = [os.path.join(failed, "out"), os.path.join(failed, name + ".swf")]
+        command = plumo_command(plumo, os.path.join(failed, "out"), os.path.join(failed, name + ".swf"))
         problem += ": %s\n%s" % (" ".join(command), report.decode("utf-8", "replace")[-3000:])
     return problem, code, took
 
 
 def main(plumo, sample, bitmap_fill, text_fields, application, workdir):
-    shutil.rmtree(workdir, ignore_errors=True)
-    os.makedirs(workdir)
+    # Everything but the failures that earlier runs kept.
+    os.makedirs(workdir, exist_ok=True)
+    for entry in os.listdir(workdir):
+        if entry != "failed":
+            path = os.path.join(workdir, entry)
+            if os.path.isdir(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
     rng = random.Random(SEED)
     reuses = random.Random(SEED + 1)  # its own draws: the older families' mutants stay as they were
     cases = []
