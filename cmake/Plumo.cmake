@@ -16,10 +16,11 @@ endif()
 # memory a compile; the objects are the same.
 add_compile_options("$<$<COMPILE_LANG_AND_ID:CXX,GNU>:--param=ggc-min-expand=100;--param=ggc-min-heapsize=262144>"
                     "$<$<COMPILE_LANG_AND_ID:C,GNU>:--param=ggc-min-expand=100;--param=ggc-min-heapsize=262144>")
-# Each function in a section of its own, so that the program's link can lay
-# out the code that runs side by side (host/CMakeLists.txt); the code is the
-# same.
-add_compile_options(-ffunction-sections)
+# Each function in a section of its own, so that the optimised program's
+# link can lay out the code that runs side by side (host/CMakeLists.txt);
+# the code is the same. The sanitizer builds' programs are for checking, so
+# their objects stay as they were and keep their compiler-cache entries.
+add_compile_options($<$<NOT:$<CONFIG:Debug>>:-ffunction-sections>)
 
 # lld links the many test binaries several times faster than the default
 # linker; without it the default one serves. One thread a link: the build
