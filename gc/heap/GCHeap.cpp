@@ -249,7 +249,7 @@ void* heapAllocPages(GCHeap* heap, uint32_t pages, int flags) {
     heapFreePages(heap, base, true);
     return nullptr;
   }
-  if (zero) std::memset(base, 0, size_t(pages) * kBlockSize);
+  if (zero) clearPages(base, pages);
   return base;
 }
 

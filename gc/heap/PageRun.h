@@ -82,6 +82,10 @@ void heapDumpRegions(GCHeap* heap);
 // Bytes of the run that starts at the address, 0 when none does.
 size_t heapSizeOfRun(GCHeap* heap, const void* address);
 
+// Zeroes whole pages (base page-aligned): every clear of a run the heap
+// hands out zeroed or cleans while it merges.
+void clearPages(void* base, uint32_t pages);
+
 // The region whose [base, reserveTop) holds the address, or null.
 [[nodiscard]] HeapRegion* findRegion(GCHeap* heap, const void* address);
 // The record of the page that holds the address, or null.
