@@ -263,6 +263,15 @@ void heapFreePages(GCHeap* heap, void* address, bool notify) {
   freeBlock(heap, run);
 }
 
+void heapFreeAdjoiningRuns(GCHeap* heap, void* address, uint32_t pages, bool notify) {
+  ReentrantLockScope lock(heap->lock);
+  NotificationScope quiet(heap, !notify);
+  PageRun* run = findPageRecord(heap, address);
+  if (!run || run->base != address || !joinRunsInUse(heap, run, pages)) return;
+  heap->numAlloc -= run->size;
+  freeBlock(heap, run);
+}
+
 void heapReleaseMemory(GCHeap* heap, uint32_t pages) {
   ReentrantLockScope lock(heap->lock);
   if (heap->lockOwner.load() != 0 || heap->status.load() != MemoryStatus::Normal ||

@@ -802,6 +802,22 @@ PageRun* allocBlock(GCHeap* heap, uint32_t pages, bool& zero) {
   return run;
 }
 
+bool joinRunsInUse(GCHeap* heap, PageRun* run, uint32_t pages) {
+  uint32_t covered = 0;
+  for (PageRun* r = run; covered < pages; r = followingRecord(r)) {
+    if (isEndMarker(heap, r) || r->isFree() || r->base != run->base + bytesOf(covered)) return false;
+    covered += r->size;
+  }
+  if (covered != pages) return false;
+  while (run->size < pages) {
+    PageRun* next = followingRecord(run);
+    run->size += next->size;
+    std::memset(next, 0, sizeof *next);
+  }
+  linkFollowing(run);
+  return true;
+}
+
 void freeBlock(GCHeap* heap, PageRun* run) {
   // A free page is poisoned under the address sanitizer until a run that
   // holds it is handed out again: a read or write through a pointer into

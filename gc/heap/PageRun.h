@@ -66,6 +66,10 @@ int freeListIndex(uint32_t pages);
 [[nodiscard]] PageRun* allocBlock(GCHeap* heap, uint32_t pages, bool& zero);
 // Returns a run (numAlloc already lowered) with coalescing.
 void freeBlock(GCHeap* heap, PageRun* run);
+// Makes the runs in use that follow each other from run, pages pages in
+// all, one run in use; false, with nothing changed, when they are not all
+// in use, not back to back, or do not end exactly there.
+[[nodiscard]] bool joinRunsInUse(GCHeap* heap, PageRun* run, uint32_t pages);
 // The decommit policy; takes the heap lock itself.
 void heapDecommit(GCHeap* heap);
 // The decommit policy after a collector's sweep, with hysteresis: pages
