@@ -163,11 +163,15 @@ void GCAlloc::detachBlock(GCBlock* block) {
 }
 
 void GCAlloc::freeDetachedBlock(GCBlock* block) {
+  releaseDetachedBlock(block);
+  heapFreePages(m_gc->m_heap, block, true);
+}
+
+void GCAlloc::releaseDetachedBlock(GCBlock* block) {
   GC* gc = m_gc;
   if (!m_bitsInBlock) gc->m_bitVectors.give(static_cast<int>(m_classIndex), block->bits);
   gc->clearPageMap(block, 1);
   gc->m_pages.remove(1);
-  heapFreePages(gc->m_heap, block, true);
 }
 
 void* GCAlloc::allocSlow(int flags) {

@@ -169,6 +169,9 @@ class GCAlloc final : public GCAllocBase {
   bool finalize(GCBlock** emptyBlocks, uint64_t deadline);
   // Returns a detached block's page and bit vector.
   void freeDetachedBlock(GCBlock* block);
+  // All of that but the page's return to the heap, which the caller makes
+  // (for several adjoining pages at once).
+  void releaseDetachedBlock(GCBlock* block);
   // Items handed out (quick-list items are free): every item less those in
   // the blocks' free lists and on the quick list (A - F).
   uint32_t itemsInUse() const {

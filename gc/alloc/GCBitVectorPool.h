@@ -8,6 +8,7 @@
 // vector fits, and a new page is taken. Pages are kept until release().
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "gc/alloc/GCAlloc.h"
@@ -18,6 +19,14 @@ namespace gc {
 struct GCHeap;
 
 class GCBitVectorPool {
+  // By class, so that taking a vector divides nothing.
+  static constexpr std::array<uint16_t, kGCClassCount> kVectorBytes = [] {
+    std::array<uint16_t, kGCClassCount> bytes{};
+    for (int c = 0; c < kGCClassCount; ++c)
+      bytes[c] = static_cast<uint16_t>(gcBitsBytes(gcItemsPerBlock(kGCItemSizes[c])));
+    return bytes;
+  }();
+
  public:
   GCBitVectorPool() = default;
   GCBitVectorPool(const GCBitVectorPool&) = delete;
@@ -33,9 +42,7 @@ class GCBitVectorPool {
   void release();
 
   // Bytes of the vector of a block of the class.
-  static uint32_t vectorBytes(int classIndex) {
-    return gcBitsBytes(gcItemsPerBlock(kGCItemSizes[classIndex]));
-  }
+  static uint32_t vectorBytes(int classIndex) { return kVectorBytes[classIndex]; }
 
  private:
   [[nodiscard]] bool newPage(bool mayFail);

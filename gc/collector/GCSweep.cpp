@@ -158,9 +158,22 @@ bool GC::finalizeAllocators(uint64_t deadline) {
 }
 
 void GC::freeEmptyBlocks() {
+  // Blocks made one after another from a run of free pages lie back to
+  // back, and the sweep detaches them in turn: each such stretch of the
+  // chain (in either direction) goes back to the heap as one run, with one
+  // merge in its free lists rather than one a page.
   while (GCBlock* b = m_emptyBlocks) {
-    m_emptyBlocks = b->link.next;
-    static_cast<GCAlloc*>(b->header.alloc)->freeDetachedBlock(b);
+    char* low = reinterpret_cast<char*>(b);
+    char* high = low + kBlockSize;
+    for (;;) {
+      m_emptyBlocks = b->link.next;
+      static_cast<GCAlloc*>(b->header.alloc)->releaseDetachedBlock(b);
+      auto next = reinterpret_cast<char*>(b = m_emptyBlocks);
+      if (next && next == low - kBlockSize) low = next;
+      else if (next && next == high) high += kBlockSize;
+      else break;
+    }
+    heapFreeAdjoiningRuns(m_heap, low, static_cast<uint32_t>((high - low) / kBlockSize), true);
   }
   while (GCLargeBlock* b = m_emptyLarge) {
     m_emptyLarge = b->next;

@@ -249,7 +249,7 @@ void* heapAllocPages(GCHeap* heap, uint32_t pages, int flags) {
     heapFreePages(heap, base, true);
     return nullptr;
   }
-  if (zero) std::memset(base, 0, size_t(pages) * kBlockSize);
+  if (zero) clearPages(base, pages);
   return base;
 }
 
@@ -259,6 +259,15 @@ void heapFreePages(GCHeap* heap, void* address, bool notify) {
   PageRun* run = findPageRecord(heap, address);
   // Only the start of a run in use can be returned.
   if (!run || run->base != address || run->isFree()) return;
+  heap->numAlloc -= run->size;
+  freeBlock(heap, run);
+}
+
+void heapFreeAdjoiningRuns(GCHeap* heap, void* address, uint32_t pages, bool notify) {
+  ReentrantLockScope lock(heap->lock);
+  NotificationScope quiet(heap, !notify);
+  PageRun* run = findPageRecord(heap, address);
+  if (!run || run->base != address || !joinRunsInUse(heap, run, pages)) return;
   heap->numAlloc -= run->size;
   freeBlock(heap, run);
 }

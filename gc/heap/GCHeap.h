@@ -95,6 +95,10 @@ size_t heapDestroy();
 
 [[nodiscard]] void* heapAllocPages(GCHeap* heap, uint32_t pages, int flags);
 void heapFreePages(GCHeap* heap, void* address, bool notify = true);
+// Returns the runs in use that lie back to back from address and cover
+// exactly pages pages, as one run: what returning each of them would leave,
+// with one merge in the free lists. Nothing is returned unless they do.
+void heapFreeAdjoiningRuns(GCHeap* heap, void* address, uint32_t pages, bool notify = true);
 void heapReleaseMemory(GCHeap* heap, uint32_t pages);
 
 void heapAddOOMCallback(GCHeap* heap, OOMCallback* callback);

@@ -24,6 +24,10 @@
 
 #include <sanitizer/asan_interface.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -36,6 +40,23 @@
 namespace gc {
 
 namespace {
+
+#if defined(__x86_64__)
+// The C library clears a block of a page or more with the string-store
+// instruction, which writes a page about a third more slowly than aligned
+// 32-byte vector stores on the processors this runs on; the pages are
+// cleared with those where the processor has them. Pages are written
+// straight after they are cleared, so the stores go through the cache.
+[[gnu::target("avx2")]] void clearPagesAvx2(char* base, size_t bytes) {
+  const __m256i zero = _mm256_setzero_si256();
+  for (char* p = base; p != base + bytes; p += 128) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), zero);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p + 32), zero);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p + 64), zero);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p + 96), zero);
+  }
+}
+#endif
 
 constexpr uint32_t kExpansionQuantum = 32;     // pages
 constexpr uint32_t kHugePagePages = 512;       // 2 MB, the arena's alignment
@@ -140,7 +161,7 @@ void absorb(PageRun* run, PageRun* next) {
       // Free pages are poisoned (address sanitizer): the heap's own clear
       // is the one write they take.
       ASAN_UNPOISON_MEMORY_REGION(dirty->base, bytesOf(dirty->size));
-      std::memset(dirty->base, 0, bytesOf(dirty->size));
+      clearPages(dirty->base, dirty->size);
       ASAN_POISON_MEMORY_REGION(dirty->base, bytesOf(dirty->size));
       dirty->dirty = false;
     }
@@ -765,10 +786,36 @@ void joinFree(GCHeap* heap, PageRun* run) {
 
 }  // namespace
 
+void clearPages(void* base, uint32_t pages) {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) {
+    clearPagesAvx2(static_cast<char*>(base), bytesOf(pages));
+    return;
+  }
+#endif
+  std::memset(base, 0, bytesOf(pages));
+}
+
 PageRun* allocBlock(GCHeap* heap, uint32_t pages, bool& zero) {
   PageRun* run = findBlock(heap, pages, zero);
   if (run) ASAN_UNPOISON_MEMORY_REGION(run->base, bytesOf(run->size));
   return run;
+}
+
+bool joinRunsInUse(GCHeap* heap, PageRun* run, uint32_t pages) {
+  uint32_t covered = 0;
+  for (PageRun* r = run; covered < pages; r = followingRecord(r)) {
+    if (isEndMarker(heap, r) || r->isFree() || r->base != run->base + bytesOf(covered)) return false;
+    covered += r->size;
+  }
+  if (covered != pages) return false;
+  while (run->size < pages) {
+    PageRun* next = followingRecord(run);
+    run->size += next->size;
+    std::memset(next, 0, sizeof *next);
+  }
+  linkFollowing(run);
+  return true;
 }
 
 void freeBlock(GCHeap* heap, PageRun* run) {

@@ -66,6 +66,10 @@ int freeListIndex(uint32_t pages);
 [[nodiscard]] PageRun* allocBlock(GCHeap* heap, uint32_t pages, bool& zero);
 // Returns a run (numAlloc already lowered) with coalescing.
 void freeBlock(GCHeap* heap, PageRun* run);
+// Makes the runs in use that follow each other from run, pages pages in
+// all, one run in use; false, with nothing changed, when they are not all
+// in use, not back to back, or do not end exactly there.
+[[nodiscard]] bool joinRunsInUse(GCHeap* heap, PageRun* run, uint32_t pages);
 // The decommit policy; takes the heap lock itself.
 void heapDecommit(GCHeap* heap);
 // The decommit policy after a collector's sweep, with hysteresis: pages
@@ -81,6 +85,10 @@ void removeRegion(GCHeap* heap, HeapRegion* region);
 void heapDumpRegions(GCHeap* heap);
 // Bytes of the run that starts at the address, 0 when none does.
 size_t heapSizeOfRun(GCHeap* heap, const void* address);
+
+// Zeroes whole pages (base page-aligned): every clear of a run the heap
+// hands out zeroed or cleans while it merges.
+void clearPages(void* base, uint32_t pages);
 
 // The region whose [base, reserveTop) holds the address, or null.
 [[nodiscard]] HeapRegion* findRegion(GCHeap* heap, const void* address);

@@ -202,6 +202,60 @@ TEST_F(PageRunTest, FreeingARunBetweenTwoFreeRunsLeavesOneRun) {
   EXPECT_EQ(heapAllocPages(heap, 21, 0), a);
 }
 
+// Runs of 1, 2 and 1 pages in use back to back, a guard page in use after
+// them: a stretch goes back as one free run exactly when it starts a run,
+// covers whole runs and holds none that is free; otherwise nothing changes.
+TEST_F(PageRunTest, AdjoiningRunsInUseGoBackAsOneRunOrNotAtAll) {
+  ASSERT_TRUE(create(smallConfig(32)));
+  struct Row {
+    const char* what;
+    int first;             // the run the stretch starts in
+    uint32_t offsetPages;  // from that run's start
+    uint32_t pages;
+    int freedBefore;  // a run returned first, or -1
+    bool returned;
+  } rows[] = {
+      {"all three", 0, 0, 4, -1, true},
+      {"the last two", 1, 0, 3, -1, true},
+      {"one run alone", 2, 0, 1, -1, true},
+      {"ending inside a run", 0, 0, 2, -1, false},
+      {"starting inside a run", 1, 1, 2, -1, false},
+      {"over a free run", 0, 0, 4, 1, false},
+  };
+  const uint32_t sizes[] = {1, 2, 1};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    char* runs[3];
+    for (int i = 0; i < 3; ++i) runs[i] = static_cast<char*>(heapAllocPages(heap, sizes[i], 0));
+    auto guard = static_cast<char*>(heapAllocPages(heap, 1, 0));
+    ASSERT_EQ(runs[1], runs[0] + kBlockSize);
+    ASSERT_EQ(runs[2], runs[1] + 2 * kBlockSize);
+    ASSERT_EQ(guard, runs[2] + kBlockSize);
+    if (row.freedBefore >= 0) heapFreePages(heap, runs[row.freedBefore]);
+    const uint32_t inUse = heap->numAlloc;
+    char* start = runs[row.first] + size_t(row.offsetPages) * kBlockSize;
+    heapFreeAdjoiningRuns(heap, start, row.pages);
+    expectConsistent(heap);
+    if (row.returned) {
+      EXPECT_EQ(heap->numAlloc, inUse - row.pages);
+      PageRun* run = findPageRecord(heap, start);
+      EXPECT_TRUE(run->isFree());
+      EXPECT_EQ(run->size, row.pages);  // in-use neighbours on both sides
+    } else {
+      EXPECT_EQ(heap->numAlloc, inUse);
+      for (int i = 0; i < 3; ++i) {
+        if (i == row.freedBefore) continue;
+        EXPECT_FALSE(findPageRecord(heap, runs[i])->isFree()) << i;
+        EXPECT_EQ(heapSizeOfRun(heap, runs[i]), sizes[i] * kBlockSize) << i;
+      }
+    }
+    // Back to one free stretch for the next row.
+    for (int i = 0; i < 3; ++i) heapFreePages(heap, runs[i]);
+    heapFreePages(heap, guard);
+    expectConsistent(heap);
+  }
+}
+
 TEST_F(PageRunTest, ListsOfSixteenPagesAndMoreStaySortedOthersKeepFreeingOrder) {
   ASSERT_TRUE(create(smallConfig(256)));
   // Free runs of these sizes, separated by one page in use.
