@@ -25,10 +25,7 @@ namespace platform {
 template <class State>
 class Monitor : public State, public CriticalSection {
  public:
-  explicit Monitor(WaitClock* clock = nullptr) : m_clock(clock ? clock : &monotonicWaitClock()) {
-    initMonotonicCondition(m_condition);
-  }
-  ~Monitor() { pthread_cond_destroy(&m_condition); }
+  explicit Monitor(WaitClock* clock = nullptr) : m_clock(clock ? clock : &monotonicWaitClock()) {}
 
   State& state() { return *this; }
 
@@ -36,7 +33,7 @@ class Monitor : public State, public CriticalSection {
   void wait() {
     const uint32_t counted = releaseOwnerForWait();  // checks the single hold
     const uint64_t seen = m_notifications;
-    waitWithoutDeadline(m_condition, fMutex, [&] { return m_notifications != seen; });
+    waitWithoutDeadline(m_condition.condition, fMutex, [&] { return m_notifications != seen; });
     retakeOwnerAfterWait(counted);
   }
   // Until notified or for the milliseconds on the monitor's clock; true
@@ -44,7 +41,7 @@ class Monitor : public State, public CriticalSection {
   bool waitMilliseconds(uint32_t milliseconds) {
     const uint32_t counted = releaseOwnerForWait();
     const uint64_t seen = m_notifications;
-    const bool timedOut = waitWithDeadline(*m_clock, m_condition, fMutex, milliseconds,
+    const bool timedOut = waitWithDeadline(*m_clock, m_condition.condition, fMutex, milliseconds,
                                            [&] { return m_notifications != seen; });
     retakeOwnerAfterWait(counted);
     return timedOut;
@@ -52,16 +49,16 @@ class Monitor : public State, public CriticalSection {
   void notify() {
     PLUMO_DCHECK(heldByCurrentThread());
     ++m_notifications;
-    pthread_cond_signal(&m_condition);
+    pthread_cond_signal(&m_condition.condition);
   }
   void notifyAll() {
     PLUMO_DCHECK(heldByCurrentThread());
     ++m_notifications;
-    pthread_cond_broadcast(&m_condition);
+    pthread_cond_broadcast(&m_condition.condition);
   }
 
  private:
-  pthread_cond_t m_condition;
+  MonotonicCondition m_condition;
   uint64_t m_notifications = 0;  // under the section's mutex
   WaitClock* m_clock;
 };

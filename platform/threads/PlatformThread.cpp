@@ -26,6 +26,7 @@ void* threadMain(void* argument) {
   CriticalSectionScope scope(record->lock);
   record->running = false;
   record->stopRequested = false;
+  pthread_cond_broadcast(&record->finished.condition);
   return nullptr;
 }
 
@@ -78,16 +79,26 @@ bool isPlatformThreadStopRequested(PlatformThread* record) {
 }
 
 bool stopPlatformThread(PlatformThread* record, uint32_t timeoutMilliseconds) {
-  {
-    CriticalSectionScope scope(record->lock);
+  PlatformCriticalSection& lock = record->lock;
+  if (!lock.mutexValid()) {
+    // A section whose mutex could not be made cannot be waited on: the
+    // running flag is polled every 20 ms.
     record->stopRequested = true;
+    const int32_t start = getTimerMilliseconds();
+    for (;;) {
+      if (!record->running) return true;
+      sleepMilliseconds(20);
+      if (timerMillisecondsSince(start) >= timeoutMilliseconds) return false;
+    }
   }
-  const int32_t start = getTimerMilliseconds();
-  for (;;) {
-    if (!isPlatformThreadRunning(record)) return true;
-    sleepMilliseconds(20);
-    if (timerMillisecondsSince(start) >= timeoutMilliseconds) return false;
-  }
+  // The mutex itself, not a section entry: the wait gives it up, and the
+  // finishing thread enters the section meanwhile to clear the flags.
+  pthread_mutex_lock(&lock.fMutex);
+  record->stopRequested = true;
+  const bool timedOut = waitWithDeadline(monotonicWaitClock(), record->finished.condition, lock.fMutex,
+                                         timeoutMilliseconds, [record] { return !record->running; });
+  pthread_mutex_unlock(&lock.fMutex);
+  return !timedOut;
 }
 
 void destroyPlatformThread(PlatformThread* record) {

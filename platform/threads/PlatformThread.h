@@ -3,7 +3,8 @@
 // A PlatformThread is embedded in its owner. Its body runs inside a heap
 // entry of its own thread, so an out-of-memory abort there releases the
 // sections the body holds and ends the body; the thread then clears its
-// running and stop flags. The body polls isPlatformThreadStopRequested.
+// running and stop flags and wakes a stopPlatformThread waiting for that.
+// The body polls isPlatformThreadStopRequested.
 //
 // Invariants: stopRequested and running are read and written under the
 // record's lock; a record is destroyed only after its thread has been
@@ -31,6 +32,8 @@ struct PlatformThread {
   pthread_t handle{};
   uint32_t spare = 0;
   bool joinable = false;  // handle names a thread not yet joined
+  // Broadcast, under the lock's mutex, when the thread clears running.
+  MonotonicCondition finished;
 };
 
 void initPlatformThread(PlatformThread* record, uint32_t kind);
@@ -39,8 +42,8 @@ void initPlatformThread(PlatformThread* record, uint32_t kind);
 int startPlatformThread(PlatformThread* record, PlatformThreadEntry entry, void* argument, int priority);
 bool isPlatformThreadRunning(PlatformThread* record);
 bool isPlatformThreadStopRequested(PlatformThread* record);
-// Asks the body to stop; true when the thread finished within the timeout
-// (checked every 20 ms).
+// Asks the body to stop; true when the thread finished within the timeout.
+// Returns as soon as the thread has finished.
 bool stopPlatformThread(PlatformThread* record, uint32_t timeoutMilliseconds);
 // Stops with 2000 ms, then joins the thread (waiting for a body that does
 // not poll as long as it runs), so the record may be freed afterwards.

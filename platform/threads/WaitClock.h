@@ -32,6 +32,16 @@ WaitClock& monotonicWaitClock();
 // (the clock monotonicWaitClock's waits pass to it). Aborts on failure.
 void initMonotonicCondition(pthread_cond_t& condition);
 
+// Such a condition for the life of its owner.
+struct MonotonicCondition {
+  MonotonicCondition() { initMonotonicCondition(condition); }
+  ~MonotonicCondition() { pthread_cond_destroy(&condition); }
+  MonotonicCondition(const MonotonicCondition&) = delete;
+  MonotonicCondition& operator=(const MonotonicCondition&) = delete;
+
+  pthread_cond_t condition;
+};
+
 // Waits on the condition (mutex held) until done() answers true, or for at
 // most `milliseconds` of the clock's time. True when it timed out; done()
 // is asked first, so a condition met at the deadline is not a time-out.
