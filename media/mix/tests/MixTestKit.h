@@ -52,7 +52,11 @@ class FakeScript : public SoundChannelScript {
 class FakeHandle : public ClassicSoundHandle {
  public:
   void setSoundPosition(int32_t p) override { position = p; }
-  void advanceSoundPosition(int32_t frames) override { position += frames; }
+  // Wraps as the player's link does (an atomic add): a long mix on a slow
+  // machine advances past the 32-bit range.
+  void advanceSoundPosition(int32_t frames) override {
+    position = static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(frames));
+  }
   int32_t position = 0;
 };
 
