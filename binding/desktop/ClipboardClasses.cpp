@@ -18,8 +18,8 @@ namespace velmora {
 
 namespace {
 
-Atom objectAtom(ScriptObject* object) { return object ? object->asAtom() : kNullObjectAtom; }
-Atom stringAtom(String* text) { return text ? text->asAtom() : kNullStringAtom; }
+Atom clipboardObjectAtom(ScriptObject* object) { return object ? object->asAtom() : kNullObjectAtom; }
+Atom clipboardStringAtom(String* text) { return text ? text->asAtom() : kNullStringAtom; }
 
 }  // namespace
 
@@ -59,26 +59,26 @@ void ClipboardObject::clear() {
 }
 
 void ClipboardObject::clearData(String* format) {
-  checkNull(stringAtom(format), "format");
+  checkNull(clipboardStringAtom(format), "format");
   checkWrite();
   m_backEnd->clearData(format);
 }
 
 void ClipboardObject::nativeSetHandler(String* format, ScriptObject* handler) {
-  checkNull(stringAtom(format), "format");
-  checkNull(objectAtom(handler), "handler");
+  checkNull(clipboardStringAtom(format), "format");
+  checkNull(clipboardObjectAtom(handler), "handler");
   checkWrite();
   m_backEnd->setHandler(format, handler);
 }
 
 Atom ClipboardObject::getObjectReference(String* format) {
-  checkNull(stringAtom(format), "format");
+  checkNull(clipboardStringAtom(format), "format");
   checkRead();
   return m_backEnd->getObjectReference(format);
 }
 
 void ClipboardObject::putObjectReference(String* format, Atom object) {
-  checkNull(stringAtom(format), "format");
+  checkNull(clipboardStringAtom(format), "format");
   checkWrite();
   m_backEnd->putObjectReference(format, object);
 }
@@ -89,7 +89,7 @@ String* ClipboardObject::getString() {
 }
 
 void ClipboardObject::putString(String* text) {
-  checkNull(stringAtom(text), "string");
+  checkNull(clipboardStringAtom(text), "string");
   checkWrite();
   m_backEnd->putString(text);
 }
@@ -100,7 +100,7 @@ String* ClipboardObject::getHTML() {
 }
 
 void ClipboardObject::putHTML(String* html) {
-  checkNull(stringAtom(html), "html");
+  checkNull(clipboardStringAtom(html), "html");
   checkWrite();
   m_backEnd->putHTML(html);
 }
@@ -111,20 +111,20 @@ ScriptObject* ClipboardObject::getRTF() {
 }
 
 void ClipboardObject::putRTF(ScriptObject* rtf) {
-  checkNull(objectAtom(rtf), "rtf");
+  checkNull(clipboardObjectAtom(rtf), "rtf");
   checkWrite();
   m_backEnd->putRTF(rtf);
 }
 
 ScriptObject* ClipboardObject::getByteArray(String* format) {
-  checkNull(stringAtom(format), "format");
+  checkNull(clipboardStringAtom(format), "format");
   checkRead();
   return m_backEnd->getByteArray(format);
 }
 
 void ClipboardObject::putByteArray(String* format, ScriptObject* bytes) {
-  checkNull(stringAtom(format), "format");
-  checkNull(objectAtom(bytes), "bytes");
+  checkNull(clipboardStringAtom(format), "format");
+  checkNull(clipboardObjectAtom(bytes), "bytes");
   checkWrite();
   m_backEnd->putByteArray(format, bytes);
 }
@@ -140,7 +140,7 @@ String* ClipboardObject::getURL() {
 }
 
 void ClipboardObject::putURL(String* url) {
-  checkNull(stringAtom(url), "url");
+  checkNull(clipboardStringAtom(url), "url");
   checkWrite();
   m_backEnd->putURL(url);
 }
@@ -151,7 +151,7 @@ ScriptObject* ClipboardObject::getBitmapData() {
 }
 
 void ClipboardObject::putBitmapData(ScriptObject* bitmapData) {
-  checkNull(objectAtom(bitmapData), "bitmapData");
+  checkNull(clipboardObjectAtom(bitmapData), "bitmapData");
   checkWrite();
   m_backEnd->putBitmapData(bitmapData);
 }
@@ -162,7 +162,7 @@ ArrayObject* ClipboardObject::getFileList() {
 }
 
 void ClipboardObject::nativePutFileList(ArrayObject* paths) {
-  checkNull(objectAtom(paths), "osPaths");
+  checkNull(clipboardObjectAtom(paths), "osPaths");
   checkWrite();
   m_backEnd->putFileList(paths);
 }
@@ -174,7 +174,7 @@ ArrayObject* ClipboardObject::nativeGetFilePromiseList() {
 }
 
 void ClipboardObject::nativePutFilePromiseList(ArrayObject* promises) {
-  checkNull(objectAtom(promises), "filePromises");
+  checkNull(clipboardObjectAtom(promises), "filePromises");
   if (!m_backEnd->isPrivate()) return;
   checkWrite();
   m_backEnd->putFilePromiseList(promises);

@@ -32,7 +32,7 @@ namespace {
 
 DisplayObject* displayObject(ScriptObject* self) { return static_cast<DisplayObject*>(self); }
 PlayerToplevel* playerToplevel(ScriptObject* self) { return static_cast<PlayerToplevel*>(self->toplevel()); }
-player::SObject* nodeOf(ScriptObject* self) { return displayObject(self)->coreObject(); }
+player::SObject* coreNodeOf(ScriptObject* self) { return displayObject(self)->coreObject(); }
 coreplayer::Surface* surfaceOf(player::SObject* node) { return node->props().surface; }
 uint32_t surfaceFlags(player::SObject* node) {
   const coreplayer::Surface* surface = surfaceOf(node);
@@ -48,7 +48,7 @@ Atom atomOf(ScriptObject* object) { return object ? object->asAtom() : kNullObje
 // ---- filters ----
 
 ArrayObject* DisplayRenderState::filters(MethodEnv*, ScriptObject* self) {
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   if (!node) return nullptr;
   PlayerToplevel* top = playerToplevel(self);
   coreplayer::Surface* surface = surfaceOf(node);
@@ -57,7 +57,7 @@ ArrayObject* DisplayRenderState::filters(MethodEnv*, ScriptObject* self) {
 }
 
 void DisplayRenderState::setFilters(MethodEnv*, ScriptObject* self, ArrayObject* value) {
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   if (!node || (!value && !surfaceOf(node))) return;
   ensureSurface(displayObject(self));
   // The clones made before an element that throws are kept and drawn: the
@@ -81,13 +81,13 @@ void DisplayObject::resetFilters() {
 // ---- blend mode and blend shader ----
 
 String* DisplayRenderState::blendMode(MethodEnv*, ScriptObject* self) {
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   return node ? playerToplevel(self)->blendModeName(node->props().blendMode) : nullptr;
 }
 
 void DisplayRenderState::setBlendMode(MethodEnv*, ScriptObject* self, String* value) {
   checkNonNull(self, value ? value->asAtom() : kNullStringAtom, "blendMode");
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   if (!node) return;
   const int32_t index = playerToplevel(self)->blendModeIndex(self->core()->internString(value));
   if (index != node->props().blendMode) node->setBlendMode(uint8_t(index));
@@ -113,24 +113,24 @@ void DisplayRenderState::setBlendShader(MethodEnv*, ScriptObject* self, ScriptOb
 // ---- cacheAsBitmap and its matrix ----
 
 AotBool DisplayRenderState::cacheAsBitmap(MethodEnv*, ScriptObject* self) {
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   return node && (surfaceFlags(node) & (player::SURFACE_CACHE_AS_BITMAP | player::SURFACE_FILTERS)) != 0;
 }
 
 void DisplayRenderState::setCacheAsBitmap(MethodEnv*, ScriptObject* self, AotBool value) {
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   if (!node || (!value && !surfaceOf(node))) return;
   node->setCacheAsBitmap(value != 0);
 }
 
 ScriptObject* DisplayRenderState::cacheAsBitmapMatrix(MethodEnv*, ScriptObject* self) {
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   const player::CacheAsBitmapMatrix* copy = node ? node->cacheAsBitmapMatrix() : nullptr;
   return copy ? playerToplevel(self)->newMatrix(copy->matrix) : nullptr;
 }
 
 void DisplayRenderState::setCacheAsBitmapMatrix(MethodEnv*, ScriptObject* self, ScriptObject* value) {
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   if (!node) return;
   if (!value) {
     node->setCacheAsBitmapMatrix(nullptr);
@@ -145,13 +145,13 @@ void DisplayRenderState::setCacheAsBitmapMatrix(MethodEnv*, ScriptObject* self, 
 // ---- opaque background, scroll rectangle, scale-9 grid ----
 
 Atom DisplayRenderState::opaqueBackground(MethodEnv*, ScriptObject* self) {
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   if (!node || !(surfaceFlags(node) & player::SURFACE_OPAQUE_BACKGROUND)) return kNullObjectAtom;
   return self->core()->intToAtom(int32_t(surfaceOf(node)->m_state.opaqueColor & 0xFFFFFFu));
 }
 
 void DisplayRenderState::setOpaqueBackground(MethodEnv*, ScriptObject* self, Atom value) {
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   if (!node) return;
   if (atomIsNullOrUndefined(value)) {
     node->setOpaqueBackground(nullptr);
@@ -163,7 +163,7 @@ void DisplayRenderState::setOpaqueBackground(MethodEnv*, ScriptObject* self, Ato
 }
 
 ScriptObject* DisplayRenderState::scrollRect(MethodEnv*, ScriptObject* self) {
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   if (!node || !(surfaceFlags(node) & player::SURFACE_SCROLL_RECT)) return nullptr;
   const player::SurfaceState& s = surfaceOf(node)->m_state;
   return playerToplevel(self)->newRectangle(s.scrollX / 20, s.scrollY / 20, s.scrollWidth / 20,
@@ -171,7 +171,7 @@ ScriptObject* DisplayRenderState::scrollRect(MethodEnv*, ScriptObject* self) {
 }
 
 void DisplayRenderState::setScrollRect(MethodEnv*, ScriptObject* self, ScriptObject* value) {
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   if (!node) return;
   if (!value) {
     node->setScrollRect(nullptr);
@@ -187,7 +187,7 @@ void DisplayRenderState::setScrollRect(MethodEnv*, ScriptObject* self, ScriptObj
 }
 
 ScriptObject* DisplayRenderState::scale9Grid(MethodEnv*, ScriptObject* self) {
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   if (!node || player::rectIsEmpty(node->props().scale9Grid)) return nullptr;
   const player::SRECT& g = node->props().scale9Grid;
   return playerToplevel(self)->newRectangle(g.xmin / 20, g.ymin / 20,
@@ -196,7 +196,7 @@ ScriptObject* DisplayRenderState::scale9Grid(MethodEnv*, ScriptObject* self) {
 }
 
 void DisplayRenderState::setScale9Grid(MethodEnv*, ScriptObject* self, ScriptObject* value) {
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   if (!node) return;
   player::SRECT grid;
   player::rectSetEmpty(&grid);
@@ -227,7 +227,7 @@ void DisplayRenderState::setTransform(MethodEnv*, ScriptObject* self, ScriptObje
   checkNonNull(self, atomOf(value), "transform");
   auto* source = dynamic_cast<DisplayTransformSource*>(value);
   DisplayObject* from = source ? source->transformedObject() : nullptr;
-  player::SObject* node = nodeOf(self);
+  player::SObject* node = coreNodeOf(self);
   player::SObject* other = from ? from->coreObject() : nullptr;
   if (!node || !other) return;
   node->setMatrix(other->matrix());

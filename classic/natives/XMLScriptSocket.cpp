@@ -42,7 +42,7 @@ struct PendingSocketDecision {
 
 namespace {
 
-bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+bool sameTextIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
@@ -269,7 +269,7 @@ void ClassicXMLSockets::startSecurityCheck(ScriptObject* object, const std::stri
   }
   const std::vector<std::string>& allowed = m_host.allowedSocketHosts();
   const bool listed = std::any_of(allowed.begin(), allowed.end(), [&](const std::string& entry) {
-    return equalsIgnoringAsciiCase(entry, host);
+    return sameTextIgnoringAsciiCase(entry, host);
   });
   if (!allowed.empty() && !listed) {
     deliverConnectResult(object, false);

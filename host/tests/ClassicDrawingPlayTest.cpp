@@ -51,7 +51,7 @@ using classic::ScriptAtom;
 using classic::ScriptObject;
 
 constexpr int32_t kDrawing = 901;
-constexpr int32_t kTwips = 20;
+constexpr int32_t kDrawingTwips = 20;
 constexpr int32_t kClipX = 20, kClipY = 10;  // pixels
 
 enum : int32_t {
@@ -73,12 +73,12 @@ enum : int32_t {
 // A white stage of the version with one empty clip "a" at depth 1, at
 // (kClipX, kClipY) pixels.
 std::vector<uint8_t> drawingMovie(int32_t version) {
-  mw::Movie m(uint8_t(version), mw::Rect{0, 120 * kTwips, 0, 80 * kTwips}, 12.0);
+  mw::Movie m(uint8_t(version), mw::Rect{0, 120 * kDrawingTwips, 0, 80 * kDrawingTwips}, 12.0);
   m.add(mw::setBackgroundColor({0xFF, 0xFF, 0xFF, 255}));
   mw::Timeline empty;
   empty.showFrame();
   const uint16_t clip = m.defineSprite(empty);
-  m.frame().place(1, clip).at(kClipX * kTwips, kClipY * kTwips).name("a");
+  m.frame().place(1, clip).at(kClipX * kDrawingTwips, kClipY * kDrawingTwips).name("a");
   m.showFrame();
   m.showFrame();
   return m.fws();

@@ -53,20 +53,20 @@ using classic::ScriptObject;
 
 constexpr int32_t kTextField = 104;
 constexpr int32_t kTextFormat = 110;
-constexpr int32_t kTwips = 20;
+constexpr int32_t kTextTwips = 20;
 
 // A stage of the version with one device-font edit-text field "field" at
 // depth 1, its text "Hello".
 std::vector<uint8_t> fieldMovie(int32_t version) {
-  mw::Movie m(uint8_t(version), mw::Rect{0, 240 * kTwips, 0, 180 * kTwips}, 12.0);
+  mw::Movie m(uint8_t(version), mw::Rect{0, 240 * kTextTwips, 0, 180 * kTextTwips}, 12.0);
   mw::EditTextDef def;
-  def.bounds = {0, 200 * kTwips, 0, 40 * kTwips};
+  def.bounds = {0, 200 * kTextTwips, 0, 40 * kTextTwips};
   def.text = "Hello";
   def.flags = 0x0020;
   def.color = mw::Rgba{200, 0, 0, 255};
   const uint16_t id = m.takeId();
   m.add(mw::defineEditText(id, def));
-  m.frame().place(1, id).at(10 * kTwips, 10 * kTwips).name("field");
+  m.frame().place(1, id).at(10 * kTextTwips, 10 * kTextTwips).name("field");
   m.showFrame();
   m.showFrame();
   return m.fws();
@@ -948,25 +948,25 @@ TEST_F(ClassicTextPlay, AStyleSheetStylesAndRestylesItsFields) {
 // in a one-line field, calls nothing, and a field whose timeline has no
 // such function types as before.
 TEST_F(ClassicTextPlay, AnEditedBoundFieldCallsItsVariablesChangedFunction) {
-  mw::Movie m(8, mw::Rect{0, 240 * kTwips, 0, 180 * kTwips}, 12.0);
+  mw::Movie m(8, mw::Rect{0, 240 * kTextTwips, 0, 180 * kTextTwips}, 12.0);
   mw::EditTextDef def;
-  def.bounds = {0, 200 * kTwips, 0, 40 * kTwips};
+  def.bounds = {0, 200 * kTextTwips, 0, 40 * kTextTwips};
   def.text = "ab";
   def.variableName = "v";
   const uint16_t id = m.takeId();
   m.add(mw::defineEditText(id, def));
-  m.frame().place(1, id).at(10 * kTwips, 10 * kTwips);
+  m.frame().place(1, id).at(10 * kTextTwips, 10 * kTextTwips);
   def.variableName = "w";
   const uint16_t other = m.takeId();
   m.add(mw::defineEditText(other, def));
-  m.frame().place(2, other).at(10 * kTwips, 100 * kTwips);
+  m.frame().place(2, other).at(10 * kTextTwips, 100 * kTextTwips);
   m.showFrame();
   m.showFrame();
   m.showFrame();
   startWith(m.fws());
   giveTheRootAChangedFunction();
-  played->mouseInput(player::MouseEventKind::kPress, 20 * kTwips, 20 * kTwips);
-  played->mouseInput(player::MouseEventKind::kRelease, 20 * kTwips, 20 * kTwips);
+  played->mouseInput(player::MouseEventKind::kPress, 20 * kTextTwips, 20 * kTextTwips);
+  played->mouseInput(player::MouseEventKind::kRelease, 20 * kTextTwips, 20 * kTextTwips);
   ASSERT_EQ(rootFrame(), 0);
   type(88, 'x');
   EXPECT_EQ(rootFrame(), 1) << "v_changed ran";
@@ -974,8 +974,8 @@ TEST_F(ClassicTextPlay, AnEditedBoundFieldCallsItsVariablesChangedFunction) {
   EXPECT_EQ(rootFrame(), 1) << "an unchanged text calls nothing";
   type(89, 'y');
   EXPECT_EQ(rootFrame(), 2);
-  played->mouseInput(player::MouseEventKind::kPress, 20 * kTwips, 110 * kTwips);
-  played->mouseInput(player::MouseEventKind::kRelease, 20 * kTwips, 110 * kTwips);
+  played->mouseInput(player::MouseEventKind::kPress, 20 * kTextTwips, 110 * kTextTwips);
+  played->mouseInput(player::MouseEventKind::kRelease, 20 * kTextTwips, 110 * kTextTwips);
   type(90, 'z');
   EXPECT_EQ(rootFrame(), 2) << "the root has no w_changed";
   std::string typed;
@@ -987,20 +987,20 @@ TEST_F(ClassicTextPlay, AnEditedBoundFieldCallsItsVariablesChangedFunction) {
 // "_root.v" calls the root's "v_changed", not a property named
 // "_root.v_changed".
 TEST_F(ClassicTextPlay, AFieldBoundThroughAPathCallsTheChangedFunctionThePathNames) {
-  mw::Movie m(8, mw::Rect{0, 240 * kTwips, 0, 180 * kTwips}, 12.0);
+  mw::Movie m(8, mw::Rect{0, 240 * kTextTwips, 0, 180 * kTextTwips}, 12.0);
   mw::EditTextDef def;
-  def.bounds = {0, 200 * kTwips, 0, 40 * kTwips};
+  def.bounds = {0, 200 * kTextTwips, 0, 40 * kTextTwips};
   def.text = "ab";
   def.variableName = "_root.v";
   const uint16_t id = m.takeId();
   m.add(mw::defineEditText(id, def));
-  m.frame().place(1, id).at(10 * kTwips, 10 * kTwips);
+  m.frame().place(1, id).at(10 * kTextTwips, 10 * kTextTwips);
   m.showFrame();
   m.showFrame();
   startWith(m.fws());
   giveTheRootAChangedFunction();
-  played->mouseInput(player::MouseEventKind::kPress, 20 * kTwips, 20 * kTwips);
-  played->mouseInput(player::MouseEventKind::kRelease, 20 * kTwips, 20 * kTwips);
+  played->mouseInput(player::MouseEventKind::kPress, 20 * kTextTwips, 20 * kTextTwips);
+  played->mouseInput(player::MouseEventKind::kRelease, 20 * kTextTwips, 20 * kTextTwips);
   ASSERT_EQ(rootFrame(), 0);
   type(88, 'x');
   EXPECT_EQ(rootFrame(), 1) << "the root's v_changed ran";

@@ -52,9 +52,9 @@ enum : int32_t {
   kConstruct = 0,
   kAttachNetStream = 1,
   kClear = 2,
-  kWidth = 32,
+  kVideoWidth = 32,
   kWidthWrite = 33,
-  kHeight = 34,
+  kVideoHeight = 34,
   kSmoothing = 36,
   kSmoothingWrite = 37,
   kDeblocking = 38,
@@ -225,9 +225,9 @@ TEST_F(ClassicVideoPlay, SettingsAreTheCharactersAndSharedByItsNodes) {
       EXPECT_EQ(videoCall(2, kDeblocking), c.read) << c.written;
       EXPECT_EQ(videoCall(1, kSmoothing), "false") << c.written;
     }
-    EXPECT_EQ(videoCall(1, kWidth), "undefined") << "no picture yet";
+    EXPECT_EQ(videoCall(1, kVideoWidth), "undefined") << "no picture yet";
     videoCall(1, kWidthWrite, {number(5)});
-    EXPECT_EQ(videoCall(1, kWidth), "undefined");
+    EXPECT_EQ(videoCall(1, kVideoWidth), "undefined");
     EXPECT_EQ(videoCall(1, kClear), "undefined");
   });
 }
@@ -252,13 +252,13 @@ TEST_F(ClassicVideoPlay, AnAttachedStreamsPicturesGiveTheVideoItsSize) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (width == "undefined" && std::chrono::steady_clock::now() < deadline) {
     played.playFrame();
-    played.usePlayer([&](CorePlayer&) { width = videoCall(1, kWidth); });
+    played.usePlayer([&](CorePlayer&) { width = videoCall(1, kVideoWidth); });
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   played.usePlayer([&](CorePlayer&) {
     EXPECT_EQ(width, std::to_string(kPictureWidth));
-    EXPECT_EQ(videoCall(1, kHeight), std::to_string(kPictureHeight));
-    EXPECT_EQ(videoCall(2, kWidth), "undefined") << "the other node has no stream";
+    EXPECT_EQ(videoCall(1, kVideoHeight), std::to_string(kPictureHeight));
+    EXPECT_EQ(videoCall(2, kVideoWidth), "undefined") << "the other node has no stream";
     // clear drops the picture: the frame keeps its size, its pixels zero.
     videoCall(1, kAttachNetStream, {null()});
     videoCall(1, kClear);
@@ -270,7 +270,7 @@ TEST_F(ClassicVideoPlay, AnAttachedStreamsPicturesGiveTheVideoItsSize) {
     EXPECT_EQ(std::count(bytes, bytes + size_t(frame->bitmap.rowBytes) * size_t(frame->bitmap.height), 0),
               int64_t(frame->bitmap.rowBytes) * frame->bitmap.height);
     frame->bitmap.unlockBits();
-    EXPECT_EQ(videoCall(1, kWidth), std::to_string(kPictureWidth));
+    EXPECT_EQ(videoCall(1, kVideoWidth), std::to_string(kPictureWidth));
     videoCall(1, kAttachNetStream, {null()});
     EXPECT_EQ(registrations(playing), 0u);
     EXPECT_FALSE(videoNode(1)->timeline()->flags & 0x400);
@@ -307,7 +307,7 @@ TEST_F(ClassicVideoPlay, AVp6StreamShowsFfmpegsPictures) {
   while (last + 1 < int(clip.pictures.size()) && std::chrono::steady_clock::now() < deadline) {
     played.playFrame();
     played.usePlayer([&](CorePlayer&) {
-      if (videoCall(1, kWidth) == "undefined") return;
+      if (videoCall(1, kVideoWidth) == "undefined") return;
       const int n = shown();
       if (n < 0) {
         ++other;

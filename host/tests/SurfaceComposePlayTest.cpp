@@ -85,7 +85,7 @@ Bytes composedSceneMovie(const ComposedScene& s, bool cached) {
   return m.fws();
 }
 
-void load(HeadlessPlayer& played, const Bytes& movie) {
+void loadComposed(HeadlessPlayer& played, const Bytes& movie) {
   std::string error;
   ASSERT_TRUE(played.load(movie, &error)) << error;
 }
@@ -147,7 +147,7 @@ TEST(SurfaceComposePlay, CachedScenesMatchTheSameScenesDrawnStraight) {
     const std::vector<std::vector<uint32_t>> expected = playedFrames(composedSceneMovie(scene, false), 1);
     ASSERT_EQ(expected.size(), 1u) << scene.name;
     HeadlessPlayer cached;
-    ASSERT_NO_FATAL_FAILURE(load(cached, composedSceneMovie(scene, true)));
+    ASSERT_NO_FATAL_FAILURE(loadComposed(cached, composedSceneMovie(scene, true)));
     ASSERT_TRUE(cached.playFrame());
     coreplayer::Surface* surface = spriteSurface(cached);
     ASSERT_NE(surface, nullptr) << scene.name;
@@ -165,7 +165,7 @@ TEST(SurfaceComposePlay, IncrementalFramesMatchFullRedrawsAndTheStraightScene) {
       playedFrames(composedSceneMovie(scene, false), scene.frames);
   ASSERT_EQ(straight.size(), size_t(scene.frames));
   HeadlessPlayer cached;
-  ASSERT_NO_FATAL_FAILURE(load(cached, composedSceneMovie(scene, true)));
+  ASSERT_NO_FATAL_FAILURE(loadComposed(cached, composedSceneMovie(scene, true)));
   for (int32_t frame = 0; frame < scene.frames; ++frame) {
     ASSERT_TRUE(cached.playFrame());
     const std::vector<uint32_t> incremental = canvasPixels(*cached.frame());
@@ -196,7 +196,7 @@ TEST(SurfaceComposePlay, AScrollRectangleAloneShiftsAndClipsWithoutABitmap) {
   const std::vector<std::vector<uint32_t>> reference = playedFrames(movie(20), 2);
   ASSERT_EQ(reference.size(), 2u);
   HeadlessPlayer scrolled;
-  ASSERT_NO_FATAL_FAILURE(load(scrolled, movie(40)));
+  ASSERT_NO_FATAL_FAILURE(loadComposed(scrolled, movie(40)));
   ASSERT_TRUE(scrolled.playFrame());
   scrolled.inspectStage([](DisplayList& list) {
     const double window[4] = {10, 10, 20, 20};
@@ -252,7 +252,7 @@ class RecordingFilter final : public render::SurfaceFilter {
 TEST(SurfaceComposePlay, TwoFiltersShareOneTemporaryCanvasOfTheFirstGrowth) {
   HeadlessPlayer played;
   ASSERT_NO_FATAL_FAILURE(
-      load(played, composedSceneMovie({"filtered", mw::Matrix::translate(400, 400), 256, 3}, true)));
+      loadComposed(played, composedSceneMovie({"filtered", mw::Matrix::translate(400, 400), 256, 3}, true)));
   ASSERT_TRUE(played.playFrame());
   auto log = std::make_shared<std::vector<FilterRun>>();
   played.inspectStage([&](DisplayList& list) {

@@ -12,6 +12,7 @@
 #include "player/movie/BitmapTags.h"
 #include "player/movie/EmbeddedVideo.h"
 #include "player/movie/MovieServices.h"
+#include "player/movie/SParser.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ShapeParser.h"
 #include "render/raster/RasterContext.h"
@@ -21,7 +22,7 @@ namespace player {
 namespace {
 
 constexpr int32_t kNoCodeTable = -2;
-constexpr uint8_t kWideOffsets = 0x08, kWideCodes = 0x04;
+constexpr uint8_t kWideCodes = 0x04;
 constexpr uint8_t kTextHasFont = 0x08, kTextHasColor = 0x04, kTextHasY = 0x02, kTextHasX = 0x01;
 constexpr uint8_t kFillWindingFlag = 0x04;
 

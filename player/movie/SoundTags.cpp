@@ -17,6 +17,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/SoundChannel.h"
+#include "player/movie/TagCodes.h"
 
 namespace player {
 
@@ -24,7 +25,6 @@ namespace {
 
 enum SoundTag : int32_t {
   kEndTag = 0,
-  kShowFrameTag = 1,
   kDefineSoundTag = 14,
   kStartSoundTag = 15,
   kSoundStreamBlockTag = 19,

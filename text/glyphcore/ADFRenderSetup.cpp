@@ -56,14 +56,14 @@ int32_t snappedScale(int32_t size, int32_t scale, bool thirds, int32_t roundUp) 
 
 // Extent, corner and translation of the image along one axis, from the
 // offsets of the unit square's corners.
-struct Axis {
+struct ImageAxis {
   uint16_t size;
   int32_t corner, translation;
 };
-Axis imageAxis(int32_t origin, int32_t m0, int32_t m1, bool thirds) {
+ImageAxis imageAxis(int32_t origin, int32_t m0, int32_t m1, bool thirds) {
   const int32_t lo = std::min({0, m0, m1, wrapAdd(m0, m1)});
   const int32_t hi = std::max({0, m0, m1, wrapAdd(m0, m1)});
-  Axis axis{0, 0, 0};
+  ImageAxis axis{0, 0, 0};
   if (hi > lo) {
     const int64_t pixels = (int64_t(hi) - lo + (thirds ? kThirdsWidthPad : kFixedOne)) >> 16;
     axis.size = uint16_t(std::min<int64_t>(pixels, UINT16_MAX));
@@ -185,8 +185,8 @@ void ADFSetupGlyphRender(ADFCore*, const ADFGlyphPath* path, const ADFGlyphRende
   if (thirdsX) flags |= kADFMetricsThirdsX;
   if (verticalLcd) flags |= kADFMetricsVerticalLcd;
 
-  const Axis x = imageAxis(x0, a, b, thirdsX);
-  const Axis y = imageAxis(y0, c, d, thirdsY);
+  const ImageAxis x = imageAxis(x0, a, b, thirdsX);
+  const ImageAxis y = imageAxis(y0, c, d, thirdsY);
   placement->column = x.corner;
   placement->row = y.corner;
   placement->width = x.size;

@@ -15,6 +15,7 @@
 #include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/values/Atom.h"
 
 namespace velmora {
@@ -35,6 +36,7 @@ inline double mathMax(double a, double b) { return a != a || b != b ? a + b : (a
 inline double mathMin(double a, double b) { return a != a || b != b ? a + b : (a < b ? a : b); }
 inline bool absent(Atom value) { return atomIsNull(value) || value == kAtomUndefined; }
 inline Atom orNull(Atom value) { return value == kAtomUndefined ? kNullObjectAtom : value; }
+inline Atom stringAtom(String* text) { return text ? text->asAtom() : kNullStringAtom; }
 // The object of the atom; null for null, undefined and primitives.
 ScriptObject* asObject(Atom value);
 Atom slotOf(ScriptObject* self, uint32_t slotId);

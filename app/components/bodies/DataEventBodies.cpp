@@ -33,7 +33,6 @@ namespace {
 
 using namespace components;
 
-Atom stringAtom(String* text) { return text ? text->asAtom() : kNullStringAtom; }
 Atom boolAtom(AotBool value) { return value ? kTrueAtom : kFalseAtom; }
 
 // The base event made with type, bubbles and cancelable.

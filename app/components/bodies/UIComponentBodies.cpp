@@ -39,8 +39,6 @@ namespace {
 
 using namespace components;
 
-Atom stringAtom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
-
 ScriptObject* classObject(MethodEnv* env) { return builtin::definitionByName(env, mn::UIComponent); }
 
 Atom newPlainObject(MethodEnv* env) { return aotNewObject(env, 0, nullptr); }

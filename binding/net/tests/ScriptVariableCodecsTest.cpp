@@ -27,7 +27,7 @@ namespace {
 
 using classic::ScriptAtom;
 
-std::vector<uint8_t> fromHex(const std::string& hex) {
+std::vector<uint8_t> bytesFromHex(const std::string& hex) {
   std::vector<uint8_t> out;
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
     out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
@@ -121,7 +121,7 @@ class ScriptVariableCodecsTest : public TextClassesTest {
   // One value read by a reader bound to the owner (encoding pinned, or the
   // owner's), as the script value it stands for, and the bytes left.
   Atom readBound(ScriptObject* owner, const std::string& hex, uint32_t encoding, int32_t* left = nullptr) {
-    const std::vector<uint8_t> bytes = fromHex(hex);
+    const std::vector<uint8_t> bytes = bytesFromHex(hex);
     ScriptVariableInput reader(owner, bytes.data(), bytes.size(), *amfHost, false, encoding);
     ScriptAtom& value = held->emplace_back();
     reader.codec().readValue(value, true);
@@ -162,7 +162,7 @@ TEST_F(ScriptVariableCodecsTest, ReadHooksGiveScriptValuesByTheOwnersEncoding) {
     // An AMF3 object at 0x11 becomes a wrapped script object: the read
     // leaves a classic object of kind 39 whose conversion is the object.
     {
-      const std::vector<uint8_t> bytes = fromHex(
+      const std::vector<uint8_t> bytes = bytesFromHex(
           "110a0b0103610401"
           "01");
       ScriptVariableInput reader(owner, bytes.data(), bytes.size(), *amfHost, false);
@@ -208,7 +208,7 @@ TEST_F(ScriptVariableCodecsTest, ShortBufferInsideHookIsCaughtAndTheValueUndefin
 TEST_F(ScriptVariableCodecsTest, NullOwnerGivesThePlainCodec) {
   run([&] {
     ScriptVariableParserPtr holder;
-    const std::vector<uint8_t> bytes = fromHex("110405");
+    const std::vector<uint8_t> bytes = bytesFromHex("110405");
     ScriptVariableParserPtr::makeReader(holder, nullptr, bytes.data(), bytes.size(), *amfHost, false);
     ASSERT_NE(holder.get(), nullptr);
     EXPECT_EQ(holder.input(), nullptr);

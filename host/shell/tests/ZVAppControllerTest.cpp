@@ -42,7 +42,7 @@ class RecordingPlayer final : public PlatformPlayer {
   std::vector<bool> activations;
 };
 
-class RecordingRuntime final : public ApplicationRuntime {
+class ControllerRecordingRuntime final : public ApplicationRuntime {
  public:
   void startApplication(const std::string& application, const std::string& content) override {
     log.push_back("start " + application + " " + content);
@@ -77,7 +77,7 @@ struct ControllerFixture {
       : controller(application, loop, runtime, std::move(arguments)) {}
   VirtualRunLoopClock clock;
   RunLoop loop{clock};
-  RecordingRuntime runtime;
+  ControllerRecordingRuntime runtime;
   ZVApplication application;
   ZVAppController controller;
 };

@@ -14,10 +14,10 @@
 namespace player::test {
 namespace {
 
-struct EditorStandIn : gc::GCTracedObject {};
+struct PointerEditorStandIn : gc::GCTracedObject {};
 
 // A host whose text fields report the engine flags the test sets.
-class FieldHost : public ListTargetHost {
+class PointerFieldHost : public ListTargetHost {
  public:
   uint32_t editorFlags(RichEdit*) override { return flags; }
   void editorAutoSizeBounds(RichEdit*, SRECT* out) override { *out = {0, 600, 0, 400}; }
@@ -45,7 +45,7 @@ class PointerInputTest : public PlayerTest {
       list->insertChildAt(list->root(), object, 0, false);
       object->setDepth(1);
       object->setMatrixPlain({0x10000, 0, 0, 0x10000, 0, 0, kFixedForm});
-      object->setTextEditor(reinterpret_cast<RichEdit*>(new (gc) EditorStandIn()));
+      object->setTextEditor(reinterpret_cast<RichEdit*>(new (gc) PointerEditorStandIn()));
       ScriptEventJournal::bindScriptObjects(*list);
     });
   }
@@ -60,7 +60,7 @@ class PointerInputTest : public PlayerTest {
   }
 
   ScriptEventJournal events;
-  FieldHost host;
+  PointerFieldHost host;
   std::unique_ptr<DisplayList> list = std::make_unique<DisplayList>(&host.raster);
   CharacterDefinition stage{};
   CharacterDefinition field{};

@@ -29,7 +29,7 @@ struct FakeMovie {
   int32_t version;
   bool actionScript3;
 };
-struct FakeTimeline {
+struct TreeTimeline {
   FakeMovie* movie;
   bool hasUnloadHandler;
   bool unloading = false;
@@ -39,16 +39,16 @@ struct ScriptError {
   int32_t id;
 };
 
-FakeTimeline* fake(ScriptThread* t) { return reinterpret_cast<FakeTimeline*>(t); }
-FakeMovie* fake(ScriptPlayer* m) { return reinterpret_cast<FakeMovie*>(m); }
+TreeTimeline* treeFake(ScriptThread* t) { return reinterpret_cast<TreeTimeline*>(t); }
+FakeMovie* treeFake(ScriptPlayer* m) { return reinterpret_cast<FakeMovie*>(m); }
 
 class TreeHost : public CombinedDisplayHost {
  public:
   int32_t effectiveMovieVersion() const override { return effectiveVersion; }
-  int32_t movieVersionOf(ScriptPlayer* m) override { return m ? fake(m)->version : 10; }
-  bool movieRunsActionScript3(ScriptPlayer* m) override { return m && fake(m)->actionScript3; }
-  int32_t timelineMovieVersion(ScriptThread* t) override { return fake(t)->movie->version; }
-  bool timelineRunsActionScript3(ScriptThread* t) override { return fake(t)->movie->actionScript3; }
+  int32_t movieVersionOf(ScriptPlayer* m) override { return m ? treeFake(m)->version : 10; }
+  bool movieRunsActionScript3(ScriptPlayer* m) override { return m && treeFake(m)->actionScript3; }
+  int32_t timelineMovieVersion(ScriptThread* t) override { return treeFake(t)->movie->version; }
+  bool timelineRunsActionScript3(ScriptThread* t) override { return treeFake(t)->movie->actionScript3; }
   SecurityContext* timelineSecurityContext(ScriptThread*) override {
     return reinterpret_cast<SecurityContext*>(this);
   }
@@ -74,14 +74,14 @@ class TreeHost : public CombinedDisplayHost {
     return (names.size() - 1) << 3 | 1;
   }
   ScriptThread* makeTimeline(SObject* object, const PlaceObjectRecord& record) override {
-    FakeTimeline& t = timelines.emplace_back(FakeTimeline{fake(record.character->movie), unloadHandlers});
+    TreeTimeline& t = timelines.emplace_back(TreeTimeline{treeFake(record.character->movie), unloadHandlers});
     t.root = object;
     return reinterpret_cast<ScriptThread*>(&t);
   }
-  bool timelineUnloading(ScriptThread* t) override { return fake(t)->unloading; }
-  void setTimelineUnloading(ScriptThread* t) override { fake(t)->unloading = true; }
+  bool timelineUnloading(ScriptThread* t) override { return treeFake(t)->unloading; }
+  void setTimelineUnloading(ScriptThread* t) override { treeFake(t)->unloading = true; }
   bool dispatchUnload(ScriptThread* t) override {
-    if (!fake(t)->hasUnloadHandler) return false;
+    if (!treeFake(t)->hasUnloadHandler) return false;
     lists[1]->queueAction(nullptr, 0, t, 4, nullptr, nullptr, kUnboundedLength);
     return true;
   }
@@ -92,7 +92,7 @@ class TreeHost : public CombinedDisplayHost {
   // Records whether the node and all its ancestors carried the mark.
   void runConstructActions(ScriptThread* t) override {
     bool marked = true;
-    for (SObject* p = fake(t)->root; p; p = p->parent()) marked = marked && p->hasFlag(kBeingRemoved);
+    for (SObject* p = treeFake(t)->root; p; p = p->parent()) marked = marked && p->hasFlag(kBeingRemoved);
     constructions.push_back(marked);
   }
   void throwErrorById(SObject*, int32_t id) override { throw ScriptError{id}; }
@@ -111,7 +111,7 @@ class TreeHost : public CombinedDisplayHost {
     std::erase(boundFields, object);
   }
   void releaseTimeline(SObject* object, ScriptThread* t) override {
-    if (fake(t)->root == object) fake(t)->root = nullptr;
+    if (treeFake(t)->root == object) treeFake(t)->root = nullptr;
   }
   void timelineRootDestroyed(ScriptThread* t) override { destroyedRoots.push_back(t); }
   std::vector<ScriptThread*> destroyedRoots;
@@ -148,7 +148,7 @@ class TreeHost : public CombinedDisplayHost {
   int hitQuestions = 0;
   SObject* hitArea = nullptr;
   bool unloadHandlers = false;
-  std::deque<FakeTimeline> timelines;
+  std::deque<TreeTimeline> timelines;
   std::vector<std::string> names;
   std::string events;
   std::vector<bool> constructions;
@@ -498,13 +498,13 @@ TEST_F(DisplayListTreeTest, UnloadHandlersKeepTheSpriteAtTheComplementDepth) {
   SObject* container = place(root(), character(kSpriteCharacter, 9), 6);
   place(container, character(kShapeCharacter, 9), 1);
   SObject* child = place(container, character(kSpriteCharacter, 9), 2);
-  fake(child->timeline())->hasUnloadHandler = true;
+  treeFake(child->timeline())->hasUnloadHandler = true;
   container->buildChildArray();
   EXPECT_EQ(list.removeObjectAtDepth(root(), 6), nullptr);
   EXPECT_EQ(container->depth(), -7);
   EXPECT_EQ(container->firstChild(), child);
   EXPECT_EQ(child->nextSibling(), nullptr);
-  EXPECT_TRUE(fake(child->timeline())->unloading);
+  EXPECT_TRUE(treeFake(child->timeline())->unloading);
   EXPECT_TRUE(container->hasFlag(kChildChainChanged));
 }
 
@@ -682,7 +682,7 @@ TEST_F(DisplayListTreeTest, DestructionLeavesNoHolderNamingAGoneNode) {
   host.playerSlots[1] = masked;
   host.playerSlots[2] = button;
   host.boundFields.push_back(field);
-  FakeTimeline* timeline = fake(container->timeline());
+  TreeTimeline* timeline = treeFake(container->timeline());
   ASSERT_EQ(timeline->root, container);
   container->buildChildArray();
   EXPECT_EQ(container->childArrayCount(), 5);
@@ -894,7 +894,7 @@ TEST_F(DisplayListTreeTest, RebuildCarriesAnUnloadingSpriteAndToleratesEmptyEntr
   // One whose timeline is unloading already at its own depth waits in the
   // rebuilt chain too.
   SObject* unloading = place(root(), character(kSpriteCharacter, 9), 4);
-  fake(unloading->timeline())->unloading = true;
+  treeFake(unloading->timeline())->unloading = true;
   list.pushBuildTarget(root());
   list.finishRebuild();
   EXPECT_EQ(dump(root()), "M1@-3 M2@4");

@@ -22,8 +22,8 @@ using moviewriter::Rect;
 using moviewriter::Symbol;
 using moviewriter::Tag;
 
-struct Loaded {
-  Loaded() { fakes.player.root = &movie; }
+struct ScriptLoaded {
+  ScriptLoaded() { fakes.player.root = &movie; }
   FakeSeams fakes;
   std::vector<uint8_t> resident;  // the bytes a resident load lends, outliving the movie
   ScriptPlayer movie{fakes.seams()};
@@ -80,7 +80,7 @@ struct Loaded {
 
 Movie emptyMovie(uint8_t version = 10) { return Movie(version, Rect{0, 2000, 0, 2000}, 12.0); }
 
-Tag idTag(uint16_t code, uint16_t id, std::vector<uint8_t> rest) {
+Tag scriptIdTag(uint16_t code, uint16_t id, std::vector<uint8_t> rest) {
   std::vector<uint8_t> body = {uint8_t(id), uint8_t(id >> 8)};
   body.insert(body.end(), rest.begin(), rest.end());
   return Tag(code, body);
@@ -91,7 +91,7 @@ TEST(MovieTagHandlers, ScriptLimits) {
   for (const auto& [seconds, timeout] : cases) {
     Movie m = emptyMovie();
     m.add(moviewriter::scriptLimits(321, seconds));
-    Loaded loaded;
+    ScriptLoaded loaded;
     loaded.load(m);
     loaded.runTags();
     EXPECT_EQ(loaded.fakes.player.recursionDepth, 321);
@@ -101,17 +101,17 @@ TEST(MovieTagHandlers, ScriptLimits) {
 
 TEST(MovieTagHandlers, VideoFramesButtonsAndTextSettingsNoteTheirData) {
   Movie m = emptyMovie();
-  m.add(idTag(61, 5, {7, 0, 0xA1, 0xA2, 0xA3}));  // frame 7 of a stream of 5
-  m.add(idTag(61, 6, {1, 0, 0xB1}));              // a stream without frames
-  m.add(idTag(61, 2, {1, 0, 0xB1}));              // a button is no video
-  m.add(idTag(23, 2, {0xC1}));                    // the first DefineButtonCxform wins
-  m.add(idTag(23, 2, {0xC2, 0xC3}));
-  m.add(idTag(17, 2, {0xD1, 0xD2}));
-  m.add(idTag(74, 4, {0xE1}));
-  m.add(idTag(74, 9, {0xE2, 0xE3}));
-  m.add(idTag(74, 1, {0xE4}));   // a shape: ignored
-  m.add(idTag(74, 99, {0xE5}));  // no such character
-  Loaded loaded;
+  m.add(scriptIdTag(61, 5, {7, 0, 0xA1, 0xA2, 0xA3}));  // frame 7 of a stream of 5
+  m.add(scriptIdTag(61, 6, {1, 0, 0xB1}));              // a stream without frames
+  m.add(scriptIdTag(61, 2, {1, 0, 0xB1}));              // a button is no video
+  m.add(scriptIdTag(23, 2, {0xC1}));                    // the first DefineButtonCxform wins
+  m.add(scriptIdTag(23, 2, {0xC2, 0xC3}));
+  m.add(scriptIdTag(17, 2, {0xD1, 0xD2}));
+  m.add(scriptIdTag(74, 4, {0xE1}));
+  m.add(scriptIdTag(74, 9, {0xE2, 0xE3}));
+  m.add(scriptIdTag(74, 1, {0xE4}));   // a shape: ignored
+  m.add(scriptIdTag(74, 99, {0xE5}));  // no such character
+  ScriptLoaded loaded;
   loaded.load(m);
   VideoPart& stream = loaded.define(5, kVideoCharacter)->kindData.video;
   loaded.define(6, kVideoCharacter);
@@ -144,7 +144,7 @@ TEST(MovieDictionary, ChainsPlaceholdersAndExports) {
   m.add(moviewriter::exportAssets(first));
   const Symbol second[] = {{129, "shape"}};                // the name moves, whatever its case
   m.add(moviewriter::exportAssets(second, uint16_t(40)));  // a count beyond the tag
-  Loaded loaded;
+  ScriptLoaded loaded;
   loaded.load(m);
   CharacterDefinition* one = loaded.define(1, kShapeCharacter);
   CharacterDefinition* other = loaded.define(129, kSpriteCharacter);  // the same chain as 1
@@ -165,7 +165,7 @@ TEST(MovieDictionary, ChainsPlaceholdersAndExports) {
 
 TEST(MovieDictionary, ImportTableIsSearchedFromVersion6) {
   for (const uint8_t version : {5, 6}) {
-    Loaded source, importer;
+    ScriptLoaded source, importer;
     source.load(emptyMovie());
     CharacterDefinition* exported = source.define(3, kShapeCharacter);
     source.movie.exportTable().insert(copyText("Art"), reinterpret_cast<uintptr_t>(exported));
@@ -174,7 +174,7 @@ TEST(MovieDictionary, ImportTableIsSearchedFromVersion6) {
     importer.movie.importTable().insert(key, key);
     EXPECT_EQ(importer.movie.findExportedCharacter("Art"), version >= 6 ? exported : nullptr);
   }
-  Loaded fresh;
+  ScriptLoaded fresh;
   fresh.movie.version = 0;
   EXPECT_EQ(fresh.movie.movieVersion(), 10);
   int32_t w = 0, h = 0;
@@ -197,7 +197,7 @@ TEST(MovieImports, ResolutionByScriptKinds) {
     int32_t reports;
   } cases[] = {{0, 0, true, 0}, {1, 1, false, 0}, {0, 1, false, 1}, {1, 0, false, 1}};
   for (const Case& c : cases) {
-    Loaded source;
+    ScriptLoaded source;
     source.load(emptyMovie());
     source.movie.isActionScript3 = c.sourceAs3;
     source.movie.done = 1;
@@ -252,7 +252,7 @@ TEST(MovieBytes, ResetGivesLiveByteUsersTheirOwnCopies) {
   for (const bool resident : {false, true})
     for (const bool shuttingDown : {false, true}) {
       SCOPED_TRACE(resident ? "resident" : "copied");
-      Loaded loaded;
+      ScriptLoaded loaded;
       Movie m = emptyMovie();
       m.add(Tag(uint16_t(77), std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
       if (resident) loaded.loadResident(m);
@@ -294,7 +294,7 @@ TEST(MovieFonts, UsersAreToldOnceBeforeTheDictionaryGoes) {
     int32_t told = 0;
     bool characterStood = false;
   };
-  Loaded loaded;
+  ScriptLoaded loaded;
   loaded.load(emptyMovie());
   loaded.define(1, kFontCharacter);
   User stays, leaves;
@@ -321,7 +321,7 @@ TEST(MovieDictionary, ACompiledMoviesResetRetiresItsRecords) {
     void movieFontsReleased(ScriptPlayer*) override { ++told; }
     int32_t told = 0;
   };
-  Loaded loaded;
+  ScriptLoaded loaded;
   loaded.load(emptyMovie());
   loaded.movie.isActionScript3 = 1;
   loaded.define(1, kShapeCharacter);
@@ -421,7 +421,7 @@ TEST(MovieCompletion, LoaderOutcomesAndDeferredCompletion) {
   }
 
   // Mode 4 holds the bytes back until the completion is released.
-  Loaded deferred;
+  ScriptLoaded deferred;
   deferred.fakes.player.root = nullptr;
   deferred.movie.setCompletionDeferred(4);
   const std::vector<uint8_t> bytes = emptyMovie().fws();
@@ -454,14 +454,14 @@ TEST(MovieFirstFrame, RootStartsWhenItsFirstFrameIsReady) {
     m.add(Tag(uint16_t(77), std::vector<uint8_t>(30, 'p')));
     m.showFrame();
     const std::vector<uint8_t> bytes = c.compressed ? m.cws() : m.fws();
-    Loaded loaded;
+    ScriptLoaded loaded;
     loaded.fakes.script.seekCompletes = c.seekCompletes;
     loaded.movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size() - c.cut));
     loaded.movie.checkFirstFrame();
     EXPECT_EQ(loaded.fakes.player.started, c.started) << c.compressed << " " << c.cut;
   }
   // A loaded movie gets its load event once.
-  Loaded child;
+  ScriptLoaded child;
   child.fakes.player.root = nullptr;
   const std::vector<uint8_t> bytes = emptyMovie().fws();
   child.movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));

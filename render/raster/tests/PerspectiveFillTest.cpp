@@ -104,17 +104,17 @@ TEST(PerspectiveMapping, ClampLimitsBySize) {
   }
 }
 
-uint32_t texel(int32_t x, int32_t y) {
+uint32_t perspectiveTexel(int32_t x, int32_t y) {
   return 0xff000000u | uint32_t(x * 60) << 16 | uint32_t(y * 70) << 8 | 9;
 }
 
-// A w x h 32-bit bitmap of texel().
+// A w x h 32-bit bitmap of perspectiveTexel().
 struct Bitmap32 {
   Bitmap32(int32_t w, int32_t h) {
     core.allocateBits(kBitmap32Bit, w, h, nullptr, false, false);
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) {
-        const uint32_t p = texel(x, y);
+        const uint32_t p = perspectiveTexel(x, y);
         std::memcpy(core.bits + y * core.rowBytes + 4 * x, &p, 4);
       }
   }
@@ -136,18 +136,18 @@ TEST(PerspectiveSamplers, ClampRepeatNearestAndSmooth) {
   PerspectiveSamplerState s = affine(-0x8000, 0x8001, 0x20000, clampU, clampV, 4, 3);
   perspectiveSample32(s, bits, b.core.rowBytes, 6, run, false, true);
   const int32_t wantX[6] = {0, 0, 1, 1, 2, 2};  // half a pixel rounds down, a hair more up
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(packRunPixel(run[i]), texel(wantX[i], 2)) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(packRunPixel(run[i]), perspectiveTexel(wantX[i], 2)) << i;
   EXPECT_DOUBLE_EQ(s.u, -0x8000 + 6 * 0x8001);
   // Smoothed, clamped at the far edge: column 3 against column 2's limit.
   s = affine(0x40000, 0, 0, clampU, clampV, 4, 3);
   perspectiveSample32(s, bits, b.core.rowBytes, 1, run, true, true);
-  const RunPixel a = unpackRunPixel(texel(2, 0)), c = unpackRunPixel(texel(3, 0));
+  const RunPixel a = unpackRunPixel(perspectiveTexel(2, 0)), c = unpackRunPixel(perspectiveTexel(3, 0));
   const int32_t fx = (clampU >> 8) & 0xff;
   EXPECT_EQ(run[0].red, (a.red * 256 + fx * (c.red - a.red)) * 256 >> 16);
   // Repeating: normalised coordinates, the fraction scaled by width - 1.
   s = affine(0x18000, 0, 0x8000, 3, 2, 4, 3);  // 1.5 wraps to 0.5: u = 1.5 px, v = 1 px
   perspectiveSample32(s, bits, b.core.rowBytes, 1, run, true, false);
-  const RunPixel p0 = unpackRunPixel(texel(1, 1)), p1 = unpackRunPixel(texel(2, 1));
+  const RunPixel p0 = unpackRunPixel(perspectiveTexel(1, 1)), p1 = unpackRunPixel(perspectiveTexel(2, 1));
   EXPECT_EQ(run[0].red, (p0.red * 256 + 128 * (p1.red - p0.red)) * 256 >> 16);
   EXPECT_EQ(run[0].alpha, 255);
   // A bitmap one pixel wide has limit 0: every sample is column 0, and the
@@ -155,7 +155,7 @@ TEST(PerspectiveSamplers, ClampRepeatNearestAndSmooth) {
   Bitmap32 narrow(1, 3);
   s = affine(0x7000, 0x3000, 0x10000, 0, (2 << 16) - 1, 1, 3);
   perspectiveSample32(s, narrow.core.bits, narrow.core.rowBytes, 4, run, true, false);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(packRunPixel(run[i]), texel(0, 0)) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(packRunPixel(run[i]), perspectiveTexel(0, 0)) << i;
 }
 
 TEST(PerspectiveSamplers, Expands555WithOpaqueAlpha) {
@@ -204,7 +204,7 @@ TEST(MappedBitmapFill, PreparedPaintedAndGivenBackOnce) {
   for (int32_t x = 0; x < 8; ++x) {
     uint32_t p;
     std::memcpy(&p, f.canvas.getBits() + 2 * f.canvas.getRowBytes() + 4 * x, 4);
-    EXPECT_EQ(p, texel(std::min(x, 3), 2)) << x;  // clamped past the last column
+    EXPECT_EQ(p, perspectiveTexel(std::min(x, 3), 2)) << x;  // clamped past the last column
   }
   f.colour.freeCache();
   f.colour.freeCache();
@@ -221,7 +221,7 @@ TEST(MappedBitmapFill, FetchPixelAppliesTheColourLookup) {
   ASSERT_NE(info->transformTable, nullptr);
   f.context.beginRow(1);
   fetchColorPixel(&f.colour, 2);
-  const RunPixel want = unpackRunPixel(texel(2, 1));
+  const RunPixel want = unpackRunPixel(perspectiveTexel(2, 1));
   EXPECT_EQ(f.colour.pixel.red, 77);
   EXPECT_EQ(f.colour.pixel.green, want.green);
   EXPECT_EQ(f.colour.pixel.blue, want.blue);

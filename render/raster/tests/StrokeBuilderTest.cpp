@@ -16,8 +16,8 @@
 namespace render::test {
 namespace {
 
-constexpr int kFactor = 4;  // device sub-pixels per pixel
-constexpr int kSize = 64;   // pixels
+constexpr int kFactor = 4;       // device sub-pixels per pixel
+constexpr int kStrokeSize = 64;  // pixels
 constexpr int kSamples = 16;
 
 // x of a y-monotonic edge at height y (y1 <= y < y2).
@@ -34,9 +34,9 @@ double edgeX(const REdge& e, double y) {
 
 // Coverage 0-1 of each pixel under the nonzero winding of the edges.
 std::vector<double> coverageOf(REdge* list) {
-  std::vector<double> cover(kSize * kSize, 0.0);
+  std::vector<double> cover(kStrokeSize * kStrokeSize, 0.0);
   const std::vector<REdge*> edges = edgesOf(list);
-  for (int sy = 0; sy < kSize * kSamples; ++sy) {
+  for (int sy = 0; sy < kStrokeSize * kSamples; ++sy) {
     const double y = (sy + 0.5) * kFactor / kSamples;
     std::vector<std::pair<double, int>> crossings;
     for (const REdge* e : edges) {
@@ -45,10 +45,10 @@ std::vector<double> coverageOf(REdge* list) {
     std::sort(crossings.begin(), crossings.end());
     size_t next = 0;
     int winding = 0;
-    for (int sx = 0; sx < kSize * kSamples; ++sx) {
+    for (int sx = 0; sx < kStrokeSize * kSamples; ++sx) {
       const double x = (sx + 0.5) * kFactor / kSamples;
       while (next < crossings.size() && crossings[next].first < x) winding += crossings[next++].second;
-      if (winding != 0) cover[(sy / kSamples) * kSize + sx / kSamples] += 1.0 / (kSamples * kSamples);
+      if (winding != 0) cover[(sy / kSamples) * kStrokeSize + sx / kSamples] += 1.0 / (kSamples * kSamples);
     }
   }
   return cover;
@@ -64,7 +64,7 @@ struct Segment {
 std::vector<double> cairoCoverage(const std::vector<Segment>& path, bool close, int32_t width, uint16_t flags,
                                   double miterLimit,
                                   const std::vector<std::pair<double, double>>& extra = {}) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kSize, kSize);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kStrokeSize, kStrokeSize);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, 1.0 / kFactor, 1.0 / kFactor);
   cairo_set_line_width(cr, width);
@@ -94,11 +94,11 @@ std::vector<double> cairoCoverage(const std::vector<Segment>& path, bool close, 
     cairo_fill(cr);
   }
   cairo_surface_flush(surface);
-  std::vector<double> cover(kSize * kSize);
+  std::vector<double> cover(kStrokeSize * kStrokeSize);
   const uint8_t* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < kSize; ++y) {
-    for (int x = 0; x < kSize; ++x) cover[y * kSize + x] = data[y * stride + x] / 255.0;
+  for (int y = 0; y < kStrokeSize; ++y) {
+    for (int x = 0; x < kStrokeSize; ++x) cover[y * kStrokeSize + x] = data[y * stride + x] / 255.0;
   }
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
@@ -139,7 +139,7 @@ void expectSimilar(const std::vector<double>& ours, const std::vector<double>& r
     totalReference += reference[i];
   }
   EXPECT_GT(totalReference, 10.0) << name;
-  EXPECT_LE(worst, 0.25) << name << " at pixel " << worstAt % kSize << "," << worstAt / kSize;
+  EXPECT_LE(worst, 0.25) << name << " at pixel " << worstAt % kStrokeSize << "," << worstAt / kStrokeSize;
   EXPECT_NEAR(total, totalReference, totalReference * 0.03 + 1.0) << name;
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes codecBytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 std::string hexOf(std::span<const uint8_t> bytes) {
   static const char* digits = "0123456789abcdef";
@@ -78,10 +78,10 @@ TEST(KeySchedule, AesBlockMatchesFips197AndOpenssl) {
 
 TEST(KeySchedule, KeysAreCycledToSixteenBytes) {
   KeySchedule five, repeated, twenty, first16, empty;
-  ASSERT_TRUE(five.expandKey(bytesOf("abcde")));
-  ASSERT_TRUE(repeated.expandKey(bytesOf("abcdeabcdeabcdea")));
-  ASSERT_TRUE(twenty.expandKey(bytesOf("0123456789abcdefWXYZ")));
-  ASSERT_TRUE(first16.expandKey(bytesOf("0123456789abcdef")));
+  ASSERT_TRUE(five.expandKey(codecBytesOf("abcde")));
+  ASSERT_TRUE(repeated.expandKey(codecBytesOf("abcdeabcdeabcdea")));
+  ASSERT_TRUE(twenty.expandKey(codecBytesOf("0123456789abcdefWXYZ")));
+  ASSERT_TRUE(first16.expandKey(codecBytesOf("0123456789abcdef")));
   ASSERT_TRUE(empty.expandKey({}));
   EXPECT_TRUE(five.sameKey(repeated));
   EXPECT_TRUE(twenty.sameKey(first16));
@@ -97,7 +97,7 @@ TEST(CodecContext, StoredPageMatchesTheOpensslReference) {
   for (uint32_t pageNumber : {1u, 3u}) {
     SCOPED_TRACE(pageNumber);
     CodecContext codec;
-    const Bytes key = bytesOf("sixteen byte key");
+    const Bytes key = codecBytesOf("sixteen byte key");
     ASSERT_TRUE(codec.writeSchedule().expandKey(key));
     ASSERT_TRUE(codec.readSchedule().copyFrom(codec.writeSchedule()));
     codec.setSizes(1024, 32);
@@ -152,7 +152,7 @@ class DatabaseCodecTest : public ::testing::Test {
     if (sqlite3_open_v2((path.empty() ? path_ : path).c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs_.name()) != SQLITE_OK)
       return sqlite3_errcode(db_);
-    return key.empty() ? SQLITE_OK : keyDatabase(db_, bytesOf(key));
+    return key.empty() ? SQLITE_OK : keyDatabase(db_, codecBytesOf(key));
   }
   void close() {
     sqlite3_close_v2(db_);
@@ -269,7 +269,7 @@ TEST_F(DatabaseCodecTest, RekeyKeepsRowIdsAndRefusesWithoutRoomOrInsideATransact
   ASSERT_EQ(open(""), SQLITE_OK);
   fill(5);
   EXPECT_FALSE(isDatabaseCodecReady(db_));
-  EXPECT_EQ(rekeyDatabase(db_, bytesOf("a key of sixteen")), kRekeyWithoutRoomCode);
+  EXPECT_EQ(rekeyDatabase(db_, codecBytesOf("a key of sixteen")), kRekeyWithoutRoomCode);
   close();
   removeFiles(path_);
 
@@ -278,12 +278,12 @@ TEST_F(DatabaseCodecTest, RekeyKeepsRowIdsAndRefusesWithoutRoomOrInsideATransact
   ASSERT_EQ(exec("DELETE FROM t WHERE id % 3 = 0"), SQLITE_OK);
   const std::string rowids = query("SELECT group_concat(id) FROM t");
   ASSERT_EQ(exec("BEGIN; INSERT INTO t (v) VALUES ('x');"), SQLITE_OK);
-  EXPECT_EQ(rekeyDatabase(db_, bytesOf("new key, sixteen")), SQLITE_BUSY);
+  EXPECT_EQ(rekeyDatabase(db_, codecBytesOf("new key, sixteen")), SQLITE_BUSY);
   ASSERT_EQ(exec("ROLLBACK"), SQLITE_OK);
   ASSERT_EQ(open("old key, sixteen"), SQLITE_OK);
   EXPECT_EQ(query("SELECT group_concat(id) FROM t"), rowids);
 
-  ASSERT_EQ(rekeyDatabase(db_, bytesOf("new key, sixteen")), SQLITE_OK);
+  ASSERT_EQ(rekeyDatabase(db_, codecBytesOf("new key, sixteen")), SQLITE_OK);
   EXPECT_EQ(query("SELECT group_concat(id) FROM t"), rowids);
   ASSERT_EQ(exec("INSERT INTO t (v) VALUES ('after')"), SQLITE_OK);
   ASSERT_EQ(open("old key, sixteen"), SQLITE_OK);
@@ -300,11 +300,11 @@ TEST_F(DatabaseCodecTest, FailedRekeyKeepsTheOldKey) {
   fill(500);
   sqlite3* reader = nullptr;
   ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &reader, SQLITE_OPEN_READWRITE, vfs_.name()), SQLITE_OK);
-  ASSERT_EQ(keyDatabase(reader, bytesOf("old key, sixteen")), SQLITE_OK);
+  ASSERT_EQ(keyDatabase(reader, codecBytesOf("old key, sixteen")), SQLITE_OK);
   sqlite3_stmt* reading = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT id FROM t", -1, &reading, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
-  EXPECT_EQ(rekeyDatabase(db_, bytesOf("new key, sixteen")), SQLITE_BUSY);
+  EXPECT_EQ(rekeyDatabase(db_, codecBytesOf("new key, sixteen")), SQLITE_BUSY);
   sqlite3_finalize(reading);
   sqlite3_close_v2(reader);
   EXPECT_EQ(query("SELECT count(*) FROM t"), "500");
@@ -326,9 +326,9 @@ TEST_F(DatabaseCodecTest, KilledChildLeavesADatabaseTheOldKeyOpens) {
     if (child == 0) {
       sqlite3* db = nullptr;
       sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, vfs_.name());
-      keyDatabase(db, bytesOf("old key, sixteen"));
+      keyDatabase(db, codecBytesOf("old key, sixteen"));
       if (rekey) {
-        rekeyDatabase(db, bytesOf("new key, sixteen"));
+        rekeyDatabase(db, codecBytesOf("new key, sixteen"));
       } else {
         sqlite3_exec(db, "BEGIN; UPDATE t SET v = upper(v); INSERT INTO t (v) SELECT v FROM t; COMMIT;",
                      nullptr, nullptr, nullptr);
@@ -357,11 +357,12 @@ TEST_F(DatabaseCodecTest, AttachedDatabasesTakeTheirKeyOrTheMainOne) {
   ASSERT_EQ(open("main key sixteen"), SQLITE_OK);
   fill(3);
   const std::string other = path_ + ".other";
-  ASSERT_EQ(attachEncryptedDatabase(db_, vfs_, other, "other", bytesOf("other key 16 byt")), SQLITE_OK);
+  ASSERT_EQ(attachEncryptedDatabase(db_, vfs_, other, "other", codecBytesOf("other key 16 byt")), SQLITE_OK);
   ASSERT_EQ(exec("CREATE TABLE other.u (a); INSERT INTO other.u VALUES (42);"), SQLITE_OK);
   ASSERT_EQ(exec("DETACH other"), SQLITE_OK);
-  EXPECT_EQ(attachEncryptedDatabase(db_, vfs_, other, "other", bytesOf("main key sixteen")), SQLITE_NOTADB);
-  ASSERT_EQ(attachEncryptedDatabase(db_, vfs_, other, "other", bytesOf("other key 16 byt")), SQLITE_OK);
+  EXPECT_EQ(attachEncryptedDatabase(db_, vfs_, other, "other", codecBytesOf("main key sixteen")),
+            SQLITE_NOTADB);
+  ASSERT_EQ(attachEncryptedDatabase(db_, vfs_, other, "other", codecBytesOf("other key 16 byt")), SQLITE_OK);
   EXPECT_EQ(query("SELECT a FROM other.u"), "42");
   ASSERT_EQ(exec("DETACH other"), SQLITE_OK);
   removeFiles(other);
@@ -370,7 +371,7 @@ TEST_F(DatabaseCodecTest, AttachedDatabasesTakeTheirKeyOrTheMainOne) {
   ASSERT_EQ(exec("CREATE TABLE other.u (a); INSERT INTO other.u VALUES (7);"), SQLITE_OK);
   ASSERT_EQ(exec("DETACH other"), SQLITE_OK);
   EXPECT_EQ(fileBytes(other)[20], 32);
-  ASSERT_EQ(attachEncryptedDatabase(db_, vfs_, other, "other", bytesOf("main key sixteen")), SQLITE_OK);
+  ASSERT_EQ(attachEncryptedDatabase(db_, vfs_, other, "other", codecBytesOf("main key sixteen")), SQLITE_OK);
   EXPECT_EQ(query("SELECT a FROM other.u"), "7");
 }
 
@@ -390,7 +391,7 @@ TEST_F(DatabaseCodecTest, UnkeyedFilesAreOrdinaryAndKeysAppearInNoFile) {
   ASSERT_EQ(exec("PRAGMA journal_mode = PERSIST"), SQLITE_OK);
   fill(500);
   ASSERT_EQ(exec("UPDATE t SET v = 'changed' WHERE id < 100"), SQLITE_OK);
-  ASSERT_EQ(rekeyDatabase(db_, bytesOf("Zx9!other-secret")), SQLITE_OK);
+  ASSERT_EQ(rekeyDatabase(db_, codecBytesOf("Zx9!other-secret")), SQLITE_OK);
   close();
   for (const std::string& file : {path_, path_ + "-journal"}) {
     const Bytes bytes = fileBytes(file);

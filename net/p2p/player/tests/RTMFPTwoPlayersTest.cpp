@@ -29,7 +29,7 @@ namespace net {
 namespace {
 
 constexpr uint32_t kPlayedStream = 5;
-constexpr int kMessagesPerClass = 40;
+constexpr int kTwoPlayerMessagesPerClass = 40;
 
 RTMFPSettings twoPlayerSettings() {
   RTMFPSettings settings;
@@ -93,7 +93,7 @@ void onNetworkThread(RTMFPInterface& rtmfp, Function function) {
   rtmfp.synchronousCall([](RTMFPInterface*) { (*pending)(); });
 }
 
-bool waitUntilTrue(const std::function<bool()>& done, int milliseconds) {
+bool waitForTwoPlayers(const std::function<bool()>& done, int milliseconds) {
   for (int waited = 0; waited < milliseconds; waited += 10) {
     if (done()) return true;
     usleep(10000);
@@ -137,7 +137,7 @@ class TwoSides {
       publisherPort = publisher.directSocket().localPort();
       publisher.run();
     });
-    waitUntilTrue([&] { return publisherPort.load() != 0; }, 5000);
+    waitForTwoPlayers([&] { return publisherPort.load() != 0; }, 5000);
     return uint16_t(publisherPort.load());
   }
 
@@ -150,10 +150,10 @@ class TwoSides {
       if (player.connect("127.0.0.1", port, url.c_str())) player.run();
     });
     ASSERT_TRUE(
-        waitUntilTrue([&] { return player.status().state() == RtmfpInterfaceStatus::kRunning; }, 5000));
+        waitForTwoPlayers([&] { return player.status().state() == RtmfpInterfaceStatus::kRunning; }, 5000));
     if (whenRunning) whenRunning();
     // The connect command opens the control channel at the publisher.
-    ASSERT_TRUE(waitUntilTrue([&] { return player.flowsReady(); }, 20000))
+    ASSERT_TRUE(waitForTwoPlayers([&] { return player.flowsReady(); }, 20000))
         << "player read " << player.datagramsReceived() << ", publisher read "
         << publisher.datagramsReceived();
     onNetworkThread(player, [&] {
@@ -174,23 +174,23 @@ class TwoSides {
       auto play = numbered(20, 0);
       player.flows().sendMessage(*play, &played);
     });
-    ASSERT_TRUE(waitUntilTrue([&] { return publisherHost->publisherReady.load(); }, 10000));
+    ASSERT_TRUE(waitForTwoPlayers([&] { return publisherHost->publisherReady.load(); }, 10000));
 
     // Audio and data, interleaved, on their own flows back to the player.
     onNetworkThread(publisher, [&] {
-      for (int n = 0; n < kMessagesPerClass; ++n) {
+      for (int n = 0; n < kTwoPlayerMessagesPerClass; ++n) {
         publisher.flows().sendMessage(*numbered(8, n), &publisherHost->publisher);
         publisher.flows().sendMessage(*numbered(18, n), &publisherHost->publisher);
       }
     });
-    ASSERT_TRUE(
-        waitUntilTrue([&] { return playerHost->receivedSoFar().size() >= 2u * kMessagesPerClass; }, 30000))
+    ASSERT_TRUE(waitForTwoPlayers(
+        [&] { return playerHost->receivedSoFar().size() >= 2u * kTwoPlayerMessagesPerClass; }, 30000))
         << playerHost->receivedSoFar().size() << " arrived";
     std::vector<int> audio, data;
     for (const auto& [type, number] : playerHost->receivedSoFar())
       (type == 8 ? audio : data).push_back(number);
-    std::vector<int> expected(kMessagesPerClass);
-    for (int n = 0; n < kMessagesPerClass; ++n) expected[size_t(n)] = n;
+    std::vector<int> expected(kTwoPlayerMessagesPerClass);
+    for (int n = 0; n < kTwoPlayerMessagesPerClass; ++n) expected[size_t(n)] = n;
     EXPECT_EQ(audio, expected);
     EXPECT_EQ(data, expected);
   }
@@ -246,7 +246,7 @@ class RTMFPRelayedExchangeTest : public RTMFPUtil::test::UtilTest {
   }
   // Waits (20 s at most) until the publisher's relay is allocated.
   static bool publisherRelayed(TwoSides& sides, sockaddr_in* relayed) {
-    return waitUntilTrue([&] { return sides.publisher.relayedAddress(relayed); }, 20000);
+    return waitForTwoPlayers([&] { return sides.publisher.relayedAddress(relayed); }, 20000);
   }
 };
 
@@ -311,7 +311,7 @@ TEST_F(RTMFPRelayedExchangeTest, TheRelayIsAllocatedAgainWhenItsServerComesBack)
 
   turn.stop();
   // The refresh delay, then the 39 s answer deadline.
-  EXPECT_TRUE(waitUntilTrue([&] { return !sides.publisher.relayedAddress(&relayed); }, 60000))
+  EXPECT_TRUE(waitForTwoPlayers([&] { return !sides.publisher.relayedAddress(&relayed); }, 60000))
       << "the relay is still up with its server gone";
   ASSERT_TRUE(turn.start(shortLifetime));
   // The new allocation's Allocate goes out every 5 s.
