@@ -169,6 +169,9 @@ class StatusTarget {
   // A stream's video pass, the last step of the connection's pass; true
   // when it presented a frame (false for a group).
   virtual bool videoPass() { return false; }
+  // A group stream's reset, after its status: the stream's playback buffer
+  // starts over (nothing for a group).
+  virtual void multicastStreamReset() {}
 };
 
 // A group riding on the connection; the connection deletes it on close.
@@ -439,6 +442,12 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // handlers meanwhile, then a flagged connect failure, then the peers
   // that opened flows to this side (serveIncomingPeers).
   void drainStatusQueue();
+  // Player thread: the stream's queued resets, delivered ahead of the rest
+  // of the queue. A stream calls it before it hands the script a data
+  // message, so the data of a group stream's new publisher, which the
+  // network thread passes on after it queues the reset, never reaches the
+  // script before the reset does.
+  void deliverQueuedStreamResets(uint32_t streamId);
   // A peer-to-peer connect attempt failed (peer adapter's thread).
   void setConnectFailedPending() { m_connectFailedPending = true; }
   // The peer-to-peer interface has work for this thread: a record of kind

@@ -492,6 +492,32 @@ void NetConnection::drainStatusQueue() {
   serveIncomingPeers();
 }
 
+void NetConnection::deliverQueuedStreamResets(uint32_t streamId) {
+  StatusRecord* resets = nullptr;
+  StatusRecord** resetsTail = &resets;
+  {
+    RankedScope hold(m_statusLock);
+    StatusRecord* previous = nullptr;
+    for (StatusRecord* record = m_statusHead; record;) {
+      StatusRecord* next = record->next;
+      if (record->kind == StatusRecord::kStreamReset && record->targetStreamId == streamId) {
+        (previous ? previous->next : m_statusHead) = next;
+        if (m_statusTail == record) m_statusTail = previous;
+        record->next = nullptr;
+        *resetsTail = record;
+        resetsTail = &record->next;
+      } else {
+        previous = record;
+      }
+      record = next;
+    }
+  }
+  while (resets) {
+    std::unique_ptr<StatusRecord> record(std::exchange(resets, resets->next));
+    deliverStatusRecord(*record);
+  }
+}
+
 void NetConnection::serveIncomingPeers() {
   PeerInterface::IncomingPeer incoming;
   for (;;) {
@@ -572,6 +598,10 @@ void NetConnection::deliverStatusRecord(StatusRecord& record) {
       return;
     case StatusRecord::kStreamReset:
       record.target->deliverStatus({"NetStream.MulticastStream.Reset", "status"});
+      // Script ran: a stream named by id is looked up again.
+      if (StatusTarget* target =
+              record.targetStreamId ? statusTargetOfStream(*record.targetStreamId) : record.target)
+        target->multicastStreamReset();
       return;
     default:
       break;

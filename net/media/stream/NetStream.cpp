@@ -381,8 +381,23 @@ bool NetStream::deliverDataMessage() {
 }
 
 bool NetStream::deliverCommandsAhead(const TCMessage& message) {
+  if (m_connection) m_connection->deliverQueuedStreamResets(m_streamId);
+  if (isClosed()) return false;
   m_commands.processCommandsArrivedBefore(message.arrival);
   return !isClosed();
+}
+
+void NetStream::multicastStreamReset() {
+  StreamRequestState& request = m_buffer.requestState();
+  if (m_buffer.bufferTime() != 0 && request.pauseHold && request.pauseSent && !fileStream()) {
+    m_buffer.flush(false, true);
+    m_buffer.setKeepTimeHeld(false);
+    request.pauseSent = false;
+  } else {
+    m_buffer.flush(false, false);
+  }
+  m_fields.audioSampleAccess = false;
+  m_fields.videoSampleAccess = false;
 }
 
 void NetStream::dispatchClassicDataMessage(const uint8_t* payload, int32_t length,

@@ -448,6 +448,10 @@ class NetStream : public AudioConsumerThreadList,
   StreamCommands& commands() { return m_commands; }
   // The connection's service hands the waiting command messages on.
   void processCommands() override { m_commands.processCommands(); }
+  // A group stream changed publishers: the buffer starts over, or keeps
+  // its time while the buffer holds a pause it sent, and the sample-access
+  // permissions wait for the new publisher's.
+  void multicastStreamReset() override;
 
   // --- TransportStream (receive thread, under the stream-list lock) ---
   uint32_t streamId() const override { return m_streamId; }

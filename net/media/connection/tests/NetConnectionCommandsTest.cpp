@@ -643,9 +643,49 @@ struct IncomingPeers : PeerInterface {
 // A stream of the connection that takes status, as a script stream does.
 struct PeerStream : transporttest::FakeStream, StatusTarget {
   explicit PeerStream(uint32_t id) : FakeStream(nullptr, id) {}
+  std::vector<std::string> events;
   bool hasScriptObject() override { return true; }
-  void deliverStatus(const StatusEvent&) override {}
+  void deliverStatus(const StatusEvent& event) override { events.emplace_back(event.code); }
+  void multicastStreamReset() override { events.emplace_back("buffer reset"); }
 };
+
+// A group stream's reset is queued before its new publisher's data reaches
+// the stream; the stream takes its own resets out of the queue before it
+// hands the script that data, and the rest keep their places.
+TEST(NetConnectionCommandsTest, AStreamTakesItsQueuedResetsAheadOfTheQueue) {
+  ClosingTransportList closing;
+  NetConnection connection(closing, TransportEnvironment{});
+  auto* playing = new PeerStream(4);
+  auto* other = new PeerStream(5);
+  connection.attachStream(playing);
+  connection.attachStream(other);
+  const auto reset = [&](uint32_t streamId) {
+    auto event = std::make_unique<RTMFPGroupEvent>();
+    event->kind = StatusRecord::kStreamReset;
+    event->streamId = streamId;
+    event->code = "NetStream.MulticastStream.Reset";
+    connection.queueGroupEvent(std::move(event));
+  };
+  connection.queueStreamStatus(StatusRecord::kStreamError, "NetStream.Before", "error", 4);
+  reset(5);
+  reset(4);
+  connection.queueStreamStatus(StatusRecord::kStreamError, "NetStream.After", "error", 4);
+  reset(4);
+
+  connection.deliverQueuedStreamResets(4);
+  const std::vector<std::string> twice{"NetStream.MulticastStream.Reset", "buffer reset",
+                                       "NetStream.MulticastStream.Reset", "buffer reset"};
+  EXPECT_EQ(playing->events, twice);
+  EXPECT_TRUE(other->events.empty());
+  connection.drainStatusQueue();
+  std::vector<std::string> all = twice;
+  all.insert(all.end(), {"NetStream.Before", "NetStream.After"});
+  EXPECT_EQ(playing->events, all);
+  EXPECT_EQ(other->events, (std::vector<std::string>{"NetStream.MulticastStream.Reset", "buffer reset"}));
+  // Nothing queued: nothing delivered.
+  connection.deliverQueuedStreamResets(4);
+  EXPECT_EQ(playing->events.size(), all.size());
+}
 
 // A script side that makes a stream of the connection for each peer, or
 // none when its construction fails.

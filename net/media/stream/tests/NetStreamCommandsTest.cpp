@@ -629,7 +629,9 @@ TEST(NetStreamCommandsTest, DeliverDataMessageTakesTheDueDataAndSkipsTheAmf3Zero
 // The transport files a stream's commands and its data apart; a data
 // message waits for the commands that came before it (the server's status
 // ahead of the file's metadata) and goes before those that came after, on
-// every path data takes to the script.
+// every path data takes to the script. A group stream's reset, queued on
+// the connection before its new publisher's data reached the stream, goes
+// first of all, whenever the connection's own pass comes.
 TEST(NetStreamCommandsTest, DataGoesToTheScriptAfterTheCommandsThatCameBeforeIt) {
   enum Path { kFrameQueue, kPlaybackBuffer, kLoadingMetadata };
   for (const Path path : {kFrameQueue, kPlaybackBuffer, kLoadingMetadata}) {
@@ -647,6 +649,9 @@ TEST(NetStreamCommandsTest, DataGoesToTheScriptAfterTheCommandsThatCameBeforeIt)
     commands.deliver(message({text("note"), number(0), null(), number(2)}, kMessageCommandAmf0, 2));
     commands.deliver(message({text("note"), number(0), null(), number(4)}, kMessageCommandAmf0, 4));
     TCMessage* data = message({text("onMetaData"), number(3)}, kMessageDataAmf0, 3);
+    rig.connection.queueStreamStatus(StatusRecord::kStreamReset, {}, {}, 7);
+    rig.stream->fields().audioSampleAccess = true;
+    rig.stream->fields().videoSampleAccess = true;
     bool delivered = false;
     if (path == kFrameQueue) {
       rig.stream->queueIncoming(data, false);
@@ -663,7 +668,11 @@ TEST(NetStreamCommandsTest, DataGoesToTheScriptAfterTheCommandsThatCameBeforeIt)
       }
     }
     EXPECT_TRUE(delivered);
-    EXPECT_EQ(rig.client.events, (std::vector<std::string>{"note(1)", "note(2)", "onMetaData(3)"}));
+    EXPECT_EQ(rig.client.events, (std::vector<std::string>{"status NetStream.MulticastStream.Reset", "note(1)",
+                                                           "note(2)", "onMetaData(3)"}));
+    EXPECT_FALSE(rig.stream->fields().audioSampleAccess || rig.stream->fields().videoSampleAccess);
+    rig.connection.drainStatusQueue();
+    EXPECT_EQ(rig.client.events.size(), 4u) << "the reset is delivered once";
     rig.stream->processCommands();
     EXPECT_EQ(rig.client.events.back(), "note(4)");
   }
