@@ -261,7 +261,12 @@ endfunction()
 # Every test binary compiles with one precompiled header of GoogleTest and
 # the standard headers most tests reach, built once a tree: parsing them is
 # a fifth of a test batch. The header is made with the test bodies' options,
-# and a binary's own definitions name none of its macros.
+# and a binary's own definitions name none of its macros. Clang makes it with
+# its templates' instantiations (CMake passes -fpch-instantiate-templates);
+# compiling its inline functions once, into an object each binary links
+# (-fpch-codegen), took no less processor time in the address tree's test
+# batches (ten batches, each compiled both ways: 0.3 % less, within the 5 %
+# that repeats of one setting differ by), so they stay in each batch.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/plumo_test_pch.cpp
      CONTENT "// The translation unit that builds the test binaries' precompiled header.\n")
 add_library(plumo_test_pch OBJECT ${PROJECT_BINARY_DIR}/plumo_test_pch.cpp)
