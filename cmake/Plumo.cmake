@@ -250,11 +250,29 @@ endfunction()
 # sanitizer's report still names a test body's frames by their functions and
 # the libraries' frames by file and line, and a failed assertion names its
 # line from the source as before.
+#
+# The address tree's test bodies leave out three of the undefined-behaviour
+# checks, which the libraries keep: the checks made at nearly every member
+# access, member call and reference a test body writes. Every test body's
+# compile together (186 objects, each compiled both ways back to back on
+# one core) took 19 % less processor time without them, 1068 s to 862 s
+# (18 % with null and alignment alone; repeated runs of one setting differ
+# by about 5 %). What they catch in a test body is little: null, a member
+# access or reference through a null pointer, where the access that follows
+# faults and the address sanitizer reports it with its stack; alignment, a
+# misaligned pointer used, where a body's casts are of buffers it made
+# itself; vptr, a member call or downcast on an object of another dynamic
+# type, where a body's downcasts are of the objects it made. The libraries'
+# code keeps them, inline functions included where a library compiles
+# them, and a body keeps the address checks and every other check.
 function(plumo_test_body_options target)
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     target_compile_options(${target} PRIVATE -Og)
   elseif(PLUMO_SANITIZE)
     target_compile_options(${target} PRIVATE -O0 -g0)
+    if(PLUMO_SANITIZE STREQUAL "address")
+      target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment,vptr)
+    endif()
   endif()
 endfunction()
 
