@@ -439,6 +439,9 @@ function(plumo_test name)
   else()
     add_executable(${binary} ${ARG_SOURCES})
     set_target_properties(${binary} PROPERTIES PLUMO_TEST_SETTINGS "${pch}|${ARG_TSAN}")
+    if(PLUMO_TEST_UNITY_BUILD_BATCH_SIZE)
+      set_target_properties(${binary} PROPERTIES UNITY_BUILD_BATCH_SIZE ${PLUMO_TEST_UNITY_BUILD_BATCH_SIZE})
+    endif()
     target_link_libraries(${binary} PRIVATE ${ARG_DEPS} GTest::gtest plumo_test_main)
     target_include_directories(${binary} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
     plumo_test_body_options(${binary})
@@ -632,16 +635,17 @@ endif()
 # sources by absolute path, so a second clone at another path misses the
 # compiler cache for every batch; these include each source by its path
 # relative to the batch file, and ccache (CCACHE_BASEDIR) sees the same text
-# in every clone. A batch holds up to CMAKE_UNITY_BUILD_BATCH_SIZE sources of
-# one language, in the target's order, as CMake would group them; a source
-# with compile settings of its own, a generated one or a lone one compiles by
-# itself. Each batch file is rewritten only when its text changes, so a new
-# configure recompiles nothing that did not change.
+# in every clone. A batch holds up to the target's UNITY_BUILD_BATCH_SIZE
+# sources of one language (CMAKE_UNITY_BUILD_BATCH_SIZE; a test binary's is
+# PLUMO_TEST_UNITY_BUILD_BATCH_SIZE where that is set), in the target's
+# order, as CMake would group them; a source with compile settings of its
+# own, a generated one or a lone one compiles by itself. Each batch file is
+# rewritten only when its text changes, so a new configure recompiles
+# nothing that did not change.
 function(plumo_unity_batches)
   if(NOT CMAKE_UNITY_BUILD)
     return()
   endif()
-  set(batch_size ${CMAKE_UNITY_BUILD_BATCH_SIZE})
   # Sources already batched for another target of the same folder: their
   # HEADER_FILE_ONLY is this function's own.
   set(batched_before "")
@@ -664,6 +668,11 @@ function(plumo_unity_batches)
       continue()
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    # The target's own size: plumo_test gives a test binary the tests' one.
+    get_target_property(batch_size ${target} UNITY_BUILD_BATCH_SIZE)
+    if(NOT batch_size)
+      set(batch_size ${CMAKE_UNITY_BUILD_BATCH_SIZE})
+    endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     get_target_property(binary_dir ${target} BINARY_DIR)

@@ -23,7 +23,7 @@ std::string functionType(const MethodCpp& m) {
   return s + ")";
 }
 
-std::string quoted(std::string_view text) {
+std::string cppStringLiteral(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     if (c == '"' || c == '\\') {
@@ -504,7 +504,7 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
     else o << "    {nullptr, nullptr},\n";
   }
   o << "};\n\nconst char* const kMethodNames[" << methods << "] = {\n";
-  for (auto& m : b.methods) o << "    " << quoted(m.display) << ",\n";
+  for (auto& m : b.methods) o << "    " << cppStringLiteral(m.display) << ",\n";
   o << "};\n\n} // namespace\n\n";
 
   if (!opt.separateNatives) emitNativeTables(o, b, false);
