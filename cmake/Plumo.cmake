@@ -252,7 +252,9 @@ endfunction()
 # need a section a function, which only the shipped program's link uses. In
 # the optimised tree the three cut eight of the heaviest test batches'
 # compile time by a seventh against -Og with line tables (124-128 s to
-# 107-109 s); their test run takes no longer.
+# 107-109 s), a cold build's test compiles by about 150 s; the tree's test
+# run costs some 60 s more processor time for it (314 s to 379 s, most of it
+# in the font, sound and number tests' own loops).
 function(plumo_test_body_options target)
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     target_compile_options(${target} PRIVATE -O0 -g0 -fno-function-sections)
