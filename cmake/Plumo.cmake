@@ -242,14 +242,19 @@ function(plumo_test_slots)
   set_tests_properties(${ARGN} PROPERTIES PROCESSORS 2)
 endfunction()
 
-# The test bodies are compiled at the least optimisation of their tree (-Og
-# optimised, -O0 under a sanitizer): they call into the libraries at -O2
-# (-O1), and optimising the bodies themselves costs more build time than it
-# saves at run time. Under a sanitizer they carry no line tables either:
-# writing them is a seventh of a test batch's processor time there, a
-# sanitizer's report still names a test body's frames by their functions and
-# the libraries' frames by file and line, and a failed assertion names its
-# line from the source as before.
+# The test bodies are compiled unoptimised and without line tables in every
+# tree: they call into the libraries at -O2 (-O1 under a sanitizer), and
+# optimising the bodies themselves costs more build time than it saves at
+# run time. Writing line tables is a seventh of a test batch's processor
+# time under a sanitizer; a sanitizer's report still names a test body's
+# frames by their functions and the libraries' frames by file and line, and
+# a failed assertion names its line from the source as before. Nor do they
+# need a section a function, which only the shipped program's link uses. In
+# the optimised tree the three cut eight of the heaviest test batches'
+# compile time by a seventh against -Og with line tables (124-128 s to
+# 107-109 s), a cold build's test compiles by about 150 s; the tree's test
+# run costs some 60 s more processor time for it (314 s to 379 s, most of it
+# in the font, sound and number tests' own loops).
 #
 # The address tree's test bodies leave out three of the undefined-behaviour
 # checks, which the libraries keep: the checks made at nearly every member
@@ -267,7 +272,7 @@ endfunction()
 # them, and a body keeps the address checks and every other check.
 function(plumo_test_body_options target)
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${target} PRIVATE -Og)
+    target_compile_options(${target} PRIVATE -O0 -g0 -fno-function-sections)
   elseif(PLUMO_SANITIZE)
     target_compile_options(${target} PRIVATE -O0 -g0)
     if(PLUMO_SANITIZE STREQUAL "address")

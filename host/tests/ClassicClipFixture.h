@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/DisplayLookups.h"
@@ -101,7 +102,7 @@ class ClassicClipPlay : public ::testing::Test {
     ASSERT_TRUE(played->playFrame());
   }
   // Runs the case inside the player's heap entry.
-  void run(const std::function<void()>& body) {
+  void run(base::test::BodyRef body) {
     played->useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
       m_player = &player;
       m_calls = &paths.calls();

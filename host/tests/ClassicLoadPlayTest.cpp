@@ -62,6 +62,7 @@
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityDomain.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/runtime/AvmCore.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace player::test {

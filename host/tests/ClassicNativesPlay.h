@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/calls/ScriptConversions.h"
@@ -59,7 +60,7 @@ class ClassicNativesPlay : public ::testing::Test {
     });
   }
   void TearDown() override { release(); }
-  void run(const std::function<void()>& body) {
+  void run(base::test::BodyRef body) {
     played->useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
       m_calls = &paths.calls();
       m_player = &player;

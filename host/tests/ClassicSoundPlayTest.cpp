@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ClassicSoundRecord.h"
@@ -107,7 +108,7 @@ class ClassicSoundPlay : public ::testing::Test {
     });
   }
   // Runs the case inside the heap entry with the classic calls.
-  void run(const std::function<void()>& body) {
+  void run(base::test::BodyRef body) {
     played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
       calls = &paths.calls();
       core = &player;

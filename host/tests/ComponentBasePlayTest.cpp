@@ -29,6 +29,7 @@
 #include "host/tests/ComponentProbes.h"
 #include "host/tests/componentprobesAbc.h"
 #include "host/tests/ScriptHarness.h"
+#include "player/core/CorePlayer.h"
 #include "player/testsupport/TestCanvas.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/abc/MethodEnv.h"

@@ -28,6 +28,7 @@
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"

@@ -33,6 +33,7 @@
 #include "vm/core/names/Multiname.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/values/AtomConversions.h"

@@ -89,7 +89,7 @@ void ScriptAccess::set(Atom object, const char* name, Atom value) {
   m_top->setPublicProperty(object, name, value);
 }
 
-ScriptAccess::Thrown ScriptAccess::thrown(const std::function<void()>& fn) {
+ScriptAccess::Thrown ScriptAccess::thrown(base::test::BodyRef fn) {
   Thrown result;
   velmora::runProtectedEntry(core(), fn, [&](velmora::Exception* e) {
     const Atom value = e->value();

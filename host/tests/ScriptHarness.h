@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "player/testsupport/TestCanvas.h"
 #include "vm/core/values/Atom.h"
@@ -69,7 +70,7 @@ class ScriptAccess {
     int32_t id = 0;
     std::string message;
   };
-  Thrown thrown(const std::function<void()>& fn);
+  Thrown thrown(base::test::BodyRef fn);
 
   Atom string(const char* text);
   Atom number(double value);

@@ -23,6 +23,7 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/SharedObjectClasses.h"
+#include "classic/calls/ScriptConversions.h"
 #include "classic/sharedobjects/SharedObjectConnection.h"
 #include "classic/sharedobjects/SharedObjectStore.h"
 #include "classic/values/ScriptAtom.h"

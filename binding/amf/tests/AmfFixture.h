@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "binding/amf/tests/AmfStreams.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 #include "vm/builtins/ArrayClass.h"
@@ -96,7 +97,7 @@ class AmfTest : public PlayerCoreTestWith<ArgumentTexts> {
   ScriptObject* objectOf(Atom value) { return static_cast<ScriptObject*>(atomPtr(value)); }
   std::string textOf(Atom value) { return text(atomToString(core, value)); }
   // The class error() describes without its message ("RangeError 2006").
-  std::string errorId(const std::function<void()>& fn) {
+  std::string errorId(base::test::BodyRef fn) {
     const std::string described = error(fn);
     return described.substr(0, described.find(':'));
   }

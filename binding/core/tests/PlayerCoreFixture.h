@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "binding/assembly/PlayerBindingOperations.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerScriptCoreHost.h"
@@ -129,7 +130,7 @@ class PlayerCoreTestWith : public player::test::PlayerTest {
   // "" when fn returns, else "<Class> <id>: <message>" for an error object
   // ("uncatchable" in front when script could not catch it), or "thrown
   // <text>" for any other value.
-  std::string error(const std::function<void()>& fn) {
+  std::string error(base::test::BodyRef fn) {
     std::string result;
     runProtectedEntry(core, fn, [&](Exception* e) {
       const std::string prefix = e->catchable() ? "" : "uncatchable ";
@@ -146,7 +147,7 @@ class PlayerCoreTestWith : public player::test::PlayerTest {
   }
   String* str(const char* s) { return core->internLatin1(s); }
   // Runs the body inside the core, expecting it to return.
-  void run(const std::function<void()>& body) {
+  void run(base::test::BodyRef body) {
     inCore([&] { EXPECT_EQ(error(body), ""); });
   }
   std::string traced() {

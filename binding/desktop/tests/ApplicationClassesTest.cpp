@@ -4,6 +4,7 @@
 // exit that reaches the platform with its code, the invoke event of a launch
 // without files; the icons' empty answers and what they keep; the file
 // promise wrapper's creation context.
+#include "base/tests/BodyRef.h"
 #include "binding/desktop/ApplicationClasses.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ class ApplicationClassesTest : public test::EventTestWith<ApplicationOperations>
     test::RunningCode code(core, nullptr, security().application(), domainEnv);
     return make<ApplicationObject>(p::cls::NativeApplication);
   }
-  std::string error(const std::function<void()>& body) {
+  std::string error(base::test::BodyRef body) {
     return test::EventTestWith<ApplicationOperations>::error(body);
   }
 

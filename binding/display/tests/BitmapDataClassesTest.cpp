@@ -3,6 +3,7 @@
 // outside the bitmap, fillRect's ties-to-even rectangle, and the validity
 // check after dispose. The raster player is a double that applies the
 // player's size rule and makes memory canvases.
+#include "base/tests/BodyRef.h"
 #include "binding/display/BitmapDataClasses.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ class BitmapDataClassesTest : public test::EventTest {
     return b;
   }
   // The first 18 characters of the error, "" when fn returned.
-  std::string errorOf(const std::function<void()>& fn) { return error(fn).substr(0, 18); }
+  std::string errorOf(base::test::BodyRef fn) { return error(fn).substr(0, 18); }
   ScriptObject* rectangle(double x, double y, double w, double h) {
     return top->constructWithSignature(top->getClassById(p::cls::Rectangle), x, y, w, h);
   }

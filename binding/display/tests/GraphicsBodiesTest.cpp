@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "base/MathUtils.h"
 #include "library/player/playerAbc/display/BitmapData.h"
 #include "library/player/playerAbc/display/GraphicsData.h"
@@ -66,7 +67,7 @@ class GraphicsBodiesTest : public DisplayTest {
     return v;
   }
   // The error of fn without the empty message arguments' separators.
-  std::string refusal(const std::function<void()>& fn) {
+  std::string refusal(base::test::BodyRef fn) {
     std::string e = error(fn);
     while (!e.empty() && e.back() == '|') e.pop_back();
     return e;

@@ -2,6 +2,7 @@
 // each native appends (units, rounding, flags), the errors and what they
 // leave, the two rounded-rectangle outlines against a python3 evaluation of
 // their formulas, paths, triangles, copyFrom and the shader fill's checks.
+#include "base/tests/BodyRef.h"
 #include "base/MathUtils.h"
 #include "binding/display/GraphicsClasses.h"
 
@@ -55,7 +56,7 @@ class GraphicsClassesTest : public DisplayTest {
     return out;
   }
   // The first 18 characters of the error, "" when fn returned.
-  std::string errorOf(const std::function<void()>& fn) { return error(fn).substr(0, 18); }
+  std::string errorOf(base::test::BodyRef fn) { return error(fn).substr(0, 18); }
   void lineStyle(GraphicsObject* g, double thickness, const char* joints = nullptr, double miter = 3) {
     g->lineStyle(thickness, 0x123456, 1.0, false, str("normal"), nullptr, joints ? str(joints) : nullptr,
                  miter);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "base/tests/BodyRef.h"
 #include "binding/display/StageClasses.h"
 #include "binding/display/tests/DisplayFixture.h"
 #include "binding/display/tests/FakeStageView.h"
@@ -34,7 +35,7 @@ class StageFixture : public DisplayTest {
   void set(const char* name, Atom value) { top->setPublicProperty(stage->asAtom(), name, value); }
   std::string textOf(Atom value) { return atomIsNull(value) ? "(null)" : text(atomToString(core, value)); }
   // Runs the body as code of the context, answering what it threw.
-  std::string as(player::SecurityContext* context, const std::function<void()>& body) {
+  std::string as(player::SecurityContext* context, base::test::BodyRef body) {
     auto code = runAs(context);
     return error(body);
   }

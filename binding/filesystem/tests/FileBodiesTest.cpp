@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "binding/core/tests/BlockMemberCalls.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/filesystem/FileClasses.h"
@@ -93,7 +94,7 @@ class FileBodiesTest : public test::EventTestWith<Operations> {
   }
 
   // The body as the application's code; "" or the error it raised.
-  std::string as(const std::function<void()>& body) {
+  std::string as(base::test::BodyRef body) {
     std::string thrown;
     inCore([&] {
       test::RunningCode code(core, firstSite.movie(), application, domainEnv);

@@ -9,6 +9,7 @@
 // order), a fake security callout refusing each capability in turn, and the
 // browses. The asynchronous work runs on the globals' shared worker with a
 // file manager of its own, so the thread-sanitizer pass runs these too.
+#include "base/tests/BodyRef.h"
 #include "binding/filesystem/FileClasses.h"
 
 #include <gtest/gtest.h>
@@ -217,7 +218,7 @@ class FileClassesTest : public test::EventTestWith<FileOperations> {
   }
 
   // The body as code of the application; "" or the error it raised.
-  std::string as(const std::function<void()>& body) {
+  std::string as(base::test::BodyRef body) {
     std::string thrown;
     inCore([&] {
       RunningCode code(core, firstSite.movie(), application, domainEnv);

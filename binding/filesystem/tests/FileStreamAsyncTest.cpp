@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "gc/roots/GCWeakRef.h"
 #include "gc/tests/GCFixture.h"
 #include "binding/events/tests/EventFixture.h"
@@ -35,7 +36,7 @@ class FileStreamAsyncTest : public test::FileStreamTestWith<test::EventTestWith<
   }
   // Runs the body inside the core as the first movie's code, which may
   // register listeners.
-  void run(const std::function<void()>& body) {
+  void run(base::test::BodyRef body) {
     FileStreamTestWith::run([&] {
       test::RunningCode code(core, firstSite.movie(), nullptr, domainEnv);
       body();

@@ -6,6 +6,7 @@
 // after a bind, "data" events whose dstPort is the localPort, the
 // "ioError" #3224 of a datagram over the IPv4 limit after the call
 // returned, and a close that dispatches no "close".
+#include "base/tests/BodyRef.h"
 #include "binding/net/DatagramSocketClasses.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ class DatagramSocketClassesTest : public test::EventTest {
   }
 
   // The body as application code; "" or the error's "<Class> <id>".
-  std::string asApplication(const std::function<void()>& body, player::SecurityContext* context = nullptr) {
+  std::string asApplication(base::test::BodyRef body, player::SecurityContext* context = nullptr) {
     std::string thrown;
     inCore([&] {
       test::RunningCode code(core, nullptr, context ? context : security().application(), domainEnv);

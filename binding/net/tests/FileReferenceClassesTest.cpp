@@ -9,6 +9,7 @@
 // save's bytes of each kind of data read back from the file its dialog
 // chose, its ArgumentError "data" before any native, the extension table,
 // FileFilter's constructor and load's fresh buffer.
+#include "base/tests/BodyRef.h"
 #include "binding/net/FileReferenceClasses.h"
 
 #include <gtest/gtest.h>
@@ -178,7 +179,7 @@ class FileReferenceClassesTest : public test::EventTestWith<FileOperations> {
   }
 
   // Runs the body as code of the context; "" or the error it raised.
-  std::string as(player::SecurityContext* context, const std::function<void()>& body) {
+  std::string as(player::SecurityContext* context, base::test::BodyRef body) {
     std::string thrown;
     inCore([&] {
       RunningCode code(core, firstSite.movie(), context, domainEnv);
@@ -186,7 +187,7 @@ class FileReferenceClassesTest : public test::EventTestWith<FileOperations> {
     });
     return thrown;
   }
-  std::string as10(const std::function<void()>& body) { return as(swf10, body); }
+  std::string as10(base::test::BodyRef body) { return as(swf10, body); }
 
   FileReferenceObject* fileReference() {
     return pin(static_cast<FileReferenceObject*>(
@@ -1087,7 +1088,7 @@ class ClassicFileReferenceTest : public FileUploadTest {
     FileUploadTest::TearDown();
   }
   // Runs the body as classic code of the context.
-  void asClassic(player::SecurityContext* context, const std::function<void()>& body) {
+  void asClassic(player::SecurityContext* context, base::test::BodyRef body) {
     run([&] {
       player::SecurityContextScope scope(player, context);
       body();

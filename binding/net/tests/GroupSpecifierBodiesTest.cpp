@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "base/tests/ExternalTool.h"
 #include "binding/events/tests/EventFixture.h"
 #include "library/player/playerAbc/net/GroupSpecifier.h"
@@ -76,7 +77,7 @@ class GroupSpecifierBodiesTest : public test::EventTest {
     return thrown.empty() ? record : thrown;
   }
   // Runs the body in the core as the application's code.
-  void inApplication(const std::function<void()>& body) {
+  void inApplication(base::test::BodyRef body) {
     inCore([&] {
       test::RunningCode code(core, nullptr, security().application(), domainEnv);
       EXPECT_EQ(error(body), "");

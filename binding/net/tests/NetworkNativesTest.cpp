@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "base/tests/BodyRef.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/desktop/ApplicationClasses.h"
 #include "binding/events/tests/EventFixture.h"
@@ -77,7 +78,7 @@ class NetworkNativesTest : public test::EventTestWith<NetworkOperations> {
   }
   // The body as the code of the context (application by default);
   // "" or the error's "<Class> <id>".
-  std::string as(const std::function<void()>& body, player::SecurityContext* context = nullptr) {
+  std::string as(base::test::BodyRef body, player::SecurityContext* context = nullptr) {
     std::string thrown;
     inCore([&] {
       test::RunningCode code(core, nullptr, context ? context : security().application(), domainEnv);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "binding/core/tests/BlockMemberCalls.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 #include "binding/external/ExternalInterfaceClasses.h"
@@ -125,7 +126,7 @@ class RequestNativesTest : public PlayerCoreTestWith<RequestOperations> {
   }
   // Runs the body inside the core as code of the context (a remote one
   // when none is given), returning what it threw ("" when nothing).
-  std::string asCode(const std::function<void()>& body, player::SecurityContext* context = nullptr) {
+  std::string asCode(base::test::BodyRef body, player::SecurityContext* context = nullptr) {
     std::string thrown;
     inCore([&] {
       player::SecurityContext* caller = context ? context : security().remote(1);

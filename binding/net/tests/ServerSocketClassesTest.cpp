@@ -6,6 +6,7 @@
 // connection whose script Socket reads the client's bytes and works for
 // the movie that created the server socket, and a close that dispatches
 // no "close".
+#include "base/tests/BodyRef.h"
 #include "binding/net/ServerSocketClasses.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ class ServerSocketClassesTest : public test::EventTestWith<ServerSocketOperation
 
   player::ScriptPlayer* movie() { return reinterpret_cast<player::ScriptPlayer*>(&movieWords[0]); }
   // The body as application code of movie(); "" or the error's "<Class> <id>".
-  std::string asApplication(const std::function<void()>& body, player::SecurityContext* context = nullptr) {
+  std::string asApplication(base::test::BodyRef body, player::SecurityContext* context = nullptr) {
     std::string thrown;
     inCore([&] {
       test::RunningCode code(core, movie(), context ? context : security().application(), domainEnv);

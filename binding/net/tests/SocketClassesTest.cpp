@@ -11,6 +11,7 @@
 // application content. The XML socket over it: messages cut at zero bytes
 // across reads (the UTF-16 marks decoded), sent with their zero byte to an
 // echo peer, refused before a connect, and connected again after a close.
+#include "base/tests/BodyRef.h"
 #include "binding/net/SocketClasses.h"
 #include "binding/net/SecureSocketClasses.h"
 
@@ -147,7 +148,7 @@ class SocketClassesTest : public test::EventTestWith<SocketOperations> {
     return security().make("file:///trusted/movie.swf", 10, player::kLocalWithNetwork);
   }
   // Runs the body as the code of a movie of the context.
-  std::string asCode(player::SecurityContext* context, const std::function<void()>& body) {
+  std::string asCode(player::SecurityContext* context, base::test::BodyRef body) {
     std::string thrown;
     inCore([&] {
       test::RunningCode code(core, movie(), context, domainEnv);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/tests/BodyRef.h"
 #include "library/player/playerAbc/Common.h"
 #include "library/player/playerAbc/net/NetConnection.h"
 #include "library/player/playerAbc/net/URLLoading.h"
@@ -27,14 +28,14 @@ class URLRequestFixture : public RequestNativesTest {
   // Runs the body inside the core as code of a remote context, so the
   // objects it makes live on its stack; each step inside reports what it
   // threw through `error`.
-  void inCode(const std::function<void()>& body) {
+  void inCode(base::test::BodyRef body) {
     inCore([&] {
       auto* code = new (core->gc()) PlayerCodeContext(firstSite.movie(), security().remote(1), domainEnv);
       CodeContextScope current(core, code);
       body();
     });
   }
-  void step(const std::function<void()>& body) { EXPECT_EQ(error(body), ""); }
+  void step(base::test::BodyRef body) { EXPECT_EQ(error(body), ""); }
   URLRequestObject* request(bool privileged = false) {
     if (privileged) operations.granted.insert("httpAll");
     else operations.granted.clear();

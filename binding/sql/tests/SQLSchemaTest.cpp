@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "base/tests/ExternalTool.h"
 #include "base/tests/WaitFor.h"
 #include "binding/core/PlayerToplevel.h"
@@ -78,7 +79,7 @@ class SQLSchemaTest : public test::EventTest {
     });
   }
   // What the body threw, as a value.
-  Atom thrown(const std::function<void()>& body) {
+  Atom thrown(base::test::BodyRef body) {
     Atom value = 0;
     runProtectedEntry(core, body, [&](Exception* e) { value = e->value(); });
     return value;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "library/player/playerAbc/system/Security.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
@@ -55,7 +56,7 @@ class SecurityClassTest : public test::PlayerCoreTestWith<test::ArgumentTexts> {
     return found;
   }
   // Runs the body as code of the context.
-  std::string asCodeOf(player::SecurityContext* context, const std::function<void()>& body) {
+  std::string asCodeOf(player::SecurityContext* context, base::test::BodyRef body) {
     std::string thrown;
     inCore([&] {
       auto* codeContext = new (core->gc()) PlayerCodeContext(firstSite.movie(), context, domainEnv);

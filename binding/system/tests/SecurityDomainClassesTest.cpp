@@ -2,6 +2,7 @@
 // player's table: currentDomain gives one object per domain (the same for
 // two movies of one origin, another for another origin), scripts cannot
 // construct one, and without running code the getter raises #2000.
+#include "base/tests/BodyRef.h"
 #include "binding/system/SecurityDomainClasses.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ class SecurityDomainTest : public test::PlayerCoreTest {
  protected:
   // Runs the body as code of the context (inside the core); what it threw,
   // as error() says.
-  std::string asCodeOf(player::SecurityContext* context, const std::function<void()>& body) {
+  std::string asCodeOf(player::SecurityContext* context, base::test::BodyRef body) {
     auto* codeContext = new (core->gc()) PlayerCodeContext(firstSite.movie(), context, domainEnv);
     CodeContextScope current(core, codeContext);
     return error(body);

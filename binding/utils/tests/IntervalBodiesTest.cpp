@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/BodyRef.h"
 #include "library/player/playerAbc/Common.h"
 #include "library/player/playerAbc/events/StatusEvents.h"
 #include "library/player/playerAbc/system/ByteArrays.h"
@@ -61,13 +62,13 @@ class IntervalBodiesTest : public test::EventTest {
   }
 
   // Script code of the first movie runs while the body does.
-  void asScript(const std::function<void()>& body) {
+  void asScript(base::test::BodyRef body) {
     run([&] {
       test::RunningCode code(core, movie(), context(), domainEnv);
       body();
     });
   }
-  std::string thrownByScript(const std::function<void()>& body) {
+  std::string thrownByScript(base::test::BodyRef body) {
     std::string e;
     inCore([&] {
       test::RunningCode code(core, movie(), context(), domainEnv);

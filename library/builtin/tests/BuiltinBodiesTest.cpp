@@ -2,6 +2,7 @@
 // RegExp and the main script's initializer, run through the virtual machine
 // on a core with the real builtin block: properties read, called and set by
 // name, classes constructed, errors caught as the objects thrown.
+#include "base/tests/BodyRef.h"
 #include "library/builtin/builtinAbc.h"
 
 #include "library/builtin/bodies/BuiltinBodies.h"
@@ -173,7 +174,7 @@ class BuiltinBodiesTest : public CoreTest, public AbcParts {
 
   // What f threw as its text ("ReferenceError: Error #1074"), "" when it
   // returned; the value thrown is kept in lastThrown.
-  std::string raised(const std::function<void()>& f) {
+  std::string raised(base::test::BodyRef f) {
     std::string result;
     lastThrown = kUndefinedAtom;
     ++m_raising;
