@@ -668,8 +668,8 @@ TEST(NetStreamCommandsTest, DataGoesToTheScriptAfterTheCommandsThatCameBeforeIt)
       }
     }
     EXPECT_TRUE(delivered);
-    EXPECT_EQ(rig.client.events, (std::vector<std::string>{"status NetStream.MulticastStream.Reset", "note(1)",
-                                                           "note(2)", "onMetaData(3)"}));
+    EXPECT_EQ(rig.client.events, (std::vector<std::string>{"status NetStream.MulticastStream.Reset",
+                                                           "note(1)", "note(2)", "onMetaData(3)"}));
     EXPECT_FALSE(rig.stream->fields().audioSampleAccess || rig.stream->fields().videoSampleAccess);
     rig.connection.drainStatusQueue();
     EXPECT_EQ(rig.client.events.size(), 4u) << "the reset is delivered once";
