@@ -580,6 +580,21 @@ endfunction()
 set(PLUMO_FUZZ_SECONDS 5 CACHE STRING "Seconds of each fuzz target's run in the test command")
 set(PLUMO_FUZZ_TIMEOUT 30 CACHE STRING "Seconds one input of a fuzz target's run may take")
 add_custom_target(plumo_fuzzers)
+# The fuzzers compile with a precompiled header of the libraries' standard
+# headers of their own: Clang refuses the libraries' one in a file compiled
+# with -fsanitize=fuzzer, whose comparison hooks it was not made with. It
+# saves about a quarter of the fuzzers' compile time (all their compiles,
+# measured twice: 190 and 160 processor seconds without it, 138 and 116
+# with it), for 2 s to build it.
+if(PLUMO_FUZZ)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/plumo_fuzzer_pch.cpp
+       CONTENT "// The translation unit that builds the fuzzers' precompiled header.\n")
+  add_library(plumo_fuzzer_pch OBJECT ${PROJECT_BINARY_DIR}/plumo_fuzzer_pch.cpp)
+  set_target_properties(plumo_fuzzer_pch PROPERTIES UNITY_BUILD OFF)
+  target_compile_options(plumo_fuzzer_pch PRIVATE -fsanitize=fuzzer)
+  target_precompile_headers(plumo_fuzzer_pch PRIVATE ${PROJECT_BINARY_DIR}/plumo_library_pch.h)
+  plumo_pch_checksum(plumo_fuzzer_pch)
+endif()
 function(plumo_fuzzer name)
   if(NOT PLUMO_FUZZ)
     return()
@@ -588,6 +603,8 @@ function(plumo_fuzzer name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_precompile_headers(${name} REUSE_FROM plumo_fuzzer_pch)
+  add_dependencies(${name} plumo_fuzzer_pch_checksum)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   add_dependencies(plumo_fuzzers ${name})
