@@ -859,13 +859,13 @@ plumo_static_externals()
 
 # plumo_static_external_of(VARIABLE ITEM): the archive's form of a link item
 # that is an external library above (an imported target, or a path, whose
-# file is libNAME.so), else the item. The target's other usage requirements
-# go with the archive's form. (The top folder sets the imported targets of
-# find_package global, so that they are seen here.)
+# file is libNAME.so), else the item. Only the program's link uses it, so
+# the target's other usage requirements are not carried over. (The top
+# folder sets the imported targets of find_package global, so that they are
+# seen here.)
 function(plumo_static_external_of variable item)
   set(${variable} "${item}" PARENT_SCOPE)
   set(path "${item}")
-  set(imported FALSE)
   if(TARGET ${item})
     get_target_property(imported ${item} IMPORTED)
     get_target_property(type ${item} TYPE)
@@ -886,16 +886,6 @@ function(plumo_static_external_of variable item)
   set(twin plumo_static_${CMAKE_MATCH_1})
   if(NOT TARGET ${twin})
     return()
-  endif()
-  get_target_property(copied ${twin} PLUMO_USAGE_COPIED)
-  if(imported AND NOT copied)
-    set_target_properties(${twin} PROPERTIES PLUMO_USAGE_COPIED ON)
-    foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS)
-      get_target_property(value ${item} ${property})
-      if(value)
-        set_property(TARGET ${twin} APPEND PROPERTY ${property} "${value}")
-      endif()
-    endforeach()
   endif()
   set(${variable} ${twin} PARENT_SCOPE)
 endfunction()
